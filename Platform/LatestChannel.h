@@ -31,7 +31,9 @@ public:
     void finish();
 
     // Consumer side. `onElement` runs on `executor`; `onFinished` runs there
-    // once after the last element of a finished stream. Attach once.
+    // once after the last element of a finished stream. Attach once. The
+    // channel does not keep the executor alive: executors queue work that
+    // often leads back to the channel, and owning both ways would leak.
     void consume(std::shared_ptr<Executor> executor, std::function<void(T)> onElement,
                  std::function<void()> onFinished = {});
     void cancel();
@@ -52,7 +54,7 @@ private:
     bool finished_ = false;
     bool cancelled_ = false;
     bool finishDelivered_ = false;
-    std::shared_ptr<Executor> executor_;
+    std::weak_ptr<Executor> executor_;
     // Shared so a drain can call it outside the lock while a concurrent (or
     // re-entrant) cancel drops the channel's own reference.
     std::shared_ptr<const std::function<void(T)>> onElement_;
@@ -150,11 +152,15 @@ bool LatestChannel<T>::isCancelled() const {
 
 template <class T>
 void LatestChannel<T>::postDrainLocked() {
-    if (drainPosted_ || !executor_) {
+    if (drainPosted_) {
+        return;
+    }
+    auto executor = executor_.lock();
+    if (!executor) {
         return;
     }
     drainPosted_ = true;
-    executor_->post([self = this->shared_from_this()] { self->drain(); });
+    executor->post([self = this->shared_from_this()] { self->drain(); });
 }
 
 template <class T>

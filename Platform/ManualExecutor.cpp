@@ -7,20 +7,18 @@ namespace quillmere {
 ManualExecutor::ManualExecutor() : owner_(std::this_thread::get_id()) {}
 
 void ManualExecutor::post(Task task) {
-    {
-        std::lock_guard lock(mutex_);
-        ready_.push_back(std::move(task));
-    }
+    // Notify under the lock: once a waiter sees the task it may run it and
+    // destroy this executor, so nothing may touch `this` after unlocking.
+    std::lock_guard lock(mutex_);
+    ready_.push_back(std::move(task));
     arrived_.notify_all();
 }
 
 DelayedTaskHandle ManualExecutor::postAfter(std::chrono::nanoseconds delay, Task task) {
     DelayedTaskHandle handle;
-    {
-        std::lock_guard lock(mutex_);
-        const auto deadline = now_ + std::max(delay, std::chrono::nanoseconds{0});
-        delayed_.emplace(std::pair{deadline, sequence_++}, Delayed{std::move(task), handle});
-    }
+    std::lock_guard lock(mutex_);
+    const auto deadline = now_ + std::max(delay, std::chrono::nanoseconds{0});
+    delayed_.emplace(std::pair{deadline, sequence_++}, Delayed{std::move(task), handle});
     arrived_.notify_all();
     return handle;
 }

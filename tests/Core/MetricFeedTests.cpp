@@ -24,6 +24,10 @@ public:
 
 class MetricFeedTest : public ::testing::Test {
 protected:
+    // Work still queued at the end (unsubscriptions of released streams) is
+    // run, so nothing queued keeps the scheduler and executor alive.
+    void TearDown() override { main->runUntilIdle(); }
+
     std::shared_ptr<ManualExecutor> main = std::make_shared<ManualExecutor>();
     std::shared_ptr<testing::ManualSamplingTimerFactory> timers =
         std::make_shared<testing::ManualSamplingTimerFactory>(main);

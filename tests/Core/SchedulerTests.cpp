@@ -31,6 +31,10 @@ public:
 // executor, so each test decides exactly when work happens.
 class SchedulerTest : public ::testing::Test {
 protected:
+    // Work still queued at the end (unsubscriptions of released streams) is
+    // run, so nothing queued keeps the scheduler and executor alive.
+    void TearDown() override { executor->runUntilIdle(); }
+
     std::shared_ptr<ManualExecutor> executor = std::make_shared<ManualExecutor>();
     std::shared_ptr<testing::ManualSamplingTimerFactory> timers =
         std::make_shared<testing::ManualSamplingTimerFactory>(executor);

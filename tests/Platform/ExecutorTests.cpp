@@ -1,0 +1,123 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <vector>
+
+#include "Platform/ManualExecutor.h"
+#include "Platform/SerialQueue.h"
+#include "Platform/TimerSource.h"
+
+namespace quillmere {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(ManualExecutorTests, DelayedWorkRunsInDeadlineOrderOnVirtualTime) {
+    ManualExecutor executor;
+    std::vector<int> order;
+    executor.postAfter(3s, [&] { order.push_back(3); });
+    executor.postAfter(1s, [&] {
+        order.push_back(1);
+        executor.postAfter(1s, [&] { order.push_back(2); });
+    });
+    executor.post([&] { order.push_back(0); });
+    executor.advance(2500ms);
+    EXPECT_EQ(order, (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(executor.now(), 2500ms);
+    executor.advance(500ms);
+    EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3}));
+}
+
+TEST(ManualExecutorTests, CancelledDelayedWorkNeverRuns) {
+    ManualExecutor executor;
+    bool ran = false;
+    auto handle = executor.postAfter(1s, [&] { ran = true; });
+    handle.cancel();
+    executor.advance(2s);
+    EXPECT_FALSE(ran);
+}
+
+TEST(ManualExecutorTests, OnlyItsOwnerThreadIsCurrent) {
+    ManualExecutor executor;
+    EXPECT_TRUE(executor.isCurrent());
+    bool elsewhere = true;
+    std::thread([&] { elsewhere = executor.isCurrent(); }).join();
+    EXPECT_FALSE(elsewhere);
+}
+
+TEST(SerialQueueTests, RunsTasksOneAtATimeInOrder) {
+    auto queue = SerialQueue::make("com.kestrova.quillmere.test");
+    ManualExecutor main;
+    std::vector<int> order;  // touched only on the queue
+    std::atomic<bool> overlapped{false};
+    std::atomic<int> running{0};
+    bool done = false;
+    for (int i = 0; i < 100; ++i) {
+        queue->post([&, i] {
+            if (running.fetch_add(1) != 0) {
+                overlapped = true;
+            }
+            order.push_back(i);
+            running.fetch_sub(1);
+        });
+    }
+    queue->post([&] { main.post([&] { done = true; }); });
+    ASSERT_TRUE(main.runUntil([&] { return done; }, 30s));
+    EXPECT_FALSE(overlapped);
+    ASSERT_EQ(order.size(), 100u);
+    for (int i = 0; i < 100; ++i) {
+        EXPECT_EQ(order[i], i);
+    }
+}
+
+// Real timers on a real queue; the test waits for ticks, never measures them.
+TEST(TimerSourceTests, TicksOnItsQueueUntilCancelledAndRearmsAfterwards) {
+    auto queue = SerialQueue::make("com.kestrova.quillmere.test-timer");
+    std::mutex mutex;
+    std::condition_variable ticked;
+    int ticks = 0;
+    bool offQueue = false;
+    TimerSource timer(queue, [&] {
+        std::lock_guard lock(mutex);
+        offQueue |= !queue->isCurrent();
+        ++ticks;
+        ticked.notify_all();
+    });
+    auto waitForTicks = [&](int n) {
+        std::unique_lock lock(mutex);
+        return ticked.wait_for(lock, 30s, [&] { return ticks >= n; });
+    };
+
+    timer.schedule(2ms, 300us);
+    EXPECT_EQ(timer.leeway(), 300us);
+    ASSERT_TRUE(waitForTicks(3));
+    timer.cancel();
+    timer.cancel();
+    EXPECT_FALSE(timer.isArmed());
+    int afterCancel;
+    {
+        std::lock_guard lock(mutex);
+        afterCancel = ticks;
+    }
+    // Drain the queue: anything that could still tick has had its chance.
+    bool drained = false;
+    queue->post([&] {
+        std::lock_guard lock(mutex);
+        drained = true;
+        ticked.notify_all();
+    });
+    {
+        std::unique_lock lock(mutex);
+        ASSERT_TRUE(ticked.wait_for(lock, 30s, [&] { return drained; }));
+        EXPECT_EQ(ticks, afterCancel);
+    }
+    timer.schedule(2ms, 0ms);
+    ASSERT_TRUE(waitForTicks(afterCancel + 2));
+    EXPECT_FALSE(offQueue);
+}
+
+}  // namespace
+}  // namespace quillmere
