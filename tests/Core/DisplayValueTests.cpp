@@ -24,6 +24,9 @@ namespace {
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 constexpr double inf = std::numeric_limits<double>::infinity();
 const std::string dash = "\xE2\x80\x93";
+const std::string degrees =
+    "\xC2\xB0"
+    "C";
 
 // One factory call and the text it must render.
 struct TextCase {
@@ -142,28 +145,15 @@ INSTANTIATE_TEST_SUITE_P(
 
 INSTANTIATE_TEST_SUITE_P(
     Celsius, DisplayValueText,
-    ::testing::Values(TextCase{"typical", DisplayValue::fromCelsius(45),
-                               "45\xC2\xB0"
-                               "C"},
-                      TextCase{"halfRoundsUp", DisplayValue::fromCelsius(45.5),
-                               "46\xC2\xB0"
-                               "C"},
-                      TextCase{"negative", DisplayValue::fromCelsius(-5),
-                               "-5\xC2\xB0"
-                               "C"},
+    ::testing::Values(TextCase{"typical", DisplayValue::fromCelsius(45), "45" + degrees},
+                      TextCase{"halfRoundsUp", DisplayValue::fromCelsius(45.5), "46" + degrees},
+                      TextCase{"negative", DisplayValue::fromCelsius(-5), "-5" + degrees},
                       TextCase{"negativeHalfRoundsAwayFromZero", DisplayValue::fromCelsius(-4.5),
-                               "-5\xC2\xB0"
-                               "C"},
+                               "-5" + degrees},
                       // round(-0.4) is -0.0; the text must not read "-0".
-                      TextCase{"negativeZero", DisplayValue::fromCelsius(-0.4),
-                               "0\xC2\xB0"
-                               "C"},
-                      TextCase{"clampedBelow", DisplayValue::fromCelsius(-120),
-                               "-99\xC2\xB0"
-                               "C"},
-                      TextCase{"clampedAbove", DisplayValue::fromCelsius(250),
-                               "199\xC2\xB0"
-                               "C"},
+                      TextCase{"negativeZero", DisplayValue::fromCelsius(-0.4), "0" + degrees},
+                      TextCase{"clampedBelow", DisplayValue::fromCelsius(-120), "-99" + degrees},
+                      TextCase{"clampedAbove", DisplayValue::fromCelsius(250), "199" + degrees},
                       TextCase{"infinity", DisplayValue::fromCelsius(inf), dash},
                       TextCase{"negativeInfinity", DisplayValue::fromCelsius(-inf), dash},
                       TextCase{"nan", DisplayValue::fromCelsius(nan), dash},
@@ -244,10 +234,7 @@ TEST(DisplayValueParts, SplitNumberAndUnit) {
     };
     const std::vector<Case> cases = {
         {DisplayValue::fromFraction(0.42f), Parts{"42", "%", true}},
-        {DisplayValue::fromCelsius(-5), Parts{"-5",
-                                              "\xC2\xB0"
-                                              "C",
-                                              true}},
+        {DisplayValue::fromCelsius(-5), Parts{"-5", degrees, true}},
         {DisplayValue::fromBytes(1536, ByteScale::binary), Parts{"1.50", "KB", false}},
         {DisplayValue::fromByteRate(1536, ByteScale::binary), Parts{"1.50", "KB/s", false}},
         {DisplayValue::fromWatts(12.3), Parts{"12.3", "W", false}},
