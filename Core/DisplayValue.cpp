@@ -83,7 +83,8 @@ DisplayValue DisplayValue::fromFraction(std::optional<float> fraction) {
     if (x <= 0) {
         return DisplayValue(Percent{0});
     }
-    // In float on purpose: 0.025f × 100 is exactly 2.5 there and rounds up.
+    // In float on purpose: 0.005f lies just below 0.005, and its product with
+    // 100 comes to 0.5, so 1%, only in float precision.
     return DisplayValue(Percent{static_cast<int>(std::round(std::min(x, 1.0f) * 100.0f))});
 }
 
