@@ -6,7 +6,9 @@ DispatchSamplingTimer::DispatchSamplingTimer(std::shared_ptr<SerialQueue> queue,
                                              std::function<void()> handler)
     : queue_(std::move(queue)), handler_(std::move(handler)) {}
 
-DispatchSamplingTimer::~DispatchSamplingTimer() { cancel(); }
+DispatchSamplingTimer::~DispatchSamplingTimer() {
+    cancel();
+}
 
 void DispatchSamplingTimer::schedule(Duration interval, Duration leeway) {
     std::lock_guard lock(sourceMutex_);
@@ -27,7 +29,9 @@ void DispatchSamplingTimer::cancel() {
     }
 }
 
-void DispatchSamplingTimer::perform(Task work) { queue_->post(std::move(work)); }
+void DispatchSamplingTimer::perform(Task work) {
+    queue_->post(std::move(work));
+}
 
 bool DispatchSamplingTimer::isArmed() const {
     std::lock_guard lock(sourceMutex_);

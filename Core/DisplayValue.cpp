@@ -14,7 +14,7 @@ constexpr std::string_view degreesCelsius =
 // Writes a number text into a small stack buffer; every text a display value
 // makes fits in it, so rendering allocates nothing beyond the short result.
 class NumberWriter {
-  public:
+public:
     NumberWriter& integer(long long value) {
         size_ += static_cast<std::size_t>(
             std::to_chars(buffer_ + size_, buffer_ + sizeof buffer_, value).ptr -
@@ -32,7 +32,7 @@ class NumberWriter {
     }
     std::string text() const { return std::string(buffer_, size_); }
 
-  private:
+private:
     char buffer_[32];
     std::size_t size_ = 0;
 };

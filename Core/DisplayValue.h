@@ -20,7 +20,7 @@ namespace quillmere {
 // Only the factories make values, so every payload is within the range its
 // rendering handles (a percent is always 0 to 100).
 class DisplayValue {
-  public:
+public:
     // The ten cases and their payloads.
     struct Percent {
         int value;  // 0 to 100
@@ -115,7 +115,7 @@ class DisplayValue {
 
     friend bool operator==(const DisplayValue&, const DisplayValue&) = default;
 
-  private:
+private:
     explicit DisplayValue(Payload payload) : payload_(payload) {}
 
     static const std::array<std::string, 101>& percentTexts();

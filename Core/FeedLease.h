@@ -34,7 +34,8 @@ class FeedListener {
 public:
     FeedListener() = default;
     explicit FeedListener(std::function<void()> onCancel) : onCancel_(std::move(onCancel)) {}
-    FeedListener(FeedListener&& other) noexcept : onCancel_(std::exchange(other.onCancel_, nullptr)) {}
+    FeedListener(FeedListener&& other) noexcept
+        : onCancel_(std::exchange(other.onCancel_, nullptr)) {}
     FeedListener& operator=(FeedListener&& other) noexcept;
     FeedListener(const FeedListener&) = delete;
     FeedListener& operator=(const FeedListener&) = delete;

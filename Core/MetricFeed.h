@@ -68,8 +68,8 @@ public:
     FeedLease lease(Duration interval) {
         state_->checkOnMain();
         const std::uint64_t token = state_->nextToken++;
-        auto stream = state_->scheduler->template subscribe<P>(interval, state_->kind,
-                                                               state_->makeProvider);
+        auto stream =
+            state_->scheduler->template subscribe<P>(interval, state_->kind, state_->makeProvider);
         std::weak_ptr<State> weak = state_;
         stream->consume(state_->main, [weak](Reading reading) {
             if (auto state = weak.lock()) {
@@ -107,7 +107,8 @@ private:
 
     struct State {
         State(std::shared_ptr<Scheduler> s, SubscriptionKind k, int capacity,
-              std::vector<Extractor> e, std::function<P()> m, std::shared_ptr<MainExecutor> mainExecutor)
+              std::vector<Extractor> e, std::function<P()> m,
+              std::shared_ptr<MainExecutor> mainExecutor)
             : scheduler(std::move(s)),
               kind(k),
               makeProvider(std::move(m)),

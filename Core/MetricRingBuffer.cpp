@@ -7,9 +7,9 @@ namespace quillmere {
 
 MetricRingBuffer::MetricRingBuffer(int capacity) : capacity_(capacity) {
     QM_PRECONDITION(capacity > 0, "MetricRingBuffer capacity must be greater than 0");
-    QM_PRECONDITION(static_cast<std::size_t>(capacity) <=
-                        std::numeric_limits<std::ptrdiff_t>::max() / 8,
-                    "MetricRingBuffer capacity too large");
+    QM_PRECONDITION(
+        static_cast<std::size_t>(capacity) <= std::numeric_limits<std::ptrdiff_t>::max() / 8,
+        "MetricRingBuffer capacity too large");
     values_ = std::make_unique<float[]>(static_cast<std::size_t>(capacity));
     offsets_ = std::make_unique<std::uint32_t[]>(static_cast<std::size_t>(capacity));
 }

@@ -2,7 +2,9 @@
 
 namespace quillmere {
 
-ProcessActivityGuard::~ProcessActivityGuard() { setActive(false); }
+ProcessActivityGuard::~ProcessActivityGuard() {
+    setActive(false);
+}
 
 void ProcessActivityGuard::setActive(bool active) {
     std::lock_guard lock(mutex_);

@@ -36,10 +36,9 @@ void Scheduler::updateConditions(SystemConditions conditions) {
             return;
         }
         self->conditions_ = conditions;
-        self->logger_.info(
-            "Conditions: displayAsleep={} locked={} sessionActive={} lowPower={}",
-            conditions.displayAsleep, conditions.screenLocked, conditions.sessionActive,
-            conditions.lowPowerMode);
+        self->logger_.info("Conditions: displayAsleep={} locked={} sessionActive={} lowPower={}",
+                           conditions.displayAsleep, conditions.screenLocked,
+                           conditions.sessionActive, conditions.lowPowerMode);
         std::vector<MetricID> ids;
         ids.reserve(self->entries_.size());
         for (const auto& [id, entry] : self->entries_) {
@@ -55,10 +54,10 @@ void Scheduler::activeMetrics(std::shared_ptr<Executor> replyOn,
                               std::function<void(std::vector<ActiveMetric>)> completion) {
     actor_->post([self = shared_from_this(), replyOn = std::move(replyOn),
                   completion = std::move(completion)]() mutable {
-        replyOn->post([metrics = self->listActiveMetrics(),
-                       completion = std::move(completion)]() mutable {
-            completion(std::move(metrics));
-        });
+        replyOn->post(
+            [metrics = self->listActiveMetrics(), completion = std::move(completion)]() mutable {
+                completion(std::move(metrics));
+            });
     });
 }
 
@@ -143,8 +142,9 @@ void Scheduler::reschedule(MetricID id) {
 }
 
 void Scheduler::updateActivity() {
-    const bool wanted = std::any_of(entries_.begin(), entries_.end(),
-                                    [](const auto& pair) { return pair.second.running.has_value(); });
+    const bool wanted = std::any_of(entries_.begin(), entries_.end(), [](const auto& pair) {
+        return pair.second.running.has_value();
+    });
     if (wanted == activityHeld_) {
         return;
     }

@@ -65,9 +65,9 @@ public:
 
     // `actor` runs the scheduler's operations; by default a serial queue of
     // its own on the sampling pool.
-    static std::shared_ptr<Scheduler> create(std::shared_ptr<const SamplingTimerFactory> timerFactory,
-                                             std::shared_ptr<ActivityGuard> activity,
-                                             std::shared_ptr<Executor> actor = nullptr);
+    static std::shared_ptr<Scheduler> create(
+        std::shared_ptr<const SamplingTimerFactory> timerFactory,
+        std::shared_ptr<ActivityGuard> activity, std::shared_ptr<Executor> actor = nullptr);
 
     void updateConditions(SystemConditions conditions);
 
@@ -90,8 +90,7 @@ public:
 
 private:
     template <MetricProvider P>
-    void subscribeOnActor(Duration interval, SubscriptionKind kind,
-                          std::function<P()> makeProvider,
+    void subscribeOnActor(Duration interval, SubscriptionKind kind, std::function<P()> makeProvider,
                           std::shared_ptr<LatestChannel<MetricReading<typename P::Sample>>> stream);
 
     void unsubscribe(MetricID id, std::uint64_t token);
@@ -113,8 +112,7 @@ private:
 };
 
 template <MetricProvider P>
-Scheduler::Stream<typename P::Sample> Scheduler::subscribe(Duration interval,
-                                                           SubscriptionKind kind,
+Scheduler::Stream<typename P::Sample> Scheduler::subscribe(Duration interval, SubscriptionKind kind,
                                                            std::function<P()> makeProvider) {
     auto stream = LatestChannel<MetricReading<typename P::Sample>>::make();
     actor_->post([self = shared_from_this(), interval, kind, makeProvider = std::move(makeProvider),
@@ -150,9 +148,8 @@ void Scheduler::subscribeOnActor(
     const std::uint64_t token = nextToken_++;
     job->addContinuation(token, stream);
     if (created) {
-        entry.timer->perform([job, makeProvider = std::move(makeProvider)] {
-            job->createProvider(makeProvider);
-        });
+        entry.timer->perform(
+            [job, makeProvider = std::move(makeProvider)] { job->createProvider(makeProvider); });
     }
     entry.subscribers.emplace(token, Subscriber{interval, kind});
 

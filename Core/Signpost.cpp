@@ -18,8 +18,11 @@ void Signpost::event(SignpostName name) const {
 
 Signpost::IntervalState Signpost::beginInterval(SignpostName name) const {
     if (SignpostBackend::enabled()) {
-        SignpostBackend::emit(
-            {SignpostKind::intervalBegin, identity_->subsystem, identity_->category, name.text, {}});
+        SignpostBackend::emit({SignpostKind::intervalBegin,
+                               identity_->subsystem,
+                               identity_->category,
+                               name.text,
+                               {}});
     }
     return IntervalState{};
 }

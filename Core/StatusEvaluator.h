@@ -12,7 +12,7 @@ namespace quillmere {
 // that streak, and falls only as far as the value stays clear of the limits
 // when moved back by the hysteresis margin towards the worse side.
 class StatusEvaluator {
-  public:
+public:
     explicit StatusEvaluator(Thresholds thresholds) : thresholds_(thresholds) {}
 
     // Takes the next value and returns the new current level. Nothing or NaN
@@ -30,7 +30,7 @@ class StatusEvaluator {
 
     friend bool operator==(const StatusEvaluator&, const StatusEvaluator&) = default;
 
-  private:
+private:
     Thresholds thresholds_;
     StatusLevel level_ = StatusLevel::normal;
     StatusLevel pendingLevel_ = StatusLevel::normal;

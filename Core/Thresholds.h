@@ -10,7 +10,7 @@ namespace quillmere {
 // is worse (CPU load) or smaller is worse (battery charge), with the margin
 // and the streak length that keep a level from flickering.
 class Thresholds {
-  public:
+public:
     enum class Direction {
         rising,   // larger values are worse
         falling,  // smaller values are worse
@@ -42,7 +42,7 @@ class Thresholds {
 
     friend constexpr bool operator==(const Thresholds&, const Thresholds&) = default;
 
-  private:
+private:
     float elevated_;
     float high_;
     float critical_;

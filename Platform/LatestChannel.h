@@ -89,8 +89,7 @@ void LatestChannel<T>::finish() {
 }
 
 template <class T>
-void LatestChannel<T>::consume(std::shared_ptr<Executor> executor,
-                               std::function<void(T)> onElement,
+void LatestChannel<T>::consume(std::shared_ptr<Executor> executor, std::function<void(T)> onElement,
                                std::function<void()> onFinished) {
     std::lock_guard lock(mutex_);
     if (cancelled_) {

@@ -23,7 +23,9 @@ DelayedTaskHandle ManualExecutor::postAfter(std::chrono::nanoseconds delay, Task
     return handle;
 }
 
-bool ManualExecutor::isCurrent() const { return std::this_thread::get_id() == owner_; }
+bool ManualExecutor::isCurrent() const {
+    return std::this_thread::get_id() == owner_;
+}
 
 std::chrono::nanoseconds ManualExecutor::now() const {
     std::lock_guard lock(mutex_);

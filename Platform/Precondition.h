@@ -9,9 +9,9 @@ namespace quillmere {
 
 }  // namespace quillmere
 
-#define QM_PRECONDITION(condition, message)                                   \
-    do {                                                                      \
-        if (!(condition)) [[unlikely]] {                                      \
+#define QM_PRECONDITION(condition, message)                                  \
+    do {                                                                     \
+        if (!(condition)) [[unlikely]] {                                     \
             ::quillmere::preconditionFailure((message), __FILE__, __LINE__); \
-        }                                                                     \
+        }                                                                    \
     } while (false)

@@ -13,8 +13,12 @@ public:
     std::vector<CapturedLogLine> lines;
 };
 
-LogCapture::LogCapture() : sink_(std::make_shared<Sink>()) { LogBackend::addSink(sink_); }
-LogCapture::~LogCapture() { LogBackend::removeSink(sink_); }
+LogCapture::LogCapture() : sink_(std::make_shared<Sink>()) {
+    LogBackend::addSink(sink_);
+}
+LogCapture::~LogCapture() {
+    LogBackend::removeSink(sink_);
+}
 
 std::vector<CapturedLogLine> LogCapture::lines() const {
     std::lock_guard lock(sink_->mutex);
@@ -49,9 +53,8 @@ class SignpostCapture::Sink final : public SignpostSink {
 public:
     void write(const SignpostRecord& record) override {
         std::lock_guard lock(mutex);
-        records.push_back({record.kind, std::string(record.subsystem),
-                           std::string(record.category), std::string(record.name),
-                           std::string(record.message)});
+        records.push_back({record.kind, std::string(record.subsystem), std::string(record.category),
+                           std::string(record.name), std::string(record.message)});
     }
     mutable std::mutex mutex;
     std::vector<CapturedSignpost> records;
@@ -60,7 +63,9 @@ public:
 SignpostCapture::SignpostCapture() : sink_(std::make_shared<Sink>()) {
     SignpostBackend::addSink(sink_);
 }
-SignpostCapture::~SignpostCapture() { SignpostBackend::removeSink(sink_); }
+SignpostCapture::~SignpostCapture() {
+    SignpostBackend::removeSink(sink_);
+}
 
 std::vector<CapturedSignpost> SignpostCapture::records() const {
     std::lock_guard lock(sink_->mutex);

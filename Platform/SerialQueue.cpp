@@ -69,8 +69,12 @@ SerialQueue::SerialQueue(std::string label, QueuePriority priority)
       priority_(priority),
       strand_(asio::make_strand(sharedContext(priority).get_executor())) {}
 
-void SerialQueue::post(Task task) { asio::post(strand_, std::move(task)); }
+void SerialQueue::post(Task task) {
+    asio::post(strand_, std::move(task));
+}
 
-bool SerialQueue::isCurrent() const { return strand_.running_in_this_thread(); }
+bool SerialQueue::isCurrent() const {
+    return strand_.running_in_this_thread();
+}
 
 }  // namespace quillmere

@@ -20,11 +20,21 @@ void appendJSONString(std::string& out, std::string_view text) {
     out.push_back('"');
     for (const char c : text) {
         switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
             default:
                 if (static_cast<unsigned char>(c) < 0x20) {
                     char escaped[8];
@@ -95,7 +105,8 @@ struct Backend {
         // Never follow a link planted at the trace path.
         const int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0) {
-            std::fprintf(stderr, "Quillmere: cannot open the trace file named by QUILLMERE_TRACE\n");
+            std::fprintf(stderr,
+                         "Quillmere: cannot open the trace file named by QUILLMERE_TRACE\n");
             return;
         }
         if (std::FILE* file = ::fdopen(fd, "w")) {
@@ -118,7 +129,9 @@ Backend& backend() {
 
 }  // namespace
 
-bool SignpostBackend::enabled() { return backend().count.load(std::memory_order_acquire) > 0; }
+bool SignpostBackend::enabled() {
+    return backend().count.load(std::memory_order_acquire) > 0;
+}
 
 void SignpostBackend::emit(const SignpostRecord& record) {
     auto& b = backend();

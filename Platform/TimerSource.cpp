@@ -56,7 +56,9 @@ struct TimerSource::State : std::enable_shared_from_this<State> {
 TimerSource::TimerSource(std::shared_ptr<SerialQueue> queue, std::function<void()> handler)
     : state_(std::make_shared<State>(std::move(queue), std::move(handler))) {}
 
-TimerSource::~TimerSource() { cancel(); }
+TimerSource::~TimerSource() {
+    cancel();
+}
 
 void TimerSource::schedule(std::chrono::nanoseconds interval, std::chrono::nanoseconds leeway) {
     std::lock_guard lock(state_->mutex);

@@ -21,7 +21,8 @@ BENCHMARK(BM_RingBufferAppend);
 void BM_RingBufferStatistics300(benchmark::State& state) {
     MetricRingBuffer buffer(300);
     for (int i = 0; i < 300; ++i) {
-        buffer.append(static_cast<std::uint64_t>(i + 1) * 1'000'000'000, static_cast<float>(i % 17));
+        buffer.append(static_cast<std::uint64_t>(i + 1) * 1'000'000'000,
+                      static_cast<float>(i % 17));
     }
     for (auto _ : state) {
         benchmark::DoNotOptimize(buffer.statistics(0));

@@ -30,10 +30,10 @@ TEST(MetricIDTests, IdentifiersFromTheSameNameAreEqualAndHashAlike) {
 }
 
 TEST(MetricIDTests, TheThirteenConstantsHaveDistinctNames) {
-    const MetricID all[] = {MetricID::cpu,     MetricID::selfUsage,   MetricID::memory,
-                            MetricID::network, MetricID::battery,     MetricID::processes,
-                            MetricID::cpuClusters, MetricID::gpu,     MetricID::power,
-                            MetricID::thermal, MetricID::sensors,     MetricID::disk,
+    const MetricID all[] = {MetricID::cpu,          MetricID::selfUsage, MetricID::memory,
+                            MetricID::network,      MetricID::battery,   MetricID::processes,
+                            MetricID::cpuClusters,  MetricID::gpu,       MetricID::power,
+                            MetricID::thermal,      MetricID::sensors,   MetricID::disk,
                             MetricID::diskAvailable};
     std::unordered_set<MetricID> unique(std::begin(all), std::end(all));
     EXPECT_EQ(unique.size(), std::size(all));

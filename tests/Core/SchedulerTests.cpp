@@ -170,7 +170,8 @@ TEST_F(SchedulerTest, ADifferentProviderTypeForTheSameMetricIsRejected) {
     auto accepted = subscribe<CPU>(1s);
     auto rejected = subscribe<FakeProvider<0, 1>>(500ms);
     EXPECT_TRUE(rejected->isTerminated());
-    EXPECT_TRUE(logs.contains(LogLevel::error, "cpu is already sampled by a different provider type"));
+    EXPECT_TRUE(
+        logs.contains(LogLevel::error, "cpu is already sampled by a different provider type"));
     EXPECT_EQ(active(), (std::vector<Scheduler::ActiveMetric>{{MetricID::cpu, 1, 1s}}));
     EXPECT_EQ(armedIntervals(), (std::vector<Duration>{1s}));
 }
@@ -267,7 +268,8 @@ TEST_F(SchedulerTest, ASamplerThrowingSomethingElseDeliversNothingAndKeepsSampli
 }
 
 TEST_F(SchedulerTest, AStreamCancelledBeforeTheSchedulerSawItLeavesNothingBehind) {
-    auto stream = scheduler->subscribe<CPU>(1s, SubscriptionKind::interactive, makeFake<CPU>(control));
+    auto stream =
+        scheduler->subscribe<CPU>(1s, SubscriptionKind::interactive, makeFake<CPU>(control));
     stream->cancel();
     executor->runUntilIdle();
     EXPECT_TRUE(active().empty());

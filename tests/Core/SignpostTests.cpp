@@ -28,7 +28,8 @@ TEST(SignpostTests, AFailingBodyStillEndsTheIntervalAndPassesTheErrorOn) {
     const Signpost signpost(LogSubsystem::core, "sampling");
     EXPECT_THROW(signpost.interval("provider.create", []() -> int { throw std::logic_error("x"); }),
                  std::logic_error);
-    EXPECT_EQ(capture.names(SignpostKind::intervalEnd), std::vector<std::string>{"provider.create"});
+    EXPECT_EQ(capture.names(SignpostKind::intervalEnd),
+              std::vector<std::string>{"provider.create"});
 }
 
 TEST(SignpostTests, DisabledSignpostsRunTheBodyOnceAndEmitNothing) {

@@ -45,7 +45,9 @@ void ManualSamplingTimer::cancel() {
     pending_.cancel();
 }
 
-void ManualSamplingTimer::perform(Task work) { executor_->post(std::move(work)); }
+void ManualSamplingTimer::perform(Task work) {
+    executor_->post(std::move(work));
+}
 
 bool ManualSamplingTimer::isArmed() const {
     std::lock_guard lock(mutex_);
@@ -67,7 +69,9 @@ int ManualSamplingTimer::tickCount() const {
     return ticks_;
 }
 
-void ManualSamplingTimer::fireNow() { handler_(); }
+void ManualSamplingTimer::fireNow() {
+    handler_();
+}
 
 std::shared_ptr<SamplingTimer> ManualSamplingTimerFactory::makeTimer(
     std::string label, std::function<void()> handler) const {
