@@ -79,25 +79,46 @@ std::optional<MetricRingBuffer::Statistics> MetricRingBuffer::statistics(
     if (count_ == 0) {
         return std::nullopt;
     }
+    // Entries are compared by offset rather than by timestamp: one integer
+    // compare per entry, no multiply. An entry is included when
+    // base + offset * 1 ms >= since.
+    std::uint64_t minimumOffset = 0;
+    if (since > base_) {
+        const std::uint64_t delta = since - base_;
+        minimumOffset = (delta + nanosPerMilli - 1) / nanosPerMilli;
+        if (minimumOffset > std::numeric_limits<std::uint32_t>::max()) {
+            return std::nullopt;
+        }
+    }
+    const auto threshold = static_cast<std::uint32_t>(minimumOffset);
+
     float min = std::numeric_limits<float>::max();
     float max = -std::numeric_limits<float>::max();
     double sum = 0;
     int n = 0;
-    for (int i = 0; i < count_; ++i) {
-        const int slot = slotOf(i);
-        const std::uint64_t timestamp = base_ + std::uint64_t{offsets_[slot]} * nanosPerMilli;
-        if (timestamp < since) {
-            continue;
+    auto walk = [&](int from, int to) {
+        for (int slot = from; slot < to; ++slot) {
+            if (offsets_[slot] < threshold) {
+                continue;
+            }
+            const float value = values_[slot];
+            ++n;
+            sum += static_cast<double>(value);
+            if (value < min) {
+                min = value;
+            }
+            if (max <= value) {
+                max = value;
+            }
         }
-        const float value = values_[slot];
-        ++n;
-        sum += static_cast<double>(value);
-        if (value < min) {
-            min = value;
-        }
-        if (max <= value) {
-            max = value;
-        }
+    };
+    // The entries occupy one or two contiguous runs of slots, oldest first.
+    const int first = slotOf(0);
+    if (first + count_ <= capacity_) {
+        walk(first, first + count_);
+    } else {
+        walk(first, capacity_);
+        walk(0, first + count_ - capacity_);
     }
     if (n == 0) {
         return std::nullopt;

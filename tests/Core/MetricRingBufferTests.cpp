@@ -100,6 +100,7 @@ TEST(MetricRingBufferTests, StatisticsCoverEntriesSinceAGivenTime) {
     }
     EXPECT_EQ(buffer.statistics(0), (MetricRingBuffer::Statistics{1, 5, 3, 5}));
     EXPECT_EQ(buffer.statistics(4 * s), (MetricRingBuffer::Statistics{4, 5, 4.5f, 2}));
+    EXPECT_EQ(buffer.statistics(4 * s + 1), (MetricRingBuffer::Statistics{5, 5, 5, 1}));
     EXPECT_FALSE(buffer.statistics(6 * s).has_value());
     EXPECT_FALSE(MetricRingBuffer(2).statistics(0).has_value());
 }
