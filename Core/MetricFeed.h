@@ -71,7 +71,7 @@ public:
         auto stream =
             state_->scheduler->template subscribe<P>(interval, state_->kind, state_->makeProvider);
         std::weak_ptr<State> weak = state_;
-        stream->consume(state_->main, [weak](Reading reading) {
+        stream.consume(state_->main, [weak](Reading reading) {
             if (auto state = weak.lock()) {
                 state->receive(reading);
             }
@@ -103,7 +103,7 @@ public:
     }
 
 private:
-    using Stream = std::shared_ptr<LatestChannel<Reading>>;
+    using Stream = Scheduler::Stream<Sample>;
 
     struct State {
         State(std::shared_ptr<Scheduler> s, SubscriptionKind k, int capacity,
@@ -120,14 +120,6 @@ private:
             }
         }
 
-        // A feed that goes away ends its subscriptions instead of leaving
-        // them sampling for nobody.
-        ~State() {
-            for (auto& [token, stream] : leases) {
-                stream->cancel();
-            }
-        }
-
         void checkOnMain() const {
             QM_PRECONDITION(main->isCurrent(), "MetricFeed used off the main executor");
         }
@@ -140,7 +132,7 @@ private:
             }
             Stream stream = std::move(it->second);
             leases.erase(it);
-            stream->cancel();
+            stream.cancel();
             if (leases.empty()) {
                 latest.reset();
             }

@@ -37,8 +37,10 @@ namespace quillmere {
 // return at once; their effects follow in call order.
 class Scheduler : public std::enable_shared_from_this<Scheduler> {
 public:
+    // A subscriber's end of its stream; cancelling it, or dropping it, ends
+    // the subscription.
     template <class Sample>
-    using Stream = std::shared_ptr<LatestChannel<MetricReading<Sample>>>;
+    using Stream = LatestReceiver<MetricReading<Sample>>;
 
     struct Subscriber {
         Duration interval;
@@ -119,7 +121,7 @@ Scheduler::Stream<typename P::Sample> Scheduler::subscribe(Duration interval, Su
                   stream]() mutable {
         self->subscribeOnActor<P>(interval, kind, std::move(makeProvider), std::move(stream));
     });
-    return stream;
+    return Stream<typename P::Sample>(std::move(stream));
 }
 
 template <MetricProvider P>

@@ -63,6 +63,46 @@ private:
     std::function<void(Termination)> terminationHandler_;
 };
 
+// The consumer's end of a channel: consuming, cancelling, and cancelling by
+// going away, so a consumer that is dropped ends its stream instead of
+// leaving the producer yielding to nobody.
+template <class T>
+class LatestReceiver {
+public:
+    LatestReceiver() = default;
+    explicit LatestReceiver(std::shared_ptr<LatestChannel<T>> channel)
+        : channel_(std::move(channel)) {}
+    LatestReceiver(LatestReceiver&& other) noexcept = default;
+    LatestReceiver& operator=(LatestReceiver&& other) noexcept {
+        if (this != &other) {
+            cancel();
+            channel_ = std::move(other.channel_);
+        }
+        return *this;
+    }
+    LatestReceiver(const LatestReceiver&) = delete;
+    LatestReceiver& operator=(const LatestReceiver&) = delete;
+    ~LatestReceiver() { cancel(); }
+
+    void consume(std::shared_ptr<Executor> executor, std::function<void(T)> onElement,
+                 std::function<void()> onFinished = {}) {
+        if (channel_) {
+            channel_->consume(std::move(executor), std::move(onElement), std::move(onFinished));
+        }
+    }
+    void cancel() {
+        if (channel_) {
+            channel_->cancel();
+        }
+    }
+    bool isTerminated() const { return !channel_ || channel_->isTerminated(); }
+
+    const std::shared_ptr<LatestChannel<T>>& channel() const { return channel_; }
+
+private:
+    std::shared_ptr<LatestChannel<T>> channel_;
+};
+
 template <class T>
 typename LatestChannel<T>::YieldResult LatestChannel<T>::yield(T element) {
     std::lock_guard lock(mutex_);

@@ -166,7 +166,7 @@ TEST_F(MetricFeedTest, ARejectedLeaseReceivesNothingButStaysRegistered) {
     EXPECT_FALSE(feed.latest().has_value());
     EXPECT_EQ(feed.leaseCount(), 1);
     lease.release();
-    taken->cancel();
+    taken.cancel();
     main->runUntilIdle();
 }
 

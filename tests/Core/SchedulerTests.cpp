@@ -75,8 +75,8 @@ protected:
         executor->runUntilIdle();
     }
 
-    void end(const Stream& stream) {
-        stream->cancel();
+    void end(Stream& stream) {
+        stream.cancel();
         executor->runUntilIdle();
     }
 };
@@ -169,7 +169,7 @@ TEST_F(SchedulerTest, SameIntervalOrSameConditionsChangeNothing) {
 TEST_F(SchedulerTest, ADifferentProviderTypeForTheSameMetricIsRejected) {
     auto accepted = subscribe<CPU>(1s);
     auto rejected = subscribe<FakeProvider<0, 1>>(500ms);
-    EXPECT_TRUE(rejected->isTerminated());
+    EXPECT_TRUE(rejected.isTerminated());
     EXPECT_TRUE(
         logs.contains(LogLevel::error, "cpu is already sampled by a different provider type"));
     EXPECT_EQ(active(), (std::vector<Scheduler::ActiveMetric>{{MetricID::cpu, 1, 1s}}));
@@ -185,6 +185,12 @@ TEST_F(SchedulerTest, LastSubscriberLeavingStopsAndReleasesTheJob) {
     EXPECT_TRUE(logs.contains(LogLevel::info, "Stopped sampling cpu: no subscribers"));
     // Leaving twice is ignored.
     end(stream);
+    EXPECT_TRUE(active().empty());
+}
+
+TEST_F(SchedulerTest, DroppingAStreamEndsItsSubscription) {
+    { auto dropped = subscribe(1s); }
+    executor->runUntilIdle();
     EXPECT_TRUE(active().empty());
 }
 
@@ -218,8 +224,8 @@ TEST_F(SchedulerTest, EveryTickReachesEverySubscriberWithTheSameTimestamp) {
     auto a = subscribe(1s);
     auto b = subscribe(1s);
     std::vector<MetricReading<double>> seenA, seenB;
-    a->consume(executor, [&](auto r) { seenA.push_back(r); });
-    b->consume(executor, [&](auto r) { seenB.push_back(r); });
+    a.consume(executor, [&](auto r) { seenA.push_back(r); });
+    b.consume(executor, [&](auto r) { seenB.push_back(r); });
     executor->advance(1s);
     ASSERT_EQ(seenA.size(), 1u);
     ASSERT_EQ(seenB.size(), 1u);
@@ -239,7 +245,7 @@ TEST_F(SchedulerTest, NotReadyTicksAreSilentAndUnavailableOnesDelivered) {
     });
     auto stream = subscribe(1s);
     std::vector<MetricReading<double>> seen;
-    stream->consume(executor, [&](auto r) { seen.push_back(r); });
+    stream.consume(executor, [&](auto r) { seen.push_back(r); });
     executor->advance(1s);
     EXPECT_TRUE(seen.empty());
     executor->advance(1s);
@@ -259,7 +265,7 @@ TEST_F(SchedulerTest, ASamplerThrowingSomethingElseDeliversNothingAndKeepsSampli
     });
     auto stream = subscribe(1s);
     int delivered = 0;
-    stream->consume(executor, [&](auto) { ++delivered; });
+    stream.consume(executor, [&](auto) { ++delivered; });
     executor->advance(1s);
     EXPECT_EQ(delivered, 0);
     EXPECT_TRUE(logs.contains(LogLevel::error, "cpu sampler failed unexpectedly: <private>"));
@@ -270,7 +276,7 @@ TEST_F(SchedulerTest, ASamplerThrowingSomethingElseDeliversNothingAndKeepsSampli
 TEST_F(SchedulerTest, AStreamCancelledBeforeTheSchedulerSawItLeavesNothingBehind) {
     auto stream =
         scheduler->subscribe<CPU>(1s, SubscriptionKind::interactive, makeFake<CPU>(control));
-    stream->cancel();
+    stream.cancel();
     executor->runUntilIdle();
     EXPECT_TRUE(active().empty());
 }

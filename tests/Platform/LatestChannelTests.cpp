@@ -81,6 +81,14 @@ TEST_F(LatestChannelTest, AConsumerMayCancelFromItsOwnHandler) {
     EXPECT_EQ(received, std::vector<int>{1});
 }
 
+TEST_F(LatestChannelTest, DroppingTheReceiverCancelsTheChannel) {
+    std::vector<Channel::Termination> calls;
+    channel->onTermination([&](auto how) { calls.push_back(how); });
+    { LatestReceiver<int> receiver(channel); }
+    EXPECT_EQ(calls, std::vector<Channel::Termination>{Channel::Termination::cancelled});
+    EXPECT_EQ(channel->yield(1), Channel::YieldResult::terminated);
+}
+
 struct TerminationCase {
     const char* name;
     bool finishFirst;
