@@ -9,6 +9,7 @@
 
 #include "Core/Duration.h"
 #include "Core/FeedLease.h"
+#include "Core/FeedListener.h"
 #include "Core/MetricProvider.h"
 #include "Core/MetricReading.h"
 #include "Core/MetricRingBuffer.h"

@@ -1,12 +1,12 @@
 #include "Platform/Logger.h"
 
+#include "Platform/SinkRegistry.h"
+
 #include <spdlog/sinks/stdout_color_sinks.h>
 #include <spdlog/spdlog.h>
 
-#include <algorithm>
 #include <atomic>
 #include <cstdlib>
-#include <mutex>
 
 namespace quillmere {
 namespace {
@@ -54,9 +54,7 @@ struct Backend {
 
     std::shared_ptr<spdlog::logger> console;
     std::atomic<int> consoleLevel;
-    std::atomic<int> sinkCount{0};
-    std::mutex sinksMutex;
-    std::vector<std::shared_ptr<LogSink>> sinks;
+    SinkRegistry<LogSink> sinks;
 };
 
 Backend& backend() {
@@ -96,7 +94,7 @@ bool logPrivateValues() {
 bool LogBackend::wants(LogLevel level) {
     auto& b = backend();
     return static_cast<int>(level) >= b.consoleLevel.load(std::memory_order_relaxed) ||
-           b.sinkCount.load(std::memory_order_acquire) > 0;
+           !b.sinks.isEmpty();
 }
 
 void LogBackend::write(const LogRecord& record) {
@@ -105,31 +103,17 @@ void LogBackend::write(const LogRecord& record) {
         b.console->log(toSpdlog(record.level), "[{}:{}] {}", record.subsystem, record.category,
                        record.message);
     }
-    if (b.sinkCount.load(std::memory_order_acquire) == 0) {
-        return;
-    }
-    std::vector<std::shared_ptr<LogSink>> sinks;
-    {
-        std::lock_guard lock(b.sinksMutex);
-        sinks = b.sinks;
-    }
-    for (const auto& sink : sinks) {
-        sink->write(record);
+    if (!b.sinks.isEmpty()) {
+        b.sinks.write(record);
     }
 }
 
 void LogBackend::addSink(std::shared_ptr<LogSink> sink) {
-    auto& b = backend();
-    std::lock_guard lock(b.sinksMutex);
-    b.sinks.push_back(std::move(sink));
-    b.sinkCount.store(static_cast<int>(b.sinks.size()), std::memory_order_release);
+    backend().sinks.add(std::move(sink));
 }
 
 void LogBackend::removeSink(const std::shared_ptr<LogSink>& sink) {
-    auto& b = backend();
-    std::lock_guard lock(b.sinksMutex);
-    b.sinks.erase(std::remove(b.sinks.begin(), b.sinks.end(), sink), b.sinks.end());
-    b.sinkCount.store(static_cast<int>(b.sinks.size()), std::memory_order_release);
+    backend().sinks.remove(sink);
 }
 
 void LogBackend::setConsoleLevel(LogLevel level) {

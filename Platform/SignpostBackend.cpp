@@ -1,14 +1,10 @@
 #include "Platform/SignpostBackend.h"
 
 #include "Platform/ChromeTraceSink.h"
+#include "Platform/SinkRegistry.h"
 
-#include <algorithm>
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <mutex>
-#include <string>
-#include <vector>
 
 namespace quillmere {
 namespace {
@@ -20,17 +16,14 @@ struct Backend {
             return;
         }
         if (auto sink = ChromeTraceSink::open(path)) {
-            sinks.push_back(std::move(sink));
-            count.store(1);
+            sinks.add(std::move(sink));
         } else {
             std::fprintf(stderr,
                          "Quillmere: cannot open the trace file named by QUILLMERE_TRACE\n");
         }
     }
 
-    std::mutex mutex;
-    std::vector<std::shared_ptr<SignpostSink>> sinks;
-    std::atomic<int> count{0};
+    SinkRegistry<SignpostSink> sinks;
 };
 
 Backend& backend() {
@@ -41,33 +34,19 @@ Backend& backend() {
 }  // namespace
 
 bool SignpostBackend::enabled() {
-    return backend().count.load(std::memory_order_acquire) > 0;
+    return !backend().sinks.isEmpty();
 }
 
 void SignpostBackend::emit(const SignpostRecord& record) {
-    auto& b = backend();
-    std::vector<std::shared_ptr<SignpostSink>> sinks;
-    {
-        std::lock_guard lock(b.mutex);
-        sinks = b.sinks;
-    }
-    for (const auto& sink : sinks) {
-        sink->write(record);
-    }
+    backend().sinks.write(record);
 }
 
 void SignpostBackend::addSink(std::shared_ptr<SignpostSink> sink) {
-    auto& b = backend();
-    std::lock_guard lock(b.mutex);
-    b.sinks.push_back(std::move(sink));
-    b.count.store(static_cast<int>(b.sinks.size()), std::memory_order_release);
+    backend().sinks.add(std::move(sink));
 }
 
 void SignpostBackend::removeSink(const std::shared_ptr<SignpostSink>& sink) {
-    auto& b = backend();
-    std::lock_guard lock(b.mutex);
-    b.sinks.erase(std::remove(b.sinks.begin(), b.sinks.end(), sink), b.sinks.end());
-    b.count.store(static_cast<int>(b.sinks.size()), std::memory_order_release);
+    backend().sinks.remove(sink);
 }
 
 }  // namespace quillmere

@@ -6,6 +6,7 @@
 #include "Platform/ManualExecutor.h"
 #include "tests/Support/FakeProviders.h"
 #include "tests/Support/ManualSamplingTimer.h"
+#include "tests/Support/SchedulerHarness.h"
 
 namespace quillmere {
 namespace {
@@ -17,22 +18,9 @@ using testing::makeFake;
 using CPU = FakeProvider<0>;
 using Reading = MetricReading<double>;
 
-class NoActivity final : public ActivityGuard {
-public:
-    void setActive(bool) override {}
-};
-
-class MetricFeedTest : public ::testing::Test {
+class MetricFeedTest : public ::testing::Test, protected testing::SchedulerHarness {
 protected:
-    // Work still queued at the end (unsubscriptions of released streams) is
-    // run, so nothing queued keeps the scheduler and executor alive.
-    void TearDown() override { main->runUntilIdle(); }
-
-    std::shared_ptr<ManualExecutor> main = std::make_shared<ManualExecutor>();
-    std::shared_ptr<testing::ManualSamplingTimerFactory> timers =
-        std::make_shared<testing::ManualSamplingTimerFactory>(main);
-    std::shared_ptr<Scheduler> scheduler =
-        Scheduler::create(timers, std::make_shared<NoActivity>(), main);
+    std::shared_ptr<ManualExecutor>& main = executor;
     std::shared_ptr<FakeProviderControl> control = std::make_shared<FakeProviderControl>();
 
     MetricFeed<CPU> makeFeed(std::vector<MetricFeed<CPU>::Extractor> extractors = {
@@ -42,12 +30,7 @@ protected:
                                makeFake<CPU>(control), main);
     }
 
-    std::vector<Scheduler::ActiveMetric> active() {
-        std::vector<Scheduler::ActiveMetric> result;
-        scheduler->activeMetrics(main, [&](auto metrics) { result = std::move(metrics); });
-        main->runUntilIdle();
-        return result;
-    }
+    std::vector<Scheduler::ActiveMetric> active() { return activeMetrics(); }
 };
 
 TEST_F(MetricFeedTest, TwoLeasesShareOneJobAndEachTickIsAcceptedOnce) {

@@ -8,6 +8,7 @@
 #include "Platform/RecordingSinks.h"
 #include "tests/Support/FakeProviders.h"
 #include "tests/Support/ManualSamplingTimer.h"
+#include "tests/Support/SchedulerHarness.h"
 
 namespace quillmere {
 namespace {
@@ -21,25 +22,10 @@ using Memory = FakeProvider<1>;
 using Network = FakeProvider<2>;
 using Stream = Scheduler::Stream<double>;
 
-class RecordingActivityGuard final : public ActivityGuard {
-public:
-    void setActive(bool active) override { calls.push_back(active); }
-    std::vector<bool> calls;
-};
-
 // The scheduler's actor, every timer and the consumers all run on one manual
 // executor, so each test decides exactly when work happens.
-class SchedulerTest : public ::testing::Test {
+class SchedulerTest : public ::testing::Test, protected testing::SchedulerHarness {
 protected:
-    // Work still queued at the end (unsubscriptions of released streams) is
-    // run, so nothing queued keeps the scheduler and executor alive.
-    void TearDown() override { executor->runUntilIdle(); }
-
-    std::shared_ptr<ManualExecutor> executor = std::make_shared<ManualExecutor>();
-    std::shared_ptr<testing::ManualSamplingTimerFactory> timers =
-        std::make_shared<testing::ManualSamplingTimerFactory>(executor);
-    std::shared_ptr<RecordingActivityGuard> activity = std::make_shared<RecordingActivityGuard>();
-    std::shared_ptr<Scheduler> scheduler = Scheduler::create(timers, activity, executor);
     std::shared_ptr<FakeProviderControl> control = std::make_shared<FakeProviderControl>();
     LogCapture logs;
     SignpostCapture signposts;
@@ -51,12 +37,7 @@ protected:
         return stream;
     }
 
-    std::vector<Scheduler::ActiveMetric> active() {
-        std::vector<Scheduler::ActiveMetric> result;
-        scheduler->activeMetrics(executor, [&](auto metrics) { result = std::move(metrics); });
-        executor->runUntilIdle();
-        return result;
-    }
+    std::vector<Scheduler::ActiveMetric> active() { return activeMetrics(); }
 
     std::shared_ptr<testing::ManualSamplingTimer> timer(const std::string& label = "cpu") {
         return timers->lastTimer(label);
