@@ -1,24 +1,18 @@
-#include <fstream>
 #include <limits>
-#include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "Integration/WireCoding.h"
 #include "tests/Integration/SnapshotSamples.h"
+#include "tests/Integration/TestFiles.h"
 
 namespace quillmere {
 namespace {
 
 using S = MetricsSnapshot;
 
-std::string fixture(const std::string& name) {
-    std::ifstream file(std::string(QUILLMERE_FIXTURES_DIR) + "/" + name, std::ios::binary);
-    std::stringstream content;
-    content << file.rdbuf();
-    return content.str();
-}
+using testing::fixture;
 
 TEST(WireCodingLine, FullSnapshotMatchesTheExpectedLine) {
     EXPECT_EQ(WireCoding::line(testing::fullSnapshot()), fixture("snapshot-full.json"));
