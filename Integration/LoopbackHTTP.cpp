@@ -10,16 +10,23 @@ namespace {
 
 constexpr std::string_view terminator = "\r\n\r\n";
 
-std::string lowercasedASCII(std::string_view text) {
-    // Only ASCII letters need folding: no other character lower-cases to
-    // one of the letters of the names and values compared here.
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
+char lowercasedASCII(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// Whether `text`, lower-cased, equals `lowercase`. Only ASCII letters need
+// folding: no other character lower-cases to one of the letters of the
+// names and values compared here.
+bool equalsLowercased(std::string_view text, std::string_view lowercase) {
+    if (text.size() != lowercase.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (lowercasedASCII(text[i]) != lowercase[i]) {
+            return false;
         }
     }
-    return out;
+    return true;
 }
 
 std::string_view trimmedBlanksAndTabs(std::string_view text) {
@@ -102,13 +109,13 @@ Parsed parse(std::string_view data) {
             continue;
         }
         // Not trimmed: "Host :" is some other header, never a second Host.
-        const std::string name = lowercasedASCII(line.substr(0, colon));
+        const auto name = line.substr(0, colon);
         std::optional<std::string>* field = nullptr;
-        if (name == "host") {
+        if (equalsLowercased(name, "host")) {
             field = &request.host;
-        } else if (name == "origin") {
+        } else if (equalsLowercased(name, "origin")) {
             field = &request.origin;
-        } else if (name == "sec-fetch-site") {
+        } else if (equalsLowercased(name, "sec-fetch-site")) {
             field = &request.fetchSite;
         } else {
             continue;
@@ -127,10 +134,12 @@ bool isAllowedHost(const std::optional<std::string>& host, std::uint16_t port) {
     if (!host) {
         return false;
     }
-    const std::string value = lowercasedASCII(*host);
+    const std::string_view value = *host;
     const std::string suffix = ":" + std::to_string(port);
     for (auto name : allowedHostNames) {
-        if (value == name || value == std::string(name) + suffix) {
+        if (equalsLowercased(value, name) ||
+            (value.ends_with(suffix) &&
+             equalsLowercased(value.substr(0, value.size() - suffix.size()), name))) {
             return true;
         }
     }
@@ -144,7 +153,7 @@ bool isCrossSite(const Request& request) {
     if (!request.fetchSite) {
         return false;
     }
-    return lowercasedASCII(*request.fetchSite) != "none";
+    return !equalsLowercased(*request.fetchSite, "none");
 }
 
 Route route(const Request& request, std::uint16_t port) {

@@ -61,6 +61,10 @@ Step decodeFront(std::string_view bytes) {
 
 bool isValid(std::string_view bytes) {
     while (!bytes.empty()) {
+        if (static_cast<unsigned char>(bytes.front()) < 0x80) {
+            bytes.remove_prefix(1);
+            continue;
+        }
         auto step = decodeFront(bytes);
         if (!step.valid) {
             return false;

@@ -38,6 +38,10 @@ void clampValue(std::optional<double>& x) {
 
 // Creates every missing folder of `directory`, each private to the user.
 void createDirectories(const std::filesystem::path& directory) {
+    struct stat existing {};
+    if (::stat(directory.c_str(), &existing) == 0 && S_ISDIR(existing.st_mode)) {
+        return;
+    }
     std::filesystem::path prefix;
     for (const auto& part : directory) {
         prefix /= part;
@@ -158,10 +162,19 @@ std::optional<WidgetSnapshotFile> WidgetSnapshotStore::read() const noexcept {
     }
     try {
         // One byte more than allowed tells an oversized file from one of
-        // exactly the limit.
-        std::string bytes(maximumFileLength + 1, '\0');
+        // exactly the limit. The buffer starts at the size the file claims
+        // and grows only if the file turns out longer.
+        constexpr std::size_t limit = maximumFileLength + 1;
+        const auto claimed = static_cast<std::size_t>(std::max<off_t>(info.st_size, 0));
+        std::string bytes(std::min(claimed + 1, limit), '\0');
         std::size_t total = 0;
-        while (total < bytes.size()) {
+        while (true) {
+            if (total == bytes.size()) {
+                if (bytes.size() == limit) {
+                    break;
+                }
+                bytes.resize(std::min(bytes.size() * 2, limit));
+            }
             const ssize_t count = ::read(fd.get(), bytes.data() + total, bytes.size() - total);
             if (count < 0) {
                 if (errno == EINTR) {
