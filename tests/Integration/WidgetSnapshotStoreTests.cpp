@@ -92,6 +92,10 @@ TEST_F(WidgetStoreOnDisk, WriteThenReadRoundTrips) {
     auto read = store.read();
     ASSERT_TRUE(read.has_value());
     EXPECT_EQ(*read, file);
+    const auto bytes = readBytes(store.url);
+    for (const char* name : {"Safari", "kernel_task", "Kestrel", "headline", "topProcesses"}) {
+        EXPECT_EQ(bytes.find(name), std::string::npos) << name;
+    }
 }
 
 TEST_F(WidgetStoreOnDisk, FolderIsPrivateAndFileIsOwnerOnly) {

@@ -27,6 +27,13 @@ TEST(WireCodingLine, FullSnapshotRoundTrips) {
     EXPECT_EQ(WireCoding::decode<MetricsSnapshot>(WireCoding::line(published)), published);
 }
 
+TEST(WireCodingLine, PublishedLineNamesNoProcess) {
+    auto line = WireCoding::line(testing::fullSnapshot().redacted());
+    for (const char* name : {"Safari", "kernel_task", "Kestrel", "headline", "topProcesses"}) {
+        EXPECT_EQ(line.find(name), std::string::npos) << name;
+    }
+}
+
 TEST(WireCodingLine, TimeOnlyHasJustTimeAndVersion) {
     MetricsSnapshot snapshot(12.5);
     auto line = WireCoding::line(snapshot);
