@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "Integration/AppGroup.h"
@@ -150,8 +151,8 @@ void WidgetSnapshotStore::write(const WidgetSnapshotFile& file) const {
 }
 
 std::optional<WidgetSnapshotFile> WidgetSnapshotStore::read() const noexcept {
-    // No links (another user's file could be swapped in), and no blocking on
-    // a FIFO planted in place of the file.
+    // Only the file itself: never what a link in its place points at, and
+    // no blocking on a FIFO put where the file belongs.
     FileDescriptor fd(::open(url.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (fd.get() < 0) {
         return std::nullopt;
