@@ -1,0 +1,62 @@
+// Feeds arbitrary bytes to the widget file's decoder (what the widget
+// program reads from a folder another process writes), then puts whatever
+// decodes through every consumer of a snapshot.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+#include "Integration/PrometheusEncoder.h"
+#include "Integration/SnapshotText.h"
+#include "Integration/WidgetDisplay.h"
+#include "Integration/WidgetSnapshotStore.h"
+#include "Integration/WireCoding.h"
+
+namespace {
+
+using namespace quillmere;
+
+void check(bool condition) {
+    if (!condition) {
+        std::abort();
+    }
+}
+
+void useSnapshot(const MetricsSnapshot& snapshot) {
+    const auto clean = snapshot.droppingNonFiniteValues();
+    // Nothing a decoder accepts may make the publishers fail.
+    const auto line = WireCoding::line(clean);
+    check(!line.empty() && line.back() == '\n');
+    const auto text = PrometheusEncoder::encode(clean.redacted());
+    check(text.find("nan") == std::string::npos && text.find("inf") == std::string::npos);
+    const auto status = SnapshotText::status(clean);
+    check(!status.empty() && status.back() == '\n');
+    for (auto section : allSnapshotSections) {
+        (void)SnapshotText::value(clean, section);
+    }
+    WidgetDisplay display(clean);
+    (void)display.isSignificantChange(WidgetDisplay{});
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+
+    if (auto file = WidgetSnapshotStore::decode(bytes)) {
+        check(!file->snapshot.topProcesses.has_value());
+        check(file->writtenAt >= 0 && file->writtenAt <= 1e11);
+        // What was read can be written again and reads back the same.
+        const auto encoded = WidgetSnapshotStore::encode(*file);
+        const auto again = WidgetSnapshotStore::decode(encoded);
+        check(again.has_value() && *again == *file);
+        useSnapshot(file->snapshot);
+    }
+
+    try {
+        useSnapshot(WireCoding::decode<MetricsSnapshot>(bytes));
+    } catch (const DecodingError&) {
+    }
+    return 0;
+}
