@@ -1,0 +1,32 @@
+#pragma once
+
+#include <memory>
+
+#include "Core/MetricID.h"
+#include "Core/Signpost.h"
+#include "Providers/NetworkRates.h"
+#include "Providers/NetworkSnapshot.h"
+#include "Providers/NetworkSource.h"
+
+namespace quillmere {
+
+// The sampler of the metric "network": rates between two reads.
+class NetworkProvider {
+  public:
+    using Sample = NetworkRates;
+    static constexpr MetricID id = MetricID::network;
+
+    explicit NetworkProvider(std::unique_ptr<NetworkSource> source);
+    static NetworkProvider live();
+
+    NetworkRates sample();
+
+  private:
+    std::unique_ptr<NetworkSource> source_;
+    NetworkSnapshot previous_;
+    NetworkSnapshot current_;
+    bool primed_ = false;
+    Signpost signpost_;
+};
+
+}  // namespace quillmere
