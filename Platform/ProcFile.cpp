@@ -20,8 +20,8 @@ int ProcFile::readDescriptor(int fd, std::string& out, std::size_t limit) {
     if (out.capacity() < initialChunk) {
         out.reserve(initialChunk);
     }
-    // Use the whole capacity as the read area; resize only within it.
-    out.resize(out.capacity());
+    // Use the whole capacity (up to the limit) as the read area.
+    out.resize(out.capacity() < limit ? out.capacity() : limit);
     std::size_t used = 0;
     for (;;) {
         if (used == out.size()) {

@@ -132,11 +132,14 @@ void LinuxProcessSource::read(ProcessTable& table) {
                                          ProcText::keyedValue(text_, "VmSwap").value_or(0)) *
                                         1024;
         std::uint64_t read = 0, written = 0;
-        if (const int error = ProcFile::readAt(directory.get(), "io", text_); error == 0) {
+        if (ProcFile::readAt(directory.get(), "io", text_) == 0) {
             read = ProcText::keyedValue(text_, "read_bytes").value_or(0);
             written = ProcText::keyedValue(text_, "write_bytes").value_or(0);
-        } else if (error == ENOENT || error == ESRCH) {
-            ++table.unreadableCount;  // it exited while we read it
+        } else if (ProcFile::readAt(directory.get(), "stat", text_) != 0) {
+            // The io file is closed to other users' processes, or missing
+            // from kernels without I/O accounting: such a process keeps its
+            // row with no disk counts. Only one that is gone now is unreadable.
+            ++table.unreadableCount;
             continue;
         }
         table.pids.push_back(pid);
