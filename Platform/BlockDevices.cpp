@@ -5,6 +5,7 @@
 #include "Platform/DirectoryReader.h"
 #include "Platform/ProcFile.h"
 #include "Platform/ProcText.h"
+#include "Platform/Utf8.h"
 
 namespace quillmere {
 
@@ -18,10 +19,12 @@ std::string_view baseName(std::string_view path) {
     return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
-// Kernel names never hold a slash or start with a dot; anything else listed
-// in these directories is not a device name.
+// Kernel names never hold a slash, start with a dot or carry bytes that are
+// not UTF-8; anything else listed in these directories is not taken as a
+// device name.
 bool isPlainName(std::string_view name) {
-    return !name.empty() && name[0] != '.' && name.find('/') == std::string_view::npos;
+    return !name.empty() && name[0] != '.' && name.find('/') == std::string_view::npos &&
+           Utf8::isValid(name);
 }
 
 std::optional<std::uint64_t> attribute(const std::string& path) {

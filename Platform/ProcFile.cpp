@@ -49,14 +49,7 @@ int ProcFile::readDescriptor(int fd, std::string& out, std::size_t limit) {
 }
 
 int ProcFile::read(const char* path, std::string& out, std::size_t limit) {
-    const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY);
-    if (fd < 0) {
-        const int error = errno;
-        out.clear();
-        return error;
-    }
-    FileDescriptor owner(fd);
-    return readDescriptor(fd, out, limit);
+    return readAt(AT_FDCWD, path, out, limit);
 }
 
 int ProcFile::readAt(int directory, const char* name, std::string& out, std::size_t limit) {

@@ -11,12 +11,7 @@ namespace quillmere {
 
 CPUProvider::CPUProvider(std::unique_ptr<CPUTickSource> source)
     : source_(std::move(source)), signpost_(LogSubsystem::providers, "cpu") {
-    try {
-        source_->read(previous_);
-        primed_ = true;
-    } catch (const MetricError&) {
-        // The first sample establishes the baseline instead.
-    }
+    ticks_.prime([&](CPUTicks& ticks) { source_->read(ticks); });
 }
 
 CPUProvider CPUProvider::live() {
@@ -25,18 +20,8 @@ CPUProvider CPUProvider::live() {
 
 CPULoad CPUProvider::sample() {
     return signpost_.interval("cpu.sample", [&] {
-        if (!primed_) {
-            source_->read(previous_);
-            primed_ = true;
-            throw MetricError::notReady();
-        }
-        source_->read(current_);
-        struct Swap {
-            CPUTicks& a;
-            CPUTicks& b;
-            ~Swap() { std::swap(a, b); }
-        } swapAfter{previous_, current_};
-        return CPULoadCalculator::load(previous_, current_);
+        return ticks_.advance([&](CPUTicks& ticks) { source_->read(ticks); },
+                              &CPULoadCalculator::load);
     });
 }
 

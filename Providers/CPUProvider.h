@@ -7,6 +7,7 @@
 #include "Providers/CPULoad.h"
 #include "Providers/CPUTickSource.h"
 #include "Providers/CPUTicks.h"
+#include "Providers/PairedReadings.h"
 
 namespace quillmere {
 
@@ -23,13 +24,11 @@ class CPUProvider {
 
     CPULoad sample();
 
-    bool isPrimed() const { return primed_; }
+    bool isPrimed() const { return ticks_.isPrimed(); }
 
   private:
     std::unique_ptr<CPUTickSource> source_;
-    CPUTicks previous_;
-    CPUTicks current_;
-    bool primed_ = false;
+    PairedReadings<CPUTicks> ticks_;
     Signpost signpost_;
 };
 

@@ -14,7 +14,7 @@
 #include "Platform/ProcText.h"
 #include "Platform/ProcessStat.h"
 #include "Platform/Utf8.h"
-#include "Providers/ProviderLogs.h"
+#include "Providers/ActiveProcessorCount.h"
 
 namespace quillmere {
 

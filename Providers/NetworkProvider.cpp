@@ -11,11 +11,7 @@ namespace quillmere {
 
 NetworkProvider::NetworkProvider(std::unique_ptr<NetworkSource> source)
     : source_(std::move(source)), signpost_(LogSubsystem::providers, "network") {
-    try {
-        source_->read(previous_);
-        primed_ = true;
-    } catch (const MetricError&) {
-    }
+    snapshots_.prime([&](NetworkSnapshot& snapshot) { source_->read(snapshot); });
 }
 
 NetworkProvider NetworkProvider::live() {
@@ -24,18 +20,8 @@ NetworkProvider NetworkProvider::live() {
 
 NetworkRates NetworkProvider::sample() {
     return signpost_.interval("network.sample", [&] {
-        if (!primed_) {
-            source_->read(previous_);
-            primed_ = true;
-            throw MetricError::notReady();
-        }
-        source_->read(current_);
-        struct Swap {
-            NetworkSnapshot& a;
-            NetworkSnapshot& b;
-            ~Swap() { std::swap(a, b); }
-        } swapAfter{previous_, current_};
-        return NetworkCalculator::rates(previous_, current_);
+        return snapshots_.advance([&](NetworkSnapshot& snapshot) { source_->read(snapshot); },
+                                  &NetworkCalculator::rates);
     });
 }
 

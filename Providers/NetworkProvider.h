@@ -7,6 +7,7 @@
 #include "Providers/NetworkRates.h"
 #include "Providers/NetworkSnapshot.h"
 #include "Providers/NetworkSource.h"
+#include "Providers/PairedReadings.h"
 
 namespace quillmere {
 
@@ -23,9 +24,7 @@ class NetworkProvider {
 
   private:
     std::unique_ptr<NetworkSource> source_;
-    NetworkSnapshot previous_;
-    NetworkSnapshot current_;
-    bool primed_ = false;
+    PairedReadings<NetworkSnapshot> snapshots_;
     Signpost signpost_;
 };
 

@@ -26,12 +26,7 @@ ProcessProvider ProcessProvider::live() {
 }
 
 void ProcessProvider::rebaseline() {
-    try {
-        source_->read(previous_);
-        primed_ = true;
-    } catch (const MetricError&) {
-        primed_ = false;
-    }
+    tables_.prime([&](ProcessTable& table) { source_->read(table); });
 }
 
 std::string ProcessProvider::resolveName(std::int32_t pid, std::uint64_t start) {
@@ -51,36 +46,29 @@ std::string ProcessProvider::resolveName(std::int32_t pid, std::uint64_t start) 
 
 ProcessSample ProcessProvider::sample() {
     return signpost_.interval("processes.sample", [&] {
-        if (!primed_) {
-            source_->read(previous_);
-            primed_ = true;
-            throw MetricError::notReady();
-        }
-        source_->read(current_);
-        struct Swap {
-            ProcessTable& a;
-            ProcessTable& b;
-            ~Swap() { std::swap(a, b); }
-        } swapAfter{previous_, current_};
-        const auto name = [this](std::int32_t pid, std::uint64_t start) {
-            return resolveName(pid, start);
-        };
-        ProcessSample sample;
-        sample.top = ProcessCalculator::snapshot(previous_, current_, topLimit, name);
-        if (demand_->isClaimed()) {
-            sample.listing = ProcessCalculator::listing(previous_, current_, name);
-        }
-        if (++samplesSincePrune_ >= 10) {
-            samplesSincePrune_ = 0;
-            for (auto it = nameCache_.begin(); it != nameCache_.end();) {
-                if (std::binary_search(current_.pids.begin(), current_.pids.end(), it->first)) {
-                    ++it;
-                } else {
-                    it = nameCache_.erase(it);
+        const auto read = [&](ProcessTable& table) { source_->read(table); };
+        return tables_.advance(read, [&](const ProcessTable& previous,
+                                         const ProcessTable& current) {
+            const auto name = [this](std::int32_t pid, std::uint64_t start) {
+                return resolveName(pid, start);
+            };
+            ProcessSample sample;
+            sample.top = ProcessCalculator::snapshot(previous, current, topLimit, name);
+            if (demand_->isClaimed()) {
+                sample.listing = ProcessCalculator::listing(previous, current, name);
+            }
+            if (++samplesSincePrune_ >= 10) {
+                samplesSincePrune_ = 0;
+                for (auto it = nameCache_.begin(); it != nameCache_.end();) {
+                    if (std::binary_search(current.pids.begin(), current.pids.end(), it->first)) {
+                        ++it;
+                    } else {
+                        it = nameCache_.erase(it);
+                    }
                 }
             }
-        }
-        return sample;
+            return sample;
+        });
     });
 }
 

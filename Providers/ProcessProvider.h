@@ -7,6 +7,7 @@
 
 #include "Core/MetricID.h"
 #include "Core/Signpost.h"
+#include "Providers/PairedReadings.h"
 #include "Providers/ProcessListDemand.h"
 #include "Providers/ProcessSample.h"
 #include "Providers/ProcessSource.h"
@@ -42,9 +43,7 @@ class ProcessProvider {
     std::unique_ptr<ProcessSource> source_;
     std::unique_ptr<ProcessNameSource> names_;
     std::shared_ptr<ProcessListDemand> demand_;
-    ProcessTable previous_;
-    ProcessTable current_;
-    bool primed_ = false;
+    PairedReadings<ProcessTable> tables_;
     std::unordered_map<std::int32_t, CachedName> nameCache_;
     int samplesSincePrune_ = 0;
     Signpost signpost_;

@@ -9,7 +9,4 @@ namespace quillmere {
 const Logger& siliconLog();  // category "apple-silicon": IOReport, GPU and power samplers
 const Logger& diskLog();     // category "disk": disk I/O and important-use capacity sources
 
-// Online processors, read once per process; 1 when the system will not say.
-int activeProcessorCount();
-
 }  // namespace quillmere
