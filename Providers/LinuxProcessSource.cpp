@@ -34,10 +34,12 @@ std::optional<std::int32_t> pidOf(std::string_view name) {
     return static_cast<std::int32_t>(*value);
 }
 
-FileDescriptor openProcess(const std::string& procPath, std::int32_t pid, std::string& scratch) {
-    scratch.assign(procPath).append("/");
+// One process's directory: every file read through it describes that same
+// process, and reads fail once it is gone, even if its pid is reused.
+FileDescriptor openProcess(int proc, std::int32_t pid, std::string& scratch) {
+    scratch.clear();
     fmt::format_to(std::back_inserter(scratch), "{}", pid);
-    return FileDescriptor(::open(scratch.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    return FileDescriptor(::openat(proc, scratch.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
 }
 
 }  // namespace
@@ -107,12 +109,13 @@ void LinuxProcessSource::read(ProcessTable& table) {
     listPids();
     std::sort(pids_.begin(), pids_.begin() + pidCount_);
 
+    const FileDescriptor proc(::open(procPath_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     for (std::size_t i = 0; i < pidCount_; ++i) {
         const std::int32_t pid = pids_[i];
         if (pid <= 0) {
             continue;
         }
-        const FileDescriptor directory = openProcess(procPath_, pid, name_);
+        const FileDescriptor directory = openProcess(proc.get(), pid, name_);
         if (!directory.isOpen() || ProcFile::readAt(directory.get(), "stat", text_) != 0) {
             ++table.unreadableCount;
             continue;
@@ -159,7 +162,9 @@ std::optional<std::string> LinuxProcessNameSource::name(std::int32_t pid, std::u
         return std::nullopt;
     }
     std::string scratch;
-    const FileDescriptor directory = openProcess(root_.path("/proc"), pid, scratch);
+    const FileDescriptor proc(
+        ::open(root_.path("/proc").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const FileDescriptor directory = openProcess(proc.get(), pid, scratch);
     if (!directory.isOpen() || ProcFile::readAt(directory.get(), "stat", text_) != 0) {
         return std::nullopt;
     }
