@@ -1,0 +1,29 @@
+#include "Platform/SystemRoot.h"
+
+#include <utility>
+
+namespace quillmere {
+
+SystemRoot::SystemRoot(std::string root) : prefix_(std::move(root)) {
+    while (!prefix_.empty() && prefix_.back() == '/') {
+        prefix_.pop_back();
+    }
+}
+
+const SystemRoot& SystemRoot::live() {
+    static const SystemRoot root;
+    return root;
+}
+
+std::string SystemRoot::path(std::string_view absolute) const {
+    std::string out;
+    path(absolute, out);
+    return out;
+}
+
+void SystemRoot::path(std::string_view absolute, std::string& out) const {
+    out.assign(prefix_);
+    out.append(absolute);
+}
+
+}  // namespace quillmere

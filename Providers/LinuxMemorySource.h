@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "Platform/DirectoryReader.h"
+#include "Platform/SystemRoot.h"
+#include "Providers/MemorySource.h"
+
+namespace quillmere {
+
+// Memory counters from /proc/meminfo, /proc/vmstat, zram and memory PSI.
+//
+//   MemorySnapshot     Linux
+//   pageSize           sysconf(_SC_PAGESIZE)
+//   physicalMemory     meminfo MemTotal
+//   internalPages      vmstat nr_active_anon + nr_inactive_anon (tmpfs and
+//                      shared memory live here too)
+//   externalPages      vmstat nr_active_file + nr_inactive_file, plus meminfo
+//                      SReclaimable: caches the kernel drops under pressure
+//   purgeablePages     0: Linux has no purgeable memory
+//   wiredPages         vmstat nr_unevictable, plus meminfo SUnreclaim +
+//                      KernelStack + PageTables + Hugetlb (kernel memory and
+//                      reserved huge pages, which are never reclaimed)
+//   compressorPages    meminfo Zswap (the zswap pool) + the mem_used_total of
+//                      every zram device (/sys/block/zram*/mm_stat)
+//   freePages          vmstat nr_free_pages
+//   speculativePages   0
+//   pressureLevel      /proc/pressure/memory: "full" avg10 ≥ 10 % critical (4),
+//                      "some" avg10 ≥ 10 % warning (2), else normal (1);
+//                      0 (unknown) without PSI
+//   memorystatusLevel  MemAvailable × 100 ÷ MemTotal; absent without MemAvailable
+//   swapTotal          SwapTotal
+//   swapUsed           SwapTotal − SwapFree
+class LinuxMemorySource final : public MemorySource {
+  public:
+    explicit LinuxMemorySource(SystemRoot root = {});
+
+    MemorySnapshot read() override;
+
+    // The kernel pressure level for PSI text (0 when it cannot be read).
+    static std::int32_t pressureLevel(std::string_view psi);
+
+  private:
+    std::uint64_t zramBytes();
+
+    SystemRoot root_;
+    std::uint64_t pageSize_;
+    std::string meminfoPath_, vmstatPath_, pressurePath_, blockPath_;
+    std::string meminfo_, vmstat_, pressure_, zram_, zramPath_;
+    DirectoryReader directory_;
+};
+
+}  // namespace quillmere

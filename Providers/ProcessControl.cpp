@@ -1,0 +1,117 @@
+#include "Providers/ProcessControl.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+#include "Platform/Pidfd.h"
+#include "Platform/ProcFile.h"
+#include "Platform/ProcessStat.h"
+#include "Platform/Utf8.h"
+
+namespace quillmere {
+
+ProcessControlError ProcessControlError::fromErrno(int error) {
+    switch (error) {
+        case ESRCH:
+        case ENOENT:  // /proc/<pid> is gone
+            return notRunning();
+        case EPERM:
+        case EACCES:
+            return notPermitted();
+        default:
+            return failed(error);
+    }
+}
+
+const char* ProcessControlError::what() const noexcept {
+    switch (kind_) {
+        case Kind::failed:
+            return "process control failed";
+        case Kind::refused:
+            return "process control refused";
+        case Kind::notRunning:
+            return "process not running";
+        case Kind::notPermitted:
+            return "process control not permitted";
+    }
+    return "process control error";
+}
+
+std::uint64_t ProcessControl::startTime(std::int32_t pid) {
+    if (pid <= 0) {
+        throw ProcessControlError::notRunning();
+    }
+    std::string text;
+    const std::string path = "/proc/" + std::to_string(pid) + "/stat";
+    if (const int error = ProcFile::read(path, text, 4096); error != 0) {
+        throw ProcessControlError::fromErrno(error);
+    }
+    const auto stat = ProcessStat::parse(text);
+    if (!stat) {
+        throw ProcessControlError::failed(EIO);
+    }
+    if (stat->hasExited()) {
+        throw ProcessControlError::notRunning();
+    }
+    return stat->startTicks;
+}
+
+bool ProcessControl::isRunning(std::int32_t pid, std::uint64_t start) noexcept {
+    try {
+        return startTime(pid) == start;
+    } catch (...) {
+        return false;
+    }
+}
+
+void ProcessControl::validate(std::int32_t pid, std::uint64_t start) {
+    if (pid <= 1 || pid == ::getpid()) {
+        throw ProcessControlError::refused();
+    }
+    if (startTime(pid) != start) {
+        throw ProcessControlError::notRunning();
+    }
+}
+
+void ProcessControl::send(ProcessSignal signal, std::int32_t pid, std::uint64_t start) {
+    if (pid <= 1 || pid == ::getpid()) {
+        throw ProcessControlError::refused();
+    }
+    // Pin the process first, then check that the pinned process is the one
+    // that was shown: whatever happens to the pid afterwards, the signal
+    // reaches that process or nobody.
+    int error = 0;
+    const FileDescriptor pidfd = Pidfd::open(pid, error);
+    if (!pidfd.isOpen()) {
+        throw ProcessControlError::fromErrno(error);
+    }
+    validate(pid, start);
+    if (const int sent =
+            Pidfd::sendSignal(pidfd, signal == ProcessSignal::kill ? SIGKILL : SIGTERM);
+        sent != 0) {
+        throw ProcessControlError::fromErrno(sent);
+    }
+}
+
+std::optional<std::string> ProcessControl::executablePath(std::int32_t pid, std::uint64_t start) {
+    if (pid <= 0) {
+        return std::nullopt;
+    }
+    std::string target;
+    const std::string link = "/proc/" + std::to_string(pid) + "/exe";
+    if (ProcFile::readLink(link.c_str(), target) != 0 || target.empty()) {
+        return std::nullopt;
+    }
+    if (target.size() > 4096) {
+        target.resize(4096);
+    }
+    if (!isRunning(pid, start)) {
+        return std::nullopt;
+    }
+    return Utf8::repaired(target);
+}
+
+}  // namespace quillmere

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace quillmere {
+
+// Cumulative counters of every readable process at one moment. The arrays
+// are parallel and in ascending pid order; a process is identified by its
+// pid together with its start time.
+struct ProcessTable {
+    std::uint64_t timestamp = 0;  // MonotonicClock nanoseconds at the start of the read
+    // The current time in the unit of the start times, taken at the start of
+    // the read (on Linux: clock ticks since boot, the clock of stat field 22).
+    std::uint64_t machTime = 0;
+    int coreCount = 0;
+    std::uint32_t hostBusyTicks = 0;   // wraps at 2^32
+    std::uint32_t hostTotalTicks = 0;  // busy plus idle, wraps at 2^32
+    std::vector<std::int32_t> pids;
+    std::vector<std::uint64_t> starts;
+    std::vector<std::uint64_t> cpuNanos;
+    std::vector<std::uint64_t> footprints;   // bytes
+    std::vector<std::uint64_t> energy;       // nanojoules
+    std::vector<std::uint64_t> diskRead;     // bytes
+    std::vector<std::uint64_t> diskWritten;  // bytes
+    int unreadableCount = 0;
+
+    std::size_t count() const { return pids.size(); }
+
+    // Empties the arrays keeping their storage.
+    void reset() {
+        pids.clear();
+        starts.clear();
+        cpuNanos.clear();
+        footprints.clear();
+        energy.clear();
+        diskRead.clear();
+        diskWritten.clear();
+        unreadableCount = 0;
+    }
+
+    friend bool operator==(const ProcessTable&, const ProcessTable&) = default;
+};
+
+}  // namespace quillmere

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <stdexcept>
+#include <string>
+
+#include "Providers/DiskIOSnapshot.h"
+#include "Providers/DriveKind.h"
+#include "Providers/ImportantCapacitySample.h"
+#include "Providers/InterfaceKind.h"
+#include "Providers/MemorySnapshot.h"
+#include "Providers/NetworkSnapshot.h"
+#include "Providers/ProcessTable.h"
+#include "Providers/VolumeInfo.h"
+
+namespace quillmere {
+
+// A raw record whose JSON lacks a required key or holds a value of the wrong
+// kind (a negative count, text where a number belongs...).
+class RecordDecodingError : public std::runtime_error {
+  public:
+    explicit RecordDecodingError(const std::string& message) : std::runtime_error(message) {}
+};
+
+// JSON forms of the samplers' raw records: keyed objects named after their
+// fields, optional fields left out when absent. Decoding throws
+// RecordDecodingError. Used through nlohmann's conversions:
+//   nlohmann::json j = record;  auto back = j.get<MemorySnapshot>();
+void to_json(nlohmann::json& j, DriveKind kind);
+void from_json(const nlohmann::json& j, DriveKind& kind);
+void to_json(nlohmann::json& j, InterfaceKind kind);
+void from_json(const nlohmann::json& j, InterfaceKind& kind);
+
+void to_json(nlohmann::json& j, const VolumeInfo& info);
+void from_json(const nlohmann::json& j, VolumeInfo& info);
+void to_json(nlohmann::json& j, const DriveCounters& drive);
+void from_json(const nlohmann::json& j, DriveCounters& drive);
+void to_json(nlohmann::json& j, const DiskIOSnapshot& snapshot);
+void from_json(const nlohmann::json& j, DiskIOSnapshot& snapshot);
+void to_json(nlohmann::json& j, const ImportantCapacity& capacity);
+void from_json(const nlohmann::json& j, ImportantCapacity& capacity);
+void to_json(nlohmann::json& j, const MemorySnapshot& snapshot);
+void from_json(const nlohmann::json& j, MemorySnapshot& snapshot);
+void to_json(nlohmann::json& j, const InterfaceCounters& counters);
+void from_json(const nlohmann::json& j, InterfaceCounters& counters);
+void to_json(nlohmann::json& j, const NetworkSnapshot& snapshot);
+void from_json(const nlohmann::json& j, NetworkSnapshot& snapshot);
+void to_json(nlohmann::json& j, const ProcessTable& table);
+void from_json(const nlohmann::json& j, ProcessTable& table);
+
+}  // namespace quillmere

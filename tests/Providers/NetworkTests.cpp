@@ -1,0 +1,205 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <memory>
+
+#include "Core/MetricError.h"
+#include "Core/MetricProvider.h"
+#include "Providers/LinuxInterfaceSource.h"
+#include "Providers/NetworkCalculator.h"
+#include "Providers/NetworkProvider.h"
+#include "ScriptedSource.h"
+#include "TempTree.h"
+
+namespace quillmere {
+namespace {
+
+static_assert(MetricProvider<NetworkProvider>);
+
+TEST(InterfaceKindTests, FromBSDNames) {
+    const std::pair<const char*, InterfaceKind> cases[] = {{"lo0", InterfaceKind::loopback},
+                                                           {"en0", InterfaceKind::physical},
+                                                           {"pdp_ip0", InterfaceKind::physical},
+                                                           {"awdl0", InterfaceKind::peerToPeer},
+                                                           {"llw0", InterfaceKind::peerToPeer},
+                                                           {"utun3", InterfaceKind::tunnel},
+                                                           {"ipsec0", InterfaceKind::tunnel},
+                                                           {"ppp0", InterfaceKind::tunnel},
+                                                           {"gif0", InterfaceKind::tunnel},
+                                                           {"stf0", InterfaceKind::tunnel},
+                                                           {"bridge100", InterfaceKind::bridge},
+                                                           {"anpi0", InterfaceKind::other},
+                                                           {"", InterfaceKind::other}};
+    for (const auto& [name, kind] : cases) {
+        EXPECT_EQ(interfaceKind(name), kind) << name;
+    }
+}
+
+InterfaceCounters counters(std::uint32_t index, InterfaceKind kind, bool up, std::uint64_t rx,
+                           std::uint64_t tx) {
+    return {index, "if" + std::to_string(index), kind, up, rx, tx};
+}
+
+TEST(NetworkCalculatorTests, TotalsCountPhysicalAndPeerToPeerOnly) {
+    const NetworkSnapshot previous{1'000'000'000,
+                                   {counters(1, InterfaceKind::loopback, true, 0, 0),
+                                    counters(2, InterfaceKind::physical, true, 1000, 1000),
+                                    counters(3, InterfaceKind::peerToPeer, true, 0, 0),
+                                    counters(4, InterfaceKind::tunnel, true, 0, 0),
+                                    counters(5, InterfaceKind::physical, false, 0, 0),
+                                    counters(6, InterfaceKind::bridge, true, 0, 0),
+                                    counters(7, InterfaceKind::physical, true, 5000, 5000),
+                                    counters(7, InterfaceKind::physical, true, 0, 0)}};
+    const NetworkSnapshot current{3'000'000'000,
+                                  {counters(1, InterfaceKind::loopback, true, 100, 100),
+                                   counters(2, InterfaceKind::physical, true, 3000, 2000),
+                                   counters(3, InterfaceKind::peerToPeer, true, 200, 0),
+                                   counters(4, InterfaceKind::tunnel, true, 400, 400),
+                                   counters(5, InterfaceKind::physical, false, 600, 0),
+                                   counters(6, InterfaceKind::bridge, true, 800, 0),
+                                   counters(7, InterfaceKind::physical, true, 1000, 6000),
+                                   counters(8, InterfaceKind::physical, true, 9999, 9999)}};
+    const NetworkRates rates = NetworkCalculator::rates(previous, current);
+    // if2 1000 + if3 100 + down if5 300 + if7 0 (went backwards against the first if7)
+    EXPECT_DOUBLE_EQ(rates.receivedPerSecond, 1000 + 100 + 300);
+    EXPECT_DOUBLE_EQ(rates.sentPerSecond, 500 + 500);
+    std::vector<std::string> listed;
+    for (const auto& r : rates.interfaces) {
+        listed.push_back(r.name);
+        EXPECT_TRUE(r.isUp);
+    }
+    // loopback, the down interface and the new one are not listed
+    EXPECT_EQ(listed, (std::vector<std::string>{"if2", "if3", "if4", "if6", "if7"}));
+    EXPECT_DOUBLE_EQ(rates.interfaces[2].receivedPerSecond, 200);
+}
+
+TEST(NetworkCalculatorTests, NotReadyWithoutElapsedTime) {
+    const NetworkSnapshot a{10, {}};
+    EXPECT_THROW(NetworkCalculator::rates(a, a), MetricError);
+}
+
+std::map<std::string, InterfaceCounters> readFixture(const char* machine) {
+    LinuxInterfaceSource source(SystemRoot(std::string(QUILLMERE_SYSTEM_FIXTURES "/") + machine));
+    NetworkSnapshot snapshot;
+    source.read(snapshot);
+    std::map<std::string, InterfaceCounters> byName;
+    std::uint32_t lastIndex = 0;
+    for (const auto& i : snapshot.interfaces) {
+        EXPECT_GT(i.index, lastIndex) << "interfaces are in index order";
+        lastIndex = i.index;
+        byName[i.name] = i;
+    }
+    return byName;
+}
+
+TEST(LinuxInterfaceSourceTests, LaptopKindsFromSysfs) {
+    const auto interfaces = readFixture("laptop");
+    const std::pair<const char*, InterfaceKind> kinds[] = {
+        {"lo", InterfaceKind::loopback},       {"enp3s0", InterfaceKind::physical},
+        {"wlp2s0", InterfaceKind::physical},   {"p2p-wlp2s0-0", InterfaceKind::peerToPeer},
+        {"docker0", InterfaceKind::bridge},    {"veth12ab", InterfaceKind::other},
+        {"tun0", InterfaceKind::tunnel},       {"wg0", InterfaceKind::tunnel},
+        {"enx001122", InterfaceKind::physical}};
+    EXPECT_EQ(interfaces.size(), std::size(kinds));  // bonding_masters is no interface
+    for (const auto& [name, kind] : kinds) {
+        ASSERT_TRUE(interfaces.count(name)) << name;
+        EXPECT_EQ(interfaces.at(name).kind, kind) << name;
+    }
+    EXPECT_EQ(interfaces.at("wlp2s0").receivedBytes, 9000000u);
+    EXPECT_EQ(interfaces.at("wlp2s0").sentBytes, 800000u);
+    EXPECT_TRUE(interfaces.at("wlp2s0").isUp);
+    EXPECT_FALSE(interfaces.at("enx001122").isUp);
+}
+
+TEST(LinuxInterfaceSourceTests, ServerBondsVlansAndWideIndexes) {
+    const auto interfaces = readFixture("server");
+    EXPECT_EQ(interfaces.at("eno1").kind, InterfaceKind::physical);
+    EXPECT_EQ(interfaces.at("eno2").kind, InterfaceKind::physical);
+    EXPECT_EQ(interfaces.at("bond0").kind, InterfaceKind::other);
+    EXPECT_EQ(interfaces.at("bond0.100").kind, InterfaceKind::other);
+    EXPECT_EQ(interfaces.at("veth1a").kind, InterfaceKind::other);
+    EXPECT_EQ(interfaces.at("ib0").kind, InterfaceKind::physical);
+    EXPECT_EQ(interfaces.at("ib0").index, 70000u);
+    EXPECT_EQ(interfaces.at("eno1").receivedBytes, 1'000'000'000'000u);
+}
+
+TEST(LinuxInterfaceSourceTests, AContainersUplinkCountsAsPhysical) {
+    const auto interfaces = readFixture("container");
+    ASSERT_EQ(interfaces.size(), 2u);
+    EXPECT_EQ(interfaces.at("eth0").kind, InterfaceKind::physical);
+    EXPECT_EQ(interfaces.at("lo").kind, InterfaceKind::loopback);
+}
+
+TEST(LinuxInterfaceSourceTests, InterfacesThatVanishOrHoldOddTextAreSkipped) {
+    testing::TempTree tree;
+    const auto iface = [&](const std::string& name, const char* index, const char* rx) {
+        tree.write("/sys/devices/virtual/net/" + name + "/ifindex", index);
+        tree.write("/sys/devices/virtual/net/" + name + "/flags", "0x1003\n");
+        tree.write("/sys/devices/virtual/net/" + name + "/type", "1\n");
+        tree.write("/sys/devices/virtual/net/" + name + "/iflink", index);
+        if (rx) {
+            tree.write("/sys/devices/virtual/net/" + name + "/statistics/rx_bytes", rx);
+            tree.write("/sys/devices/virtual/net/" + name + "/statistics/tx_bytes", "7\n");
+        }
+        tree.link("/sys/class/net/" + name, "../../devices/virtual/net/" + name);
+    };
+    iface("good", "3\n", "10\n");
+    iface("gone", "4\n", nullptr);
+    iface("odd", "x5\n", "10\n");
+    iface("cut", "6\n", "12ab");
+    iface("bad\xff", "7\n", "1\n");
+    LinuxInterfaceSource source(SystemRoot(tree.root()));
+    NetworkSnapshot snapshot;
+    source.read(snapshot);
+    ASSERT_EQ(snapshot.interfaces.size(), 2u);
+    EXPECT_EQ(snapshot.interfaces[0].name, "good");
+    EXPECT_EQ(snapshot.interfaces[1].name, "bad\xEF\xBF\xBD");
+}
+
+TEST(LinuxInterfaceSourceTests, NoInterfaceDirectoryIsUnavailable) {
+    LinuxInterfaceSource source(SystemRoot("/nonexistent-root"));
+    NetworkSnapshot snapshot;
+    try {
+        source.read(snapshot);
+        FAIL();
+    } catch (const MetricError& error) {
+        EXPECT_EQ(error.reason(), "/sys/class/net could not be read (2)");
+    }
+}
+
+class FakeNetwork : public NetworkSource {
+  public:
+    explicit FakeNetwork(std::shared_ptr<testing::Script<NetworkSnapshot>> s)
+        : script(std::move(s)) {}
+    void read(NetworkSnapshot& out) override { out = script->next(); }
+    std::shared_ptr<testing::Script<NetworkSnapshot>> script;
+};
+
+TEST(NetworkProviderTests, BaselineFailuresAndGaps) {
+    auto script = std::make_shared<testing::Script<NetworkSnapshot>>();
+    script->fail(MetricError::unavailable("/sys/class/net could not be read (2)"))
+        .then({1'000'000'000, {counters(2, InterfaceKind::physical, true, 0, 0)}})
+        .fail(MetricError::unavailable("/sys/class/net could not be read (2)"))
+        .then({3'000'000'000, {counters(2, InterfaceKind::physical, true, 4000, 0)}})
+        .then({3'000'000'000, {counters(2, InterfaceKind::physical, true, 5000, 0)}})
+        .then({4'000'000'000, {counters(2, InterfaceKind::physical, true, 6000, 0)}});
+    NetworkProvider provider(std::make_unique<FakeNetwork>(script));
+    const auto expectNotReady = [&] {
+        try {
+            provider.sample();
+            ADD_FAILURE();
+        } catch (const MetricError& error) {
+            EXPECT_TRUE(error.isNotReady());
+        }
+    };
+    expectNotReady();                              // first successful read is the baseline
+    EXPECT_THROW(provider.sample(), MetricError);  // failure passes through
+    EXPECT_DOUBLE_EQ(provider.sample().receivedPerSecond, 2000);  // over the whole gap
+    expectNotReady();                                             // the clock did not advance
+    EXPECT_DOUBLE_EQ(provider.sample().receivedPerSecond,
+                     1000);  // the stalled read became the baseline
+}
+
+}  // namespace
+}  // namespace quillmere
