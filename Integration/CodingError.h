@@ -7,7 +7,7 @@ namespace quillmere {
 
 // A value could not be written as JSON (a NaN or an infinity in it).
 class EncodingError : public std::runtime_error {
-  public:
+public:
     explicit EncodingError(const std::string& what) : std::runtime_error(what) {}
 };
 
@@ -15,7 +15,7 @@ class EncodingError : public std::runtime_error {
 // key missing or null, a value of the wrong type, a fraction where a whole
 // number belongs, or a number out of range.
 class DecodingError : public std::runtime_error {
-  public:
+public:
     explicit DecodingError(const std::string& what) : std::runtime_error(what) {}
 };
 

@@ -25,7 +25,7 @@ struct Sample {
 };
 
 class Exposition {
-  public:
+public:
     Exposition() { text_.reserve(4096); }
 
     // A family without samples is left out entirely; a sample whose value
@@ -61,7 +61,7 @@ class Exposition {
 
     std::string take() { return std::move(text_); }
 
-  private:
+private:
     std::string text_;
 };
 

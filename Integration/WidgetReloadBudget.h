@@ -10,7 +10,7 @@ namespace quillmere {
 // hours, and a significant change waits at least five minutes after any
 // reload. Times are wall-clock Unix seconds as the caller passes them.
 class WidgetReloadBudget {
-  public:
+public:
     enum class Change {
         minor,        // nothing significant since the last reload
         significant,  // WidgetDisplay::isSignificantChange holds
@@ -37,7 +37,7 @@ class WidgetReloadBudget {
     // For tests and diagnostics.
     double tokens() const { return tokens_; }
 
-  private:
+private:
     double available(double time) const;
 
     double lastReload_ = -std::numeric_limits<double>::infinity();

@@ -77,7 +77,7 @@ void writeAll(int fd, std::string_view bytes, const std::filesystem::path& path)
 }
 
 class FileDescriptor {
-  public:
+public:
     explicit FileDescriptor(int fd) : fd_(fd) {}
     ~FileDescriptor() {
         if (fd_ >= 0) {
@@ -89,7 +89,7 @@ class FileDescriptor {
     int get() const { return fd_; }
     int release() { return std::exchange(fd_, -1); }
 
-  private:
+private:
     int fd_;
 };
 

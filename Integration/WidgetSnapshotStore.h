@@ -15,7 +15,7 @@ namespace quillmere {
 // A step of writing the widget file failed (creating the folder, the
 // temporary file, writing or renaming it).
 class WidgetFileError : public std::system_error {
-  public:
+public:
     WidgetFileError(int error, const std::string& what)
         : std::system_error(error, std::generic_category(), what) {}
 };

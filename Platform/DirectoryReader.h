@@ -10,7 +10,7 @@ namespace quillmere {
 // directory walked every tick (/proc, /sys/class/net) costs no allocation once
 // warm. "." and ".." are never reported.
 class DirectoryReader {
-  public:
+public:
     enum class EntryType { unknown, directory, regular, symlink, other };
 
     // Calls `visit(name, type)` for each entry. Returns 0, or the errno of the
@@ -24,7 +24,7 @@ class DirectoryReader {
         return list(name, directory, std::ref(visit));
     }
 
-  private:
+private:
     using Visitor = std::function<void(std::string_view, EntryType)>;
     int list(const char* path, int directory, const Visitor& visit);
 

@@ -37,7 +37,7 @@ struct ProcFile {
 
 // Owns one file descriptor and closes it.
 class FileDescriptor {
-  public:
+public:
     FileDescriptor() = default;
     explicit FileDescriptor(int fd) : fd_(fd) {}
     ~FileDescriptor();
@@ -55,7 +55,7 @@ class FileDescriptor {
     }
     void reset(int fd = -1);
 
-  private:
+private:
     int fd_ = -1;
 };
 

@@ -9,7 +9,7 @@ namespace quillmere {
 // tests point it at a small tree that mimics a real machine, so every reader
 // of kernel files can run on recorded data.
 class SystemRoot {
-  public:
+public:
     SystemRoot() = default;
     explicit SystemRoot(std::string root);
 
@@ -24,7 +24,7 @@ class SystemRoot {
 
     const std::string& prefix() const { return prefix_; }
 
-  private:
+private:
     std::string prefix_;  // empty for "/", else the root without a trailing slash
 };
 

@@ -14,7 +14,7 @@ namespace quillmere {
 // The sampler of the metric "cpu". Two tick buffers are swapped from tick to
 // tick, so a steady core count costs no counter storage.
 class CPUProvider {
-  public:
+public:
     using Sample = CPULoad;
     static constexpr MetricID id = MetricID::cpu;
 
@@ -26,7 +26,7 @@ class CPUProvider {
 
     bool isPrimed() const { return ticks_.isPrimed(); }
 
-  private:
+private:
     std::unique_ptr<CPUTickSource> source_;
     PairedReadings<CPUTicks> ticks_;
     Signpost signpost_;

@@ -6,7 +6,7 @@ namespace quillmere {
 
 // Fills a tick record in place; throws MetricError.
 class CPUTickSource {
-  public:
+public:
     virtual ~CPUTickSource() = default;
     virtual void read(CPUTicks& ticks) = 0;
 };

@@ -6,7 +6,7 @@ namespace quillmere {
 
 // Fills a disk snapshot in place; throws MetricError.
 class DiskIOSource {
-  public:
+public:
     virtual ~DiskIOSource() = default;
     virtual void read(DiskIOSnapshot& snapshot) = 0;
 };

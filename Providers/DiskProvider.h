@@ -20,7 +20,7 @@ namespace quillmere {
 // The sampler of the metric "disk". Throughput is read every tick; volumes
 // are listed again after 30 seconds, or at once when the drives change.
 class DiskProvider {
-  public:
+public:
     using Sample = DiskSample;
     static constexpr MetricID id = MetricID::disk;
     using Clock = std::function<std::uint64_t()>;
@@ -33,7 +33,7 @@ class DiskProvider {
 
     DiskSample sample();
 
-  private:
+private:
     void refreshVolumes(std::uint64_t now);
 
     std::unique_ptr<DiskIOSource> io_;

@@ -15,7 +15,7 @@ namespace quillmere {
 // The sampler of the metric "disk-available": measures at most once a
 // minute whatever the interval it is leased at, and reports nothing between.
 class ImportantCapacityProvider {
-  public:
+public:
     using Sample = ImportantCapacitySample;
     static constexpr MetricID id = MetricID::diskAvailable;
     using Clock = std::function<std::uint64_t()>;
@@ -29,7 +29,7 @@ class ImportantCapacityProvider {
     // Nothing depends on an earlier sample, and a pause must not move the schedule.
     void rebaseline() {}
 
-  private:
+private:
     std::unique_ptr<ImportantCapacitySource> source_;
     Clock clock_;
     std::optional<std::uint64_t> measuredAt_;

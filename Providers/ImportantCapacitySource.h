@@ -8,7 +8,7 @@ namespace quillmere {
 
 // Measures every shown volume's capacity for important use; throws MetricError.
 class ImportantCapacitySource {
-  public:
+public:
     virtual ~ImportantCapacitySource() = default;
     virtual std::vector<ImportantCapacity> read() = 0;
 };

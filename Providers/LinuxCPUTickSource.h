@@ -18,11 +18,11 @@ namespace quillmere {
 // The kernel counts in 64 bits; the record keeps the low 32 bits, and the
 // calculator's wrap-around arithmetic gives the true increase.
 class LinuxCPUTickSource final : public CPUTickSource {
-  public:
+public:
     explicit LinuxCPUTickSource(SystemRoot root = {});
     void read(CPUTicks& ticks) override;
 
-  private:
+private:
     std::string path_;
     std::string text_;
 };

@@ -30,14 +30,14 @@ namespace quillmere {
 // beneath them and is counted there. Empty loop devices and card readers
 // without a card (size 0) are left out.
 class LinuxDiskIOSource final : public DiskIOSource {
-  public:
+public:
     using Clock = std::function<std::uint64_t()>;
 
     explicit LinuxDiskIOSource(SystemRoot root = {}, Clock clock = {});
 
     void read(DiskIOSnapshot& snapshot) override;
 
-  private:
+private:
     struct DriveHandle {
         std::uint64_t id = 0;
         std::string name;

@@ -23,7 +23,7 @@ namespace quillmere {
 // figure. Blocks reserved for root are not counted: a user's app cannot use
 // them.
 class LinuxImportantCapacitySource final : public ImportantCapacitySource {
-  public:
+public:
     using StatsReader = std::function<std::optional<FileSystemStats>(const std::string& path)>;
 
     LinuxImportantCapacitySource(std::unique_ptr<VolumeSource> mounts, SystemRoot root = {},
@@ -31,7 +31,7 @@ class LinuxImportantCapacitySource final : public ImportantCapacitySource {
 
     std::vector<ImportantCapacity> read() override;
 
-  private:
+private:
     std::unique_ptr<VolumeSource> mounts_;
     SystemRoot root_;
     StatsReader stats_;

@@ -32,12 +32,12 @@ namespace quillmere {
 //                  (their traffic also passes a physical interface, so
 //                  counting them would count it twice)
 class LinuxInterfaceSource final : public NetworkSource {
-  public:
+public:
     explicit LinuxInterfaceSource(SystemRoot root = {});
 
     void read(NetworkSnapshot& snapshot) override;
 
-  private:
+private:
     struct Listed {
         std::string name;
         std::uint32_t index = 0;

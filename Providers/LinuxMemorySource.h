@@ -33,7 +33,7 @@ namespace quillmere {
 //   swapTotal          SwapTotal
 //   swapUsed           SwapTotal − SwapFree
 class LinuxMemorySource final : public MemorySource {
-  public:
+public:
     explicit LinuxMemorySource(SystemRoot root = {});
 
     MemorySnapshot read() override;
@@ -41,7 +41,7 @@ class LinuxMemorySource final : public MemorySource {
     // The kernel pressure level for PSI text (0 when it cannot be read).
     static std::int32_t pressureLevel(std::string_view psi);
 
-  private:
+private:
     std::uint64_t zramBytes();
 
     SystemRoot root_;

@@ -32,14 +32,14 @@ namespace quillmere {
 //   isInternal         the disk is neither removable nor on USB; absent
 //                      when nothing block-backed is mounted
 class LinuxMountedVolumeSource final : public VolumeSource {
-  public:
+public:
     using StatsReader = std::function<std::optional<FileSystemStats>(const std::string& path)>;
 
     explicit LinuxMountedVolumeSource(SystemRoot root = {}, StatsReader stats = {});
 
     std::vector<VolumeInfo> read() override;
 
-  private:
+private:
     struct VolumeIdentity {
         std::string name;
         std::optional<bool> isInternal;

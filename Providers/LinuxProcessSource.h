@@ -30,12 +30,12 @@ namespace quillmere {
 //   unreadableCount      listed pids whose stat or status could not be read
 //                        (the process exited, or is hidden from us)
 class LinuxProcessSource final : public ProcessSource {
-  public:
+public:
     explicit LinuxProcessSource(SystemRoot root = {});
 
     void read(ProcessTable& table) override;
 
-  private:
+private:
     void readHostTicks(ProcessTable& table);
     void listPids();
 
@@ -52,12 +52,12 @@ class LinuxProcessSource final : public ProcessSource {
 // Process names: the kernel's 15-byte name, completed from the command line
 // when it was cut, and given only while the start time still matches.
 class LinuxProcessNameSource final : public ProcessNameSource {
-  public:
+public:
     explicit LinuxProcessNameSource(SystemRoot root = {});
 
     std::optional<std::string> name(std::int32_t pid, std::uint64_t start) override;
 
-  private:
+private:
     SystemRoot root_;
     std::string text_;
     std::string commandLine_;

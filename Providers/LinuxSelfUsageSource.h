@@ -17,12 +17,12 @@ namespace quillmere {
 //   footprintBytes      status RssAnon + VmSwap
 //   residentBytes       status VmRSS
 class LinuxSelfUsageSource final : public SelfUsageSource {
-  public:
+public:
     explicit LinuxSelfUsageSource(SystemRoot root = {});
 
     SelfUsageSnapshot read() override;
 
-  private:
+private:
     std::string statusPath_;
     std::string text_;
 };

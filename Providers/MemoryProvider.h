@@ -11,7 +11,7 @@ namespace quillmere {
 
 // The sampler of the metric "memory". Every sample stands alone.
 class MemoryProvider {
-  public:
+public:
     using Sample = MemoryUsage;
     static constexpr MetricID id = MetricID::memory;
 
@@ -21,7 +21,7 @@ class MemoryProvider {
     MemoryUsage sample();
     void rebaseline() {}
 
-  private:
+private:
     std::unique_ptr<MemorySource> source_;
     Signpost signpost_;
 };

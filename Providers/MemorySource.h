@@ -6,7 +6,7 @@ namespace quillmere {
 
 // Reads the memory counters; throws MetricError.
 class MemorySource {
-  public:
+public:
     virtual ~MemorySource() = default;
     virtual MemorySnapshot read() = 0;
 };

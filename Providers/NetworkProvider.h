@@ -13,7 +13,7 @@ namespace quillmere {
 
 // The sampler of the metric "network": rates between two reads.
 class NetworkProvider {
-  public:
+public:
     using Sample = NetworkRates;
     static constexpr MetricID id = MetricID::network;
 
@@ -22,7 +22,7 @@ class NetworkProvider {
 
     NetworkRates sample();
 
-  private:
+private:
     std::unique_ptr<NetworkSource> source_;
     PairedReadings<NetworkSnapshot> snapshots_;
     Signpost signpost_;

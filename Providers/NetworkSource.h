@@ -6,7 +6,7 @@ namespace quillmere {
 
 // Refills a network snapshot in place; throws MetricError.
 class NetworkSource {
-  public:
+public:
     virtual ~NetworkSource() = default;
     virtual void read(NetworkSnapshot& snapshot) = 0;
 };

@@ -11,7 +11,7 @@ namespace quillmere {
 // so a steady system costs no storage from tick to tick.
 template <class Record>
 class PairedReadings {
-  public:
+public:
     // Reads the baseline; a failure leaves the pair unprimed.
     template <class Read>
     void prime(Read&& read) {
@@ -47,7 +47,7 @@ class PairedReadings {
     // After `advance`, the newest read.
     const Record& latest() const { return previous_; }
 
-  private:
+private:
     Record previous_{};
     Record current_{};
     bool primed_ = false;

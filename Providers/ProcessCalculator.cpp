@@ -19,7 +19,7 @@ struct Rates {
 // One pass over two pid-sorted tables: for each current process, its rates
 // and whether the previous table held the same process (pid and start).
 class Matcher {
-  public:
+public:
     Matcher(const ProcessTable& previous, const ProcessTable& current) : p_(previous), c_(current) {
         if (current.timestamp <= previous.timestamp) {
             throw MetricError::notReady();
@@ -67,7 +67,7 @@ class Matcher {
         return static_cast<double>(busy) / static_cast<double>(total) * c_.coreCount;
     }
 
-  private:
+private:
     const ProcessTable& p_;
     const ProcessTable& c_;
     double elapsed_ = 0;

@@ -11,7 +11,7 @@ enum class ProcessSignal { terminate, kill };
 
 // Why a process could not be checked or signalled.
 class ProcessControlError : public std::exception {
-  public:
+public:
     enum class Kind { failed, refused, notRunning, notPermitted };
 
     static ProcessControlError failed(std::int32_t error) { return {Kind::failed, error}; }
@@ -30,7 +30,7 @@ class ProcessControlError : public std::exception {
         return a.kind_ == b.kind_ && a.errno_ == b.errno_;
     }
 
-  private:
+private:
     ProcessControlError(Kind kind, std::int32_t error) : kind_(kind), errno_(error) {}
 
     Kind kind_;

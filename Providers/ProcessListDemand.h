@@ -10,9 +10,9 @@ namespace quillmere {
 // listing only while at least one claim is held; a claim makes nothing
 // sample by itself.
 class ProcessListDemand : public std::enable_shared_from_this<ProcessListDemand> {
-  public:
+public:
     class Claim {
-      public:
+    public:
         explicit Claim(std::shared_ptr<ProcessListDemand> demand) : demand_(std::move(demand)) {}
         ~Claim() { release(); }
         Claim(const Claim&) = delete;
@@ -21,7 +21,7 @@ class ProcessListDemand : public std::enable_shared_from_this<ProcessListDemand>
         // Withdraws the claim; only the first call counts.
         void release();
 
-      private:
+    private:
         std::shared_ptr<ProcessListDemand> demand_;
         std::mutex lock_;
         bool released_ = false;
@@ -35,7 +35,7 @@ class ProcessListDemand : public std::enable_shared_from_this<ProcessListDemand>
     std::shared_ptr<Claim> claim();
     bool isClaimed() const;
 
-  private:
+private:
     ProcessListDemand() = default;
     void withdraw();
 

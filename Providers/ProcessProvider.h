@@ -19,7 +19,7 @@ namespace quillmere {
 // listing while it is claimed. Tables are refilled in place and swapped;
 // names are read once per process life and cached.
 class ProcessProvider {
-  public:
+public:
     using Sample = ProcessSample;
     static constexpr MetricID id = MetricID::processes;
     static constexpr int topLimit = 5;
@@ -34,7 +34,7 @@ class ProcessProvider {
     std::string resolveName(std::int32_t pid, std::uint64_t start);
     std::size_t cachedNameCount() const { return nameCache_.size(); }
 
-  private:
+private:
     struct CachedName {
         std::uint64_t start = 0;
         std::string name;

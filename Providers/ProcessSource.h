@@ -10,7 +10,7 @@ namespace quillmere {
 
 // Refills a process table in place; throws MetricError.
 class ProcessSource {
-  public:
+public:
     virtual ~ProcessSource() = default;
     virtual void read(ProcessTable& table) = 0;
 };
@@ -18,7 +18,7 @@ class ProcessSource {
 // A process's name, only while the pid still belongs to the process that
 // started at `start`.
 class ProcessNameSource {
-  public:
+public:
     virtual ~ProcessNameSource() = default;
     virtual std::optional<std::string> name(std::int32_t pid, std::uint64_t start) = 0;
 };

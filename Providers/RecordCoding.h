@@ -19,7 +19,7 @@ namespace quillmere {
 // A raw record whose JSON lacks a required key or holds a value of the wrong
 // kind (a negative count, text where a number belongs...).
 class RecordDecodingError : public std::runtime_error {
-  public:
+public:
     explicit RecordDecodingError(const std::string& message) : std::runtime_error(message) {}
 };
 

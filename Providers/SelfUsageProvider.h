@@ -12,7 +12,7 @@ namespace quillmere {
 
 // The sampler of the metric "self-usage": what the monitor itself costs.
 class SelfUsageProvider {
-  public:
+public:
     using Sample = SelfUsage;
     static constexpr MetricID id = MetricID::selfUsage;
 
@@ -21,7 +21,7 @@ class SelfUsageProvider {
 
     SelfUsage sample();
 
-  private:
+private:
     std::unique_ptr<SelfUsageSource> source_;
     std::optional<SelfUsageSnapshot> previous_;
     Signpost signpost_;

@@ -6,7 +6,7 @@ namespace quillmere {
 
 // Reads this process's counters; throws MetricError.
 class SelfUsageSource {
-  public:
+public:
     virtual ~SelfUsageSource() = default;
     virtual SelfUsageSnapshot read() = 0;
 };

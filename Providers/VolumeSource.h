@@ -9,7 +9,7 @@ namespace quillmere {
 // Lists the volumes to show, in the system's listing order, with names and
 // internal flags filled in. Throws MetricError.
 class VolumeSource {
-  public:
+public:
     virtual ~VolumeSource() = default;
     virtual std::vector<VolumeInfo> read() = 0;
 };

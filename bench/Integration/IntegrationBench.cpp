@@ -79,7 +79,7 @@ void BM_ParseAndRoute8KiBHead(benchmark::State& state) {
 BENCHMARK(BM_ParseAndRoute8KiBHead);
 
 class WidgetFileBench : public benchmark::Fixture {
-  public:
+public:
     void SetUp(const benchmark::State&) override {
         std::string pattern =
             (std::filesystem::temp_directory_path() / "quillmere-bench-XXXXXX").string();

@@ -124,7 +124,7 @@ double threadCPUSeconds() {
 // Sleeping children that keep the process count above 1,000 while the
 // benchmark runs; they die with it and are reaped at exit.
 class SleepingChildren {
-  public:
+public:
     static SleepingChildren& atLeast(int total) {
         static SleepingChildren children;
         children.growTo(total);
@@ -139,7 +139,7 @@ class SleepingChildren {
         }
     }
 
-  private:
+private:
     void growTo(int total) {
         ProcessTable table;
         LinuxProcessSource().read(table);

@@ -9,7 +9,7 @@ namespace quillmere::testing {
 // A fresh folder under the system's temporary folder, removed with its
 // contents when the test ends.
 class TemporaryDirectory {
-  public:
+public:
     TemporaryDirectory() {
         std::string pattern =
             (std::filesystem::temp_directory_path() / "quillmere-XXXXXX").string();
@@ -24,7 +24,7 @@ class TemporaryDirectory {
 
     const std::filesystem::path& path() const { return path_; }
 
-  private:
+private:
     std::filesystem::path path_;
 };
 

@@ -211,7 +211,7 @@ TEST(WidgetReloadBudget, NaNTimeRefusesSignificant) {
 // the (virtual) clock, classifies the change against the digest of the last
 // reload, asks the budget and books the reloads it was allowed.
 class SimulatedWriter {
-  public:
+public:
     explicit SimulatedWriter(std::function<double()> clock) : clock_(std::move(clock)) {}
 
     void tick(const WidgetDisplay& display) {
@@ -237,7 +237,7 @@ class SimulatedWriter {
     };
     std::vector<Reload> reloads;
 
-  private:
+private:
     std::function<double()> clock_;
     WidgetReloadBudget budget_;
     std::optional<WidgetDisplay> reloaded_;

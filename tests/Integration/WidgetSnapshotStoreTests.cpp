@@ -76,7 +76,7 @@ TEST(WidgetSnapshotFileEncoding, NonFiniteNumbersThrow) {
 }
 
 class WidgetStoreOnDisk : public ::testing::Test {
-  protected:
+protected:
     testing::TemporaryDirectory temporary;
     fs::path container = temporary.path() / "data" / std::string(AppGroup::identifier);
     WidgetSnapshotStore store{container};

@@ -104,12 +104,12 @@ TEST(CPUTicksTests, ResizeKeepsMatchingStorage) {
 }
 
 class FakeTickSource : public CPUTickSource {
-  public:
+public:
     explicit FakeTickSource(std::shared_ptr<Script<CPUTicks>> script)
         : script_(std::move(script)) {}
     void read(CPUTicks& out) override { out = script_->next(); }
 
-  private:
+private:
     std::shared_ptr<Script<CPUTicks>> script_;
 };
 

@@ -15,14 +15,14 @@ using testing::Script;
 static_assert(MetricProvider<DiskProvider>);
 
 class FakeIO : public DiskIOSource {
-  public:
+public:
     explicit FakeIO(std::shared_ptr<Script<DiskIOSnapshot>> s) : script(std::move(s)) {}
     void read(DiskIOSnapshot& out) override { out = script->next(); }
     std::shared_ptr<Script<DiskIOSnapshot>> script;
 };
 
 class FakeVolumes : public VolumeSource {
-  public:
+public:
     explicit FakeVolumes(std::shared_ptr<Script<std::vector<VolumeInfo>>> s)
         : script(std::move(s)) {}
     std::vector<VolumeInfo> read() override { return script->next(); }

@@ -17,7 +17,7 @@ using testing::Script;
 static_assert(MetricProvider<ImportantCapacityProvider>);
 
 class FakeCapacity : public ImportantCapacitySource {
-  public:
+public:
     explicit FakeCapacity(std::shared_ptr<Script<std::vector<ImportantCapacity>>> s)
         : script(std::move(s)) {}
     std::vector<ImportantCapacity> read() override { return script->next(); }
@@ -25,7 +25,7 @@ class FakeCapacity : public ImportantCapacitySource {
 };
 
 class FixedVolumes : public VolumeSource {
-  public:
+public:
     explicit FixedVolumes(std::vector<std::string> mountPoints)
         : mountPoints_(std::move(mountPoints)) {}
     std::vector<VolumeInfo> read() override {
@@ -38,7 +38,7 @@ class FixedVolumes : public VolumeSource {
         return out;
     }
 
-  private:
+private:
     std::vector<std::string> mountPoints_;
 };
 

@@ -178,7 +178,7 @@ TEST(LinuxMemorySourceTests, MalformedLinesCountAsMissing) {
 }
 
 class FakeMemory : public MemorySource {
-  public:
+public:
     explicit FakeMemory(std::shared_ptr<testing::Script<MemorySnapshot>> s)
         : script(std::move(s)) {}
     MemorySnapshot read() override { return script->next(); }

@@ -169,7 +169,7 @@ TEST(LinuxInterfaceSourceTests, NoInterfaceDirectoryIsUnavailable) {
 }
 
 class FakeNetwork : public NetworkSource {
-  public:
+public:
     explicit FakeNetwork(std::shared_ptr<testing::Script<NetworkSnapshot>> s)
         : script(std::move(s)) {}
     void read(NetworkSnapshot& out) override { out = script->next(); }

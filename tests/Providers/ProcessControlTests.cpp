@@ -17,7 +17,7 @@ namespace {
 
 // A child that waits for a signal; killed with its parent if the test dies.
 class Child {
-  public:
+public:
     Child() {
         pid_ = ::fork();
         if (pid_ == 0) {
@@ -48,7 +48,7 @@ class Child {
         ::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOWAIT);
     }
 
-  private:
+private:
     pid_t pid_ = -1;
     bool reaped_ = false;
 };

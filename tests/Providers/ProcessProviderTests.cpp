@@ -21,14 +21,14 @@ static_assert(MetricProvider<ProcessProvider>);
 constexpr std::uint64_t second = 1'000'000'000;
 
 class FakeProcesses : public ProcessSource {
-  public:
+public:
     explicit FakeProcesses(std::shared_ptr<Script<ProcessTable>> s) : script(std::move(s)) {}
     void read(ProcessTable& table) override { table = script->next(); }
     std::shared_ptr<Script<ProcessTable>> script;
 };
 
 class FakeNames : public ProcessNameSource {
-  public:
+public:
     std::optional<std::string> name(std::int32_t pid, std::uint64_t start) override {
         ++lookups;
         const auto found = names.find({pid, start});

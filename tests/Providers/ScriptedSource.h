@@ -14,7 +14,7 @@ namespace quillmere::testing {
 // throws the next error; an empty queue repeats the last result.
 template <class T>
 class Script {
-  public:
+public:
     using Step = std::variant<T, MetricError>;
 
     Script& then(T value) {
@@ -45,7 +45,7 @@ class Script {
 
     int reads() const { return reads_; }
 
-  private:
+private:
     std::deque<Step> steps_;
     std::optional<Step> last_;
     int reads_ = 0;

@@ -45,7 +45,7 @@ TEST(SelfUsageCalculatorTests, RatesOverElapsedTime) {
 }
 
 class FakeSelf : public SelfUsageSource {
-  public:
+public:
     explicit FakeSelf(std::shared_ptr<testing::Script<SelfUsageSnapshot>> s)
         : script(std::move(s)) {}
     SelfUsageSnapshot read() override { return script->next(); }

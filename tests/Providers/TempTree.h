@@ -10,7 +10,7 @@ namespace quillmere::testing {
 
 // A throw-away directory tree for files with odd contents.
 class TempTree {
-  public:
+public:
     TempTree() {
         std::string pattern =
             (std::filesystem::temp_directory_path() / "quillmere-tree-XXXXXX").string();
@@ -39,7 +39,7 @@ class TempTree {
         std::filesystem::create_directories(std::filesystem::path(root_) / path.substr(1));
     }
 
-  private:
+private:
     std::string root_;
 };
 
