@@ -8,7 +8,8 @@ namespace {
 
 constexpr char32_t replacement = 0xFFFD;
 
-// Decodes UTF-8, turning every invalid or overlong sequence into U+FFFD.
+// Decodes UTF-8, turning every byte that cannot start a sequence, and every
+// broken or overlong sequence, into U+FFFD.
 std::vector<char32_t> decode(std::string_view text) {
     std::vector<char32_t> out;
     out.reserve(text.size());
@@ -22,11 +23,11 @@ std::vector<char32_t> decode(std::string_view text) {
             out.push_back(lead);
             ++i;
             continue;
-        } else if ((lead & 0xE0) == 0xC0) {
+        } else if (lead >= 0xC2 && lead <= 0xDF) {
             extra = 1, scalar = lead & 0x1F, minimum = 0x80;
-        } else if ((lead & 0xF0) == 0xE0) {
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
             extra = 2, scalar = lead & 0x0F, minimum = 0x800;
-        } else if ((lead & 0xF8) == 0xF0) {
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
             extra = 3, scalar = lead & 0x07, minimum = 0x10000;
         } else {
             out.push_back(replacement);
@@ -45,7 +46,7 @@ std::vector<char32_t> decode(std::string_view text) {
         if (!valid || scalar < minimum || scalar > 0x10FFFF ||
             (scalar >= 0xD800 && scalar <= 0xDFFF)) {
             out.push_back(replacement);
-            i = valid ? j : std::max(j, i + 1);
+            i = j;
             continue;
         }
         out.push_back(scalar);
