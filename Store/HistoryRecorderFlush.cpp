@@ -90,6 +90,10 @@ void HistoryRecorder::commit(bool final) {
         // Another program deleted or replaced the file under the open
         // connection: writing on would go to a file nobody reads.
         logger_.error("History file was replaced; reopening it");
+        // The new file may get the freed inode back, so its identity cannot
+        // be trusted to tell: the rows belong to the old file.
+        forgetRows();
+        rowsFile_.reset();
         writer_.reset();
         openDatabase(false);
     }
