@@ -23,6 +23,12 @@ class RecorderFixture : public ::testing::Test {
     static const SeriesKey memory;
 
     void SetUp() override { recorder = makeRecorder({cpu, memory}); }
+    // A recorder going away finishes its streams; their last drains must run
+    // before the executor goes, or they would keep it (and it them) alive.
+    void TearDown() override {
+        recorder.reset();
+        executor->runUntilIdle();
+    }
 
     std::shared_ptr<HistoryRecorder> makeRecorder(std::vector<SeriesKey> keys);
 
