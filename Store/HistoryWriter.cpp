@@ -108,8 +108,9 @@ void HistoryWriter::endSession(double at) {
 
 void HistoryWriter::writeBuckets(const std::vector<ClosedBucket>& buckets) {
     for (const auto& bucket : buckets) {
-        const double scale = keys_.at(static_cast<std::size_t>(bucket.series)).scale;
-        const std::int64_t series = seriesID(static_cast<std::size_t>(bucket.series));
+        const auto index = static_cast<std::size_t>(bucket.series);
+        const std::int64_t series = seriesID(index);
+        const double scale = keys_[index].scale;
         Statement& upsert = db_->statement(upsertRollup);
         upsert.bind(series, 1);
         upsert.bind(bucket.start, 2);

@@ -18,6 +18,13 @@ constexpr double day = 86400;
 class FlushTests : public RecorderFixture {
   protected:
     std::string at(double t) { return std::to_string(static_cast<std::int64_t>(t)); }
+    // Takes away the table only the prune touches, so that a flush fails in
+    // its last step, and gives it back.
+    void breakThePrune() { database()->execute("DROP TABLE process_minute"); }
+    void mendThePrune() {
+        const auto& v2 = HistorySchema::version2;
+        database()->execute(v2.substr(v2.find("CREATE TABLE process_minute")));
+    }
     // The end of one event row, -1 when NULL.
     std::int64_t endOf(std::int64_t row) {
         return query("SELECT COALESCE(end_ts, -1) FROM event WHERE id = " + std::to_string(row));
@@ -162,15 +169,14 @@ TEST_F(FlushTests, AFailedPruneKeepsEverythingAndPrunesAgain) {
     start();
     record({{0, 1}});
     pass(30);
-    database()->execute("DROP TABLE process_minute");
+    breakThePrune();
     LogCapture logs;
     flush();
     EXPECT_TRUE(logs.contains(LogLevel::error, "History flush failed: sqlite(1) <private>"));
     EXPECT_EQ(query("SELECT COUNT(*) FROM rollup_10s"), 0);
     EXPECT_TRUE(state().isRecording());
 
-    database()->execute(HistorySchema::version2.substr(
-        HistorySchema::version2.find("CREATE TABLE process_minute")));
+    mendThePrune();
     database()->execute("INSERT INTO event (ts, kind) VALUES (" + at(startTime - 2 * day) + ", 2)");
     flush();
     EXPECT_EQ(query("SELECT COUNT(*) FROM rollup_10s"), 1);
@@ -184,12 +190,10 @@ TEST_F(FlushTests, ARolledBackFlushResolvesItsSeriesAgain) {
     start();
     record({{0, 1}});
     pass(30);
-    database()->execute("DROP TABLE process_minute");
+    breakThePrune();
     flush();  // wrote the cpu series row, then failed at the prune and rolled back
-    database()->execute(
-        HistorySchema::version2.substr(
-            HistorySchema::version2.find("CREATE TABLE process_minute")) +
-        "; INSERT INTO series (metric, field, unit) VALUES ('intruder', 'x', 'u');");
+    mendThePrune();
+    database()->execute("INSERT INTO series (metric, field, unit) VALUES ('intruder', 'x', 'u')");
     flush();
     EXPECT_EQ(query("SELECT COUNT(*) FROM rollup_10s r JOIN series s ON s.id = r.series_id "
                     "WHERE s.metric = 'cpu'"),
