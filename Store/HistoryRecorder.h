@@ -225,6 +225,9 @@ class HistoryRecorder : public std::enable_shared_from_this<HistoryRecorder> {
     void writeEvent(std::size_t index, std::vector<std::pair<std::size_t, std::int64_t>>& inserted);
     void cleanUp(std::int64_t deleted, Connection& db, double now);
     void forgetRows();
+    // Forgets the row of every held event that the database does not hold
+    // as that event (same id, start and kind).
+    void forgetRowsNotIn(Connection& db);
     void keepOnlyOpenDurationEvents();
 
     // Fixed at creation; read from any thread.

@@ -22,6 +22,9 @@ const std::string closeWrittenEvent =
 
 const std::string hasSessions = "SELECT EXISTS (SELECT 1 FROM session)";
 
+const std::string heldRowMatches =
+    "SELECT EXISTS (SELECT 1 FROM event WHERE id = ? AND ts = ? AND kind = ?)";
+
 std::optional<std::string> payloadText(const std::optional<EventPayload>& payload) {
     if (!payload) {
         return std::nullopt;
@@ -34,6 +37,22 @@ std::optional<std::string> payloadText(const std::optional<EventPayload>& payloa
 void HistoryRecorder::forgetRows() {
     for (auto& event : events_) {
         if (event.row) {
+            event.row.reset();
+            event.dirty = true;
+        }
+    }
+}
+
+void HistoryRecorder::forgetRowsNotIn(Connection& db) {
+    for (auto& event : events_) {
+        if (!event.row) {
+            continue;
+        }
+        Statement::Use check(db.statement(heldRowMatches));
+        check->bind(*event.row, 1);
+        check->bind(clampedInt64(event.start, Rounding::down), 2);
+        check->bind(rawValue(event.kind), 3);
+        if (!check->step() || check->columnInt64(0) != 1) {
             event.row.reset();
             event.dirty = true;
         }
@@ -55,6 +74,9 @@ void HistoryRecorder::openDatabase(bool announce) {
             forgetRows();
         }
         rowsFile_ = identity;
+        // The same identity does not prove the same content: a file emptied
+        // in place, or a new file on a reused inode, keeps it.
+        forgetRowsNotIn(*db);
         auto writer = std::make_unique<HistoryWriter>(std::move(db), keys_);
         const bool hadSessions = announce && writer->db().scalarInt(hasSessions) == 1;
         writer_ = std::move(writer);

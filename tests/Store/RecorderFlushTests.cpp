@@ -378,5 +378,25 @@ TEST_F(FlushTests, AFullDiskAtFlushKeepsEverythingForTheNextFlush) {
     EXPECT_TRUE(pendingEvents().empty());
 }
 
+// Emptied in place, the file keeps its identity: the recorder must still not
+// take its rows for granted, and the open event goes into the new content.
+TEST_F(FlushTests, AFileEmptiedUnderTheRecorderEndsUpRecordingAgain) {
+    start();
+    openEvent(EventKind::anomaly);
+    record({{0, 1}});
+    pass(30);
+    flush();
+    database()->execute("PRAGMA wal_checkpoint(TRUNCATE)");
+    std::filesystem::resize_file(location.databaseURL(), 0);
+    record({{0, 2}});
+    pass(30);
+    flush();
+    flush();
+    EXPECT_TRUE(state().isRecording()) << (state().isFailed() ? state().message() : "");
+    EXPECT_EQ(query("SELECT COUNT(*) FROM event WHERE kind = 6"), 1);
+    EXPECT_EQ(query("SELECT COUNT(*) FROM rollup_10s"), 1);
+    EXPECT_EQ(database()->scalarText("PRAGMA integrity_check"), "ok");
+}
+
 }  // namespace
 }  // namespace quillmere
