@@ -1,0 +1,98 @@
+#pragma once
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Store/Migration.h"
+#include "Store/Statement.h"
+#include "Store/StoreError.h"
+
+namespace quillmere {
+
+// One open SQLite database with its cache of prepared statements.
+//
+// Opened without SQLite's internal mutex: a connection and its statements are
+// used by one thread at a time, inside their owner's serial context. Each
+// owner (the recorder, the janitor, the reader) keeps its own connection.
+class Connection {
+  public:
+    // Opens `path` read-only, or read-write (creating the file only when
+    // `create` is set). Extended result codes are off and lock waits time
+    // out after a second.
+    static std::unique_ptr<Connection> open(const std::string& path, bool readOnly, bool create);
+
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    const std::string& path() const { return path_; }
+    bool isReadOnly() const { return readOnly_; }
+    // Write transactions committed through this connection.
+    std::int64_t transactionCount() const { return transactionCount_; }
+    sqlite3* handle() const { return handle_; }
+
+    // Runs one or more statements separated by semicolons; the first failure
+    // stops the rest and throws.
+    void execute(const std::string& sql);
+
+    // The cached statement for exactly this text, reset and with no bindings;
+    // prepared (persistently) and cached on first use.
+    Statement& statement(const std::string& sql);
+
+    // The first column of the first row, or nothing without a row or for NULL.
+    std::optional<std::int64_t> scalarInt(const std::string& sql);
+    std::optional<std::string> scalarText(const std::string& sql);
+
+    // Brings the file to the last migration's version, one transaction per
+    // step; throws newerSchema for a file newer than the last migration.
+    void migrate(const std::vector<Migration>& migrations);
+
+    // BEGIN IMMEDIATE, the body, COMMIT. A failure of the body or the commit
+    // rolls back (ignoring the rollback's own failure) and passes the first
+    // error on; a failing BEGIN is thrown as it is.
+    template <class Body>
+    void transaction(Body&& body) {
+        execute("BEGIN IMMEDIATE");
+        try {
+            body();
+            execute("COMMIT");
+        } catch (...) {
+            rollbackQuietly();
+            throw;
+        }
+        ++transactionCount_;
+    }
+
+    std::int64_t lastInsertRowID() const;
+    // Rows changed by the most recent INSERT, UPDATE or DELETE.
+    std::int64_t changes() const;
+
+    // The store's error for a failed SQLite call: corrupt for SQLITE_CORRUPT
+    // and SQLITE_NOTADB, else sqlite with the primary code and the
+    // connection's current message.
+    StoreError error(int resultCode) const;
+
+  private:
+    Connection(std::string path, bool readOnly, sqlite3* handle)
+        : path_(std::move(path)), readOnly_(readOnly), handle_(handle) {}
+
+    void rollbackQuietly() noexcept;
+
+    std::string path_;
+    bool readOnly_;
+    std::int64_t transactionCount_ = 0;
+    sqlite3* handle_;
+    std::map<std::string, std::unique_ptr<Statement>, std::less<>> statements_;
+};
+
+// The mapping shared by connections and the open: the primary result code
+// (low 8 bits) 11 and 26 mean a damaged file.
+StoreError storeErrorFor(int resultCode, std::string message);
+
+}  // namespace quillmere

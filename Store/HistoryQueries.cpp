@@ -1,0 +1,191 @@
+#include "Store/HistoryQueries.h"
+
+#include <algorithm>
+#include <map>
+#include <tuple>
+
+#include "Store/ClampedInt64.h"
+
+namespace quillmere {
+namespace {
+
+const std::string pointsSQL =
+    "SELECT s.metric, s.field, s.label, s.scale, (r.ts / ?1) * ?1 AS b,\n"
+    "       MIN(r.min), SUM(r.avg * r.count) * 1.0 / SUM(r.count), MAX(r.max), SUM(r.count)\n"
+    "FROM rollup_10s r JOIN series s ON s.id = r.series_id\n"
+    "WHERE r.ts >= ?2 AND r.ts < ?3\n"
+    "GROUP BY r.series_id, b\n"
+    "ORDER BY r.series_id, b";
+
+const std::string eventsSQL =
+    "SELECT e.kind, e.ts, e.end_ts, e.severity, e.payload, s.metric, s.field, s.label, s.unit, "
+    "s.scale, e.id\n"
+    "FROM event e LEFT JOIN series s ON s.id = e.series_id\n"
+    "WHERE e.ts < ?2 AND COALESCE(e.end_ts, CASE WHEN e.kind IN (?3, ?4) THEN ?2 ELSE e.ts END) "
+    ">= ?1\n"
+    "ORDER BY e.ts";
+
+const std::string minutesSQL =
+    "SELECT COUNT(*), COALESCE(SUM(samples), 0) FROM (\n"
+    "    SELECT MAX(samples) AS samples FROM process_minute WHERE ts >= ?1 AND ts < ?2 GROUP BY "
+    "ts)";
+
+const std::string talliesSQL =
+    "SELECT n.name, SUM(p.cpu * p.samples), SUM(p.energy * p.samples), MAX(p.footprint), "
+    "COUNT(*)\n"
+    "FROM process_minute p JOIN process_name n ON n.id = p.name_id\n"
+    "WHERE p.ts >= ?1 AND p.ts < ?2\n"
+    "GROUP BY p.name_id";
+
+using SeriesName = std::tuple<std::string, std::string, std::string>;
+
+}  // namespace
+
+void HistoryQueries::close() {
+    db_.reset();
+    opened_.reset();
+}
+
+Connection* HistoryQueries::connection() {
+    const auto identity = location_.fileIdentity();
+    if (db_ && identity && identity == opened_) {
+        return db_.get();
+    }
+    close();
+    if (!identity) {
+        return nullptr;
+    }
+    db_ = location_.openReadOnly();
+    if (db_) {
+        opened_ = identity;
+    }
+    return db_.get();
+}
+
+PointsBySeries HistoryQueries::points(const std::vector<SeriesKey>& keys, std::int64_t width,
+                                      double from, double to) {
+    PointsBySeries result;
+    Connection* db = connection();
+    if (db == nullptr) {
+        return result;
+    }
+    // Matched on the three texts as a tuple, so no text can be mistaken for
+    // a separator. A later key with the same three texts wins.
+    std::map<SeriesName, const SeriesKey*> requested;
+    for (const auto& key : keys) {
+        requested[{key.metric, key.field, key.label}] = &key;
+    }
+    Statement::Use query(db->statement(pointsSQL));
+    query->bind(std::max<std::int64_t>(width, 10), 1);
+    query->bind(clampedInt64(from, Rounding::down), 2);
+    query->bind(clampedInt64(to, Rounding::up), 3);
+    while (query->step()) {
+        const auto found =
+            requested.find({query->columnText(0), query->columnText(1), query->columnText(2)});
+        if (found == requested.end()) {
+            continue;
+        }
+        const double scale = query->columnDouble(3);
+        result[*found->second].push_back({
+            static_cast<double>(query->columnInt64(4)),
+            static_cast<float>(query->columnDouble(5) * scale),
+            static_cast<float>(query->columnDouble(6) * scale),
+            static_cast<float>(query->columnDouble(7) * scale),
+            query->columnInt64(8),
+        });
+    }
+    return result;
+}
+
+std::vector<HistoryEvent> HistoryQueries::events(double from, double to) {
+    std::vector<HistoryEvent> result;
+    Connection* db = connection();
+    if (db == nullptr) {
+        return result;
+    }
+    Statement::Use query(db->statement(eventsSQL));
+    query->bind(clampedInt64(from, Rounding::down), 1);
+    query->bind(clampedInt64(to, Rounding::up), 2);
+    query->bind(rawValue(EventKind::thermalThrottle), 3);
+    query->bind(rawValue(EventKind::anomaly), 4);
+    while (query->step()) {
+        const auto kind = eventKind(query->columnInt64(0));
+        if (!kind) {
+            continue;
+        }
+        HistoryEvent event;
+        event.kind = *kind;
+        event.start = query->columnDouble(1);
+        if (!query->columnIsNull(2)) {
+            event.end = query->columnDouble(2);
+        }
+        event.severity = query->columnInt64(3);
+        if (const auto payload = query->columnOptionalText(4)) {
+            event.payload = EventPayload::fromJSON(*payload);
+        }
+        if (!query->columnIsNull(5)) {
+            event.series =
+                SeriesKey{query->columnText(5), query->columnText(6), query->columnText(7),
+                          query->columnText(8), query->columnDouble(9)};
+        }
+        event.row = query->columnInt64(10);
+        result.push_back(std::move(event));
+    }
+    return result;
+}
+
+ProcessWindowSummary HistoryQueries::processSummary(double from, double to) {
+    Connection* db = connection();
+    if (db == nullptr) {
+        return ProcessWindowSummary::empty();
+    }
+    const auto version = db->scalarInt("PRAGMA user_version");
+    if (!version || *version < 2) {
+        return ProcessWindowSummary::empty();
+    }
+    const std::int64_t lo = clampedInt64(from, Rounding::up);
+    const std::int64_t hi = clampedInt64(to, Rounding::up);
+
+    ProcessWindowSummary summary;
+    {
+        Statement::Use totals(db->statement(minutesSQL));
+        totals->bind(lo, 1);
+        totals->bind(hi, 2);
+        if (!totals->step() || totals->columnInt64(0) < 1) {
+            return ProcessWindowSummary::empty();
+        }
+        summary.minutes = totals->columnInt64(0);
+        summary.samples = totals->columnInt64(1);
+    }
+    Statement::Use tallies(db->statement(talliesSQL));
+    tallies->bind(lo, 1);
+    tallies->bind(hi, 2);
+    while (tallies->step()) {
+        const auto name = tallies->columnOptionalText(0);
+        if (!name) {
+            continue;
+        }
+        const std::int64_t footprint = tallies->columnInt64(3);
+        summary.tallies[*name] = {
+            tallies->columnDouble(1) * 0.0001,
+            tallies->columnDouble(2) * 0.001,
+            footprint < 0 ? 0 : static_cast<std::uint64_t>(footprint),
+            tallies->columnInt64(4),
+        };
+    }
+    return summary;
+}
+
+std::optional<double> HistoryQueries::earliestTime() {
+    Connection* db = connection();
+    if (db == nullptr) {
+        return std::nullopt;
+    }
+    const auto earliest = db->scalarInt("SELECT MIN(ts) FROM rollup_10s");
+    if (!earliest) {
+        return std::nullopt;
+    }
+    return static_cast<double>(*earliest);
+}
+
+}  // namespace quillmere
