@@ -9,9 +9,9 @@ ProcessActivityGuard::~ProcessActivityGuard() {
 void ProcessActivityGuard::setActive(bool active) {
     std::lock_guard lock(mutex_);
     if (active && !token_) {
-        token_ = ProcessActivity::begin(activityOptions, reason);
+        token_ = ActivityAssertion::begin(activityOptions, reason);
     } else if (!active && token_) {
-        ProcessActivity::end(*token_);
+        ActivityAssertion::end(*token_);
         token_.reset();
     }
 }

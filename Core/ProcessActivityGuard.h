@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "Core/ActivityGuard.h"
-#include "Platform/ProcessActivity.h"
+#include "Platform/ActivityAssertion.h"
 
 namespace quillmere {
 
@@ -28,7 +28,7 @@ public:
 
 private:
     mutable std::mutex mutex_;
-    std::optional<ProcessActivity::Token> token_;
+    std::optional<ActivityAssertion::Token> token_;
 };
 
 }  // namespace quillmere

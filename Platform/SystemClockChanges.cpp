@@ -25,7 +25,7 @@ bool armForClockChanges(int timer) {
 }
 
 class TimerfdObservation final : public SystemClockChanges::Observation {
-  public:
+public:
     explicit TimerfdObservation(std::function<void()> handler)
         : handler_(std::move(handler)),
           timer_(::timerfd_create(CLOCK_REALTIME, TFD_NONBLOCK | TFD_CLOEXEC)),
@@ -52,7 +52,7 @@ class TimerfdObservation final : public SystemClockChanges::Observation {
         }
     }
 
-  private:
+private:
     void run() {
         pthread_setname_np(pthread_self(), "qm-clock-watch");
         pollfd fds[2] = {{timer_, POLLIN, 0}, {stop_, POLLIN, 0}};
@@ -87,7 +87,7 @@ class TimerfdObservation final : public SystemClockChanges::Observation {
 };
 
 class TimerfdClockChanges final : public SystemClockChanges {
-  public:
+public:
     std::unique_ptr<Observation> observe(std::function<void()> handler) override {
         return std::make_unique<TimerfdObservation>(std::move(handler));
     }

@@ -9,11 +9,11 @@ namespace quillmere {
 // or the time zone machinery setting the clock), so that anything that pairs
 // wall time with monotonic time can re-anchor.
 class SystemClockChanges {
-  public:
+public:
     // Ends the observation when destroyed; afterwards the handler is not
     // called again. Must not be destroyed from inside the handler.
     class Observation {
-      public:
+    public:
         virtual ~Observation() = default;
     };
 

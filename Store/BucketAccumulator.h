@@ -26,7 +26,7 @@ struct ClosedBucket {
 // arrives, when it expired (its end plus ten seconds of grace has passed), or
 // when everything is closed at once.
 class BucketAccumulator {
-  public:
+public:
     static constexpr std::int64_t noBucket = std::numeric_limits<std::int64_t>::min();
     static constexpr std::int64_t width = 10;
     static constexpr double grace = 10.0;
@@ -47,7 +47,7 @@ class BucketAccumulator {
     // Oldest first; the recorder reads it and empties it after a write.
     std::vector<ClosedBucket> closed;
 
-  private:
+private:
     void open(std::size_t series, std::int64_t start, float value);
     void close(std::size_t series);
 

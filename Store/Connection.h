@@ -21,7 +21,7 @@ namespace quillmere {
 // used by one thread at a time, inside their owner's serial context. Each
 // owner (the recorder, the janitor, the reader) keeps its own connection.
 class Connection {
-  public:
+public:
     // Opens `path` read-only, or read-write (creating the file only when
     // `create` is set). Extended result codes are off and lock waits time
     // out after a second.
@@ -78,7 +78,7 @@ class Connection {
     // connection's current message.
     StoreError error(int resultCode) const;
 
-  private:
+private:
     Connection(std::string path, bool readOnly, sqlite3* handle)
         : path_(std::move(path)), readOnly_(readOnly), handle_(handle) {}
 

@@ -14,7 +14,7 @@ namespace quillmere {
 // Rules: the tag and every key are 1 to 40 bytes of a-z, 0-9 and '-',
 // starting with a-z; at most 16 values; every value finite.
 class EventPayload {
-  public:
+public:
     using Values = std::map<std::string, double>;
 
     static constexpr std::size_t maximumNameLength = 40;
@@ -39,7 +39,7 @@ class EventPayload {
 
     friend bool operator==(const EventPayload&, const EventPayload&) = default;
 
-  private:
+private:
     EventPayload(std::string tag, Values values)
         : tag_(std::move(tag)), values_(std::move(values)) {}
 

@@ -20,7 +20,7 @@ namespace quillmere {
 // own connection. The history controller uses it only while no recorder
 // runs, so the two never write the same file at once.
 class HistoryJanitor : public std::enable_shared_from_this<HistoryJanitor> {
-  public:
+public:
     static constexpr const char* queueLabel = "com.kestrova.quillmere.history-upkeep";
     static constexpr Duration upkeepInterval = std::chrono::seconds(3600);
     static constexpr double retention = 86400;
@@ -42,7 +42,7 @@ class HistoryJanitor : public std::enable_shared_from_this<HistoryJanitor> {
     // removal is the answer.
     void deleteHistory(Reply<StoreOutcome> done);
 
-  private:
+private:
     bool runUpkeep();
 
     HistoryLocation location_;

@@ -25,7 +25,7 @@ namespace quillmere {
 // one, as "history-corrupt-<seconds>.sqlite-wal"). The directory is 0700 and
 // every file 0600.
 class HistoryLocation {
-  public:
+public:
     static constexpr std::string_view databaseName = "history.sqlite";
     static constexpr std::string_view corruptPrefix = "history-corrupt-";
 
@@ -94,7 +94,7 @@ class HistoryLocation {
         return a.directory_ == b.directory_;
     }
 
-  private:
+private:
     std::filesystem::path directory_;
 };
 

@@ -25,7 +25,7 @@ using PointsBySeries = std::unordered_map<SeriesKey, std::vector<HistoryPoint>>;
 // answered from, the connection is reopened on the new file instead.
 // A missing database is no error: every query answers empty.
 class HistoryQueries {
-  public:
+public:
     explicit HistoryQueries(HistoryLocation location) : location_(std::move(location)) {}
 
     // Drops the connection; the next query opens a new one.
@@ -49,7 +49,7 @@ class HistoryQueries {
 
     bool isOpen() const { return db_ != nullptr; }
 
-  private:
+private:
     Connection* connection();
 
     HistoryLocation location_;

@@ -22,7 +22,7 @@ namespace quillmere {
 // here; callers merge it in (HistoryEvent::merge and the recorder's pending
 // queries).
 class HistoryReader : public std::enable_shared_from_this<HistoryReader> {
-  public:
+public:
     static constexpr const char* queueLabel = "com.kestrova.quillmere.history-reader";
 
     // Opens nothing until the first query. Without an executor the reader
@@ -40,7 +40,7 @@ class HistoryReader : public std::enable_shared_from_this<HistoryReader> {
     void processSummary(double from, double to, Reply<StoreResult<ProcessWindowSummary>> done);
     void earliestTime(Reply<StoreResult<std::optional<double>>> done);
 
-  private:
+private:
     template <class T, class Query>
     void ask(Reply<StoreResult<T>> done, Query query);
 

@@ -54,7 +54,7 @@ namespace quillmere {
 // executor. Recording, events and flushes never throw: failures are logged
 // and lasting trouble shows in `state`.
 class HistoryRecorder : public std::enable_shared_from_this<HistoryRecorder> {
-  public:
+public:
     static constexpr const char* queueLabel = "com.kestrova.quillmere.history";
     static constexpr Duration flushInterval = std::chrono::seconds(45);
     static constexpr Duration flushLeeway = std::chrono::milliseconds(6750);
@@ -139,7 +139,7 @@ class HistoryRecorder : public std::enable_shared_from_this<HistoryRecorder> {
     // --- Recording (nothing while stopped). ---
 
     void record(std::vector<SeriesValue> values, std::uint64_t at);
-    void recordProcesses(std::vector<store::ProcessActivity> processes, std::uint64_t at);
+    void recordProcesses(std::vector<ProcessActivity> processes, std::uint64_t at);
     // An instant event at `at`, or now.
     void recordEvent(EventKind kind, std::int64_t severity, std::optional<double> at = {});
     // Opens an event of the kind now unless one is open (durations only).
@@ -170,7 +170,7 @@ class HistoryRecorder : public std::enable_shared_from_this<HistoryRecorder> {
     // the wall time now.
     void resyncClock(Reply<double> done = {});
 
-  private:
+private:
     struct SessionRollover {
         double end;
         double start;
@@ -198,8 +198,7 @@ class HistoryRecorder : public std::enable_shared_from_this<HistoryRecorder> {
     StoreOutcome eraseProcessHistoryIsolated();
 
     void recordIsolated(const std::vector<SeriesValue>& values, std::uint64_t at);
-    void recordProcessesIsolated(const std::vector<store::ProcessActivity>& processes,
-                                 std::uint64_t at);
+    void recordProcessesIsolated(const std::vector<ProcessActivity>& processes, std::uint64_t at);
     void recordEventIsolated(EventKind kind, std::int64_t severity, std::optional<double> at);
     void beginEventIsolated(EventKind kind, std::int64_t severity);
     void endEventIsolated(EventKind kind);

@@ -17,7 +17,7 @@ constexpr double everything = std::numeric_limits<double>::infinity();
 
 // A one-shot signal the quitting thread waits on with a deadline.
 class Latch {
-  public:
+public:
     void signal() {
         {
             std::lock_guard lock(mutex_);
@@ -30,7 +30,7 @@ class Latch {
         return changed_.wait_for(lock, limit, [this] { return done_; });
     }
 
-  private:
+private:
     std::mutex mutex_;
     std::condition_variable changed_;
     bool done_ = false;

@@ -49,14 +49,13 @@ void HistoryRecorder::dropOverflowBuckets() {
     accumulator_.dropOldest(static_cast<std::size_t>(excess));
 }
 
-void HistoryRecorder::recordProcesses(std::vector<store::ProcessActivity> processes,
-                                      std::uint64_t at) {
+void HistoryRecorder::recordProcesses(std::vector<ProcessActivity> processes, std::uint64_t at) {
     enqueue([processes = std::move(processes), at](HistoryRecorder& self) {
         self.recordProcessesIsolated(processes, at);
     });
 }
 
-void HistoryRecorder::recordProcessesIsolated(const std::vector<store::ProcessActivity>& processes,
+void HistoryRecorder::recordProcessesIsolated(const std::vector<ProcessActivity>& processes,
                                               std::uint64_t at) {
     if (state_.isStopped() || !recordsProcesses_ || !(lastProcessTimestamp_ < at)) {
         return;

@@ -7,7 +7,7 @@ namespace quillmere {
 
 // The recording state as the history controller and the History page show it.
 class HistoryState {
-  public:
+public:
     enum class Kind { readOnly, failed, stopped, recording };
 
     // The history file's schema is newer than this build knows; nothing is written.
@@ -33,7 +33,7 @@ class HistoryState {
 
     friend bool operator==(const HistoryState&, const HistoryState&) = default;
 
-  private:
+private:
     HistoryState(Kind kind, std::int64_t found, std::int64_t supported, std::string message)
         : kind_(kind), found_(found), supported_(supported), message_(std::move(message)) {}
 

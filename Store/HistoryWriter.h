@@ -22,7 +22,7 @@ namespace quillmere {
 //
 // Used only on its owner's serial queue (the recorder's or the janitor's).
 class HistoryWriter {
-  public:
+public:
     // Owns the connection: dropping the writer closes the database.
     HistoryWriter(std::unique_ptr<Connection> db, std::vector<SeriesKey> keys);
 
@@ -70,7 +70,7 @@ class HistoryWriter {
 
     void forgetCachedIDs();
 
-  private:
+private:
     std::unique_ptr<Connection> db_;
     std::vector<SeriesKey> keys_;
     std::vector<std::optional<std::int64_t>> seriesIDs_;

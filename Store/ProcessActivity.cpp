@@ -3,7 +3,7 @@
 #include <cmath>
 #include <vector>
 
-namespace quillmere::store {
+namespace quillmere {
 namespace {
 
 constexpr char32_t replacement = 0xFFFD;
@@ -162,4 +162,4 @@ std::optional<ProcessActivity> ProcessActivity::make(std::string_view name, floa
                            footprint};
 }
 
-}  // namespace quillmere::store
+}  // namespace quillmere

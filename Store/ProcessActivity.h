@@ -5,13 +5,10 @@
 #include <optional>
 #include <string>
 
-namespace quillmere::store {
+namespace quillmere {
 
 // One process of one process-list reading, as the recording loop hands it to
 // the recorder.
-//
-// It lives in quillmere::store because quillmere::ProcessActivity already
-// names the platform layer's "work in progress" token.
 struct ProcessActivity {
     static constexpr std::size_t maximumNameLength = 64;
 
@@ -31,4 +28,4 @@ struct ProcessActivity {
     friend bool operator==(const ProcessActivity&, const ProcessActivity&) = default;
 };
 
-}  // namespace quillmere::store
+}  // namespace quillmere

@@ -41,8 +41,7 @@ void selectTop(const std::vector<ProcessMinute::Entry>& all, Value value, double
 
 }  // namespace
 
-void ProcessMinuteAccumulator::add(const std::vector<store::ProcessActivity>& processes,
-                                   double wallTime) {
+void ProcessMinuteAccumulator::add(const std::vector<ProcessActivity>& processes, double wallTime) {
     const auto m = minuteStart(wallTime);
     if (!m || newestClosed_ >= *m) {
         return;

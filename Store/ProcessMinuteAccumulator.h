@@ -34,7 +34,7 @@ struct ProcessMinute {
 // minute to a short list of notable processes: the top 5 by CPU, the top 3 by
 // energy and the top 3 by footprint.
 class ProcessMinuteAccumulator {
-  public:
+public:
     struct Tally {
         double cpu = 0;
         double watts = 0;
@@ -48,7 +48,7 @@ class ProcessMinuteAccumulator {
     // Processes of one reading that share a name are summed; across readings
     // cpu and watts add up and the footprint keeps the largest. A reading for
     // a closed or an earlier minute is dropped.
-    void add(const std::vector<store::ProcessActivity>& processes, double wallTime);
+    void add(const std::vector<ProcessActivity>& processes, double wallTime);
     // Closes the open minute 15 seconds after its end.
     void closeExpired(double now);
     void closeCurrent();
@@ -66,7 +66,7 @@ class ProcessMinuteAccumulator {
     std::optional<std::int64_t> start() const { return start_; }
     std::int64_t samples() const { return samples_; }
 
-  private:
+private:
     std::optional<std::int64_t> start_;
     std::int64_t samples_ = 0;
     Tallies tallies_;

@@ -14,7 +14,7 @@ namespace quillmere {
 // an executor runs the callback on the actor's own queue.
 template <class... Results>
 class Reply {
-  public:
+public:
     Reply() = default;
     Reply(std::shared_ptr<Executor> executor, std::function<void(Results...)> body)
         : executor_(std::move(executor)), body_(std::move(body)) {}
@@ -34,7 +34,7 @@ class Reply {
         });
     }
 
-  private:
+private:
     std::shared_ptr<Executor> executor_;
     std::function<void(Results...)> body_;
 };

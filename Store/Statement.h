@@ -15,7 +15,7 @@ class Connection;
 // connection and holds no reference that keeps the connection alive.
 // Parameter and column indexes are SQLite's: parameters from 1, columns from 0.
 class Statement {
-  public:
+public:
     Statement(sqlite3_stmt* handle, Connection& connection)
         : handle_(handle), connection_(connection) {}
     ~Statement();
@@ -56,7 +56,7 @@ class Statement {
     // Resets the statement (and clears its bindings) when the scope ends, on
     // success and failure alike, so the cached statement is ready for reuse.
     class Use {
-      public:
+    public:
         explicit Use(Statement& statement) : statement_(statement) {}
         ~Use() { statement_.reset(); }
         Use(const Use&) = delete;
@@ -64,11 +64,11 @@ class Statement {
         Statement* operator->() const { return &statement_; }
         Statement& operator*() const { return statement_; }
 
-      private:
+    private:
         Statement& statement_;
     };
 
-  private:
+private:
     void bindInt64(std::int64_t value, int index);
 
     sqlite3_stmt* handle_;

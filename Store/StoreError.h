@@ -14,7 +14,7 @@ namespace quillmere {
 // SQLite message or the file sentence (which may name paths) and is logged as
 // private text.
 class StoreError : public std::exception {
-  public:
+public:
     enum class Kind { sqlite, newerSchema, io, corrupt };
 
     static StoreError sqlite(std::int32_t code, std::string message);
@@ -49,7 +49,7 @@ class StoreError : public std::exception {
                a.supported_ == b.supported_ && a.text_ == b.text_;
     }
 
-  private:
+private:
     StoreError(Kind kind, std::int32_t code, std::int64_t found, std::int64_t supported,
                std::string text);
 

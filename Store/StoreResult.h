@@ -12,7 +12,7 @@ namespace quillmere {
 // the StoreError it failed with.
 template <class T>
 class StoreResult {
-  public:
+public:
     StoreResult(T value) : outcome_(std::move(value)) {}
     StoreResult(StoreError error) : outcome_(std::move(error)) {}
 
@@ -26,7 +26,7 @@ class StoreResult {
     }
     const StoreError* error() const { return std::get_if<StoreError>(&outcome_); }
 
-  private:
+private:
     std::variant<T, StoreError> outcome_;
 };
 

@@ -41,7 +41,7 @@ std::string processName(int i) {
 
 // One directory per process run, removed at exit.
 class Workspace {
-  public:
+public:
     Workspace() {
         std::string pattern = (std::filesystem::temp_directory_path() / "qm-bench-XXXXXX").string();
         root_ = ::mkdtemp(pattern.data());
@@ -62,7 +62,7 @@ class Workspace {
         return HistoryLocation{directory};
     }
 
-  private:
+private:
     void build() {
         full_ = HistoryLocation{root_ / "full"};
         HistoryWriter writer(full_.openReadWrite(HistoryMigrations(), true), keys());
@@ -104,28 +104,28 @@ Workspace& workspace() {
 }
 
 class BenchClock final : public WallClock {
-  public:
+public:
     double now() const override { return now_.load(); }
     std::atomic<double> now_{static_cast<double>(dayEnd)};
 };
 
 // The benchmark flushes by hand; the timer never needs to fire.
 class IdleTimer final : public SamplingTimer {
-  public:
+public:
     void schedule(Duration, Duration) override {}
     void cancel() override {}
     void perform(Task) override {}
 };
 
 class IdleTimers final : public SamplingTimerFactory {
-  public:
+public:
     std::shared_ptr<SamplingTimer> makeTimer(std::string, std::function<void()>) const override {
         return std::make_shared<IdleTimer>();
     }
 };
 
 class NoClockChanges final : public SystemClockChanges {
-  public:
+public:
     std::unique_ptr<Observation> observe(std::function<void()>) override {
         return std::make_unique<Observation>();
     }
@@ -149,10 +149,10 @@ void BM_Flush45Seconds(benchmark::State& state) {
     recorder->flush();  // the first flush prunes; the timed ones are plain flushes
     executor->runUntilIdle();
 
-    std::vector<store::ProcessActivity> processes;
+    std::vector<ProcessActivity> processes;
     for (int p = 0; p < processCount; ++p) {
-        processes.push_back(*store::ProcessActivity::make(processName(p), 0.001f * (p % 50),
-                                                          0.01f * (p % 7), 4096ULL * p));
+        processes.push_back(*ProcessActivity::make(processName(p), 0.001f * (p % 50),
+                                                   0.01f * (p % 7), 4096ULL * p));
     }
     for (auto _ : state) {
         state.PauseTiming();

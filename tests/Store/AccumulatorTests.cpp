@@ -11,8 +11,6 @@
 namespace quillmere {
 namespace {
 
-using store::ProcessActivity;
-
 // --- Ten-second buckets ---
 
 TEST(BucketAccumulatorTests, ValuesRollIntoTenSecondBuckets) {

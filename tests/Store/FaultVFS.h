@@ -10,7 +10,7 @@ namespace quillmere::testing {
 // full disk, a directory that cannot be written and a crash in the middle of
 // a write, none of which a test can cause for real (tests may run as root).
 class FaultVFS {
-  public:
+public:
     FaultVFS();
     ~FaultVFS();
     FaultVFS(const FaultVFS&) = delete;

@@ -15,7 +15,7 @@ constexpr double now = 1'700'000'000;
 constexpr double day = 86400;
 
 class JanitorTests : public ::testing::Test {
-  protected:
+protected:
     TempDirectory root;
     HistoryLocation location{root / "Quillmere"};
     std::shared_ptr<ManualExecutor> executor = std::make_shared<ManualExecutor>();

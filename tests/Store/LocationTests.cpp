@@ -35,7 +35,7 @@ std::vector<std::string> names(const std::vector<std::filesystem::path>& paths) 
 }
 
 class LocationTests : public ::testing::Test {
-  protected:
+protected:
     TempDirectory root;
     HistoryLocation location{root / "Quillmere"};
 
@@ -246,7 +246,7 @@ void damage(const std::filesystem::path& file, Damage kind) {
 }
 
 class DamageTests : public ::testing::TestWithParam<Damage> {
-  protected:
+protected:
     TempDirectory root;
     HistoryLocation location{root / "Quillmere"};
 };

@@ -15,7 +15,7 @@ const SeriesKey cpu{"cpu", "total", "", "fraction", 0.5};
 const SeriesKey memory{"memory", "used", "", "bytes", 1};
 
 class ReaderTests : public ::testing::Test {
-  protected:
+protected:
     TempDirectory dir;
     HistoryLocation location{dir.path()};
     HistoryQueries queries{location};

@@ -121,7 +121,7 @@ TEST_F(RecorderCoreTests, CancelledStreamsAreForgotten) {
 // --- Recording ---
 
 class RecordingTests : public RecorderFixture {
-  protected:
+protected:
     int changes = 0;
     std::shared_ptr<LatestChannel<HistoryRecorder::Change>> stream;
 
@@ -254,7 +254,7 @@ TEST_F(RecordingTests, ProcessMinutesOnlyWhenSwitchedOn) {
         return await<ProcessWindowSummary>(
             executor, [&](auto reply) { recorder->pendingProcessSummary(from, to, reply); });
     };
-    const auto mail = *store::ProcessActivity::make("Mail", 0.5f, 0.1f, 100);
+    const auto mail = *ProcessActivity::make("Mail", 0.5f, 0.1f, 100);
     recorder->recordProcesses({mail}, now());
     executor->runUntilIdle();
     EXPECT_TRUE(summary(0, 1e12).isEmpty());
@@ -284,7 +284,7 @@ TEST_F(RecordingTests, ProcessMinutesBeyondThirtyAreDropped) {
     recorder = makeRecorder({cpu});
     start();
     recorder->setRecordsProcesses(true);
-    const auto mail = *store::ProcessActivity::make("Mail", 0.5f, 0, 0);
+    const auto mail = *ProcessActivity::make("Mail", 0.5f, 0, 0);
     LogCapture logs;
     for (int minute = 0; minute <= 31; ++minute) {
         recorder->recordProcesses({mail},

@@ -15,7 +15,7 @@ namespace quillmere::testing {
 // clock that move together as the test lets time pass. Its database lives in
 // a temporary directory.
 class RecorderFixture : public ::testing::Test {
-  protected:
+protected:
     // A start on a whole minute, so buckets and minutes line up with it.
     static constexpr double startTime = 1'699'999'980;
 

@@ -16,7 +16,7 @@ constexpr double hour = 3600;
 constexpr double day = 86400;
 
 class FlushTests : public RecorderFixture {
-  protected:
+protected:
     std::string at(double t) { return std::to_string(static_cast<std::int64_t>(t)); }
     // Takes away the table only the prune touches, so that a flush fails in
     // its last step, and gives it back.

@@ -16,7 +16,7 @@ using testing::await;
 using testing::RecorderFixture;
 
 class LifecycleTests : public RecorderFixture {
-  protected:
+protected:
     std::string at(double t) { return std::to_string(static_cast<std::int64_t>(t)); }
 };
 
@@ -115,7 +115,7 @@ TEST_F(LifecycleTests, DeleteAllWhileRecordingStartsAnEmptyDatabase) {
 TEST_F(LifecycleTests, ErasingProcessHistoryWhileRecording) {
     start();
     recorder->setRecordsProcesses(true);
-    recorder->recordProcesses({*store::ProcessActivity::make("Mail", 0.5f, 0.1f, 10)}, now());
+    recorder->recordProcesses({*ProcessActivity::make("Mail", 0.5f, 0.1f, 10)}, now());
     pass(90);
     flush();
     ASSERT_EQ(query("SELECT COUNT(*) FROM process_minute"), 1);
@@ -163,7 +163,7 @@ TEST_F(LifecycleTests, AReadOnlyRecorderLeavesTheNewerFileAlone) {
 // --- Quitting, on a real serial queue ---
 
 class FlushAtQuitTests : public ::testing::Test {
-  protected:
+protected:
     testing::TempDirectory root;
     HistoryLocation location{root / "Quillmere"};
     std::shared_ptr<SerialQueue> queue =

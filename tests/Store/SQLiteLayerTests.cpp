@@ -23,7 +23,7 @@ StoreError errorOf(Body body) {
 }
 
 class SQLiteLayerTests : public ::testing::Test {
-  protected:
+protected:
     TempDirectory dir;
     std::unique_ptr<Connection> db = Connection::open((dir / "t.sqlite").string(), false, true);
 };
@@ -140,7 +140,7 @@ TEST_F(SQLiteLayerTests, DamageMapsToCorruptAndDropsTheMessage) {
 // --- Schema and migrations ---
 
 class SchemaTests : public ::testing::Test {
-  protected:
+protected:
     TempDirectory dir;
     HistoryLocation location{dir.path()};
 

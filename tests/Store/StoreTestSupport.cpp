@@ -27,7 +27,7 @@ TempDirectory::~TempDirectory() {
 std::unique_ptr<SystemClockChanges::Observation> FakeClockChanges::observe(
     std::function<void()> handler) {
     class Registration final : public Observation {
-      public:
+    public:
         Registration(std::shared_ptr<Shared> shared, int id)
             : shared_(std::move(shared)), id_(id) {}
         ~Registration() override {
@@ -35,7 +35,7 @@ std::unique_ptr<SystemClockChanges::Observation> FakeClockChanges::observe(
             std::erase_if(shared_->handlers, [this](const auto& h) { return h.first == id_; });
         }
 
-      private:
+    private:
         std::shared_ptr<Shared> shared_;
         int id_;
     };

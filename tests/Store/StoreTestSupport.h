@@ -23,7 +23,7 @@ namespace quillmere::testing {
 
 // A private temporary directory (mkdtemp), removed with everything in it.
 class TempDirectory {
-  public:
+public:
     TempDirectory();
     ~TempDirectory();
     TempDirectory(const TempDirectory&) = delete;
@@ -32,26 +32,26 @@ class TempDirectory {
     const std::filesystem::path& path() const { return path_; }
     std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
 
-  private:
+private:
     std::filesystem::path path_;
 };
 
 // A wall clock that reads a value the test sets, from any thread.
 class FakeWallClock final : public WallClock {
-  public:
+public:
     explicit FakeWallClock(double now) : now_(now) {}
     double now() const override { return now_.load(); }
     void set(double now) { now_.store(now); }
     void advance(double seconds) { now_.store(now_.load() + seconds); }
 
-  private:
+private:
     std::atomic<double> now_;
 };
 
 // A wall clock that follows a ManualExecutor's virtual time from `base`,
 // plus whatever steps the test makes.
 class VirtualWallClock final : public WallClock {
-  public:
+public:
     VirtualWallClock(std::shared_ptr<ManualExecutor> executor, double base)
         : executor_(std::move(executor)), base_(base) {}
     double now() const override {
@@ -60,7 +60,7 @@ class VirtualWallClock final : public WallClock {
     // Sets the clock by `seconds` without time passing.
     void step(double seconds) { offset_.store(offset_.load() + seconds); }
 
-  private:
+private:
     std::shared_ptr<ManualExecutor> executor_;
     double base_;
     std::atomic<double> offset_{0};
@@ -68,12 +68,12 @@ class VirtualWallClock final : public WallClock {
 
 // Clock-change notices fired by hand.
 class FakeClockChanges final : public SystemClockChanges {
-  public:
+public:
     std::unique_ptr<Observation> observe(std::function<void()> handler) override;
     void fire();
     int observerCount() const;
 
-  private:
+private:
     struct Shared {
         mutable std::mutex mutex;
         std::vector<std::pair<int, std::function<void()>>> handlers;

@@ -20,7 +20,7 @@ const SeriesKey halves{"test", "halves", "", "unit", 0.5};
 const SeriesKey ones{"test", "ones", "", "unit", 1};
 
 class WriterTests : public ::testing::Test {
-  protected:
+protected:
     TempDirectory dir;
     HistoryLocation location{dir.path()};
     HistoryWriter writer{location.openReadWrite(HistoryMigrations(), true), {cpu, halves, ones}};

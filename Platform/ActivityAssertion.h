@@ -9,7 +9,7 @@ namespace quillmere {
 // no App Nap to hold off, so the token is only bookkeeping and the begin and
 // end are logged at debug level; a future macOS layer would call into the
 // system here.
-class ProcessActivity {
+class ActivityAssertion {
 public:
     struct Token {
         std::uint64_t id = 0;

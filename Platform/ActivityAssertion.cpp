@@ -1,4 +1,4 @@
-#include "Platform/ProcessActivity.h"
+#include "Platform/ActivityAssertion.h"
 
 #include <atomic>
 
@@ -16,14 +16,14 @@ std::atomic<std::uint64_t> nextActivityID{1};
 
 }  // namespace
 
-ProcessActivity::Token ProcessActivity::begin(std::uint64_t options, std::string reason) {
+ActivityAssertion::Token ActivityAssertion::begin(std::uint64_t options, std::string reason) {
     Token token{nextActivityID.fetch_add(1), options, std::move(reason)};
     activityLog().debug("Began process activity {} (options {:#x}): {}", token.id, token.options,
                         token.reason);
     return token;
 }
 
-void ProcessActivity::end(const Token& token) {
+void ActivityAssertion::end(const Token& token) {
     activityLog().debug("Ended process activity {}: {}", token.id, token.reason);
 }
 
