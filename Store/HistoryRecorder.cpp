@@ -125,9 +125,9 @@ namespace {
 // termination handler holds the recorder weakly and only posts, so it is
 // safe from any thread, including the recorder's own destruction.
 template <class T, class Map>
-std::shared_ptr<LatestChannel<T>> subscribe(const std::shared_ptr<HistoryRecorder>& recorder,
-                                            const std::shared_ptr<Executor>& executor,
-                                            std::uint64_t id, Map HistoryRecorder::*map) {
+LatestReceiver<T> subscribe(const std::shared_ptr<HistoryRecorder>& recorder,
+                            const std::shared_ptr<Executor>& executor, std::uint64_t id,
+                            Map HistoryRecorder::*map) {
     auto channel = LatestChannel<T>::make();
     executor->post([recorder, channel, id, map] {
         if (!channel->isTerminated()) {
@@ -142,17 +142,17 @@ std::shared_ptr<LatestChannel<T>> subscribe(const std::shared_ptr<HistoryRecorde
             }
         });
     });
-    return channel;
+    return LatestReceiver<T>(std::move(channel));
 }
 
 }  // namespace
 
-std::shared_ptr<LatestChannel<HistoryRecorder::Change>> HistoryRecorder::changes() {
+LatestReceiver<HistoryRecorder::Change> HistoryRecorder::changes() {
     return subscribe<Change>(shared_from_this(), executor_, nextStreamID_++,
                              &HistoryRecorder::continuations_);
 }
 
-std::shared_ptr<LatestChannel<HistoryState>> HistoryRecorder::states() {
+LatestReceiver<HistoryState> HistoryRecorder::states() {
     return subscribe<HistoryState>(shared_from_this(), executor_, nextStreamID_++,
                                    &HistoryRecorder::stateContinuations_);
 }

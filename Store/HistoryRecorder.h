@@ -107,10 +107,10 @@ public:
     void recordsProcesses(Reply<bool> done) const;
 
     // A stream with one element whenever buffered history changed; nothing
-    // is sent at subscription. Cancelling it forgets it.
-    std::shared_ptr<LatestChannel<Change>> changes();
+    // is sent at subscription. Cancelling or dropping it forgets it.
+    LatestReceiver<Change> changes();
     // A stream of every new state; nothing is sent at subscription.
-    std::shared_ptr<LatestChannel<HistoryState>> states();
+    LatestReceiver<HistoryState> states();
 
     // --- Lifecycle. ---
 

@@ -76,7 +76,7 @@ TEST_F(RecorderCoreTests, TimesBeforeTheAnchorMapToEarlierWallTimes) {
 TEST_F(RecorderCoreTests, StatesStreamChangesOnly) {
     auto states = recorder->states();
     std::vector<HistoryState> seen;
-    states->consume(executor, [&](HistoryState s) { seen.push_back(s); });
+    states.consume(executor, [&](HistoryState s) { seen.push_back(s); });
     executor->runUntilIdle();
     EXPECT_TRUE(seen.empty()) << "nothing at subscription";
     start();
@@ -92,7 +92,7 @@ TEST_F(RecorderCoreTests, FailedStatesWithNewMessagesAreSentAgain) {
     recorder = makeRecorder({cpu});
     auto states = recorder->states();
     std::vector<HistoryState> seen;
-    states->consume(executor, [&](HistoryState s) { seen.push_back(s); });
+    states.consume(executor, [&](HistoryState s) { seen.push_back(s); });
     start();
     flush();  // the reopen fails the same way: no new element
     EXPECT_EQ(seen,
@@ -102,11 +102,11 @@ TEST_F(RecorderCoreTests, FailedStatesWithNewMessagesAreSentAgain) {
 TEST_F(RecorderCoreTests, CancelledStreamsAreForgotten) {
     auto changes = recorder->changes();
     int count = 0;
-    changes->consume(executor, [&](auto) { ++count; });
+    changes.consume(executor, [&](auto) { ++count; });
     start();
     record({{0, 0.5f}});
     EXPECT_EQ(count, 1);
-    changes->cancel();
+    changes.cancel();
     executor->runUntilIdle();
     record({{0, 0.6f}});
     EXPECT_EQ(count, 1);
@@ -115,7 +115,7 @@ TEST_F(RecorderCoreTests, CancelledStreamsAreForgotten) {
     executor->runUntilIdle();
     stop();
     recorder.reset();
-    EXPECT_TRUE(states->isTerminated());
+    EXPECT_TRUE(states.isTerminated());
 }
 
 // --- Recording ---
@@ -123,12 +123,12 @@ TEST_F(RecorderCoreTests, CancelledStreamsAreForgotten) {
 class RecordingTests : public RecorderFixture {
 protected:
     int changes = 0;
-    std::shared_ptr<LatestChannel<HistoryRecorder::Change>> stream;
+    LatestReceiver<HistoryRecorder::Change> stream;
 
     void SetUp() override {
         RecorderFixture::SetUp();
         stream = recorder->changes();
-        stream->consume(executor, [this](auto) { ++changes; });
+        stream.consume(executor, [this](auto) { ++changes; });
         start();
         changes = 0;
     }

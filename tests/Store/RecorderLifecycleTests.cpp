@@ -97,7 +97,7 @@ TEST_F(LifecycleTests, DeleteAllWhileRecordingStartsAnEmptyDatabase) {
     flush();
     auto changes = recorder->changes();
     int notified = 0;
-    changes->consume(executor, [&](auto) { ++notified; });
+    changes.consume(executor, [&](auto) { ++notified; });
     executor->runUntilIdle();
     EXPECT_FALSE(await<StoreOutcome>(executor, [&](auto reply) { recorder->deleteAll(reply); }));
     EXPECT_EQ(notified, 1);
