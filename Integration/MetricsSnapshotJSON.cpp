@@ -1,6 +1,6 @@
 #include "Integration/MetricsSnapshotJSON.h"
 
-#include "Integration/StrictJSON.h"
+#include "Platform/StrictJSON.h"
 
 namespace quillmere {
 

@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "Integration/MetricsSnapshotJSON.h"
-#include "Integration/StrictJSON.h"
+#include "Platform/StrictJSON.h"
 
 namespace quillmere {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "Integration/AppGroup.h"
-#include "Integration/StrictJSON.h"
+#include "Platform/StrictJSON.h"
 
 namespace quillmere {
 

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <system_error>
 
-#include "Integration/CodingError.h"
 #include "Integration/WidgetSnapshotFile.h"
+#include "Platform/CodingError.h"
 
 namespace quillmere {
 

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "Integration/MetricsSnapshotJSON.h"
-#include "Integration/StrictJSON.h"
+#include "Platform/StrictJSON.h"
 
 namespace quillmere {
 

@@ -1,101 +1,27 @@
 #include "Providers/RecordCoding.h"
 
-#include <limits>
+#include <string>
+#include <vector>
+
+#include "Platform/StrictJSON.h"
 
 namespace quillmere {
 
-namespace {
-
-using nlohmann::json;
-
-const json& required(const json& j, const char* key) {
-    if (!j.is_object()) {
-        throw RecordDecodingError("expected an object");
-    }
-    const auto found = j.find(key);
-    if (found == j.end()) {
-        throw RecordDecodingError(std::string("missing key \"") + key + "\"");
-    }
-    return *found;
-}
-
-template <class T>
-T unsignedValue(const json& value, const char* key) {
-    if (!value.is_number_unsigned() || value.get<std::uint64_t>() > std::numeric_limits<T>::max()) {
-        throw RecordDecodingError(std::string("\"") + key + "\" is not a count");
-    }
-    return static_cast<T>(value.get<std::uint64_t>());
-}
-
-template <class T>
-T unsignedAt(const json& j, const char* key) {
-    return unsignedValue<T>(required(j, key), key);
-}
-
-template <class T>
-T signedValue(const json& value, const char* key) {
-    if (!value.is_number_integer()) {
-        throw RecordDecodingError(std::string("\"") + key + "\" is not an integer");
-    }
-    if (value.is_number_unsigned()) {
-        const auto v = value.get<std::uint64_t>();
-        if (v > static_cast<std::uint64_t>(std::numeric_limits<T>::max())) {
-            throw RecordDecodingError(std::string("\"") + key + "\" is out of range");
-        }
-        return static_cast<T>(v);
-    }
-    const auto v = value.get<std::int64_t>();
-    if (v < std::numeric_limits<T>::min() || v > std::numeric_limits<T>::max()) {
-        throw RecordDecodingError(std::string("\"") + key + "\" is out of range");
-    }
-    return static_cast<T>(v);
-}
-
-template <class T>
-T signedAt(const json& j, const char* key) {
-    return signedValue<T>(required(j, key), key);
-}
-
-std::string textAt(const json& j, const char* key) {
-    const json& value = required(j, key);
-    if (!value.is_string()) {
-        throw RecordDecodingError(std::string("\"") + key + "\" is not text");
-    }
-    return value.get<std::string>();
-}
-
-template <class T, class Element>
-std::vector<T> arrayOf(const json& value, const char* key, Element element) {
-    if (!value.is_array()) {
-        throw RecordDecodingError(std::string("\"") + key + "\" is not an array");
-    }
-    std::vector<T> out;
-    out.reserve(value.size());
-    for (const json& item : value) {
-        out.push_back(element(item));
-    }
-    return out;
-}
-
-std::vector<std::uint64_t> countsAt(const json& j, const char* key) {
-    return arrayOf<std::uint64_t>(required(j, key), key, [&](const json& item) {
-        return unsignedValue<std::uint64_t>(item, key);
-    });
-}
-
-}  // namespace
+using json = json_coding::Json;
+using json_coding::optional;
+using json_coding::required;
+using json_coding::requireObject;
 
 void to_json(json& j, DriveKind kind) {
     j = std::string(rawValue(kind));
 }
 
 void from_json(const json& j, DriveKind& kind) {
-    if (!j.is_string()) {
-        throw RecordDecodingError("drive kind is not text");
-    }
-    const auto parsed = parseDriveKind(j.get<std::string>());
+    std::string raw;
+    json_coding::fromJSON(j, raw);
+    const auto parsed = parseDriveKind(raw);
     if (!parsed) {
-        throw RecordDecodingError("unknown drive kind");
+        throw RecordDecodingError("unknown drive kind \"" + raw + "\"");
     }
     kind = *parsed;
 }
@@ -111,9 +37,18 @@ void from_json(const json& j, InterfaceKind& kind) {
     }
     const auto parsed = parseInterfaceKind(j.begin().key());
     if (!parsed) {
-        throw RecordDecodingError("unknown interface kind");
+        throw RecordDecodingError("unknown interface kind \"" + j.begin().key() + "\"");
     }
     kind = *parsed;
+}
+
+// The shared readers find a nested record's decoder by this name, in the
+// record's namespace (so not in an unnamed one).
+static void fromJSON(const json& j, DriveKind& kind) {
+    from_json(j, kind);
+}
+static void fromJSON(const json& j, InterfaceKind& kind) {
+    from_json(j, kind);
 }
 
 void to_json(json& j, const VolumeInfo& v) {
@@ -133,22 +68,17 @@ void to_json(json& j, const VolumeInfo& v) {
 }
 
 void from_json(const json& j, VolumeInfo& v) {
-    v.mountPoint = textAt(j, "mountPoint");
-    v.device = textAt(j, "device");
-    v.fileSystem = textAt(j, "fileSystem");
-    v.flags = unsignedAt<std::uint32_t>(j, "flags");
-    v.blockSize = unsignedAt<std::uint32_t>(j, "blockSize");
-    v.totalBlocks = unsignedAt<std::uint64_t>(j, "totalBlocks");
-    v.freeBlocks = unsignedAt<std::uint64_t>(j, "freeBlocks");
-    v.availableBlocks = unsignedAt<std::uint64_t>(j, "availableBlocks");
-    v.name = textAt(j, "name");
-    v.isInternal.reset();
-    if (const auto found = j.find("isInternal"); found != j.end() && !found->is_null()) {
-        if (!found->is_boolean()) {
-            throw RecordDecodingError("\"isInternal\" is not a flag");
-        }
-        v.isInternal = found->get<bool>();
-    }
+    requireObject(j, "a volume");
+    v.mountPoint = required<std::string>(j, "mountPoint");
+    v.device = required<std::string>(j, "device");
+    v.fileSystem = required<std::string>(j, "fileSystem");
+    v.flags = required<std::uint32_t>(j, "flags");
+    v.blockSize = required<std::uint32_t>(j, "blockSize");
+    v.totalBlocks = required<std::uint64_t>(j, "totalBlocks");
+    v.freeBlocks = required<std::uint64_t>(j, "freeBlocks");
+    v.availableBlocks = required<std::uint64_t>(j, "availableBlocks");
+    v.name = required<std::string>(j, "name");
+    v.isInternal = optional<bool>(j, "isInternal");
 }
 
 void to_json(json& j, const DriveCounters& d) {
@@ -164,22 +94,19 @@ void to_json(json& j, const DriveCounters& d) {
 }
 
 void from_json(const json& j, DriveCounters& d) {
-    d.id = unsignedAt<std::uint64_t>(j, "id");
-    d.name = textAt(j, "name");
-    from_json(required(j, "kind"), d.kind);
-    d.media.clear();
-    if (const auto found = j.find("media"); found != j.end()) {
-        d.media = arrayOf<std::string>(*found, "media", [](const json& item) {
-            if (!item.is_string()) {
-                throw RecordDecodingError("\"media\" holds something other than text");
-            }
-            return item.get<std::string>();
-        });
-    }
-    d.bytesRead = unsignedAt<std::uint64_t>(j, "bytesRead");
-    d.bytesWritten = unsignedAt<std::uint64_t>(j, "bytesWritten");
-    d.reads = unsignedAt<std::uint64_t>(j, "reads");
-    d.writes = unsignedAt<std::uint64_t>(j, "writes");
+    requireObject(j, "a drive");
+    d.id = required<std::uint64_t>(j, "id");
+    d.name = required<std::string>(j, "name");
+    d.kind = required<DriveKind>(j, "kind");
+    d.media = optional<std::vector<std::string>>(j, "media").value_or(std::vector<std::string>{});
+    d.bytesRead = required<std::uint64_t>(j, "bytesRead");
+    d.bytesWritten = required<std::uint64_t>(j, "bytesWritten");
+    d.reads = required<std::uint64_t>(j, "reads");
+    d.writes = required<std::uint64_t>(j, "writes");
+}
+
+static void fromJSON(const json& j, DriveCounters& d) {
+    from_json(j, d);
 }
 
 void to_json(json& j, const DiskIOSnapshot& s) {
@@ -189,12 +116,9 @@ void to_json(json& j, const DiskIOSnapshot& s) {
 }
 
 void from_json(const json& j, DiskIOSnapshot& s) {
-    s.timestamp = unsignedAt<std::uint64_t>(j, "timestamp");
-    s.drives = arrayOf<DriveCounters>(required(j, "drives"), "drives", [](const json& item) {
-        DriveCounters drive;
-        from_json(item, drive);
-        return drive;
-    });
+    requireObject(j, "a disk snapshot");
+    s.timestamp = required<std::uint64_t>(j, "timestamp");
+    s.drives = required<std::vector<DriveCounters>>(j, "drives");
 }
 
 void to_json(json& j, const ImportantCapacity& c) {
@@ -204,8 +128,9 @@ void to_json(json& j, const ImportantCapacity& c) {
 }
 
 void from_json(const json& j, ImportantCapacity& c) {
-    c.mountPoint = textAt(j, "mountPoint");
-    c.availableBytes = unsignedAt<std::uint64_t>(j, "availableBytes");
+    requireObject(j, "an important capacity");
+    c.mountPoint = required<std::string>(j, "mountPoint");
+    c.availableBytes = required<std::uint64_t>(j, "availableBytes");
 }
 
 void to_json(json& j, const MemorySnapshot& s) {
@@ -228,22 +153,20 @@ void to_json(json& j, const MemorySnapshot& s) {
 }
 
 void from_json(const json& j, MemorySnapshot& s) {
-    s.pageSize = unsignedAt<std::uint64_t>(j, "pageSize");
-    s.physicalMemory = unsignedAt<std::uint64_t>(j, "physicalMemory");
-    s.internalPages = unsignedAt<std::uint64_t>(j, "internalPages");
-    s.externalPages = unsignedAt<std::uint64_t>(j, "externalPages");
-    s.purgeablePages = unsignedAt<std::uint64_t>(j, "purgeablePages");
-    s.wiredPages = unsignedAt<std::uint64_t>(j, "wiredPages");
-    s.compressorPages = unsignedAt<std::uint64_t>(j, "compressorPages");
-    s.freePages = unsignedAt<std::uint64_t>(j, "freePages");
-    s.speculativePages = unsignedAt<std::uint64_t>(j, "speculativePages");
-    s.pressureLevel = signedAt<std::int32_t>(j, "pressureLevel");
-    s.memorystatusLevel.reset();
-    if (const auto found = j.find("memorystatusLevel"); found != j.end() && !found->is_null()) {
-        s.memorystatusLevel = signedValue<std::int32_t>(*found, "memorystatusLevel");
-    }
-    s.swapTotal = unsignedAt<std::uint64_t>(j, "swapTotal");
-    s.swapUsed = unsignedAt<std::uint64_t>(j, "swapUsed");
+    requireObject(j, "a memory snapshot");
+    s.pageSize = required<std::uint64_t>(j, "pageSize");
+    s.physicalMemory = required<std::uint64_t>(j, "physicalMemory");
+    s.internalPages = required<std::uint64_t>(j, "internalPages");
+    s.externalPages = required<std::uint64_t>(j, "externalPages");
+    s.purgeablePages = required<std::uint64_t>(j, "purgeablePages");
+    s.wiredPages = required<std::uint64_t>(j, "wiredPages");
+    s.compressorPages = required<std::uint64_t>(j, "compressorPages");
+    s.freePages = required<std::uint64_t>(j, "freePages");
+    s.speculativePages = required<std::uint64_t>(j, "speculativePages");
+    s.pressureLevel = required<std::int32_t>(j, "pressureLevel");
+    s.memorystatusLevel = optional<std::int32_t>(j, "memorystatusLevel");
+    s.swapTotal = required<std::uint64_t>(j, "swapTotal");
+    s.swapUsed = required<std::uint64_t>(j, "swapUsed");
 }
 
 void to_json(json& j, const InterfaceCounters& c) {
@@ -257,16 +180,17 @@ void to_json(json& j, const InterfaceCounters& c) {
 }
 
 void from_json(const json& j, InterfaceCounters& c) {
-    c.index = unsignedAt<std::uint32_t>(j, "index");
-    c.name = textAt(j, "name");
-    from_json(required(j, "kind"), c.kind);
-    const json& up = required(j, "isUp");
-    if (!up.is_boolean()) {
-        throw RecordDecodingError("\"isUp\" is not a flag");
-    }
-    c.isUp = up.get<bool>();
-    c.receivedBytes = unsignedAt<std::uint64_t>(j, "receivedBytes");
-    c.sentBytes = unsignedAt<std::uint64_t>(j, "sentBytes");
+    requireObject(j, "an interface");
+    c.index = required<std::uint32_t>(j, "index");
+    c.name = required<std::string>(j, "name");
+    c.kind = required<InterfaceKind>(j, "kind");
+    c.isUp = required<bool>(j, "isUp");
+    c.receivedBytes = required<std::uint64_t>(j, "receivedBytes");
+    c.sentBytes = required<std::uint64_t>(j, "sentBytes");
+}
+
+static void fromJSON(const json& j, InterfaceCounters& c) {
+    from_json(j, c);
 }
 
 void to_json(json& j, const NetworkSnapshot& s) {
@@ -276,13 +200,9 @@ void to_json(json& j, const NetworkSnapshot& s) {
 }
 
 void from_json(const json& j, NetworkSnapshot& s) {
-    s.timestamp = unsignedAt<std::uint64_t>(j, "timestamp");
-    s.interfaces =
-        arrayOf<InterfaceCounters>(required(j, "interfaces"), "interfaces", [](const json& item) {
-            InterfaceCounters counters;
-            from_json(item, counters);
-            return counters;
-        });
+    requireObject(j, "a network snapshot");
+    s.timestamp = required<std::uint64_t>(j, "timestamp");
+    s.interfaces = required<std::vector<InterfaceCounters>>(j, "interfaces");
 }
 
 void to_json(json& j, const ProcessTable& t) {
@@ -303,24 +223,23 @@ void to_json(json& j, const ProcessTable& t) {
 }
 
 void from_json(const json& j, ProcessTable& t) {
-    t.timestamp = unsignedAt<std::uint64_t>(j, "timestamp");
-    t.machTime = j.contains("machTime") ? unsignedAt<std::uint64_t>(j, "machTime") : 0;
-    t.coreCount = signedAt<int>(j, "coreCount");
-    t.hostBusyTicks = unsignedAt<std::uint32_t>(j, "hostBusyTicks");
-    t.hostTotalTicks = unsignedAt<std::uint32_t>(j, "hostTotalTicks");
-    t.pids = arrayOf<std::int32_t>(required(j, "pids"), "pids", [](const json& item) {
-        return signedValue<std::int32_t>(item, "pids");
-    });
-    t.starts = countsAt(j, "starts");
-    t.cpuNanos = countsAt(j, "cpuNanos");
-    t.footprints = countsAt(j, "footprints");
-    const auto optionalCounts = [&](const char* key) {
-        return j.contains(key) ? countsAt(j, key) : std::vector<std::uint64_t>(t.pids.size(), 0);
-    };
-    t.energy = optionalCounts("energy");
-    t.diskRead = optionalCounts("diskRead");
-    t.diskWritten = optionalCounts("diskWritten");
-    t.unreadableCount = signedAt<int>(j, "unreadableCount");
+    using Counts = std::vector<std::uint64_t>;
+    requireObject(j, "a process table");
+    t.timestamp = required<std::uint64_t>(j, "timestamp");
+    t.machTime = optional<std::uint64_t>(j, "machTime").value_or(0);
+    t.coreCount = required<int>(j, "coreCount");
+    t.hostBusyTicks = required<std::uint32_t>(j, "hostBusyTicks");
+    t.hostTotalTicks = required<std::uint32_t>(j, "hostTotalTicks");
+    t.pids = required<std::vector<std::int32_t>>(j, "pids");
+    t.starts = required<Counts>(j, "starts");
+    t.cpuNanos = required<Counts>(j, "cpuNanos");
+    t.footprints = required<Counts>(j, "footprints");
+    // Counters a source may not have are zero for every process.
+    const Counts zeros(t.pids.size(), 0);
+    t.energy = optional<Counts>(j, "energy").value_or(zeros);
+    t.diskRead = optional<Counts>(j, "diskRead").value_or(zeros);
+    t.diskWritten = optional<Counts>(j, "diskWritten").value_or(zeros);
+    t.unreadableCount = required<int>(j, "unreadableCount");
     const std::size_t n = t.pids.size();
     if (t.starts.size() != n || t.cpuNanos.size() != n || t.footprints.size() != n ||
         t.energy.size() != n || t.diskRead.size() != n || t.diskWritten.size() != n) {

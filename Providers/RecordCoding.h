@@ -2,9 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include <stdexcept>
-#include <string>
-
+#include "Platform/CodingError.h"
 #include "Providers/DiskIOSnapshot.h"
 #include "Providers/DriveKind.h"
 #include "Providers/ImportantCapacitySample.h"
@@ -17,15 +15,13 @@
 namespace quillmere {
 
 // A raw record whose JSON lacks a required key or holds a value of the wrong
-// kind (a negative count, text where a number belongs...).
-class RecordDecodingError : public std::runtime_error {
-public:
-    explicit RecordDecodingError(const std::string& message) : std::runtime_error(message) {}
-};
+// kind (a negative count, text where a number belongs...). Records decode by
+// the same strict rules as every other JSON the app reads.
+using RecordDecodingError = DecodingError;
 
 // JSON forms of the samplers' raw records: keyed objects named after their
-// fields, optional fields left out when absent. Decoding throws
-// RecordDecodingError. Used through nlohmann's conversions:
+// fields, optional fields left out when absent (absent and null read alike).
+// Decoding throws RecordDecodingError. Used through nlohmann's conversions:
 //   nlohmann::json j = record;  auto back = j.get<MemorySnapshot>();
 void to_json(nlohmann::json& j, DriveKind kind);
 void from_json(const nlohmann::json& j, DriveKind& kind);

@@ -105,5 +105,79 @@ TEST(RecordCodingTests, MalformedRecordsFailToRead) {
                  RecordDecodingError);
 }
 
+// One key of a valid record set to a value, and whether the record still
+// reads. Records read by the same strict rules as every JSON the app reads.
+struct FieldCase {
+    const char* record;
+    const char* key;
+    const char* value;
+    bool reads;
+};
+
+json validRecord(const std::string& record) {
+    if (record == "interface") {
+        return json::parse(R"({"index":1,"name":"x","kind":{"physical":{}},"isUp":true,
+            "receivedBytes":0,"sentBytes":0})");
+    }
+    if (record == "memory") {
+        return json::parse(R"({"pageSize":4096,"physicalMemory":1,"internalPages":0,
+            "externalPages":0,"purgeablePages":0,"wiredPages":0,"compressorPages":0,
+            "freePages":0,"speculativePages":0,"pressureLevel":1,"swapTotal":0,"swapUsed":0})");
+    }
+    return json::parse(R"({"timestamp":1,"coreCount":2,"hostBusyTicks":3,"hostTotalTicks":4,
+        "pids":[5,6],"starts":[1,1],"cpuNanos":[0,0],"footprints":[0,0],"unreadableCount":0})");
+}
+
+void readRecord(const std::string& record, const json& j) {
+    if (record == "interface") {
+        (void)j.get<InterfaceCounters>();
+    } else if (record == "memory") {
+        (void)j.get<MemorySnapshot>();
+    } else {
+        (void)j.get<ProcessTable>();
+    }
+}
+
+class RecordFields : public ::testing::TestWithParam<FieldCase> {};
+
+TEST_P(RecordFields, AreStrict) {
+    const auto& c = GetParam();
+    json j = validRecord(c.record);
+    j[c.key] = json::parse(c.value);
+    if (c.reads) {
+        EXPECT_NO_THROW(readRecord(c.record, j)) << c.key << ": " << c.value;
+    } else {
+        EXPECT_THROW(readRecord(c.record, j), RecordDecodingError) << c.key << ": " << c.value;
+    }
+}
+
+const FieldCase fieldCases[] = {
+    {"interface", "index", "4294967295", true},
+    {"interface", "index", "4294967296", false},
+    {"interface", "index", "-1", false},
+    {"interface", "index", "1.5", false},
+    {"interface", "index", "\"1\"", false},
+    {"interface", "isUp", "null", false},
+    {"interface", "isUp", "1", false},
+    {"interface", "future", "[1]", true},
+    {"memory", "pressureLevel", "-2147483648", true},
+    {"memory", "pressureLevel", "2147483648", false},
+    {"memory", "swapUsed", "18446744073709551615", true},
+    {"memory", "swapUsed", "18446744073709551616", false},
+    {"memory", "memorystatusLevel", "null", true},
+    {"memory", "memorystatusLevel", "\"55\"", false},
+    {"table", "pids", "[-1, 2147483647]", true},
+    {"table", "pids", "[2147483648, 1]", false},
+    {"table", "starts", "[1, -1]", false},
+    {"table", "starts", "null", false},
+    {"table", "energy", "[1]", false},
+    {"table", "energy", "null", true},
+    {"table", "machTime", "-1", false},
+    // A count written as a float without a fraction is the integer it equals.
+    {"table", "coreCount", "8.0", true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, RecordFields, ::testing::ValuesIn(fieldCases));
+
 }  // namespace
 }  // namespace quillmere

@@ -1,18 +1,22 @@
 #pragma once
 
+#include <concepts>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
-#include "Integration/CodingError.h"
+#include "Platform/CodingError.h"
 
 namespace quillmere {
 
-// The JSON coding shared by every record that crosses the app's boundary.
+// The JSON coding shared by every record that crosses the app's boundary
+// (files, peers) and by the samplers' raw records.
 //
 // Decoding is strict on purpose: whatever arrives from a file or a peer is
 // either exactly what the record needs or refused as a whole. A missing or
@@ -26,10 +30,27 @@ using Json = nlohmann::json;
 
 // Primitive readers. Each throws DecodingError on a value it cannot take.
 void fromJSON(const Json& value, double& out);
-void fromJSON(const Json& value, std::int64_t& out);
-void fromJSON(const Json& value, std::uint8_t& out);
 void fromJSON(const Json& value, bool& out);
 void fromJSON(const Json& value, std::string& out);
+
+namespace detail {
+// The whole number `value` holds, checked against [min, max]. A float
+// without a fraction (3.0, 1e2) is taken like the integer it equals.
+std::int64_t signedWholeNumber(const Json& value, std::int64_t min, std::int64_t max);
+std::uint64_t unsignedWholeNumber(const Json& value, std::uint64_t max);
+}  // namespace detail
+
+// Any integer type, signed or not, of any width: a fraction, a negative
+// number for an unsigned type and anything outside the type's range fail.
+template <std::integral T>
+requires(!std::same_as<T, bool>) void fromJSON(const Json& value, T& out) {
+    if constexpr (std::is_signed_v<T>) {
+        out = static_cast<T>(detail::signedWholeNumber(value, std::numeric_limits<T>::min(),
+                                                       std::numeric_limits<T>::max()));
+    } else {
+        out = static_cast<T>(detail::unsignedWholeNumber(value, std::numeric_limits<T>::max()));
+    }
+}
 
 template <typename T>
 void fromJSON(const Json& value, std::vector<T>& out) {
@@ -52,6 +73,9 @@ void requireObject(const Json& value, std::string_view record);
 // The value under `key`, or nullptr when the key is missing or holds null.
 const Json* member(const Json& object, std::string_view key);
 
+// The value under `key` read as T; a missing or null key fails, and a
+// failure names the key. A record type reads through its own
+// `fromJSON(const Json&, Record&)`, found in the record's namespace.
 template <typename T>
 T required(const Json& object, std::string_view key) {
     const Json* value = member(object, key);
@@ -67,6 +91,7 @@ T required(const Json& object, std::string_view key) {
     return out;
 }
 
+// Nothing when `key` is missing or null; otherwise read as `required` does.
 template <typename T>
 std::optional<T> optional(const Json& object, std::string_view key) {
     if (member(object, key) == nullptr) {
