@@ -32,10 +32,6 @@ public:
         const auto* v = std::get_if<Value>(&storage_);
         return v ? v->sample.get() : nullptr;
     }
-    std::shared_ptr<const Sample> sharedSample() const {
-        const auto* v = std::get_if<Value>(&storage_);
-        return v ? v->sample : nullptr;
-    }
     // Nanoseconds of MonotonicClock of a value reading.
     std::optional<std::uint64_t> timestamp() const {
         const auto* v = std::get_if<Value>(&storage_);

@@ -102,11 +102,6 @@ public:
         return provider_ != nullptr;
     }
 
-    std::size_t continuationCount() const {
-        std::lock_guard lock(continuationsMutex_);
-        return continuations_.size();
-    }
-
 private:
     std::optional<Reading> sampleOnce() {
         std::lock_guard lock(providerMutex_);

@@ -32,9 +32,6 @@ public:
 
     Signpost(std::string_view subsystem, std::string_view category);
 
-    std::string_view subsystem() const { return identity_->subsystem; }
-    std::string_view category() const { return identity_->category; }
-
     void event(SignpostName name) const;
 
     // Runs `body` inside an interval and returns its result; the interval ends

@@ -116,8 +116,5 @@ void LogBackend::removeSink(const std::shared_ptr<LogSink>& sink) {
     backend().sinks.remove(sink);
 }
 
-void LogBackend::setConsoleLevel(LogLevel level) {
-    backend().consoleLevel.store(static_cast<int>(level), std::memory_order_relaxed);
-}
 
 }  // namespace quillmere

@@ -50,7 +50,6 @@ public:
 
     static void addSink(std::shared_ptr<LogSink> sink);
     static void removeSink(const std::shared_ptr<LogSink>& sink);
-    static void setConsoleLevel(LogLevel level);
 };
 
 // A logger for one subsystem and category, formatting with fmt. Arguments are
@@ -59,9 +58,6 @@ class Logger {
 public:
     Logger(std::string subsystem, std::string category)
         : subsystem_(std::move(subsystem)), category_(std::move(category)) {}
-
-    const std::string& subsystem() const { return subsystem_; }
-    const std::string& category() const { return category_; }
 
     template <class... Args>
     void log(LogLevel level, fmt::format_string<Args...> format, Args&&... args) const {

@@ -104,9 +104,5 @@ std::size_t ManualExecutor::readyCount() const {
     return ready_.size();
 }
 
-std::size_t ManualExecutor::delayedCount() const {
-    std::lock_guard lock(mutex_);
-    return delayed_.size();
-}
 
 }  // namespace quillmere

@@ -41,7 +41,6 @@ public:
     bool runUntil(Predicate done, std::chrono::milliseconds realTimeout);
 
     std::size_t readyCount() const;
-    std::size_t delayedCount() const;
 
 private:
     struct Delayed {

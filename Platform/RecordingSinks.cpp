@@ -1,17 +1,43 @@
 #include "Platform/RecordingSinks.h"
 
 namespace quillmere {
+namespace {
 
-class LogCapture::Sink final : public LogSink {
+// A sink that keeps an owned copy of every record written to it.
+template <class Base, class Record, class Captured>
+class Recorder : public Base {
 public:
-    void write(const LogRecord& record) override {
-        std::lock_guard lock(mutex);
-        lines.push_back({record.level, std::string(record.subsystem), std::string(record.category),
-                         std::string(record.message)});
+    void write(const Record& record) override {
+        std::lock_guard lock(mutex_);
+        captured_.push_back(capture(record));
     }
-    mutable std::mutex mutex;
-    std::vector<CapturedLogLine> lines;
+    std::vector<Captured> snapshot() const {
+        std::lock_guard lock(mutex_);
+        return captured_;
+    }
+    void clear() {
+        std::lock_guard lock(mutex_);
+        captured_.clear();
+    }
+
+private:
+    static CapturedLogLine capture(const LogRecord& r) {
+        return {r.level, std::string(r.subsystem), std::string(r.category), std::string(r.message)};
+    }
+    static CapturedSignpost capture(const SignpostRecord& r) {
+        return {r.kind, std::string(r.subsystem), std::string(r.category), std::string(r.name),
+                std::string(r.message)};
+    }
+
+    mutable std::mutex mutex_;
+    std::vector<Captured> captured_;
 };
+
+}  // namespace
+
+class LogCapture::Sink final : public Recorder<LogSink, LogRecord, CapturedLogLine> {};
+class SignpostCapture::Sink final
+    : public Recorder<SignpostSink, SignpostRecord, CapturedSignpost> {};
 
 LogCapture::LogCapture() : sink_(std::make_shared<Sink>()) {
     LogBackend::addSink(sink_);
@@ -21,8 +47,7 @@ LogCapture::~LogCapture() {
 }
 
 std::vector<CapturedLogLine> LogCapture::lines() const {
-    std::lock_guard lock(sink_->mutex);
-    return sink_->lines;
+    return sink_->snapshot();
 }
 
 std::vector<std::string> LogCapture::messages(const std::string& category) const {
@@ -45,20 +70,8 @@ bool LogCapture::contains(LogLevel level, const std::string& message) const {
 }
 
 void LogCapture::clear() {
-    std::lock_guard lock(sink_->mutex);
-    sink_->lines.clear();
+    sink_->clear();
 }
-
-class SignpostCapture::Sink final : public SignpostSink {
-public:
-    void write(const SignpostRecord& record) override {
-        std::lock_guard lock(mutex);
-        records.push_back({record.kind, std::string(record.subsystem), std::string(record.category),
-                           std::string(record.name), std::string(record.message)});
-    }
-    mutable std::mutex mutex;
-    std::vector<CapturedSignpost> records;
-};
 
 SignpostCapture::SignpostCapture() : sink_(std::make_shared<Sink>()) {
     SignpostBackend::addSink(sink_);
@@ -68,8 +81,7 @@ SignpostCapture::~SignpostCapture() {
 }
 
 std::vector<CapturedSignpost> SignpostCapture::records() const {
-    std::lock_guard lock(sink_->mutex);
-    return sink_->records;
+    return sink_->snapshot();
 }
 
 std::vector<std::string> SignpostCapture::names(SignpostKind kind,
@@ -84,8 +96,7 @@ std::vector<std::string> SignpostCapture::names(SignpostKind kind,
 }
 
 void SignpostCapture::clear() {
-    std::lock_guard lock(sink_->mutex);
-    sink_->records.clear();
+    sink_->clear();
 }
 
 }  // namespace quillmere

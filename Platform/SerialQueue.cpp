@@ -66,7 +66,6 @@ std::shared_ptr<SerialQueue> SerialQueue::make(std::string label, QueuePriority 
 
 SerialQueue::SerialQueue(std::string label, QueuePriority priority)
     : label_(std::move(label)),
-      priority_(priority),
       strand_(asio::make_strand(sharedContext(priority).get_executor())) {}
 
 void SerialQueue::post(Task task) {

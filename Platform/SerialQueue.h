@@ -29,7 +29,6 @@ public:
     bool isCurrent() const override;
 
     const std::string& label() const { return label_; }
-    QueuePriority priority() const { return priority_; }
     const Strand& strand() const { return strand_; }
 
     // The process-wide pool behind utility queues, "com.kestrova.quillmere.sampling".
@@ -39,7 +38,6 @@ public:
 
 private:
     std::string label_;
-    QueuePriority priority_;
     Strand strand_;
 };
 

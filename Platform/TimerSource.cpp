@@ -86,10 +86,6 @@ bool TimerSource::isArmed() const {
     return state_->armed;
 }
 
-std::chrono::nanoseconds TimerSource::interval() const {
-    std::lock_guard lock(state_->mutex);
-    return state_->interval;
-}
 
 std::chrono::nanoseconds TimerSource::leeway() const {
     std::lock_guard lock(state_->mutex);

@@ -28,7 +28,6 @@ public:
     void cancel();
 
     bool isArmed() const;
-    std::chrono::nanoseconds interval() const;
     std::chrono::nanoseconds leeway() const;
 
 private:

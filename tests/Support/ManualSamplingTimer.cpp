@@ -31,7 +31,6 @@ void ManualSamplingTimer::armNextTick() {
             if (!armed_) {
                 return;
             }
-            ++ticks_;
             armNextTick();
         }
         handler_();
@@ -62,11 +61,6 @@ std::vector<ManualSamplingTimer::Arming> ManualSamplingTimer::armings() const {
 int ManualSamplingTimer::cancelCount() const {
     std::lock_guard lock(mutex_);
     return cancels_;
-}
-
-int ManualSamplingTimer::tickCount() const {
-    std::lock_guard lock(mutex_);
-    return ticks_;
 }
 
 void ManualSamplingTimer::fireNow() {

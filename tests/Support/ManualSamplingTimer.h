@@ -32,7 +32,6 @@ public:
     bool isArmed() const;
     std::vector<Arming> armings() const;
     int cancelCount() const;
-    int tickCount() const;
 
     // Runs the handler once now, as if a tick came.
     void fireNow();
@@ -50,7 +49,6 @@ private:
     Duration interval_{0};
     std::vector<Arming> armings_;
     int cancels_ = 0;
-    int ticks_ = 0;
 };
 
 class ManualSamplingTimerFactory final : public SamplingTimerFactory {
