@@ -39,9 +39,8 @@ DirectoryReader::EntryType typeOf(unsigned char type) {
 
 }  // namespace
 
-int DirectoryReader::list(const char* path, int directory, const Visitor& visit) {
-    const int fd =
-        ::openat(directory < 0 ? AT_FDCWD : directory, path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+int DirectoryReader::list(const char* path, const Visitor& visit) {
+    const int fd = ::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
         return errno;
     }

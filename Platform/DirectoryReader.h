@@ -17,16 +17,12 @@ public:
     // failing open or read (entries already visited stay visited).
     template <class Visit>
     int forEach(const char* path, Visit&& visit) {
-        return list(path, -1, std::ref(visit));
-    }
-    template <class Visit>
-    int forEachAt(int directory, const char* name, Visit&& visit) {
-        return list(name, directory, std::ref(visit));
+        return list(path, std::ref(visit));
     }
 
 private:
     using Visitor = std::function<void(std::string_view, EntryType)>;
-    int list(const char* path, int directory, const Visitor& visit);
+    int list(const char* path, const Visitor& visit);
 
     std::vector<char> buffer_;
 };

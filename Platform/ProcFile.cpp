@@ -14,9 +14,8 @@ namespace {
 // grows by doubling until a read comes back short.
 constexpr std::size_t initialChunk = 4096;
 
-}  // namespace
-
-int ProcFile::readDescriptor(int fd, std::string& out, std::size_t limit) {
+// Reads from an open descriptor until end of file.
+int readDescriptor(int fd, std::string& out, std::size_t limit) {
     if (out.capacity() < initialChunk) {
         out.reserve(initialChunk);
     }
@@ -48,6 +47,8 @@ int ProcFile::readDescriptor(int fd, std::string& out, std::size_t limit) {
     return 0;
 }
 
+}  // namespace
+
 int ProcFile::read(const char* path, std::string& out, std::size_t limit) {
     return readAt(AT_FDCWD, path, out, limit);
 }
@@ -64,16 +65,12 @@ int ProcFile::readAt(int directory, const char* name, std::string& out, std::siz
 }
 
 int ProcFile::readLink(const char* path, std::string& out) {
-    return readLinkAt(AT_FDCWD, path, out);
-}
-
-int ProcFile::readLinkAt(int directory, const char* name, std::string& out) {
     if (out.capacity() < 256) {
         out.reserve(256);
     }
     for (;;) {
         out.resize(out.capacity());
-        const ssize_t got = ::readlinkat(directory, name, out.data(), out.size());
+        const ssize_t got = ::readlink(path, out.data(), out.size());
         if (got < 0) {
             const int error = errno;
             out.clear();

@@ -17,13 +17,9 @@ const SystemRoot& SystemRoot::live() {
 
 std::string SystemRoot::path(std::string_view absolute) const {
     std::string out;
-    path(absolute, out);
+    out.reserve(prefix_.size() + absolute.size());
+    out.append(prefix_).append(absolute);
     return out;
-}
-
-void SystemRoot::path(std::string_view absolute, std::string& out) const {
-    out.assign(prefix_);
-    out.append(absolute);
 }
 
 }  // namespace quillmere

@@ -19,10 +19,6 @@ public:
 
     // The root-relative form of an absolute path ("/proc/stat").
     std::string path(std::string_view absolute) const;
-    // Same, written into `out` so a caller can keep one buffer.
-    void path(std::string_view absolute, std::string& out) const;
-
-    const std::string& prefix() const { return prefix_; }
 
 private:
     std::string prefix_;  // empty for "/", else the root without a trailing slash

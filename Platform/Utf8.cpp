@@ -6,48 +6,22 @@ namespace {
 
 constexpr std::string_view replacement = "\xEF\xBF\xBD";
 
-// Length of the valid sequence starting at `i`, or 0 when it is invalid.
-// Follows the well-formed byte table of Unicode: no overlong forms, no
-// surrogates, nothing above U+10FFFF.
-std::size_t validSequence(std::string_view s, std::size_t i) {
-    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-    const unsigned char b0 = byte(i);
-    if (b0 < 0x80) {
-        return 1;
-    }
-    const std::size_t left = s.size() - i;
-    const auto inRange = [&](std::size_t k, unsigned char lo, unsigned char hi) {
-        return byte(k) >= lo && byte(k) <= hi;
-    };
-    if (b0 >= 0xC2 && b0 <= 0xDF) {
-        return left >= 2 && inRange(i + 1, 0x80, 0xBF) ? 2 : 0;
-    }
-    if (b0 >= 0xE0 && b0 <= 0xEF) {
-        if (left < 3) {
-            return 0;
-        }
-        const unsigned char lo = b0 == 0xE0 ? 0xA0 : 0x80;
-        const unsigned char hi = b0 == 0xED ? 0x9F : 0xBF;
-        return inRange(i + 1, lo, hi) && inRange(i + 2, 0x80, 0xBF) ? 3 : 0;
-    }
-    if (b0 >= 0xF0 && b0 <= 0xF4) {
-        if (left < 4) {
-            return 0;
-        }
-        const unsigned char lo = b0 == 0xF0 ? 0x90 : 0x80;
-        const unsigned char hi = b0 == 0xF4 ? 0x8F : 0xBF;
-        return inRange(i + 1, lo, hi) && inRange(i + 2, 0x80, 0xBF) && inRange(i + 3, 0x80, 0xBF)
-                   ? 4
-                   : 0;
-    }
-    return 0;
-}
+// The sequence starting at `i`: how many bytes it takes and whether they
+// form a whole valid character. Follows the well-formed byte table of
+// Unicode (no overlong forms, no surrogates, nothing above U+10FFFF). An
+// invalid sequence takes a maximal prefix of a valid one (the W3C/Unicode
+// "substitution of maximal subparts" practice), else the bad byte alone, so
+// one replacement character stands for it.
+struct Sequence {
+    std::size_t length = 1;
+    bool valid = false;
+};
 
-// How many bytes one replacement character stands for: a maximal prefix of a
-// valid sequence counts once (the W3C/Unicode "substitution of maximal
-// subparts" practice), any other bad byte counts alone.
-std::size_t invalidRun(std::string_view s, std::size_t i) {
+Sequence sequenceAt(std::string_view s, std::size_t i) {
     const auto b0 = static_cast<unsigned char>(s[i]);
+    if (b0 < 0x80) {
+        return {1, true};
+    }
     std::size_t need = 0;
     unsigned char lo = 0x80, hi = 0xBF;
     if (b0 >= 0xC2 && b0 <= 0xDF) {
@@ -61,7 +35,7 @@ std::size_t invalidRun(std::string_view s, std::size_t i) {
         lo = b0 == 0xF0 ? 0x90 : 0x80;
         hi = b0 == 0xF4 ? 0x8F : 0xBF;
     } else {
-        return 1;
+        return {1, false};
     }
     std::size_t taken = 1;
     for (std::size_t k = 0; k < need && i + taken < s.size(); ++k) {
@@ -73,7 +47,7 @@ std::size_t invalidRun(std::string_view s, std::size_t i) {
         }
         ++taken;
     }
-    return taken;
+    return {taken, taken == need + 1};
 }
 
 }  // namespace
@@ -82,14 +56,13 @@ void Utf8::repair(std::string_view bytes, std::string& out) {
     out.clear();
     std::size_t i = 0;
     while (i < bytes.size()) {
-        const std::size_t length = validSequence(bytes, i);
-        if (length > 0) {
-            out.append(bytes.substr(i, length));
-            i += length;
+        const Sequence sequence = sequenceAt(bytes, i);
+        if (sequence.valid) {
+            out.append(bytes.substr(i, sequence.length));
         } else {
             out.append(replacement);
-            i += invalidRun(bytes, i);
         }
+        i += sequence.length;
     }
 }
 
@@ -103,11 +76,11 @@ std::string Utf8::repaired(std::string_view bytes) {
 bool Utf8::isValid(std::string_view bytes) {
     std::size_t i = 0;
     while (i < bytes.size()) {
-        const std::size_t length = validSequence(bytes, i);
-        if (length == 0) {
+        const Sequence sequence = sequenceAt(bytes, i);
+        if (!sequence.valid) {
             return false;
         }
-        i += length;
+        i += sequence.length;
     }
     return true;
 }

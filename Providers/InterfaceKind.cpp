@@ -3,23 +3,20 @@
 namespace quillmere {
 
 InterfaceKind interfaceKind(std::string_view name) {
-    const auto startsWith = [&](std::string_view prefix) {
-        return name.substr(0, prefix.size()) == prefix;
-    };
-    if (startsWith("lo")) {
+    if (name.starts_with("lo")) {
         return InterfaceKind::loopback;
     }
-    if (startsWith("en") || startsWith("pdp_ip")) {
+    if (name.starts_with("en") || name.starts_with("pdp_ip")) {
         return InterfaceKind::physical;
     }
-    if (startsWith("awdl") || startsWith("llw")) {
+    if (name.starts_with("awdl") || name.starts_with("llw")) {
         return InterfaceKind::peerToPeer;
     }
-    if (startsWith("utun") || startsWith("ipsec") || startsWith("ppp") || startsWith("gif") ||
-        startsWith("stf")) {
+    if (name.starts_with("utun") || name.starts_with("ipsec") || name.starts_with("ppp") ||
+        name.starts_with("gif") || name.starts_with("stf")) {
         return InterfaceKind::tunnel;
     }
-    if (startsWith("bridge")) {
+    if (name.starts_with("bridge")) {
         return InterfaceKind::bridge;
     }
     return InterfaceKind::other;

@@ -1,7 +1,7 @@
 #include "Providers/LinuxMountedVolumeSource.h"
 
 #include <algorithm>
-#include <array>
+#include <limits>
 #include <set>
 #include <utility>
 
@@ -10,10 +10,9 @@
 #include "Platform/DirectoryReader.h"
 #include "Platform/MountTable.h"
 #include "Platform/ProcFile.h"
+#include "Platform/ProcText.h"
 #include "Platform/Utf8.h"
 #include "Providers/VolumeFilter.h"
-
-#include <limits>
 
 namespace quillmere {
 
@@ -21,12 +20,8 @@ namespace {
 
 constexpr const char* listingFailure = "Volumes could not be listed";
 
-bool startsWith(std::string_view text, std::string_view prefix) {
-    return text.substr(0, prefix.size()) == prefix;
-}
-
 bool isUnder(std::string_view path, std::string_view directory) {
-    return path == directory || (startsWith(path, directory) && path.size() > directory.size() &&
+    return path == directory || (path.starts_with(directory) && path.size() > directory.size() &&
                                  path[directory.size()] == '/');
 }
 
@@ -35,18 +30,8 @@ std::string decodeLabel(std::string_view text) {
     std::string out;
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '\\' && i + 3 < text.size() && text[i + 1] == 'x') {
-            const auto hex = [](char c) -> int {
-                if (c >= '0' && c <= '9')
-                    return c - '0';
-                if (c >= 'a' && c <= 'f')
-                    return c - 'a' + 10;
-                if (c >= 'A' && c <= 'F')
-                    return c - 'A' + 10;
-                return -1;
-            };
-            const int hi = hex(text[i + 2]), lo = hex(text[i + 3]);
-            if (hi >= 0 && lo >= 0) {
-                out.push_back(static_cast<char>(hi * 16 + lo));
+            if (const auto byte = ProcText::parseHex(text.substr(i + 2, 2))) {
+                out.push_back(static_cast<char>(*byte));
                 i += 3;
                 continue;
             }
@@ -128,7 +113,7 @@ std::vector<VolumeInfo> LinuxMountedVolumeSource::read() {
 LinuxMountedVolumeSource::VolumeIdentity LinuxMountedVolumeSource::identify(
     const std::string& device) const {
     VolumeIdentity identity;
-    if (!startsWith(device, "/dev/")) {
+    if (!device.starts_with("/dev/")) {
         return identity;
     }
     const std::string kernelName = device.substr(5);
@@ -160,7 +145,7 @@ LinuxMountedVolumeSource::VolumeIdentity LinuxMountedVolumeSource::identify(
         if (!facts) {
             break;
         }
-        if (startsWith(disk, "loop")) {
+        if (disk.starts_with("loop")) {
             identity.isInternal = false;
             break;
         }

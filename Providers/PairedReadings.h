@@ -44,8 +44,6 @@ public:
     }
 
     bool isPrimed() const { return primed_; }
-    // After `advance`, the newest read.
-    const Record& latest() const { return previous_; }
 
 private:
     Record previous_{};

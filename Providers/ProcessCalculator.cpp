@@ -76,12 +76,8 @@ private:
     int matched_ = 0;
 };
 
-// A table whose arrays disagree in length would be read out of bounds;
-// such a table is not usable.
 void requireConsistent(const ProcessTable& t) {
-    const std::size_t n = t.pids.size();
-    if (t.starts.size() != n || t.cpuNanos.size() != n || t.footprints.size() != n ||
-        t.energy.size() != n || t.diskRead.size() != n || t.diskWritten.size() != n) {
+    if (!t.isConsistent()) {
         throw MetricError::notReady();
     }
 }

@@ -27,6 +27,14 @@ struct ProcessTable {
 
     std::size_t count() const { return pids.size(); }
 
+    // Whether every array holds one entry per pid; a table that fails this
+    // would be read out of bounds.
+    bool isConsistent() const {
+        const std::size_t n = pids.size();
+        return starts.size() == n && cpuNanos.size() == n && footprints.size() == n &&
+               energy.size() == n && diskRead.size() == n && diskWritten.size() == n;
+    }
+
     // Empties the arrays keeping their storage.
     void reset() {
         pids.clear();

@@ -240,9 +240,7 @@ void from_json(const json& j, ProcessTable& t) {
     t.diskRead = optional<Counts>(j, "diskRead").value_or(zeros);
     t.diskWritten = optional<Counts>(j, "diskWritten").value_or(zeros);
     t.unreadableCount = required<int>(j, "unreadableCount");
-    const std::size_t n = t.pids.size();
-    if (t.starts.size() != n || t.cpuNanos.size() != n || t.footprints.size() != n ||
-        t.energy.size() != n || t.diskRead.size() != n || t.diskWritten.size() != n) {
+    if (!t.isConsistent()) {
         throw RecordDecodingError("process arrays differ in length");
     }
 }

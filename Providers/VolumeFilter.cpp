@@ -4,14 +4,6 @@
 
 namespace quillmere {
 
-namespace {
-
-bool startsWith(std::string_view text, std::string_view prefix) {
-    return text.substr(0, prefix.size()) == prefix;
-}
-
-}  // namespace
-
 bool VolumeFilter::includes(const VolumeInfo& info) {
     if (info.totalBlocks == 0) {
         return false;
@@ -27,10 +19,10 @@ bool VolumeFilter::includes(const VolumeInfo& info) {
         excludedFileSystems.end()) {
         return false;
     }
-    if (startsWith(mountPoint, "/System/Volumes/")) {
+    if (mountPoint.starts_with("/System/Volumes/")) {
         return false;
     }
-    if (mountPoint == "/dev" || startsWith(mountPoint, "/dev/")) {
+    if (mountPoint == "/dev" || mountPoint.starts_with("/dev/")) {
         return false;
     }
     if (mountPoint.find("com.apple.TimeMachine") != std::string_view::npos ||
