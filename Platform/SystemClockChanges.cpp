@@ -12,6 +12,8 @@
 #include <limits>
 #include <thread>
 
+#include "Platform/ProcFile.h"
+
 namespace quillmere {
 namespace {
 
@@ -30,7 +32,7 @@ public:
         : handler_(std::move(handler)),
           timer_(::timerfd_create(CLOCK_REALTIME, TFD_NONBLOCK | TFD_CLOEXEC)),
           stop_(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {
-        if (timer_ < 0 || stop_ < 0 || !armForClockChanges(timer_)) {
+        if (!timer_.isOpen() || !stop_.isOpen() || !armForClockChanges(timer_.get())) {
             // Without a timerfd there is simply no notice; callers also
             // re-check the clock at every flush.
             return;
@@ -41,21 +43,15 @@ public:
     ~TimerfdObservation() override {
         if (thread_.joinable()) {
             const std::uint64_t one = 1;
-            [[maybe_unused]] const auto written = ::write(stop_, &one, sizeof one);
+            [[maybe_unused]] const auto written = ::write(stop_.get(), &one, sizeof one);
             thread_.join();
-        }
-        if (timer_ >= 0) {
-            ::close(timer_);
-        }
-        if (stop_ >= 0) {
-            ::close(stop_);
         }
     }
 
 private:
     void run() {
         pthread_setname_np(pthread_self(), "qm-clock-watch");
-        pollfd fds[2] = {{timer_, POLLIN, 0}, {stop_, POLLIN, 0}};
+        pollfd fds[2] = {{timer_.get(), POLLIN, 0}, {stop_.get(), POLLIN, 0}};
         for (;;) {
             fds[0].revents = fds[1].revents = 0;
             if (::poll(fds, 2, -1) < 0) {
@@ -71,18 +67,18 @@ private:
                 continue;
             }
             std::uint64_t expirations = 0;
-            if (::read(timer_, &expirations, sizeof expirations) < 0 && errno == ECANCELED) {
+            if (::read(timer_.get(), &expirations, sizeof expirations) < 0 && errno == ECANCELED) {
                 // The clock was set. Re-arm first so a change during the
                 // handler is not missed.
-                armForClockChanges(timer_);
+                armForClockChanges(timer_.get());
                 handler_();
             }
         }
     }
 
     std::function<void()> handler_;
-    int timer_;
-    int stop_;
+    FileDescriptor timer_;
+    FileDescriptor stop_;
     std::thread thread_;
 };
 

@@ -1,29 +1,16 @@
 #include "Store/BootSession.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
+#include "Platform/ProcFile.h"
 
 namespace quillmere {
 
 std::string readBootSessionID(const char* path) {
-    const int fd = ::open(path, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) {
-        return "unknown";
-    }
-    char buffer[64];
-    ssize_t n = 0;
-    do {
-        n = ::read(fd, buffer, sizeof buffer);
-    } while (n < 0 && errno == EINTR);
-    ::close(fd);
-    if (n <= 0) {
+    std::string text;
+    if (ProcFile::read(path, text, 64) != 0 || text.empty()) {
         return "unknown";
     }
     std::string id;
-    for (ssize_t i = 0; i < n; ++i) {
-        const char c = buffer[i];
+    for (const char c : text) {
         if (c == '\n' || c == '\0') {
             break;
         }

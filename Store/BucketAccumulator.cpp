@@ -97,9 +97,6 @@ void BucketAccumulator::closeAll() {
 
 void BucketAccumulator::dropOldest(std::size_t n) {
     const auto count = std::min(n, closed.size());
-    if (count == 0) {
-        return;
-    }
     closed.erase(closed.begin(), closed.begin() + static_cast<std::ptrdiff_t>(count));
 }
 

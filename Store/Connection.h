@@ -35,7 +35,6 @@ public:
     bool isReadOnly() const { return readOnly_; }
     // Write transactions committed through this connection.
     std::int64_t transactionCount() const { return transactionCount_; }
-    sqlite3* handle() const { return handle_; }
 
     // Runs one or more statements separated by semicolons; the first failure
     // stops the rest and throws.

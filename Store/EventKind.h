@@ -38,10 +38,10 @@ constexpr std::int64_t rawValue(EventKind kind) {
 }
 
 constexpr std::optional<EventKind> eventKind(std::int64_t raw) {
-    if (raw < 1 || raw > 10) {
+    if (raw < 1 || raw > static_cast<std::int64_t>(allEventKinds.size())) {
         return std::nullopt;
     }
-    return static_cast<EventKind>(raw);
+    return allEventKinds[static_cast<std::size_t>(raw - 1)];
 }
 
 // Events of these kinds stay open until they end; all others are instants.

@@ -37,7 +37,7 @@ bool HistoryJanitor::runUpkeep() {
             return !location_.corruptCopies().empty();
         }
         logger_.error("Upkeep failed: {} {}", error.summary(), Private{error.description()});
-        return location_.databaseExists() || !location_.corruptCopies().empty();
+        return location_.hasHistory();
     }
 }
 

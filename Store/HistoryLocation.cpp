@@ -1,6 +1,5 @@
 #include "Store/HistoryLocation.h"
 
-#include <dirent.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,6 +12,7 @@
 #include <cstring>
 #include <string>
 
+#include "Platform/DirectoryReader.h"
 #include "Store/ClampedInt64.h"
 #include "Store/HistorySchema.h"
 #include "Store/StoreFiles.h"
@@ -59,17 +59,13 @@ std::array<std::filesystem::path, 3> HistoryLocation::databaseFiles() const {
 
 std::vector<std::filesystem::path> HistoryLocation::corruptCopies() const {
     std::vector<std::filesystem::path> copies;
-    DIR* dir = ::opendir(directory_.c_str());
-    if (dir == nullptr) {
-        return copies;
-    }
-    while (const dirent* entry = ::readdir(dir)) {
-        const std::string_view name(entry->d_name);
-        if (name.starts_with(corruptPrefix)) {
-            copies.push_back(directory_ / std::string(name));
-        }
-    }
-    ::closedir(dir);
+    // An unlistable directory simply has no copies.
+    DirectoryReader().forEach(directory_.c_str(),
+                              [&](std::string_view name, DirectoryReader::EntryType) {
+                                  if (name.starts_with(corruptPrefix)) {
+                                      copies.push_back(directory_ / std::string(name));
+                                  }
+                              });
     std::sort(copies.begin(), copies.end(),
               [](const auto& a, const auto& b) { return a.filename() < b.filename(); });
     return copies;

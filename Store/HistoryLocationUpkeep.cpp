@@ -24,7 +24,7 @@ bool HistoryLocation::upkeep(double now) const {
             }
         }
     }
-    return databaseExists() || !corruptCopies().empty();
+    return hasHistory();
 }
 
 bool HistoryLocation::prune(double cutoff, double now) const {

@@ -27,7 +27,6 @@ public:
     HistoryWriter(std::unique_ptr<Connection> db, std::vector<SeriesKey> keys);
 
     Connection& db() { return *db_; }
-    const std::vector<SeriesKey>& keys() const { return keys_; }
     std::optional<std::int64_t> sessionID() const { return sessionID_; }
 
     // The connection's transaction. When it rolls back, ids cached during it

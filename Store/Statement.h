@@ -51,8 +51,6 @@ public:
     // NULL reads as absent.
     std::optional<std::string> columnOptionalText(int column) const;
 
-    sqlite3_stmt* handle() const { return handle_; }
-
     // Resets the statement (and clears its bindings) when the scope ends, on
     // success and failure alike, so the cached statement is ready for reuse.
     class Use {
