@@ -23,7 +23,6 @@ class HistoryJanitor : public std::enable_shared_from_this<HistoryJanitor> {
 public:
     static constexpr const char* queueLabel = "com.kestrova.quillmere.history-upkeep";
     static constexpr Duration upkeepInterval = std::chrono::seconds(3600);
-    static constexpr double retention = 86400;
 
     // Without an executor the janitor makes its own serial queue at
     // background priority.

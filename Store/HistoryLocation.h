@@ -28,6 +28,8 @@ class HistoryLocation {
 public:
     static constexpr std::string_view databaseName = "history.sqlite";
     static constexpr std::string_view corruptPrefix = "history-corrupt-";
+    // Seconds of history kept; older rows and corrupt copies are removed.
+    static constexpr double retention = 86400;
 
     // $XDG_DATA_HOME/Quillmere, or ~/.local/share/Quillmere when that is unset
     // or not absolute.

@@ -7,8 +7,6 @@
 namespace quillmere {
 namespace {
 
-constexpr double retention = 86400;
-
 const std::string anyRows =
     "SELECT EXISTS (SELECT 1 FROM rollup_10s) OR EXISTS (SELECT 1 FROM event)\n"
     "    OR EXISTS (SELECT 1 FROM session) OR EXISTS (SELECT 1 FROM process_minute)";

@@ -58,7 +58,6 @@ public:
     static constexpr const char* queueLabel = "com.kestrova.quillmere.history";
     static constexpr Duration flushInterval = std::chrono::seconds(45);
     static constexpr Duration flushLeeway = std::chrono::milliseconds(6750);
-    static constexpr double retention = 86400;
     static constexpr double pruneInterval = 3600;
     static constexpr int ringCapacity = 3600;
     static constexpr std::size_t processMinuteLimit = 30;

@@ -214,7 +214,7 @@ void HistoryRecorder::writeTransaction(const std::vector<std::size_t>& dirty, bo
                     }
                 }
             }
-            deleted = writer_->prune(now - retention, held);
+            deleted = writer_->prune(now - HistoryLocation::retention, held);
         }
         if (final) {
             writer_->endSession(now);
@@ -267,7 +267,7 @@ void HistoryRecorder::writeEvent(std::size_t index,
 
 void HistoryRecorder::cleanUp(std::int64_t deleted, Connection& db, double now) {
     try {
-        location_.removeCorruptCopies(now - retention);
+        location_.removeCorruptCopies(now - HistoryLocation::retention);
         const auto threshold =
             static_cast<std::int64_t>(std::max<std::size_t>(keys_.size(), 1)) * 720;
         if (deleted >= threshold) {
