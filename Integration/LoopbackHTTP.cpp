@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "Integration/UTF8.h"
+#include "Platform/Utf8.h"
 
 namespace quillmere::LoopbackHTTP {
 
@@ -89,7 +89,7 @@ Parsed parse(std::string_view data) {
         return Invalid{};
     }
     const std::string_view head = data.substr(0, end);
-    if (!utf8::isValid(head)) {
+    if (!Utf8::isValid(head)) {
         return Invalid{};
     }
 

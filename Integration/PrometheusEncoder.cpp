@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "Integration/UTF8.h"
+#include "Platform/Utf8.h"
 
 namespace quillmere::PrometheusEncoder {
 
@@ -113,7 +113,7 @@ std::string formatValue(double value) {
 }
 
 std::string escapeLabelValue(std::string_view value) {
-    std::string valid = utf8::repaired(value);
+    std::string valid = Utf8::repaired(value);
     std::string out;
     out.reserve(valid.size() + 4);
     for (char c : valid) {

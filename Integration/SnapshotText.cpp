@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "Integration/UTF8.h"
+#include "Platform/Utf8.h"
 
 namespace quillmere::SnapshotText {
 
@@ -24,7 +24,7 @@ bool isUnsafe(char32_t scalar) {
 std::size_t characterCount(std::string_view text) {
     std::size_t count = 0;
     while (!text.empty()) {
-        text.remove_prefix(utf8::decodeFront(text).length);
+        text.remove_prefix(Utf8::decodeFront(text).length);
         ++count;
     }
     return count;
@@ -123,7 +123,7 @@ std::string twoDigits(std::int64_t n) {
 
 bool needsSanitizing(std::string_view text) {
     while (!text.empty()) {
-        const auto step = utf8::decodeFront(text);
+        const auto step = Utf8::decodeFront(text);
         if (!step.valid || isUnsafe(step.scalar)) {
             return true;
         }
@@ -139,9 +139,9 @@ std::string sanitized(std::string_view text) {
     std::string out;
     out.reserve(text.size() + 8);
     while (!text.empty()) {
-        const auto step = utf8::decodeFront(text);
+        const auto step = Utf8::decodeFront(text);
         if (!step.valid || isUnsafe(step.scalar)) {
-            out.append(utf8::replacementCharacter);
+            out.append(Utf8::replacementCharacter);
         } else {
             out.append(text.substr(0, step.length));
         }

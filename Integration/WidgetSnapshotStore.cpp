@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Integration/AppGroup.h"
+#include "Platform/ProcFile.h"
 #include "Platform/StrictJSON.h"
 
 namespace quillmere {
@@ -75,23 +76,6 @@ void writeAll(int fd, std::string_view bytes, const std::filesystem::path& path)
         bytes.remove_prefix(static_cast<std::size_t>(written));
     }
 }
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return fd_; }
-    int release() { return std::exchange(fd_, -1); }
-
-private:
-    int fd_;
-};
 
 }  // namespace
 
@@ -163,35 +147,12 @@ std::optional<WidgetSnapshotFile> WidgetSnapshotStore::read() const noexcept {
     }
     try {
         // One byte more than allowed tells an oversized file from one of
-        // exactly the limit. The buffer starts at the size the file claims
-        // and grows only if the file turns out longer.
-        constexpr std::size_t limit = maximumFileLength + 1;
-        const auto claimed = static_cast<std::size_t>(std::max<off_t>(info.st_size, 0));
-        std::string bytes(std::min(claimed + 1, limit), '\0');
-        std::size_t total = 0;
-        while (true) {
-            if (total == bytes.size()) {
-                if (bytes.size() == limit) {
-                    break;
-                }
-                bytes.resize(std::min(bytes.size() * 2, limit));
-            }
-            const ssize_t count = ::read(fd.get(), bytes.data() + total, bytes.size() - total);
-            if (count < 0) {
-                if (errno == EINTR) {
-                    continue;
-                }
-                return std::nullopt;
-            }
-            if (count == 0) {
-                break;
-            }
-            total += static_cast<std::size_t>(count);
-        }
-        if (total == 0 || total > maximumFileLength) {
+        // exactly the limit.
+        std::string bytes;
+        if (ProcFile::readDescriptor(fd.get(), bytes, maximumFileLength + 1) != 0 ||
+            bytes.empty() || bytes.size() > maximumFileLength) {
             return std::nullopt;
         }
-        bytes.resize(total);
         return decode(bytes);
     } catch (...) {
         return std::nullopt;

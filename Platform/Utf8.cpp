@@ -2,68 +2,76 @@
 
 namespace quillmere {
 
-namespace {
-
-constexpr std::string_view replacement = "\xEF\xBF\xBD";
-
-// The sequence starting at `i`: how many bytes it takes and whether they
-// form a whole valid character. Follows the well-formed byte table of
-// Unicode (no overlong forms, no surrogates, nothing above U+10FFFF). An
-// invalid sequence takes a maximal prefix of a valid one (the W3C/Unicode
-// "substitution of maximal subparts" practice), else the bad byte alone, so
-// one replacement character stands for it.
-struct Sequence {
-    std::size_t length = 1;
-    bool valid = false;
-};
-
-Sequence sequenceAt(std::string_view s, std::size_t i) {
-    const auto b0 = static_cast<unsigned char>(s[i]);
-    if (b0 < 0x80) {
-        return {1, true};
+// Follows the well-formed byte table of Unicode: the accepted range of the
+// second byte rules out overlong forms, surrogates and values above
+// U+10FFFF. An ill-formed sequence is replaced once for its maximal prefix
+// of a valid sequence (the W3C/Unicode "substitution of maximal subparts"
+// practice); any other bad byte counts alone.
+Utf8::Step Utf8::decodeFront(std::string_view bytes) {
+    const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
+    const unsigned char lead = b[0];
+    if (lead < 0x80) {
+        return {lead, 1, true};
     }
-    std::size_t need = 0;
-    unsigned char lo = 0x80, hi = 0xBF;
-    if (b0 >= 0xC2 && b0 <= 0xDF) {
-        need = 1;
-    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-        need = 2;
-        lo = b0 == 0xE0 ? 0xA0 : 0x80;
-        hi = b0 == 0xED ? 0x9F : 0xBF;
-    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-        need = 3;
-        lo = b0 == 0xF0 ? 0x90 : 0x80;
-        hi = b0 == 0xF4 ? 0x8F : 0xBF;
-    } else {
-        return {1, false};
-    }
-    std::size_t taken = 1;
-    for (std::size_t k = 0; k < need && i + taken < s.size(); ++k) {
-        const auto b = static_cast<unsigned char>(s[i + taken]);
-        const unsigned char low = k == 0 ? lo : 0x80;
-        const unsigned char high = k == 0 ? hi : 0xBF;
-        if (b < low || b > high) {
-            break;
+    std::size_t length = 0;
+    char32_t scalar = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        scalar = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        scalar = lead & 0x0F;
+        if (lead == 0xE0) {
+            low = 0xA0;
+        } else if (lead == 0xED) {
+            high = 0x9F;
         }
-        ++taken;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        scalar = lead & 0x07;
+        if (lead == 0xF0) {
+            low = 0x90;
+        } else if (lead == 0xF4) {
+            high = 0x8F;
+        }
+    } else {
+        return {0xFFFD, 1, false};
     }
-    return {taken, taken == need + 1};
+    for (std::size_t i = 1; i < length; ++i) {
+        if (i >= bytes.size()) {
+            return {0xFFFD, i, false};
+        }
+        const unsigned char byte = b[i];
+        const bool inRange = i == 1 ? (byte >= low && byte <= high) : (byte & 0xC0) == 0x80;
+        if (!inRange) {
+            return {0xFFFD, i, false};
+        }
+        scalar = (scalar << 6) | (byte & 0x3F);
+    }
+    return {scalar, length, true};
 }
-
-}  // namespace
 
 void Utf8::repair(std::string_view bytes, std::string& out) {
     out.clear();
+    // Valid runs are copied whole; ASCII needs no decoding.
+    std::size_t copied = 0;
     std::size_t i = 0;
     while (i < bytes.size()) {
-        const Sequence sequence = sequenceAt(bytes, i);
-        if (sequence.valid) {
-            out.append(bytes.substr(i, sequence.length));
-        } else {
-            out.append(replacement);
+        if (static_cast<unsigned char>(bytes[i]) < 0x80) {
+            ++i;
+            continue;
         }
-        i += sequence.length;
+        const Step step = decodeFront(bytes.substr(i));
+        if (!step.valid) {
+            out.append(bytes.substr(copied, i - copied));
+            out.append(replacementCharacter);
+            copied = i + step.length;
+        }
+        i += step.length;
     }
+    out.append(bytes.substr(copied));
 }
 
 std::string Utf8::repaired(std::string_view bytes) {
@@ -76,11 +84,15 @@ std::string Utf8::repaired(std::string_view bytes) {
 bool Utf8::isValid(std::string_view bytes) {
     std::size_t i = 0;
     while (i < bytes.size()) {
-        const Sequence sequence = sequenceAt(bytes, i);
-        if (!sequence.valid) {
+        if (static_cast<unsigned char>(bytes[i]) < 0x80) {
+            ++i;
+            continue;
+        }
+        const Step step = decodeFront(bytes.substr(i));
+        if (!step.valid) {
             return false;
         }
-        i += sequence.length;
+        i += step.length;
     }
     return true;
 }
