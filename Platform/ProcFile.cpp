@@ -14,8 +14,9 @@ namespace {
 // grows by doubling until a read comes back short.
 constexpr std::size_t initialChunk = 4096;
 
-// Reads from an open descriptor until end of file.
-int readDescriptor(int fd, std::string& out, std::size_t limit) {
+}  // namespace
+
+int ProcFile::readDescriptor(int fd, std::string& out, std::size_t limit) {
     if (out.capacity() < initialChunk) {
         out.reserve(initialChunk);
     }
@@ -46,8 +47,6 @@ int readDescriptor(int fd, std::string& out, std::size_t limit) {
     out.resize(used);
     return 0;
 }
-
-}  // namespace
 
 int ProcFile::read(const char* path, std::string& out, std::size_t limit) {
     return readAt(AT_FDCWD, path, out, limit);

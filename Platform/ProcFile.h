@@ -25,6 +25,9 @@ struct ProcFile {
     static int readAt(int directory, const char* name, std::string& out,
                       std::size_t limit = defaultLimit);
 
+    // Reads from an already open descriptor until end of file.
+    static int readDescriptor(int fd, std::string& out, std::size_t limit = defaultLimit);
+
     // Reads a symbolic link's target; "" with the errno on failure.
     static int readLink(const char* path, std::string& out);
 
