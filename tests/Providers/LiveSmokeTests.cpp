@@ -102,9 +102,15 @@ TEST(LiveSmokeTests, ABusyThreadRaisesItsOwnCPUShare) {
     // The kernel counts CPU time in clock ticks, so allow for their rounding.
     EXPECT_GT(row->cpu, share * 0.5);
     EXPECT_GT(sample.top.machineCPU, 0.0f);
+    // Other busy processes on a loaded machine may outrank this one; it must
+    // be in the top list whenever its share earns a place there.
     const auto top = sample.top.topCPU;
-    EXPECT_TRUE(std::any_of(top.begin(), top.end(),
-                            [](const ProcessUsage& u) { return u.pid == ::getpid(); }));
+    const bool earnsAPlace = top.size() < static_cast<std::size_t>(ProcessProvider::topLimit) ||
+                             row->cpu > top.back().cpu * 1.01f;
+    if (earnsAPlace) {
+        EXPECT_TRUE(std::any_of(top.begin(), top.end(),
+                                [](const ProcessUsage& u) { return u.pid == ::getpid(); }));
+    }
     EXPECT_GT(cpu.sample().total, 0.0f);
     EXPECT_GT(selfUsage.sample().cpu, static_cast<float>(share * 0.5));
 }
