@@ -15,7 +15,6 @@
 #include <atomic>
 #include <cstdlib>
 #include <functional>
-#include <new>
 #include <vector>
 
 #include "Core/MetricError.h"
@@ -29,88 +28,9 @@
 #include "Providers/NetworkProvider.h"
 #include "Providers/ProcessProvider.h"
 #include "Providers/SelfUsageProvider.h"
+#include "bench/Support/AllocationCounter.h"
 
 extern char** environ;
-
-namespace {
-
-// Counting allocator: every operator new while counting is on.
-std::atomic<bool> counting{false};
-std::atomic<std::uint64_t> allocations{0};
-
-void* allocate(std::size_t size) {
-    if (counting.load(std::memory_order_relaxed)) {
-        allocations.fetch_add(1, std::memory_order_relaxed);
-    }
-    if (void* p = std::malloc(size == 0 ? 1 : size)) {
-        return p;
-    }
-    throw std::bad_alloc();
-}
-
-void* allocateAligned(std::size_t size, std::align_val_t alignment) {
-    if (counting.load(std::memory_order_relaxed)) {
-        allocations.fetch_add(1, std::memory_order_relaxed);
-    }
-    const auto align = static_cast<std::size_t>(alignment);
-    if (void* p = std::aligned_alloc(align, (size + align - 1) / align * align)) {
-        return p;
-    }
-    throw std::bad_alloc();
-}
-
-}  // namespace
-
-void* operator new(std::size_t size) {
-    return allocate(size);
-}
-void* operator new[](std::size_t size) {
-    return allocate(size);
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    try {
-        return allocate(size);
-    } catch (...) {
-        return nullptr;
-    }
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-    try {
-        return allocate(size);
-    } catch (...) {
-        return nullptr;
-    }
-}
-void* operator new(std::size_t size, std::align_val_t a) {
-    return allocateAligned(size, a);
-}
-void* operator new[](std::size_t size, std::align_val_t a) {
-    return allocateAligned(size, a);
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::align_val_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::align_val_t) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept {
-    std::free(p);
-}
 
 namespace quillmere {
 namespace {
@@ -176,13 +96,12 @@ double allocationsPerTick(Provider& provider, int ticks = 50) {
     for (int i = 0; i < 5; ++i) {
         tick(provider);
     }
-    allocations = 0;
-    counting = true;
-    for (int i = 0; i < ticks; ++i) {
-        tick(provider);
-    }
-    counting = false;
-    return static_cast<double>(allocations.load()) / ticks;
+    const auto count = bench::allocationsDuring([&] {
+        for (int i = 0; i < ticks; ++i) {
+            tick(provider);
+        }
+    });
+    return static_cast<double>(count) / ticks;
 }
 
 template <class Provider>

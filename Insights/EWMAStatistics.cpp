@@ -1,0 +1,49 @@
+#include "Insights/EWMAStatistics.h"
+
+#include <cmath>
+
+namespace quillmere {
+
+EWMAStatistics::EWMAStatistics(double halfLife) : halfLife_(halfLife > 1 ? halfLife : 1) {}
+
+void EWMAStatistics::update(double value, double time) {
+    // A time that is not finite would stop the clock for good.
+    if (!std::isfinite(value) || !std::isfinite(time)) {
+        return;
+    }
+    if (!lastTime_) {
+        mean_ = value;
+        variance_ = 0;
+        lastTime_ = time;
+        return;
+    }
+    const double elapsed = time - *lastTime_;
+    if (!(elapsed > 0)) {
+        return;
+    }
+    const double alpha = 1 - std::exp2(-elapsed / halfLife_);
+    const double delta = value - mean_;
+    mean_ += alpha * delta;
+    variance_ = (1 - alpha) * (variance_ + alpha * delta * delta);
+    observedDuration_ += elapsed;
+    lastTime_ = time;
+}
+
+void EWMAStatistics::advance(double time) {
+    if (lastTime_ && std::isfinite(time)) {
+        lastTime_ = time;
+    }
+}
+
+void EWMAStatistics::reset() {
+    mean_ = 0;
+    variance_ = 0;
+    lastTime_.reset();
+    observedDuration_ = 0;
+}
+
+double EWMAStatistics::standardDeviation() const {
+    return std::sqrt(variance_);
+}
+
+}  // namespace quillmere
