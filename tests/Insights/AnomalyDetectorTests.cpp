@@ -108,6 +108,15 @@ std::vector<Step> beginning(double value = high) {
     return steps;
 }
 
+// A warmed detector whose finding began at 370, anomalous since 310.
+AnomalyDetector active() {
+    AnomalyDetector detector = warmed();
+    for (const Step& step : beginning()) {
+        detector.update(step.value, step.time);
+    }
+    return detector;
+}
+
 std::vector<Step> operator+(std::vector<Step> first, const std::vector<Step>& second) {
     first.insert(first.end(), second.begin(), second.end());
     return first;
@@ -410,10 +419,7 @@ TEST(AnomalyDetectorTests, BaselineAdaptsAfterALongFinding) {
 }
 
 TEST(AnomalyDetectorTests, SilenceWhileActiveMovesOnlyTheClock) {
-    AnomalyDetector detector = warmed();
-    for (double time = 310; time <= 370; time += 10) {
-        detector.update(high, time);
-    }
+    AnomalyDetector detector = active();
     ASSERT_TRUE(detector.isActive());
     const EWMAStatistics before = detector.statistics();
 
@@ -426,10 +432,7 @@ TEST(AnomalyDetectorTests, SilenceWhileActiveMovesOnlyTheClock) {
 }
 
 TEST(AnomalyDetectorTests, ValueAfterAnEndingSilenceIsNotLearned) {
-    AnomalyDetector detector = warmed();
-    for (double time = 310; time <= 370; time += 10) {
-        detector.update(high, time);
-    }
+    AnomalyDetector detector = active();
     const EWMAStatistics before = detector.statistics();
     const auto transition = detector.update(0.12, 1000);
     ASSERT_TRUE(transition);
@@ -474,16 +477,14 @@ TEST(AnomalyDetectorTests, BadValuesAndTimesChangeNothing) {
     AnomalyDetector building = warmed();
     building.update(high, 310);
     building.update(normal, 320);
-    AnomalyDetector active = warmed();
-    for (double time = 310; time <= 380; time += 10) {
-        active.update(time == 380 ? normal : high, time);
-    }
+    AnomalyDetector clearing = active();
+    clearing.update(normal, 380);
     ASSERT_TRUE(building.isPending());
     ASSERT_TRUE(building.pending().breakSince);
-    ASSERT_TRUE(active.isActive());
-    ASSERT_TRUE(active.clearingSince());
+    ASSERT_TRUE(clearing.isActive());
+    ASSERT_TRUE(clearing.clearingSince());
 
-    for (AnomalyDetector* detector : {&warming, &building, &active}) {
+    for (AnomalyDetector* detector : {&warming, &building, &clearing}) {
         const AnomalyDetector before = *detector;
         const double last = *before.lastTime();
         const struct {

@@ -66,6 +66,15 @@ protected:
     LeakTrendDetector make(const Configuration& configuration = Configuration::process()) {
         return LeakTrendDetector(configuration, estimator);
     }
+
+    // A process detector that began at 1200 s on 20 MiB a minute.
+    LeakTrendDetector active() {
+        LeakTrendDetector detector = make();
+        for (int k = 0; k <= 20; ++k) {
+            detector.update(20 * MiB * k, 60.0 * k);
+        }
+        return detector;
+    }
 };
 
 TEST_F(LeakTrendDetectorTests, DefaultConfigurations) {
@@ -232,10 +241,7 @@ TEST_F(LeakTrendDetectorTests, BeganEvidenceOfSteadyGrowth) {
 }
 
 TEST_F(LeakTrendDetectorTests, ActiveEvidenceFollowsEverySample) {
-    LeakTrendDetector detector = make();
-    for (int k = 0; k <= 20; ++k) {
-        detector.update(20 * MiB * k, 60.0 * k);
-    }
+    LeakTrendDetector detector = active();
     ASSERT_TRUE(detector.isActive());
     for (int k = 21; k < 90; ++k) {
         ASSERT_EQ(detector.update(20 * MiB * k, 60.0 * k), std::nullopt);
@@ -304,10 +310,7 @@ TEST_F(LeakTrendDetectorTests, OnlyOneSampleAMinuteEntersTheWindow) {
 }
 
 TEST_F(LeakTrendDetectorTests, RejectedSamplesLeaveAnActiveFindingAlone) {
-    LeakTrendDetector detector = make();
-    for (int k = 0; k <= 20; ++k) {
-        detector.update(20 * MiB * k, 60.0 * k);
-    }
+    LeakTrendDetector detector = active();
     ASSERT_TRUE(detector.isActive());
     const Evidence evidence = *detector.current();
     const TrendWindow window = detector.window();
@@ -326,10 +329,7 @@ TEST_F(LeakTrendDetectorTests, RejectedSamplesLeaveAnActiveFindingAlone) {
 }
 
 TEST_F(LeakTrendDetectorTests, ResetEmptiesTheWindowAndEndsNothing) {
-    LeakTrendDetector detector = make();
-    for (int k = 0; k <= 20; ++k) {
-        detector.update(20 * MiB * k, 60.0 * k);
-    }
+    LeakTrendDetector detector = active();
     ASSERT_TRUE(detector.isActive());
     detector.reset();
     EXPECT_FALSE(detector.isActive());
