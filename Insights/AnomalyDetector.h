@@ -130,6 +130,9 @@ public:
     friend bool operator==(const AnomalyDetector&, const AnomalyDetector&) = default;
 
 private:
+    // Back to idle after a finding: inactive, no evidence, no clearing.
+    void endFinding();
+
     Configuration configuration_;
     EWMAStatistics statistics_;
     bool isActive_ = false;

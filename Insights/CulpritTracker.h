@@ -1,9 +1,11 @@
 #pragma once
 
 #include <algorithm>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "Insights/Culprit.h"
@@ -26,6 +28,9 @@ public:
         std::optional<EWMAStatistics> watts;
         double footprint = 0;
         std::optional<double> busySince;
+        // The time of the latest reading that listed the process; an entry
+        // the latest reading did not list is dropped.
+        double lastSeen = 0;
     };
 
     static constexpr double halfLife = 30;
@@ -36,13 +41,15 @@ public:
     static constexpr double silenceClearsBusy = 180;
     static constexpr std::size_t largestCount = 3;
 
+    // A negative capacity counts as 0.
     explicit CulpritTracker(int capacity);
 
     // Takes one reading; a reading whose time does not advance is ignored.
     void ingest(const ProcessesObservation& observation);
 
     // Every entry ordered by `key(entry)`, largest first, cut to `count`.
-    // Equal keys come in no particular order.
+    // Equal keys come by pid, then start time, so equal trackers give equal
+    // lists.
     template <class Key>
     std::vector<Culprit> top(int count, Key&& key) const;
     // The entries with the most smoothed power; entries without power are
@@ -60,6 +67,11 @@ public:
     const std::vector<Culprit>& largest() const { return largest_; }
 
     static Culprit culprit(const ProcessKey& key, const Entry& entry);
+
+    // The order among equals: pid, then start time, ascending.
+    static bool precedes(const ProcessKey& a, const ProcessKey& b) {
+        return a.pid != b.pid ? a.pid < b.pid : a.start < b.start;
+    }
 
 private:
     int capacity_;
@@ -81,7 +93,12 @@ std::vector<Culprit> CulpritTracker::top(int count, Key&& key) const {
     }
     const auto limit = std::min(ranked.size(), static_cast<std::size_t>(std::max(count, 0)));
     std::partial_sort(ranked.begin(), ranked.begin() + static_cast<std::ptrdiff_t>(limit),
-                      ranked.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+                      ranked.end(), [](const auto& a, const auto& b) {
+                          if (a.first != b.first) {
+                              return a.first > b.first;
+                          }
+                          return precedes(a.second->first, b.second->first);
+                      });
     std::vector<Culprit> culprits;
     culprits.reserve(limit);
     for (std::size_t i = 0; i < limit; ++i) {

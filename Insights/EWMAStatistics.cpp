@@ -30,7 +30,9 @@ void EWMAStatistics::update(double value, double time) {
 }
 
 void EWMAStatistics::advance(double time) {
-    if (lastTime_ && std::isfinite(time)) {
+    // Moving the clock back would let the next update decay, and count as
+    // observed, time that has already been taken.
+    if (lastTime_ && std::isfinite(time) && time > *lastTime_) {
         lastTime_ = time;
     }
 }

@@ -17,7 +17,7 @@ public:
     void update(double value, double time);
     // Moves the clock to `time` without learning anything, so the next update
     // decays only by the time after it. Nothing happens before the first
-    // sample.
+    // sample, nor for a time that is not later than the clock.
     void advance(double time);
     // Back to no sample; the half-life stays.
     void reset();

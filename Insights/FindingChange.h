@@ -1,5 +1,7 @@
 #pragma once
 
+#include <utility>
+
 #include "Insights/Finding.h"
 
 namespace quillmere {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <optional>
 #include <span>
@@ -51,5 +52,45 @@ private:
     std::vector<double> slopes_;
     std::vector<double> residuals_;
 };
+
+template <class PointAt>
+std::optional<TheilSenEstimator::Estimate> TheilSenEstimator::estimate(int count,
+                                                                       PointAt&& pointAt) {
+    const int fitted = std::min(count, capacity_);
+    if (fitted < 2) {
+        return std::nullopt;
+    }
+    std::size_t usable = 0;
+    std::size_t rising = 0;
+    for (int i = 0; i < fitted; ++i) {
+        const TrendPoint first = pointAt(i);
+        for (int j = i + 1; j < fitted; ++j) {
+            const TrendPoint second = pointAt(j);
+            const double elapsed = second.time - first.time;
+            // Points at the same time (or out of order) say nothing about a
+            // slope.
+            if (!(elapsed > 0)) {
+                continue;
+            }
+            const double slope = (second.value - first.value) / elapsed;
+            slopes_[usable++] = slope;
+            if (slope > 0) {
+                ++rising;
+            }
+        }
+    }
+    if (usable == 0) {
+        return std::nullopt;
+    }
+    const double slope = median(std::span<double>(slopes_.data(), usable));
+    for (int k = 0; k < fitted; ++k) {
+        const TrendPoint point = pointAt(k);
+        residuals_[static_cast<std::size_t>(k)] = point.value - slope * point.time;
+    }
+    const double intercept =
+        median(std::span<double>(residuals_.data(), static_cast<std::size_t>(fitted)));
+    return Estimate{slope, intercept, static_cast<double>(rising) / static_cast<double>(usable),
+                    fitted};
+}
 
 }  // namespace quillmere
