@@ -76,9 +76,7 @@ void InsightsEngine::trackProcessLeaks(const ProcessesObservation& observation, 
             dropped.push_back(key);
         }
     }
-    std::sort(dropped.begin(), dropped.end(), [](const ProcessKey& a, const ProcessKey& b) {
-        return a.pid != b.pid ? a.pid < b.pid : a.start < b.start;
-    });
+    std::sort(dropped.begin(), dropped.end());
     for (const ProcessKey& key : dropped) {
         processLeaks_.erase(key);
         end(leakID(key), time, changes);

@@ -87,9 +87,9 @@ struct AnomalyScenario {
     double unusualValue;
 };
 
-class AnomalyFindings : public ::testing::TestWithParam<AnomalyScenario> {};
+class EngineAnomalyFindings : public ::testing::TestWithParam<AnomalyScenario> {};
 
-TEST_P(AnomalyFindings, BeginAfterSustainRefreshEvidenceAndEndAfterClear) {
+TEST_P(EngineAnomalyFindings, BeginAfterSustainRefreshEvidenceAndEndAfterClear) {
     const AnomalyScenario& scenario = GetParam();
     InsightsEngine engine = makeEngine();
     warmUp(engine, scenario.normal);
@@ -131,7 +131,7 @@ TEST_P(AnomalyFindings, BeginAfterSustainRefreshEvidenceAndEndAfterClear) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Kinds, AnomalyFindings,
+    Kinds, EngineAnomalyFindings,
     ::testing::Values(
         AnomalyScenario{"cpu", FindingKind::cpuAnomaly,
                         [](double) { return SystemUpdate::cpu(0.1); },
@@ -155,7 +155,7 @@ INSTANTIATE_TEST_SUITE_P(
             [](double) { return SystemUpdate::fans(5200); }, 30, StatusLevel::elevated, 4000}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(CPUAnomalySeverity, IsFixedByTheLoadThatRaisedIt) {
+TEST(EngineCPUAnomalySeverity, IsFixedByTheLoadThatRaisedIt) {
     struct Case {
         double load;
         StatusLevel severity;
@@ -173,7 +173,7 @@ TEST(CPUAnomalySeverity, IsFixedByTheLoadThatRaisedIt) {
     }
 }
 
-TEST(AnomalyInput, ReadingsThatCannotBeMeasurementsAreIgnored) {
+TEST(EngineAnomalyInput, ReadingsThatCannotBeMeasurementsAreIgnored) {
     InsightsEngine engine = makeEngine();
     warmUp(engine, [](double) { return SystemUpdate::cpu(0.1); });
     const InsightsEngine before = engine;
@@ -189,7 +189,7 @@ TEST(AnomalyInput, ReadingsThatCannotBeMeasurementsAreIgnored) {
     EXPECT_EQ(began[0].finding.start, 310);
 }
 
-TEST(FanUpdates, WithoutASpeedChangeNothing) {
+TEST(EngineFanUpdates, WithoutASpeedChangeNothing) {
     InsightsEngine engine = makeEngine();
     engine.ingest(SystemUpdate::fans(1500), 10);
     EXPECT_TRUE(engine.ingest(SystemUpdate::fans(std::nullopt), 20).empty());
@@ -198,7 +198,7 @@ TEST(FanUpdates, WithoutASpeedChangeNothing) {
     EXPECT_EQ(engine.latest().fanRPM->time, 10);
 }
 
-TEST(PowerUpdates, WithoutATotalAreStoredButNotJudged) {
+TEST(EnginePowerUpdates, WithoutATotalAreStoredButNotJudged) {
     InsightsEngine engine = makeEngine();
     const PowerObservation nothing{};
     EXPECT_TRUE(engine.ingest(SystemUpdate::power(nothing), 10).empty());
@@ -213,7 +213,7 @@ MemoryObservation memory(double used, MemoryPressureLevel pressure = MemoryPress
     return MemoryObservation{used, 16 * 1024 * MiB, 512 * MiB, 0, pressure};
 }
 
-TEST(SystemMemoryGrowth, BeginsOnASteadyRiseAndEndsWhenItFlattens) {
+TEST(EngineSystemMemoryGrowth, BeginsOnASteadyRiseAndEndsWhenItFlattens) {
     InsightsEngine engine = makeEngine();
     // 100 MiB a minute, above the system's 50 MiB a minute.
     const auto rising = [](double t) {
@@ -250,7 +250,7 @@ TEST(SystemMemoryGrowth, BeginsOnASteadyRiseAndEndsWhenItFlattens) {
     EXPECT_EQ(ended[0].change.finding.end, ended[0].time);
 }
 
-TEST(MemoryPressure, SeverityFollowsTheLevelWhileActive) {
+TEST(EngineMemoryPressure, SeverityFollowsTheLevelWhileActive) {
     InsightsEngine engine = makeEngine();
     const auto at = [&](double t, MemoryPressureLevel level) {
         return engine.ingest(SystemUpdate::memory(memory(1e9, level)), t);
@@ -285,7 +285,7 @@ TEST(MemoryPressure, SeverityFollowsTheLevelWhileActive) {
     EXPECT_EQ(ended[0].finding.end, 100);
 }
 
-TEST(MemoryUpdates, ReportGrowthThenPressureThenAlert) {
+TEST(EngineMemoryUpdates, ReportGrowthThenPressureThenAlert) {
     // Memory grows by 100 MiB a minute from 0 and pressure turns to warning
     // at 1170: the growth finding, the pressure finding and a 30-second
     // warning alert all begin on the update at 1200, in that order.
@@ -316,7 +316,7 @@ Changes throttledStep(InsightsEngine& engine, double t, bool limited = true) {
     return changes;
 }
 
-TEST(Throttling, BeginsUnderThermalPressureWithASlowedClusterAndEnds) {
+TEST(EngineThrottling, BeginsUnderThermalPressureWithASlowedClusterAndEnds) {
     InsightsEngine engine = makeEngine();
     // At 0 no cluster is known yet (thermal pressure only); from 10 the
     // loaded cluster runs at two thirds of its highest frequency.
@@ -352,7 +352,7 @@ TEST(Throttling, BeginsUnderThermalPressureWithASlowedClusterAndEnds) {
     EXPECT_EQ(engine.throttleState(), ThrottleAnalyzer::State::none);
 }
 
-TEST(Throttling, ClusterReadingsCountUpTo30SecondsOld) {
+TEST(EngineThrottling, ClusterReadingsCountUpTo30SecondsOld) {
     // Each thermal update sees a cluster reading exactly `age` seconds old
     // (the cluster reading itself comes too late for the analyzer to take).
     // Low Power Mode keeps the slowed cluster from being learned.
@@ -374,7 +374,7 @@ TEST(Throttling, ClusterReadingsCountUpTo30SecondsOld) {
 
 // --- Alerts --------------------------------------------------------------
 
-TEST(BatteryAlert, KeepsTheLowestChargeSeenAndEndsOnCharging) {
+TEST(EngineBatteryAlert, KeepsTheLowestChargeSeenAndEndsOnCharging) {
     InsightsEngine engine = makeEngine(AlertRule::defaults());
     const Changes began = engine.ingest(SystemUpdate::battery(0.09, true), 100);
     ASSERT_EQ(began.size(), 1u);
@@ -396,7 +396,7 @@ TEST(BatteryAlert, KeepsTheLowestChargeSeenAndEndsOnCharging) {
     EXPECT_EQ(ended[0].finding.evidence, FindingEvidence::alert(AlertRule::defaults()[2], 0.07));
 }
 
-TEST(CPUAlert, KeepsTheHighestLoadAndReportsAfterTheAnomalyChange) {
+TEST(EngineCPUAlert, KeepsTheHighestLoadAndReportsAfterTheAnomalyChange) {
     InsightsEngine engine = makeEngine({AlertRule{AlertRule::Kind::cpuAbove, true, 0.5, 60}});
     warmUp(engine, [](double) { return SystemUpdate::cpu(0.1); });
     // The anomaly's sustain and the rule's duration are both 60 s: both begin
@@ -414,7 +414,7 @@ TEST(CPUAlert, KeepsTheHighestLoadAndReportsAfterTheAnomalyChange) {
         0.95);
 }
 
-TEST(MemoryPressureAlert, SeverityComesFromTheRuleThreshold) {
+TEST(EngineMemoryPressureAlert, SeverityComesFromTheRuleThreshold) {
     struct Case {
         double threshold;
         MemoryPressureLevel level;
@@ -434,7 +434,7 @@ TEST(MemoryPressureAlert, SeverityComesFromTheRuleThreshold) {
     }
 }
 
-TEST(Rules, LaterRuleOfAKindWinsAtConstruction) {
+TEST(EngineRules, LaterRuleOfAKindWinsAtConstruction) {
     InsightsEngine engine = makeEngine({AlertRule{AlertRule::Kind::batteryBelow, true, 0.5, 0},
                                         AlertRule{AlertRule::Kind::batteryBelow, true, 0.2, 0}});
     EXPECT_TRUE(engine.ingest(SystemUpdate::battery(0.3, true), 10).empty());
@@ -442,7 +442,7 @@ TEST(Rules, LaterRuleOfAKindWinsAtConstruction) {
     EXPECT_EQ(engine.rules().size(), 2u);
 }
 
-TEST(Rules, AChangedRuleEndsItsFindingAndStartsOver) {
+TEST(EngineRules, AChangedRuleEndsItsFindingAndStartsOver) {
     InsightsEngine engine = makeEngine(AlertRule::defaults());
     ASSERT_EQ(engine.ingest(SystemUpdate::battery(0.05, true), 100).size(), 1u);
 
@@ -469,7 +469,7 @@ TEST(Rules, AChangedRuleEndsItsFindingAndStartsOver) {
     EXPECT_EQ(again[0].finding.evidence.as<FindingEvidence::Alert>()->rule, rules[2]);
 }
 
-TEST(Rules, DisablingARuleEndsItsFindingAndSilencesIt) {
+TEST(EngineRules, DisablingARuleEndsItsFindingAndSilencesIt) {
     InsightsEngine engine = makeEngine(AlertRule::defaults());
     ASSERT_EQ(engine.ingest(SystemUpdate::battery(0.05, true), 100).size(), 1u);
     std::vector<AlertRule> rules = AlertRule::defaults();
@@ -493,7 +493,7 @@ std::vector<ProcessObservation> withGrower(double growerFootprint) {
     return processes;
 }
 
-TEST(ProcessMemoryLeak, BeginsRefreshesAndEndsWhenTheProcessGoes) {
+TEST(EngineProcessMemoryLeak, BeginsRefreshesAndEndsWhenTheProcessGoes) {
     InsightsEngine engine = makeEngine();
     const ProcessKey grower{42, 1000};
     const auto footprint = [](double t) { return 6 * 1024 * MiB + 20 * MiB * t / 60; };
@@ -536,7 +536,7 @@ TEST(ProcessMemoryLeak, BeginsRefreshesAndEndsWhenTheProcessGoes) {
     EXPECT_TRUE(engine.findings().empty());
 }
 
-TEST(ProcessMemoryLeak, OnlyTheLargestFootprintsAreWatched) {
+TEST(EngineProcessMemoryLeak, OnlyTheLargestFootprintsAreWatched) {
     // Twelve processes with ten places: the two smallest are not watched, so
     // a small process that grows steadily raises nothing until it is among
     // the ten largest.
@@ -557,7 +557,7 @@ TEST(ProcessMemoryLeak, OnlyTheLargestFootprintsAreWatched) {
     EXPECT_TRUE(all.empty());
 }
 
-TEST(ProcessMemoryLeak, EqualFootprintsAtTheCutKeepTheListOrder) {
+TEST(EngineProcessMemoryLeak, EqualFootprintsAtTheCutKeepTheListOrder) {
     // Two places, one huge process and two equal ones competing for the
     // second: the one listed first is watched and can raise a leak.
     InsightsEngine::Configuration configuration;
@@ -576,7 +576,7 @@ TEST(ProcessMemoryLeak, EqualFootprintsAtTheCutKeepTheListOrder) {
     EXPECT_EQ(all[0].finding.id.process, (ProcessKey{2, 1000}));
 }
 
-TEST(ProcessMemoryLeak, AnActiveLeakKeepsItsDetectorOutsideTheTrackedSet) {
+TEST(EngineProcessMemoryLeak, AnActiveLeakKeepsItsDetectorOutsideTheTrackedSet) {
     InsightsEngine::Configuration configuration;
     configuration.trackedFootprints = 1;
     InsightsEngine engine(configuration, {});
@@ -605,7 +605,7 @@ TEST(ProcessMemoryLeak, AnActiveLeakKeepsItsDetectorOutsideTheTrackedSet) {
     EXPECT_EQ(ended[0].kind, FindingChange::Kind::ended);
 }
 
-TEST(ProcessMemoryLeak, AnEmptyListEndsEveryLeak) {
+TEST(EngineProcessMemoryLeak, AnEmptyListEndsEveryLeak) {
     InsightsEngine engine = makeEngine();
     const auto rising = [](double t) { return 1024 * MiB + 20 * MiB * t / 60; };
     for (double t = 0; t <= 1200; t += 60) {
@@ -623,7 +623,7 @@ TEST(ProcessMemoryLeak, AnEmptyListEndsEveryLeak) {
 
 // --- Order, reset, cadence -------------------------------------------------
 
-TEST(Findings, OrderBySeverityThenStart) {
+TEST(EngineFindings, OrderBySeverityThenStart) {
     InsightsEngine engine = makeEngine({AlertRule{AlertRule::Kind::batteryBelow, true, 0.05, 0}});
     // Throttling (high) from 10, a CPU anomaly (high) from 310, and a
     // critical battery alert from 400.
@@ -641,7 +641,7 @@ TEST(Findings, OrderBySeverityThenStart) {
                                                FindingKind::cpuAnomaly}));
 }
 
-TEST(Findings, EqualSeverityAndStartOrderByKindThenProcess) {
+TEST(EngineFindings, EqualSeverityAndStartOrderByKindThenProcess) {
     // Three process leaks that begin together: pid order, whatever the list
     // order.
     InsightsEngine engine = makeEngine();
@@ -657,7 +657,7 @@ TEST(Findings, EqualSeverityAndStartOrderByKindThenProcess) {
     EXPECT_EQ(pids, (std::vector<std::int32_t>{10, 20, 30}));
 }
 
-TEST(Reset, EndsEveryFindingAndStartsOver) {
+TEST(EngineReset, EndsEveryFindingAndStartsOver) {
     InsightsEngine engine = makeEngine(AlertRule::defaults());
     engine.ingest(SystemUpdate::battery(0.05, true), 5);
     warmUp(engine, [](double) { return SystemUpdate::cpu(0.1); });
@@ -683,7 +683,7 @@ TEST(Reset, EndsEveryFindingAndStartsOver) {
     EXPECT_TRUE(engine.reset(1000).empty());
 }
 
-TEST(ProcessCadence, DetailWhileAFindingIsBuildingOrJustBegan) {
+TEST(EngineProcessCadence, DetailWhileAFindingIsBuildingOrJustBegan) {
     InsightsEngine engine = makeEngine();
     EXPECT_EQ(engine.processCadence(), InsightsEngine::ProcessCadence::baseline);
     warmUp(engine, [](double) { return SystemUpdate::cpu(0.1); });
@@ -702,7 +702,7 @@ TEST(ProcessCadence, DetailWhileAFindingIsBuildingOrJustBegan) {
     EXPECT_NE(findActive(engine, FindingKind::cpuAnomaly), nullptr);
 }
 
-TEST(ProcessCadence, PendingAlertAndThrottleRunsAskForDetail) {
+TEST(EngineProcessCadence, PendingAlertAndThrottleRunsAskForDetail) {
     InsightsEngine engine = makeEngine(AlertRule::defaults());
     engine.ingest(SystemUpdate::cpu(0.95), 10);
     EXPECT_EQ(engine.processCadence(), InsightsEngine::ProcessCadence::detail);
@@ -714,7 +714,7 @@ TEST(ProcessCadence, PendingAlertAndThrottleRunsAskForDetail) {
 
 // --- Explanation context ---------------------------------------------------
 
-TEST(ExplanationContext, CulpritsCountFor180Seconds) {
+TEST(EngineExplanationContext, CulpritsCountFor180Seconds) {
     InsightsEngine engine = makeEngine();
     ProcessesObservation list =
         processList(100, {ProcessObservation{{9, 1}, "busy", 1.5, 2e9, 3.0},
@@ -748,7 +748,7 @@ TEST(ExplanationContext, CulpritsCountFor180Seconds) {
     }
 }
 
-TEST(ExplanationContext, ReadingsCountUpToStaleAfterAndNeverFromTheFuture) {
+TEST(EngineExplanationContext, ReadingsCountUpToStaleAfterAndNeverFromTheFuture) {
     InsightsEngine engine = makeEngine();
     engine.ingest(SystemUpdate::cpu(0.4), 100);
     engine.ingest(SystemUpdate::memory(memory(3e9)), 100);
@@ -774,7 +774,7 @@ TEST(ExplanationContext, ReadingsCountUpToStaleAfterAndNeverFromTheFuture) {
     }
 }
 
-TEST(Explanation, UsesTheContextAtTheGivenTime) {
+TEST(EngineExplanation, UsesTheContextAtTheGivenTime) {
     InsightsEngine engine = makeEngine(AlertRule::defaults());
     const Changes began = engine.ingest(SystemUpdate::battery(0.05, true), 100);
     ASSERT_EQ(began.size(), 1u);
@@ -785,7 +785,7 @@ TEST(Explanation, UsesTheContextAtTheGivenTime) {
 
 // --- Signposts and determinism ---------------------------------------------
 
-TEST(Signposts, EachIngestRunsInsideItsInterval) {
+TEST(EngineSignposts, EachIngestRunsInsideItsInterval) {
     SignpostCapture capture;
     InsightsEngine engine = makeEngine();
     engine.ingest(SystemUpdate::cpu(0.2), 1);
@@ -800,7 +800,7 @@ TEST(Signposts, EachIngestRunsInsideItsInterval) {
                                                "ingest processes"}));
 }
 
-TEST(Determinism, EqualInputsGiveEqualOutputs) {
+TEST(EngineDeterminism, EqualInputsGiveEqualOutputs) {
     const auto run = [] {
         InsightsEngine engine = makeEngine(AlertRule::defaults());
         std::vector<FindingChange> all;
