@@ -109,8 +109,9 @@ ProcessesObservation processList(int count, double time) {
         process.key = {1000 + i, static_cast<std::uint64_t>(5000 + i)};
         process.name = "process-" + std::to_string(i);
         process.cpu = (i % 17 == 0) ? 0.3 : 0.002 * (i % 5);
-        // Footprints rise slowly so the watched detectors keep fitting.
-        process.footprint = (4 + (i * 37) % 4000) * MiB + time * (i % 3) * 1024;
+        // Footprints rise slowly and alike, so the watched set stays the same
+        // and its detectors fit their windows on every reading.
+        process.footprint = (4 + (i * 37) % 4000) * MiB + time * 1024;
         if (i % 4 == 0) {
             process.watts = 0.1 * (i % 9);
         }
