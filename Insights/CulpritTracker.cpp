@@ -122,7 +122,7 @@ void CulpritTracker::ingest(const ProcessesObservation& observation) {
             if (a.first != b.first) {
                 return a.first > b.first;
             }
-            return precedes(a.second, b.second);
+            return a.second < b.second;
         });
         for (auto dropped = keep; dropped != ranked.end(); ++dropped) {
             entries_.erase(dropped->second);

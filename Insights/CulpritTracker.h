@@ -48,7 +48,7 @@ public:
     void ingest(const ProcessesObservation& observation);
 
     // Every entry ordered by `key(entry)`, largest first, cut to `count`.
-    // Equal keys come by pid, then start time, so equal trackers give equal
+    // Equal keys come in process-key order, so equal trackers give equal
     // lists.
     template <class Key>
     std::vector<Culprit> top(int count, Key&& key) const;
@@ -67,11 +67,6 @@ public:
     const std::vector<Culprit>& largest() const { return largest_; }
 
     static Culprit culprit(const ProcessKey& key, const Entry& entry);
-
-    // The order among equals: pid, then start time, ascending.
-    static bool precedes(const ProcessKey& a, const ProcessKey& b) {
-        return a.pid != b.pid ? a.pid < b.pid : a.start < b.start;
-    }
 
 private:
     int capacity_;
@@ -97,7 +92,7 @@ std::vector<Culprit> CulpritTracker::top(int count, Key&& key) const {
                           if (a.first != b.first) {
                               return a.first > b.first;
                           }
-                          return precedes(a.second->first, b.second->first);
+                          return a.second->first < b.second->first;
                       });
     std::vector<Culprit> culprits;
     culprits.reserve(limit);

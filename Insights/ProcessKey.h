@@ -1,5 +1,6 @@
 #pragma once
 
+#include <compare>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -7,12 +8,14 @@
 namespace quillmere {
 
 // One process instance: the start time tells apart two processes that got
-// the same pid one after the other.
+// the same pid one after the other. Keys order by pid, then start, which is
+// how equal rankings are broken wherever processes are listed.
 struct ProcessKey {
     std::int32_t pid = 0;
     std::uint64_t start = 0;
 
     friend bool operator==(const ProcessKey&, const ProcessKey&) = default;
+    friend auto operator<=>(const ProcessKey&, const ProcessKey&) = default;
 };
 
 }  // namespace quillmere

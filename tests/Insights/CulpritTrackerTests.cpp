@@ -100,7 +100,7 @@ TEST(CulpritTrackerTests, PruningKeepsLowerPidsThenEarlierStartsAmongEquals) {
     for (const auto& item : tracker.entries()) {
         kept.push_back(item.first);
     }
-    std::sort(kept.begin(), kept.end(), CulpritTracker::precedes);
+    std::sort(kept.begin(), kept.end());
     EXPECT_EQ(kept, (std::vector<ProcessKey>{{1, 1}, {1, 2}, {2, 1}}));
 }
 
