@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "Insights/InsightGap.h"
+#include "Insights/SampleTime.h"
 
 namespace quillmere {
 
@@ -30,8 +31,7 @@ std::optional<SustainedCondition::Transition> AlertEvaluator::update(double valu
     }
     // A reading that is not a number, or that does not come after the last
     // one, is ignored whole: it must not become the value either.
-    if (!std::isfinite(value) || !std::isfinite(time) ||
-        (condition_.lastTime() && time <= *condition_.lastTime())) {
+    if (!std::isfinite(value) || !SampleTime::advances(condition_.lastTime(), time)) {
         return std::nullopt;
     }
     value_ = value;

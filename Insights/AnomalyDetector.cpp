@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "Insights/SampleTime.h"
+
 namespace quillmere {
 
 AnomalyDetector::AnomalyDetector(const Configuration& configuration)
@@ -22,15 +24,12 @@ std::optional<double> AnomalyDetector::score(double value) const {
 }
 
 std::optional<AnomalyDetector::Transition> AnomalyDetector::update(double value, double time) {
-    if (!std::isfinite(value) || !std::isfinite(time)) {
+    if (!std::isfinite(value) || !SampleTime::advances(lastTime_, time)) {
         return std::nullopt;
     }
 
     std::optional<Transition> result;
     if (lastTime_) {
-        if (time <= *lastTime_) {
-            return std::nullopt;
-        }
         const double gap = time - *lastTime_;
         if (gap > configuration_.maximumGap) {
             pending_ = {};
@@ -129,11 +128,8 @@ void AnomalyDetector::endFinding() {
 
 void AnomalyDetector::reset() {
     statistics_.reset();
-    isActive_ = false;
-    current_.reset();
+    endFinding();
     pending_ = {};
-    clearingSince_.reset();
-    activeSince_.reset();
     lastTime_.reset();
 }
 

@@ -1,7 +1,8 @@
 #include "Insights/CulpritTracker.h"
 
 #include <cmath>
-#include <iterator>
+
+#include "Insights/SampleTime.h"
 
 namespace quillmere {
 
@@ -47,7 +48,7 @@ Culprit CulpritTracker::culprit(const ProcessKey& key, const Entry& entry) {
 
 void CulpritTracker::ingest(const ProcessesObservation& observation) {
     const double time = observation.time;
-    if (!std::isfinite(time) || (lastTime_ && time <= *lastTime_)) {
+    if (!SampleTime::advances(lastTime_, time)) {
         return;
     }
     const std::optional<double> previous = lastTime_;
@@ -119,10 +120,7 @@ void CulpritTracker::ingest(const ProcessesObservation& observation) {
         }
         const auto keep = ranked.begin() + static_cast<std::ptrdiff_t>(capacity);
         std::nth_element(ranked.begin(), keep, ranked.end(), [](const auto& a, const auto& b) {
-            if (a.first != b.first) {
-                return a.first > b.first;
-            }
-            return a.second < b.second;
+            return ranksBefore(a.first, a.second, b.first, b.second);
         });
         for (auto dropped = keep; dropped != ranked.end(); ++dropped) {
             entries_.erase(dropped->second);

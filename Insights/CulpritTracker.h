@@ -69,6 +69,12 @@ public:
     static Culprit culprit(const ProcessKey& key, const Entry& entry);
 
 private:
+    // Larger figures first; equal ones in process-key order.
+    static bool ranksBefore(double figure, const ProcessKey& key, double otherFigure,
+                            const ProcessKey& otherKey) {
+        return figure != otherFigure ? figure > otherFigure : key < otherKey;
+    }
+
     int capacity_;
     std::unordered_map<ProcessKey, Entry> entries_;
     std::optional<double> lastTime_;
@@ -89,10 +95,7 @@ std::vector<Culprit> CulpritTracker::top(int count, Key&& key) const {
     const auto limit = std::min(ranked.size(), static_cast<std::size_t>(std::max(count, 0)));
     std::partial_sort(ranked.begin(), ranked.begin() + static_cast<std::ptrdiff_t>(limit),
                       ranked.end(), [](const auto& a, const auto& b) {
-                          if (a.first != b.first) {
-                              return a.first > b.first;
-                          }
-                          return a.second->first < b.second->first;
+                          return ranksBefore(a.first, a.second->first, b.first, b.second->first);
                       });
     std::vector<Culprit> culprits;
     culprits.reserve(limit);

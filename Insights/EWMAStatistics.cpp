@@ -2,13 +2,14 @@
 
 #include <cmath>
 
+#include "Insights/SampleTime.h"
+
 namespace quillmere {
 
 EWMAStatistics::EWMAStatistics(double halfLife) : halfLife_(halfLife > 1 ? halfLife : 1) {}
 
 void EWMAStatistics::update(double value, double time) {
-    // A time that is not finite would stop the clock for good.
-    if (!std::isfinite(value) || !std::isfinite(time)) {
+    if (!std::isfinite(value) || !SampleTime::advances(lastTime_, time)) {
         return;
     }
     if (!lastTime_) {
@@ -18,9 +19,6 @@ void EWMAStatistics::update(double value, double time) {
         return;
     }
     const double elapsed = time - *lastTime_;
-    if (!(elapsed > 0)) {
-        return;
-    }
     const double alpha = 1 - std::exp2(-elapsed / halfLife_);
     const double delta = value - mean_;
     mean_ += alpha * delta;
@@ -32,7 +30,7 @@ void EWMAStatistics::update(double value, double time) {
 void EWMAStatistics::advance(double time) {
     // Moving the clock back would let the next update decay, and count as
     // observed, time that has already been taken.
-    if (lastTime_ && std::isfinite(time) && time > *lastTime_) {
+    if (lastTime_ && SampleTime::advances(lastTime_, time)) {
         lastTime_ = time;
     }
 }

@@ -21,6 +21,12 @@ double footprintRank(double footprint) {
     return std::isnan(footprint) ? -std::numeric_limits<double>::infinity() : footprint;
 }
 
+// Whether something dated `time` is at most `limit` old at `now`; one dated
+// after `now` does not count.
+bool isFresh(double time, double now, double limit) {
+    return now - time >= 0 && now - time <= limit;
+}
+
 bool contains(const std::vector<ProcessObservation>& processes, const ProcessKey& key) {
     return std::any_of(processes.begin(), processes.end(),
                        [&](const ProcessObservation& process) { return process.key == key; });
@@ -136,7 +142,7 @@ ExplanationContext InsightsEngine::explanationContext(double now) const {
     context.now = now;
 
     const std::optional<double> culpritTime = culprits_.lastTime();
-    if (culpritTime && now - *culpritTime >= 0 && now - *culpritTime <= culpritFreshness) {
+    if (culpritTime && isFresh(*culpritTime, now, culpritFreshness)) {
         context.topCPU = culprits_.top(
             culpritListLength, [](const CulpritTracker::Entry& entry) { return entry.cpu.mean(); });
         context.topWatts = culprits_.topWatts(culpritListLength);
@@ -155,7 +161,7 @@ ExplanationContext InsightsEngine::explanationContext(double now) const {
 
     // Unlike the throttle step, a reading dated after `now` does not count.
     const auto counts = [&](double readingTime) {
-        return now - readingTime >= 0 && now - readingTime <= configuration_.staleAfter;
+        return isFresh(readingTime, now, configuration_.staleAfter);
     };
     if (latest_.cpuLoad && counts(latest_.cpuLoad->time)) {
         context.cpuLoad = latest_.cpuLoad->value;

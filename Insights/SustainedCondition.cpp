@@ -1,6 +1,6 @@
 #include "Insights/SustainedCondition.h"
 
-#include <cmath>
+#include "Insights/SampleTime.h"
 
 namespace quillmere {
 
@@ -14,13 +14,10 @@ SustainedCondition::SustainedCondition(double sustain, double clear, double grac
 
 std::optional<SustainedCondition::Transition> SustainedCondition::update(bool condition,
                                                                          double time) {
-    if (!std::isfinite(time)) {
+    if (!SampleTime::advances(lastTime_, time)) {
         return std::nullopt;
     }
     if (lastTime_) {
-        if (time <= *lastTime_) {
-            return std::nullopt;
-        }
         const double gap = time - *lastTime_;
         if (gap > maximumGap_) {
             if (!isOn_) {
@@ -30,9 +27,7 @@ std::optional<SustainedCondition::Transition> SustainedCondition::update(bool co
                 // over at the last sample before it, and this sample can only
                 // start a new run.
                 const double lastBeforeSilence = *lastTime_;
-                isOn_ = false;
-                run_ = {};
-                falseSince_.reset();
+                turnOff();
                 lastTime_ = time;
                 if (condition) {
                     run_.since = time;
@@ -61,9 +56,7 @@ std::optional<SustainedCondition::Transition> SustainedCondition::update(bool co
             falseSince_ = time;
         }
         if (time - *falseSince_ >= clear_) {
-            isOn_ = false;
-            run_ = {};
-            falseSince_.reset();
+            turnOff();
             return Transition::ended(time);
         }
         return std::nullopt;
@@ -82,10 +75,14 @@ std::optional<SustainedCondition::Transition> SustainedCondition::update(bool co
 }
 
 void SustainedCondition::reset() {
+    turnOff();
+    lastTime_.reset();
+}
+
+void SustainedCondition::turnOff() {
     isOn_ = false;
     run_ = {};
     falseSince_.reset();
-    lastTime_.reset();
 }
 
 }  // namespace quillmere

@@ -50,6 +50,9 @@ public:
     friend bool operator==(const SustainedCondition&, const SustainedCondition&) = default;
 
 private:
+    // Off with nothing building and no false stretch.
+    void turnOff();
+
     double sustain_;
     double clear_;
     double grace_;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Insights/SampleTime.h"
+
 namespace quillmere {
 
 namespace {
@@ -82,14 +84,10 @@ void ThrottleAnalyzer::learn(const Observation& observation) {
 std::optional<ThrottleAnalyzer::Transition> ThrottleAnalyzer::update(
     const Observation& observation) {
     const double time = observation.time;
-    // A time that is not finite would stop the clock for good.
-    if (!std::isfinite(time)) {
+    if (!SampleTime::advances(lastTime_, time)) {
         return std::nullopt;
     }
     if (lastTime_) {
-        if (time <= *lastTime_) {
-            return std::nullopt;
-        }
         const double gap = time - *lastTime_;
         if (gap > configuration_.maximumGap) {
             run_ = {};

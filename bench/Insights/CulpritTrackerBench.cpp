@@ -3,11 +3,10 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
-#include <string>
 #include <vector>
 
 #include "Insights/CulpritTracker.h"
-#include "bench/Support/AllocationCounter.h"
+#include "bench/Insights/InsightsBenchSupport.h"
 
 namespace quillmere {
 namespace {
@@ -16,22 +15,16 @@ constexpr int capacity = 64;
 constexpr int busyEvery = 12;
 
 ProcessesObservation listing(int processes, double time) {
-    ProcessesObservation observation;
-    observation.time = time;
-    observation.unreadableCPU = 0.3;
-    observation.endedPerMinute = 2;
-    observation.machineCPU = 1.5;
-    for (int i = 0; i < processes; ++i) {
-        ProcessObservation process;
-        process.key = {i + 100, static_cast<std::uint64_t>(i) * 7919};
-        process.name = "process-" + std::to_string(i);
+    auto observation = bench::processList(processes, time, [](int i, ProcessObservation& process) {
         process.cpu = i % busyEvery == 0 ? 0.2 + (i % 5) * 0.3 : 0.001;
         process.footprint = 1e6 * (i % 97 + 1);
         if (i % 3 == 0) {
             process.watts = process.cpu * 4;
         }
-        observation.processes.push_back(process);
-    }
+    });
+    observation.unreadableCPU = 0.3;
+    observation.endedPerMinute = 2;
+    observation.machineCPU = 1.5;
     return observation;
 }
 

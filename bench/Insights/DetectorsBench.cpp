@@ -7,7 +7,7 @@
 #include "Insights/LeakTrendDetector.h"
 #include "Insights/TheilSenEstimator.h"
 #include "Insights/TrendWindow.h"
-#include "bench/Support/AllocationCounter.h"
+#include "bench/Insights/InsightsBenchSupport.h"
 
 namespace quillmere {
 namespace {
@@ -20,17 +20,7 @@ double footprint(std::int64_t minute) {
     return 20 * MiB * static_cast<double>(minute) + static_cast<double>(minute * 5 % 13) * 3 * MiB;
 }
 
-// Heap allocations per operation, counted over `operations` calls outside
-// the timed loop.
-template <class Operation>
-double allocationsPerOperation(Operation&& operation, int operations = 100) {
-    const auto count = bench::allocationsDuring([&] {
-        for (int i = 0; i < operations; ++i) {
-            operation();
-        }
-    });
-    return static_cast<double>(count) / operations;
-}
+using bench::allocationsPerOperation;
 
 // One fit over the newest `n` points of a full 60-point window: 60 is the
 // whole-window fit, 30 the recent-half fit.

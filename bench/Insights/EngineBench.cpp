@@ -6,12 +6,11 @@
 
 #include <cmath>
 #include <functional>
-#include <string>
 #include <vector>
 
 #include "Insights/Explainer.h"
 #include "Insights/InsightsEngine.h"
-#include "bench/Support/AllocationCounter.h"
+#include "bench/Insights/InsightsBenchSupport.h"
 
 namespace quillmere {
 namespace {
@@ -43,13 +42,7 @@ void measureUpdates(benchmark::State& state, const std::function<SystemUpdate(do
     for (auto _ : state) {
         step();
     }
-    constexpr int counted = 100;
-    const auto allocations = bench::allocationsDuring([&] {
-        for (int i = 0; i < counted; ++i) {
-            step();
-        }
-    });
-    state.counters["allocs/op"] = static_cast<double>(allocations) / counted;
+    state.counters["allocs/op"] = bench::allocationsPerOperation(step);
 }
 
 void BM_IngestCPU(benchmark::State& state) {
@@ -98,16 +91,7 @@ BENCHMARK(BM_IngestLowPowerMode);
 // A process list like a busy desktop's: a few hundred names, footprints from
 // a few MiB to several GiB, some power figures.
 ProcessesObservation processList(int count, double time) {
-    ProcessesObservation observation;
-    observation.time = time;
-    observation.unreadableCPU = 0.4;
-    observation.endedPerMinute = 3;
-    observation.machineCPU = 1.8;
-    observation.processes.reserve(static_cast<std::size_t>(count));
-    for (int i = 0; i < count; ++i) {
-        ProcessObservation process;
-        process.key = {1000 + i, static_cast<std::uint64_t>(5000 + i)};
-        process.name = "process-" + std::to_string(i);
+    auto observation = bench::processList(count, time, [time](int i, ProcessObservation& process) {
         process.cpu = (i % 17 == 0) ? 0.3 : 0.002 * (i % 5);
         // Footprints rise slowly and alike, so the watched set stays the same
         // and its detectors fit their windows on every reading.
@@ -115,8 +99,10 @@ ProcessesObservation processList(int count, double time) {
         if (i % 4 == 0) {
             process.watts = 0.1 * (i % 9);
         }
-        observation.processes.push_back(std::move(process));
-    }
+    });
+    observation.unreadableCPU = 0.4;
+    observation.endedPerMinute = 3;
+    observation.machineCPU = 1.8;
     return observation;
 }
 
@@ -143,13 +129,7 @@ void BM_IngestProcessesAtMinute(benchmark::State& state) {
     for (auto _ : state) {
         step();
     }
-    constexpr int counted = 20;
-    const auto allocations = bench::allocationsDuring([&] {
-        for (int i = 0; i < counted; ++i) {
-            step();
-        }
-    });
-    state.counters["allocs/op"] = static_cast<double>(allocations) / counted;
+    state.counters["allocs/op"] = bench::allocationsPerOperation(step, 20);
 }
 BENCHMARK(BM_IngestProcessesAtMinute)->Arg(300)->Arg(1000)->Unit(benchmark::kMicrosecond);
 

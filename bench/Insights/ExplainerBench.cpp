@@ -6,7 +6,7 @@
 #include <string>
 
 #include "Insights/Explainer.h"
-#include "bench/Support/AllocationCounter.h"
+#include "bench/Insights/InsightsBenchSupport.h"
 
 namespace quillmere {
 namespace {
@@ -50,13 +50,8 @@ void measure(benchmark::State& state, const Finding& finding) {
     for (auto _ : state) {
         benchmark::DoNotOptimize(Explainer::explain(finding, context));
     }
-    constexpr int counted = 100;
-    const auto allocations = bench::allocationsDuring([&] {
-        for (int i = 0; i < counted; ++i) {
-            benchmark::DoNotOptimize(Explainer::explain(finding, context));
-        }
-    });
-    state.counters["allocs/op"] = static_cast<double>(allocations) / counted;
+    state.counters["allocs/op"] = bench::allocationsPerOperation(
+        [&] { benchmark::DoNotOptimize(Explainer::explain(finding, context)); });
 }
 
 void BM_ExplainCPUAnomaly(benchmark::State& state) {
