@@ -189,6 +189,27 @@ TEST(EngineAnomalyInput, ReadingsThatCannotBeMeasurementsAreIgnored) {
     EXPECT_EQ(began[0].finding.start, 310);
 }
 
+TEST(EngineAnomalyInput, APowerTotalThatIsNoMeasurementIsStoredButNotJudged) {
+    InsightsEngine engine = makeEngine();
+    warmUp(engine, [](double) { return SystemUpdate::power({2, 1, 0, std::nullopt}); });
+    for (double t = 310; t <= 400; t += 10) {
+        const double broken = static_cast<int>(t) % 20 == 0 ? std::nan("") : -50.0;
+        EXPECT_TRUE(
+            engine
+                .ingest(SystemUpdate::power({std::nullopt, std::nullopt, std::nullopt, broken}), t)
+                .empty());
+    }
+    ASSERT_TRUE(engine.latest().power);
+    EXPECT_EQ(engine.latest().power->time, 400);
+    // Nothing was learned or pending: an unusual run begins on time.
+    const Changes began = feed(engine, 410, 470, 10, [](double) {
+        return SystemUpdate::power({20, 10, 0, std::nullopt});
+    });
+    ASSERT_EQ(began.size(), 1u);
+    EXPECT_EQ(began[0].finding.start, 410);
+    EXPECT_EQ(began[0].finding.evidence.as<FindingEvidence::Anomaly>()->evidence.baseline, 3);
+}
+
 TEST(EngineFanUpdates, WithoutASpeedChangeNothing) {
     InsightsEngine engine = makeEngine();
     engine.ingest(SystemUpdate::fans(1500), 10);
@@ -569,6 +590,24 @@ TEST(EngineProcessMemoryLeak, EqualFootprintsAtTheCutKeepTheListOrder) {
         for (auto& change : engine.ingestProcesses(processList(
                  t, {process(1, 64 * 1024 * MiB, "huge"), process(2, rising(t), "first"),
                      process(3, rising(t), "second")}))) {
+            all.push_back(change);
+        }
+    }
+    ASSERT_EQ(all.size(), 1u);
+    EXPECT_EQ(all[0].finding.id.process, (ProcessKey{2, 1000}));
+}
+
+TEST(EngineProcessMemoryLeak, AFootprintThatIsNotANumberRanksLast) {
+    // One place: the process whose footprint is unknown is listed first but
+    // must not take the place of the one that grows.
+    InsightsEngine::Configuration configuration;
+    configuration.trackedFootprints = 1;
+    InsightsEngine engine(configuration, {});
+    const auto rising = [](double t) { return 1024 * MiB + 20 * MiB * t / 60; };
+    Changes all;
+    for (double t = 0; t <= 1200; t += 60) {
+        for (auto& change : engine.ingestProcesses(processList(
+                 t, {process(1, std::nan(""), "unknown"), process(2, rising(t), "grower")}))) {
             all.push_back(change);
         }
     }
