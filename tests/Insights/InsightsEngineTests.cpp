@@ -74,6 +74,24 @@ ProcessesObservation processList(double time, std::vector<ProcessObservation> pr
     return ProcessesObservation{time, std::move(processes), 0, 0, std::nullopt};
 }
 
+// 20 MiB a minute from 1 GiB: a leak by the default process rules.
+double leakingFootprint(double t) {
+    return 1024 * MiB + 20 * MiB * t / 60;
+}
+
+// One process reading a minute from 0 up to and including `until`; every
+// change they made.
+Changes readEveryMinute(InsightsEngine& engine, double until,
+                        const std::function<std::vector<ProcessObservation>(double)>& list) {
+    Changes all;
+    for (double t = 0; t <= until; t += 60) {
+        for (FindingChange& change : engine.ingestProcesses(processList(t, list(t)))) {
+            all.push_back(std::move(change));
+        }
+    }
+    return all;
+}
+
 // --- Anomalies -----------------------------------------------------------
 
 struct AnomalyScenario {
@@ -578,57 +596,53 @@ TEST(EngineProcessMemoryLeak, OnlyTheLargestFootprintsAreWatched) {
     EXPECT_TRUE(all.empty());
 }
 
-TEST(EngineProcessMemoryLeak, EqualFootprintsAtTheCutKeepTheListOrder) {
-    // Two places, one huge process and two equal ones competing for the
-    // second: the one listed first is watched and can raise a leak.
-    InsightsEngine::Configuration configuration;
-    configuration.trackedFootprints = 2;
-    InsightsEngine engine(configuration, {});
-    const auto rising = [](double t) { return 1024 * MiB + 20 * MiB * t / 60; };
-    Changes all;
-    for (double t = 0; t <= 1200; t += 60) {
-        for (auto& change : engine.ingestProcesses(processList(
-                 t, {process(1, 64 * 1024 * MiB, "huge"), process(2, rising(t), "first"),
-                     process(3, rising(t), "second")}))) {
-            all.push_back(change);
-        }
+TEST(EngineProcessMemoryLeak, TheLastWatchedPlaceGoesToTheRightProcess) {
+    // Only a watched process can raise a leak, so the one leak that begins
+    // tells who got the last place.
+    struct Case {
+        const char* name;
+        int places;
+        std::function<std::vector<ProcessObservation>(double)> list;
+        std::int32_t leaking;
+    };
+    const Case cases[] = {
+        {"equal footprints keep the list order", 2,
+         [](double t) {
+             return std::vector{process(1, 64 * 1024 * MiB, "huge"),
+                                process(2, leakingFootprint(t), "first"),
+                                process(3, leakingFootprint(t), "second")};
+         },
+         2},
+        {"an unknown footprint ranks last", 1,
+         [](double t) {
+             return std::vector{process(1, std::nan(""), "unknown"),
+                                process(2, leakingFootprint(t), "grower")};
+         },
+         2},
+    };
+    for (const Case& c : cases) {
+        InsightsEngine::Configuration configuration;
+        configuration.trackedFootprints = c.places;
+        InsightsEngine engine(configuration, {});
+        const Changes all = readEveryMinute(engine, 1200, c.list);
+        ASSERT_EQ(all.size(), 1u) << c.name;
+        EXPECT_EQ(all[0].finding.id.process, (ProcessKey{c.leaking, 1000})) << c.name;
     }
-    ASSERT_EQ(all.size(), 1u);
-    EXPECT_EQ(all[0].finding.id.process, (ProcessKey{2, 1000}));
-}
-
-TEST(EngineProcessMemoryLeak, AFootprintThatIsNotANumberRanksLast) {
-    // One place: the process whose footprint is unknown is listed first but
-    // must not take the place of the one that grows.
-    InsightsEngine::Configuration configuration;
-    configuration.trackedFootprints = 1;
-    InsightsEngine engine(configuration, {});
-    const auto rising = [](double t) { return 1024 * MiB + 20 * MiB * t / 60; };
-    Changes all;
-    for (double t = 0; t <= 1200; t += 60) {
-        for (auto& change : engine.ingestProcesses(processList(
-                 t, {process(1, std::nan(""), "unknown"), process(2, rising(t), "grower")}))) {
-            all.push_back(change);
-        }
-    }
-    ASSERT_EQ(all.size(), 1u);
-    EXPECT_EQ(all[0].finding.id.process, (ProcessKey{2, 1000}));
 }
 
 TEST(EngineProcessMemoryLeak, AnActiveLeakKeepsItsDetectorOutsideTheTrackedSet) {
     InsightsEngine::Configuration configuration;
     configuration.trackedFootprints = 1;
     InsightsEngine engine(configuration, {});
-    const auto rising = [](double t) { return 1024 * MiB + 20 * MiB * t / 60; };
-    for (double t = 0; t <= 1200; t += 60) {
-        engine.ingestProcesses(processList(t, {process(5, rising(t), "grower")}));
-    }
+    readEveryMinute(engine, 1200, [](double t) {
+        return std::vector{process(5, leakingFootprint(t), "grower")};
+    });
     ASSERT_NE(findActive(engine, FindingKind::processMemoryLeak, ProcessKey{5, 1000}), nullptr);
     // A larger process takes the one place; the grower keeps its detector and
     // finding while listed, and its evidence still follows.
     EXPECT_TRUE(engine
-                    .ingestProcesses(processList(
-                        1260, {process(6, 64 * 1024 * MiB, "huge"), process(5, rising(1260))}))
+                    .ingestProcesses(processList(1260, {process(6, 64 * 1024 * MiB, "huge"),
+                                                        process(5, leakingFootprint(1260))}))
                     .empty());
     const Finding* active = findActive(engine, FindingKind::processMemoryLeak, ProcessKey{5, 1000});
     ASSERT_NE(active, nullptr);
@@ -637,8 +651,8 @@ TEST(EngineProcessMemoryLeak, AnActiveLeakKeepsItsDetectorOutsideTheTrackedSet) 
     // detector is dropped.
     Changes ended;
     for (double t = 1320; t <= 4000 && ended.empty(); t += 60) {
-        ended = engine.ingestProcesses(
-            processList(t, {process(6, 64 * 1024 * MiB, "huge"), process(5, rising(1260))}));
+        ended = engine.ingestProcesses(processList(
+            t, {process(6, 64 * 1024 * MiB, "huge"), process(5, leakingFootprint(1260))}));
     }
     ASSERT_EQ(ended.size(), 1u);
     EXPECT_EQ(ended[0].kind, FindingChange::Kind::ended);
@@ -646,11 +660,10 @@ TEST(EngineProcessMemoryLeak, AnActiveLeakKeepsItsDetectorOutsideTheTrackedSet) 
 
 TEST(EngineProcessMemoryLeak, AnEmptyListEndsEveryLeak) {
     InsightsEngine engine = makeEngine();
-    const auto rising = [](double t) { return 1024 * MiB + 20 * MiB * t / 60; };
-    for (double t = 0; t <= 1200; t += 60) {
-        engine.ingestProcesses(
-            processList(t, {process(5, rising(t), "a", 1), process(3, rising(t) + MiB, "b", 1)}));
-    }
+    readEveryMinute(engine, 1200, [](double t) {
+        return std::vector{process(5, leakingFootprint(t), "a", 1),
+                           process(3, leakingFootprint(t) + MiB, "b", 1)};
+    });
     ASSERT_EQ(engine.active().size(), 2u);
     const Changes ended = engine.ingestProcesses(processList(1260, {}));
     ASSERT_EQ(ended.size(), 2u);
@@ -684,11 +697,10 @@ TEST(EngineFindings, EqualSeverityAndStartOrderByKindThenProcess) {
     // Three process leaks that begin together: pid order, whatever the list
     // order.
     InsightsEngine engine = makeEngine();
-    const auto rising = [](double t) { return 1024 * MiB + 20 * MiB * t / 60; };
-    for (double t = 0; t <= 1200; t += 60) {
-        engine.ingestProcesses(processList(
-            t, {process(30, rising(t)), process(10, rising(t)), process(20, rising(t))}));
-    }
+    readEveryMinute(engine, 1200, [](double t) {
+        return std::vector{process(30, leakingFootprint(t)), process(10, leakingFootprint(t)),
+                           process(20, leakingFootprint(t))};
+    });
     std::vector<std::int32_t> pids;
     for (const Finding& finding : engine.findings()) {
         pids.push_back(finding.id.process->pid);
