@@ -23,10 +23,6 @@ bool isMeasurement(double value) {
     return std::isfinite(value) && value >= 0;
 }
 
-int severityRank(StatusLevel level) {
-    return rawValue(level);
-}
-
 }  // namespace
 
 InsightsEngine::InsightsEngine(const Configuration& configuration, std::vector<AlertRule> rules)
@@ -309,7 +305,7 @@ std::vector<Finding> InsightsEngine::findings() const {
     // is the only kind that can repeat, and its process tells it apart.
     const auto sortKey = [](const Finding& finding) {
         const ProcessKey process = finding.id.process.value_or(ProcessKey{});
-        return std::make_tuple(-severityRank(finding.severity), finding.start,
+        return std::make_tuple(-rawValue(finding.severity), finding.start,
                                static_cast<int>(finding.id.kind), finding.id.process.has_value(),
                                process.pid, process.start);
     };

@@ -53,23 +53,43 @@ Utf8::Step Utf8::decodeFront(std::string_view bytes) {
     return {scalar, length, true};
 }
 
-void Utf8::repair(std::string_view bytes, std::string& out) {
-    out.clear();
-    // Valid runs are copied whole; ASCII needs no decoding.
-    std::size_t copied = 0;
-    std::size_t i = 0;
+namespace {
+
+// The next ill-formed sequence at or after `from`: where it starts and how
+// long it is; `start` is the size of the text when there is none. ASCII
+// needs no decoding.
+struct Flaw {
+    std::size_t start;
+    std::size_t length;
+};
+
+Flaw nextFlaw(std::string_view bytes, std::size_t from) {
+    std::size_t i = from;
     while (i < bytes.size()) {
         if (static_cast<unsigned char>(bytes[i]) < 0x80) {
             ++i;
             continue;
         }
-        const Step step = decodeFront(bytes.substr(i));
+        const Utf8::Step step = Utf8::decodeFront(bytes.substr(i));
         if (!step.valid) {
-            out.append(bytes.substr(copied, i - copied));
-            out.append(replacementCharacter);
-            copied = i + step.length;
+            return {i, step.length};
         }
         i += step.length;
+    }
+    return {bytes.size(), 0};
+}
+
+}  // namespace
+
+void Utf8::repair(std::string_view bytes, std::string& out) {
+    out.clear();
+    // Valid runs are copied whole.
+    std::size_t copied = 0;
+    for (Flaw flaw = nextFlaw(bytes, 0); flaw.start < bytes.size();
+         flaw = nextFlaw(bytes, copied)) {
+        out.append(bytes.substr(copied, flaw.start - copied));
+        out.append(replacementCharacter);
+        copied = flaw.start + flaw.length;
     }
     out.append(bytes.substr(copied));
 }
@@ -82,19 +102,7 @@ std::string Utf8::repaired(std::string_view bytes) {
 }
 
 bool Utf8::isValid(std::string_view bytes) {
-    std::size_t i = 0;
-    while (i < bytes.size()) {
-        if (static_cast<unsigned char>(bytes[i]) < 0x80) {
-            ++i;
-            continue;
-        }
-        const Step step = decodeFront(bytes.substr(i));
-        if (!step.valid) {
-            return false;
-        }
-        i += step.length;
-    }
-    return true;
+    return nextFlaw(bytes, 0).start == bytes.size();
 }
 
 }  // namespace quillmere

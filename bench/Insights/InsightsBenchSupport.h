@@ -10,18 +10,6 @@
 
 namespace quillmere::bench {
 
-// Heap allocations per operation, counted over `operations` calls outside
-// the timed loop.
-template <class Operation>
-double allocationsPerOperation(Operation&& operation, int operations = 100) {
-    const auto count = allocationsDuring([&] {
-        for (int i = 0; i < operations; ++i) {
-            operation();
-        }
-    });
-    return static_cast<double>(count) / operations;
-}
-
 // A reading of `count` processes named "process-<i>", pid 1000 + i with
 // start 5000 + i; `figures(i, process)` sets each one's CPU, footprint and
 // power. The machine-wide figures are left to the caller.

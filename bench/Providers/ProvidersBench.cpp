@@ -96,12 +96,7 @@ double allocationsPerTick(Provider& provider, int ticks = 50) {
     for (int i = 0; i < 5; ++i) {
         tick(provider);
     }
-    const auto count = bench::allocationsDuring([&] {
-        for (int i = 0; i < ticks; ++i) {
-            tick(provider);
-        }
-    });
-    return static_cast<double>(count) / ticks;
+    return bench::allocationsPerOperation([&] { tick(provider); }, ticks);
 }
 
 template <class Provider>

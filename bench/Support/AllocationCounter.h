@@ -25,4 +25,16 @@ std::uint64_t allocationsDuring(Body&& body) {
     return counter.count();
 }
 
+// Heap allocations per call of `operation`, counted over `operations` calls
+// (outside any timed loop).
+template <class Operation>
+double allocationsPerOperation(Operation&& operation, int operations = 100) {
+    const auto count = allocationsDuring([&] {
+        for (int i = 0; i < operations; ++i) {
+            operation();
+        }
+    });
+    return static_cast<double>(count) / operations;
+}
+
 }  // namespace quillmere::bench
