@@ -8,13 +8,22 @@
 
 namespace quillmere::testing {
 
-// A throw-away directory tree for files with odd contents.
+// A throw-away directory tree for files with odd contents, or a writable copy
+// of a recorded fixture tree whose counter files a test rewrites between two
+// reads.
 class TempTree {
 public:
     TempTree() {
         std::string pattern =
             (std::filesystem::temp_directory_path() / "quillmere-tree-XXXXXX").string();
         root_ = ::mkdtemp(pattern.data());
+    }
+    // A copy of `fixture` (a directory); symbolic links are copied as links,
+    // so the relative links of a recorded /sys tree keep pointing inside it.
+    explicit TempTree(const std::filesystem::path& fixture) : TempTree() {
+        std::filesystem::copy(fixture, root_,
+                              std::filesystem::copy_options::recursive |
+                                  std::filesystem::copy_options::copy_symlinks);
     }
     ~TempTree() {
         std::error_code ignored;
