@@ -8,6 +8,7 @@
 
 #include "Platform/SystemRoot.h"
 #include "Providers/FrequencyTables.h"
+#include "Providers/IOReportSource.h"
 #include "Shims/IOReportDelta.h"
 
 namespace quillmere {
@@ -42,7 +43,7 @@ namespace quillmere {
 // every sample fails unavailable; so does a /proc/stat that cannot be read,
 // which keeps the previous baseline. The first sample only takes the
 // baseline, as does one on a clock that did not advance.
-class LinuxCPUClusterSource {
+class LinuxCPUClusterSource final : public IOReportSource {
 public:
     using Clock = std::function<std::uint64_t()>;  // boot-clock nanoseconds
 
@@ -50,7 +51,7 @@ public:
 
     LinuxCPUClusterSource(SystemRoot root, const FrequencyTables& tables, Clock clock);
 
-    std::optional<IOReportDelta> sample();
+    std::optional<IOReportDelta> sample() override;
 
     // The channels this machine's clusters are reported on (empty: none).
     const std::vector<IOReportChannel>& channels() const { return channels_; }

@@ -1,4 +1,4 @@
-// One tick of the chip and thermal samplers on the recorded laptop tree
+// One tick of the CPU-cluster and thermal samplers on the recorded laptop tree
 // (tests/fixtures/laptop: hybrid cores, thermal zones, throttle counters),
 // and the heap allocations a tick makes once its buffers are warm.
 #include <benchmark/benchmark.h>
@@ -9,6 +9,9 @@
 #include "Core/MetricError.h"
 #include "Core/MonotonicClock.h"
 #include "Platform/SystemRoot.h"
+#include "Providers/CPUClusterProvider.h"
+#include "Providers/LinuxCPUClusterSource.h"
+#include "Providers/LinuxFrequencyTables.h"
 #include "Providers/LinuxThermalSource.h"
 #include "Providers/ThermalProvider.h"
 #include "bench/Support/AllocationCounter.h"
@@ -43,6 +46,15 @@ void BM_ThermalTick(benchmark::State& state) {
     measure(state, provider);
 }
 BENCHMARK(BM_ThermalTick);
+
+// The laptop's hybrid cores as two clusters (no frequency table: intel_pstate).
+void BM_CPUClusterTick(benchmark::State& state) {
+    const FrequencyTables tables = LinuxFrequencyTables::read(laptop);
+    CPUClusterProvider provider(
+        std::make_unique<LinuxCPUClusterSource>(laptop, tables, &MonotonicClock::now), tables);
+    measure(state, provider);
+}
+BENCHMARK(BM_CPUClusterTick);
 
 }  // namespace
 }  // namespace quillmere
