@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/CodingError.h"
 #include "Providers/PowerCalculator.h"
 
 namespace quillmere {
@@ -270,6 +271,19 @@ TEST(PowerCalculatorTests, EachDeltaPositionKeepsItsOwnLayout) {
     sample = calculator.calculate({{model}, std::nullopt, false});
     EXPECT_EQ(sample.source, Source::energyModel);
     EXPECT_EQ(sample.cpu, 1.0);
+}
+
+TEST(PowerCalculatorTests, TheRawRecordCodesAsJSON) {
+    PowerRaw raw{{energyDelta("Energy Model", {{"GPU Energy", watt}})}, std::nullopt, true};
+    nlohmann::json j = raw;
+    EXPECT_FALSE(j.contains("systemWatts"));
+    EXPECT_EQ(j.get<PowerRaw>(), raw);
+    raw.systemWatts = 12.5;
+    j = raw;
+    EXPECT_EQ(j.at("systemWatts"), 12.5);
+    EXPECT_EQ(j.get<PowerRaw>(), raw);
+    j.erase("clpcVerified");
+    EXPECT_THROW((void)j.get<PowerRaw>(), DecodingError);
 }
 
 }  // namespace
