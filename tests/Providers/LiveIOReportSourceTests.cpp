@@ -34,14 +34,17 @@ protected:
     IOReportChannelCache cache;
     LogCapture logs;
 
-    IOReportSampler::Environment environment() { return {&library, &cache, [] { return 0; }}; }
+    IOReportSampler::Environment environment() {
+        return {&library, &cache, [] { return 0; }};
+    }
 };
 
 TEST_F(LiveIOReportSourceTests, WithoutASubscriptionEveryCallGivesTheReason) {
     LiveIOReportSource source(reason, {gpuStats}, environment());
     EXPECT_FALSE(source.hasSampler());
     EXPECT_EQ(logs.messages("apple-silicon"),
-              std::vector<std::string>{"IOReport source unavailable: No IOReport channels for GPU Stats/*"});
+              std::vector<std::string>{
+                  "IOReport source unavailable: No IOReport channels for GPU Stats/*"});
     EXPECT_TRUE(logs.contains(LogLevel::info,
                               "IOReport source unavailable: No IOReport channels for GPU Stats/*"));
     logs.clear();
@@ -72,7 +75,8 @@ TEST_F(LiveIOReportSourceTests, AFailedSampleIsLoggedAndToldWithTheReason) {
 
     fake.samplesFail = true;
     EXPECT_EQ(unavailableReason(source), reason);
-    EXPECT_TRUE(logs.contains(LogLevel::debug, "IOReport sample failed: IOReportCreateSamples failed"));
+    EXPECT_TRUE(
+        logs.contains(LogLevel::debug, "IOReport sample failed: IOReportCreateSamples failed"));
 
     // The sampler stays: the next calls take the baseline, then a delta.
     fake.samplesFail = false;
@@ -86,7 +90,8 @@ TEST_F(LiveIOReportSourceTests, AFailedSampleIsLoggedAndToldWithTheReason) {
 TEST_F(LiveIOReportSourceTests, AnEmptyHiddenListIsNoSubscription) {
     LiveIOReportSource source(reason, std::vector<IOReportHiddenChannel>{}, environment());
     EXPECT_FALSE(source.hasSampler());
-    EXPECT_TRUE(logs.contains(LogLevel::info, "IOReport source unavailable: No hidden channels requested"));
+    EXPECT_TRUE(
+        logs.contains(LogLevel::info, "IOReport source unavailable: No hidden channels requested"));
 }
 
 }  // namespace
