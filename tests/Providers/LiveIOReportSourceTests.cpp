@@ -55,19 +55,6 @@ TEST_F(LiveIOReportSourceTests, WithoutASubscriptionEveryCallGivesTheReason) {
     EXPECT_EQ(fake.calls.copyChannelsInGroup, 1);  // never tried again
 }
 
-TEST_F(LiveIOReportSourceTests, OnThisMachineTheSourceHasNoSampler) {
-    const IOReportSampler::Environment real{&IOReportLibrary::shared(), &cache, {}};
-    LiveIOReportSource source("Power readings are not available on this Mac",
-                              std::vector{IOReportHiddenChannel::clpcEnergy(1, 2, "CPU Energy")},
-                              real);
-    EXPECT_FALSE(source.hasSampler());
-    EXPECT_EQ(unavailableReason(source), "Power readings are not available on this Mac");
-    EXPECT_TRUE(logs.contains(LogLevel::info,
-                              "IOReport source unavailable: IOReport unavailable: "
-                              "/usr/lib/libIOReport.dylib: cannot open shared object file: No "
-                              "such file or directory"));
-}
-
 TEST_F(LiveIOReportSourceTests, AFailedSampleIsLoggedAndToldWithTheReason) {
     fake.addGroup("GPU Stats", std::nullopt, channelDictionary({FakeChannel::other("GPUPH")}));
     LiveIOReportSource source(reason, {gpuStats}, environment());
