@@ -7,10 +7,16 @@
 
 namespace quillmere {
 
-SysfsReader::SysfsReader()
-    : read_([](const std::string& path, std::string& out) {
-          return ProcFile::read(path, out, sizeLimit);
-      }) {}
+SysfsReader::SysfsReader() : read_(&SysfsReader::readFile) {}
+
+int SysfsReader::readFile(const std::string& path, std::string& out) {
+    return ProcFile::read(path, out, sizeLimit);
+}
+
+int SysfsReader::read(const std::string& path, std::string& out) {
+    lastError_ = read_(path, out);
+    return lastError_;
+}
 
 SysfsReader::SysfsReader(ReadFunction read) : read_(std::move(read)) {}
 
@@ -35,8 +41,7 @@ std::string_view SysfsReader::trimEnd(std::string_view text) {
 }
 
 std::optional<std::string_view> SysfsReader::text(const std::string& path) {
-    lastError_ = read_(path, buffer_);
-    if (lastError_ != 0) {
+    if (read(path, buffer_) != 0) {
         return std::nullopt;
     }
     return trimEnd(buffer_);

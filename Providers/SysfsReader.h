@@ -27,6 +27,11 @@ public:
     SysfsReader();  // the real files, O_NOFOLLOW, at most sizeLimit bytes
     explicit SysfsReader(ReadFunction read);
 
+    // Reads a whole file through the read function; 0 or the errno.
+    int read(const std::string& path, std::string& out);
+    // The real read, for fakes that fail some files and read the rest.
+    static int readFile(const std::string& path, std::string& out);
+
     // The errno of the last failed read (0 after a successful one).
     int lastError() const { return lastError_; }
 
