@@ -126,7 +126,7 @@ void LinuxEnergyCounters::read(SysfsReader& reader, std::uint64_t now, Reading& 
         const auto value = reader.unsignedValue(counter.energyPath);
         std::optional<std::uint64_t> energy;
         if (value) {
-            out.readAny = true;
+            out.readable[d] = true;
             if (counter.previous) {
                 energy = difference(*counter.previous, *value, counter.range);
             }

@@ -45,12 +45,14 @@ public:
         // has no counter or one of its counters gave no difference.
         std::array<std::optional<std::uint64_t>, domainCount> microjoules{};
         std::uint64_t intervalNanoseconds = 0;
-        // Whether any counter could be read now.
-        bool readAny = false;
+        // Per domain, whether any of its counters could be read now.
+        std::array<bool, domainCount> readable{};
 
         const std::optional<std::uint64_t>& operator[](Domain d) const {
             return microjoules[static_cast<std::size_t>(d)];
         }
+        bool wasRead(Domain d) const { return readable[static_cast<std::size_t>(d)]; }
+        bool readAny() const { return readable[0] || readable[1] || readable[2] || readable[3]; }
     };
 
     // Finds the counters once; the set does not change while the system runs.

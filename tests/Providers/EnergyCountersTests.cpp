@@ -44,7 +44,7 @@ TEST(LinuxEnergyCountersTests, TheFirstReadIsABaselineAndTheSecondTheEnergyBetwe
     LinuxEnergyCounters counters(SystemRoot(tree.root()), reader);
     LinuxEnergyCounters::Reading r;
     counters.read(reader, 5'000'000'000, r);
-    EXPECT_TRUE(r.readAny);
+    EXPECT_TRUE(r.readAny());
     EXPECT_EQ(r.intervalNanoseconds, 0u);
     for (const auto& energy : r.microjoules) {
         EXPECT_FALSE(energy.has_value());
@@ -131,7 +131,7 @@ TEST(LinuxEnergyCountersTests, ADomainIsTheSumOverPackagesAndNeedsEveryPackage) 
     // One package unreadable: the sum would be too small, so there is none.
     *broken = true;
     counters.read(reader, 3, r);
-    EXPECT_TRUE(r.readAny);
+    EXPECT_TRUE(r.readAny());
     EXPECT_EQ(r[Domain::core], std::nullopt);
     // Readable again: that package needs a new baseline first.
     *broken = false;
@@ -156,7 +156,7 @@ TEST(LinuxEnergyCountersTests, CountersOnlyRootMayReadGiveNothing) {
         LinuxEnergyCounters::Reading r;
         for (const std::uint64_t now : {1u, 2u}) {
             counters.read(reader, now, r);
-            EXPECT_FALSE(r.readAny);
+            EXPECT_FALSE(r.readAny());
             for (const auto& energy : r.microjoules) {
                 EXPECT_FALSE(energy.has_value());
             }
