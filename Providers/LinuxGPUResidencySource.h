@@ -7,6 +7,7 @@
 
 #include "Platform/SystemRoot.h"
 #include "Shims/IOReportDelta.h"
+#include "Providers/IOReportSource.h"
 #include "Providers/SysfsReader.h"
 
 namespace quillmere {
@@ -37,7 +38,7 @@ namespace quillmere {
 // The first sample only takes the baseline. A counter that cannot be read
 // leaves its channel out of that delta and needs one more read to count
 // again; a counter that went back (a driver reload) is taken as restarted.
-class LinuxGPUResidencySource final {
+class LinuxGPUResidencySource final : public IOReportSource {
 public:
     using Clock = std::function<std::uint64_t()>;
 
@@ -49,7 +50,7 @@ public:
     // A delta over the time since the previous call, or none when this call
     // only took a baseline; throws MetricError::unavailable when there is no
     // counter at all or none could be read.
-    std::optional<IOReportDelta> sample();
+    std::optional<IOReportDelta> sample() override;
 
     bool hasGPU() const { return gpu_.has_value(); }
     bool hasNeuralEngine() const { return neuralEngine_.has_value(); }

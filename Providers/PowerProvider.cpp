@@ -29,12 +29,12 @@ PowerSample PowerProvider::sample() {
         }
         PowerSample sample = calculator_.calculate(*raw);
         if (sample.source == PowerSample::Source::clpc &&
-            calculator_.cpuZeroStreak >= PowerCalculator::zeroStreakLimit &&
-            !calculator_.clpcCPUMoved) {
+            calculator_.cpuZeroStreak() >= PowerCalculator::stuckStreak &&
+            !calculator_.clpcCPUMoved()) {
             source_->fallBackToEnergyModel();
         }
         if (sample.isEmpty()) {
-            throw MetricError::unavailable(sample.note ? *sample.note : unavailableReason);
+            throw MetricError::unavailable(sample.note ? *sample.note : std::string(unavailableReason));
         }
         return sample;
     });

@@ -209,7 +209,7 @@ MetricError failureOf(GPUProvider& provider) {
 TEST(GPUProviderTests, ResidenciesCarryTheAcceleratorStatisticsOfTheSameTick) {
     Fixture f;
     f.ioReport->then(delta({{gpuph({"IDLE", "P0", "P1"}), {50, 25, 25}}}));
-    f.accelerator->then(GPUAcceleratorStatistics{0.9, 1024, std::nullopt});
+    f.accelerator->then(GPUAcceleratorStatistics{0.9, 1024, std::nullopt}).fail(statisticsUnavailable);
     GPUProvider provider = f.provider();
     const GPUSample s = provider.sample();
     EXPECT_EQ(s.activeResidency, 0.5);
@@ -219,7 +219,6 @@ TEST(GPUProviderTests, ResidenciesCarryTheAcceleratorStatisticsOfTheSameTick) {
     EXPECT_EQ(s.utilization(), 0.5);
     // Statistics that fail leave the sample without them, silently.
     LogCapture log;
-    f.accelerator->fail(statisticsUnavailable);
     EXPECT_EQ(provider.sample().accelerator, std::nullopt);
     EXPECT_TRUE(log.messages("apple-silicon").empty());
     EXPECT_FALSE(provider.loggedFallback());

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include "Shims/IOReportDelta.h"
+
+namespace quillmere {
+
+// What the power source delivers per tick.
+struct PowerRaw {
+    std::vector<IOReportDelta> deltas;  // one per subscription; in practice zero or one
+    std::optional<double> systemWatts;  // the machine's power as read
+    bool clpcVerified = false;          // whether the driver's counters are verified here
+
+    friend bool operator==(const PowerRaw&, const PowerRaw&) = default;
+};
+
+}  // namespace quillmere
