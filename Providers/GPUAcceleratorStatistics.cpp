@@ -7,8 +7,8 @@ namespace quillmere {
 
 namespace {
 
-const GPUAcceleratorStatistics::Value* find(std::span<const GPUAcceleratorStatistics::Entry> entries,
-                                            std::string_view key) {
+const GPUAcceleratorStatistics::Value* find(
+    std::span<const GPUAcceleratorStatistics::Entry> entries, std::string_view key) {
     for (const auto& entry : entries) {
         if (entry.key == key) {
             return &entry.value;

@@ -10,11 +10,12 @@ namespace quillmere {
 
 // The accelerator driver's own statistics of one tick.
 struct GPUAcceleratorStatistics {
-    std::optional<double> deviceUtilization;     // 0...1
-    std::optional<std::uint64_t> memoryInUse;    // "In use system memory", unscaled
+    std::optional<double> deviceUtilization;       // 0...1
+    std::optional<std::uint64_t> memoryInUse;      // "In use system memory", unscaled
     std::optional<std::uint64_t> memoryAllocated;  // "Alloc system memory", unscaled
 
-    friend bool operator==(const GPUAcceleratorStatistics&, const GPUAcceleratorStatistics&) = default;
+    friend bool operator==(const GPUAcceleratorStatistics&,
+                           const GPUAcceleratorStatistics&) = default;
 
     // One value of a driver's statistics dictionary. Numbers come as signed or
     // unsigned integers or doubles; `Other` stands for any value that is no

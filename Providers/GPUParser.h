@@ -25,11 +25,11 @@ struct GPUParser {
             friend bool operator==(const StateChannel&, const StateChannel&) = default;
         };
 
-        std::optional<std::size_t> gpu;                  // "GPUPH"
+        std::optional<std::size_t> gpu;  // "GPUPH"
         std::vector<IOReportMath::StateMeaning> gpuStates;
         std::optional<double> maxFrequencyMHz;
-        std::optional<StateChannel> thermal;              // "GPU_CLTM" and its "NO_CLTM"
-        std::optional<StateChannel> neuralEngine;         // "ANE0" and its "ACT"
+        std::optional<StateChannel> thermal;       // "GPU_CLTM" and its "NO_CLTM"
+        std::optional<StateChannel> neuralEngine;  // "ANE0" and its "ACT"
 
         friend bool operator==(const Layout&, const Layout&) = default;
     };

@@ -39,8 +39,8 @@ GPUSample GPUProvider::sample() {
             if (!delta) {
                 throw MetricError::notReady();
             }
-            const GPUParser::Layout& layout = layouts_.layout(
-                delta->channels, [&](const std::vector<IOReportChannel>& channels) {
+            const GPUParser::Layout& layout =
+                layouts_.layout(delta->channels, [&](const std::vector<IOReportChannel>& channels) {
                     return GPUParser::layout(channels, gpuTable_);
                 });
             fromIOReport = GPUParser::parse(*delta, layout);
@@ -68,7 +68,8 @@ GPUSample GPUProvider::sample() {
         }
         if (!loggedFallback_) {
             loggedFallback_ = true;
-            siliconLog().info("GPU activity from the accelerator's statistics: IOReport unavailable");
+            siliconLog().info(
+                "GPU activity from the accelerator's statistics: IOReport unavailable");
         }
         return GPUSample::fromAccelerator(*statistics);
     });

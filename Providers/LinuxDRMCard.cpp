@@ -48,8 +48,9 @@ std::optional<LinuxDRMCard> LinuxDRMCard::select(const SystemRoot& root, SysfsRe
             return;
         }
         const auto slash = link.rfind('/');
-        const auto found = driverNamed(slash == std::string::npos ? std::string_view(link)
-                                                             : std::string_view(link).substr(slash + 1));
+        const auto found =
+            driverNamed(slash == std::string::npos ? std::string_view(link)
+                                                   : std::string_view(link).substr(slash + 1));
         if (!found) {
             return;
         }

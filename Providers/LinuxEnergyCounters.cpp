@@ -49,9 +49,8 @@ LinuxEnergyCounters::LinuxEnergyCounters(const SystemRoot& root, SysfsReader& re
     }
     // Zones listed in directory order; sort so that reads and sums happen in
     // one stable order whatever the listing gave.
-    std::stable_sort(counters_.begin(), counters_.end(), [](const Counter& a, const Counter& b) {
-        return a.domain < b.domain;
-    });
+    std::stable_sort(counters_.begin(), counters_.end(),
+                     [](const Counter& a, const Counter& b) { return a.domain < b.domain; });
 }
 
 void LinuxEnergyCounters::addPowercapZones(const SystemRoot& root, SysfsReader& reader) {
@@ -69,8 +68,8 @@ void LinuxEnergyCounters::addPowercapZones(const SystemRoot& root, SysfsReader& 
         if (!domain) {
             return;
         }
-        Counter counter{*domain, zone + "energy_uj", reader.unsignedValue(zone + "max_energy_range_uj"),
-                        std::nullopt};
+        Counter counter{*domain, zone + "energy_uj",
+                        reader.unsignedValue(zone + "max_energy_range_uj"), std::nullopt};
         counters_.push_back(std::move(counter));
     });
 }

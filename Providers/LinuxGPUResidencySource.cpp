@@ -105,7 +105,8 @@ void LinuxGPUResidencySource::read(Counter& counter, bool& readAny) {
     if (value) {
         readAny = true;
         if (counter.previous && *value >= *counter.previous) {
-            counter.growth = saturatingProduct(*value - *counter.previous, counter.nanosecondsPerUnit);
+            counter.growth =
+                saturatingProduct(*value - *counter.previous, counter.nanosecondsPerUnit);
         }
     }
     counter.previous = value;

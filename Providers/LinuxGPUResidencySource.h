@@ -6,9 +6,9 @@
 #include <string>
 
 #include "Platform/SystemRoot.h"
-#include "Shims/IOReportDelta.h"
 #include "Providers/IOReportSource.h"
 #include "Providers/SysfsReader.h"
+#include "Shims/IOReportDelta.h"
 
 namespace quillmere {
 

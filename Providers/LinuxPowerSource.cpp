@@ -107,7 +107,8 @@ std::optional<PowerRaw> LinuxPowerSource::read() {
     // The system figure first, as the energy deltas below may be missing.
     std::optional<double> systemWatts;
     if (counters_.has(Domain::psys)) {
-        if (const auto energy = reading_[Domain::psys]; energy && reading_.intervalNanoseconds > 0) {
+        if (const auto energy = reading_[Domain::psys];
+            energy && reading_.intervalNanoseconds > 0) {
             // µJ per ns is kW: µJ × 1000 ÷ ns is W.
             systemWatts = static_cast<double>(*energy) * 1e3 /
                           static_cast<double>(reading_.intervalNanoseconds);
@@ -127,8 +128,9 @@ std::optional<PowerRaw> LinuxPowerSource::read() {
 
     IOReportDelta delta;
     delta.intervalNanoseconds = reading_.intervalNanoseconds;
-    const std::pair<Domain, const IOReportChannel*> channels[] = {
-        {Domain::core, &cpuChannel_}, {Domain::uncore, &gpuChannel_}, {Domain::dram, &dramChannel_}};
+    const std::pair<Domain, const IOReportChannel*> channels[] = {{Domain::core, &cpuChannel_},
+                                                                  {Domain::uncore, &gpuChannel_},
+                                                                  {Domain::dram, &dramChannel_}};
     for (const auto& [domain, channel] : channels) {
         if (const auto energy = reading_[domain]) {
             delta.channels.push_back(*channel);

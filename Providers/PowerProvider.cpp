@@ -34,7 +34,8 @@ PowerSample PowerProvider::sample() {
             source_->fallBackToEnergyModel();
         }
         if (sample.isEmpty()) {
-            throw MetricError::unavailable(sample.note ? *sample.note : std::string(unavailableReason));
+            throw MetricError::unavailable(sample.note ? *sample.note
+                                                       : std::string(unavailableReason));
         }
         return sample;
     });

@@ -52,7 +52,7 @@ TEST(LinuxEnergyCountersTests, TheFirstReadIsABaselineAndTheSecondTheEnergyBetwe
     tree.write(laptopRAPL + "/intel-rapl:0/intel-rapl:0:0/energy_uj", "40213823764\n");  // +2 J
     tree.write(laptopRAPL + "/intel-rapl:0/intel-rapl:0:1/energy_uj", "3121438475\n");   // +0.5 J
     tree.write(laptopRAPL + "/intel-rapl:0/intel-rapl:0:2/energy_uj", "9812093847\n");   // still
-    tree.write(laptopRAPL + "/intel-rapl:1/energy_uj", "151216384756\n");               // +7 J
+    tree.write(laptopRAPL + "/intel-rapl:1/energy_uj", "151216384756\n");                // +7 J
     // The package's MMIO twin moving changes nothing: it is not read.
     tree.write("/sys/devices/virtual/powercap/intel-rapl-mmio/intel-rapl-mmio:0/energy_uj", "1\n");
     counters.read(reader, 6'000'000'000, r);
@@ -64,7 +64,8 @@ TEST(LinuxEnergyCountersTests, TheFirstReadIsABaselineAndTheSecondTheEnergyBetwe
 }
 
 TEST(LinuxEnergyCountersTests, ACounterBelowItsPreviousValueWrapsOrRestarts) {
-    const std::string core = "/sys/devices/virtual/powercap/intel-rapl/intel-rapl:0/intel-rapl:0:0/";
+    const std::string core =
+        "/sys/devices/virtual/powercap/intel-rapl/intel-rapl:0/intel-rapl:0:0/";
     struct Case {
         const char* name;
         const char* range;  // nullptr: the file is missing
@@ -107,7 +108,8 @@ TEST(LinuxEnergyCountersTests, ACounterBelowItsPreviousValueWrapsOrRestarts) {
 
 TEST(LinuxEnergyCountersTests, ADomainIsTheSumOverPackagesAndNeedsEveryPackage) {
     testing::TempTree tree(fixtures + "/amd-desktop");
-    const std::string second = "/sys/devices/virtual/powercap/intel-rapl/intel-rapl:1/intel-rapl:1:0";
+    const std::string second =
+        "/sys/devices/virtual/powercap/intel-rapl/intel-rapl:1/intel-rapl:1:0";
     tree.write(second + "/name", "core\n");
     tree.write(second + "/energy_uj", "100\n");
     tree.write(second + "/max_energy_range_uj", "65532610987\n");

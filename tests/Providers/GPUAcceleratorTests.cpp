@@ -55,7 +55,8 @@ TEST(GPUAcceleratorStatisticsTests, ReadsTheThreeKeysAsNumbersOnly) {
         } else {
             EXPECT_FALSE(u.has_value());
         }
-        const Entry memory[] = {{"In use system memory", c.value}, {"Alloc system memory", c.value}};
+        const Entry memory[] = {{"In use system memory", c.value},
+                                {"Alloc system memory", c.value}};
         const auto m = Stats::fromPerformanceStatistics(memory);
         EXPECT_EQ(m ? m->memoryInUse : std::nullopt, c.memory);
         EXPECT_EQ(m ? m->memoryAllocated : std::nullopt, c.memory);
@@ -109,7 +110,8 @@ TEST(LinuxDRMCardTests, TheBootCardWinsElseTheLowestCardWeRead) {
         {"the boot card", {{0, "i915", 0}, {1, "amdgpu", 1}}, 1},
         {"no boot card: the lowest", {{2, "amdgpu", 0}, {1, "xe", std::nullopt}}, 1},
         {"a boot card we cannot read does not count",
-         {{0, "nouveau", 1}, {1, "amdgpu", 0}, {2, "i915", 0}}, 1},
+         {{0, "nouveau", 1}, {1, "amdgpu", 0}, {2, "i915", 0}},
+         1},
         {"only other drivers", {{0, "simpledrm", 1}, {1, "asahi", 0}}, std::nullopt},
     };
     for (const Case& c : cases) {
@@ -176,7 +178,8 @@ TEST(LinuxGPUAcceleratorSourceTests, DriversWithoutStatisticsAreUnavailable) {
         LogCapture log;
         LinuxGPUAcceleratorSource source(SystemRoot(fixtures + "/" + machine));
         EXPECT_EQ(reasonOf(source), "GPU statistics are not available on this Mac");
-        EXPECT_TRUE(log.contains(LogLevel::debug, "No IOAccelerator publishes PerformanceStatistics"));
+        EXPECT_TRUE(
+            log.contains(LogLevel::debug, "No IOAccelerator publishes PerformanceStatistics"));
     }
 }
 

@@ -75,11 +75,21 @@ TEST(GPUParserTests, GPUResidencyAndFrequency) {
         std::optional<double> frequency, maxFrequency, active;
     };
     const Case cases[] = {
-        {"weighted by residency", {600, 972, 1284}, {"IDLE", "P1", "P2"}, {50, 25, 25},
-         (972.0 + 1284.0) / 2, 1284, 0.5},
+        {"weighted by residency",
+         {600, 972, 1284},
+         {"IDLE", "P1", "P2"},
+         {50, 25, 25},
+         (972.0 + 1284.0) / 2,
+         1284,
+         0.5},
         // A table of zeros knows no frequency, but activity is still measured.
-        {"a table of zeros", {0, 0}, {"IDLE", "P1", "P2"}, {50, 25, 25}, std::nullopt,
-         std::nullopt, 0.5},
+        {"a table of zeros",
+         {0, 0},
+         {"IDLE", "P1", "P2"},
+         {50, 25, 25},
+         std::nullopt,
+         std::nullopt,
+         0.5},
         {"no table", {}, {"IDLE", "ON"}, {75, 25}, std::nullopt, std::nullopt, 0.25},
         {"all idle", {600}, {"OFF", "P0"}, {10, 0}, std::nullopt, 600, 0.0},
         {"no residency at all", {600}, {"IDLE", "P0"}, {0, 0}, std::nullopt, 600, 0.0},
@@ -124,16 +134,27 @@ TEST(GPUParserTests, ThermalLimitAndNeuralEngineShares) {
         std::optional<double> thermal, neuralEngine;
     };
     const Case cases[] = {
-        {"limited a quarter of the time", {{cltm({"NO_CLTM", "CLTM1"}), {30, 10}}}, 0.25,
+        {"limited a quarter of the time",
+         {{cltm({"NO_CLTM", "CLTM1"}), {30, 10}}},
+         0.25,
          std::nullopt},
-        {"no thermal residency", {{cltm({"NO_CLTM", "CLTM1"}), {0, 0}}}, std::nullopt, std::nullopt},
-        {"no NO_CLTM state: nothing known to be limited", {{cltm({"CLTM1", "CLTM2"}), {3, 4}}}, 0.0,
+        {"no thermal residency",
+         {{cltm({"NO_CLTM", "CLTM1"}), {0, 0}}},
+         std::nullopt,
          std::nullopt},
-        {"negative residencies do not count", {{cltm({"NO_CLTM", "CLTM1"}), {-50, 10}}}, 1.0,
+        {"no NO_CLTM state: nothing known to be limited",
+         {{cltm({"CLTM1", "CLTM2"}), {3, 4}}},
+         0.0,
+         std::nullopt},
+        {"negative residencies do not count",
+         {{cltm({"NO_CLTM", "CLTM1"}), {-50, 10}}},
+         1.0,
          std::nullopt},
         {"Neural Engine a quarter active", {{ane({"IDLE", "ACT"}), {15, 5}}}, std::nullopt, 0.25},
         {"Neural Engine without ACT", {{ane({"IDLE", "ON"}), {15, 5}}}, std::nullopt, std::nullopt},
-        {"Neural Engine never measured", {{ane({"IDLE", "ACT"}), {0, 0}}}, std::nullopt,
+        {"Neural Engine never measured",
+         {{ane({"IDLE", "ACT"}), {0, 0}}},
+         std::nullopt,
          std::nullopt},
         {"both", {{ane({"ACT", "IDLE"}), {1, 1}}, {cltm({"NO_CLTM", "X"}), {1, 3}}}, 0.75, 0.5},
     };
@@ -163,7 +184,8 @@ TEST(GPUParserTests, TheNeuralEngineMayBeInAnySubgroupOfItsGroup) {
 // Fakes of the two sources, scripted per call.
 class FakeIOReportSource final : public IOReportSource {
 public:
-    explicit FakeIOReportSource(std::shared_ptr<testing::Script<std::optional<IOReportDelta>>> script)
+    explicit FakeIOReportSource(
+        std::shared_ptr<testing::Script<std::optional<IOReportDelta>>> script)
         : script_(std::move(script)) {}
     std::optional<IOReportDelta> sample() override { return script_->next(); }
 
@@ -193,7 +215,8 @@ struct Fixture {
     }
 };
 
-const MetricError ioReportUnavailable = MetricError::unavailable("GPU activity is not available on this Mac");
+const MetricError ioReportUnavailable =
+    MetricError::unavailable("GPU activity is not available on this Mac");
 const MetricError statisticsUnavailable =
     MetricError::unavailable("GPU statistics are not available on this Mac");
 
@@ -209,7 +232,8 @@ MetricError failureOf(GPUProvider& provider) {
 TEST(GPUProviderTests, ResidenciesCarryTheAcceleratorStatisticsOfTheSameTick) {
     Fixture f;
     f.ioReport->then(delta({{gpuph({"IDLE", "P0", "P1"}), {50, 25, 25}}}));
-    f.accelerator->then(GPUAcceleratorStatistics{0.9, 1024, std::nullopt}).fail(statisticsUnavailable);
+    f.accelerator->then(GPUAcceleratorStatistics{0.9, 1024, std::nullopt})
+        .fail(statisticsUnavailable);
     GPUProvider provider = f.provider();
     const GPUSample s = provider.sample();
     EXPECT_EQ(s.activeResidency, 0.5);
@@ -244,15 +268,17 @@ TEST(GPUProviderTests, WithoutResidenciesTheDriverUtilizationStandsIn) {
         f.accelerator->then(GPUAcceleratorStatistics{1.0, std::nullopt, std::nullopt});
         GPUProvider provider = f.provider();
         LogCapture log;
-        EXPECT_EQ(provider.sample(),
-                  GPUSample::fromAccelerator(GPUAcceleratorStatistics{1.0, std::nullopt, std::nullopt}));
+        EXPECT_EQ(provider.sample(), GPUSample::fromAccelerator(GPUAcceleratorStatistics{
+                                         1.0, std::nullopt, std::nullopt}));
         provider.sample();
         const auto lines = log.messages("apple-silicon");
-        EXPECT_EQ(std::count(lines.begin(), lines.end(),
-                             "GPU activity from the accelerator's statistics: IOReport unavailable"),
-                  1);
-        EXPECT_TRUE(log.contains(LogLevel::info,
-                                 "GPU activity from the accelerator's statistics: IOReport unavailable"));
+        EXPECT_EQ(
+            std::count(lines.begin(), lines.end(),
+                       "GPU activity from the accelerator's statistics: IOReport unavailable"),
+            1);
+        EXPECT_TRUE(
+            log.contains(LogLevel::info,
+                         "GPU activity from the accelerator's statistics: IOReport unavailable"));
         EXPECT_TRUE(provider.loggedFallback());
     }
 }
@@ -337,9 +363,9 @@ TEST(GPUProviderTests, AnIntelLaptopReportsResidencyAndTheNPU) {
 }
 
 TEST(GPUProviderTests, AnAMDDesktopReportsTheDriverUtilization) {
-    GPUProvider provider(std::make_unique<LinuxGPUResidencySource>(SystemRoot(fixtures + "/amd-desktop")),
-                         std::make_unique<LinuxGPUAcceleratorSource>(SystemRoot(fixtures + "/amd-desktop")),
-                         {});
+    GPUProvider provider(
+        std::make_unique<LinuxGPUResidencySource>(SystemRoot(fixtures + "/amd-desktop")),
+        std::make_unique<LinuxGPUAcceleratorSource>(SystemRoot(fixtures + "/amd-desktop")), {});
     const GPUSample s = provider.sample();
     EXPECT_EQ(s.activeResidency, std::nullopt);
     ASSERT_TRUE(s.accelerator.has_value());
@@ -350,9 +376,9 @@ TEST(GPUProviderTests, AnAMDDesktopReportsTheDriverUtilization) {
 TEST(GPUProviderTests, AnAppleMachineUnderLinuxHasNoGPUFigure) {
     for (const char* machine : {"asahi-m1", "container"}) {
         SCOPED_TRACE(machine);
-        GPUProvider provider(std::make_unique<LinuxGPUResidencySource>(SystemRoot(fixtures + "/" + machine)),
-                             std::make_unique<LinuxGPUAcceleratorSource>(SystemRoot(fixtures + "/" + machine)),
-                             {});
+        GPUProvider provider(
+            std::make_unique<LinuxGPUResidencySource>(SystemRoot(fixtures + "/" + machine)),
+            std::make_unique<LinuxGPUAcceleratorSource>(SystemRoot(fixtures + "/" + machine)), {});
         EXPECT_EQ(failureOf(provider), ioReportUnavailable);
     }
 }

@@ -39,8 +39,8 @@ TEST(LinuxGPUResidencySourceTests, IntelGPUIdleTimeAndNPUBusyTimeBecomeStateResi
     ASSERT_TRUE(source.hasNeuralEngine());
     EXPECT_EQ(source.sample(), std::nullopt);  // the baseline
     *clock.now += 2'000'000'000;
-    tree.write(rc6, "81236067\n");       // 1.5 s in RC6 of 2 s
-    tree.write(npu, "52840000\n");       // busy 0.5 s
+    tree.write(rc6, "81236067\n");  // 1.5 s in RC6 of 2 s
+    tree.write(npu, "52840000\n");  // busy 0.5 s
     const auto delta = source.sample();
     ASSERT_TRUE(delta.has_value());
     EXPECT_EQ(delta->intervalNanoseconds, 2'000'000'000u);
@@ -51,7 +51,8 @@ TEST(LinuxGPUResidencySourceTests, IntelGPUIdleTimeAndNPUBusyTimeBecomeStateResi
     EXPECT_EQ(gpu.name, "GPUPH");
     EXPECT_EQ(gpu.format, IOReportChannel::Format::state);
     EXPECT_EQ(gpu.states, (std::vector<std::string>{"IDLE", "ON"}));
-    EXPECT_EQ(residencies(*delta, "GPUPH"), (std::vector<std::int64_t>{1'500'000'000, 500'000'000}));
+    EXPECT_EQ(residencies(*delta, "GPUPH"),
+              (std::vector<std::int64_t>{1'500'000'000, 500'000'000}));
     const IOReportChannel& ane = delta->channels[1];
     EXPECT_EQ(ane.group, "SoC Stats");
     EXPECT_EQ(ane.subgroup, "Cluster Power States");
@@ -123,7 +124,8 @@ TEST(LinuxGPUResidencySourceTests, FindsTheCounterOfEachDriverGeneration) {
         tree.write(device + "/drm/card0" + c.counter, "1250\n");
         const auto delta = source.sample();
         ASSERT_TRUE(delta.has_value());
-        EXPECT_EQ(residencies(*delta, "GPUPH"), (std::vector<std::int64_t>{250'000'000, 750'000'000}));
+        EXPECT_EQ(residencies(*delta, "GPUPH"),
+                  (std::vector<std::int64_t>{250'000'000, 750'000'000}));
     }
 }
 

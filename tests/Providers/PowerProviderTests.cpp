@@ -21,7 +21,8 @@ static_assert(MetricProvider<PowerProvider>);
 
 const std::string fixtures = QUILLMERE_SYSTEM_FIXTURES;
 const std::string rapl = "/sys/devices/virtual/powercap/intel-rapl";
-const char* const notUpdating = "CPU and Neural Engine power counters are not updating on this macOS.";
+const char* const notUpdating =
+    "CPU and Neural Engine power counters are not updating on this macOS.";
 
 IOReportChannel energy(std::string group, std::string name, std::string unit = "nJ") {
     IOReportChannel c;
@@ -67,7 +68,8 @@ MetricError failureOf(PowerProvider& provider) {
 }
 
 PowerRaw clpcCPU(std::int64_t nanojoules) {
-    return PowerRaw{{energyDelta({{energy("CLPC", "CPU Energy"), nanojoules}})}, std::nullopt, true};
+    return PowerRaw{
+        {energyDelta({{energy("CLPC", "CPU Energy"), nanojoules}})}, std::nullopt, true};
 }
 
 TEST(PowerProviderTests, AStuckDriverCPUCounterMakesTheSourceFallBackOnce) {
@@ -165,7 +167,7 @@ TEST(LinuxPowerSourceTests, AnIntelLaptopGivesRAPLDomainsAndPsysAsTheSystem) {
     m.tree.write(rapl + "/intel-rapl:0/intel-rapl:0:0/energy_uj", "40217823764\n");  // 6 J: 3 W
     m.tree.write(rapl + "/intel-rapl:0/intel-rapl:0:1/energy_uj", "3121938475\n");   // 1 J: 0.5 W
     m.tree.write(rapl + "/intel-rapl:0/intel-rapl:0:2/energy_uj", "9813093847\n");   // 1 J: 0.5 W
-    m.tree.write(rapl + "/intel-rapl:1/energy_uj", "151233384756\n");               // 24 J: 12 W
+    m.tree.write(rapl + "/intel-rapl:1/energy_uj", "151233384756\n");                // 24 J: 12 W
     const PowerSample s = provider.sample();
     EXPECT_DOUBLE_EQ(*s.cpu, 3.0);
     EXPECT_DOUBLE_EQ(*s.gpu, 0.5);
@@ -249,8 +251,10 @@ TEST(LinuxPowerSourceTests, OnlyTheChannelTheDevicetreeKeysPSTRIsTheSystemPower)
     };
     const Case cases[] = {
         {"recorded", node + "/apple,key-id", std::string("PSTR\0", 5), "Total System Power", true},
-        {"another key", node + "/apple,key-id", std::string("PDTR\0", 5), "Total System Power", false},
-        {"another label", node + "/apple,key-id", std::string("PSTR\0", 5), "Heatpipe Power", false},
+        {"another key", node + "/apple,key-id", std::string("PDTR\0", 5), "Total System Power",
+         false},
+        {"another label", node + "/apple,key-id", std::string("PSTR\0", 5), "Heatpipe Power",
+         false},
         {"no key", node + "/apple,key", std::string("PSTR\0", 5), "Total System Power", false},
     };
     for (const Case& c : cases) {
