@@ -48,8 +48,8 @@ std::optional<std::int64_t> IOReportMath::stateNumber(std::string_view name) {
     return std::nullopt;
 }
 
-std::vector<IOReportMath::StateMeaning> IOReportMath::meanings(std::span<const std::string> states,
-                                                              std::span<const double> frequencies) {
+std::vector<IOReportMath::StateMeaning> IOReportMath::meanings(
+    std::span<const std::string> states, std::span<const double> frequencies) {
     std::vector<StateMeaning> result;
     result.reserve(states.size());
     for (const std::string& name : states) {

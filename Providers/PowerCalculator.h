@@ -24,13 +24,13 @@ public:
     struct Layout {
         bool hasCLPC = false;
         bool hasEnergyModel = false;
-        std::optional<std::size_t> clpcCPU;       // "CPU Energy"
-        std::optional<std::size_t> clpcGPU;       // "GPU Energy"
-        std::optional<std::size_t> clpcANE;       // "ANE Energy"
-        std::optional<std::size_t> cpu;           // "CPU Energy"
-        std::optional<std::size_t> gpu;           // "GPU Energy"
-        std::optional<std::size_t> neuralEngine;  // "ANE0", else "ANE"
-        std::optional<std::size_t> dram;          // "DRAM0", else "DRAM"
+        std::optional<std::size_t> clpcCPU;            // "CPU Energy"
+        std::optional<std::size_t> clpcGPU;            // "GPU Energy"
+        std::optional<std::size_t> clpcANE;            // "ANE Energy"
+        std::optional<std::size_t> cpu;                // "CPU Energy"
+        std::optional<std::size_t> gpu;                // "GPU Energy"
+        std::optional<std::size_t> neuralEngine;       // "ANE0", else "ANE"
+        std::optional<std::size_t> dram;               // "DRAM0", else "DRAM"
         std::optional<std::size_t> efficiencyCluster;  // "EACC_CPU"
         std::vector<std::size_t> performanceClusters;  // "PACC_CPU", "PACC0_CPU"...
 

@@ -3,6 +3,8 @@
 #include <optional>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "Shims/IOReportDelta.h"
 
 namespace quillmere {
@@ -15,5 +17,10 @@ struct PowerRaw {
 
     friend bool operator==(const PowerRaw&, const PowerRaw&) = default;
 };
+
+// JSON: keyed by the field names, "systemWatts" left out when absent.
+// Decoding throws DecodingError.
+void to_json(nlohmann::json& j, const PowerRaw& raw);
+void from_json(const nlohmann::json& j, PowerRaw& raw);
 
 }  // namespace quillmere

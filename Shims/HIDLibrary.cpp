@@ -52,8 +52,8 @@ HIDLibrary HIDLibrary::load(DynamicLibraryLoader& loader) {
         bind(loader, handle, "IOHIDEventSystemClientCreate", f.eventSystemClientCreate, m) &&
         bind(loader, handle, "IOHIDEventSystemClientSetMatching", f.eventSystemClientSetMatching,
              m) &&
-        bind(loader, handle, "IOHIDEventSystemClientCopyServices",
-             f.eventSystemClientCopyServices, m) &&
+        bind(loader, handle, "IOHIDEventSystemClientCopyServices", f.eventSystemClientCopyServices,
+             m) &&
         bind(loader, handle, "IOHIDServiceClientCopyProperty", f.serviceClientCopyProperty, m) &&
         bind(loader, handle, "IOHIDServiceClientCopyEvent", f.serviceClientCopyEvent, m) &&
         bind(loader, handle, "IOHIDEventGetFloatValue", f.eventGetFloatValue, m);
@@ -101,7 +101,8 @@ ShimHIDSensorsHandle shimHIDOpen(const HIDLibrary& library, std::int32_t usagePa
         ShimMessage::copy("no HID temperature services", message, capacity);
         return nullptr;
     }
-    auto* sensors = new (std::nothrow) ShimHIDSensors{&library, std::move(client), std::move(services)};
+    auto* sensors =
+        new (std::nothrow) ShimHIDSensors{&library, std::move(client), std::move(services)};
     if (sensors == nullptr) {
         ShimMessage::copy("out of memory", message, capacity);
         return nullptr;

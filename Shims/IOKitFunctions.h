@@ -20,8 +20,8 @@ struct IOKitFunctions {
     void (*objectRelease)(std::uint32_t object) = nullptr;
     std::int32_t (*serviceClose)(std::uint32_t connection) = nullptr;
     std::int32_t (*connectCallStructMethod)(std::uint32_t connection, std::uint32_t selector,
-                                            const void* input, std::size_t inputSize,
-                                            void* output, std::size_t* outputSize) = nullptr;
+                                            const void* input, std::size_t inputSize, void* output,
+                                            std::size_t* outputSize) = nullptr;
 
     static const IOKitFunctions& system();
 };

@@ -22,7 +22,8 @@ PlatformRef IOReportHiddenChannel::dictionary() const {
         {"IOReportGroupName", PlatformObject::string(group)},
         {"IOReportSubGroupName", PlatformObject::string(subgroup)},
         {"IOReportChannelInfo",
-         PlatformObject::dictionary({{"IOReportChannelUnit", PlatformObject::number(channelUnit)}})},
+         PlatformObject::dictionary(
+             {{"IOReportChannelUnit", PlatformObject::number(channelUnit)}})},
         {"LegendChannel", std::move(legend)},
     });
 }

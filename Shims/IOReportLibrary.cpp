@@ -36,7 +36,8 @@ const PlatformObject* channelArray(const PlatformObject* dictionary) {
 
 const PlatformObject* channelAt(const PlatformObject* dictionary, std::int64_t index) {
     const PlatformObject* channels = channelArray(dictionary);
-    if (channels == nullptr || index < 0 || static_cast<std::uint64_t>(index) >= channels->count()) {
+    if (channels == nullptr || index < 0 ||
+        static_cast<std::uint64_t>(index) >= channels->count()) {
         return nullptr;
     }
     const PlatformObject* channel = channels->element(static_cast<std::size_t>(index));
@@ -168,8 +169,8 @@ void shimIOReportUnsubscribe(ShimIOReportSubscription* subscription) noexcept {
 }
 
 PlatformRef shimIOReportCreateSamples(const ShimIOReportSubscription& subscription) {
-    return subscription.library->functions().createSamples(
-        subscription.subscription.get(), subscription.channels.get(), nullptr);
+    return subscription.library->functions().createSamples(subscription.subscription.get(),
+                                                           subscription.channels.get(), nullptr);
 }
 
 PlatformRef shimIOReportCreateSamplesDelta(const IOReportLibrary& library,
@@ -252,7 +253,8 @@ std::optional<std::string> shimIOReportStateName(const IOReportLibrary& library,
     if (stateIndex < 0 || stateIndex >= stateCountOf(f, channel)) {
         return std::nullopt;
     }
-    const PlatformObject* name = f.stateGetNameForIndex(channel, static_cast<std::int32_t>(stateIndex));
+    const PlatformObject* name =
+        f.stateGetNameForIndex(channel, static_cast<std::int32_t>(stateIndex));
     if (name == nullptr || name->text() == nullptr) {
         return std::nullopt;
     }

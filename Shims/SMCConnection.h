@@ -40,8 +40,7 @@ public:
     // Opens the connection; a missing service or a refused open throws
     // ShimError "AppleSMC could not be opened (<result as signed decimal>)".
     SMCConnection();
-    explicit SMCConnection(const IOKitFunctions& functions,
-                           InfoCache& cache = InfoCache::shared());
+    explicit SMCConnection(const IOKitFunctions& functions, InfoCache& cache = InfoCache::shared());
     ~SMCConnection();
     SMCConnection(SMCConnection&& other) noexcept;
     SMCConnection& operator=(SMCConnection&&) = delete;

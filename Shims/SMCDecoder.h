@@ -23,8 +23,7 @@ namespace quillmere {
 // A type matches only exactly, trailing space included; any other type, or
 // too few bytes, gives none. No more than the first four bytes are read.
 struct SMCDecoder {
-    static std::optional<double> decode(std::span<const std::uint8_t> bytes,
-                                        std::string_view type);
+    static std::optional<double> decode(std::span<const std::uint8_t> bytes, std::string_view type);
 };
 
 }  // namespace quillmere

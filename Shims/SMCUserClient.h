@@ -10,18 +10,18 @@ namespace quillmere {
 // The record exchanged with the AppleSMC user client, 80 bytes, multi-byte
 // fields in the host's byte order. Both records are zeroed before each call.
 struct SMCParamRecord {
-    std::uint32_t key;            // input of commands 5 and 9; output of command 8
+    std::uint32_t key;  // input of commands 5 and 9; output of command 8
     std::uint8_t reserved[24];
     std::uint32_t dataSize;       // input of command 5 (bytes wanted); output of command 9
     std::uint32_t dataType;       // output of command 9, packed like a key
     std::uint8_t dataAttributes;  // not read
     std::uint8_t padding1[3];
-    std::uint8_t result;          // 0 success, else the SMC's own error code
-    std::uint8_t status;          // not read
-    std::uint8_t command;         // 5 read a value, 8 key at an index, 9 key information
+    std::uint8_t result;   // 0 success, else the SMC's own error code
+    std::uint8_t status;   // not read
+    std::uint8_t command;  // 5 read a value, 8 key at an index, 9 key information
     std::uint8_t padding2;
-    std::uint32_t index;          // input of command 8
-    std::uint8_t bytes[32];       // output of command 5
+    std::uint32_t index;     // input of command 8
+    std::uint8_t bytes[32];  // output of command 5
 };
 static_assert(sizeof(SMCParamRecord) == 80);
 static_assert(offsetof(SMCParamRecord, dataSize) == 28);

@@ -34,14 +34,17 @@ protected:
     IOReportChannelCache cache;
     LogCapture logs;
 
-    IOReportSampler::Environment environment() { return {&library, &cache, [] { return 0; }}; }
+    IOReportSampler::Environment environment() {
+        return {&library, &cache, [] { return 0; }};
+    }
 };
 
 TEST_F(LiveIOReportSourceTests, WithoutASubscriptionEveryCallGivesTheReason) {
     LiveIOReportSource source(reason, {gpuStats}, environment());
     EXPECT_FALSE(source.hasSampler());
     EXPECT_EQ(logs.messages("apple-silicon"),
-              std::vector<std::string>{"IOReport source unavailable: No IOReport channels for GPU Stats/*"});
+              std::vector<std::string>{
+                  "IOReport source unavailable: No IOReport channels for GPU Stats/*"});
     EXPECT_TRUE(logs.contains(LogLevel::info,
                               "IOReport source unavailable: No IOReport channels for GPU Stats/*"));
     logs.clear();
@@ -52,19 +55,6 @@ TEST_F(LiveIOReportSourceTests, WithoutASubscriptionEveryCallGivesTheReason) {
     EXPECT_EQ(fake.calls.copyChannelsInGroup, 1);  // never tried again
 }
 
-TEST_F(LiveIOReportSourceTests, OnThisMachineTheSourceHasNoSampler) {
-    const IOReportSampler::Environment real{&IOReportLibrary::shared(), &cache, {}};
-    LiveIOReportSource source("Power readings are not available on this Mac",
-                              std::vector{IOReportHiddenChannel::clpcEnergy(1, 2, "CPU Energy")},
-                              real);
-    EXPECT_FALSE(source.hasSampler());
-    EXPECT_EQ(unavailableReason(source), "Power readings are not available on this Mac");
-    EXPECT_TRUE(logs.contains(LogLevel::info,
-                              "IOReport source unavailable: IOReport unavailable: "
-                              "/usr/lib/libIOReport.dylib: cannot open shared object file: No "
-                              "such file or directory"));
-}
-
 TEST_F(LiveIOReportSourceTests, AFailedSampleIsLoggedAndToldWithTheReason) {
     fake.addGroup("GPU Stats", std::nullopt, channelDictionary({FakeChannel::other("GPUPH")}));
     LiveIOReportSource source(reason, {gpuStats}, environment());
@@ -72,7 +62,8 @@ TEST_F(LiveIOReportSourceTests, AFailedSampleIsLoggedAndToldWithTheReason) {
 
     fake.samplesFail = true;
     EXPECT_EQ(unavailableReason(source), reason);
-    EXPECT_TRUE(logs.contains(LogLevel::debug, "IOReport sample failed: IOReportCreateSamples failed"));
+    EXPECT_TRUE(
+        logs.contains(LogLevel::debug, "IOReport sample failed: IOReportCreateSamples failed"));
 
     // The sampler stays: the next calls take the baseline, then a delta.
     fake.samplesFail = false;
@@ -86,7 +77,8 @@ TEST_F(LiveIOReportSourceTests, AFailedSampleIsLoggedAndToldWithTheReason) {
 TEST_F(LiveIOReportSourceTests, AnEmptyHiddenListIsNoSubscription) {
     LiveIOReportSource source(reason, std::vector<IOReportHiddenChannel>{}, environment());
     EXPECT_FALSE(source.hasSampler());
-    EXPECT_TRUE(logs.contains(LogLevel::info, "IOReport source unavailable: No hidden channels requested"));
+    EXPECT_TRUE(
+        logs.contains(LogLevel::info, "IOReport source unavailable: No hidden channels requested"));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/CodingError.h"
 #include "Providers/PowerCalculator.h"
 
 namespace quillmere {
@@ -25,8 +26,7 @@ IOReportDelta energyDelta(const std::string& group, const std::vector<Energy>& c
                           std::uint64_t interval = second) {
     IOReportDelta delta;
     for (const Energy& e : channels) {
-        delta.channels.push_back(
-            {group, "", e.name, e.unit, IOReportChannel::Format::simple, {}});
+        delta.channels.push_back({group, "", e.name, e.unit, IOReportChannel::Format::simple, {}});
         delta.values.push_back(e.value);
     }
     delta.offsets = IOReportDelta::offsetsFor(delta.channels);
@@ -41,8 +41,8 @@ TEST(PowerCalculatorTests, JoulesPerUnit) {
         const char* unit;
         std::optional<double> joules;
     };
-    const Case cases[] = {{"mJ", 0.001},        {"uJ", 0.000001},       {"\xC2\xB5J", 0.000001},
-                          {"nJ", 0.000000001},  {"J", std::nullopt},    {"", std::nullopt},
+    const Case cases[] = {{"mJ", 0.001},        {"uJ", 0.000001},           {"\xC2\xB5J", 0.000001},
+                          {"nJ", 0.000000001},  {"J", std::nullopt},        {"", std::nullopt},
                           {"MJ", std::nullopt}, {"\xCE\xBCJ", std::nullopt}};  // Greek mu
     for (const Case& c : cases) {
         SCOPED_TRACE(c.unit);
@@ -73,9 +73,15 @@ TEST(PowerCalculatorTests, WattsOfOneChannel) {
 }
 
 TEST(PowerCalculatorTests, LayoutFindsTheFirstChannelOfEachName) {
-    const IOReportDelta delta = energyDelta(
-        "Energy Model", {{"ANE", 0}, {"DRAM", 0}, {"PACC1_CPU", 0}, {"ANE0", 0}, {"EACC_CPU", 0},
-                         {"PACC0_CPU", 0}, {"CPU Energy", 0}, {"CPU Energy", 0}, {"PACC_CPU", 0}});
+    const IOReportDelta delta = energyDelta("Energy Model", {{"ANE", 0},
+                                                             {"DRAM", 0},
+                                                             {"PACC1_CPU", 0},
+                                                             {"ANE0", 0},
+                                                             {"EACC_CPU", 0},
+                                                             {"PACC0_CPU", 0},
+                                                             {"CPU Energy", 0},
+                                                             {"CPU Energy", 0},
+                                                             {"PACC_CPU", 0}});
     const auto layout = PowerCalculator::layout(delta.channels);
     EXPECT_TRUE(layout.hasEnergyModel);
     EXPECT_FALSE(layout.hasCLPC);
@@ -126,8 +132,10 @@ TEST(PowerCalculatorTests, TheEnergyModelGivesEveryComponent) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::vector<Energy> channels = {{"CPU Energy", 4 * watt}, {"GPU Energy", watt},
-                                        {"ANE", watt / 4},        {"DRAM0", watt / 2},
+        std::vector<Energy> channels = {{"CPU Energy", 4 * watt},
+                                        {"GPU Energy", watt},
+                                        {"ANE", watt / 4},
+                                        {"DRAM0", watt / 2},
                                         {"EACC_CPU", watt / 8}};
         channels.insert(channels.end(), c.channels.begin(), c.channels.end());
         PowerCalculator calculator;
@@ -164,8 +172,8 @@ TEST(PowerCalculatorTests, ACPUCounterStuckAtZeroIsWithdrawnAfterThreeTicks) {
         raw.systemWatts = 9;
         return raw;
     };
-    const std::vector<Energy> zero = {{"CPU Energy", 0}, {"GPU Energy", 2 * watt},
-                                      {"ANE Energy", watt}};
+    const std::vector<Energy> zero = {
+        {"CPU Energy", 0}, {"GPU Energy", 2 * watt}, {"ANE Energy", watt}};
     struct Step {
         const char* name;
         PowerRaw raw;
@@ -202,7 +210,8 @@ TEST(PowerCalculatorTests, ACPUCounterStuckAtZeroIsWithdrawnAfterThreeTicks) {
 TEST(PowerCalculatorTests, ZeroCPUPowerNeverCountsAsMoving) {
     PowerCalculator calculator;
     for (int i = 0; i < 4; ++i) {
-        (void)calculator.calculate({{energyDelta("CLPC", {{"CPU Energy", 0}})}, std::nullopt, true});
+        (void)calculator.calculate(
+            {{energyDelta("CLPC", {{"CPU Energy", 0}})}, std::nullopt, true});
     }
     EXPECT_FALSE(calculator.clpcCPUMoved());
     EXPECT_EQ(calculator.cpuZeroStreak(), 4);
@@ -240,8 +249,9 @@ TEST(PowerCalculatorTests, WithoutCountersOnlyTheSystemFigureRemains) {
     EXPECT_FALSE(sample.isEmpty());
     EXPECT_TRUE(PowerSample{}.isEmpty());
     // A delta of neither family counts for nothing.
-    EXPECT_EQ(calculator.calculate({{energyDelta("GPU Stats", {{"CPU Energy", watt}})}, 12.0, false}),
-              expected);
+    EXPECT_EQ(
+        calculator.calculate({{energyDelta("GPU Stats", {{"CPU Energy", watt}})}, 12.0, false}),
+        expected);
 }
 
 TEST(PowerCalculatorTests, TheChipSumsWhatIsPresent) {
@@ -259,7 +269,8 @@ TEST(PowerCalculatorTests, TheChipSumsWhatIsPresent) {
 TEST(PowerCalculatorTests, EachDeltaPositionKeepsItsOwnLayout) {
     PowerCalculator calculator;
     const IOReportDelta model = energyDelta("Energy Model", {{"CPU Energy", watt}});
-    const IOReportDelta driver = energyDelta("CLPC", {{"GPU Energy", watt}, {"CPU Energy", 3 * watt}});
+    const IOReportDelta driver =
+        energyDelta("CLPC", {{"GPU Energy", watt}, {"CPU Energy", 3 * watt}});
     // The driver's delta second: it still wins, read through its own layout.
     PowerSample sample = calculator.calculate({{model, driver}, std::nullopt, false});
     EXPECT_EQ(sample.source, Source::clpc);
@@ -270,6 +281,19 @@ TEST(PowerCalculatorTests, EachDeltaPositionKeepsItsOwnLayout) {
     sample = calculator.calculate({{model}, std::nullopt, false});
     EXPECT_EQ(sample.source, Source::energyModel);
     EXPECT_EQ(sample.cpu, 1.0);
+}
+
+TEST(PowerCalculatorTests, TheRawRecordCodesAsJSON) {
+    PowerRaw raw{{energyDelta("Energy Model", {{"GPU Energy", watt}})}, std::nullopt, true};
+    nlohmann::json j = raw;
+    EXPECT_FALSE(j.contains("systemWatts"));
+    EXPECT_EQ(j.get<PowerRaw>(), raw);
+    raw.systemWatts = 12.5;
+    j = raw;
+    EXPECT_EQ(j.at("systemWatts"), 12.5);
+    EXPECT_EQ(j.get<PowerRaw>(), raw);
+    j.erase("clpcVerified");
+    EXPECT_THROW((void)j.get<PowerRaw>(), DecodingError);
 }
 
 }  // namespace

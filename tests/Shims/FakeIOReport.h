@@ -20,10 +20,11 @@ struct FakeChannel {
     static PlatformRef simple(std::optional<std::string> group, std::optional<std::string> subgroup,
                               std::optional<std::string> name, std::optional<std::string> unit,
                               std::int64_t value);
-    static PlatformRef state(std::optional<std::string> group, std::optional<std::string> subgroup,
-                             std::optional<std::string> name,
-                             std::vector<std::pair<std::optional<std::string>, std::int64_t>> states,
-                             std::optional<std::int32_t> reportedCount = std::nullopt);
+    static PlatformRef state(
+        std::optional<std::string> group, std::optional<std::string> subgroup,
+        std::optional<std::string> name,
+        std::vector<std::pair<std::optional<std::string>, std::int64_t>> states,
+        std::optional<std::int32_t> reportedCount = std::nullopt);
     static PlatformRef other(std::string name, std::int32_t format = 3);
 };
 

@@ -69,11 +69,12 @@ TEST_F(IOReportSamplerTests, WithoutTheLibraryItFailsWithTheLoadersMessage) {
     loader.error = "libIOReport.dylib: cannot open shared object file";
     const IOReportLibrary missing = IOReportLibrary::load(loader);
     const IOReportSampler::Environment env{&missing, &cache, {}};
-    const std::string expected = "IOReport unavailable: libIOReport.dylib: cannot open shared object file";
+    const std::string expected =
+        "IOReport unavailable: libIOReport.dylib: cannot open shared object file";
     EXPECT_EQ(failureOf([&] { IOReportSampler({energyModel}, env); }), expected);
     EXPECT_EQ(failureOf([&] {
-                  IOReportSampler(std::vector{IOReportHiddenChannel::clpcEnergy(1, 2, "CPU Energy")},
-                                  env);
+                  IOReportSampler(
+                      std::vector{IOReportHiddenChannel::clpcEnergy(1, 2, "CPU Energy")}, env);
               }),
               expected);
 }
@@ -93,23 +94,23 @@ TEST_F(IOReportSamplerTests, AListThatFindsNothingFailsAndIsRememberedAsSuch) {
     EXPECT_EQ(fake.calls.copyChannelsInGroup, 1);  // answered from the cache
     EXPECT_EQ(fake.calls.createSubscription, 0);
 
-    EXPECT_EQ(failureOf([&] { sampler({gpuStats, clusterPower}); }),
+    EXPECT_EQ(failureOf([&] {
+                  sampler({gpuStats, clusterPower});
+              }),
               "No IOReport channels for GPU Stats/*, SoC Stats/Cluster Power States");
 }
 
 TEST_F(IOReportSamplerTests, ChannelNameSetsKeepOnlyTheirChannels) {
-    fake.addGroup("GPU Stats", "GPU Performance States",
-                  channelDictionary({
-                      FakeChannel::state("GPU Stats", "GPU Performance States", " GPUPH ",
-                                         {{"IDLE", 0}}),
-                      FakeChannel::state("GPU Stats", "GPU Performance States", "GPU_CLTM",
-                                         {{"NO_CLTM", 0}}),
-                      FakeChannel::simple("GPU Stats", "GPU Performance States", std::nullopt,
-                                          "", 0),
-                  }));
+    fake.addGroup(
+        "GPU Stats", "GPU Performance States",
+        channelDictionary({
+            FakeChannel::state("GPU Stats", "GPU Performance States", " GPUPH ", {{"IDLE", 0}}),
+            FakeChannel::state("GPU Stats", "GPU Performance States", "GPU_CLTM", {{"NO_CLTM", 0}}),
+            FakeChannel::simple("GPU Stats", "GPU Performance States", std::nullopt, "", 0),
+        }));
     fake.addGroup("SoC Stats", "Cluster Power States",
-                  channelDictionary({FakeChannel::state("SoC Stats", "Cluster Power States",
-                                                        "ANE0", {{"IDLE", 0}})}));
+                  channelDictionary({FakeChannel::state("SoC Stats", "Cluster Power States", "ANE0",
+                                                        {{"IDLE", 0}})}));
     const IOReportSelector gpuph{"GPU Stats", "GPU Performance States",
                                  std::set<std::string>{"GPUPH"}};
     const IOReportSelector none{"GPU Stats", "GPU Performance States",
@@ -156,8 +157,9 @@ TEST_F(IOReportSamplerTests, ALaterSamplerForTheSameListStartsFromTheCache) {
 }
 
 TEST_F(IOReportSamplerTests, HiddenChannelsSubscribeAsDescribed) {
-    EXPECT_EQ(failureOf([&] { IOReportSampler(std::vector<IOReportHiddenChannel>{}, environment()); }),
-              "No hidden channels requested");
+    EXPECT_EQ(
+        failureOf([&] { IOReportSampler(std::vector<IOReportHiddenChannel>{}, environment()); }),
+        "No hidden channels requested");
     const std::vector hidden = {IOReportHiddenChannel::clpcEnergy(7, 1, "CPU Energy"),
                                 IOReportHiddenChannel::clpcEnergy(7, 2, "GPU Energy")};
     IOReportSampler s(hidden, environment());
@@ -252,12 +254,18 @@ TEST_F(IOReportSamplerTests, TheLayoutFollowsTheChannels) {
         {"first layout", {a, b}, {"a", "b"}, {1, 2}},
         {"unchanged", {a, b}, {"a", "b"}, {1, 2}},
         {"one channel more", {a, b, c}, {"a", "b", "c"}, {1, 2, 3}},
-        {"same counts, renamed", {a, b, FakeChannel::simple("G", "", "d", "mJ", 4)},
-         {"a", "b", "d"}, {1, 2, 4}},
-        {"same counts, reordered", {b, a, FakeChannel::simple("G", "", "d", "mJ", 4)},
-         {"b", "a", "d"}, {2, 1, 4}},
+        {"same counts, renamed",
+         {a, b, FakeChannel::simple("G", "", "d", "mJ", 4)},
+         {"a", "b", "d"},
+         {1, 2, 4}},
+        {"same counts, reordered",
+         {b, a, FakeChannel::simple("G", "", "d", "mJ", 4)},
+         {"b", "a", "d"},
+         {2, 1, 4}},
         {"same value count, simple became a one-state channel",
-         {b, a, FakeChannel::state("G", "", "d", {{"ON", 9}})}, {"b", "a", "d"}, {2, 1, 9}},
+         {b, a, FakeChannel::state("G", "", "d", {{"ON", 9}})},
+         {"b", "a", "d"},
+         {2, 1, 9}},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);

@@ -65,7 +65,10 @@ TEST_F(SMCConnectionTests, KeyInformationIsAskedOncePerProcessAndOnlyWhenValid) 
     smc.add("TC0P", "sp78", {0x28, 0x80});
     smc.add("ZERO", "ui8 ", {}, 0);
     smc.add("HUGE", "ui8 ", {1}, 33);
-    smc.add("ODD!", "\xFF" "bcd", {1});
+    smc.add("ODD!",
+            "\xFF"
+            "bcd",
+            {1});
 
     SMCConnection first = connect();
     EXPECT_EQ(first.info("TC0P"), (SMCKeyInfo{2, "sp78"}));
@@ -86,7 +89,9 @@ TEST_F(SMCConnectionTests, KeyInformationIsAskedOncePerProcessAndOnlyWhenValid) 
         EXPECT_EQ(first.info(c.key), std::nullopt);
         EXPECT_EQ(smc.calls.keyInfo, before + 2);  // nothing cached, asked again
     }
-    EXPECT_EQ(first.info("ODD!"), (SMCKeyInfo{1, "\xEF\xBF\xBD" "bcd"}));
+    EXPECT_EQ(first.info("ODD!"), (SMCKeyInfo{1,
+                                              "\xEF\xBF\xBD"
+                                              "bcd"}));
 }
 
 TEST_F(SMCConnectionTests, ValuesDecodeUnderTheirType) {

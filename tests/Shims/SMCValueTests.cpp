@@ -26,7 +26,10 @@ TEST(SMCValueTests, KeysPackTheirFourCharactersHighestFirst) {
         {"a type code with a space", "flt ", 0x666C7420},
         {"two letters", "TC", std::nullopt},
         {"five letters", "TC0PX", std::nullopt},
-        {"an accented letter makes four bytes", "\xC3\xA9" "AB", std::nullopt},
+        {"an accented letter makes four bytes",
+         "\xC3\xA9"
+         "AB",
+         std::nullopt},
         {"empty", "", std::nullopt},
     };
     for (const Case& c : cases) {
@@ -45,11 +48,15 @@ TEST(SMCValueTests, LiteralsThatAreNoKeyGiveCodeZero) {
     static_assert(power.code == 0x50535452);
     constexpr SMCKey tooShort = "TC";
     static_assert(tooShort.code == 0);
-    constexpr SMCKey accented = "\xC3\xA9" "AB";
+    constexpr SMCKey accented =
+        "\xC3\xA9"
+        "AB";
     static_assert(accented.code == 0);
     EXPECT_EQ(tooShort.description(), std::string(4, '\0'));
     // Bytes that are no UTF-8 read with the replacement character.
-    EXPECT_EQ(SMCKey(0x41FF4243).description(), "A\xEF\xBF\xBD" "BC");
+    EXPECT_EQ(SMCKey(0x41FF4243).description(),
+              "A\xEF\xBF\xBD"
+              "BC");
 }
 
 TEST(SMCValueTests, KeysAreEqualAndHashedByCode) {

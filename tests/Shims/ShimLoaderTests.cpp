@@ -157,9 +157,7 @@ protected:
     HIDLibrary library = fake.library();
     char message[ShimMessage::capacity] = {};
 
-    ShimHIDSensorsHandle open() {
-        return shimHIDOpen(library, 0xFF00, 5, message, sizeof message);
-    }
+    ShimHIDSensorsHandle open() { return shimHIDOpen(library, 0xFF00, 5, message, sizeof message); }
 };
 
 TEST_F(HIDShimTests, OpenFailuresReleaseWhatWasMadeAndSayWhy) {
@@ -231,7 +229,9 @@ TEST_F(HIDShimTests, NoMatchingServicesIsAnEmptySuccess) {
 }
 
 TEST_F(HIDShimTests, ProductNamesAndTemperaturesByIndex) {
-    fake.services = {{"PMU tdie1", 41.5}, {std::nullopt, 30.0}, {"NAND CH0", std::nullopt},
+    fake.services = {{"PMU tdie1", 41.5},
+                     {std::nullopt, 30.0},
+                     {"NAND CH0", std::nullopt},
                      {std::nullopt, 22.0, true}};
     auto sensors = open();
     ASSERT_NE(sensors, nullptr);
@@ -392,8 +392,8 @@ TEST_F(IOReportShimTests, FillValuesFlattensInChannelOrder) {
 TEST_F(IOReportShimTests, ChannelCountNeedsAChannelArray) {
     EXPECT_EQ(shimIOReportChannelCount(nullptr), 0u);
     EXPECT_EQ(shimIOReportChannelCount(PlatformObject::dictionary().get()), 0u);
-    const PlatformRef notArray = PlatformObject::dictionary(
-        {{"IOReportChannels", PlatformObject::string("channels")}});
+    const PlatformRef notArray =
+        PlatformObject::dictionary({{"IOReportChannels", PlatformObject::string("channels")}});
     EXPECT_EQ(shimIOReportChannelCount(notArray.get()), 0u);
     EXPECT_EQ(shimIOReportChannelCount(channelDictionary({FakeChannel::other("x")}).get()), 1u);
 }
@@ -437,15 +437,15 @@ TEST_F(IOReportShimTests, CopyingAGroupPassesTheSubgroupOrNone) {
     fake.addGroup("GPU Stats", "GPU Performance States",
                   channelDictionary({FakeChannel::other("one")}));
     EXPECT_EQ(shimIOReportChannelText(
-                  library, shimIOReportCopyChannelsInGroup(library, "GPU Stats", std::nullopt).get(),
-                  0, 2),
-              "all");
-    EXPECT_EQ(shimIOReportChannelText(
                   library,
-                  shimIOReportCopyChannelsInGroup(library, "GPU Stats", "GPU Performance States")
-                      .get(),
-                  0, 2),
-              "one");
+                  shimIOReportCopyChannelsInGroup(library, "GPU Stats", std::nullopt).get(), 0, 2),
+              "all");
+    EXPECT_EQ(
+        shimIOReportChannelText(
+            library,
+            shimIOReportCopyChannelsInGroup(library, "GPU Stats", "GPU Performance States").get(),
+            0, 2),
+        "one");
     EXPECT_EQ(shimIOReportCopyChannelsInGroup(library, "GPU Stats", ""), nullptr);
 }
 
