@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -228,6 +229,22 @@ TEST(LinuxThermalSourceTests, TripsCoolingDevicesAndCountersRaiseTheLevel) {
         LinuxThermalSource source{SystemRoot(tree.root())};
         EXPECT_EQ(source.read().level, c.level);
     }
+}
+
+TEST(LinuxThermalSourceTests, AFileThatFailsToReadIsNoValue) {
+    testing::TempTree tree(fixture("laptop"));
+    const std::filesystem::path zone =
+        std::filesystem::path(tree.root()) / "sys/devices/virtual/thermal/thermal_zone2";
+    // The hot zone's temperature cannot be read (a directory gives EISDIR, as
+    // a sensor that is down gives ENODATA): that zone says nothing, the
+    // others still count.
+    std::filesystem::remove(zone / "temp");
+    std::filesystem::create_directory(zone / "temp");
+    tree.write("/sys/devices/virtual/thermal/thermal_zone0/temp", "119000\n");
+    LinuxThermalSource source{SystemRoot(tree.root())};
+    EXPECT_EQ(source.read().level, Level::critical);
+    tree.write("/sys/devices/virtual/thermal/thermal_zone0/temp", "40000\n");
+    EXPECT_EQ(source.read().level, Level::nominal);
 }
 
 TEST(LinuxThermalSourceTests, AThrottleCounterThatRoseIsSeriousForOneRead) {
