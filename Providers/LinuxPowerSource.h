@@ -1,0 +1,67 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "Platform/SystemRoot.h"
+#include "Providers/LinuxEnergyCounters.h"
+#include "Providers/PowerSource.h"
+#include "Providers/SysfsReader.h"
+
+namespace quillmere {
+
+// Power from the kernel's energy counters and the SMC's system power.
+//
+//   PowerRaw        Linux
+//   deltas          one delta in group "Energy Model", simple channels in
+//                   unit "uJ" (see LinuxEnergyCounters for the domains):
+//                     "CPU Energy"  RAPL core, summed over packages
+//                     "GPU Energy"  RAPL uncore (the integrated GPU), else a
+//                                   discrete i915/xe card's hwmon energy1_input
+//                     "DRAM"        RAPL dram
+//                   a channel is left out of a tick whose counter gave no
+//                   difference
+//   systemWatts     RAPL psys energy ÷ interval where the platform has that
+//                   domain (the SoC, memory and often more of the board, not
+//                   always the whole machine); else the SMC hwmon power
+//                   channel whose devicetree key (apple,key-id) is "PSTR"
+//                   (Apple silicon, µW ÷ 10^6); else none (AMD desktops)
+//   clpcVerified    true: there is no power-management driver counter here
+//
+// There is no Neural Engine, per-cluster or package figure: the package
+// energy holds the other domains and has no place of its own.
+//
+// energy_uj is readable by root only since Linux 5.10. Without read access
+// every counter gives nothing, and with no system figure either the source
+// reports "Power readings are not available on this Mac"; it never asks for
+// more rights. fallBackToEnergyModel does nothing, as these counters are
+// the Energy Model's already.
+class LinuxPowerSource final : public PowerSource {
+public:
+    using Clock = std::function<std::uint64_t()>;
+
+    static constexpr const char* unavailableReason = "Power readings are not available on this Mac";
+
+    explicit LinuxPowerSource(SystemRoot root = {}, SysfsReader reader = {}, Clock clock = {});
+
+    std::optional<PowerRaw> read() override;
+    void fallBackToEnergyModel() override {}
+    void rebaseline() override;
+
+    // The hwmon input holding the SMC's "PSTR" power, when there is one.
+    static std::optional<std::string> systemPowerInput(const SystemRoot& root, SysfsReader& reader);
+
+private:
+    std::optional<double> smcSystemWatts();
+
+    SysfsReader reader_;
+    Clock clock_;
+    LinuxEnergyCounters counters_;
+    std::optional<std::string> systemPowerPath_;
+    LinuxEnergyCounters::Reading reading_;
+    IOReportChannel cpuChannel_, gpuChannel_, dramChannel_;
+};
+
+}  // namespace quillmere

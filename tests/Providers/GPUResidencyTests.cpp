@@ -1,0 +1,183 @@
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <memory>
+#include <string>
+
+#include "Core/MetricError.h"
+#include "Providers/LinuxGPUResidencySource.h"
+#include "TempTree.h"
+
+namespace quillmere {
+namespace {
+
+const std::string fixtures = QUILLMERE_SYSTEM_FIXTURES;
+const std::string rc6 = "/sys/devices/pci0000:00/0000:00:02.0/drm/card0/gt/gt0/rc6_residency_ms";
+const std::string npu = "/sys/devices/pci0000:00/0000:00:0b.0/npu_busy_time_us";
+
+struct VirtualClock {
+    std::shared_ptr<std::uint64_t> now = std::make_shared<std::uint64_t>(7'000'000'000'000);
+    LinuxGPUResidencySource::Clock function() const {
+        return [now = now] { return *now; };
+    }
+};
+
+std::vector<std::int64_t> residencies(const IOReportDelta& delta, std::string_view channel) {
+    const auto index = delta.index(channel);
+    if (!index) {
+        return {};
+    }
+    const auto run = delta.stateResidencies(static_cast<std::int64_t>(*index));
+    return {run.begin(), run.end()};
+}
+
+TEST(LinuxGPUResidencySourceTests, IntelGPUIdleTimeAndNPUBusyTimeBecomeStateResidencies) {
+    testing::TempTree tree(fixtures + "/laptop");
+    VirtualClock clock;
+    LinuxGPUResidencySource source(SystemRoot(tree.root()), SysfsReader(), clock.function());
+    ASSERT_TRUE(source.hasGPU());
+    ASSERT_TRUE(source.hasNeuralEngine());
+    EXPECT_EQ(source.sample(), std::nullopt);  // the baseline
+    *clock.now += 2'000'000'000;
+    tree.write(rc6, "81236067\n");  // 1.5 s in RC6 of 2 s
+    tree.write(npu, "52840000\n");  // busy 0.5 s
+    const auto delta = source.sample();
+    ASSERT_TRUE(delta.has_value());
+    EXPECT_EQ(delta->intervalNanoseconds, 2'000'000'000u);
+    ASSERT_EQ(delta->channels.size(), 2u);
+    const IOReportChannel& gpu = delta->channels[0];
+    EXPECT_EQ(gpu.group, "GPU Stats");
+    EXPECT_EQ(gpu.subgroup, "GPU Performance States");
+    EXPECT_EQ(gpu.name, "GPUPH");
+    EXPECT_EQ(gpu.format, IOReportChannel::Format::state);
+    EXPECT_EQ(gpu.states, (std::vector<std::string>{"IDLE", "ON"}));
+    EXPECT_EQ(residencies(*delta, "GPUPH"),
+              (std::vector<std::int64_t>{1'500'000'000, 500'000'000}));
+    const IOReportChannel& ane = delta->channels[1];
+    EXPECT_EQ(ane.group, "SoC Stats");
+    EXPECT_EQ(ane.subgroup, "Cluster Power States");
+    EXPECT_EQ(ane.states, (std::vector<std::string>{"ACT", "IDLE"}));
+    EXPECT_EQ(residencies(*delta, "ANE0"), (std::vector<std::int64_t>{500'000'000, 1'500'000'000}));
+    EXPECT_EQ(delta->offsets, (std::vector<std::int64_t>{0, 2}));
+}
+
+TEST(LinuxGPUResidencySourceTests, OddCounterMovesStayInsideTheInterval) {
+    struct Case {
+        const char* name;
+        const char* after;  // rc6 ms after one second; it starts at 81234567
+        std::optional<std::vector<std::int64_t>> gpu;
+    };
+    const Case cases[] = {
+        // Millisecond counters and the clock drift apart a little.
+        {"more idle than the interval", "81236567", std::vector<std::int64_t>{1'000'000'000, 0}},
+        {"no idle at all", "81234567", std::vector<std::int64_t>{0, 1'000'000'000}},
+        {"went back: restarted", "12", std::nullopt},
+        {"garbage", "eighty\n", std::nullopt},
+        {"overflowing", "99999999999999999999999", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::TempTree tree;
+        tree.link("/sys/class/drm/card0", "../../devices/pci0000:00/0000:00:02.0/drm/card0");
+        tree.link("/sys/devices/pci0000:00/0000:00:02.0/drm/card0/device", "../../../0000:00:02.0");
+        tree.link("/sys/devices/pci0000:00/0000:00:02.0/driver", "../../../bus/pci/drivers/i915");
+        tree.write(rc6, "81234567\n");
+        VirtualClock clock;
+        LinuxGPUResidencySource source(SystemRoot(tree.root()), SysfsReader(), clock.function());
+        ASSERT_FALSE(source.hasNeuralEngine());
+        source.sample();
+        *clock.now += 1'000'000'000;
+        tree.write(rc6, c.after);
+        std::optional<IOReportDelta> delta;
+        try {
+            delta = source.sample();
+        } catch (const MetricError& error) {
+            EXPECT_EQ(error.reason(), "GPU activity is not available on this Mac");
+        }
+        EXPECT_EQ(delta ? std::optional(residencies(*delta, "GPUPH")) : std::nullopt, c.gpu);
+    }
+}
+
+TEST(LinuxGPUResidencySourceTests, FindsTheCounterOfEachDriverGeneration) {
+    struct Case {
+        const char* name;
+        const char* driver;
+        const char* counter;  // under the card directory
+    };
+    const Case cases[] = {
+        {"i915", "i915", "/gt/gt0/rc6_residency_ms"},
+        {"i915 before multi-GT", "i915", "/power/rc6_residency_ms"},
+        {"xe", "xe", "/device/tile0/gt0/gtidle/idle_residency_ms"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::TempTree tree;
+        const std::string device = "/sys/devices/pci0000:00/0000:03:00.0";
+        tree.link("/sys/class/drm/card0", "../../devices/pci0000:00/0000:03:00.0/drm/card0");
+        tree.link(device + "/drm/card0/device", "../../../0000:03:00.0");
+        tree.link(device + "/driver", std::string("../../../bus/pci/drivers/") + c.driver);
+        tree.write(device + "/drm/card0" + c.counter, "1000\n");
+        VirtualClock clock;
+        LinuxGPUResidencySource source(SystemRoot(tree.root()), SysfsReader(), clock.function());
+        source.sample();
+        *clock.now += 1'000'000'000;
+        tree.write(device + "/drm/card0" + c.counter, "1250\n");
+        const auto delta = source.sample();
+        ASSERT_TRUE(delta.has_value());
+        EXPECT_EQ(residencies(*delta, "GPUPH"),
+                  (std::vector<std::int64_t>{250'000'000, 750'000'000}));
+    }
+}
+
+TEST(LinuxGPUResidencySourceTests, MachinesWithoutACounterAreUnavailable) {
+    for (const char* machine : {"amd-desktop", "asahi-m1", "container"}) {
+        SCOPED_TRACE(machine);
+        LinuxGPUResidencySource source{SystemRoot(fixtures + "/" + machine)};
+        EXPECT_FALSE(source.hasGPU());
+        try {
+            source.sample();
+            ADD_FAILURE() << "sampled";
+        } catch (const MetricError& error) {
+            EXPECT_EQ(error.reason(), "GPU activity is not available on this Mac");
+        }
+    }
+}
+
+TEST(LinuxGPUResidencySourceTests, AnUnreadableCounterLeavesItsChannelOutUntilItCountsAgain) {
+    testing::TempTree tree(fixtures + "/laptop");
+    auto failing = std::make_shared<int>(0);
+    SysfsReader reader([failing](const std::string& path, std::string& out) {
+        if (*failing != 0 && path.ends_with("rc6_residency_ms")) {
+            out.clear();
+            return *failing;
+        }
+        return SysfsReader::readFile(path, out);
+    });
+    VirtualClock clock;
+    LinuxGPUResidencySource source(SystemRoot(tree.root()), reader, clock.function());
+    source.sample();
+    const auto tick = [&] {
+        *clock.now += 1'000'000'000;
+        return source.sample();
+    };
+    *failing = EIO;
+    auto delta = tick();
+    ASSERT_TRUE(delta.has_value());
+    EXPECT_FALSE(delta->index("GPUPH").has_value());
+    EXPECT_TRUE(delta->index("ANE0").has_value());
+    *failing = 0;
+    delta = tick();  // the GPU counter's baseline again
+    EXPECT_FALSE(delta->index("GPUPH").has_value());
+    delta = tick();
+    EXPECT_TRUE(delta->index("GPUPH").has_value());
+    // Nothing readable at all: the source cannot deliver.
+    SysfsReader nothing([](const std::string&, std::string& out) {
+        out.clear();
+        return EACCES;
+    });
+    LinuxGPUResidencySource blind(SystemRoot(tree.root()), nothing, clock.function());
+    EXPECT_THROW(blind.sample(), MetricError);
+}
+
+}  // namespace
+}  // namespace quillmere
