@@ -29,6 +29,7 @@ const std::array<SensorsCalculator::FanKeys, 10>& SensorsCalculator::fanKeys() {
 SensorsSample SensorsCalculator::sample(const SMCValues& smc, const HIDValues& hid,
                                         const ChipProfile* profile, bool verified) {
     SensorsSample out;
+    out.temperatures.reserve(TemperatureGroups::allCases.size());
     for (const TemperatureGroup group : TemperatureGroups::allCases) {
         std::int64_t count = 0;
         double sum = 0;
@@ -76,6 +77,7 @@ std::vector<FanReading> SensorsCalculator::fans(const SMCValues& smc) {
         return out;
     }
     const auto n = static_cast<std::size_t>(std::trunc(count->second));
+    out.reserve(n);
     const auto valueOf = [&](const std::string& key) -> std::optional<double> {
         const auto value = smc.find(key);
         return value == smc.end() ? std::nullopt : std::optional<double>(value->second);

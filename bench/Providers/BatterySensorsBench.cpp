@@ -11,6 +11,8 @@
 #include "Core/MonotonicClock.h"
 #include "Providers/BatteryProvider.h"
 #include "Providers/LinuxBatterySource.h"
+#include "Providers/LinuxSensorsSource.h"
+#include "Providers/SensorsProvider.h"
 #include "bench/Support/AllocationCounter.h"
 
 namespace quillmere {
@@ -45,6 +47,14 @@ void BM_BatteryTick(benchmark::State& state) {
     measure(state, provider);
 }
 BENCHMARK(BM_BatteryTick);
+
+// The laptop's chip has no profile: the package and drive temperatures and
+// the fan.
+void BM_SensorsTick(benchmark::State& state) {
+    SensorsProvider provider(std::make_unique<LinuxSensorsSource>(laptop()), nullptr, false);
+    measure(state, provider);
+}
+BENCHMARK(BM_SensorsTick);
 
 }  // namespace
 }  // namespace quillmere
