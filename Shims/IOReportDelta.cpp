@@ -1,5 +1,7 @@
 #include "Shims/IOReportDelta.h"
 
+#include "Platform/StrictJSON.h"
+
 namespace quillmere {
 
 std::optional<std::int64_t> IOReportDelta::simpleValue(std::int64_t index) const {
@@ -55,6 +57,38 @@ std::vector<std::int64_t> IOReportDelta::offsetsFor(const std::vector<IOReportCh
         running += static_cast<std::int64_t>(channel.valueCount());
     }
     return offsets;
+}
+
+// Channels decode through their own reader, found by this name.
+static void fromJSON(const nlohmann::json& j, IOReportChannel& channel) {
+    from_json(j, channel);
+}
+
+void to_json(nlohmann::json& j, const IOReportDelta& delta) {
+    j = nlohmann::json::object();
+    j["channels"] = delta.channels;
+    j["offsets"] = delta.offsets;
+    j["values"] = delta.values;
+    j["intervalNanoseconds"] = delta.intervalNanoseconds;
+}
+
+void from_json(const nlohmann::json& j, IOReportDelta& delta) {
+    using namespace json_coding;
+    requireObject(j, "an IOReport delta");
+    IOReportDelta decoded;
+    decoded.channels = required<std::vector<IOReportChannel>>(j, "channels");
+    decoded.offsets = required<std::vector<std::int64_t>>(j, "offsets");
+    decoded.values = required<std::vector<std::int64_t>>(j, "values");
+    decoded.intervalNanoseconds = required<std::uint64_t>(j, "intervalNanoseconds");
+    std::size_t total = 0;
+    for (const IOReportChannel& channel : decoded.channels) {
+        total += channel.valueCount();
+    }
+    if (decoded.offsets != IOReportDelta::offsetsFor(decoded.channels) ||
+        decoded.values.size() != total) {
+        throw DecodingError("an IOReport delta whose values do not match its channels");
+    }
+    delta = std::move(decoded);
 }
 
 }  // namespace quillmere

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "Shims/IOReportChannel.h"
 
 namespace quillmere {
@@ -41,5 +43,11 @@ struct IOReportDelta {
 
     friend bool operator==(const IOReportDelta&, const IOReportDelta&) = default;
 };
+
+// JSON: an object keyed "channels", "offsets", "values" and
+// "intervalNanoseconds". Decoding throws DecodingError, also for a delta
+// whose offsets or value count break the invariant.
+void to_json(nlohmann::json& j, const IOReportDelta& delta);
+void from_json(const nlohmann::json& j, IOReportDelta& delta);
 
 }  // namespace quillmere

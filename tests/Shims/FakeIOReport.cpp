@@ -115,7 +115,9 @@ struct FakeIOReportCalls {
         if (!fake().subscribedChannelsMissing) {
             *subscribedChannels = fake().subscribed;
         }
-        return PlatformObject::opaque("subscription");
+        PlatformRef subscription = PlatformObject::opaque("subscription");
+        fake().subscription = subscription;
+        return subscription;
     }
 
     static PlatformRef createSamples(const PlatformObject*, const PlatformObject*, const void*) {
@@ -159,6 +161,9 @@ struct FakeIOReportCalls {
         return v == nullptr ? 0 : *v->integer();
     }
     static std::int32_t stateCount(const PlatformObject* channel) {
+        if (fake().unstableStateCounts) {
+            return ++fake().stateCountDrift_;
+        }
         if (const PlatformObject* reported = channel->value("Count")) {
             return static_cast<std::int32_t>(*reported->integer());
         }

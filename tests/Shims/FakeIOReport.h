@@ -50,6 +50,9 @@ public:
     // Subscriptions: fail outright, or give a subscription without channels.
     bool subscriptionFails = false;
     bool subscribedChannelsMissing = false;
+    // A library whose state counts grow by one on every call, so the layout
+    // it describes never matches the values it then gives.
+    bool unstableStateCounts = false;
     // Each IOReportCreateSamples fails while this is set.
     bool samplesFail = false;
     // What the next IOReportCreateSamplesDelta calls give, in order; a null
@@ -65,8 +68,9 @@ public:
         int channelText = 0;  // getters of group, subgroup, name and unit
     };
     Calls calls;
-    // The channel dictionary of the last subscription.
+    // The channel dictionary of the last subscription, and the subscription.
     PlatformRef subscribed;
+    std::weak_ptr<PlatformObject> subscription;
     // The (earlier, later) samples of the last delta.
     std::pair<PlatformRef, PlatformRef> lastDeltaSamples;
 
@@ -75,6 +79,7 @@ private:
     static FakeIOReport* current_;
     std::map<std::pair<std::string, std::optional<std::string>>, PlatformRef> groups_;
     std::int64_t sampleNumber_ = 0;
+    std::int32_t stateCountDrift_ = 0;
 };
 
 }  // namespace quillmere::testing

@@ -97,6 +97,33 @@ TEST(IOReportValueTests, ChannelsCodeAsJSONWithTheFormatsRawValue) {
     EXPECT_THROW((void)missing.get<IOReportChannel>(), DecodingError);
 }
 
+TEST(IOReportValueTests, DeltasCodeAsJSONAndMustKeepTheirLayout) {
+    const IOReportDelta delta = threeChannelDelta();
+    const nlohmann::json j = delta;
+    EXPECT_EQ(j.at("offsets"), nlohmann::json({0, 1, 4}));
+    EXPECT_EQ(j.at("intervalNanoseconds"), 1'500'000'000u);
+    EXPECT_EQ(j.get<IOReportDelta>(), delta);
+
+    struct Case {
+        const char* name;
+        const char* key;
+        nlohmann::json value;
+    };
+    const Case cases[] = {
+        {"offsets that are no running sum", "offsets", {0, 2, 4}},
+        {"a value too few", "values", {7, 10, 20}},
+        {"a value too many", "values", {7, 10, 20, 30, 40}},
+        {"a negative interval", "intervalNanoseconds", -1},
+        {"a channel that is no object", "channels", {1, 2, 3}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        nlohmann::json broken = j;
+        broken[c.key] = c.value;
+        EXPECT_THROW((void)broken.get<IOReportDelta>(), DecodingError);
+    }
+}
+
 TEST(IOReportValueTests, TrimmingRemovesUnicodeWhiteSpaceAtBothEnds) {
     struct Case {
         const char* name;

@@ -7,6 +7,7 @@
 
 #include "FakeHID.h"
 #include "FakeIOReport.h"
+#include "ScriptedLoader.h"
 #include "Shims/DynamicLibraryLoader.h"
 #include "Shims/HIDLibrary.h"
 #include "Shims/IOReportLibrary.h"
@@ -20,30 +21,7 @@ using testing::channelDictionary;
 using testing::FakeChannel;
 using testing::FakeHID;
 using testing::FakeIOReport;
-
-// A loader that opens or refuses one library and lacks one chosen symbol,
-// recording which names were asked for.
-class ScriptedLoader final : public DynamicLibraryLoader {
-public:
-    bool opens = true;
-    const char* error = nullptr;
-    std::string missing;
-    std::vector<std::string> asked;
-    int opened = 0;
-
-    void* open(const char*) override {
-        ++opened;
-        return opens ? this : nullptr;
-    }
-    void* symbol(void*, const char* name) override {
-        asked.emplace_back(name);
-        return missing == name ? nullptr : reinterpret_cast<void*>(&marker);
-    }
-    const char* lastError() override { return error; }
-
-private:
-    static void marker() {}
-};
+using testing::ScriptedLoader;
 
 TEST(ShimLoaderTests, TheInterfaceVersionIsTwo) {
     EXPECT_EQ(shimVersion(), 2);
