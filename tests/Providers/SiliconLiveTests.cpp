@@ -4,8 +4,10 @@
 
 #include "Core/MetricError.h"
 #include "Platform/ProcFile.h"
+#include "Providers/CPUClusterProvider.h"
 #include "Providers/CPUTopology.h"
 #include "Providers/Chip.h"
+#include "Providers/FrequencyTables.h"
 #include "Providers/ThermalProvider.h"
 
 namespace quillmere {
@@ -44,6 +46,23 @@ TEST(SiliconLiveTests, NoTopologyWithoutCoreKinds) {
         GTEST_SKIP() << "this machine has core kinds";
     }
     EXPECT_FALSE(CPUTopology::current().has_value());
+}
+
+TEST(SiliconLiveTests, ClustersAnswerTheirUnavailableSentenceWithoutCoreKinds) {
+    if (CPUTopology::current().has_value()) {
+        GTEST_SKIP() << "this machine has core kinds";
+    }
+    EXPECT_EQ(FrequencyTables::current(), FrequencyTables::empty());
+    CPUClusterProvider provider = CPUClusterProvider::live();
+    for (int tick = 0; tick < 2; ++tick) {
+        try {
+            provider.sample();
+            ADD_FAILURE() << "sampled clusters";
+        } catch (const MetricError& error) {
+            EXPECT_EQ(error,
+                      MetricError::unavailable("CPU cluster data is not available on this Mac"));
+        }
+    }
 }
 
 }  // namespace
