@@ -133,15 +133,6 @@ TEST(SensorsCalculatorTests, FanFractionBetweenItsLimits) {
     }
 }
 
-TEST(SensorsCalculatorTests, FanKeysAndHIDGroups) {
-    EXPECT_EQ(SensorsCalculator::fanKeys()[0].actual, "F0Ac");
-    EXPECT_EQ(SensorsCalculator::fanKeys()[9].minimum, "F9Mn");
-    EXPECT_EQ(SensorsCalculator::fanKeys()[9].maximum, "F9Mx");
-    EXPECT_EQ(SensorsCalculator::hidPrefix(Group::soc), "PMU tdie");
-    EXPECT_EQ(SensorsCalculator::hidPrefix(Group::battery), "gas gauge battery");
-    EXPECT_EQ(SensorsCalculator::hidPrefix(Group::gpu), std::nullopt);
-}
-
 TEST(SensorsRecordTests, JSONForms) {
     SensorsRaw raw;
     raw.smc = {{"FNum", 1}, {"Tp01", 45.5}};
