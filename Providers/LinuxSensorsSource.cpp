@@ -1,7 +1,6 @@
 #include "Providers/LinuxSensorsSource.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <optional>
 #include <utility>
@@ -9,6 +8,7 @@
 #include "Core/MetricError.h"
 #include "Platform/ProcFile.h"
 #include "Platform/Utf8.h"
+#include "Providers/DecimalText.h"
 
 namespace quillmere {
 
@@ -18,17 +18,6 @@ constexpr std::string_view socPrefix = "PMU tdie";
 constexpr std::string_view storagePrefix = "NAND";
 constexpr std::string_view batteryPrefix = "gas gauge battery";
 
-// The decimal number that fills `text`, ASCII digits only.
-std::optional<unsigned> decimal(std::string_view text) {
-    unsigned value = 0;
-    const char* end = text.data() + text.size();
-    const auto [stop, error] = std::from_chars(text.data(), end, value);
-    if (text.empty() || error != std::errc() || stop != end) {
-        return std::nullopt;
-    }
-    return value;
-}
-
 // N of "<kind>N<suffix>" ("temp3_input" is 3 for "temp", "_input").
 std::optional<unsigned> channelNumber(std::string_view file, std::string_view kind,
                                       std::string_view suffix) {
@@ -36,7 +25,12 @@ std::optional<unsigned> channelNumber(std::string_view file, std::string_view ki
         file.substr(file.size() - suffix.size()) != suffix) {
         return std::nullopt;
     }
-    return decimal(file.substr(kind.size(), file.size() - kind.size() - suffix.size()));
+    const auto number = DecimalText::parseUnsigned(
+        file.substr(kind.size(), file.size() - kind.size() - suffix.size()));
+    if (!number || *number > 1'000'000) {
+        return std::nullopt;
+    }
+    return static_cast<unsigned>(*number);
 }
 
 // An SMC key is four ASCII characters.

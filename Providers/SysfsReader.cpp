@@ -1,8 +1,7 @@
 #include "Providers/SysfsReader.h"
 
-#include <charconv>
-
 #include "Platform/ProcFile.h"
+#include "Providers/DecimalText.h"
 
 namespace quillmere {
 
@@ -27,20 +26,8 @@ std::optional<std::string_view> SysfsReader::text(const std::string& path) {
 
 std::optional<std::int64_t> SysfsReader::integer(const std::string& path) {
     const auto value = text(path);
-    return value ? parseInteger(*value) : std::nullopt;
-}
-
-std::optional<std::int64_t> SysfsReader::parseInteger(std::string_view text) {
-    if (text.empty()) {
-        return std::nullopt;
-    }
-    std::int64_t value = 0;
-    const char* end = text.data() + text.size();
-    const auto [stop, error] = std::from_chars(text.data(), end, value);
-    if (error != std::errc() || stop != end) {
-        return std::nullopt;
-    }
-    return value;
+    // The kernel writes "-" for negatives and never "+".
+    return value ? DecimalText::parseAttribute(*value) : std::nullopt;
 }
 
 }  // namespace quillmere

@@ -28,12 +28,9 @@ public:
     // when the file cannot be read or is empty. The view stays valid until the
     // next call on this reader.
     std::optional<std::string_view> text(const std::string& path);
-    // The attribute as a signed decimal integer filling the whole text.
+    // The attribute as a signed decimal integer filling the whole text (an
+    // optional "-" and ASCII digits, within 64 bits).
     std::optional<std::int64_t> integer(const std::string& path);
-
-    // A signed decimal integer filling the whole of `text` (an optional "-"
-    // and ASCII digits, within 64 bits); nothing otherwise.
-    static std::optional<std::int64_t> parseInteger(std::string_view text);
 
 protected:
     // Reads the whole file into `out`; 0 or the errno of the failure. Tests
