@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "Platform/ProcFile.h"
+#include "Providers/DecimalText.h"
 
 namespace quillmere {
 
@@ -44,7 +45,16 @@ std::optional<std::string_view> SysfsReader::text(const std::string& path) {
     if (read(path, buffer_) != 0) {
         return std::nullopt;
     }
-    return trimEnd(buffer_);
+    const std::string_view contents = trimEnd(buffer_);
+    if (contents.empty()) {
+        return std::nullopt;
+    }
+    return contents;
+}
+
+std::optional<std::int64_t> SysfsReader::integer(const std::string& path) {
+    const auto contents = text(path);
+    return contents ? DecimalText::parseAttribute(*contents) : std::nullopt;
 }
 
 std::optional<std::uint64_t> SysfsReader::unsignedValue(const std::string& path) {

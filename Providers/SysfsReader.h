@@ -9,9 +9,11 @@
 namespace quillmere {
 
 // Reads the one-value attribute files of sysfs for the hardware sources
-// (powercap, DRM, accel, hwmon). Every failure is "no value" for that file:
-// a file that vanished, that only root may read (EACCES), that the driver
-// could not fill (EIO, ENODATA) or that holds something other than a number.
+// (powercap, DRM, accel, hwmon, power_supply) through a buffer that only
+// grows, so a source that reads the same files every tick allocates nothing
+// once warm. Every failure is "no value" for that file: a file that vanished,
+// that only root may read (EACCES), that the driver could not fill (EIO,
+// ENODATA, EAGAIN), that is empty or that holds something other than a number.
 //
 // The read itself can be replaced: tests run as root, so permission and
 // driver errors are produced by a fake read function rather than by files.
@@ -37,9 +39,12 @@ public:
 
     // The unsigned decimal number the file holds, a trailing line feed allowed.
     std::optional<std::uint64_t> unsignedValue(const std::string& path);
+    // The file as a signed decimal integer filling the whole text (an optional
+    // "-" and ASCII digits, within 64 bits); the kernel never writes "+".
+    std::optional<std::int64_t> integer(const std::string& path);
     // The file's text without trailing line feeds, spaces or NUL bytes (device
-    // tree strings end in NUL); none when it cannot be read. The view lives
-    // until the next read through this reader.
+    // tree strings end in NUL); none when it cannot be read or is empty. The
+    // view lives until the next read through this reader.
     std::optional<std::string_view> text(const std::string& path);
 
     // An unsigned decimal filling the whole text (ASCII digits only, no sign,
