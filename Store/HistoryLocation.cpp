@@ -192,13 +192,13 @@ void HistoryLocation::removeIrregularLogFiles() const {
     }
 }
 
-void HistoryLocation::checkRegularFiles() const {
+std::optional<std::filesystem::path> HistoryLocation::firstIrregularFile() const {
     for (const auto& file : databaseFiles()) {
         if (entryKind(file) == EntryKind::other) {
-            storeLog().error("{} is not a regular file", file.filename().string());
-            throw StoreError::corrupt();
+            return file;
         }
     }
+    return std::nullopt;
 }
 
 std::unique_ptr<Connection> HistoryLocation::openReadWrite(const std::vector<Migration>& migrations,
@@ -215,7 +215,10 @@ std::unique_ptr<Connection> HistoryLocation::openReadWrite(const std::vector<Mig
     // In place of the database itself, it is a damaged database: moved aside
     // by openDatabase and replaced. It is never opened, so a FIFO cannot make
     // the open wait for a writer.
-    checkRegularFiles();
+    if (const auto irregular = firstIrregularFile()) {
+        storeLog().error("{} is not a regular file", irregular->filename().string());
+        throw StoreError::corrupt();
+    }
     const auto path = folder / databaseName;
     auto db = Connection::open(path.string(), false, create);
     restrictPermissions(path, 0600);
@@ -253,7 +256,9 @@ std::unique_ptr<Connection> HistoryLocation::openReadOnly() const {
     }
     // A reader changes no file: whatever is not a regular file at one of the
     // names reads as damage until the recorder or the janitor clears it.
-    checkRegularFiles();
+    if (firstIrregularFile()) {
+        throw StoreError::corrupt();
+    }
     auto db = Connection::open((realFolder(directory_) / databaseName).string(), true, false);
     db->execute(HistorySchema::queryOnly);
     return db;

@@ -106,9 +106,8 @@ private:
     // Removes a log or index entry that is not a regular file (a link, a
     // FIFO, an empty directory); one that cannot go throws io.
     void removeIrregularLogFiles() const;
-    // Throws corrupt when one of the three names holds anything but a
-    // regular file.
-    void checkRegularFiles() const;
+    // The first of the three names that holds anything but a regular file.
+    std::optional<std::filesystem::path> firstIrregularFile() const;
 
     std::filesystem::path directory_;
 };
