@@ -11,7 +11,9 @@ StoreError storeErrorFor(int resultCode, std::string message) {
 }
 
 std::unique_ptr<Connection> Connection::open(const std::string& path, bool readOnly, bool create) {
-    int flags = SQLITE_OPEN_NOMUTEX;
+    // Never through a link: the database and the log and index beside it
+    // would be those of the link's target, wherever it is.
+    int flags = SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW;
     if (readOnly) {
         flags |= SQLITE_OPEN_READONLY;
     } else if (create) {

@@ -24,7 +24,8 @@ class Connection {
 public:
     // Opens `path` read-only, or read-write (creating the file only when
     // `create` is set). Extended result codes are off and lock waits time
-    // out after a second.
+    // out after a second. A path with a symbolic link anywhere in it fails
+    // (SQLITE_CANTOPEN).
     static std::unique_ptr<Connection> open(const std::string& path, bool readOnly, bool create);
 
     ~Connection();

@@ -20,9 +20,25 @@
 namespace quillmere {
 namespace {
 
+// Links are never followed: a link at one of our names is an entry of the
+// folder like any other, whatever it points to.
 bool fileExists(const std::filesystem::path& path) {
     struct stat status {};
-    return ::stat(path.c_str(), &status) == 0;
+    return ::lstat(path.c_str(), &status) == 0;
+}
+
+// The folder with every link in its path resolved. Connections open with
+// SQLITE_OPEN_NOFOLLOW, which refuses a link anywhere in the path; the data
+// folder may be a link of the user's own (to another disk, say), and so may
+// any folder above it: those are followed, the names inside never.
+std::filesystem::path realFolder(const std::filesystem::path& directory) {
+    char* resolved = ::realpath(directory.c_str(), nullptr);
+    if (resolved == nullptr) {
+        return directory;
+    }
+    std::filesystem::path folder(resolved);
+    std::free(resolved);
+    return folder;
 }
 
 std::string homeDirectory(const char* home) {
@@ -77,7 +93,7 @@ bool HistoryLocation::databaseExists() const {
 
 std::optional<FileIdentity> HistoryLocation::fileIdentity() const {
     struct stat status {};
-    if (::stat(databaseURL().c_str(), &status) != 0) {
+    if (::lstat(databaseURL().c_str(), &status) != 0) {
         return std::nullopt;
     }
     return FileIdentity{static_cast<std::uint64_t>(status.st_dev),
@@ -92,7 +108,7 @@ std::int64_t HistoryLocation::totalSize() const {
     std::int64_t total = 0;
     const auto add = [&total](const std::filesystem::path& path) {
         struct stat status {};
-        if (::stat(path.c_str(), &status) == 0) {
+        if (::lstat(path.c_str(), &status) == 0) {
             total += static_cast<std::int64_t>(status.st_blocks) * 512;
         }
     };
@@ -166,14 +182,46 @@ void HistoryLocation::deleteFiles() const {
     }
 }
 
+void HistoryLocation::removeIrregularLogFiles() const {
+    const auto files = databaseFiles();
+    for (const auto& file : {files[1], files[2]}) {
+        if (entryKind(file) == EntryKind::other) {
+            storeLog().error("{} is not a regular file; removing it", file.filename().string());
+            removeItemIfPresent(file);
+        }
+    }
+}
+
+std::optional<std::filesystem::path> HistoryLocation::firstIrregularFile() const {
+    for (const auto& file : databaseFiles()) {
+        if (entryKind(file) == EntryKind::other) {
+            return file;
+        }
+    }
+    return std::nullopt;
+}
+
 std::unique_ptr<Connection> HistoryLocation::openReadWrite(const std::vector<Migration>& migrations,
                                                            bool create) const {
     if (create) {
         createPrivateDirectory(directory_);
     }
-    protectDirectory(directory_);
-    auto db = Connection::open(databaseURL().string(), false, create);
-    restrictPermissions(databaseURL(), 0600);
+    const auto folder = realFolder(directory_);
+    protectDirectory(folder);
+    // SQLite never wrote a page through a link or into a FIFO (it opens its
+    // log and index with O_NOFOLLOW), so such an entry at the name of the log
+    // or the index holds nothing of ours: it goes, and the database stays.
+    removeIrregularLogFiles();
+    // In place of the database itself, it is a damaged database: moved aside
+    // by openDatabase and replaced. It is never opened, so a FIFO cannot make
+    // the open wait for a writer.
+    if (const auto irregular = firstIrregularFile()) {
+        storeLog().error("{} is not a regular file", irregular->filename().string());
+        throw StoreError::corrupt();
+    }
+    const auto path = folder / databaseName;
+    auto db = Connection::open(path.string(), false, create);
+    restrictPermissions(path, 0600);
     // A throw from here on destroys `db`, which closes it before the error
     // reaches the caller.
     db->execute(HistorySchema::connectionPragmas);
@@ -182,9 +230,9 @@ std::unique_ptr<Connection> HistoryLocation::openReadWrite(const std::vector<Mig
         throw StoreError::corrupt();
     }
     db->migrate(migrations);
-    const auto files = databaseFiles();
-    restrictPermissions(files[1], 0600);
-    restrictPermissions(files[2], 0600);
+    const std::string base(databaseName);
+    restrictPermissions(folder / (base + "-wal"), 0600);
+    restrictPermissions(folder / (base + "-shm"), 0600);
     return db;
 }
 
@@ -206,7 +254,12 @@ std::unique_ptr<Connection> HistoryLocation::openReadOnly() const {
     if (!databaseExists()) {
         return nullptr;
     }
-    auto db = Connection::open(databaseURL().string(), true, false);
+    // A reader changes no file: whatever is not a regular file at one of the
+    // names reads as damage until the recorder or the janitor clears it.
+    if (firstIrregularFile()) {
+        throw StoreError::corrupt();
+    }
+    auto db = Connection::open((realFolder(directory_) / databaseName).string(), true, false);
     db->execute(HistorySchema::queryOnly);
     return db;
 }

@@ -73,6 +73,10 @@ public:
 
     // Opens for writing: directory, permissions, pragmas, quick check,
     // migrations. A failure after the open closes the connection first.
+    // Links at the history names are never followed: a link, a directory or
+    // a FIFO in place of the database fails as corrupt (so that openDatabase
+    // moves the entry itself aside), and one in place of the log or the
+    // index is removed.
     std::unique_ptr<Connection> openReadWrite(const std::vector<Migration>& migrations,
                                               bool create) const;
     // openReadWrite, replacing a damaged database once by a new one. `now`
@@ -80,7 +84,9 @@ public:
     std::unique_ptr<Connection> openDatabase(const std::vector<Migration>& migrations, bool create,
                                              double now) const;
     // A read-only connection with query_only on, or nothing (and no error)
-    // when the database does not exist. No quick check, no migrations.
+    // when the database does not exist. No quick check, no migrations. An
+    // entry at one of the names that is not a regular file throws corrupt and
+    // is left as it is.
     std::unique_ptr<Connection> openReadOnly() const;
 
     // The janitor's file upkeep: corrupt copies and rows older than 24 hours
@@ -97,6 +103,12 @@ public:
     }
 
 private:
+    // Removes a log or index entry that is not a regular file (a link, a
+    // FIFO, an empty directory); one that cannot go throws io.
+    void removeIrregularLogFiles() const;
+    // The first of the three names that holds anything but a regular file.
+    std::optional<std::filesystem::path> firstIrregularFile() const;
+
     std::filesystem::path directory_;
 };
 

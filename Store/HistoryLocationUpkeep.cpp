@@ -34,6 +34,7 @@ bool HistoryLocation::prune(double cutoff, double now) const {
     });
     const bool remains = writer.db().scalarInt(anyRows) == 1;
     if (remains) {
+        writer.db().execute(HistorySchema::refreshStatistics);
         writer.db().execute("PRAGMA incremental_vacuum; PRAGMA wal_checkpoint(TRUNCATE);");
     }
     return remains;

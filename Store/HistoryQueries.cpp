@@ -39,6 +39,12 @@ const std::string talliesSQL =
 
 using SeriesName = std::tuple<std::string, std::string, std::string>;
 
+// The tables every query reads. An empty file, or another program's
+// database, has no history yet.
+const std::string historyTables =
+    "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table'\n"
+    "    AND name IN ('series', 'rollup_10s', 'event')";
+
 }  // namespace
 
 void HistoryQueries::close() {
@@ -55,10 +61,14 @@ Connection* HistoryQueries::connection() {
     if (!identity) {
         return nullptr;
     }
-    db_ = location_.openReadOnly();
-    if (db_) {
-        opened_ = identity;
+    auto db = location_.openReadOnly();
+    if (!db || db->scalarInt(historyTables) != 3) {
+        // Not kept: the recorder may yet write the schema into this very
+        // file, which keeps its identity, and the next query must see it.
+        return nullptr;
     }
+    db_ = std::move(db);
+    opened_ = identity;
     return db_.get();
 }
 

@@ -23,7 +23,8 @@ using PointsBySeries = std::unordered_map<SeriesKey, std::vector<HistoryPoint>>;
 // the database file's identity is compared with the one the connection was
 // opened on: a file that was deleted, replaced or moved aside is never
 // answered from, the connection is reopened on the new file instead.
-// A missing database is no error: every query answers empty.
+// A missing database is no error: every query answers empty, and so does a
+// file without the history tables (empty, or another program's database).
 class HistoryQueries {
 public:
     explicit HistoryQueries(HistoryLocation location) : location_(std::move(location)) {}

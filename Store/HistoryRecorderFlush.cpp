@@ -108,6 +108,9 @@ void HistoryRecorder::commit(bool final) {
         accumulator_.closeExpired(now);
         processes_.closeExpired(now);
     }
+    // One open at most per flush: a reopen that failed is retried at the
+    // next flush, not at once.
+    bool opened = false;
     if (writer_ && location_.fileIdentity() != rowsFile_) {
         // Another program deleted or replaced the file under the open
         // connection: writing on would go to a file nobody reads.
@@ -118,9 +121,10 @@ void HistoryRecorder::commit(bool final) {
         rowsFile_.reset();
         writer_.reset();
         openDatabase(false);
+        opened = true;
     }
     if (!writer_) {
-        if (state_.isFailed()) {
+        if (state_.isFailed() && !opened) {
             openDatabase(false);
         }
         if (!writer_) {
@@ -164,8 +168,15 @@ void HistoryRecorder::commit(bool final) {
             if (static_cast<std::int64_t>(accumulator_.closed.size()) > closedLimit_) {
                 dropOverflowBuckets();
             }
+            // Everything stays buffered for the next flush, but nothing is
+            // being saved (a full disk, a folder made read-only): the history
+            // page must say so rather than show recording.
+            setState(HistoryState::failed("History cannot be saved (" + error.summary() + ")."));
         }
         return;
+    }
+    if (state_.isFailed()) {
+        setState(HistoryState::recording());
     }
 
     sessionRollover_.reset();
@@ -202,7 +213,9 @@ void HistoryRecorder::writeTransaction(const std::vector<std::size_t>& dirty, bo
             // Events still open whose rows this recorder will update later.
             std::vector<std::int64_t> held;
             for (std::size_t i = 0; i < events_.size(); ++i) {
-                if (events_[i].end) {
+                // An instant never gets an end, so it is never held: one
+                // already older than a day goes in this very prune.
+                if (events_[i].end || !hasDuration(events_[i].kind)) {
                     continue;
                 }
                 if (events_[i].row) {
@@ -268,6 +281,8 @@ void HistoryRecorder::writeEvent(std::size_t index,
 void HistoryRecorder::cleanUp(std::int64_t deleted, Connection& db, double now) {
     try {
         location_.removeCorruptCopies(now - HistoryLocation::retention);
+        // Before the checkpoint, so that a truncated log holds no statistics.
+        db.execute(HistorySchema::refreshStatistics);
         const auto threshold =
             static_cast<std::int64_t>(std::max<std::size_t>(keys_.size(), 1)) * 720;
         if (deleted >= threshold) {

@@ -69,6 +69,12 @@ const std::string HistorySchema::quickCheck = "PRAGMA quick_check";
 
 const std::string HistorySchema::queryOnly = "PRAGMA query_only = ON";
 
+// "PRAGMA optimize" would be the usual way, but this SQLite (3.40) analyses
+// only tables that queries on the same connection have used, and the writing
+// connections never run the reads. A whole ANALYZE is cheap here: the file
+// never holds more than a day.
+const std::string HistorySchema::refreshStatistics = "ANALYZE";
+
 const std::vector<Migration>& HistoryMigrations() {
     static const std::vector<Migration> migrations = {
         {1, [](Connection& db) { db.execute(HistorySchema::version1); }},

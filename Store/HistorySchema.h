@@ -18,6 +18,11 @@ struct HistorySchema {
     static const std::string quickCheck;
     // The only statement a read-only connection runs before its queries.
     static const std::string queryOnly;
+    // Run by the hourly upkeep (the recorder's prune, the janitor's): keeps
+    // the planner's statistics current, without which the reads of a day
+    // scan the time index and sort, at about one and a half times the cost
+    // of walking each series in key order.
+    static const std::string refreshStatistics;
 };
 
 // [version 1, version 2], applied by every read-write open.

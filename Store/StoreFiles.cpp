@@ -1,5 +1,6 @@
 #include "Store/StoreFiles.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,11 +18,6 @@ std::string systemDescription(int error) {
     return std::strerror(error);
 }
 
-bool isPresent(const std::filesystem::path& path) {
-    struct stat status {};
-    return ::lstat(path.c_str(), &status) == 0;
-}
-
 }  // namespace
 
 const Logger& storeLog() {
@@ -29,11 +25,23 @@ const Logger& storeLog() {
     return logger;
 }
 
+EntryKind entryKind(const std::filesystem::path& path) {
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) != 0) {
+        return EntryKind::missing;
+    }
+    return S_ISREG(status.st_mode) ? EntryKind::regularFile : EntryKind::other;
+}
+
 void removeItemIfPresent(const std::filesystem::path& path) {
-    if (!isPresent(path)) {
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) != 0) {
         return;
     }
-    if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
+    // Only an empty directory goes: whatever someone put inside one is not
+    // ours to delete.
+    const int result = S_ISDIR(status.st_mode) ? ::rmdir(path.c_str()) : ::unlink(path.c_str());
+    if (result != 0 && errno != ENOENT) {
         throw StoreError::io("Cannot remove " + path.filename().string() + ": " +
                              systemDescription(errno));
     }
@@ -58,12 +66,35 @@ void createPrivateDirectory(const std::filesystem::path& path) {
 }
 
 void restrictPermissions(const std::filesystem::path& path, mode_t mode) {
-    if (!isPresent(path)) {
+    struct stat entry {};
+    if (::lstat(path.c_str(), &entry) != 0) {
         return;
     }
-    if (::chmod(path.c_str(), mode) != 0) {
-        const std::string description = systemDescription(errno);
-        storeLog().error("Cannot restrict {}: {}", path.filename().string(), Private{description});
+    // A link's target lies outside the folder, and a FIFO or a device holds
+    // none of our data: neither has a mode of ours to change.
+    if (!S_ISREG(entry.st_mode) && !S_ISDIR(entry.st_mode)) {
+        return;
+    }
+    // The mode is changed through a descriptor of the entry that was looked
+    // at: a name swapped for a link in between fails the open (O_NOFOLLOW),
+    // and one swapped for a FIFO cannot make it wait (O_NONBLOCK).
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    int error = 0;
+    if (fd < 0) {
+        error = errno;
+    } else {
+        struct stat opened {};
+        if (::fstat(fd, &opened) != 0) {
+            error = errno;
+        } else if (opened.st_dev == entry.st_dev && opened.st_ino == entry.st_ino &&
+                   ::fchmod(fd, mode) != 0) {
+            error = errno;
+        }
+        ::close(fd);
+    }
+    if (error != 0) {
+        storeLog().error("Cannot restrict {}: {}", path.filename().string(),
+                         Private{systemDescription(error)});
     }
 }
 

@@ -52,7 +52,10 @@ public:
         std::filesystem::remove_all(root_, ignored);
     }
 
+    // As the hourly upkeep leaves it: with the planner's statistics.
     const HistoryLocation& full() const { return full_; }
+    // The same rows as no upkeep has seen them yet: no statistics.
+    const HistoryLocation& unanalysed() const { return unanalysed_; }
 
     // A fresh copy of the full database, for benchmarks that change it.
     HistoryLocation copy() {
@@ -91,10 +94,16 @@ private:
             writer.writeProcessMinutes(minutes);
         });
         writer.db().execute("PRAGMA wal_checkpoint(TRUNCATE)");
+        unanalysed_ = HistoryLocation{root_ / "unanalysed"};
+        std::filesystem::create_directories(unanalysed_.directory());
+        std::filesystem::copy_file(full_.databaseURL(), unanalysed_.databaseURL());
+        writer.db().execute(HistorySchema::refreshStatistics);
+        writer.db().execute("PRAGMA wal_checkpoint(TRUNCATE)");
     }
 
     std::filesystem::path root_;
     HistoryLocation full_{std::filesystem::path("/nonexistent")};
+    HistoryLocation unanalysed_{std::filesystem::path("/nonexistent")};
     int copies_ = 0;
 };
 
@@ -180,8 +189,8 @@ BENCHMARK(BM_Flush45Seconds)
     ->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMillisecond);
 
-// The hourly prune of a full day (one hour of rows goes) with the vacuum and
-// checkpoint that follow a large prune.
+// The hourly prune of a full day (one hour of rows goes) with the statistics,
+// vacuum and checkpoint that follow a large prune.
 void BM_HourlyPruneWithVacuum(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
@@ -192,6 +201,7 @@ void BM_HourlyPruneWithVacuum(benchmark::State& state) {
         std::int64_t deleted = 0;
         writer->transaction(
             [&] { deleted = writer->prune(static_cast<double>(dayEnd - day + 3600)); });
+        writer->db().execute(HistorySchema::refreshStatistics);
         writer->db().execute("PRAGMA incremental_vacuum; PRAGMA wal_checkpoint(TRUNCATE);");
         state.PauseTiming();
         benchmark::DoNotOptimize(deleted);
@@ -207,8 +217,8 @@ BENCHMARK(BM_HourlyPruneWithVacuum)
     ->Unit(benchmark::kMillisecond);
 
 // The History page's chart: 20 series over 24 hours in 720 buckets.
-void BM_ReaderPoints24Hours(benchmark::State& state) {
-    HistoryQueries queries(workspace().full());
+void readPoints24Hours(benchmark::State& state, const HistoryLocation& location) {
+    HistoryQueries queries(location);
     const auto all = keys();
     const auto width = day / 720;
     for (auto _ : state) {
@@ -220,7 +230,18 @@ void BM_ReaderPoints24Hours(benchmark::State& state) {
         queries.points(all, width, static_cast<double>(dayEnd - day), static_cast<double>(dayEnd));
     state.counters["points"] = static_cast<double>(points.begin()->second.size() * points.size());
 }
+void BM_ReaderPoints24Hours(benchmark::State& state) {
+    readPoints24Hours(state, workspace().full());
+}
 BENCHMARK(BM_ReaderPoints24Hours)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
+// The same before any upkeep: the planner takes the time index and sorts.
+void BM_ReaderPoints24HoursWithoutStatistics(benchmark::State& state) {
+    readPoints24Hours(state, workspace().unanalysed());
+}
+BENCHMARK(BM_ReaderPoints24HoursWithoutStatistics)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMillisecond);

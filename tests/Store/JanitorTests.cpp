@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "Platform/RecordingSinks.h"
 #include "Store/HistoryJanitor.h"
@@ -108,6 +109,43 @@ TEST_F(JanitorTests, ADamagedFileIsMovedAsideAndTheEmptyReplacementDeleted) {
     clock->advance(day + 1);
     EXPECT_FALSE(upkeep());
     EXPECT_FALSE(location.hasHistory());
+}
+
+// The janitor opens the way the recorder does: a link at the database's name
+// is moved aside itself, and the database it points to stays as it was.
+TEST_F(JanitorTests, ALinkInPlaceOfTheDatabaseNeverReachesItsTarget) {
+    const auto outside = root / "outside";
+    std::filesystem::create_directory(outside);
+    {
+        HistoryLocation other{outside};
+        auto db = other.openReadWrite(HistoryMigrations(), true);
+        db->execute(
+            "INSERT INTO series (id, metric, field, unit) VALUES (1, 'm', 'f', 'u');"
+            "INSERT INTO rollup_10s VALUES (1, " +
+            at(now - 2 * day) + ", 1, 1, 1, 1);");
+    }
+    const auto before = testing::snapshot(outside);
+    std::filesystem::create_directory(location.directory());
+    std::filesystem::create_symlink(outside / "history.sqlite", location.databaseURL());
+
+    EXPECT_TRUE(upkeep());  // the moved link is a young corrupt copy
+    EXPECT_EQ(testing::snapshot(outside), before);
+    EXPECT_FALSE(location.databaseExists());
+    ASSERT_EQ(location.corruptCopies().size(), 1u);
+    EXPECT_EQ(testing::entryType(location.corruptCopies()[0]), S_IFLNK);
+}
+
+// Reads of a day take the fast plan only with the planner's statistics; the
+// hourly upkeep keeps them.
+TEST_F(JanitorTests, UpkeepKeepsThePlannersStatistics) {
+    database("INSERT INTO rollup_10s VALUES (1, " + at(now - 600) + ", 1, 1, 1, 1), (1, " +
+             at(now - 590) + ", 1, 1, 1, 1);");
+    EXPECT_TRUE(upkeep());
+    auto db = testing::inspect(location.databaseURL());
+    EXPECT_EQ(count(*db,
+                    "SELECT COUNT(*) FROM sqlite_stat1 WHERE idx = 'rollup_10s' AND "
+                    "stat LIKE '2 %'"),
+              1);
 }
 
 TEST_F(JanitorTests, FailuresAreLoggedAndCountTheFilesThatRemain) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -296,6 +297,210 @@ TEST_F(LocationTests, AQuickCheckThatComplainsMakesTheFileCorrupt) {
     EXPECT_TRUE(location.openDatabase(HistoryMigrations(), false, 7));
     EXPECT_EQ(names(location.corruptCopies()),
               (std::vector<std::string>{"history-corrupt-7.sqlite"}));
+}
+
+// --- Entries at the history paths that are not plain files. ---
+
+// What a test puts at one of the history paths in place of a file.
+enum class Entry {
+    linkToDatabase,  // a symbolic link to another program's SQLite database
+    linkToFile,      // a symbolic link to a plain file of the user's
+    danglingLink,    // a symbolic link to a name that does not exist yet
+    emptyDirectory,
+    fullDirectory,  // a directory with a file in it
+    fifo,
+};
+
+// The data folder holds a healthy history database beside the entry; a
+// folder "outside" holds the files the links point to.
+class OddEntryTests : public ::testing::Test {
+protected:
+    TempDirectory root;
+    HistoryLocation location{root / "Quillmere"};
+    std::filesystem::path outside = root / "outside";
+
+    void SetUp() override {
+        std::filesystem::create_directory(outside);
+        {
+            auto other = Connection::open((outside / "other.sqlite").string(), false, true);
+            other->execute("CREATE TABLE notes (body TEXT); INSERT INTO notes VALUES ('mine');");
+        }
+        touch(outside / "notes.txt", 12);
+        ::chmod((outside / "other.sqlite").c_str(), 0644);
+        ::chmod((outside / "notes.txt").c_str(), 0644);
+    }
+
+    // A history database with one rollup row, all of it in the main file.
+    void healthyDatabase() {
+        auto db = location.openReadWrite(HistoryMigrations(), true);
+        db->execute(
+            "INSERT INTO series (id, metric, field, unit) VALUES (1, 'm', 'f', 'u');"
+            "INSERT INTO rollup_10s VALUES (1, 100, 1, 1, 1, 1);"
+            "PRAGMA wal_checkpoint(TRUNCATE);");
+    }
+
+    void place(Entry entry, const std::filesystem::path& at) {
+        switch (entry) {
+            case Entry::linkToDatabase:
+                std::filesystem::create_symlink(outside / "other.sqlite", at);
+                break;
+            case Entry::linkToFile:
+                std::filesystem::create_symlink(outside / "notes.txt", at);
+                break;
+            case Entry::danglingLink:
+                std::filesystem::create_symlink(outside / "created.sqlite", at);
+                break;
+            case Entry::emptyDirectory:
+                std::filesystem::create_directory(at);
+                break;
+            case Entry::fullDirectory:
+                std::filesystem::create_directory(at);
+                touch(at / "inside", 3);
+                break;
+            case Entry::fifo:
+                testing::makeFIFO(at);
+                break;
+        }
+    }
+
+    // Opens as the recorder does, guarded: no open of a history path may wait
+    // for a writer that never comes.
+    std::optional<StoreError> openAsTheRecorder(const std::filesystem::path& entry) {
+        std::optional<StoreError> failure;
+        const bool inTime = testing::finishesWithin(
+            std::chrono::seconds(10),
+            [&] {
+                try {
+                    location.openDatabase(HistoryMigrations(), true, 1000);
+                } catch (const StoreError& error) {
+                    failure = error;
+                }
+            },
+            [&] { testing::releaseFIFO(entry); });
+        EXPECT_TRUE(inTime) << "the open blocked";
+        return failure;
+    }
+};
+
+// The database itself is a link, a directory or a FIFO: it is damaged. The
+// entry itself (never what a link points to) is moved aside and a new
+// database takes its place.
+TEST_F(OddEntryTests, AnEntryInPlaceOfTheDatabaseIsMovedAsideAndReplaced) {
+    const struct {
+        const char* name;
+        Entry entry;
+    } cases[] = {
+        {"a link to another program's database", Entry::linkToDatabase},
+        {"a link to a file of the user's", Entry::linkToFile},
+        {"a link to nothing", Entry::danglingLink},
+        {"an empty directory", Entry::emptyDirectory},
+        {"a FIFO", Entry::fifo},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(location.directory());
+        std::filesystem::create_directory(location.directory());
+        place(c.entry, location.databaseURL());
+        const mode_t placed = testing::entryType(location.databaseURL());
+        const auto before = testing::snapshot(outside);
+
+        const auto failure = openAsTheRecorder(location.databaseURL());
+        ASSERT_FALSE(failure) << failure->description();
+
+        EXPECT_EQ(testing::snapshot(outside), before) << "something outside was changed";
+        EXPECT_EQ(testing::entryType(location.databaseURL()), S_IFREG);
+        EXPECT_EQ(modeOf(location.databaseURL()), 0600u);
+        EXPECT_EQ(count(*testing::inspect(location.databaseURL()), "PRAGMA user_version"), 2);
+        EXPECT_EQ(testing::entryType(location.directory() / "history-corrupt-1000.sqlite"), placed);
+    }
+}
+
+// A log or index file of the database that is not a file held none of the
+// database's pages: SQLite never writes through a link or into a FIFO. It is
+// removed (the entry, never its target) and the history stays.
+TEST_F(OddEntryTests, AnEntryInPlaceOfTheLogOrIndexIsRemovedAndTheHistoryKept) {
+    const struct {
+        const char* name;
+        std::size_t file;  // index into databaseFiles()
+        Entry entry;
+    } cases[] = {
+        {"the log links to a file of the user's", 1, Entry::linkToFile},
+        {"the log links to another database", 1, Entry::linkToDatabase},
+        {"the index links to nothing", 2, Entry::danglingLink},
+        {"the index links to a file of the user's", 2, Entry::linkToFile},
+        {"the log is a FIFO", 1, Entry::fifo},
+        {"the index is a FIFO", 2, Entry::fifo},
+        {"the log is an empty directory", 1, Entry::emptyDirectory},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(location.directory());
+        healthyDatabase();
+        const auto path = location.databaseFiles()[c.file];
+        std::filesystem::remove(path);
+        place(c.entry, path);
+        const auto before = testing::snapshot(outside);
+
+        const auto failure = openAsTheRecorder(path);
+        ASSERT_FALSE(failure) << failure->description();
+
+        EXPECT_EQ(testing::snapshot(outside), before) << "something outside was changed";
+        EXPECT_EQ(
+            count(*testing::inspect(location.databaseURL()), "SELECT COUNT(*) FROM rollup_10s"), 1);
+        EXPECT_TRUE(location.corruptCopies().empty());
+        const auto type = testing::entryType(path);
+        EXPECT_TRUE(type == 0 || type == S_IFREG) << "still there: " << type;
+    }
+}
+
+// What cannot be moved out of the way leaves a clear failure, and the
+// database and the entry as they were.
+TEST_F(OddEntryTests, AnEntryThatCannotBeRemovedFailsTheOpen) {
+    healthyDatabase();
+    place(Entry::fullDirectory, location.databaseFiles()[2]);
+    const auto failure = openAsTheRecorder(location.databaseFiles()[2]);
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->kind(), StoreError::Kind::io);
+    EXPECT_EQ(failure->sentence(), "Cannot remove history.sqlite-shm: Directory not empty");
+    EXPECT_TRUE(std::filesystem::exists(location.databaseFiles()[2] / "inside"));
+    EXPECT_TRUE(location.corruptCopies().empty());
+}
+
+// A directory moved aside as a corrupt copy ages out like any copy.
+TEST_F(OddEntryTests, ADirectoryMovedAsideAgesOut) {
+    std::filesystem::create_directory(location.directory());
+    place(Entry::emptyDirectory, location.databaseURL());
+    ASSERT_FALSE(openAsTheRecorder(location.databaseURL()));
+    location.removeCorruptCopies(2000);
+    EXPECT_TRUE(location.corruptCopies().empty());
+}
+
+TEST_F(OddEntryTests, OnlyFilesAndDirectoriesOfTheirOwnHaveTheirModesChanged) {
+    std::filesystem::create_directory(location.directory());
+    const auto link = location.directory() / "link";
+    std::filesystem::create_symlink(outside / "notes.txt", link);
+    const auto file = location.directory() / "file";
+    touch(file);
+    ::chmod(file.c_str(), 0644);
+    const auto before = testing::snapshot(outside);
+
+    restrictPermissions(link, 0600);
+    restrictPermissions(file, 0600);
+    EXPECT_EQ(testing::snapshot(outside), before);
+    EXPECT_EQ(modeOf(file), 0600u);
+}
+
+// The data folder may itself be a link (to another disk, say): that is the
+// user's arrangement and its target is the data folder.
+TEST_F(OddEntryTests, ADataFolderThatIsALinkIsFollowed) {
+    const auto real = root / "elsewhere";
+    std::filesystem::create_directory(real);
+    std::filesystem::create_symlink(real, location.directory());
+    auto db = location.openDatabase(HistoryMigrations(), true, 1000);
+    ASSERT_TRUE(db);
+    EXPECT_EQ(testing::entryType(real / "history.sqlite"), S_IFREG);
+    EXPECT_EQ(modeOf(real), 0700u);
+    EXPECT_TRUE(location.databaseExists());
 }
 
 }  // namespace

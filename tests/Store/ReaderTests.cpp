@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <functional>
 
 #include "Store/HistoryLocation.h"
 #include "Store/HistoryQueries.h"
@@ -179,15 +182,12 @@ TEST(HistoryReaderActorTests, AnswersOnTheCallersExecutorAndReportsFailures) {
     EXPECT_TRUE(empty.ok());
     EXPECT_TRUE(empty.value().empty());
 
-    // A file that is not the history database fails the query, not the app.
-    {
-        auto db = Connection::open(location.databaseURL().string(), false, true);
-        db->execute("CREATE TABLE unrelated (a)");
-    }
+    // A file that is no database at all fails the query, not the app.
+    testing::writeFile(location.databaseURL(), std::string(8192, 'x'));
     auto failed = testing::await<StoreResult<std::vector<HistoryEvent>>>(
         executor, [&](auto reply) { reader->events(0, 100, reply); });
     ASSERT_FALSE(failed.ok());
-    EXPECT_EQ(failed.error()->code(), 1);
+    EXPECT_TRUE(failed.error()->isCorrupt());
     EXPECT_THROW(failed.value(), StoreError);
 
     bool closed = false;
@@ -197,6 +197,108 @@ TEST(HistoryReaderActorTests, AnswersOnTheCallersExecutorAndReportsFailures) {
     auto earliest = testing::await<StoreResult<std::optional<double>>>(
         executor, [&](auto reply) { reader->earliestTime(reply); });
     EXPECT_FALSE(earliest.ok());
+}
+
+// Files without the history tables are read as a missing database: there is
+// no history in them yet.
+TEST_F(ReaderTests, AFileWithoutTheHistoryTablesAnswersEmpty) {
+    const struct {
+        const char* name;
+        const char* sql;  // run on a new file; null leaves it empty
+    } cases[] = {
+        {"an empty file", nullptr},
+        {"another program's database",
+         "CREATE TABLE notes (body TEXT); INSERT INTO notes "
+         "VALUES ('x');"},
+        {"a database that claims a version", "PRAGMA user_version = 2; CREATE TABLE t (a);"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        queries.close();
+        location.deleteFiles();
+        testing::writeFile(location.databaseURL(), "");
+        if (c.sql != nullptr) {
+            Connection::open(location.databaseURL().string(), false, false)->execute(c.sql);
+        }
+        EXPECT_TRUE(queries.points({cpu}, 60, 0, 1e9).empty());
+        EXPECT_TRUE(queries.events(0, 1e9).empty());
+        EXPECT_EQ(queries.processSummary(0, 1e9), ProcessWindowSummary::empty());
+        EXPECT_EQ(queries.earliestTime(), std::nullopt);
+    }
+}
+
+// The recorder writes the schema into the very file the reader found empty
+// (same device and inode): the reader must see the history then.
+TEST_F(ReaderTests, AnEmptyFileThatGetsTheSchemaIsReadThen) {
+    testing::writeFile(location.databaseURL(), "");
+    EXPECT_EQ(queries.earliestTime(), std::nullopt);
+    const auto identity = location.fileIdentity();
+    database("INSERT INTO rollup_10s VALUES (2, 300, 1, 1, 1, 1);");
+    ASSERT_EQ(location.fileIdentity(), identity);
+    EXPECT_EQ(queries.earliestTime(), 300);
+}
+
+// Whatever sits at a history path, a read finishes and reads nothing through
+// a link: a link, a directory or a FIFO is a damaged file.
+TEST_F(ReaderTests, AnEntryThatIsNoFileIsDamagedAndNeverWaitedOn) {
+    const auto outside = dir / "outside";
+    std::filesystem::create_directory(outside);
+    {
+        auto other = Connection::open((outside / "other.sqlite").string(), false, true);
+        other->execute(
+            "PRAGMA journal_mode = WAL;" + HistorySchema::version1 +
+            ";INSERT INTO series (id, metric, field, unit) VALUES (2, 'memory', 'used', 'bytes');"
+            "INSERT INTO rollup_10s VALUES (2, 100, 1, 1, 1, 1);"
+            "PRAGMA wal_checkpoint(TRUNCATE);");
+    }
+    std::filesystem::remove(outside / "other.sqlite-wal");
+    std::filesystem::remove(outside / "other.sqlite-shm");
+    const struct {
+        const char* name;
+        std::size_t file;  // index into databaseFiles()
+        std::function<void(const std::filesystem::path&)> place;
+    } cases[] = {
+        {"the database is a FIFO", 0, [](const auto& at) { testing::makeFIFO(at); }},
+        {"the database links to another database", 0,
+         [&](const auto& at) { std::filesystem::create_symlink(outside / "other.sqlite", at); }},
+        {"the database is a directory", 0,
+         [](const auto& at) { std::filesystem::create_directory(at); }},
+        {"the log is a FIFO", 1, [](const auto& at) { testing::makeFIFO(at); }},
+        {"the index links elsewhere", 2,
+         [&](const auto& at) { std::filesystem::create_symlink(outside / "index", at); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        queries.close();
+        std::filesystem::remove_all(dir / "history.sqlite");
+        location.deleteFiles();
+        if (c.file != 0) {
+            database("INSERT INTO rollup_10s VALUES (2, 100, 1, 1, 1, 1);");
+            testing::inspect(location.databaseURL())->execute("PRAGMA wal_checkpoint(TRUNCATE)");
+            std::filesystem::remove(location.databaseFiles()[c.file]);
+        }
+        const auto path = location.databaseFiles()[c.file];
+        c.place(path);
+        const mode_t placed = testing::entryType(path);
+        const auto before = testing::snapshot(outside);
+
+        std::optional<StoreError> failure;
+        EXPECT_TRUE(testing::finishesWithin(
+            std::chrono::seconds(10),
+            [&] {
+                try {
+                    queries.points({memory}, 10, 0, 1000);
+                } catch (const StoreError& error) {
+                    failure = error;
+                }
+            },
+            [&] { testing::releaseFIFO(path); }))
+            << "the read blocked";
+        ASSERT_TRUE(failure);
+        EXPECT_TRUE(failure->isCorrupt()) << failure->description();
+        EXPECT_EQ(testing::snapshot(outside), before);
+        EXPECT_EQ(testing::entryType(path), placed) << "a reader changes no file";
+    }
 }
 
 }  // namespace

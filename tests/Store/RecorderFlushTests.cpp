@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "Platform/RecordingSinks.h"
 #include "Store/HistorySchema.h"
 #include "tests/Store/FaultVFS.h"
@@ -174,13 +176,14 @@ TEST_F(FlushTests, AFailedPruneKeepsEverythingAndPrunesAgain) {
     flush();
     EXPECT_TRUE(logs.contains(LogLevel::error, "History flush failed: sqlite(1) <private>"));
     EXPECT_EQ(query("SELECT COUNT(*) FROM rollup_10s"), 0);
-    EXPECT_TRUE(state().isRecording());
+    EXPECT_EQ(state(), HistoryState::failed("History cannot be saved (sqlite(1))."));
 
     mendThePrune();
     database()->execute("INSERT INTO event (ts, kind) VALUES (" + at(startTime - 2 * day) + ", 2)");
     flush();
     EXPECT_EQ(query("SELECT COUNT(*) FROM rollup_10s"), 1);
     EXPECT_EQ(query("SELECT COUNT(*) FROM event WHERE kind = 2"), 0);
+    EXPECT_TRUE(state().isRecording());
 }
 
 // A transaction that rolled back after resolving a new series must not leave
@@ -369,13 +372,76 @@ TEST_F(FlushTests, AFullDiskAtFlushKeepsEverythingForTheNextFlush) {
     LogCapture logs;
     flush();
     EXPECT_TRUE(logs.contains(LogLevel::error, "History flush failed: sqlite(13) <private>"));
-    EXPECT_TRUE(state().isRecording());
     EXPECT_EQ(pendingEvents().size(), 1u);
+    // Nothing is saved while the disk is full, and the history page says so.
+    EXPECT_EQ(state(), HistoryState::failed("History cannot be saved (sqlite(13))."));
+    pass(45);
+    EXPECT_EQ(state(), HistoryState::failed("History cannot be saved (sqlite(13))."));
     FaultVFS::setDiskFull(false);
     flush();
+    EXPECT_TRUE(state().isRecording());
     EXPECT_EQ(query("SELECT COUNT(*) FROM rollup_10s"), 1);
     EXPECT_EQ(query("SELECT COUNT(*) FROM event WHERE kind = 3"), 1);
     EXPECT_TRUE(pendingEvents().empty());
+}
+
+// After the file was replaced, one flush tries one open: a failure is
+// reported once, and the next flush tries again.
+TEST_F(FlushTests, AFailedReopenIsTriedOncePerFlush) {
+    FaultVFS vfs;
+    start();
+    flush();
+    location.deleteFiles();
+    FaultVFS::setCannotOpen(true);
+    const auto opens = [](const LogCapture& logs) {
+        const auto lines = logs.lines();
+        return std::count_if(lines.begin(), lines.end(), [](const auto& line) {
+            return line.message.starts_with("Cannot open history");
+        });
+    };
+    for (int flushes = 0; flushes < 2; ++flushes) {
+        LogCapture logs;
+        flush();
+        EXPECT_EQ(opens(logs), 1) << "at flush " << flushes;
+        EXPECT_EQ(state(), HistoryState::failed("History cannot be saved (sqlite(14))."));
+    }
+    FaultVFS::setCannotOpen(false);
+    flush();
+    EXPECT_TRUE(state().isRecording());
+}
+
+// Only events that are still open are kept from the prune of the flush that
+// writes them; an instant is never open.
+TEST_F(FlushTests, AnInstantOlderThanADayGoesInTheFlushThatWritesIt) {
+    start();
+    recorder->recordEvent(EventKind::sleep, 0, wall() - 2 * day);
+    executor->runUntilIdle();
+    openEvent(EventKind::anomaly, wall() - 2 * day);
+    flush();  // the first flush prunes
+    EXPECT_EQ(query("SELECT COUNT(*) FROM event WHERE kind = 2"), 0);
+    EXPECT_EQ(query("SELECT COUNT(*) FROM event WHERE kind = 6 AND end_ts IS NULL"), 1);
+}
+
+// Reads of a day take the fast plan only with the planner's statistics; the
+// hourly prune keeps them current.
+TEST_F(FlushTests, ThePlannersStatisticsFollowTheHistory) {
+    const auto analysedRows = [&] {
+        auto db = database();
+        return db->scalarText("SELECT stat FROM sqlite_stat1 WHERE idx = 'rollup_10s'")
+            .value_or("none");
+    };
+    start();
+    record({{0, 1}, {1, 1}});
+    pass(30);
+    flush();
+    EXPECT_EQ(analysedRows(), "2 1 1");
+    for (int i = 0; i < 10; ++i) {
+        record({{0, 1}, {1, 1}});
+        pass(10);
+    }
+    EXPECT_EQ(analysedRows(), "2 1 1") << "analysed more often than hourly";
+    pass(hour, 15);
+    EXPECT_EQ(analysedRows().substr(0, 3), "22 ");
 }
 
 // Emptied in place, the file keeps its identity: the recorder must still not

@@ -1,12 +1,16 @@
 #include "tests/Store/StoreTestSupport.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <future>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 namespace quillmere::testing {
 
@@ -81,6 +85,68 @@ std::string readFile(const std::filesystem::path& path) {
 void writeFile(const std::filesystem::path& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << bytes;
+}
+
+mode_t entryType(const std::filesystem::path& path) {
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) != 0) {
+        return 0;
+    }
+    return status.st_mode & S_IFMT;
+}
+
+std::map<std::string, EntrySnapshot> snapshot(const std::filesystem::path& directory) {
+    std::map<std::string, EntrySnapshot> entries;
+    for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+        struct stat status {};
+        if (::lstat(entry.path().c_str(), &status) != 0) {
+            continue;
+        }
+        EntrySnapshot& shot = entries[entry.path().filename().string()];
+        shot.type = status.st_mode & S_IFMT;
+        shot.mode = status.st_mode & 07777;
+        if (S_ISREG(status.st_mode)) {
+            shot.bytes = readFile(entry.path());
+        }
+    }
+    return entries;
+}
+
+void PrintTo(const EntrySnapshot& entry, std::ostream* out) {
+    *out << "{type " << std::oct << entry.type << ", mode " << entry.mode << std::dec << ", "
+         << entry.bytes.size() << " bytes}";
+}
+
+bool finishesWithin(std::chrono::milliseconds limit, const std::function<void()>& body,
+                    const std::function<void()>& release) {
+    std::packaged_task<void()> task(body);
+    auto finished = task.get_future();
+    std::thread worker(std::move(task));
+    const bool inTime = finished.wait_for(limit) == std::future_status::ready;
+    while (finished.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready) {
+        release();
+    }
+    worker.join();
+    // Exceptions of the body are the test's to see.
+    finished.get();
+    return inTime;
+}
+
+void makeFIFO(const std::filesystem::path& path) {
+    if (::mkfifo(path.c_str(), 0600) != 0) {
+        throw std::runtime_error("mkfifo failed");
+    }
+}
+
+void releaseFIFO(const std::filesystem::path& path) {
+    // Without a reader the open fails (ENXIO) and there is nobody to release.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        return;
+    }
+    const std::string junk(4096, 'q');
+    [[maybe_unused]] const auto written = ::write(fd, junk.data(), junk.size());
+    ::close(fd);
 }
 
 }  // namespace quillmere::testing

@@ -1,12 +1,14 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sys/types.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -104,5 +106,32 @@ std::int64_t count(Connection& db, const std::string& sql);
 // The bytes of a file, and writing them back.
 std::string readFile(const std::filesystem::path& path);
 void writeFile(const std::filesystem::path& path, const std::string& bytes);
+
+// The type bits (S_IFMT) of whatever is at the path, links not followed; 0
+// when nothing is there.
+mode_t entryType(const std::filesystem::path& path);
+
+// One directory entry as lstat sees it, with the bytes of a regular file.
+struct EntrySnapshot {
+    mode_t type = 0;
+    mode_t mode = 0;
+    std::string bytes;
+
+    friend bool operator==(const EntrySnapshot&, const EntrySnapshot&) = default;
+};
+void PrintTo(const EntrySnapshot& entry, std::ostream* out);
+// Every entry of a directory by name: what a test compares before and after
+// to show that nothing in it was written, created or had its mode changed.
+std::map<std::string, EntrySnapshot> snapshot(const std::filesystem::path& directory);
+
+// Runs `body` on a thread of its own and waits at most `limit` for it. A body
+// still running then is stuck in a blocking call: `release` is called until
+// it returns, and the answer is false.
+bool finishesWithin(std::chrono::milliseconds limit, const std::function<void()>& body,
+                    const std::function<void()>& release);
+// Makes a FIFO, and writes a little into one without blocking, which lets a
+// reader waiting in open or read go on.
+void makeFIFO(const std::filesystem::path& path);
+void releaseFIFO(const std::filesystem::path& path);
 
 }  // namespace quillmere::testing
