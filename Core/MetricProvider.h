@@ -33,9 +33,10 @@ concept RebaselinesItself = requires(P& provider) {
 
 // Restarts whatever the provider counts from a previous sample, so the next
 // sample does not span a pause. Providers without a `rebaseline` of their own
-// take one sample and throw it away, errors included.
+// take one sample and throw it away, errors included; a `rebaseline` of the
+// provider's own may throw, and the sampling job catches it.
 template <MetricProvider P>
-void rebaselineProvider(P& provider) noexcept {
+void rebaselineProvider(P& provider) {
     if constexpr (RebaselinesItself<P>) {
         provider.rebaseline();
     } else {

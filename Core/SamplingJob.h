@@ -5,6 +5,8 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -57,6 +59,11 @@ public:
         }
     }
 
+    // Builds the provider. A factory that throws leaves the job without one,
+    // and every later tick delivers the failure as an unavailable reading: the
+    // factory's own sentence when it threw MetricError::unavailable, the
+    // generic one otherwise. It is not retried; a new subscription after the
+    // last one left builds a new job.
     void createProvider(const std::function<P()>& makeProvider) {
         {
             std::lock_guard lock(continuationsMutex_);
@@ -64,11 +71,21 @@ public:
                 return;  // everybody left before this ran
             }
         }
-        std::unique_ptr<P> made = signpost_.interval(
-            "provider.create", [&] { return std::unique_ptr<P>(new P(makeProvider())); });
+        std::unique_ptr<P> made;
+        std::optional<MetricError> failure;
+        try {
+            made = signpost_.interval("provider.create",
+                                      [&] { return std::unique_ptr<P>(new P(makeProvider())); });
+        } catch (...) {
+            failure = caught("provider could not be built");
+            if (failure->isNotReady()) {
+                failure = unexpectedFailure();
+            }
+        }
         std::unique_ptr<P> previous;
         std::lock_guard lock(providerMutex_);
         previous = std::exchange(provider_, std::move(made));
+        creationFailure_ = std::move(failure);
     }
 
     void fire() {
@@ -93,7 +110,12 @@ public:
         signpost_.event("rebaseline");
         std::lock_guard lock(providerMutex_);
         if (provider_) {
-            rebaselineProvider(*provider_);
+            try {
+                rebaselineProvider(*provider_);
+            } catch (...) {
+                // The next tick measures from the old baseline; nothing else is lost.
+                (void)caught("rebaseline failed");
+            }
         }
     }
 
@@ -103,9 +125,39 @@ public:
     }
 
 private:
+    // What subscribers read when a sampler or its factory fails with
+    // something other than the MetricError it may throw.
+    static MetricError unexpectedFailure() {
+        return MetricError::unavailable("This reading is not available");
+    }
+
+    // Everything that reaches the job's boundary stops here: the metric's
+    // queue runs on a shared pool, and a failure of one sampler must take
+    // neither the thread nor the other metrics down. Call only from a catch
+    // block; returns the error subscribers get.
+    static MetricError caught(std::string_view what) {
+        try {
+            throw;
+        } catch (const MetricError& error) {
+            jobLog().error("{} {}: {}", P::id.name(), what,
+                           Private{std::string_view(error.what())});
+            return error;
+        } catch (const std::exception& error) {
+            jobLog().error("{} {}: {}", P::id.name(), what,
+                           Private{std::string_view(error.what())});
+        } catch (...) {
+            jobLog().error("{} {}: {}", P::id.name(), what,
+                           Private{std::string_view("an exception of an unknown type")});
+        }
+        return unexpectedFailure();
+    }
+
     std::optional<Reading> sampleOnce() {
         std::lock_guard lock(providerMutex_);
         if (!provider_) {
+            if (creationFailure_) {
+                return Reading::unavailable(*creationFailure_);
+            }
             return std::nullopt;
         }
         try {
@@ -116,12 +168,10 @@ private:
                 return std::nullopt;
             }
             return Reading::unavailable(error);
-        } catch (const std::exception& error) {
-            // A sampler must fail only with MetricError; anything else is a bug
-            // in it, and it must not take the sampling thread down.
-            jobLog().error("{} sampler failed unexpectedly: {}", P::id.name(),
-                           Private{std::string_view(error.what())});
-            return std::nullopt;
+        } catch (...) {
+            // A sampler must fail only with MetricError; anything else is a
+            // bug in it, which the user sees as an unavailable reading.
+            return Reading::unavailable(caught("sampler failed unexpectedly"));
         }
     }
 
@@ -132,6 +182,7 @@ private:
 
     mutable std::mutex providerMutex_;
     std::unique_ptr<P> provider_;
+    std::optional<MetricError> creationFailure_;  // why there is no provider
     mutable std::mutex continuationsMutex_;
     std::map<std::uint64_t, Continuation> continuations_;
     // Only touched by `fire`, which runs on the metric's serial queue.

@@ -17,8 +17,8 @@ constexpr double pressureGrace = 10;
 constexpr int culpritCapacity = 64;
 
 // A scalar reading that cannot be a measurement (not finite, or below 0 for
-// loads, speeds and charges) is dropped at the door, so neither a detector
-// nor the explanation texts ever see it.
+// loads, speeds, charges and power totals) is dropped at the door, so neither
+// a detector nor the explanation texts ever see it; see the class comment.
 bool isMeasurement(double value) {
     return std::isfinite(value) && value >= 0;
 }

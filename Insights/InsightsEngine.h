@@ -28,6 +28,16 @@ namespace quillmere {
 // storage, starts no task and holds no lock. Every call takes its time (one
 // monotonic clock, in seconds) and answers with the findings that began or
 // ended in that step, already applied to the active set.
+//
+// Adaptations to readings that cannot be right, where the rules alone would
+// feed them on:
+// - A CPU load, fan speed or battery charge that is not finite or below 0 is
+//   dropped as if the update never came: nothing is stored or judged.
+// - A power total that is not finite or below 0 is no measurement either (a
+//   negative wattage would teach the detector a baseline no machine has): the
+//   observation is stored, but, as for an absent total, no anomaly step runs.
+// - A process footprint that is not a number ranks below every other for the
+//   tracked places.
 class InsightsEngine {
 public:
     struct Configuration {

@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include "Platform/Logger.h"
+
 namespace quillmere {
 namespace {
 
@@ -29,7 +31,7 @@ public:
                     // Only this thread: on Linux the "process" priority of a tid is per thread.
                     setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), niceness);
                 }
-                context_.run();
+                runCatchingEverything();
             });
             threads_.back().detach();
         }
@@ -38,6 +40,29 @@ public:
     asio::io_context& context() { return context_; }
 
 private:
+    // A task that throws ends its own run, never the thread: the thread logs
+    // it and goes back to work. Asio lets run() resume after a handler threw,
+    // and a strand whose handler threw goes on with its next one.
+    void runCatchingEverything() {
+        for (;;) {
+            try {
+                context_.run();
+                return;  // stopped; the work guard makes that "never"
+            } catch (const std::exception& error) {
+                poolLog().error("A queued task failed: {}",
+                                Private{std::string_view(error.what())});
+            } catch (...) {
+                poolLog().error("A queued task failed: {}",
+                                Private{std::string_view("an exception of an unknown type")});
+            }
+        }
+    }
+
+    static const Logger& poolLog() {
+        static const Logger logger("com.kestrova.quillmere", "queues");
+        return logger;
+    }
+
     asio::io_context context_;
     asio::executor_work_guard<asio::io_context::executor_type> guard_;
     std::vector<std::thread> threads_;

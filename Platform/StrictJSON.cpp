@@ -128,6 +128,13 @@ Json number(double value) {
 }
 
 Json parse(std::string_view bytes) {
+    // The parser takes a NUL byte for the end of its input, so
+    // `{...}\0anything` would read as the document before it. A raw NUL is
+    // never valid JSON (inside a string it must be escaped), so it fails here,
+    // before the parser sees it.
+    if (bytes.find('\0') != std::string_view::npos) {
+        throw DecodingError("a NUL byte is not JSON");
+    }
     try {
         return Json::parse(bytes.begin(), bytes.end());
     } catch (const Json::exception& error) {

@@ -129,7 +129,8 @@ void setOptional(Json& object, const char* key, const std::optional<T>& value) {
     }
 }
 
-// Parses bytes as one JSON document; DecodingError when it is malformed.
+// Parses bytes as one JSON document; DecodingError when it is malformed or
+// holds a raw NUL byte anywhere.
 Json parse(std::string_view bytes);
 
 // Compact JSON with keys in sorted order. Text that is not valid UTF-8 is

@@ -61,41 +61,59 @@ bool LinuxInterfaceSource::exists(const std::string& name, const char* entry) {
     return ProcFile::exists(path_.c_str());
 }
 
-InterfaceKind LinuxInterfaceSource::classify(const std::string& name, std::uint32_t index) {
-    std::uint64_t type = 0, flags = 0, link = 0;
+std::optional<LinuxInterfaceSource::Makeup> LinuxInterfaceSource::makeup(const std::string& name) {
+    std::uint64_t type = 0, flags = 0;
     const bool haveType = readNumber(name, "type", type);
     readNumber(name, "flags", flags, true);
     if ((haveType && type == typeLoopback) || (flags & flagLoopback)) {
-        return InterfaceKind::loopback;
+        return Makeup::loopback;
     }
     if (exists(name, "bridge")) {
-        return InterfaceKind::bridge;
+        return Makeup::bridge;
     }
     if (exists(name, "tun_flags") || (haveType && isTunnelType(type))) {
-        return InterfaceKind::tunnel;
+        return Makeup::tunnel;
     }
     path_.assign(netPath_).append("/").append(name);
     std::string target;
-    if (ProcFile::readLink(path_.c_str(), target) == 0) {
-        if (target.find("/devices/virtual/") == std::string::npos) {
-            const bool wireless = exists(name, "wireless") || exists(name, "phy80211");
-            return wireless && name.rfind("p2p-", 0) == 0 ? InterfaceKind::peerToPeer
-                                                          : InterfaceKind::physical;
-        }
-        const bool hasMaster = exists(name, "master");
-        if (haveType && type == typeEther && !hasMaster && readNumber(name, "iflink", link) &&
-            link != index) {
-            const bool peerIsLocal = std::any_of(
-                listed_.begin(), listed_.begin() + listedCount_,
-                [&](const Listed& other) { return other.valid && other.index == link; });
-            if (!peerIsLocal) {
-                return InterfaceKind::physical;
-            }
-        }
-        return InterfaceKind::other;
+    if (ProcFile::readLink(path_.c_str(), target) != 0) {
+        return std::nullopt;
     }
-    // sysfs said nothing useful (the interface is going away): fall back to its name.
-    return interfaceKind(name);
+    if (target.find("/devices/virtual/") == std::string::npos) {
+        const bool wireless = exists(name, "wireless") || exists(name, "phy80211");
+        return wireless && name.rfind("p2p-", 0) == 0 ? Makeup::peerToPeer : Makeup::hardware;
+    }
+    return haveType && type == typeEther ? Makeup::virtualEthernet : Makeup::virtualOther;
+}
+
+InterfaceKind LinuxInterfaceSource::kindOf(Makeup makeup) {
+    switch (makeup) {
+        case Makeup::loopback:
+            return InterfaceKind::loopback;
+        case Makeup::bridge:
+            return InterfaceKind::bridge;
+        case Makeup::tunnel:
+            return InterfaceKind::tunnel;
+        case Makeup::hardware:
+            return InterfaceKind::physical;
+        case Makeup::peerToPeer:
+            return InterfaceKind::peerToPeer;
+        case Makeup::virtualEthernet:
+        case Makeup::virtualOther:
+            break;
+    }
+    return InterfaceKind::other;
+}
+
+bool LinuxInterfaceSource::isUplink(const std::string& name, std::uint32_t index) {
+    std::uint64_t link = 0;
+    if (exists(name, "master") || !readNumber(name, "iflink", link) || link == index) {
+        return false;
+    }
+    // Peers in two namespaces may have any indexes, so an index that is here
+    // can only mean the peer is here too; one that is not here cannot be.
+    return std::none_of(listed_.begin(), listed_.begin() + listedCount_,
+                        [&](const Listed& other) { return other.valid && other.index == link; });
 }
 
 void LinuxInterfaceSource::read(NetworkSnapshot& snapshot) {
@@ -127,8 +145,10 @@ void LinuxInterfaceSource::read(NetworkSnapshot& snapshot) {
                   return a.valid != b.valid ? a.valid : a.index < b.index;
               });
 
+    ++reads_;
     snapshot.timestamp = MonotonicClock::now();
     std::size_t used = 0;
+    bool hasHardware = false;
     for (std::size_t i = 0; i < listedCount_; ++i) {
         const Listed& entry = listed_[i];
         if (!entry.valid) {
@@ -137,9 +157,12 @@ void LinuxInterfaceSource::read(NetworkSnapshot& snapshot) {
         auto known = std::find_if(known_.begin(), known_.end(), [&](const Known& k) {
             return k.index == entry.index && k.name == entry.name;
         });
-        if (known == known_.end()) {
-            known_.push_back({entry.name, entry.index, classify(entry.name, entry.index)});
-            known = known_.end() - 1;
+        std::optional<Makeup> makeup;
+        if (known != known_.end()) {
+            known->seen = reads_;
+            makeup = known->makeup;
+        } else if ((makeup = this->makeup(entry.name))) {
+            known_.push_back({entry.name, entry.index, *makeup, reads_});
         }
         std::uint64_t flags = 0, received = 0, sent = 0;
         if (!readNumber(entry.name, "flags", flags, true) ||
@@ -150,33 +173,45 @@ void LinuxInterfaceSource::read(NetworkSnapshot& snapshot) {
         if (snapshot.interfaces.size() <= used) {
             snapshot.interfaces.emplace_back();
         }
-        InterfaceCounters& out = snapshot.interfaces[used++];
+        if (rows_.size() <= used) {
+            rows_.emplace_back();
+        }
+        rows_[used] = {makeup, i};
+        InterfaceCounters& out = snapshot.interfaces[used];
         out.index = entry.index;
         if (Utf8::isValid(entry.name)) {
             out.name.assign(entry.name);
         } else {
             Utf8::repair(entry.name, out.name);
         }
-        out.kind = known->kind;
+        hasHardware = hasHardware || makeup == Makeup::hardware;
         out.isUp = (flags & flagUp) != 0;
         out.receivedBytes = received;
         out.sentBytes = sent;
+        ++used;
     }
     snapshot.interfaces.resize(used);
 
-    // Forget interfaces that are gone, so a reused name or index is classified anew.
-    if (known_.size() > used) {
-        known_.erase(std::remove_if(known_.begin(), known_.end(),
-                                    [&](const Known& k) {
-                                        return std::none_of(
-                                            listed_.begin(), listed_.begin() + listedCount_,
-                                            [&](const Listed& l) {
-                                                return l.valid && l.index == k.index &&
-                                                       l.name == k.name;
-                                            });
-                                    }),
-                     known_.end());
+    // The kinds, once the whole namespace is known.
+    for (std::size_t i = 0; i < used; ++i) {
+        InterfaceCounters& out = snapshot.interfaces[i];
+        const Row& row = rows_[i];
+        if (!row.makeup) {
+            out.kind = interfaceKind(out.name);  // sysfs said too little: the name is all there is
+            continue;
+        }
+        if (*row.makeup == Makeup::virtualEthernet) {
+            const bool uplink = !hasHardware && isUplink(listed_[row.listed].name, out.index);
+            out.kind = uplink ? InterfaceKind::physical : InterfaceKind::other;
+        } else {
+            out.kind = kindOf(*row.makeup);
+        }
     }
+
+    // Forget interfaces that are gone, so a reused name or index is classified anew.
+    known_.erase(std::remove_if(known_.begin(), known_.end(),
+                                [&](const Known& k) { return k.seen != reads_; }),
+                 known_.end());
 }
 
 }  // namespace quillmere

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,19 +19,31 @@ namespace quillmere {
 //   isUp                flags & IFF_UP (0x1)
 //   receivedBytes       statistics/rx_bytes
 //   sentBytes           statistics/tx_bytes
-//   kind                from sysfs, once per interface (name and index):
+//   kind                derived on every read, from sysfs:
 //     loopback     type 772 or IFF_LOOPBACK
 //     bridge       has bridge/
 //     tunnel       tun/tap (tun_flags), or a point-to-point type: IP-in-IP,
 //                  SIT, GRE, PPP, or "none" (WireGuard and other L3 tunnels)
 //     peerToPeer   a Wi-Fi Direct interface (wireless, named p2p-...)
 //     physical     backed by hardware (not under /devices/virtual/): wired,
-//                  Wi-Fi, cellular; also the uplink of a container, an
-//                  Ethernet-type virtual interface without a master whose
-//                  peer (iflink) is not in this namespace
-//     other        everything else: veth ends, VLANs, bonds, dummies, ifb...
-//                  (their traffic also passes a physical interface, so
-//                  counting them would count it twice)
+//                  Wi-Fi, cellular. Also the namespace's own uplink: an
+//                  Ethernet-type virtual interface (veth, macvlan) without a
+//                  master, whose peer (iflink) is not in this namespace, in a
+//                  namespace that has no hardware-backed interface at all,
+//                  which is a container's view of its way out.
+//     other        everything else: veth ends on a host (routed to a
+//                  container or on a bridge), VLANs, bonds, dummies, ifb...
+//                  Their traffic also passes a physical interface when it
+//                  leaves the machine, and traffic between host and container
+//                  never leaves it, so counting them would count twice or
+//                  count what is no machine traffic.
+//
+// What an interface is made of (its type, its device, bridge, tun or wireless
+// entries) is fixed for its life and read once per name and index. Whether it
+// has a master, where its peer is and whether the namespace has a card change
+// while it lives (Docker attaches the host end to its bridge only after the
+// pair exists; a USB card comes and goes), so those are looked at every read:
+// one small read and one stat for each virtual Ethernet interface.
 class LinuxInterfaceSource final : public NetworkSource {
 public:
     explicit LinuxInterfaceSource(SystemRoot root = {});
@@ -38,6 +51,16 @@ public:
     void read(NetworkSnapshot& snapshot) override;
 
 private:
+    // The facts of an interface that do not change while it exists.
+    enum class Makeup {
+        loopback,
+        bridge,
+        tunnel,
+        hardware,
+        peerToPeer,
+        virtualEthernet,  // the uplink of a container, or a host end: decided per read
+        virtualOther,
+    };
     struct Listed {
         std::string name;
         std::uint32_t index = 0;
@@ -46,10 +69,15 @@ private:
     struct Known {
         std::string name;
         std::uint32_t index = 0;
-        InterfaceKind kind = InterfaceKind::other;
+        Makeup makeup = Makeup::virtualOther;
+        std::uint64_t seen = 0;  // the read that last listed it
     };
 
-    InterfaceKind classify(const std::string& name, std::uint32_t index);
+    // Nothing when sysfs says too little (the interface is going away).
+    std::optional<Makeup> makeup(const std::string& name);
+    // The kind of every makeup but virtualEthernet, which depends on the namespace.
+    static InterfaceKind kindOf(Makeup makeup);
+    bool isUplink(const std::string& name, std::uint32_t index);
     bool readNumber(const std::string& name, const char* attribute, std::uint64_t& value,
                     bool hex = false);
     bool exists(const std::string& name, const char* entry);
@@ -60,6 +88,12 @@ private:
     std::vector<Listed> listed_;
     std::size_t listedCount_ = 0;
     std::vector<Known> known_;
+    struct Row {
+        std::optional<Makeup> makeup;
+        std::size_t listed = 0;  // its place in listed_
+    };
+    std::vector<Row> rows_;  // of the snapshot's interfaces, in its order
+    std::uint64_t reads_ = 0;
     std::string path_;
     std::string text_;
 };

@@ -28,7 +28,6 @@ SelfUsageSnapshot LinuxSelfUsageSource::read() {
     };
     s.cpuNanos = nanos(usage.ru_utime) + nanos(usage.ru_stime);
     s.idleWakeups = static_cast<std::uint64_t>(usage.ru_nvcsw);
-    s.interruptWakeups = 0;
     s.footprintBytes = (ProcText::keyedValue(text_, "RssAnon").value_or(0) +
                         ProcText::keyedValue(text_, "VmSwap").value_or(0)) *
                        1024;

@@ -13,7 +13,8 @@ namespace quillmere {
 //   cpuNanos            getrusage(RUSAGE_SELF) user + system time
 //   idleWakeups         ru_nvcsw, voluntary context switches: each time the
 //                       process blocked and had to be woken again
-//   interruptWakeups    0: Linux counts no wakeups by interrupt per process
+//   interruptWakeups    absent: Linux counts no wakeups by interrupt per
+//                       process, and a 0 would read as a measurement
 //   footprintBytes      status RssAnon + VmSwap
 //   residentBytes       status VmRSS
 class LinuxSelfUsageSource final : public SelfUsageSource {

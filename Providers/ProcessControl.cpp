@@ -1,10 +1,12 @@
 #include "Providers/ProcessControl.h"
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <string>
+#include <string_view>
 
 #include "Platform/Pidfd.h"
 #include "Platform/ProcFile.h"
@@ -96,22 +98,50 @@ void ProcessControl::send(ProcessSignal signal, std::int32_t pid, std::uint64_t 
     }
 }
 
+namespace {
+
+bool isRegularFile(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// The path of a running program as the kernel links it, checked against the
+// file system: a file removed since it started is named by its old path and
+// " (deleted)". Gives the path when it names a file, the path without the
+// marker when the program was replaced by a new file there (an upgrade), and
+// nothing when no file is there, including for a program of another mount
+// namespace whose path means nothing here.
+std::optional<std::string> existingExecutable(std::string target) {
+    if (isRegularFile(target)) {
+        return target;  // also a file whose own name ends in the marker
+    }
+    constexpr std::string_view marker = " (deleted)";
+    if (target.ends_with(marker)) {
+        target.resize(target.size() - marker.size());
+        if (isRegularFile(target)) {
+            return target;
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
 std::optional<std::string> ProcessControl::executablePath(std::int32_t pid, std::uint64_t start) {
     if (pid <= 0) {
         return std::nullopt;
     }
     std::string target;
     const std::string link = "/proc/" + std::to_string(pid) + "/exe";
-    if (ProcFile::readLink(link.c_str(), target) != 0 || target.empty()) {
+    if (ProcFile::readLink(link.c_str(), target) != 0 || target.empty() || target.size() > 4096) {
+        return std::nullopt;  // a longer path cannot be used as a path anyway
+    }
+    // Bytes that are not UTF-8 would be repaired into a path naming no file.
+    auto path = Utf8::isValid(target) ? existingExecutable(std::move(target)) : std::nullopt;
+    if (!path || !isRunning(pid, start)) {
         return std::nullopt;
     }
-    if (target.size() > 4096) {
-        target.resize(4096);
-    }
-    if (!isRunning(pid, start)) {
-        return std::nullopt;
-    }
-    return Utf8::repaired(target);
+    return path;
 }
 
 }  // namespace quillmere

@@ -48,6 +48,8 @@ struct ProcessControl {
     static bool isRunning(std::int32_t pid, std::uint64_t start) noexcept;
     static void validate(std::int32_t pid, std::uint64_t start);
     static void send(ProcessSignal signal, std::int32_t pid, std::uint64_t start);
+    // The program's file, or nothing: a path given out always names an
+    // existing file (see existingExecutable), never one marked deleted.
     static std::optional<std::string> executablePath(std::int32_t pid, std::uint64_t start);
 };
 

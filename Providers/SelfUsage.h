@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 namespace quillmere {
 
@@ -9,7 +10,8 @@ struct SelfUsageSnapshot {
     std::uint64_t timestamp = 0;  // MonotonicClock nanoseconds
     std::uint64_t cpuNanos = 0;   // user plus system
     std::uint64_t idleWakeups = 0;
-    std::uint64_t interruptWakeups = 0;
+    // Absent where the platform keeps no such counter for a process.
+    std::optional<std::uint64_t> interruptWakeups;
     std::uint64_t footprintBytes = 0;
     std::uint64_t residentBytes = 0;
 
@@ -22,7 +24,8 @@ struct SelfUsage {
     std::uint64_t footprintBytes = 0;
     std::uint64_t residentBytes = 0;
     float idleWakeupsPerSecond = 0;
-    float interruptWakeupsPerSecond = 0;
+    // Absent unless both reads had the counter.
+    std::optional<float> interruptWakeupsPerSecond;
 
     friend bool operator==(const SelfUsage&, const SelfUsage&) = default;
 };

@@ -18,8 +18,10 @@ SelfUsage SelfUsageCalculator::usage(const SelfUsageSnapshot& p, const SelfUsage
     usage.residentBytes = c.residentBytes;
     usage.idleWakeupsPerSecond =
         static_cast<float>(difference(c.idleWakeups, p.idleWakeups) / seconds);
-    usage.interruptWakeupsPerSecond =
-        static_cast<float>(difference(c.interruptWakeups, p.interruptWakeups) / seconds);
+    if (c.interruptWakeups && p.interruptWakeups) {
+        usage.interruptWakeupsPerSecond =
+            static_cast<float>(difference(*c.interruptWakeups, *p.interruptWakeups) / seconds);
+    }
     return usage;
 }
 

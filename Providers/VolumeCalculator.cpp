@@ -4,6 +4,10 @@
 #include <limits>
 #include <string_view>
 
+#include <unicode/locid.h>
+#include <unicode/normalizer2.h>
+#include <unicode/unistr.h>
+
 #include "Providers/VolumeFilter.h"
 
 namespace quillmere {
@@ -38,16 +42,24 @@ std::string displayName(const VolumeInfo& info, bool isStartup) {
     return last.empty() ? info.mountPoint : std::string(last);
 }
 
-// Lower-cases ASCII letters; other characters compare by their UTF-8 bytes,
-// which is the order of their Unicode scalar values.
-std::string lowered(const std::string& text) {
-    std::string out = text;
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
+// The key names sort by: lowercased by the full Unicode mapping (ẞ to ß, Ä
+// to ä, Ω to ω; no language's special rules), then composed (NFC), so that
+// canonically equivalent spellings give the same key. Kept as UTF-8, whose
+// byte order is the order of the Unicode scalar values.
+std::string sortKey(const std::string& name) {
+    icu::UnicodeString text = icu::UnicodeString::fromUTF8(name);  // bad bytes: U+FFFD
+    text.toLower(icu::Locale::getRoot());
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
+    if (U_SUCCESS(status)) {
+        text = nfc->normalize(text, status);
     }
-    return out;
+    if (U_FAILURE(status)) {
+        return name;  // ICU without its data: byte order is still an order
+    }
+    std::string key;
+    text.toUTF8String(key);
+    return key;
 }
 
 }  // namespace
@@ -73,7 +85,7 @@ std::vector<Volume> VolumeCalculator::volumes(const std::vector<VolumeInfo>& inf
         volume.isReadOnly = !volume.isStartup && (info.flags & VolumeInfo::flagReadOnly) != 0;
         volume.totalBytes = saturatingProduct(info.totalBlocks, info.blockSize);
         volume.availableBytes = saturatingProduct(info.availableBlocks, info.blockSize);
-        std::string key = lowered(volume.name);
+        std::string key = sortKey(volume.name);
         keyed.push_back({std::move(volume), std::move(key)});
     }
     std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {

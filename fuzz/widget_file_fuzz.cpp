@@ -44,7 +44,11 @@ void useSnapshot(const MetricsSnapshot& snapshot) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
 
+    // Bytes with a raw NUL are never JSON, wherever the NUL stands.
+    const bool holdsNul = bytes.find('\0') != std::string_view::npos;
+
     if (auto file = WidgetSnapshotStore::decode(bytes)) {
+        check(!holdsNul);
         check(!file->snapshot.topProcesses.has_value());
         check(file->writtenAt >= 0 && file->writtenAt <= 1e11);
         // What was read can be written again and reads back the same.
@@ -55,7 +59,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     try {
-        useSnapshot(WireCoding::decode<MetricsSnapshot>(bytes));
+        const auto snapshot = WireCoding::decode<MetricsSnapshot>(bytes);
+        check(!holdsNul);
+        useSnapshot(snapshot);
     } catch (const DecodingError&) {
     }
     return 0;

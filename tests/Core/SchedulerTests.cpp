@@ -237,21 +237,92 @@ TEST_F(SchedulerTest, NotReadyTicksAreSilentAndUnavailableOnesDelivered) {
     EXPECT_EQ(*seen[1].sample(), 3.0);
 }
 
-TEST_F(SchedulerTest, ASamplerThrowingSomethingElseDeliversNothingAndKeepsSampling) {
-    control->setBehaviour([](int n) -> double {
-        if (n == 1) {
-            throw std::runtime_error("bug");
-        }
-        return n;
-    });
+// What a sampling job makes of a failure that is no MetricError it expects.
+struct Failure {
+    const char* name;
+    void (*raise)();
+    MetricError delivered;  // the reading subscribers see
+};
+
+const MetricError unexpected = MetricError::unavailable("This reading is not available");
+
+const Failure failures[] = {
+    {"a standard exception", [] { throw std::runtime_error("bug"); }, unexpected},
+    {"a type of its own", [] { throw 42; }, unexpected},
+    {"not ready, where it means nothing", [] { throw MetricError::notReady(); }, unexpected},
+    {"unavailable, with its own sentence",
+     [] { throw MetricError::unavailable("No sensors on this machine."); },
+     MetricError::unavailable("No sensors on this machine.")},
+};
+
+TEST_F(SchedulerTest, ASamplerThrowingSomethingElseDeliversUnavailableAndKeepsSampling) {
+    for (const auto& failure : {failures[0], failures[1]}) {
+        SCOPED_TRACE(failure.name);
+        control->setBehaviour([raise = failure.raise](int n) -> double {
+            if (n == 1) {
+                raise();
+            }
+            return n;
+        });
+        auto stream = subscribe(1s);
+        std::vector<MetricReading<double>> seen;
+        stream.consume(executor, [&](auto r) { seen.push_back(r); });
+        executor->advance(1s);
+        ASSERT_EQ(seen.size(), 1u);
+        EXPECT_EQ(*seen[0].error(), failure.delivered);
+        EXPECT_TRUE(logs.contains(LogLevel::error, "cpu sampler failed unexpectedly: <private>"));
+        executor->advance(1s);
+        ASSERT_EQ(seen.size(), 2u);
+        EXPECT_EQ(*seen[1].sample(), 2.0);
+        end(stream);
+        control = std::make_shared<FakeProviderControl>();
+        logs.clear();
+    }
+}
+
+// A provider that cannot be built leaves the metric unavailable on every tick
+// while anybody is subscribed; it is not built again.
+TEST_F(SchedulerTest, AProviderThatCannotBeBuiltMakesEveryTickUnavailable) {
+    for (const auto& failure : failures) {
+        SCOPED_TRACE(failure.name);
+        auto stream = scheduler->subscribe<CPU>(1s, SubscriptionKind::interactive,
+                                                [raise = failure.raise]() -> CPU {
+                                                    raise();
+                                                    std::abort();  // not reached
+                                                });
+        std::vector<MetricReading<double>> seen;
+        stream.consume(executor, [&](auto r) { seen.push_back(r); });
+        executor->runUntilIdle();
+        EXPECT_TRUE(seen.empty()) << "the first reading comes with the first tick";
+        EXPECT_TRUE(logs.contains(LogLevel::error, "cpu provider could not be built: <private>"));
+        executor->advance(1s);
+        executor->advance(1s);
+        ASSERT_EQ(seen.size(), 2u);
+        EXPECT_EQ(*seen[0].error(), failure.delivered);
+        EXPECT_EQ(*seen[1].error(), failure.delivered);
+        end(stream);
+        EXPECT_TRUE(active().empty());
+        logs.clear();
+    }
+}
+
+TEST_F(SchedulerTest, ARebaselineThatThrowsLeavesSamplingRunning) {
     auto stream = subscribe(1s);
-    int delivered = 0;
-    stream.consume(executor, [&](auto) { ++delivered; });
-    executor->advance(1s);
-    EXPECT_EQ(delivered, 0);
-    EXPECT_TRUE(logs.contains(LogLevel::error, "cpu sampler failed unexpectedly: <private>"));
-    executor->advance(1s);
-    EXPECT_EQ(delivered, 1);
+    std::vector<MetricReading<double>> seen;
+    stream.consume(executor, [&](auto r) { seen.push_back(r); });
+    for (const auto& failure : {failures[0], failures[1]}) {
+        SCOPED_TRACE(failure.name);
+        control->setRebaseline(failure.raise);
+        setConditions({.screenLocked = true});
+        setConditions(SystemConditions::initial());
+        EXPECT_TRUE(logs.contains(LogLevel::error, "cpu rebaseline failed: <private>"));
+        seen.clear();
+        executor->advance(1s);
+        ASSERT_EQ(seen.size(), 1u);
+        EXPECT_NE(seen[0].sample(), nullptr);
+        logs.clear();
+    }
+    EXPECT_EQ(control->rebaselines, 2);
 }
 
 TEST_F(SchedulerTest, AStreamCancelledBeforeTheSchedulerSawItLeavesNothingBehind) {

@@ -155,6 +155,7 @@ TEST(AlertRuleJSONTests, MalformedListsFailAsAWhole) {
         {"an object in place of the list", good},
         {"not JSON", "[" + good},
         {"nothing", ""},
+        {"a NUL byte after the list", "[" + good + "]" + std::string(1, '\0') + "garbage"},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);

@@ -268,7 +268,8 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"TrendsNotAnObject",
                    R"({"snapshot":{"time":5,"version":1},"trends":[],"writtenAt":1})", false},
         DecodeCase{"Truncated", fileJSON("").substr(0, 20), false},
-        DecodeCase{"NotJSON", "\x89PNG\r\n", false}),
+        DecodeCase{"NotJSON", "\x89PNG\r\n", false},
+        DecodeCase{"NulThenGarbage", fileJSON("") + std::string(1, '\0') + "garbage", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(WidgetFileCleaning, TimesAreClamped) {

@@ -108,7 +108,7 @@ TEST(WireCodingLine, SectionsCodeAsTheirRawStrings) {
 
 struct DecodeCase {
     const char* name;
-    const char* json;
+    std::string json;
     bool decodes;
 };
 
@@ -175,7 +175,9 @@ INSTANTIATE_TEST_SUITE_P(
             false},
         DecodeCase{"NotAnObject", R"([{"time":1,"version":1}])", false},
         DecodeCase{"Malformed", R"({"time":1,"version":1)", false}, DecodeCase{"Empty", "", false},
-        DecodeCase{"TrailingGarbage", R"({"time":1,"version":1} x)", false}),
+        DecodeCase{"TrailingGarbage", R"({"time":1,"version":1} x)", false},
+        DecodeCase{"NulThenGarbage", std::string("{\"time\":1,\"version\":1}\0garbage", 30),
+                   false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(WireCodingDecode, KeepsTheStoredVersion) {

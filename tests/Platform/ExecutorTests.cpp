@@ -1,12 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <stdexcept>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "Platform/ManualExecutor.h"
+#include "Platform/RecordingSinks.h"
 #include "Platform/SerialQueue.h"
 #include "Platform/TimerSource.h"
 
@@ -71,6 +76,44 @@ TEST(SerialQueueTests, RunsTasksOneAtATimeInOrder) {
     for (int i = 0; i < 100; ++i) {
         EXPECT_EQ(order[i], i);
     }
+}
+
+// More throwing tasks than the pool has threads, of a standard type and of a
+// foreign one: every queue still runs what comes after them.
+TEST(SerialQueueTests, ATaskThatThrowsKillsNoPoolThread) {
+    LogCapture logs;
+    std::vector<std::shared_ptr<SerialQueue>> queues;
+    for (int i = 0; i < 4; ++i) {
+        queues.push_back(SerialQueue::make("com.kestrova.quillmere.test." + std::to_string(i)));
+    }
+    for (int i = 0; i < 40; ++i) {
+        queues[i % queues.size()]->post([i] {
+            if (i % 2 == 0) {
+                throw std::runtime_error("task failed");
+            }
+            throw i;  // not a std::exception
+        });
+    }
+    ManualExecutor main;
+    std::size_t finished = 0;
+    for (const auto& queue : queues) {
+        queue->post([&] { main.post([&] { ++finished; }); });
+    }
+    ASSERT_TRUE(main.runUntil([&] { return finished == queues.size(); }, 30s));
+    // A failure is logged once its task has unwound, which can be just after
+    // its queue went on with the next task on another thread.
+    const auto failuresLogged = [&] {
+        const auto lines = logs.lines();
+        return std::count_if(lines.begin(), lines.end(), [](const CapturedLogLine& line) {
+            return line.level == LogLevel::error &&
+                   line.message == "A queued task failed: <private>";
+        });
+    };
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (failuresLogged() < 40 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::yield();
+    }
+    EXPECT_EQ(failuresLogged(), 40);
 }
 
 // Real timers on a real queue; the test waits for ticks, never measures them.

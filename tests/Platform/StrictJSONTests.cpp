@@ -152,5 +152,29 @@ TEST(StrictJSONDocuments, MalformedBytesFailAndOutputIsSortedAndCompact) {
     EXPECT_THROW(json_coding::number(std::numeric_limits<double>::quiet_NaN()), EncodingError);
 }
 
+// A raw NUL byte is no JSON at all; a parser that stops at it would take
+// `{...}\0anything` as the document before it.
+TEST(StrictJSONDocuments, ARawNulByteAnywhereFails) {
+    using namespace std::string_literals;
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"after the document", "{\"time\":1}\0"s},
+        {"then garbage", "{\"time\":1,\"version\":1}\0garbage"s},
+        {"then a second document", "[1]\0[2]"s},
+        {"before the document", "\0{\"time\":1}"s},
+        {"between tokens", "{\"time\":\0 1}"s},
+        {"inside a string", "[\"a\0b\"]"s},
+        {"alone", "\0"s},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_THROW(json_coding::parse(c.bytes), DecodingError);
+    }
+    // The escaped form is a character like any other.
+    EXPECT_EQ(json_coding::parse(R"(["a\u0000b"])")[0].get<std::string>(), "a\0b"s);
+}
+
 }  // namespace
 }  // namespace quillmere

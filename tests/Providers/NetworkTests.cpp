@@ -13,6 +13,12 @@
 #include "TempTree.h"
 
 namespace quillmere {
+
+// Kinds by name in failure messages.
+void PrintTo(InterfaceKind kind, std::ostream* out) {
+    *out << rawValue(kind);
+}
+
 namespace {
 
 static_assert(MetricProvider<NetworkProvider>);
@@ -129,6 +135,142 @@ TEST(LinuxInterfaceSourceTests, AContainersUplinkCountsAsPhysical) {
     ASSERT_EQ(interfaces.size(), 2u);
     EXPECT_EQ(interfaces.at("eth0").kind, InterfaceKind::physical);
     EXPECT_EQ(interfaces.at("lo").kind, InterfaceKind::loopback);
+}
+
+// A /sys/class/net of one namespace, built interface by interface.
+class NetTree {
+public:
+    // A network card: its device lives on a bus, not under /devices/virtual.
+    void hardware(const std::string& name, int index) {
+        add("../../devices/pci0000:00/0000:00:1f." + std::to_string(index) + "/net/" + name, name,
+            index, index);
+    }
+    // One end of a veth pair (or any Ethernet-type virtual link) whose peer
+    // has the index `peer`, here or in another namespace.
+    void veth(const std::string& name, int index, int peer) {
+        add("../../devices/virtual/net/" + name, name, index, peer);
+    }
+    void bridge(const std::string& name, int index) {
+        veth(name, index, index);
+        tree.directory(device(name) + "/bridge");
+    }
+    void enslave(const std::string& name, const std::string& master) {
+        tree.link(device(name) + "/master", "../" + master);
+    }
+    void remove(const std::string& name) {
+        std::filesystem::remove(tree.root() + "/sys/class/net/" + name);
+    }
+
+    std::map<std::string, InterfaceKind> kinds() {
+        NetworkSnapshot snapshot;
+        source.read(snapshot);
+        std::map<std::string, InterfaceKind> byName;
+        for (const auto& i : snapshot.interfaces) {
+            byName[i.name] = i.kind;
+        }
+        return byName;
+    }
+
+private:
+    void add(const std::string& target, const std::string& name, int index, int peer) {
+        devices[name] = "/sys/" + target.substr(std::string("../../").size());
+        const std::string dir = device(name);
+        tree.write(dir + "/ifindex", std::to_string(index) + "\n");
+        tree.write(dir + "/iflink", std::to_string(peer) + "\n");
+        tree.write(dir + "/type", "1\n");
+        tree.write(dir + "/flags", "0x1003\n");
+        tree.write(dir + "/statistics/rx_bytes", "100\n");
+        tree.write(dir + "/statistics/tx_bytes", "100\n");
+        tree.link("/sys/class/net/" + name, target);
+    }
+    std::string device(const std::string& name) { return devices.at(name); }
+
+    testing::TempTree tree;
+    std::map<std::string, std::string> devices;
+
+public:
+    LinuxInterfaceSource source{SystemRoot(tree.root())};
+};
+
+using Kinds = std::map<std::string, InterfaceKind>;
+constexpr auto physical = InterfaceKind::physical;
+constexpr auto other = InterfaceKind::other;
+
+// A veth end counts as the machine's traffic only when it is this namespace's
+// own way out: a container's uplink. On a host, traffic to and from a
+// container crosses a veth end and, when it leaves the machine, a card too.
+TEST(LinuxInterfaceSourceTests, AVethCountsOnlyAsTheNamespacesOwnUplink) {
+    const struct {
+        const char* name;
+        void (*build)(NetTree&);
+        Kinds expected;
+    } cases[] = {
+        {"a container whose veth is its only way out", [](NetTree& t) { t.veth("eth0", 27, 28); },
+         Kinds{{"eth0", physical}}},
+        {"a container with two networks",
+         [](NetTree& t) {
+             t.veth("eth0", 27, 28);
+             t.veth("eth1", 29, 30);
+         },
+         Kinds{{"eth0", physical}, {"eth1", physical}}},
+        {"a host routing to a container through a veth without a bridge",
+         [](NetTree& t) {
+             t.hardware("eno1", 2);
+             t.veth("cali12ab", 7, 4);
+         },
+         Kinds{{"eno1", physical}, {"cali12ab", other}}},
+        {"a host with both ends of a pair",
+         [](NetTree& t) {
+             t.veth("vethA", 5, 6);
+             t.veth("vethB", 6, 5);
+         },
+         Kinds{{"vethA", other}, {"vethB", other}}},
+        {"a veth on a bridge in a namespace without a card",
+         [](NetTree& t) {
+             t.bridge("br0", 3);
+             t.veth("veth0", 4, 90);
+             t.enslave("veth0", "br0");
+         },
+         Kinds{{"br0", InterfaceKind::bridge}, {"veth0", other}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        NetTree tree;
+        c.build(tree);
+        EXPECT_EQ(tree.kinds(), c.expected);
+    }
+}
+
+// Docker makes the pair, moves one end away and only then attaches the other
+// to its bridge; a card can be plugged in at any time. The kind follows.
+TEST(LinuxInterfaceSourceTests, KindsFollowChangesBetweenReads) {
+    {
+        SCOPED_TRACE("a veth enslaved to a bridge after the first read");
+        NetTree tree;
+        tree.bridge("docker0", 3);
+        tree.veth("veth0", 4, 90);
+        EXPECT_EQ(tree.kinds().at("veth0"), physical);
+        tree.enslave("veth0", "docker0");
+        EXPECT_EQ(tree.kinds().at("veth0"), other);
+    }
+    {
+        SCOPED_TRACE("a card plugged in beside a routed veth, then removed");
+        NetTree tree;
+        tree.veth("veth0", 4, 90);
+        EXPECT_EQ(tree.kinds().at("veth0"), physical);
+        tree.hardware("enx0011", 9);
+        EXPECT_EQ(tree.kinds(), (Kinds{{"veth0", other}, {"enx0011", physical}}));
+        tree.remove("enx0011");
+        EXPECT_EQ(tree.kinds(), (Kinds{{"veth0", physical}}));
+    }
+    {
+        SCOPED_TRACE("the peer arrives in this namespace");
+        NetTree tree;
+        tree.veth("vethA", 5, 6);
+        EXPECT_EQ(tree.kinds().at("vethA"), physical);
+        tree.veth("vethB", 6, 5);
+        EXPECT_EQ(tree.kinds(), (Kinds{{"vethA", other}, {"vethB", other}}));
+    }
 }
 
 TEST(LinuxInterfaceSourceTests, InterfacesThatVanishOrHoldOddTextAreSkipped) {

@@ -4,8 +4,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+
 #include <cerrno>
 #include <chrono>
+#include <filesystem>
+#include <string>
 #include <thread>
 
 #include "Platform/ProcFile.h"
@@ -120,6 +124,7 @@ TEST(ProcessControlTests, AProcessThatExitedIsNotRunning) {
     EXPECT_EQ(failureOf([&] { ProcessControl::send(ProcessSignal::terminate, pid, start); }),
               ProcessControlError::Kind::notRunning);
     EXPECT_FALSE(ProcessControl::isRunning(pid, start));
+    EXPECT_FALSE(ProcessControl::executablePath(pid, start).has_value());
     child.reap();  // gone altogether
     EXPECT_EQ(failureOf([&] { ProcessControl::validate(pid, start); }),
               ProcessControlError::Kind::notRunning);
@@ -165,11 +170,108 @@ TEST(ProcessControlTests, ADeniedSignalIsNotPermitted) {
 }
 
 TEST(ProcessControlErrorTests, ErrnoMapping) {
-    EXPECT_EQ(ProcessControlError::fromErrno(ESRCH), ProcessControlError::notRunning());
-    EXPECT_EQ(ProcessControlError::fromErrno(EPERM), ProcessControlError::notPermitted());
-    EXPECT_EQ(ProcessControlError::fromErrno(EINVAL), ProcessControlError::failed(EINVAL));
-    EXPECT_EQ(ProcessControlError::fromErrno(EINVAL).errorNumber(), EINVAL);
+    using Kind = ProcessControlError::Kind;
+    const struct {
+        int error;
+        Kind kind;
+    } cases[] = {
+        {ESRCH, Kind::notRunning},   {ENOENT, Kind::notRunning},    // /proc/<pid> went away
+        {EPERM, Kind::notPermitted}, {EACCES, Kind::notPermitted},  // /proc/<pid> hidden from us
+        {EIO, Kind::failed},  // also what an unreadable stat line gives
+        {EINVAL, Kind::failed},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.error);
+        const auto error = ProcessControlError::fromErrno(c.error);
+        EXPECT_EQ(error.kind(), c.kind);
+        EXPECT_EQ(error.errorNumber(), c.kind == Kind::failed ? c.error : 0);
+    }
     EXPECT_FALSE(ProcessControlError::failed(1) == ProcessControlError::failed(2));
+}
+
+// A child running a copy of a small program from a folder of its own, so the
+// test can delete or replace the file while the process runs.
+class CopiedProgram {
+public:
+    explicit CopiedProgram(const std::string& fileName) {
+        std::string pattern = (std::filesystem::temp_directory_path() / "quillmere-exe-XXXXXX");
+        folder_ = ::mkdtemp(pattern.data());
+        path_ = folder_ + "/" + fileName;
+        install();
+        int ready[2];
+        if (::pipe2(ready, O_CLOEXEC) != 0) {
+            return;
+        }
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            ::execl(path_.c_str(), "sleep", "1000", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        // The write end closes on exec: reading returns once the program runs.
+        ::close(ready[1]);
+        char byte;
+        while (::read(ready[0], &byte, 1) < 0 && errno == EINTR) {
+        }
+        ::close(ready[0]);
+    }
+    ~CopiedProgram() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+        std::error_code ignored;
+        std::filesystem::remove_all(folder_, ignored);
+    }
+
+    pid_t pid() const { return pid_; }
+    const std::string& path() const { return path_; }
+    // A new file at the same path, as a package upgrade leaves it.
+    void install() const {
+        std::filesystem::remove(path_);
+        std::filesystem::copy_file("/bin/sleep", path_);
+        std::filesystem::permissions(path_, std::filesystem::perms::owner_all);
+    }
+    void remove() const { std::filesystem::remove(path_); }
+
+private:
+    std::string folder_;
+    std::string path_;
+    pid_t pid_ = -1;
+};
+
+// The kernel names a deleted executable by its old path and " (deleted)";
+// the path given out always names a file that exists.
+TEST(ProcessControlTests, ExecutablePathOfADeletedOrReplacedProgram) {
+    {
+        SCOPED_TRACE("deleted");
+        CopiedProgram program("sleeper");
+        const std::uint64_t start = ProcessControl::startTime(program.pid());
+        EXPECT_EQ(ProcessControl::executablePath(program.pid(), start), program.path());
+        program.remove();
+        EXPECT_EQ(ProcessControl::executablePath(program.pid(), start), std::nullopt);
+    }
+    {
+        SCOPED_TRACE("replaced by a new file at the same path");
+        CopiedProgram program("sleeper");
+        const std::uint64_t start = ProcessControl::startTime(program.pid());
+        program.install();
+        EXPECT_EQ(ProcessControl::executablePath(program.pid(), start), program.path());
+    }
+    {
+        SCOPED_TRACE("a name that is not UTF-8, which no repaired text would name");
+        CopiedProgram program("sleeper\xff");
+        const std::uint64_t start = ProcessControl::startTime(program.pid());
+        EXPECT_EQ(ProcessControl::executablePath(program.pid(), start), std::nullopt);
+    }
+    {
+        SCOPED_TRACE("a file whose own name ends like the marker");
+        CopiedProgram program("sleeper (deleted)");
+        const std::uint64_t start = ProcessControl::startTime(program.pid());
+        EXPECT_EQ(ProcessControl::executablePath(program.pid(), start), program.path());
+        program.remove();
+        EXPECT_EQ(ProcessControl::executablePath(program.pid(), start), std::nullopt);
+    }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 
 #include "Core/MetricError.h"
 #include "Core/MetricProvider.h"
@@ -17,7 +18,7 @@ static_assert(MetricProvider<SelfUsageProvider>);
 constexpr std::uint64_t second = 1'000'000'000;
 
 SelfUsageSnapshot snap(std::uint64_t t, std::uint64_t cpu, std::uint64_t idle = 0,
-                       std::uint64_t interrupts = 0) {
+                       std::optional<std::uint64_t> interrupts = 0) {
     return {t, cpu, idle, interrupts, 4096, 8192};
 }
 
@@ -25,19 +26,30 @@ TEST(SelfUsageCalculatorTests, RatesOverElapsedTime) {
     struct Case {
         const char* name;
         SelfUsageSnapshot previous, current;
-        float cpu, idle, interrupts;
+        float cpu, idle;
+        std::optional<float> interrupts;
     };
     const Case cases[] = {
         {"half a core", snap(0, 0), snap(second, second / 2), 0.5f, 0, 0},
         {"counter went backwards", snap(0, 5 * second), snap(second, second), 0.0f, 0, 0},
         {"wakeups over two seconds", snap(0, 0, 10, 4), snap(2 * second, 0, 30, 10), 0.0f, 10, 3},
+        // A platform without the counter: shown as missing, never as a measured 0.
+        {"no interrupt counter", snap(0, 0, 10, std::nullopt),
+         snap(2 * second, 0, 30, std::nullopt), 0.0f, 10, std::nullopt},
+        {"an interrupt counter only now", snap(0, 0, 10, std::nullopt), snap(2 * second, 0, 30, 10),
+         0.0f, 10, std::nullopt},
+        {"an interrupt counter only before", snap(0, 0, 10, 4),
+         snap(2 * second, 0, 30, std::nullopt), 0.0f, 10, std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const SelfUsage u = SelfUsageCalculator::usage(c.previous, c.current);
         EXPECT_FLOAT_EQ(u.cpu, c.cpu);
         EXPECT_FLOAT_EQ(u.idleWakeupsPerSecond, c.idle);
-        EXPECT_FLOAT_EQ(u.interruptWakeupsPerSecond, c.interrupts);
+        EXPECT_EQ(u.interruptWakeupsPerSecond.has_value(), c.interrupts.has_value());
+        if (c.interrupts) {
+            EXPECT_FLOAT_EQ(u.interruptWakeupsPerSecond.value_or(-1), *c.interrupts);
+        }
         EXPECT_EQ(u.footprintBytes, 4096u);
         EXPECT_EQ(u.residentBytes, 8192u);
     }
@@ -78,7 +90,7 @@ TEST(LinuxSelfUsageSourceTests, ReadsStatusFromTheRoot) {
     const SelfUsageSnapshot s = source.read();
     EXPECT_EQ(s.footprintBytes, (1024u + 512u) * 1024);
     EXPECT_EQ(s.residentBytes, 2048u * 1024);
-    EXPECT_EQ(s.interruptWakeups, 0u);
+    EXPECT_EQ(s.interruptWakeups, std::nullopt) << "Linux counts no interrupt wakeups";
     EXPECT_GT(s.cpuNanos, 0u);
     try {
         LinuxSelfUsageSource(SystemRoot("/nonexistent-root")).read();

@@ -114,6 +114,40 @@ TEST(VolumeCalculatorTests, SortsStartupThenInternalThenNameThenMountPoint) {
                                                "/Volumes/a", "/Volumes/b"}));
 }
 
+// Names compare lowercased in every script, with canonically equivalent
+// spellings (a precomposed letter, or a base letter and a combining mark)
+// equal, so that only the mount point orders them.
+TEST(VolumeCalculatorTests, NamesCompareLowercasedAndCanonicallyEquivalent) {
+    const struct {
+        const char* name;
+        const char* first;   // named at /Volumes/b
+        const char* second;  // named at /Volumes/a
+        bool mountPointDecides;
+    } cases[] = {
+        {"Latin with a diaeresis", "\u00E4pfel", "\u00C4rger", false},
+        {"decomposed capital", "\u00E4pfel", "A\u0308rger", false},
+        {"Greek", "\u03C9a", "\u03A9mega", false},
+        {"Cyrillic", "\u044F\u0431\u043B\u043E\u043A\u043E",
+         "\u042F\u0433\u043E\u0434\u0430", false},
+        {"sharp s, capital and small", "\u00DFa", "\u1E9Eb", false},
+        {"decomposed and precomposed", "Ba\u0308der", "B\u00E4der", true},
+        {"decomposed small and precomposed capital", "ba\u0308der", "B\u00C4DER", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        VolumeInfo first = info("/Volumes/b", local);
+        first.name = c.first;
+        VolumeInfo second = info("/Volumes/a", local);
+        second.name = c.second;
+        const auto volumes = VolumeCalculator::volumes({first, second});
+        ASSERT_EQ(volumes.size(), 2u);
+        // Equal names fall back to the mount point, which puts /Volumes/a first.
+        const char* expectedFirst = c.mountPointDecides ? "/Volumes/a" : "/Volumes/b";
+        EXPECT_EQ(volumes[0].mountPoint, expectedFirst);
+        EXPECT_EQ(volumes[0].name, c.mountPointDecides ? c.second : c.first) << "names unchanged";
+    }
+}
+
 TEST(VolumeCalculatorTests, ByteCountsSaturate) {
     VolumeInfo huge = info("/big", local, std::numeric_limits<std::uint64_t>::max() / 2);
     const auto volumes = VolumeCalculator::volumes({huge});

@@ -33,9 +33,28 @@ struct FakeProviderControl {
         return current ? current(n) : static_cast<double>(n);
     }
 
+    // Runs on every rebaseline, after counting it; may throw anything.
+    void setRebaseline(std::function<void()> onRebaseline) {
+        std::lock_guard lock(mutex);
+        this->onRebaseline = std::move(onRebaseline);
+    }
+
+    void rebaseline() {
+        ++rebaselines;
+        std::function<void()> current;
+        {
+            std::lock_guard lock(mutex);
+            current = onRebaseline;
+        }
+        if (current) {
+            current();
+        }
+    }
+
 private:
     std::mutex mutex;
     std::function<double(int)> behaviour;
+    std::function<void()> onRebaseline;
 };
 
 inline constexpr MetricID fakeMetricIDs[] = {MetricID::cpu, MetricID::memory, MetricID::network};
@@ -52,7 +71,7 @@ struct FakeProvider {
     }
 
     double sample() { return control->next(); }
-    void rebaseline() { ++control->rebaselines; }
+    void rebaseline() { control->rebaseline(); }
 
     std::shared_ptr<FakeProviderControl> control;
 };
