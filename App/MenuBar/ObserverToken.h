@@ -18,8 +18,12 @@ public:
     ObserverToken() = default;
     explicit ObserverToken(std::function<void()> onCancel) : onCancel_(std::move(onCancel)) {}
 
-    ObserverToken(ObserverToken&&) noexcept = default;
-    ObserverToken& operator=(ObserverToken&&) noexcept = default;
+    // A moved-from token is cancelled: it has nothing left to do.
+    ObserverToken(ObserverToken&& other) noexcept : onCancel_(std::exchange(other.onCancel_, nullptr)) {}
+    ObserverToken& operator=(ObserverToken&& other) noexcept {
+        onCancel_ = std::exchange(other.onCancel_, nullptr);
+        return *this;
+    }
     ObserverToken(const ObserverToken&) = delete;
     ObserverToken& operator=(const ObserverToken&) = delete;
 

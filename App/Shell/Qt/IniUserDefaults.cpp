@@ -63,7 +63,8 @@ bool IniUserDefaults::prepare(const std::filesystem::path& file) {
         return false;
     }
     struct stat status {};
-    if (::lstat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) {
+    // The folder may be a link (dotfile managers make them); the file may not.
+    if (::stat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) {
         logger().error("The settings folder {} is not a folder", Private{folder.string()});
         return false;
     }
