@@ -44,8 +44,14 @@ void AppearanceMonitor::start() {
         logger_.notice("No session bus: the appearance follows the desktop palette");
         return;
     }
-    bus_.connect(portalService, portalPath, settingsInterface, QStringLiteral("SettingChanged"),
-                 this, SLOT(settingChanged(QString, QString, QDBusVariant)));
+    // The slot takes the whole message, so the arguments are checked here
+    // rather than left to type matching that fails silently.
+    if (!bus_.connect(portalService, portalPath, settingsInterface,
+                      QStringLiteral("SettingChanged"), QStringLiteral("ssv"), this,
+                      SLOT(settingChanged(QDBusMessage)))) {
+        logger_.notice("Cannot follow desktop appearance changes: {}",
+                       Private{bus_.lastError().message().toStdString()});
+    }
     read(colorSchemeKey);
     read(contrastKey);
 }
@@ -103,12 +109,12 @@ void AppearanceMonitor::read(const QString& key) {
             });
 }
 
-void AppearanceMonitor::settingChanged(const QString& nameSpace, const QString& key,
-                                       const QDBusVariant& value) {
-    if (nameSpace != appearanceNamespace) {
+void AppearanceMonitor::settingChanged(const QDBusMessage& message) {
+    const QList<QVariant> arguments = message.arguments();
+    if (arguments.size() != 3 || arguments[0].toString() != appearanceNamespace) {
         return;
     }
-    take(key, QVariant::fromValue(value));
+    take(arguments[1].toString(), arguments[2]);
 }
 
 void AppearanceMonitor::take(const QString& key, const QVariant& value) {

@@ -67,6 +67,23 @@ void settle() {
     }
 }
 
+// Changes a portal setting until `arrived` holds. The bus takes the
+// monitor's subscription asynchronously, so a change sent in the first
+// moments may reach nobody; sending the same value again is harmless, as an
+// equal value is no change.
+bool changeUntil(FakePortalSettings& portal, const QString& key, const QVariant& value,
+                 const std::function<bool()>& arrived) {
+    QDeadlineTimer deadline(5000);
+    while (!arrived() && !deadline.hasExpired()) {
+        portal.change(key, value);
+        QDeadlineTimer pause(50);
+        while (!arrived() && !pause.hasExpired()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        }
+    }
+    return arrived();
+}
+
 QVariant wrappedTwice(unsigned number) {
     return QVariant::fromValue(QDBusVariant(QVariant::fromValue(number)));
 }
@@ -172,13 +189,14 @@ TEST_F(AppearanceMonitorTest, WithoutABusThePaletteDecides) {
 
 TEST_F(AppearanceMonitorTest, FollowsChangesLive) {
     publishPortal({{"color-scheme", QVariant(2u)}, {"contrast", QVariant(0u)}});
-    auto monitor = makeMonitor(Appearance::Scheme::light);
-    settle();
-    ASSERT_EQ(monitor->appearance(), Appearance::light());
+    // A dark fallback, so the portal's first answer shows that it has been
+    // heard and the monitor is listening.
+    auto monitor = makeMonitor(Appearance::Scheme::dark);
+    ASSERT_TRUE(waitUntil([&] { return monitor->appearance() == Appearance::light(); }));
     const std::size_t before = seen.size();
 
-    portal.change(QStringLiteral("color-scheme"), QVariant(1u));
-    ASSERT_TRUE(waitUntil([&] { return monitor->appearance() == Appearance::dark(); }));
+    ASSERT_TRUE(changeUntil(portal, QStringLiteral("color-scheme"), QVariant(1u),
+                            [&] { return monitor->appearance() == Appearance::dark(); }));
     EXPECT_EQ(ApplicationAppearance::current(), Appearance::dark());
     EXPECT_EQ(QApplication::palette().color(QPalette::Window), QColor(0x32, 0x32, 0x32));
 
@@ -195,15 +213,21 @@ TEST_F(AppearanceMonitorTest, FollowsChangesLive) {
     EXPECT_EQ(seen[before], Appearance::dark());
     EXPECT_EQ(seen[before + 1], (Appearance{Appearance::Scheme::dark, true}));
 
-    // Back to no preference: the palette's scheme again.
-    portal.change(QStringLiteral("color-scheme"), QVariant(0u));
+    // Back to no preference: the palette's scheme again, dark here.
+    portal.change(QStringLiteral("color-scheme"), QVariant(2u));
     ASSERT_TRUE(waitUntil([&] { return !monitor->appearance().isDark(); }));
+    portal.change(QStringLiteral("color-scheme"), QVariant(0u));
+    ASSERT_TRUE(waitUntil([&] { return monitor->appearance().isDark(); }));
 }
 
 TEST_F(AppearanceMonitorTest, SignalsFromAnotherPeerAreIgnored) {
-    publishPortal({{"color-scheme", QVariant(2u)}});
-    auto monitor = makeMonitor(Appearance::Scheme::light);
-    settle();
+    publishPortal({{"color-scheme", QVariant(2u)}, {"contrast", QVariant(0u)}});
+    auto monitor = makeMonitor(Appearance::Scheme::dark);
+    ASSERT_TRUE(waitUntil([&] { return monitor->appearance() == Appearance::light(); }));
+    // Listening for certain before the impostor speaks.
+    ASSERT_TRUE(changeUntil(portal, QStringLiteral("contrast"), QVariant(1u),
+                            [&] { return monitor->appearance().increasedContrast; }));
+
     QDBusConnection impostor = bus.connect(QStringLiteral("impostor"));
     QDBusMessage signal =
         QDBusMessage::createSignal(portalPath, QStringLiteral("org.freedesktop.portal.Settings"),
@@ -211,8 +235,12 @@ TEST_F(AppearanceMonitorTest, SignalsFromAnotherPeerAreIgnored) {
     signal << QStringLiteral("org.freedesktop.appearance") << QStringLiteral("color-scheme")
            << QVariant::fromValue(QDBusVariant(QVariant(1u)));
     ASSERT_TRUE(impostor.send(signal));
-    settle();
-    EXPECT_EQ(monitor->appearance(), Appearance::light());
+    QCoreApplication::processEvents();
+    // The portal's own change is sent after the impostor's, so once it has
+    // arrived the impostor's has been seen too.
+    portal.change(QStringLiteral("contrast"), QVariant(0u));
+    ASSERT_TRUE(waitUntil([&] { return !monitor->appearance().increasedContrast; }));
+    EXPECT_FALSE(monitor->appearance().isDark());
 }
 
 TEST(AppearanceMonitorValues, PortalNumbers) {
