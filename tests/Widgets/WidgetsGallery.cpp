@@ -1,10 +1,11 @@
 // The desktop widgets in the screenshot gallery: the metric widget for every
 // kind, the overview in both families, each with current data, stale data and
-// no data, and the monochrome palette.
+// no data, and the monochrome palette; and the Add Widget gallery.
 
 #include <string>
 
 #include "DesignSystem/Appearance.h"
+#include "Widgets/Qt/AddWidgetGallery.h"
 #include "Widgets/Qt/WidgetRenderer.h"
 #include "Widgets/TimelineProviders.h"
 #include "tests/SupportQt/Gallery.h"
@@ -63,6 +64,10 @@ std::optional<WidgetSnapshotFile> preview() {
 }
 
 const gallery::Registration entries[] = {
+    {"Widgets", "add-widget-gallery",
+     [](const gallery::Context&) {
+         return gallery::Subject{std::make_unique<AddWidgetGallery>(now, nullptr)};
+     }},
     {"Widgets", "metric-cpu-current", render(metric(WidgetValueKind::cpu, fileFor(State::current)))},
     {"Widgets", "metric-memory-current", render(metric(WidgetValueKind::memory, fileFor(State::current)))},
     {"Widgets", "metric-network-current", render(metric(WidgetValueKind::network, fileFor(State::current)))},
