@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "Integration/SnapshotText.h"
+
 namespace quillmere {
 namespace {
 
@@ -82,7 +84,7 @@ OverviewThermal thermalSummary(const MetricsSnapshot& snapshot) {
     if (snapshot.thermal->throttling) {
         return {"Throttling", true};
     }
-    return {capitalized(snapshot.thermal->level), false};
+    return {SnapshotText::sanitized(capitalized(snapshot.thermal->level)), false};
 }
 
 OverviewWidgetContent OverviewWidgetContent::make(const std::optional<WidgetSnapshotFile>& file,

@@ -91,7 +91,9 @@ std::string batteryStateText(std::string_view state) {
     if (state == "not-charging") {
         return "Not Charging";
     }
-    return capitalized(state);
+    // The word comes from the file: shown, it may neither break the line
+    // nor reorder the text around it.
+    return SnapshotText::sanitized(capitalized(state));
 }
 
 std::optional<WidgetValue> widgetValue(WidgetValueKind kind, const MetricsSnapshot& snapshot) {
@@ -114,7 +116,7 @@ std::optional<WidgetValue> widgetValue(WidgetValueKind kind, const MetricsSnapsh
             return std::nullopt;
         }
         return WidgetValue{SnapshotText::percent(fraction),
-                           "Pressure " + capitalized(memory.pressure),
+                           "Pressure " + SnapshotText::sanitized(capitalized(memory.pressure)),
                            memoryStatus(memory.pressure)};
     }
     case WidgetValueKind::network: {

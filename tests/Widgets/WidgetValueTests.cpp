@@ -70,6 +70,8 @@ TEST(WidgetValueTests, ValuesTextsAndStatusPerKind) {
          WidgetValue{"52%", "Pressure Critical", Status::high}},
         {"memory Critical not recognised", WidgetValueKind::memory, withMemory(100, 52, "Critical"),
          WidgetValue{"52%", "Pressure Critical", Status::normal}},
+        {"memory pressure with a line break", WidgetValueKind::memory, withMemory(100, 52, "high\nlow"),
+         WidgetValue{"52%", "Pressure High\uFFFDLow", Status::normal}},
         {"memory total zero", WidgetValueKind::memory, withMemory(0, 52, "normal"), std::nullopt},
         {"memory used NaN", WidgetValueKind::memory, withMemory(100, nan, "normal"), std::nullopt},
         {"network", WidgetValueKind::network, network,
@@ -107,6 +109,7 @@ TEST(WidgetValueTests, BatteryStateWords) {
         {"charged", "Charged"},        {"not-charging", "Not Charging"},
         {"unknown", "Unknown"},        {"FULL power", "Full Power"},
         {"", ""},
+        {"idle\n\u202Eevil", "Idle\uFFFD\uFFFDevil"},
     };
     for (const auto& [state, text] : cases) {
         SCOPED_TRACE(state);
