@@ -20,12 +20,12 @@ const std::array<WidgetConfiguration, 2> configurations{{
 
 std::string_view rawValue(WidgetFamily family) {
     switch (family) {
-    case WidgetFamily::small:
-        return "small";
-    case WidgetFamily::medium:
-        return "medium";
-    case WidgetFamily::large:
-        return "large";
+        case WidgetFamily::small:
+            return "small";
+        case WidgetFamily::medium:
+            return "medium";
+        case WidgetFamily::large:
+            return "large";
     }
     return "small";
 }
@@ -41,12 +41,12 @@ std::optional<WidgetFamily> parseWidgetFamily(std::string_view raw) {
 
 WidgetSize widgetSize(WidgetFamily family) {
     switch (family) {
-    case WidgetFamily::small:
-        return {170, 170};
-    case WidgetFamily::medium:
-        return {364, 170};
-    case WidgetFamily::large:
-        return {364, 382};
+        case WidgetFamily::small:
+            return {170, 170};
+        case WidgetFamily::medium:
+            return {364, 170};
+        case WidgetFamily::large:
+            return {364, 382};
     }
     return {170, 170};
 }

@@ -34,7 +34,8 @@ struct RenderOptions {
     // The options, or the message that says what is wrong with them. The
     // family must be one the widget supports; the metric is for the metric
     // widget only.
-    static std::variant<RenderOptions, std::string> parse(const std::vector<std::string>& arguments);
+    static std::variant<RenderOptions, std::string> parse(
+        const std::vector<std::string>& arguments);
 };
 
 }  // namespace quillmere

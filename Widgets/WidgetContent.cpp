@@ -31,15 +31,15 @@ OverviewValue overviewValue(WidgetValueKind kind, const WidgetSnapshotFile& file
 
 WidgetNoticeText widgetNotice(const WidgetFreshness& freshness, bool unavailable) {
     switch (freshness.kind) {
-    case WidgetFreshness::Kind::fresh:
-        if (unavailable) {
-            return {"Not available", "This Mac doesn't report it."};
-        }
-        break;
-    case WidgetFreshness::Kind::stale:
-        return {"Quillmere isn't updating", "Open Quillmere to resume."};
-    case WidgetFreshness::Kind::missing:
-        break;
+        case WidgetFreshness::Kind::fresh:
+            if (unavailable) {
+                return {"Not available", "This Mac doesn't report it."};
+            }
+            break;
+        case WidgetFreshness::Kind::stale:
+            return {"Quillmere isn't updating", "Open Quillmere to resume."};
+        case WidgetFreshness::Kind::missing:
+            break;
     }
     return {"Open Quillmere", "to show live values here."};
 }
@@ -106,8 +106,8 @@ OverviewWidgetContent OverviewWidgetContent::make(const std::optional<WidgetSnap
             content.rows.push_back(overviewValue(kind, *file));
         }
     } else {
-        for (auto kind : {WidgetValueKind::memory, WidgetValueKind::power,
-                          WidgetValueKind::network}) {
+        for (auto kind :
+             {WidgetValueKind::memory, WidgetValueKind::power, WidgetValueKind::network}) {
             auto cell = overviewValue(kind, *file);
             cell.caption.reset();  // the grid shows no captions
             cell.sparkline.reset();

@@ -64,7 +64,7 @@ struct OverviewValue {
 };
 
 struct OverviewThermal {
-    std::string text;  // "Throttling", the level capitalised, or "–"
+    std::string text;         // "Throttling", the level capitalised, or "–"
     bool throttling = false;  // shows the high status icon
     friend bool operator==(const OverviewThermal&, const OverviewThermal&) = default;
 };

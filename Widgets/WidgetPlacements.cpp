@@ -38,7 +38,8 @@ ReadResult readBytes(const std::filesystem::path& url, std::string& bytes) {
     if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
         return ReadResult::failed;
     }
-    if (ProcFile::readDescriptor(fd.get(), bytes, WidgetPlacementFile::maximumFileLength + 1) != 0 ||
+    if (ProcFile::readDescriptor(fd.get(), bytes, WidgetPlacementFile::maximumFileLength + 1) !=
+            0 ||
         bytes.size() > WidgetPlacementFile::maximumFileLength) {
         return ReadResult::failed;
     }
@@ -82,11 +83,10 @@ std::vector<RawPlacement> decode(std::string_view bytes) {
         if (!item.is_object()) {
             throw DecodingError("expected a placement");
         }
-        out.push_back({requiredField<std::string>(item, "id"),
-                       requiredField<std::string>(item, "kind"),
-                       requiredField<std::string>(item, "family"),
-                       optionalField<std::string>(item, "metric"), optionalField<int>(item, "x"),
-                       optionalField<int>(item, "y")});
+        out.push_back(
+            {requiredField<std::string>(item, "id"), requiredField<std::string>(item, "kind"),
+             requiredField<std::string>(item, "family"), optionalField<std::string>(item, "metric"),
+             optionalField<int>(item, "x"), optionalField<int>(item, "y")});
     }
     return out;
 }
@@ -112,12 +112,12 @@ std::optional<bool> WidgetPlacementFile::hasWidgets() const noexcept {
     try {
         std::string bytes;
         switch (readBytes(url, bytes)) {
-        case ReadResult::missing:
-            return false;
-        case ReadResult::failed:
-            return std::nullopt;
-        case ReadResult::ok:
-            break;
+            case ReadResult::missing:
+                return false;
+            case ReadResult::failed:
+                return std::nullopt;
+            case ReadResult::ok:
+                break;
         }
         const auto placements = decode(bytes);
         if (placements.empty()) {
@@ -138,12 +138,12 @@ std::optional<std::vector<WidgetPlacement>> WidgetPlacementFile::read() const no
     try {
         std::string bytes;
         switch (readBytes(url, bytes)) {
-        case ReadResult::missing:
-            return std::vector<WidgetPlacement>{};
-        case ReadResult::failed:
-            return std::nullopt;
-        case ReadResult::ok:
-            break;
+            case ReadResult::missing:
+                return std::vector<WidgetPlacement>{};
+            case ReadResult::failed:
+                return std::nullopt;
+            case ReadResult::ok:
+                break;
         }
         std::vector<WidgetPlacement> out;
         for (auto& raw : decode(bytes)) {
@@ -152,8 +152,8 @@ std::optional<std::vector<WidgetPlacement>> WidgetPlacementFile::read() const no
             if (!configuration || !family || !configuration->supports(*family)) {
                 continue;
             }
-            WidgetPlacement placement{std::move(raw.id), std::move(raw.kind), *family,
-                                      std::nullopt, raw.x, raw.y};
+            WidgetPlacement placement{
+                std::move(raw.id), std::move(raw.kind), *family, std::nullopt, raw.x, raw.y};
             if (configuration->isConfigurable && raw.metric) {
                 placement.metric = parseWidgetMetric(*raw.metric);
             }

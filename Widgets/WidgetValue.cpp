@@ -98,56 +98,56 @@ std::string batteryStateText(std::string_view state) {
 
 std::optional<WidgetValue> widgetValue(WidgetValueKind kind, const MetricsSnapshot& snapshot) {
     switch (kind) {
-    case WidgetValueKind::cpu: {
-        if (!snapshot.cpu) {
-            return std::nullopt;
+        case WidgetValueKind::cpu: {
+            if (!snapshot.cpu) {
+                return std::nullopt;
+            }
+            const auto& cpu = *snapshot.cpu;
+            return WidgetValue{SnapshotText::percent(cpu.usage),
+                               "User " + SnapshotText::percent(cpu.user), cpuStatus(cpu.usage)};
         }
-        const auto& cpu = *snapshot.cpu;
-        return WidgetValue{SnapshotText::percent(cpu.usage),
-                           "User " + SnapshotText::percent(cpu.user), cpuStatus(cpu.usage)};
-    }
-    case WidgetValueKind::memory: {
-        if (!snapshot.memory || !(snapshot.memory->total > 0)) {
-            return std::nullopt;
+        case WidgetValueKind::memory: {
+            if (!snapshot.memory || !(snapshot.memory->total > 0)) {
+                return std::nullopt;
+            }
+            const auto& memory = *snapshot.memory;
+            const double fraction = memory.used / memory.total;
+            if (std::isnan(fraction)) {
+                return std::nullopt;
+            }
+            return WidgetValue{SnapshotText::percent(fraction),
+                               "Pressure " + SnapshotText::sanitized(capitalized(memory.pressure)),
+                               memoryStatus(memory.pressure)};
         }
-        const auto& memory = *snapshot.memory;
-        const double fraction = memory.used / memory.total;
-        if (std::isnan(fraction)) {
-            return std::nullopt;
-        }
-        return WidgetValue{SnapshotText::percent(fraction),
-                           "Pressure " + SnapshotText::sanitized(capitalized(memory.pressure)),
-                           memoryStatus(memory.pressure)};
-    }
-    case WidgetValueKind::network: {
-        if (!snapshot.network) {
-            return std::nullopt;
-        }
-        return WidgetValue{SnapshotText::rate(snapshot.network->receivedPerSecond),
-                           "Upload " + SnapshotText::rate(snapshot.network->sentPerSecond),
-                           Theme::Status::normal};
-    }
-    case WidgetValueKind::power: {
-        if (!snapshot.power || (!snapshot.power->system && !snapshot.power->cpu)) {
-            return std::nullopt;
-        }
-        const auto& power = *snapshot.power;
-        if (power.system) {
-            return WidgetValue{SnapshotText::watts(*power.system), "System Power",
+        case WidgetValueKind::network: {
+            if (!snapshot.network) {
+                return std::nullopt;
+            }
+            return WidgetValue{SnapshotText::rate(snapshot.network->receivedPerSecond),
+                               "Upload " + SnapshotText::rate(snapshot.network->sentPerSecond),
                                Theme::Status::normal};
         }
-        // The Neural Engine is left out of the chip's sum.
-        return WidgetValue{SnapshotText::watts(*power.cpu + power.gpu.value_or(0)), "Chip Power",
-                           Theme::Status::normal};
-    }
-    case WidgetValueKind::battery: {
-        if (!snapshot.battery) {
-            return std::nullopt;
+        case WidgetValueKind::power: {
+            if (!snapshot.power || (!snapshot.power->system && !snapshot.power->cpu)) {
+                return std::nullopt;
+            }
+            const auto& power = *snapshot.power;
+            if (power.system) {
+                return WidgetValue{SnapshotText::watts(*power.system), "System Power",
+                                   Theme::Status::normal};
+            }
+            // The Neural Engine is left out of the chip's sum.
+            return WidgetValue{SnapshotText::watts(*power.cpu + power.gpu.value_or(0)),
+                               "Chip Power", Theme::Status::normal};
         }
-        const auto& battery = *snapshot.battery;
-        return WidgetValue{SnapshotText::percent(battery.charge), batteryStateText(battery.state),
-                           batteryStatus(battery)};
-    }
+        case WidgetValueKind::battery: {
+            if (!snapshot.battery) {
+                return std::nullopt;
+            }
+            const auto& battery = *snapshot.battery;
+            return WidgetValue{SnapshotText::percent(battery.charge),
+                               batteryStateText(battery.state), batteryStatus(battery)};
+        }
     }
     return std::nullopt;
 }

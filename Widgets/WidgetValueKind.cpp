@@ -4,16 +4,16 @@ namespace quillmere {
 
 std::string_view rawValue(WidgetValueKind kind) {
     switch (kind) {
-    case WidgetValueKind::cpu:
-        return "cpu";
-    case WidgetValueKind::memory:
-        return "memory";
-    case WidgetValueKind::network:
-        return "network";
-    case WidgetValueKind::power:
-        return "power";
-    case WidgetValueKind::battery:
-        return "battery";
+        case WidgetValueKind::cpu:
+            return "cpu";
+        case WidgetValueKind::memory:
+            return "memory";
+        case WidgetValueKind::network:
+            return "network";
+        case WidgetValueKind::power:
+            return "power";
+        case WidgetValueKind::battery:
+            return "battery";
     }
     return "cpu";
 }
@@ -29,31 +29,31 @@ std::optional<WidgetValueKind> parseWidgetValueKind(std::string_view raw) {
 
 std::string_view title(WidgetValueKind kind) {
     switch (kind) {
-    case WidgetValueKind::cpu:
-        return "CPU";
-    case WidgetValueKind::memory:
-        return "Memory";
-    case WidgetValueKind::network:
-        return "Network";
-    case WidgetValueKind::power:
-        return "Power";
-    case WidgetValueKind::battery:
-        return "Battery";
+        case WidgetValueKind::cpu:
+            return "CPU";
+        case WidgetValueKind::memory:
+            return "Memory";
+        case WidgetValueKind::network:
+            return "Network";
+        case WidgetValueKind::power:
+            return "Power";
+        case WidgetValueKind::battery:
+            return "Battery";
     }
     return "CPU";
 }
 
 Theme::Metric themeMetric(WidgetValueKind kind) {
     switch (kind) {
-    case WidgetValueKind::cpu:
-        return Theme::Metric::cpu;
-    case WidgetValueKind::memory:
-        return Theme::Metric::memory;
-    case WidgetValueKind::network:
-        return Theme::Metric::network;
-    case WidgetValueKind::power:
-    case WidgetValueKind::battery:
-        return Theme::Metric::power;
+        case WidgetValueKind::cpu:
+            return Theme::Metric::cpu;
+        case WidgetValueKind::memory:
+            return Theme::Metric::memory;
+        case WidgetValueKind::network:
+            return Theme::Metric::network;
+        case WidgetValueKind::power:
+        case WidgetValueKind::battery:
+            return Theme::Metric::power;
     }
     return Theme::Metric::cpu;
 }
@@ -68,16 +68,16 @@ std::optional<WidgetTrendSeries> trendSeries(const std::optional<WidgetTrends>& 
         return std::nullopt;
     }
     switch (kind) {
-    case WidgetValueKind::cpu:
-        return trends->cpu;
-    case WidgetValueKind::memory:
-        return trends->memory;
-    case WidgetValueKind::network:
-        return trends->network;
-    case WidgetValueKind::power:
-        return trends->power;
-    case WidgetValueKind::battery:
-        return std::nullopt;
+        case WidgetValueKind::cpu:
+            return trends->cpu;
+        case WidgetValueKind::memory:
+            return trends->memory;
+        case WidgetValueKind::network:
+            return trends->network;
+        case WidgetValueKind::power:
+            return trends->power;
+        case WidgetValueKind::battery:
+            return std::nullopt;
     }
     return std::nullopt;
 }

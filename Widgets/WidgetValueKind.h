@@ -15,8 +15,8 @@ namespace quillmere {
 enum class WidgetValueKind : std::uint8_t { cpu, memory, network, power, battery };
 
 inline constexpr std::array<WidgetValueKind, 5> allWidgetValueKinds{
-    WidgetValueKind::cpu, WidgetValueKind::memory, WidgetValueKind::network,
-    WidgetValueKind::power, WidgetValueKind::battery};
+    WidgetValueKind::cpu, WidgetValueKind::memory, WidgetValueKind::network, WidgetValueKind::power,
+    WidgetValueKind::battery};
 
 std::string_view rawValue(WidgetValueKind kind);
 std::optional<WidgetValueKind> parseWidgetValueKind(std::string_view raw);

@@ -21,12 +21,12 @@ QString text(std::string_view s) {
 
 QString familyTitle(WidgetFamily family) {
     switch (family) {
-    case WidgetFamily::small:
-        return QStringLiteral("Small");
-    case WidgetFamily::medium:
-        return QStringLiteral("Medium");
-    case WidgetFamily::large:
-        return QStringLiteral("Large");
+        case WidgetFamily::small:
+            return QStringLiteral("Small");
+        case WidgetFamily::medium:
+            return QStringLiteral("Medium");
+        case WidgetFamily::large:
+            return QStringLiteral("Large");
     }
     return {};
 }

@@ -13,8 +13,7 @@ QString text(std::string_view s) {
 
 }  // namespace
 
-ReloadListener::ReloadListener(QDBusConnection bus, std::function<void()> onReload,
-                               QObject* parent)
+ReloadListener::ReloadListener(QDBusConnection bus, std::function<void()> onReload, QObject* parent)
     : QObject(parent), bus_(std::move(bus)), onReload_(std::move(onReload)) {
     if (bus_.isConnected()) {
         listening_ = bus_.connect(text(WidgetBus::appService), text(WidgetBus::path),

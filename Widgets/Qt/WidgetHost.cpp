@@ -87,11 +87,12 @@ void WidgetHost::makeWindow(const WidgetPlacement& placement) {
     DesktopWidgetWindow::Actions actions;
     actions.chooseMetric = [this](const std::string& id, WidgetMetric metric) {
         // Queued: the menu that asked is still on the stack.
-        QMetaObject::invokeMethod(this, [this, id, metric] { chooseMetric(id, metric); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, id, metric] { chooseMetric(id, metric); }, Qt::QueuedConnection);
     };
     actions.remove = [this](const std::string& id) {
-        QMetaObject::invokeMethod(this, [this, id] { remove(id); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, id] { remove(id); }, Qt::QueuedConnection);
     };
     actions.moved = [this](const std::string& id, QPoint at) { moved(id, at.x(), at.y()); };
     actions.addWidget = [this] { showGallery(); };
@@ -176,10 +177,8 @@ void WidgetHost::showGallery() {
     }
     if (!gallery_) {
         auto* gallery = new AddWidgetGallery(
-            environment_.clock(),
-            [this](const WidgetConfiguration& configuration, WidgetFamily family) {
-                add(configuration, family);
-            });
+            environment_.clock(), [this](const WidgetConfiguration& configuration,
+                                         WidgetFamily family) { add(configuration, family); });
         gallery->setAttribute(Qt::WA_DeleteOnClose);
         connect(gallery, &QObject::destroyed, this, [this] {
             gallery_ = nullptr;

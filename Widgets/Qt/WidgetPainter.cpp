@@ -85,9 +85,8 @@ QFont fitted(QFont font, const QString& s, double width, double minimumScale) {
 double drawLine(QPainter& p, const QPointF& origin, double width, const QFont& font,
                 const QColor& color, const QString& s) {
     const QFontMetricsF metrics(font);
-    const QString shown = metrics.horizontalAdvance(s) > width
-                              ? metrics.elidedText(s, Qt::ElideRight, width)
-                              : s;
+    const QString shown =
+        metrics.horizontalAdvance(s) > width ? metrics.elidedText(s, Qt::ElideRight, width) : s;
     p.setFont(font);
     p.setPen(color);
     p.drawText(QPointF(origin.x(), origin.y() + metrics.ascent()), shown);
@@ -217,7 +216,8 @@ void drawThermal(QPainter& p, const QPointF& origin, double width, const Overvie
     drawLine(p, origin, width, caption, c.secondary, "Thermal");
     const QPointF row(origin.x(), origin.y() + lineHeight(caption) + 2);
     const auto status = thermal.throttling ? std::optional(Theme::Status::high) : std::nullopt;
-    drawValueRow(p, row, width, Theme::Typography::headline(), 0.7, c.label, thermal.text, status, c);
+    drawValueRow(p, row, width, Theme::Typography::headline(), 0.7, c.label, thermal.text, status,
+                 c);
 }
 
 void drawGridCell(QPainter& p, const QPointF& origin, double width, const OverviewValue& cell,
@@ -289,8 +289,8 @@ void WidgetPainter::paintSparkline(QPainter& p, const QRectF& rect, const Widget
     p.restore();
 }
 
-void WidgetPainter::paintMetric(QPainter& p, const QRectF& rect,
-                                const MetricWidgetContent& content, const Appearance& appearance) {
+void WidgetPainter::paintMetric(QPainter& p, const QRectF& rect, const MetricWidgetContent& content,
+                                const Appearance& appearance) {
     const Colors c(appearance);
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
@@ -327,8 +327,8 @@ void WidgetPainter::paintMetric(QPainter& p, const QRectF& rect,
     double y = rect.top() + header + spacing + free / 2 + spacing;
     if (content.value) {
         const QString hero = text(content.value->hero);
-        drawLine(p, {rect.left(), y}, rect.width(), fitted(withMonospacedDigits(heroFont), hero, rect.width(), 0.6),
-                 c.label, hero);
+        drawLine(p, {rect.left(), y}, rect.width(),
+                 fitted(withMonospacedDigits(heroFont), hero, rect.width(), 0.6), c.label, hero);
         y += lineHeight(heroFont);
         if (content.value->caption) {
             y += spacing;
@@ -393,7 +393,8 @@ void WidgetPainter::paintOverview(QPainter& p, const QRectF& rect,
 
         const double gridLeft = rect.left() + half + Space::l;
         const double cellWidth = (half - Space::l) / 2;
-        const double cellHeight = lineHeight(caption) + 2 + lineHeight(Theme::Typography::headline());
+        const double cellHeight =
+            lineHeight(caption) + 2 + lineHeight(Theme::Typography::headline());
         const QPointF cells[] = {{gridLeft, rect.top()},
                                  {gridLeft + cellWidth + Space::l, rect.top()},
                                  {gridLeft, rect.top() + cellHeight + Space::m}};
@@ -412,12 +413,15 @@ void WidgetPainter::paintOverview(QPainter& p, const QRectF& rect,
     const double divider = Theme::Stroke::edge(appearance.increasedContrast);
     const std::size_t n = content.rows.size();
     const double fixed = thermalHeight() + footerHeight + n * divider + spacing * (2 * n + 1);
-    const double minimumRow = lineHeight(mediumCaption()) + 2 + lineHeight(Theme::Typography::title());
-    const double rowHeight = std::max(minimumRow, (rect.height() - fixed) / std::max<std::size_t>(n, 1));
+    const double minimumRow =
+        lineHeight(mediumCaption()) + 2 + lineHeight(Theme::Typography::title());
+    const double rowHeight =
+        std::max(minimumRow, (rect.height() - fixed) / std::max<std::size_t>(n, 1));
     const double leftWidth = 110;  // the label column of every row
     double y = rect.top();
     for (const auto& row : content.rows) {
-        const double block = lineHeight(mediumCaption()) + 2 + lineHeight(Theme::Typography::title());
+        const double block =
+            lineHeight(mediumCaption()) + 2 + lineHeight(Theme::Typography::title());
         const double top = y + (rowHeight - block) / 2;
         drawLabel(p, {rect.left(), top}, leftWidth, row.title, row.metric, content.palette, c);
         drawValueRow(p, {rect.left(), top + lineHeight(mediumCaption()) + 2}, leftWidth,

@@ -13,9 +13,9 @@ void WidgetRenderer::paint(QPainter& painter, const QRectF& rect,
     const double margin = WidgetPainter::contentMargin();
     const QRectF content = rect.adjusted(margin, margin, -margin, -margin);
     if (request.widget == WidgetConfiguration::Widget::metric) {
-        WidgetPainter::paintMetric(painter, content,
-                                   MetricWidgetContent::make(request.kind, request.file, request.now),
-                                   appearance);
+        WidgetPainter::paintMetric(
+            painter, content, MetricWidgetContent::make(request.kind, request.file, request.now),
+            appearance);
     } else {
         WidgetPainter::paintOverview(
             painter, content,

@@ -10,8 +10,9 @@ namespace {
 using Args = std::vector<std::string>;
 
 TEST(RenderOptionsTests, AcceptedCommandLines) {
-    const auto overview = RenderOptions::parse({"--render", "overview", "--family", "large", "--now",
-                                                "1800000000.5", "--scale", "2", "-o", "a.png"});
+    const auto overview =
+        RenderOptions::parse({"--render", "overview", "--family", "large", "--now", "1800000000.5",
+                              "--scale", "2", "-o", "a.png"});
     ASSERT_TRUE(std::holds_alternative<RenderOptions>(overview));
     const auto& o = std::get<RenderOptions>(overview);
     EXPECT_EQ(o.widget, WidgetConfiguration::Widget::overview);
@@ -21,8 +22,8 @@ TEST(RenderOptionsTests, AcceptedCommandLines) {
     EXPECT_EQ(o.output, "a.png");
 
     // The family defaults to the widget's first; the metric to CPU.
-    const auto metric = RenderOptions::parse({"--render", "metric", "-o", "b.png", "--preview",
-                                              "--appearance", "dark"});
+    const auto metric = RenderOptions::parse(
+        {"--render", "metric", "-o", "b.png", "--preview", "--appearance", "dark"});
     ASSERT_TRUE(std::holds_alternative<RenderOptions>(metric));
     const auto& m = std::get<RenderOptions>(metric);
     EXPECT_EQ(m.family, WidgetFamily::small);
@@ -31,7 +32,8 @@ TEST(RenderOptionsTests, AcceptedCommandLines) {
     EXPECT_TRUE(m.dark);
     for (const char* raw : {"cpu", "memory", "network", "power", "battery"}) {
         SCOPED_TRACE(raw);
-        const auto parsed = RenderOptions::parse({"--render", "metric", "--metric", raw, "-o", "c.png"});
+        const auto parsed =
+            RenderOptions::parse({"--render", "metric", "--metric", raw, "-o", "c.png"});
         ASSERT_TRUE(std::holds_alternative<RenderOptions>(parsed));
         EXPECT_EQ(rawValue(std::get<RenderOptions>(parsed).kind), raw);
     }

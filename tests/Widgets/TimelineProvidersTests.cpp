@@ -5,8 +5,8 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 
 #include "Widgets/QuillmereWidgets.h"
 #include "Widgets/TimelineProviders.h"
@@ -46,33 +46,44 @@ TEST_F(TimelineFromFiles, EntriesAndStaleDatesFromTheFileAsItIs) {
     const Case cases[] = {
         {"current: written 1000 s ago",
          [now](const WidgetSnapshotStore& s) { s.write(sampleFile(now - 1000)); },
-         {0, -1000 + 5401}, true},
+         {0, -1000 + 5401},
+         true},
         {"stale: written 5401 s ago",
-         [now](const WidgetSnapshotStore& s) { s.write(sampleFile(now - 5401)); }, {0}, true},
+         [now](const WidgetSnapshotStore& s) { s.write(sampleFile(now - 5401)); },
+         {0},
+         true},
         {"stale date equal to now",
-         [now](const WidgetSnapshotStore& s) { s.write(sampleFile(now - 5401)); }, {0}, true},
+         [now](const WidgetSnapshotStore& s) { s.write(sampleFile(now - 5401)); },
+         {0},
+         true},
         {"written in the future",
-         [now](const WidgetSnapshotStore& s) { s.write(sampleFile(now + 60)); }, {0, 60 + 5401},
+         [now](const WidgetSnapshotStore& s) { s.write(sampleFile(now + 60)); },
+         {0, 60 + 5401},
          true},
         {"missing", [](const WidgetSnapshotStore&) {}, {0}, false},
-        {"damaged", [](const WidgetSnapshotStore& s) { writeBytes(s.url, "{\"snapshot\":"); },
-         {0}, false},
+        {"damaged",
+         [](const WidgetSnapshotStore& s) { writeBytes(s.url, "{\"snapshot\":"); },
+         {0},
+         false},
         {"a symlink to a good file",
          [now](const WidgetSnapshotStore& s) {
              const auto real = s.url.parent_path() / "elsewhere.json";
              writeBytes(real, WidgetSnapshotStore::encode(sampleFile(now - 10)));
              std::filesystem::create_symlink(real, s.url);
          },
-         {0}, false},
+         {0},
+         false},
         {"oversized",
          [now](const WidgetSnapshotStore& s) {
              auto bytes = WidgetSnapshotStore::encode(sampleFile(now - 10));
              bytes.insert(bytes.size() - 1, WidgetSnapshotStore::maximumFileLength, ' ');
              writeBytes(s.url, bytes);
          },
-         {0}, false},
+         {0},
+         false},
         {"a folder in its place",
-         [](const WidgetSnapshotStore& s) { std::filesystem::create_directory(s.url); }, {0},
+         [](const WidgetSnapshotStore& s) { std::filesystem::create_directory(s.url); },
+         {0},
          false},
     };
     for (const auto& c : cases) {
@@ -149,8 +160,7 @@ TEST(PreviewFileTests, SampleValuesAndWaveTrends) {
     EXPECT_EQ(trends.cpu->levels.size(), 60u);
     EXPECT_EQ(trends.cpu->maximum, 1);
     // Scaled to its own largest value, the network series peaks at 255.
-    EXPECT_EQ(*std::max_element(trends.network->levels.begin(), trends.network->levels.end()),
-              255);
+    EXPECT_EQ(*std::max_element(trends.network->levels.begin(), trends.network->levels.end()), 255);
     // b(0) = 0.5: CPU 0.225 of 1 is level 57.
     EXPECT_NEAR(trends.cpu->levels[0], 0.225 * 255, 1);
 }
@@ -169,9 +179,9 @@ TEST(QuillmereWidgetsTests, BundleOffersMetricThenOverviewInTheirFamilies) {
               "CPU, memory, power, network, and thermal state over the last hour, from "
               "Quillmere.");
     const std::tuple<const WidgetConfiguration*, WidgetFamily, bool> cases[] = {
-        {&metric, WidgetFamily::small, true},     {&metric, WidgetFamily::medium, false},
-        {&metric, WidgetFamily::large, false},    {&overview, WidgetFamily::small, false},
-        {&overview, WidgetFamily::medium, true},  {&overview, WidgetFamily::large, true},
+        {&metric, WidgetFamily::small, true},    {&metric, WidgetFamily::medium, false},
+        {&metric, WidgetFamily::large, false},   {&overview, WidgetFamily::small, false},
+        {&overview, WidgetFamily::medium, true}, {&overview, WidgetFamily::large, true},
     };
     for (const auto& [configuration, family, supported] : cases) {
         SCOPED_TRACE(std::string(configuration->kind) + " " + std::string(rawValue(family)));

@@ -38,12 +38,24 @@ TEST(MetricWidgetContentTests, NoticesByFreshness) {
         bool showsTime;
     };
     const Case cases[] = {
-        {"no file", WidgetValueKind::cpu, std::nullopt, written,
-         {"Open Quillmere", "to show live values here."}, false},
-        {"two hours old", WidgetValueKind::cpu, fullFile(), written + 7200,
-         {"Quillmere isn't updating", "Open Quillmere to resume."}, false},
-        {"battery not reported", WidgetValueKind::battery, fullFile(), written + 60,
-         {"Not available", "This Mac doesn't report it."}, true},
+        {"no file",
+         WidgetValueKind::cpu,
+         std::nullopt,
+         written,
+         {"Open Quillmere", "to show live values here."},
+         false},
+        {"two hours old",
+         WidgetValueKind::cpu,
+         fullFile(),
+         written + 7200,
+         {"Quillmere isn't updating", "Open Quillmere to resume."},
+         false},
+        {"battery not reported",
+         WidgetValueKind::battery,
+         fullFile(),
+         written + 60,
+         {"Not available", "This Mac doesn't report it."},
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -82,12 +94,14 @@ TEST(OverviewWidgetContentTests, StaleOrMissingShowOnlyTheNotice) {
     for (bool isLarge : {false, true}) {
         SCOPED_TRACE(isLarge);
         const auto stale = OverviewWidgetContent::make(fullFile(), written + 5401, isLarge);
-        EXPECT_EQ(stale.notice, (WidgetNoticeText{"Quillmere isn't updating", "Open Quillmere to resume."}));
+        EXPECT_EQ(stale.notice,
+                  (WidgetNoticeText{"Quillmere isn't updating", "Open Quillmere to resume."}));
         EXPECT_FALSE(stale.updatedAt);
         EXPECT_TRUE(stale.rows.empty());
         EXPECT_TRUE(stale.grid.empty());
         const auto missing = OverviewWidgetContent::make(std::nullopt, written, isLarge);
-        EXPECT_EQ(missing.notice, (WidgetNoticeText{"Open Quillmere", "to show live values here."}));
+        EXPECT_EQ(missing.notice,
+                  (WidgetNoticeText{"Open Quillmere", "to show live values here."}));
     }
 }
 
@@ -111,8 +125,10 @@ TEST(OverviewWidgetContentTests, InsightsSummary) {
 TEST(OverviewWidgetContentTests, ThermalText) {
     const std::pair<std::optional<MetricsSnapshot::Thermal>, OverviewThermal> cases[] = {
         {std::nullopt, {"\u2013", false}},
-        {MetricsSnapshot::Thermal{"nominal", std::nullopt, false, std::nullopt}, {"Nominal", false}},
-        {MetricsSnapshot::Thermal{"serious", std::nullopt, true, std::nullopt}, {"Throttling", true}},
+        {MetricsSnapshot::Thermal{"nominal", std::nullopt, false, std::nullopt},
+         {"Nominal", false}},
+        {MetricsSnapshot::Thermal{"serious", std::nullopt, true, std::nullopt},
+         {"Throttling", true}},
     };
     for (const auto& [thermal, expected] : cases) {
         SCOPED_TRACE(expected.text);

@@ -23,8 +23,11 @@ protected:
     WidgetSnapshotStore store{folder.path()};
     WidgetPlacementFile placementFile{folder.path()};
     double now = 1'797'000'000;
-    WidgetHost host{{placementFile, [this] { return std::optional(store); }, [this] { return now; },
-                     {}, false}};
+    WidgetHost host{{placementFile,
+                     [this] { return std::optional(store); },
+                     [this] { return now; },
+                     {},
+                     false}};
 
     const WidgetConfiguration& metric() { return QuillmereWidgets::widgets()[0]; }
     const WidgetConfiguration& overview() { return QuillmereWidgets::widgets()[1]; }
@@ -118,12 +121,22 @@ TEST_F(WidgetHostTests, RenderCommandDrawsTheFileOrTheNoDataState) {
     };
     const auto out = (folder.path() / "out.png").string();
     const Case cases[] = {
-        {"overview medium without a file", false,
-         {"--render", "overview", "--family", "medium", "-o", out}, 364, 170},
-        {"overview large", true, {"--render", "overview", "--family", "large", "-o", out}, 364, 382},
-        {"metric at scale 2", true,
-         {"--render", "metric", "--metric", "battery", "--family", "small", "--scale", "2", "-o", out},
-         340, 340},
+        {"overview medium without a file",
+         false,
+         {"--render", "overview", "--family", "medium", "-o", out},
+         364,
+         170},
+        {"overview large",
+         true,
+         {"--render", "overview", "--family", "large", "-o", out},
+         364,
+         382},
+        {"metric at scale 2",
+         true,
+         {"--render", "metric", "--metric", "battery", "--family", "small", "--scale", "2", "-o",
+          out},
+         340,
+         340},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

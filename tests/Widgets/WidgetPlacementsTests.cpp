@@ -70,31 +70,36 @@ TEST_F(PlacementFileTests, PresenceRule) {
         {"empty list", [](const auto& p) { writeBytes(p, R"({"placements":[]})"); }, false},
         {"a known kind",
          [](const auto& p) {
-             writeBytes(p, R"({"placements":[{"id":"1","kind":"com.kestrova.quillmere.overview","family":"medium"}]})");
+             writeBytes(
+                 p,
+                 R"({"placements":[{"id":"1","kind":"com.kestrova.quillmere.overview","family":"medium"}]})");
          },
          true},
         {"only unknown kinds",
          [](const auto& p) {
-             writeBytes(p, R"({"placements":[{"id":"1","kind":"org.example.clock","family":"small"}]})");
+             writeBytes(
+                 p, R"({"placements":[{"id":"1","kind":"org.example.clock","family":"small"}]})");
          },
          std::nullopt},
         {"bad JSON", [](const auto& p) { writeBytes(p, R"({"placements":[)"); }, std::nullopt},
         {"wrong shape", [](const auto& p) { writeBytes(p, R"({"placements":{}})"); }, std::nullopt},
         {"placement without id",
          [](const auto& p) {
-             writeBytes(p, R"({"placements":[{"kind":"com.kestrova.quillmere.metric","family":"small"}]})");
+             writeBytes(
+                 p,
+                 R"({"placements":[{"kind":"com.kestrova.quillmere.metric","family":"small"}]})");
          },
          std::nullopt},
         {"over 64 KiB",
-         [](const auto& p) {
-             writeBytes(p, R"({"placements":[]})" + std::string(64 * 1024, ' '));
-         },
+         [](const auto& p) { writeBytes(p, R"({"placements":[]})" + std::string(64 * 1024, ' ')); },
          std::nullopt},
         {"a folder", [](const auto& p) { std::filesystem::create_directory(p); }, std::nullopt},
         {"a symlink",
          [](const auto& p) {
              const auto real = p.parent_path() / "real.json";
-             writeBytes(real, R"({"placements":[{"id":"1","kind":"com.kestrova.quillmere.metric","family":"small"}]})");
+             writeBytes(
+                 real,
+                 R"({"placements":[{"id":"1","kind":"com.kestrova.quillmere.metric","family":"small"}]})");
              std::filesystem::create_symlink(real, p);
          },
          std::nullopt},

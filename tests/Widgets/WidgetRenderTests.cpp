@@ -31,9 +31,8 @@ QColor overCard(const QColor& color, const Appearance& appearance) {
 }
 
 int huePixels(const QImage& image, const QColor& hue) {
-    return testing::countPixels(image, [&](QColor c) {
-        return c.alpha() > 200 && testing::colorsNear(c, hue, 12);
-    });
+    return testing::countPixels(
+        image, [&](QColor c) { return c.alpha() > 200 && testing::colorsNear(c, hue, 12); });
 }
 
 struct RenderCase {
@@ -50,16 +49,26 @@ TEST(WidgetRenderTests, EveryFamilyAndKindDrawsItsPanelAtItsSize) {
     const auto stale = testing::busyLaptopFile(now - 7200);
     const RenderCase cases[] = {
         {"metric-cpu", Widget::metric, WidgetFamily::small, WidgetValueKind::cpu, current, true},
-        {"metric-memory", Widget::metric, WidgetFamily::small, WidgetValueKind::memory, current, true},
-        {"metric-network", Widget::metric, WidgetFamily::small, WidgetValueKind::network, current, true},
-        {"metric-power", Widget::metric, WidgetFamily::small, WidgetValueKind::power, current, true},
-        {"metric-battery", Widget::metric, WidgetFamily::small, WidgetValueKind::battery, current, false},
-        {"metric-cpu-stale", Widget::metric, WidgetFamily::small, WidgetValueKind::cpu, stale, false},
-        {"metric-cpu-missing", Widget::metric, WidgetFamily::small, WidgetValueKind::cpu, std::nullopt, false},
-        {"overview-medium", Widget::overview, WidgetFamily::medium, WidgetValueKind::cpu, current, true},
-        {"overview-large", Widget::overview, WidgetFamily::large, WidgetValueKind::cpu, current, true},
-        {"overview-medium-stale", Widget::overview, WidgetFamily::medium, WidgetValueKind::cpu, stale, false},
-        {"overview-large-missing", Widget::overview, WidgetFamily::large, WidgetValueKind::cpu, std::nullopt, false},
+        {"metric-memory", Widget::metric, WidgetFamily::small, WidgetValueKind::memory, current,
+         true},
+        {"metric-network", Widget::metric, WidgetFamily::small, WidgetValueKind::network, current,
+         true},
+        {"metric-power", Widget::metric, WidgetFamily::small, WidgetValueKind::power, current,
+         true},
+        {"metric-battery", Widget::metric, WidgetFamily::small, WidgetValueKind::battery, current,
+         false},
+        {"metric-cpu-stale", Widget::metric, WidgetFamily::small, WidgetValueKind::cpu, stale,
+         false},
+        {"metric-cpu-missing", Widget::metric, WidgetFamily::small, WidgetValueKind::cpu,
+         std::nullopt, false},
+        {"overview-medium", Widget::overview, WidgetFamily::medium, WidgetValueKind::cpu, current,
+         true},
+        {"overview-large", Widget::overview, WidgetFamily::large, WidgetValueKind::cpu, current,
+         true},
+        {"overview-medium-stale", Widget::overview, WidgetFamily::medium, WidgetValueKind::cpu,
+         stale, false},
+        {"overview-large-missing", Widget::overview, WidgetFamily::large, WidgetValueKind::cpu,
+         std::nullopt, false},
     };
     const auto appearance = Appearance::light();
     const QColor card = toQColor(Theme::Surface::card(), appearance);
@@ -76,8 +85,8 @@ TEST(WidgetRenderTests, EveryFamilyAndKindDrawsItsPanelAtItsSize) {
         EXPECT_TRUE(testing::pixelNear(image, {image.width() / 2, image.height() - 8}, card));
         // The CPU hue (or the kind's) appears only where a sparkline or a
         // label symbol is drawn; a sparkline paints far more than a symbol.
-        const QColor hue = toQColor(Theme::color(Theme::ChartPalette::standard,
-                                                 themeMetric(c.kind)), appearance);
+        const QColor hue =
+            toQColor(Theme::color(Theme::ChartPalette::standard, themeMetric(c.kind)), appearance);
         EXPECT_EQ(huePixels(image, hue) > 150, c.drawsSparkline) << huePixels(image, hue);
     }
 }
@@ -88,7 +97,8 @@ TEST(WidgetRenderTests, MonochromeFileDrawsSparklinesInTheMonochromeHue) {
     const auto appearance = Appearance::dark();
     const QImage image = WidgetRenderer::render(
         {Widget::metric, WidgetFamily::small, WidgetValueKind::cpu, file, now}, appearance, 2);
-    const QColor standard = toQColor(Theme::color(Theme::ChartPalette::standard, Theme::Metric::cpu), appearance);
+    const QColor standard =
+        toQColor(Theme::color(Theme::ChartPalette::standard, Theme::Metric::cpu), appearance);
     const QColor mono = overCard(
         toQColor(Theme::color(Theme::ChartPalette::monochrome, Theme::Metric::cpu), appearance),
         appearance);
@@ -115,13 +125,12 @@ TEST(DesktopWidgetWindowTests, MenuOffersTheMetricPickerOnlyOnMetricWidgets) {
     actions.chooseMetric = [&](const std::string&, WidgetMetric m) { chosen = m; };
     actions.remove = [&](const std::string& id) { removed = id; };
 
-    DesktopWidgetWindow metric({"m1", std::string(QuillmereWidgets::metricKind),
-                                WidgetFamily::small, WidgetMetric::power},
-                               actions);
+    DesktopWidgetWindow metric(
+        {"m1", std::string(QuillmereWidgets::metricKind), WidgetFamily::small, WidgetMetric::power},
+        actions);
     EXPECT_EQ(metric.size(), QSize(170, 170));
     std::unique_ptr<QMenu> menu(metric.makeMenu(nullptr));
-    EXPECT_EQ(actionTexts(*menu),
-              (QStringList{"Choose Metric", "Add Widget…", "Remove Widget"}));
+    EXPECT_EQ(actionTexts(*menu), (QStringList{"Choose Metric", "Add Widget…", "Remove Widget"}));
     auto* picker = menu->actions().front()->menu();
     ASSERT_NE(picker, nullptr);
     EXPECT_EQ(actionTexts(*picker), (QStringList{"CPU", "Memory", "Network", "Power", "Battery"}));
@@ -131,17 +140,16 @@ TEST(DesktopWidgetWindowTests, MenuOffersTheMetricPickerOnlyOnMetricWidgets) {
     menu->actions().back()->trigger();
     EXPECT_EQ(removed, "m1");
 
-    DesktopWidgetWindow overview({"o1", std::string(QuillmereWidgets::overviewKind),
-                                  WidgetFamily::large},
-                                 actions);
+    DesktopWidgetWindow overview(
+        {"o1", std::string(QuillmereWidgets::overviewKind), WidgetFamily::large}, actions);
     EXPECT_EQ(overview.size(), QSize(364, 382));
     std::unique_ptr<QMenu> overviewMenu(overview.makeMenu(nullptr));
     EXPECT_EQ(actionTexts(*overviewMenu), (QStringList{"Add Widget…", "Remove Widget"}));
 }
 
 TEST(DesktopWidgetWindowTests, AStoredChoiceThatIsMissingShowsCPU) {
-    DesktopWidgetWindow window({"m", std::string(QuillmereWidgets::metricKind), WidgetFamily::small},
-                               {});
+    DesktopWidgetWindow window(
+        {"m", std::string(QuillmereWidgets::metricKind), WidgetFamily::small}, {});
     std::unique_ptr<QMenu> menu(window.makeMenu(nullptr));
     auto* picker = menu->actions().front()->menu();
     ASSERT_NE(picker, nullptr);

@@ -25,13 +25,13 @@ enum class State { current, stale, missing };
 
 std::optional<WidgetSnapshotFile> fileFor(State state, bool desktop = false) {
     switch (state) {
-    case State::current:
-        return desktop ? testing::throttlingDesktopFile(now - 120)
-                       : testing::busyLaptopFile(now - 120);
-    case State::stale:
-        return testing::busyLaptopFile(now - 7200);
-    case State::missing:
-        return std::nullopt;
+        case State::current:
+            return desktop ? testing::throttlingDesktopFile(now - 120)
+                           : testing::busyLaptopFile(now - 120);
+        case State::stale:
+            return testing::busyLaptopFile(now - 7200);
+        case State::missing:
+            return std::nullopt;
     }
     return std::nullopt;
 }
@@ -68,26 +68,41 @@ const gallery::Registration entries[] = {
      [](const gallery::Context&) {
          return gallery::Subject{std::make_unique<AddWidgetGallery>(now, nullptr)};
      }},
-    {"Widgets", "metric-cpu-current", render(metric(WidgetValueKind::cpu, fileFor(State::current)))},
-    {"Widgets", "metric-memory-current", render(metric(WidgetValueKind::memory, fileFor(State::current)))},
-    {"Widgets", "metric-network-current", render(metric(WidgetValueKind::network, fileFor(State::current)))},
-    {"Widgets", "metric-power-current", render(metric(WidgetValueKind::power, fileFor(State::current)))},
-    {"Widgets", "metric-battery-current", render(metric(WidgetValueKind::battery, fileFor(State::current)))},
-    {"Widgets", "metric-battery-unavailable", render(metric(WidgetValueKind::battery, fileFor(State::current, true)))},
+    {"Widgets", "metric-cpu-current",
+     render(metric(WidgetValueKind::cpu, fileFor(State::current)))},
+    {"Widgets", "metric-memory-current",
+     render(metric(WidgetValueKind::memory, fileFor(State::current)))},
+    {"Widgets", "metric-network-current",
+     render(metric(WidgetValueKind::network, fileFor(State::current)))},
+    {"Widgets", "metric-power-current",
+     render(metric(WidgetValueKind::power, fileFor(State::current)))},
+    {"Widgets", "metric-battery-current",
+     render(metric(WidgetValueKind::battery, fileFor(State::current)))},
+    {"Widgets", "metric-battery-unavailable",
+     render(metric(WidgetValueKind::battery, fileFor(State::current, true)))},
     {"Widgets", "metric-cpu-stale", render(metric(WidgetValueKind::cpu, fileFor(State::stale)))},
-    {"Widgets", "metric-cpu-missing", render(metric(WidgetValueKind::cpu, fileFor(State::missing)))},
+    {"Widgets", "metric-cpu-missing",
+     render(metric(WidgetValueKind::cpu, fileFor(State::missing)))},
     {"Widgets", "metric-cpu-monochrome", render(metric(WidgetValueKind::cpu, monochrome()))},
     {"Widgets", "metric-cpu-preview", render(metric(WidgetValueKind::cpu, preview()))},
-    {"Widgets", "overview-medium-current", render(overview(WidgetFamily::medium, fileFor(State::current)))},
-    {"Widgets", "overview-medium-throttling", render(overview(WidgetFamily::medium, fileFor(State::current, true)))},
-    {"Widgets", "overview-medium-stale", render(overview(WidgetFamily::medium, fileFor(State::stale)))},
-    {"Widgets", "overview-medium-missing", render(overview(WidgetFamily::medium, fileFor(State::missing)))},
+    {"Widgets", "overview-medium-current",
+     render(overview(WidgetFamily::medium, fileFor(State::current)))},
+    {"Widgets", "overview-medium-throttling",
+     render(overview(WidgetFamily::medium, fileFor(State::current, true)))},
+    {"Widgets", "overview-medium-stale",
+     render(overview(WidgetFamily::medium, fileFor(State::stale)))},
+    {"Widgets", "overview-medium-missing",
+     render(overview(WidgetFamily::medium, fileFor(State::missing)))},
     {"Widgets", "overview-medium-preview", render(overview(WidgetFamily::medium, preview()))},
-    {"Widgets", "overview-large-current", render(overview(WidgetFamily::large, fileFor(State::current)))},
-    {"Widgets", "overview-large-throttling", render(overview(WidgetFamily::large, fileFor(State::current, true)))},
+    {"Widgets", "overview-large-current",
+     render(overview(WidgetFamily::large, fileFor(State::current)))},
+    {"Widgets", "overview-large-throttling",
+     render(overview(WidgetFamily::large, fileFor(State::current, true)))},
     {"Widgets", "overview-large-monochrome", render(overview(WidgetFamily::large, monochrome()))},
-    {"Widgets", "overview-large-stale", render(overview(WidgetFamily::large, fileFor(State::stale)))},
-    {"Widgets", "overview-large-missing", render(overview(WidgetFamily::large, fileFor(State::missing)))},
+    {"Widgets", "overview-large-stale",
+     render(overview(WidgetFamily::large, fileFor(State::stale)))},
+    {"Widgets", "overview-large-missing",
+     render(overview(WidgetFamily::large, fileFor(State::missing)))},
 };
 
 }  // namespace
