@@ -132,7 +132,9 @@ void WidgetHost::add(const WidgetConfiguration& configuration, WidgetFamily fami
     reloadTimelines();
 }
 
-void WidgetHost::remove(const std::string& id) {
+void WidgetHost::remove(const std::string& placementId) {
+    // A copy: the caller may hand in the id of the placement erased here.
+    const std::string id = placementId;
     std::erase_if(placements_, [&](const WidgetPlacement& p) { return p.id == id; });
     if (auto it = windows_.find(id); it != windows_.end()) {
         it->second->hide();
