@@ -1,0 +1,83 @@
+#include "Widgets/Qt/AddWidgetGallery.h"
+
+#include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "DesignSystem/Qt/ApplicationAppearance.h"
+#include "DesignSystem/Qt/Typography.h"
+#include "DesignSystem/Theme.h"
+#include "Widgets/Qt/WidgetRenderer.h"
+#include "Widgets/TimelineProviders.h"
+
+namespace quillmere {
+namespace {
+
+QString text(std::string_view s) {
+    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+QString familyTitle(WidgetFamily family) {
+    switch (family) {
+        case WidgetFamily::small:
+            return QStringLiteral("Small");
+        case WidgetFamily::medium:
+            return QStringLiteral("Medium");
+        case WidgetFamily::large:
+            return QStringLiteral("Large");
+    }
+    return {};
+}
+
+}  // namespace
+
+AddWidgetGallery::AddWidgetGallery(double now, Add add, QWidget* parent) : QDialog(parent) {
+    setWindowTitle(QStringLiteral("Add Widget"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setSpacing(static_cast<int>(Theme::Space::l));
+    const double scale = devicePixelRatioF();
+    // Previews show the sample, as the placeholder of a newly placed widget.
+    const auto entry = OverviewProvider::placeholder(now);
+    for (const auto& configuration : QuillmereWidgets::widgets()) {
+        auto* name = new QLabel(text(configuration.displayName));
+        name->setTextFormat(Qt::PlainText);
+        name->setFont(Theme::Typography::headline());
+        auto* description = new QLabel(text(configuration.description));
+        description->setTextFormat(Qt::PlainText);
+        description->setWordWrap(true);
+        layout->addWidget(name);
+        layout->addWidget(description);
+        auto* row = new QHBoxLayout;
+        row->setSpacing(static_cast<int>(Theme::Space::l));
+        for (auto family : configuration.supportedFamilies) {
+            const WidgetRenderRequest request{configuration.widget, family, WidgetValueKind::cpu,
+                                              entry.file, entry.date};
+            const QImage image =
+                WidgetRenderer::render(request, ApplicationAppearance::current(), scale);
+            auto* button = new QToolButton;
+            button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+            button->setIcon(QIcon(QPixmap::fromImage(image)));
+            button->setIconSize(image.deviceIndependentSize().toSize());
+            button->setText(familyTitle(family));
+            button->setAutoRaise(true);
+            button->setAccessibleName(text(configuration.displayName) + QStringLiteral(", ") +
+                                      familyTitle(family));
+            const auto* chosen = &configuration;
+            connect(button, &QToolButton::clicked, this, [add, chosen, family] {
+                if (add) {
+                    add(*chosen, family);
+                }
+            });
+            row->addWidget(button, 0, Qt::AlignBottom);
+        }
+        row->addStretch(1);
+        layout->addLayout(row);
+    }
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    layout->addWidget(buttons);
+}
+
+}  // namespace quillmere

@@ -1,0 +1,63 @@
+#include <gtest/gtest.h>
+
+#include <variant>
+
+#include "Widgets/RenderOptions.h"
+
+namespace quillmere {
+namespace {
+
+using Args = std::vector<std::string>;
+
+TEST(RenderOptionsTests, AcceptedCommandLines) {
+    const auto overview =
+        RenderOptions::parse({"--render", "overview", "--family", "large", "--now", "1800000000.5",
+                              "--scale", "2", "-o", "a.png"});
+    ASSERT_TRUE(std::holds_alternative<RenderOptions>(overview));
+    const auto& o = std::get<RenderOptions>(overview);
+    EXPECT_EQ(o.widget, WidgetConfiguration::Widget::overview);
+    EXPECT_EQ(o.family, WidgetFamily::large);
+    EXPECT_EQ(o.now, 1800000000.5);
+    EXPECT_EQ(o.scale, 2);
+    EXPECT_EQ(o.output, "a.png");
+
+    // The family defaults to the widget's first; the metric to CPU.
+    const auto metric = RenderOptions::parse(
+        {"--render", "metric", "-o", "b.png", "--preview", "--appearance", "dark"});
+    ASSERT_TRUE(std::holds_alternative<RenderOptions>(metric));
+    const auto& m = std::get<RenderOptions>(metric);
+    EXPECT_EQ(m.family, WidgetFamily::small);
+    EXPECT_EQ(m.kind, WidgetValueKind::cpu);
+    EXPECT_TRUE(m.preview);
+    EXPECT_TRUE(m.dark);
+    for (const char* raw : {"cpu", "memory", "network", "power", "battery"}) {
+        SCOPED_TRACE(raw);
+        const auto parsed =
+            RenderOptions::parse({"--render", "metric", "--metric", raw, "-o", "c.png"});
+        ASSERT_TRUE(std::holds_alternative<RenderOptions>(parsed));
+        EXPECT_EQ(rawValue(std::get<RenderOptions>(parsed).kind), raw);
+    }
+}
+
+TEST(RenderOptionsTests, RefusedCommandLines) {
+    const std::pair<const char*, Args> cases[] = {
+        {"no output", {"--render", "overview"}},
+        {"unknown widget", {"--render", "clock", "-o", "x.png"}},
+        {"metric widget in medium", {"--render", "metric", "--family", "medium", "-o", "x.png"}},
+        {"overview in small", {"--render", "overview", "--family", "small", "-o", "x.png"}},
+        {"unknown metric", {"--render", "metric", "--metric", "gpu", "-o", "x.png"}},
+        {"metric for the overview", {"--render", "overview", "--metric", "cpu", "-o", "x.png"}},
+        {"now not a number", {"--render", "overview", "--now", "soon", "-o", "x.png"}},
+        {"now infinite", {"--render", "overview", "--now", "inf", "-o", "x.png"}},
+        {"scale out of range", {"--render", "overview", "--scale", "100", "-o", "x.png"}},
+        {"missing value", {"--render", "overview", "-o"}},
+        {"unknown flag", {"--render", "overview", "--verbose", "-o", "x.png"}},
+    };
+    for (const auto& [name, arguments] : cases) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(std::holds_alternative<std::string>(RenderOptions::parse(arguments)));
+    }
+}
+
+}  // namespace
+}  // namespace quillmere
