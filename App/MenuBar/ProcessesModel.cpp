@@ -19,7 +19,7 @@ ProcessesModel::ProcessesModel(PassKey, std::shared_ptr<Scheduler> scheduler,
             std::move(main)),
       applications_(std::move(applications)) {}
 
-std::shared_ptr<ProcessesModel> ProcessesModel::make(
+std::shared_ptr<ProcessesModel> ProcessesModel::create(
     std::shared_ptr<Scheduler> scheduler, std::shared_ptr<MainExecutor> main,
     std::shared_ptr<RunningApplications> applications,
     std::function<ProcessProvider()> makeProvider) {

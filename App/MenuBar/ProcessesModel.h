@@ -12,6 +12,7 @@
 #include "App/MenuBar/Observers.h"
 #include "App/MenuBar/ProcessIdentity.h"
 #include "App/MenuBar/RunningApplications.h"
+#include "App/MenuBar/WeakObserver.h"
 #include "Core/FeedListener.h"
 #include "Core/MetricFeed.h"
 #include "Providers/ProcessProvider.h"
@@ -38,27 +39,46 @@ public:
     // The cache is pruned when it holds more entries than this.
     static constexpr std::size_t identityCacheLimit = 64;
 
+    enum class Property { snapshot, unavailableReason };
+
     // Builds the model and its feed; samples nothing.
-    static std::shared_ptr<ProcessesModel> make(
+    static std::shared_ptr<ProcessesModel> create(
         std::shared_ptr<Scheduler> scheduler, std::shared_ptr<MainExecutor> main,
         std::shared_ptr<RunningApplications> applications,
         std::function<ProcessProvider()> makeProvider = &ProcessProvider::live);
 
     ProcessesModel(const ProcessesModel&) = delete;
     ProcessesModel& operator=(const ProcessesModel&) = delete;
+    // The feed dies with the model, so its registration goes too.
+    ~ProcessesModel() { listener_.cancel(); }
 
+    // Lease with feed().lease(interval).
     Feed& feed() { return feed_; }
-    Observers& observers() { return observers_; }
 
     // The latest top lists; absent before the first reading and after an
     // unavailable one.
-    const ObservableValue<std::optional<ProcessSnapshot>>& snapshot() const { return snapshot_; }
-    ObservableValue<std::optional<ProcessSnapshot>>& snapshot() { return snapshot_; }
+    const std::optional<ProcessSnapshot>& snapshot() const { return snapshot_.get(); }
     // The sentence of the last unavailable reading; absent after a good one.
-    const ObservableValue<std::optional<std::string>>& unavailableReason() const {
-        return unavailableReason_;
+    const std::optional<std::string>& unavailableReason() const { return unavailableReason_.get(); }
+
+    // Told after every accepted reading.
+    ObserverToken observe(WeakObserver observer) {
+        return observers_.add(std::move(observer).bound());
     }
-    ObservableValue<std::optional<std::string>>& unavailableReason() { return unavailableReason_; }
+    template <class Owner, class Handle>
+    ObserverToken observe(const std::shared_ptr<Owner>& owner, Handle handle) {
+        return observe(WeakObserver::of(owner, std::move(handle)));
+    }
+    // Told when one property changes: two equal snapshots in a row tell once.
+    ObserverToken observe(Property property, WeakObserver observer) {
+        auto handler = std::move(observer).bound();
+        return property == Property::snapshot ? snapshot_.observe(std::move(handler))
+                                              : unavailableReason_.observe(std::move(handler));
+    }
+    template <class Owner, class Handle>
+    ObserverToken observe(Property property, const std::shared_ptr<Owner>& owner, Handle handle) {
+        return observe(property, WeakObserver::of(owner, std::move(handle)));
+    }
 
     // The name and icon of a top-list row, from the cache or looked up now
     // and cached. A cached identity is kept as first found until pruned.

@@ -34,7 +34,7 @@ struct ProcessesModelTests : ::testing::Test {
     std::shared_ptr<FakeRunningApplications> applications =
         std::make_shared<FakeRunningApplications>();
     std::shared_ptr<ProcessesModel> model =
-        ProcessesModel::make(harness.scheduler, harness.executor, applications);
+        ProcessesModel::create(harness.scheduler, harness.executor, applications);
     std::uint64_t clock = 0;
 
     void receive(ProcessSnapshot top) { model->feed().receive(topReading(std::move(top), ++clock)); }
@@ -132,7 +132,7 @@ TEST_F(ProcessesModelTests, TheCacheIsPrunedToListedPidsOnlyWhenAValueArrivesWit
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         testing::SchedulerHarness localHarness;
-        model = ProcessesModel::make(localHarness.scheduler, localHarness.executor, applications);
+        model = ProcessesModel::create(localHarness.scheduler, localHarness.executor, applications);
         fillCache(c.cached);
         ProcessSnapshot top;
         top.topCPU = {usage(1, "p1")};
@@ -158,13 +158,22 @@ TEST_F(ProcessesModelTests, APruneKeepsEveryNameOfAListedPid) {
     EXPECT_EQ(model->cachedIdentityCount(), 3u);  // "p1", "old name", "new name"
 }
 
-TEST_F(ProcessesModelTests, ReadingsSetTheSnapshotOrTheReasonAndAlwaysNotify) {
+struct Counts {
     int notices = 0;
     int snapshotNotices = 0;
     int reasonNotices = 0;
-    auto token = model->observers().add([&] { ++notices; });
-    auto snapshotToken = model->snapshot().observe([&] { ++snapshotNotices; });
-    auto reasonToken = model->unavailableReason().observe([&] { ++reasonNotices; });
+};
+
+TEST_F(ProcessesModelTests, ReadingsSetTheSnapshotOrTheReasonAndAlwaysNotify) {
+    auto counts = std::make_shared<Counts>();
+    auto token = model->observe(counts, [](Counts& c) { ++c.notices; });
+    auto snapshotToken = model->observe(ProcessesModel::Property::snapshot, counts,
+                                        [](Counts& c) { ++c.snapshotNotices; });
+    auto reasonToken = model->observe(ProcessesModel::Property::unavailableReason, counts,
+                                      [](Counts& c) { ++c.reasonNotices; });
+    int& notices = counts->notices;
+    int& snapshotNotices = counts->snapshotNotices;
+    int& reasonNotices = counts->reasonNotices;
 
     ProcessSnapshot top;
     top.topCPU = {usage(1, "a")};
@@ -173,15 +182,15 @@ TEST_F(ProcessesModelTests, ReadingsSetTheSnapshotOrTheReasonAndAlwaysNotify) {
     receive(top);  // the same lists again, a later tick
     EXPECT_EQ(notices, 2);
     EXPECT_EQ(snapshotNotices, 1);
-    EXPECT_EQ(model->snapshot().get(), top);
+    EXPECT_EQ(model->snapshot(), top);
 
     model->feed().receive(Reading::unavailable(MetricError::unavailable("Processes are hidden.")));
     EXPECT_EQ(notices, 3);
-    EXPECT_EQ(model->snapshot().get(), std::nullopt);
-    EXPECT_EQ(model->unavailableReason().get(), "Processes are hidden.");
+    EXPECT_EQ(model->snapshot(), std::nullopt);
+    EXPECT_EQ(model->unavailableReason(), "Processes are hidden.");
 
     receive(top);
-    EXPECT_EQ(model->unavailableReason().get(), std::nullopt);
+    EXPECT_EQ(model->unavailableReason(), std::nullopt);
     EXPECT_EQ(reasonNotices, 2);
     EXPECT_EQ(snapshotNotices, 3);
     token.cancel();
