@@ -4,23 +4,12 @@
 #include <utility>
 
 #include "App/MenuBar/FeedSamplingLease.h"
+#include "App/MenuBar/SpokenNumber.h"
 #include "Core/DisplayValue.h"
 
 namespace quillmere {
 
 namespace {
-
-// Beyond this a rounded figure would not fit the integer it is rounded to;
-// no battery reports anything near it.
-constexpr double largestRoundable = 1e15;
-
-// x rounded half away from zero, or none when x is not a number we can round.
-std::optional<long long> roundedWhole(double x) {
-    if (!std::isfinite(x) || std::fabs(x) > largestRoundable) {
-        return std::nullopt;
-    }
-    return std::llround(x);
-}
 
 std::string placeholderText() {
     return std::string(DisplayValue::placeholderText);
@@ -125,9 +114,8 @@ std::string BatteryModel::accessibilityLabel() const {
     if (!battery) {
         return "Battery unavailable";
     }
-    const auto percent = roundedWhole(battery->charge * 100.0f);
     std::string label = "Battery ";
-    label += percent ? std::to_string(*percent) : placeholderText();
+    label += wholeNumberText(battery->charge * 100.0f);
     label += " percent, ";
     label += stateWords(battery->state);
     return label;
@@ -150,7 +138,7 @@ std::optional<std::string> BatteryModel::timeRemainingText(
 }
 
 std::string BatteryModel::wattsText(float watts) {
-    const auto tenths = roundedWhole(std::fabs(static_cast<double>(watts)) * 10);
+    const auto tenths = wholeNumber(std::fabs(static_cast<double>(watts)) * 10);
     if (!tenths) {
         return placeholderText();
     }
