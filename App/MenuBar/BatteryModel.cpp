@@ -35,8 +35,8 @@ BatteryModel::BatteryModel(PassKey, std::shared_ptr<Scheduler> scheduler,
                            std::shared_ptr<MainExecutor> main,
                            std::function<BatteryProvider()> makeProvider)
     : feed_(std::move(scheduler), SubscriptionKind::interactive, ModuleModel::historyCapacity,
-            {[](const BatteryStatus& battery) { return battery.charge; }},
-            std::move(makeProvider), std::move(main)) {}
+            {[](const BatteryStatus& battery) { return battery.charge; }}, std::move(makeProvider),
+            std::move(main)) {}
 
 std::shared_ptr<BatteryModel> BatteryModel::create(std::shared_ptr<Scheduler> scheduler,
                                                    std::shared_ptr<MainExecutor> main,
@@ -99,8 +99,8 @@ ItemContent BatteryModel::itemContent(ItemStyle) const {
     const std::optional<float> charge =
         battery ? std::optional<float>(battery->charge) : std::nullopt;
     ItemContent content;
-    content.symbol = std::string(
-        batterySymbol(charge, battery && battery->state == BatteryState::charging));
+    content.symbol =
+        std::string(batterySymbol(charge, battery && battery->state == BatteryState::charging));
     content.value = DisplayValue::fromFraction(charge);
     if (charge && std::isfinite(*charge)) {
         content.fraction = charge;
@@ -149,11 +149,10 @@ std::vector<StatPair> BatteryModel::statPairs(const std::optional<BatteryStatus>
     std::vector<StatPair> pairs;
     pairs.push_back({"Power", battery && battery->batteryWatts ? wattsText(*battery->batteryWatts)
                                                                : placeholderText()});
-    pairs.push_back({"Cycles", battery && battery->cycleCount
-                                   ? std::to_string(*battery->cycleCount)
-                                   : placeholderText()});
-    pairs.push_back({"Health", DisplayValue::fromFraction(battery ? battery->health : std::nullopt)
-                                   .text()});
+    pairs.push_back({"Cycles", battery && battery->cycleCount ? std::to_string(*battery->cycleCount)
+                                                              : placeholderText()});
+    pairs.push_back(
+        {"Health", DisplayValue::fromFraction(battery ? battery->health : std::nullopt).text()});
     if (battery && battery->adapterWatts) {
         pairs.push_back({"Adapter", std::to_string(*battery->adapterWatts) + " W"});
     }

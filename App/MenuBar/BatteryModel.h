@@ -81,7 +81,8 @@ public:
 
     // "Estimating time remaining", "2:05 remaining", "0:40 until full"; none
     // without a status or without minutes.
-    static std::optional<std::string> timeRemainingText(const std::optional<BatteryStatus>& battery);
+    static std::optional<std::string> timeRemainingText(
+        const std::optional<BatteryStatus>& battery);
     // Tenths of a watt without the sign ("12.3 W"); the placeholder for a
     // number that is not finite or too large to be a battery's.
     static std::string wattsText(float watts);

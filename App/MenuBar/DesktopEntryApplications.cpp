@@ -27,8 +27,8 @@ DesktopEntryApplications::DesktopEntryApplications(SystemRoot root,
     : root_(std::move(root)), dataDirectories_(std::move(dataDirectories)) {}
 
 std::shared_ptr<DesktopEntryApplications> DesktopEntryApplications::live() {
-    return std::make_shared<DesktopEntryApplications>(
-        SystemRoot::live(), dataDirectories(XdgEnvironment::process()));
+    return std::make_shared<DesktopEntryApplications>(SystemRoot::live(),
+                                                      dataDirectories(XdgEnvironment::process()));
 }
 
 std::vector<std::string> DesktopEntryApplications::dataDirectories(

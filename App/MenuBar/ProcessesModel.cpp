@@ -24,12 +24,11 @@ std::shared_ptr<ProcessesModel> ProcessesModel::create(
     std::shared_ptr<RunningApplications> applications,
     std::function<ProcessProvider()> makeProvider) {
     auto model = std::make_shared<ProcessesModel>(PassKey{}, std::move(scheduler), std::move(main),
-                                                  std::move(applications),
-                                                  std::move(makeProvider));
+                                                  std::move(applications), std::move(makeProvider));
     // The feed outlives no model, but a reading may still be on its way when
     // the model goes: the listener holds it weakly.
-    model->listener_ =
-        model->feed_.addListener([weak = std::weak_ptr<ProcessesModel>(model)](const auto& reading) {
+    model->listener_ = model->feed_.addListener(
+        [weak = std::weak_ptr<ProcessesModel>(model)](const auto& reading) {
             if (auto self = weak.lock()) {
                 self->handle(reading);
             }
@@ -59,7 +58,8 @@ void ProcessesModel::prune(const ProcessSnapshot& snapshot) {
             listed.insert(process.pid);
         }
     }
-    std::erase_if(identities_, [&](const auto& entry) { return !listed.contains(entry.first.pid); });
+    std::erase_if(identities_,
+                  [&](const auto& entry) { return !listed.contains(entry.first.pid); });
 }
 
 ProcessIdentity ProcessesModel::identity(const ProcessUsage& process) {
@@ -72,8 +72,8 @@ ProcessIdentity ProcessesModel::identity(const ProcessUsage& process) {
     return found;
 }
 
-ProcessIdentity ProcessesModel::lookupIdentity(RunningApplications& applications,
-                                               std::int32_t pid, const std::string& sampledName) {
+ProcessIdentity ProcessesModel::lookupIdentity(RunningApplications& applications, std::int32_t pid,
+                                               const std::string& sampledName) {
     const auto application = matchingApplication(applications.application(pid), sampledName);
     if (!application) {
         return ProcessIdentity{sampledName, std::nullopt};

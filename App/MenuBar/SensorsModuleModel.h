@@ -43,9 +43,9 @@ public:
     static constexpr std::array<TemperatureGroup, 5> headlineGroups{
         TemperatureGroup::cpuSuper, TemperatureGroup::cpuPerformance,
         TemperatureGroup::cpuEfficiency, TemperatureGroup::gpu, TemperatureGroup::soc};
-    static constexpr std::array<TemperatureGroup, 3> cpuGroups{
-        TemperatureGroup::cpuSuper, TemperatureGroup::cpuPerformance,
-        TemperatureGroup::cpuEfficiency};
+    static constexpr std::array<TemperatureGroup, 3> cpuGroups{TemperatureGroup::cpuSuper,
+                                                               TemperatureGroup::cpuPerformance,
+                                                               TemperatureGroup::cpuEfficiency};
 
     static std::shared_ptr<SensorsModuleModel> create(std::shared_ptr<SensorsFeedModel> sensors,
                                                       std::shared_ptr<ThermalFeedModel> thermal);

@@ -49,9 +49,9 @@ std::shared_ptr<ProcessListModel> ProcessListModel::create(
     std::shared_ptr<Scheduler> scheduler, std::shared_ptr<MainExecutor> main,
     std::shared_ptr<RunningApplications> applications, std::shared_ptr<ProcessListDemand> demand,
     std::function<ProcessProvider()> makeProvider) {
-    auto model = std::make_shared<ProcessListModel>(
-        PassKey{}, std::move(scheduler), std::move(main), std::move(applications),
-        std::move(demand), std::move(makeProvider));
+    auto model = std::make_shared<ProcessListModel>(PassKey{}, std::move(scheduler),
+                                                    std::move(main), std::move(applications),
+                                                    std::move(demand), std::move(makeProvider));
     model->listener_ =
         model->feed_.addListener([weak = std::weak_ptr<ProcessListModel>(model)](const auto& r) {
             if (auto self = weak.lock()) {
@@ -113,8 +113,8 @@ ProcessesPageState ProcessListModel::pageState() {
         auto it = identities_.find(id);
         if (it == identities_.end()) {
             it = identities_
-                     .insert_or_assign(id, ProcessesModel::lookupIdentity(*applications_, row.pid,
-                                                                          row.name))
+                     .insert_or_assign(
+                         id, ProcessesModel::lookupIdentity(*applications_, row.pid, row.name))
                      .first;
         }
         ProcessesPageState::Row out;

@@ -17,9 +17,9 @@ char32_t folded(char32_t c) {
     if (c < 0x80) {
         return (c >= U'A' && c <= U'Z') ? c + 0x20 : c;
     }
-    if ((c >= 0xC0 && c <= 0xDE && c != 0xD7)            // Latin-1 capitals
-        || (c >= 0x391 && c <= 0x3AB && c != 0x3A2)      // Greek capitals
-        || (c >= 0x410 && c <= 0x42F)) {                 // Cyrillic capitals
+    if ((c >= 0xC0 && c <= 0xDE && c != 0xD7)        // Latin-1 capitals
+        || (c >= 0x391 && c <= 0x3AB && c != 0x3A2)  // Greek capitals
+        || (c >= 0x410 && c <= 0x42F)) {             // Cyrillic capitals
         return c + 0x20;
     }
     if (c >= 0x400 && c <= 0x40F) {  // Cyrillic capitals with marks

@@ -15,8 +15,8 @@ struct ProcessesPageState {
     struct Row {
         ProcessRowID id;  // pid and start time: stable, distinct for a reused pid
         std::int32_t pid = 0;
-        std::string name;      // the application's name when one matches, else the sampled name
-        double cpu = 0;        // percent of one core; above 100 for several busy threads
+        std::string name;          // the application's name when one matches, else the sampled name
+        double cpu = 0;            // percent of one core; above 100 for several busy threads
         std::uint64_t memory = 0;  // footprint in bytes
         double watts = 0;
         double diskRead = 0;   // bytes per second

@@ -30,10 +30,10 @@ inline std::optional<ThermalAlert> ThermalAlert::of(const std::optional<ThermalS
         return ThermalAlert{StatusLevel::high, "Throttling"};
     }
     if (thermal->isLimited()) {
-        return ThermalAlert{StatusLevel::elevated,
-                            "Thermal Pressure " + std::string(thermal->pressure
-                                                                  ? title(*thermal->pressure)
-                                                                  : title(thermal->level))};
+        return ThermalAlert{
+            StatusLevel::elevated,
+            "Thermal Pressure " +
+                std::string(thermal->pressure ? title(*thermal->pressure) : title(thermal->level))};
     }
     return std::nullopt;
 }

@@ -35,9 +35,9 @@ ProcessListing listing(int rows) {
 // One frame's page state for a typical desktop's listing, identities cached.
 void BM_PageStateWarm(benchmark::State& state) {
     auto main = std::make_shared<ManualExecutor>();
-    auto model = ProcessListModel::create(nullptr, main, std::make_shared<EveryProcessAnApp>(),
-                                          ProcessListDemand::make(),
-                                          [] { return ProcessProvider::live(); });
+    auto model =
+        ProcessListModel::create(nullptr, main, std::make_shared<EveryProcessAnApp>(),
+                                 ProcessListDemand::make(), [] { return ProcessProvider::live(); });
     ProcessSample sample;
     sample.listing = listing(static_cast<int>(state.range(0)));
     model->feed().receive(MetricReading<ProcessSample>::value(sample, 1));

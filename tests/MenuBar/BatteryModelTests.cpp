@@ -70,7 +70,8 @@ TEST_F(BatteryModelTests, ALowChargeRaisesTheStatusOnlyWhileDischarging) {
     };
     const Step steps[] = {
         {0.21f, BatteryState::discharging, StatusLevel::normal},
-        {0.20f, BatteryState::discharging, StatusLevel::elevated},  // at once: one reading is enough
+        {0.20f, BatteryState::discharging,
+         StatusLevel::elevated},  // at once: one reading is enough
         {0.21f, BatteryState::discharging, StatusLevel::elevated},  // not 0.02 above the limit yet
         {0.23f, BatteryState::discharging, StatusLevel::normal},
         {0.04f, BatteryState::discharging, StatusLevel::critical},
@@ -129,7 +130,8 @@ TEST_F(BatteryModelTests, TheItemShowsTheChargeWithTheSymbolOfItsQuarterOrTheBol
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         receive(c.battery);
-        for (const ItemStyle style : {ItemStyle::glyphValue, ItemStyle::tinyBar, ItemStyle::miniPie}) {
+        for (const ItemStyle style :
+             {ItemStyle::glyphValue, ItemStyle::tinyBar, ItemStyle::miniPie}) {
             const ItemContent content = model->itemContent(style);
             EXPECT_EQ(content.symbol, c.symbol);
             EXPECT_EQ(content.value, DisplayValue::fromFraction(c.percent / 100.0f));
@@ -222,10 +224,17 @@ TEST(BatteryTextsTests, WattsInTenthsWithoutTheSign) {
         std::string text;
     };
     const Case cases[] = {
-        {12.34f, "12.3 W"}, {-12.34f, "12.3 W"}, {0.04f, "0.0 W"},  {99.96f, "100.0 W"},
-        {0.0f, "0.0 W"},    {-0.05f, "0.1 W"},   {250.0f, "250.0 W"},
+        {12.34f, "12.3 W"},
+        {-12.34f, "12.3 W"},
+        {0.04f, "0.0 W"},
+        {99.96f, "100.0 W"},
+        {0.0f, "0.0 W"},
+        {-0.05f, "0.1 W"},
+        {250.0f, "250.0 W"},
         // Not a figure a battery gives: the placeholder, never a wild number.
-        {nan, dash},        {infinity, dash},    {-infinity, dash},
+        {nan, dash},
+        {infinity, dash},
+        {-infinity, dash},
         {std::numeric_limits<float>::max(), dash},
     };
     for (const auto& c : cases) {
@@ -244,10 +253,8 @@ TEST(BatteryTextsTests, StatPairs) {
     full.health = 0.874f;
     full.adapterWatts = 65;
     EXPECT_EQ(BatteryModel::statPairs(full),
-              (std::vector<StatPair>{{"Power", "8.8 W"},
-                                     {"Cycles", "412"},
-                                     {"Health", "87%"},
-                                     {"Adapter", "65 W"}}));
+              (std::vector<StatPair>{
+                  {"Power", "8.8 W"}, {"Cycles", "412"}, {"Health", "87%"}, {"Adapter", "65 W"}}));
 
     BatteryStatus bare = status(0.9f, BatteryState::discharging);
     EXPECT_EQ(BatteryModel::statPairs(bare),

@@ -32,8 +32,7 @@ TEST(DesktopEntryTests, ParsesTheApplicationKeysOfTheDesktopEntryGroup) {
     EXPECT_EQ(entry->icon, "org.gnome.Nautilus");
     EXPECT_EQ(entry->exec, "nautilus --new-window %U");
     EXPECT_FALSE(entry->hidden);
-    EXPECT_EQ(entry->programNames(),
-              (std::vector<std::string>{"nautilus", "org.gnome.Nautilus"}));
+    EXPECT_EQ(entry->programNames(), (std::vector<std::string>{"nautilus", "org.gnome.Nautilus"}));
 }
 
 TEST(DesktopEntryTests, TextsThatAreNoApplicationEntryGiveNothing) {
@@ -111,9 +110,11 @@ TEST(DesktopEntryApplicationsTests, AProcessIsTheApplicationWhoseEntryRunsItsPro
         {"firefox, home entry first", 100,
          RunningApplication{100, "firefox-esr", "Firefox", IconRef{"firefox-esr"}}},
         // Found in a vendor sub-folder, through "env VAR=value konsole".
-        {"konsole", 200, RunningApplication{200, "konsole", "Konsole", IconRef{"utilities-terminal"}}},
+        {"konsole", 200,
+         RunningApplication{200, "konsole", "Konsole", IconRef{"utilities-terminal"}}},
         // The program was replaced by an upgrade while running.
-        {"deleted executable", 300, RunningApplication{300, "code", "Visual Studio Code", IconRef{"vscode"}}},
+        {"deleted executable", 300,
+         RunningApplication{300, "code", "Visual Studio Code", IconRef{"vscode"}}},
         // The home folder hides the system entry of the same id.
         {"hidden entry", 400, std::nullopt},
         {"a program without an entry", 500, std::nullopt},
@@ -151,11 +152,17 @@ TEST(DesktopEntryApplicationsTests, DataFoldersFollowTheBaseDirectoryRules) {
         std::vector<std::string> folders;
     };
     const Case cases[] = {
-        {"defaults", std::nullopt, std::nullopt,
+        {"defaults",
+         std::nullopt,
+         std::nullopt,
          {"/home/ann/.local/share", "/usr/local/share", "/usr/share"}},
-        {"empty data dirs count as unset", std::nullopt, "",
+        {"empty data dirs count as unset",
+         std::nullopt,
+         "",
          {"/home/ann/.local/share", "/usr/local/share", "/usr/share"}},
-        {"set, with relative and repeated folders dropped", "/data", "/a/:rel/x::/b:/a",
+        {"set, with relative and repeated folders dropped",
+         "/data",
+         "/a/:rel/x::/b:/a",
          {"/data", "/a", "/b"}},
     };
     for (const auto& c : cases) {

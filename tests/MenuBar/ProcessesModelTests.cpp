@@ -37,7 +37,9 @@ struct ProcessesModelTests : ::testing::Test {
         ProcessesModel::create(harness.scheduler, harness.executor, applications);
     std::uint64_t clock = 0;
 
-    void receive(ProcessSnapshot top) { model->feed().receive(topReading(std::move(top), ++clock)); }
+    void receive(ProcessSnapshot top) {
+        model->feed().receive(topReading(std::move(top), ++clock));
+    }
 
     // Caches one identity per pid 1...count under the name "p<pid>".
     void fillCache(int count) {
@@ -90,8 +92,7 @@ TEST_F(ProcessesModelTests, AnIdentityComesFromAMatchingApplicationElseFromTheSa
         ProcessIdentity identity;
     };
     const Case cases[] = {
-        {"matching application", usage(10, "firefox-esr"),
-         {"Firefox", IconRef{"firefox-esr"}}},
+        {"matching application", usage(10, "firefox-esr"), {"Firefox", IconRef{"firefox-esr"}}},
         {"application without a name", usage(11, "konsole"), {"konsole", IconRef{"terminal"}}},
         {"application without a program", usage(12, "thing"), {"thing", std::nullopt}},
         {"application of another program", usage(13, "bash"), {"bash", std::nullopt}},

@@ -41,7 +41,8 @@ FanReading fan(std::int64_t index, double rpm) {
     return f;
 }
 
-SensorsSample sample(std::vector<TemperatureSummary> temperatures, std::vector<FanReading> fans = {}) {
+SensorsSample sample(std::vector<TemperatureSummary> temperatures,
+                     std::vector<FanReading> fans = {}) {
     SensorsSample s;
     s.temperatures = std::move(temperatures);
     s.fans = std::move(fans);
@@ -75,7 +76,9 @@ struct SensorsModuleModelTests : ::testing::Test {
     std::shared_ptr<SensorsModuleModel> model = SensorsModuleModel::create(sensors, thermals);
     std::uint64_t clock = 0;
 
-    void receive(SensorsSample s) { sensors->feed().receive(SensorsReading::value(std::move(s), ++clock)); }
+    void receive(SensorsSample s) {
+        sensors->feed().receive(SensorsReading::value(std::move(s), ++clock));
+    }
     void receive(ThermalStatus t) { thermals->feed().receive(ThermalReading::value(t, ++clock)); }
 };
 
@@ -87,7 +90,8 @@ TEST(SensorsHeadlineTests, TheHottestHeadlineGroupElseTheHottestOfAll) {
     };
     const Case cases[] = {
         {"storage is no headline group",
-         sample({summary(G::cpuPerformance, 62.5), summary(G::gpu, 55.0), summary(G::storage, 70.0)}),
+         sample(
+             {summary(G::cpuPerformance, 62.5), summary(G::gpu, 55.0), summary(G::storage, 70.0)}),
          summary(G::cpuPerformance, 62.5)},
         {"only other groups: the hottest of them",
          sample({summary(G::memory, 48.0), summary(G::storage, 51.0)}), summary(G::storage, 51.0)},
@@ -103,9 +107,9 @@ TEST(SensorsHeadlineTests, TheHottestHeadlineGroupElseTheHottestOfAll) {
         SCOPED_TRACE(c.label);
         EXPECT_EQ(SensorsModuleModel::headline(c.sample), c.headline);
     }
-    EXPECT_EQ(SensorsModuleModel::hottest(SensorsModuleModel::cpuGroups,
-                                          sample({summary(G::gpu, 90.0)})),
-              std::nullopt);
+    EXPECT_EQ(
+        SensorsModuleModel::hottest(SensorsModuleModel::cpuGroups, sample({summary(G::gpu, 90.0)})),
+        std::nullopt);
 }
 
 TEST(ThermalAlertTests, ThrottlingThenLimitedThenNothing) {
@@ -143,8 +147,9 @@ TEST_F(SensorsModuleModelTests, BeforeAnyReadingTheItemWaitsWithPlaceholders) {
     EXPECT_EQ(twoLine.secondary, DisplayValue::placeholder());
     EXPECT_EQ(model->itemContent(ItemStyle::glyphValue).secondary, std::nullopt);
     EXPECT_EQ(model->accessibilityLabel(), "Sensors unavailable");
-    EXPECT_EQ(model->statPairs(), (std::vector<StatPair>{
-                                      {"CPU", dash}, {"GPU", dash}, {"Fan", dash}, {"Thermal State", dash}}));
+    EXPECT_EQ(model->statPairs(),
+              (std::vector<StatPair>{
+                  {"CPU", dash}, {"GPU", dash}, {"Fan", dash}, {"Thermal State", dash}}));
 }
 
 TEST_F(SensorsModuleModelTests, ItemLabelAndPairsFollowTemperaturesFansAndThermalState) {
@@ -161,28 +166,46 @@ TEST_F(SensorsModuleModelTests, ItemLabelAndPairsFollowTemperaturesFansAndTherma
     const Case cases[] = {
         {"one fan",
          sample({summary(G::cpuPerformance, 62.5), summary(G::gpu, 55.0)}, {fan(0, 1234)}),
-         thermal(ThermalLevel::nominal), DisplayValue::fromCelsius(62.5),
-         DisplayValue::fromRPM(1230), StatusLevel::normal,
+         thermal(ThermalLevel::nominal),
+         DisplayValue::fromCelsius(62.5),
+         DisplayValue::fromRPM(1230),
+         StatusLevel::normal,
          "Sensors, CPU Performance Cores 63 degrees Celsius, fan 1230 rpm",
          {{"CPU", "63°C"}, {"GPU", "55°C"}, {"Fan", "1230 rpm"}, {"Thermal State", "Nominal"}}},
         {"two fans, throttling",
          sample({summary(G::cpuEfficiency, 70.0), summary(G::cpuPerformance, 81.0)},
                 {fan(0, 2000), fan(1, 2400)}),
          thermal(ThermalLevel::serious, ThermalPressure::heavy, true),
-         DisplayValue::fromCelsius(81.0), DisplayValue::fromRPM(2400), StatusLevel::high,
+         DisplayValue::fromCelsius(81.0),
+         DisplayValue::fromRPM(2400),
+         StatusLevel::high,
          "Sensors, CPU Performance Cores 81 degrees Celsius, fastest fan 2400 rpm, Throttling",
-         {{"CPU", "81°C"}, {"GPU", dash}, {"Fastest Fan", "2400 rpm"}, {"Thermal State", "Serious"}}},
-        {"only the SoC die, no fans, under pressure", sample({summary(G::soc, 47.0)}),
-         thermal(ThermalLevel::fair, ThermalPressure::moderate), DisplayValue::fromCelsius(47.0),
-         std::nullopt, StatusLevel::elevated,
+         {{"CPU", "81°C"},
+          {"GPU", dash},
+          {"Fastest Fan", "2400 rpm"},
+          {"Thermal State", "Serious"}}},
+        {"only the SoC die, no fans, under pressure",
+         sample({summary(G::soc, 47.0)}),
+         thermal(ThermalLevel::fair, ThermalPressure::moderate),
+         DisplayValue::fromCelsius(47.0),
+         std::nullopt,
+         StatusLevel::elevated,
          "Sensors, SoC Die 47 degrees Celsius, Thermal Pressure Moderate",
          {{"SoC Die", "47°C"}, {"Thermal State", "Fair"}}},
-        {"a GPU only", sample({summary(G::gpu, 50.0)}), thermal(ThermalLevel::fair),
-         DisplayValue::fromCelsius(50.0), std::nullopt, StatusLevel::normal,
+        {"a GPU only",
+         sample({summary(G::gpu, 50.0)}),
+         thermal(ThermalLevel::fair),
+         DisplayValue::fromCelsius(50.0),
+         std::nullopt,
+         StatusLevel::normal,
          "Sensors, GPU 50 degrees Celsius",
          {{"CPU", dash}, {"GPU", "50°C"}, {"Thermal State", "Fair"}}},
-        {"no temperatures at all", sample({}, {fan(0, 900)}), thermal(ThermalLevel::nominal),
-         DisplayValue::placeholder(), DisplayValue::fromRPM(900), StatusLevel::normal,
+        {"no temperatures at all",
+         sample({}, {fan(0, 900)}),
+         thermal(ThermalLevel::nominal),
+         DisplayValue::placeholder(),
+         DisplayValue::fromRPM(900),
+         StatusLevel::normal,
          "Sensors, fan 900 rpm",
          {{"CPU", dash}, {"GPU", dash}, {"Fan", "900 rpm"}, {"Thermal State", "Nominal"}}},
     };

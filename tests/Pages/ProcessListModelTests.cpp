@@ -98,7 +98,8 @@ TEST_F(ProcessListModelTests, RowsCopyTheListingInOrderWithPercentsOfOneCore) {
     EXPECT_EQ(state.unreadableCount, 3);
     EXPECT_EQ(state.unavailableReason, std::nullopt);
     ASSERT_EQ(state.rows.size(), 2u);
-    EXPECT_EQ(state.rows[0], (ProcessesPageState::Row{{10, 5}, 10, "bash", 25, 4096, 1.5, 100, 200}));
+    EXPECT_EQ(state.rows[0],
+              (ProcessesPageState::Row{{10, 5}, 10, "bash", 25, 4096, 1.5, 100, 200}));
     EXPECT_EQ(state.rows[1].name, "Firefox");
     EXPECT_EQ(state.rows[1].cpu, 250);
     EXPECT_EQ(model->icon({20, 7}), IconRef{"firefox-esr"});

@@ -26,9 +26,8 @@ std::vector<std::int32_t> pids(const std::vector<ProcessesPageState::Row>& rows)
 
 TEST(ProcessRowFilterTests, KeepsRowsWhoseNameContainsTheQueryOrWhosePidIsIt) {
     const std::vector<ProcessesPageState::Row> rows = {
-        row(1, "systemd"),       row(42, "bash"),         row(420, "python3"),
-        row(7, "worker-42"),     row(8, "Firefox"),       row(9, "ÄRGER-Tool"),
-        row(10, "Обновление"),   row(11, "line\nbreak"),
+        row(1, "systemd"), row(42, "bash"),      row(420, "python3"),   row(7, "worker-42"),
+        row(8, "Firefox"), row(9, "ÄRGER-Tool"), row(10, "Обновление"), row(11, "line\nbreak"),
     };
     struct Case {
         const char* label;
@@ -38,7 +37,9 @@ TEST(ProcessRowFilterTests, KeepsRowsWhoseNameContainsTheQueryOrWhosePidIsIt) {
     const Case cases[] = {
         {"empty query keeps all", "", {1, 42, 420, 7, 8, 9, 10, 11}},
         {"only spaces keeps all", "   \t ", {1, 42, 420, 7, 8, 9, 10, 11}},
-        {"no-break and ideographic spaces are blanks", "\xC2\xA0\xE3\x80\x80", {1, 42, 420, 7, 8, 9, 10, 11}},
+        {"no-break and ideographic spaces are blanks",
+         "\xC2\xA0\xE3\x80\x80",
+         {1, 42, 420, 7, 8, 9, 10, 11}},
         {"spaces around and other case", "  fIREfox ", {8}},
         // pid 420 matches only through its name, and "python3" has no 42.
         {"a pid and names containing it", "42", {42, 7}},
@@ -56,7 +57,10 @@ TEST(ProcessRowFilterTests, KeepsRowsWhoseNameContainsTheQueryOrWhosePidIsIt) {
 }
 
 TEST(ProcessRowFilterTests, InvalidBytesCompareAsTheReplacementCharacter) {
-    const std::vector<ProcessesPageState::Row> rows = {row(1, "bad\xFF" "name"), row(2, "plain")};
+    const std::vector<ProcessesPageState::Row> rows = {row(1,
+                                                           "bad\xFF"
+                                                           "name"),
+                                                       row(2, "plain")};
     EXPECT_EQ(pids(filteredProcessRows(rows, "\xFE")), (std::vector<std::int32_t>{1}));
     EXPECT_EQ(pids(filteredProcessRows(rows, "name")), (std::vector<std::int32_t>{1}));
 }
