@@ -6,6 +6,9 @@
 namespace quillmere::testing {
 
 RecordingHarness::RecordingHarness(std::vector<SeriesKey> keys) {
+    if (keys.empty()) {
+        return;  // the test makes its own recorders
+    }
     HistoryRecorder::Environment environment;
     environment.executor = executor;
     environment.clockChanges = clockChanges;
@@ -31,15 +34,22 @@ void RecordingHarness::tick() {
     executor->runUntilIdle();
 }
 
-std::vector<HistoryEvent> RecordingHarness::events() {
-    const auto pending = await<std::vector<HistoryEvent>>(
-        executor, [&](auto reply) { recorder->pendingEvents(reply); });
-    std::vector<HistoryEvent> stored;
-    if (location.hasHistory()) {
-        stored = await<StoreResult<std::vector<HistoryEvent>>>(
-                     executor, [&](auto reply) { reader->events(0, 1e12, reply); })
-                     .value();
+std::vector<HistoryEvent> RecordingHarness::storedEvents() {
+    if (!location.hasHistory()) {
+        return {};
     }
+    return await<StoreResult<std::vector<HistoryEvent>>>(
+               executor, [&](auto reply) { reader->events(0, 1e12, reply); })
+        .value();
+}
+
+std::vector<HistoryEvent> RecordingHarness::events() {
+    std::vector<HistoryEvent> pending;
+    if (recorder) {
+        pending = await<std::vector<HistoryEvent>>(
+            executor, [&](auto reply) { recorder->pendingEvents(reply); });
+    }
+    const auto stored = storedEvents();
     auto all = HistoryEvent::merge(stored, pending, 0);
     std::stable_sort(all.begin(), all.end(),
                      [](const auto& a, const auto& b) { return a.start < b.start; });

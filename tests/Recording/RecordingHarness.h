@@ -72,6 +72,8 @@ public:
 
     // Every event, written or not, by start.
     std::vector<HistoryEvent> events();
+    // The events in the database only.
+    std::vector<HistoryEvent> storedEvents();
     // The values recorded for the key so far, oldest first (each reading
     // makes one point of the in-memory ring).
     std::vector<float> values(const SeriesKey& key);
