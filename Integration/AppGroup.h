@@ -11,9 +11,9 @@ namespace AppGroup {
 
 inline constexpr std::string_view identifier = "7H3KQW52RX.com.kestrova.quillmere";
 
-// `$XDG_DATA_HOME/<identifier>`, with `$HOME/.local/share` standing in when
-// XDG_DATA_HOME is unset, empty or relative (as the XDG rules say). Nothing
-// when neither gives an absolute folder. The folder may not exist yet.
+// `$XDG_DATA_HOME/<identifier>`, with `~/.local/share` standing in when
+// XDG_DATA_HOME is unset, empty or relative (XdgDirectories). Nothing when no
+// absolute folder is found at all. The folder may not exist yet.
 std::optional<std::filesystem::path> containerDirectory();
 
 }  // namespace AppGroup

@@ -1,6 +1,5 @@
 #include "Store/HistoryLocation.h"
 
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +12,7 @@
 #include <string>
 
 #include "Platform/DirectoryReader.h"
+#include "Platform/XdgDirectories.h"
 #include "Store/ClampedInt64.h"
 #include "Store/HistorySchema.h"
 #include "Store/StoreFiles.h"
@@ -41,27 +41,19 @@ std::filesystem::path realFolder(const std::filesystem::path& directory) {
     return folder;
 }
 
-std::string homeDirectory(const char* home) {
-    if (home != nullptr && home[0] != '\0') {
-        return home;
-    }
-    if (const passwd* entry = ::getpwuid(::getuid()); entry != nullptr && entry->pw_dir) {
-        return entry->pw_dir;
-    }
-    return "/";
-}
-
 }  // namespace
 
 HistoryLocation::HistoryLocation()
     : directory_(defaultDirectory(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"))) {}
 
 std::filesystem::path HistoryLocation::defaultDirectory(const char* xdgDataHome, const char* home) {
-    // A relative XDG_DATA_HOME is invalid and must be ignored.
-    if (xdgDataHome != nullptr && xdgDataHome[0] == '/') {
-        return std::filesystem::path(xdgDataHome) / "Quillmere";
-    }
-    return std::filesystem::path(homeDirectory(home)) / ".local" / "share" / "Quillmere";
+    XdgEnvironment environment = XdgEnvironment::process();
+    environment.variable = [=](std::string_view name) -> std::optional<std::string> {
+        const char* value = name == "XDG_DATA_HOME" ? xdgDataHome : name == "HOME" ? home : nullptr;
+        return value != nullptr ? std::optional<std::string>(value) : std::nullopt;
+    };
+    const auto data = XdgDirectories(std::move(environment)).dataHome();
+    return data.value_or(std::filesystem::path("/.local/share")) / "Quillmere";
 }
 
 std::filesystem::path HistoryLocation::databaseURL() const {

@@ -13,6 +13,7 @@
 
 #include "Integration/AppGroup.h"
 #include "Integration/WidgetSnapshotStore.h"
+#include "Platform/XdgDirectories.h"
 #include "tests/Integration/SnapshotSamples.h"
 #include "tests/Integration/TemporaryDirectory.h"
 
@@ -218,9 +219,14 @@ TEST_F(WidgetStoreOnDisk, SharedStoreFollowsXDGDataHome) {
               fs::path("/home/someone/.local/share/7H3KQW52RX.com.kestrova.quillmere/"
                        "widget-snapshot.json"));
 
+    // Without HOME the account's home folder stands in, as for the history.
     ::unsetenv("XDG_DATA_HOME");
     ::unsetenv("HOME");
-    EXPECT_FALSE(WidgetSnapshotStore::shared().has_value());
+    const auto accountHome = XdgEnvironment::process().accountHome();
+    ASSERT_TRUE(accountHome.has_value());
+    EXPECT_EQ(WidgetSnapshotStore::shared()->url,
+              fs::path(*accountHome) / ".local/share/7H3KQW52RX.com.kestrova.quillmere/"
+                                       "widget-snapshot.json");
 }
 
 struct DecodeCase {
