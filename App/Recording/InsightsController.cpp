@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "App/Recording/HistoryController.h"
 #include "App/Recording/InsightInputs.h"
 #include "App/Recording/InsightNotificationText.h"
 #include "App/Recording/ProcessListLease.h"
@@ -95,6 +96,14 @@ double InsightsController::historyTime(double engineTime) const {
     return environment_.currentDate() - (engineNow() - engineTime);
 }
 
+std::function<std::shared_ptr<HistoryRecorder>()> InsightsController::recorderOf(
+    std::weak_ptr<HistoryController> history) {
+    return [history = std::move(history)]() -> std::shared_ptr<HistoryRecorder> {
+        const auto controller = history.lock();
+        return controller ? controller->recorder() : nullptr;
+    };
+}
+
 std::optional<Duration> InsightsController::processLeaseInterval() const {
     return processLease_ ? std::optional(processLease_->interval) : std::nullopt;
 }
@@ -107,8 +116,22 @@ void InsightsController::start() {
     }
     isRunning_ = true;
     startListeners();
-    const bool lowPower = environment_.isLowPowerMode ? environment_.isLowPowerMode() : false;
-    ingest(SystemUpdate::lowPowerMode(lowPower), engineNow());
+    const auto& events = environment_.systemEvents;
+    ingest(SystemUpdate::lowPowerMode(events && events->isLowPowerModeEnabled()), engineNow());
+    if (events) {
+        // Notices may come on any thread; the engine is touched on main only.
+        SystemEvents::Handlers handlers;
+        handlers.willSleep = [](std::function<void()> ready) { ready(); };
+        handlers.didWake = [] {};
+        handlers.lowPowerChanged = [weak = weak_from_this(), main = environment_.main](bool on) {
+            main->post([weak, on] {
+                if (auto self = weak.lock()) {
+                    self->lowPowerModeChanged(on);
+                }
+            });
+        };
+        lowPowerObserver_ = events->observe(std::move(handlers));
+    }
     if (settings_->insightsInBackground()) {
         startBackgroundAnalysis();
     }
@@ -124,6 +147,7 @@ void InsightsController::stop() {
     }
     listeners_.clear();
     stopBackgroundAnalysis();
+    lowPowerObserver_.reset();
     apply(engine_.reset(engineNow()), false);
 }
 

@@ -14,6 +14,7 @@
 #include "App/MenuBar/SamplingLease.h"
 #include "App/Recording/InsightNotifying.h"
 #include "App/Recording/InsightsFeeds.h"
+#include "App/Recording/SystemEvents.h"
 #include "App/Shell/AppSettings.h"
 #include "Core/Duration.h"
 #include "Core/FeedListener.h"
@@ -27,6 +28,10 @@
 #include "Store/EventToken.h"
 #include "Store/HistoryRecorder.h"
 #include "Store/SeriesKey.h"
+
+namespace quillmere {
+class HistoryController;
+}
 
 namespace quillmere {
 
@@ -79,11 +84,16 @@ public:
         std::function<std::uint64_t()> monotonic;
         // The current date in seconds since 1970.
         std::function<double()> currentDate;
-        // The history recorder while recording is on; null otherwise.
+        // The history recorder while recording is on; null otherwise. The
+        // app passes recorderOf(its history controller).
         std::function<std::shared_ptr<HistoryRecorder>()> recorder;
-        // Whether the system runs in its power-saving mode now.
-        std::function<bool()> isLowPowerMode;
+        // Low Power Mode now and its changes; none means never on.
+        std::shared_ptr<SystemEvents> systemEvents;
     };
+
+    // The running recorder of a history controller, held weakly.
+    static std::function<std::shared_ptr<HistoryRecorder>()> recorderOf(
+        std::weak_ptr<HistoryController> history);
 
     static std::shared_ptr<InsightsController> make(InsightsFeeds feeds,
                                                     std::shared_ptr<AppSettings> settings,
@@ -109,8 +119,6 @@ public:
     // The user's "Send Notifications" switch: on asks for permission and
     // stores the answer. `done` runs once the setting is stored.
     void setNotificationsEnabled(bool on, std::function<void()> done = {});
-    // The system's power-saving mode turned on or off.
-    void lowPowerModeChanged(bool on);
 
     // Replaces the stored rule of the same kind; an equal rule, or a kind the
     // settings do not hold, changes nothing.
@@ -156,6 +164,7 @@ private:
     double historyTime(double engineTime) const;
 
     void startListeners();
+    void lowPowerModeChanged(bool on);
     template <class P, class Make>
     void listen(MetricFeed<P>* feed, Make makeUpdate);
     void ingest(const SystemUpdate& update, double time);
@@ -179,6 +188,7 @@ private:
     std::shared_ptr<InsightNotifying> notifier_;
     Environment environment_;
     std::vector<FeedListener> listeners_;
+    std::unique_ptr<SystemEvents::Observation> lowPowerObserver_;
     std::vector<SamplingLeasePtr> backgroundLeases_;
     struct ProcessLease {
         SamplingLeasePtr lease;

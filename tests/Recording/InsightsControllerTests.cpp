@@ -8,6 +8,7 @@
 #include "App/Recording/RecordedSeries.h"
 #include "App/Shell/InMemoryUserDefaults.h"
 #include "Platform/RecordingSinks.h"
+#include "tests/Recording/FakeSystemEvents.h"
 #include "tests/Store/StoreTestSupport.h"
 #include "tests/Support/SchedulerHarness.h"
 
@@ -100,7 +101,7 @@ protected:
         environment.monotonic = [this] { return monotonic; };
         environment.currentDate = [this] { return wall->now(); };
         environment.recorder = [this] { return recording ? recorder : nullptr; };
-        environment.isLowPowerMode = [] { return false; };
+        environment.systemEvents = systemEvents;
         controller = InsightsController::make(feeds(), settings, hasBattery, notifier, environment);
         return controller;
     }
@@ -161,6 +162,7 @@ protected:
     std::shared_ptr<AppSettings> settings =
         std::make_shared<AppSettings>(std::make_shared<InMemoryUserDefaults>());
     std::shared_ptr<FakeNotifier> notifier = std::make_shared<FakeNotifier>();
+    std::shared_ptr<testing::FakeSystemEvents> systemEvents = std::make_shared<testing::FakeSystemEvents>();
     std::unique_ptr<MetricFeed<CPUProvider>> cpu = makeFeed<CPUProvider>(harness);
     std::unique_ptr<MetricFeed<MemoryProvider>> memory = makeFeed<MemoryProvider>(harness);
     std::unique_ptr<MetricFeed<ThermalProvider>> thermal = makeFeed<ThermalProvider>(harness);
@@ -516,6 +518,18 @@ TEST_F(InsightsControllerTests, PayloadsCarryTheEvidenceOrNothingWhenItCannotBeS
         SCOPED_TRACE(c.name);
         EXPECT_EQ(InsightsController::historyPayload(c.finding), c.payload);
     }
+}
+
+TEST_F(InsightsControllerTests, LowPowerModeIsReadAtStartAndFollowedUntilStop) {
+    systemEvents->lowPower = true;
+    make()->start();
+    EXPECT_EQ(controller->engine().latest().lowPowerMode, true);
+    EXPECT_TRUE(systemEvents->isObserved());
+    systemEvents->setLowPower(false);
+    run();
+    EXPECT_EQ(controller->engine().latest().lowPowerMode, false);
+    controller->stop();
+    EXPECT_FALSE(systemEvents->isObserved());
 }
 
 }  // namespace

@@ -1,0 +1,381 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <vector>
+
+#include "App/Recording/HistoryController.h"
+#include "App/Recording/ProcessActivityRecording.h"
+#include "App/Recording/RecordedMetricCatalog.h"
+#include "App/Recording/RecordedSeries.h"
+#include "App/Shell/InMemoryUserDefaults.h"
+#include "Platform/RecordingSinks.h"
+#include "Platform/SerialQueue.h"
+#include "Store/HistoryQueries.h"
+#include "tests/Recording/FakeSystemEvents.h"
+#include "tests/Recording/RecordingHarness.h"
+
+namespace quillmere {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::await;
+using testing::FakeSystemEvents;
+using testing::RecordingHarness;
+using testing::Script;
+using testing::ScriptedProvider;
+
+using MemoryFake = ScriptedProvider<MemoryUsage, MetricID::memory>;
+using ProcessFake = ScriptedProvider<ProcessSample, MetricID::processes>;
+
+MemoryUsage memory(std::uint64_t used) {
+    MemoryUsage usage;
+    usage.used = used;
+    usage.pressure = MemoryPressure::normal;
+    return usage;
+}
+
+ProcessSample listing(const char* name) {
+    ProcessSample sample;
+    sample.listing = ProcessListing{};
+    ProcessRow row;
+    row.pid = 10;
+    row.name = name;
+    row.cpu = 0.9f;
+    sample.listing->rows = {row};
+    return sample;
+}
+
+// A controller over the scheduler harness: recorders, janitor, reader and
+// loops all on the one manual executor, with one scripted memory entry as
+// its catalogue and a scripted process loop.
+class HistoryControllerTest : public ::testing::Test, protected RecordingHarness {
+protected:
+    HistoryControllerTest() : RecordingHarness({}) {}
+
+    void SetUp() override { controller = makeController(); }
+    void TearDown() override {
+        controller.reset();
+        executor->runUntilIdle();
+    }
+
+    std::shared_ptr<HistoryController> makeController(
+        std::shared_ptr<Executor> recorderQueue = nullptr) {
+        HistoryController::Dependencies d;
+        d.settings = settings;
+        d.scheduler = scheduler;
+        d.main = executor;
+        d.location = location;
+        d.metrics = {RecordedMetric::make<MemoryFake>(
+            [script = memoryScript] { return MemoryFake{script}; },
+            RecordedMetricCatalog::memory())};
+        d.reader = reader;
+        d.janitor = HistoryJanitor::make(location, clock, executor);
+        d.timerFactory = timers;
+        d.systemEvents = events;
+        d.loopQueue = executor;
+        d.eraseQueue = executor;
+        d.makeRecorder = [this, recorderQueue](std::vector<SeriesKey> keys, HistoryLocation where,
+                                               std::shared_ptr<const SamplingTimerFactory>) {
+            HistoryRecorder::Environment environment;
+            environment.executor = recorderQueue ? recorderQueue : executor;
+            environment.clockChanges = clockChanges;
+            environment.boot = "test-boot";
+            auto made = HistoryRecorder::make(
+                std::move(keys), std::move(where), clock, [] { return MonotonicClock::now(); },
+                recorderQueue ? nullptr : timers, environment);
+            recorders.push_back(made);
+            return made;
+        };
+        d.startProcessLoop = [this](std::shared_ptr<Scheduler> s,
+                                    std::shared_ptr<HistoryRecorder> r) {
+            return recordProcessActivity<ProcessFake>(
+                std::move(s), std::move(r), [script = processScript] { return ProcessFake{script}; },
+                executor, demand);
+        };
+        return HistoryController::make(std::move(d));
+    }
+
+    void run() { executor->runUntilIdle(); }
+
+    std::shared_ptr<testing::ManualSamplingTimer> upkeepTimer() {
+        return timers->lastTimer("history.upkeep");
+    }
+
+    // Recorded with the current recorder, or with none.
+    std::vector<EventKind> eventKinds() {
+        std::vector<EventKind> kinds;
+        if (controller->recorder()) {
+            recorder = controller->recorder();
+        } else if (!recorders.empty()) {
+            recorder = recorders.back();
+        }
+        for (const auto& e : events_()) {
+            kinds.push_back(e.kind);
+        }
+        return kinds;
+    }
+    std::vector<HistoryEvent> events_() { return RecordingHarness::events(); }
+
+    std::shared_ptr<InMemoryUserDefaults> defaults = std::make_shared<InMemoryUserDefaults>();
+    std::shared_ptr<AppSettings> settings = std::make_shared<AppSettings>(defaults);
+    std::shared_ptr<Script<MemoryUsage>> memoryScript = std::make_shared<Script<MemoryUsage>>();
+    std::shared_ptr<Script<ProcessSample>> processScript =
+        std::make_shared<Script<ProcessSample>>();
+    std::shared_ptr<ProcessListDemand> demand = ProcessListDemand::make();
+    std::shared_ptr<FakeSystemEvents> events = std::make_shared<FakeSystemEvents>();
+    std::vector<std::shared_ptr<HistoryRecorder>> recorders;
+    std::shared_ptr<HistoryController> controller;
+    LogCapture logs;
+};
+
+TEST_F(HistoryControllerTest, StartsOnceAndMirrorsTheRecordersState) {
+    controller->start();
+    controller->start();
+    run();
+    EXPECT_EQ(recorders.size(), 1u);
+    EXPECT_TRUE(controller->state().isRecording());
+    const auto messages = logs.messages("history");
+    EXPECT_EQ(std::count(messages.begin(), messages.end(), "History recording on"), 1);
+    EXPECT_EQ(controller->keys(), (std::vector<SeriesKey>{RecordedSeries::memoryUsed,
+                                                          RecordedSeries::memoryCompressed,
+                                                          RecordedSeries::memoryPressure}));
+
+    memoryScript->push(memory(4000));
+    tick();
+    recorder = controller->recorder();
+    EXPECT_EQ(values(RecordedSeries::memoryUsed), (std::vector<float>{4000}));
+}
+
+TEST_F(HistoryControllerTest, StopWithoutRecordingAndUnchangedSettingsDoNothing) {
+    controller->stop(true);
+    const int writes = defaults->writes();
+    controller->setEnabled(false);
+    controller->setProcessAttribution(false);
+    run();
+    EXPECT_EQ(defaults->writes(), writes);
+    EXPECT_TRUE(logs.messages("history").empty());
+    EXPECT_TRUE(recorders.empty());
+    EXPECT_FALSE(upkeepTimer());
+}
+
+TEST_F(HistoryControllerTest, TurningRecordingOffNotesAPauseAndStartsTheHourlyUpkeep) {
+    controller->setEnabled(true);
+    run();
+    EXPECT_TRUE(settings->historyEnabled());
+    memoryScript->push(memory(4000));
+    tick();
+
+    controller->setEnabled(false);
+    EXPECT_TRUE(controller->state().isStopped());
+    EXPECT_FALSE(controller->recorder());
+    run();
+    EXPECT_FALSE(settings->historyEnabled());
+    EXPECT_TRUE(activeMetrics().empty());
+    EXPECT_EQ(eventKinds(), (std::vector<EventKind>{EventKind::recordingPaused}));
+    EXPECT_TRUE(logs.contains(LogLevel::info, "History recording off"));
+
+    ASSERT_TRUE(upkeepTimer());
+    const auto armings = upkeepTimer()->armings();
+    ASSERT_EQ(armings.size(), 1u);
+    EXPECT_EQ(armings[0].interval, Duration(3600s));
+    EXPECT_EQ(armings[0].leeway, Duration(540s));
+}
+
+TEST_F(HistoryControllerTest, UpkeepStartsNoTimerWithoutHistoryFiles) {
+    controller->enqueueUpkeep();
+    run();
+    EXPECT_FALSE(upkeepTimer());
+    EXPECT_FALSE(controller->hasUpkeepTimer());
+}
+
+TEST_F(HistoryControllerTest, AnUpkeepThatLeavesNoFilesStopsTheTimerAndBumpsTheGeneration) {
+    controller->setEnabled(true);
+    run();
+    controller->setEnabled(false);
+    run();
+    ASSERT_TRUE(controller->hasUpkeepTimer());
+    ASSERT_TRUE(location.hasHistory());
+
+    clock->advance(2 * 86400);  // everything is older than a day now
+    upkeepTimer()->fireNow();
+    run();
+    EXPECT_FALSE(location.hasHistory());
+    EXPECT_FALSE(controller->hasUpkeepTimer());
+    EXPECT_EQ(controller->generation(), 1);
+
+    controller->enqueueUpkeep();
+    run();
+    EXPECT_FALSE(controller->hasUpkeepTimer());
+}
+
+TEST_F(HistoryControllerTest, PerProcessHistoryTurnedOnWhileOffWaitsForTheNextStart) {
+    controller->setProcessAttribution(true);
+    run();
+    EXPECT_TRUE(settings->historyProcesses());
+    EXPECT_FALSE(demand->isClaimed());
+    EXPECT_TRUE(recorders.empty());
+
+    controller->start();
+    run();
+    EXPECT_TRUE(demand->isClaimed());
+    processScript->push(listing("make"));
+    tick();
+    recorder = controller->recorder();
+    EXPECT_TRUE(processSummary().tallies.contains("make"));
+}
+
+TEST_F(HistoryControllerTest, PerProcessHistoryTurnedOffStopsTheLoopAndErasesThroughTheRecorder) {
+    settings->setHistoryProcesses(true);
+    controller->start();
+    run();
+    ASSERT_TRUE(demand->isClaimed());
+
+    controller->setProcessAttribution(false);
+    EXPECT_FALSE(demand->isClaimed());  // at once
+    run();
+    EXPECT_TRUE(logs.contains(LogLevel::info, "Process attribution off"));
+    EXPECT_TRUE(logs.contains(LogLevel::info, "Process history erased"));
+    EXPECT_EQ(controller->generation(), 1);
+
+    // The other series go on.
+    memoryScript->push(memory(5000));
+    tick();
+    recorder = controller->recorder();
+    EXPECT_EQ(values(RecordedSeries::memoryUsed), (std::vector<float>{5000}));
+}
+
+TEST_F(HistoryControllerTest, ErasingProcessHistoryWithoutARecorderUsesTheDatabaseDirectly) {
+    settings->setHistoryProcesses(true);
+    controller->setEnabled(true);
+    run();
+    processScript->push(listing("make"));
+    tick();
+    controller->setEnabled(false);
+    run();
+    const auto stored = [&] {
+        return await<StoreResult<ProcessWindowSummary>>(executor, [&](auto reply) {
+                   reader->processSummary(0, 1e12, reply);
+               })
+            .value();
+    };
+    ASSERT_TRUE(stored().tallies.contains("make"));
+
+    controller->setProcessAttribution(false);
+    run();
+    EXPECT_TRUE(logs.contains(LogLevel::info, "Process history erased"));
+    EXPECT_TRUE(stored().tallies.empty());
+    EXPECT_EQ(controller->generation(), 1);
+}
+
+TEST_F(HistoryControllerTest, DeletingWhileRecordingKeepsRecording) {
+    controller->start();
+    run();
+    memoryScript->push(memory(4000));
+    tick();
+    bool finished = false;
+    controller->deleteHistory([&] {
+        finished = true;
+        EXPECT_EQ(controller->generation(), 1);
+    });
+    run();
+    EXPECT_TRUE(finished);
+    EXPECT_EQ(controller->generation(), 1);
+    EXPECT_TRUE(logs.contains(LogLevel::info, "History deleted"));
+    EXPECT_TRUE(controller->state().isRecording());
+    recorder = controller->recorder();
+    EXPECT_TRUE(values(RecordedSeries::memoryUsed).empty());
+    memoryScript->push(memory(6000));
+    tick();
+    EXPECT_EQ(values(RecordedSeries::memoryUsed), (std::vector<float>{6000}));
+}
+
+TEST_F(HistoryControllerTest, DeletingWithoutARecorderGoesThroughTheJanitorAndStopsUpkeep) {
+    controller->setEnabled(true);
+    run();
+    controller->setEnabled(false);
+    run();
+    ASSERT_TRUE(controller->hasUpkeepTimer());
+    bool finished = false;
+    controller->deleteHistory([&] { finished = true; });
+    run();
+    EXPECT_TRUE(finished);
+    EXPECT_FALSE(location.hasHistory());
+    EXPECT_FALSE(controller->hasUpkeepTimer());
+    EXPECT_EQ(controller->generation(), 1);
+}
+
+TEST_F(HistoryControllerTest, RapidOnOffOnEndsWithTheSecondRecorderCurrent) {
+    controller->setEnabled(true);
+    controller->setEnabled(false);
+    controller->setEnabled(true);
+    run();
+    ASSERT_EQ(recorders.size(), 2u);
+    EXPECT_EQ(controller->recorder(), recorders[1]);
+    EXPECT_TRUE(controller->state().isRecording());
+    // The upkeep queued by the off found a recorder again.
+    EXPECT_FALSE(upkeepTimer());
+    EXPECT_EQ(activeMetrics().size(), 1u);
+}
+
+TEST_F(HistoryControllerTest, AStateReportedAfterStopChangesNothing) {
+    controller->start();
+    run();
+    auto first = controller->recorder();
+    controller->stop(true);
+    run();
+    first->start();  // the old recorder reports again
+    run();
+    EXPECT_TRUE(controller->state().isStopped());
+    first->stop(false);
+    run();
+}
+
+TEST_F(HistoryControllerTest, SleepWakeAndLowPowerAreRecordedWhileRecording) {
+    controller->start();
+    run();
+    ASSERT_TRUE(events->isObserved());
+    EXPECT_TRUE(events->sleep([&] { run(); }));
+    // The flush before sleeping wrote the event.
+    EXPECT_EQ(storedEvents().size(), 1u);
+    clock->advance(600);
+    events->wake();
+    events->setLowPower(true);
+    events->setLowPower(false);
+    run();
+    EXPECT_EQ(eventKinds(), (std::vector<EventKind>{EventKind::sleep, EventKind::wake,
+                                                    EventKind::lowPowerOn, EventKind::lowPowerOff}));
+
+    controller->stop(true);
+    EXPECT_FALSE(events->isObserved());
+    run();
+}
+
+// At quit posted work no longer runs: the controller waits on the recorder
+// itself, which here has a real queue of its own.
+TEST_F(HistoryControllerTest, FlushAtQuitWritesWhatTheRecorderHoldsWithoutAPause) {
+    controller = makeController(SerialQueue::make("test.history", QueuePriority::utility));
+    controller->start();
+    run();
+    memoryScript->push(memory(4000));
+    tick();
+    events->setLowPower(true);
+    controller->flushAtQuit();
+    EXPECT_FALSE(controller->recorder());
+    EXPECT_FALSE(events->isObserved());
+    EXPECT_TRUE(activeMetrics().empty());
+    const auto stored = storedEvents();
+    ASSERT_EQ(stored.size(), 1u);  // no recordingPaused
+    EXPECT_EQ(stored[0].kind, EventKind::lowPowerOn);
+    const auto points = await<StoreResult<PointsBySeries>>(
+                            executor, [&](auto reply) {
+                                reader->points({RecordedSeries::memoryUsed}, 10, 0, 1e12, reply);
+                            })
+                            .value();
+    ASSERT_TRUE(points.contains(RecordedSeries::memoryUsed));
+    EXPECT_FALSE(points.at(RecordedSeries::memoryUsed).empty());
+}
+
+}  // namespace
+}  // namespace quillmere
