@@ -99,7 +99,7 @@ std::optional<bool> authorise(SystemInsightNotifier& notifier) {
         answer = granted;
         ++answers;
     });
-    QTest::qWaitFor([&] { return answer.has_value(); }, busWait + 2000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, busWait + 2000));
     QTest::qWait(10);  // a second answer would have arrived by now
     EXPECT_LE(answers, 1);
     return answer;
@@ -153,7 +153,7 @@ TEST_F(SystemInsightNotifierTests, PostsOneReplaceableNotificationPerKind) {
 
     notifier.post(batteryAlert(0.084));
     ASSERT_TRUE(QTest::qWaitFor([&] { return server.calls.size() == 1; }, busWait));
-    const auto& first = server.calls[0];
+    const FakeNotificationServer::Call first = server.calls[0];
     EXPECT_EQ(first.appName, "Quillmere");
     EXPECT_EQ(first.replacesID, 0u);
     EXPECT_EQ(first.icon, "quillmere");
