@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
+#include <utility>
 #include <chrono>
 #include <memory>
 #include <vector>
@@ -21,6 +23,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::await;
+using testing::writeFile;
 using testing::FakeSystemEvents;
 using testing::RecordingHarness;
 using testing::Script;
@@ -82,6 +85,9 @@ protected:
             environment.executor = recorderQueue ? recorderQueue : executor;
             environment.clockChanges = clockChanges;
             environment.boot = "test-boot";
+            if (nextLocation) {
+                where = *std::exchange(nextLocation, std::nullopt);
+            }
             auto made = HistoryRecorder::make(
                 std::move(keys), std::move(where), clock, [] { return MonotonicClock::now(); },
                 recorderQueue ? nullptr : timers, environment);
@@ -126,6 +132,8 @@ protected:
     std::shared_ptr<ProcessListDemand> demand = ProcessListDemand::make();
     std::shared_ptr<FakeSystemEvents> events = std::make_shared<FakeSystemEvents>();
     std::vector<std::shared_ptr<HistoryRecorder>> recorders;
+    // Where the next recorder records, once; by default the test's location.
+    std::optional<HistoryLocation> nextLocation;
     std::shared_ptr<HistoryController> controller;
     LogCapture logs;
 };
@@ -307,6 +315,13 @@ TEST_F(HistoryControllerTest, DeletingWithoutARecorderGoesThroughTheJanitorAndSt
 }
 
 TEST_F(HistoryControllerTest, RapidOnOffOnEndsWithTheSecondRecorderCurrent) {
+    // The first recorder cannot open its database: its late "failed" must
+    // never show once the second recorder is current.
+    writeFile(root / "NotAFolder", "x");
+    nextLocation = HistoryLocation(root / "NotAFolder");
+    std::vector<HistoryState> seen;
+    auto token = controller->stateValue().observe([&] { seen.push_back(controller->state()); });
+
     controller->setEnabled(true);
     controller->setEnabled(false);
     controller->setEnabled(true);
@@ -314,9 +329,20 @@ TEST_F(HistoryControllerTest, RapidOnOffOnEndsWithTheSecondRecorderCurrent) {
     ASSERT_EQ(recorders.size(), 2u);
     EXPECT_EQ(controller->recorder(), recorders[1]);
     EXPECT_TRUE(controller->state().isRecording());
+    for (const auto& state : seen) {
+        EXPECT_FALSE(state.isFailed()) << state.message();
+    }
     // The upkeep queued by the off found a recorder again.
     EXPECT_FALSE(upkeepTimer());
     EXPECT_EQ(activeMetrics().size(), 1u);
+}
+
+TEST_F(HistoryControllerTest, AFailingRecorderShowsInTheState) {
+    writeFile(root / "NotAFolder", "x");
+    nextLocation = HistoryLocation(root / "NotAFolder");
+    controller->start();
+    run();
+    EXPECT_TRUE(controller->state().isFailed());
 }
 
 TEST_F(HistoryControllerTest, AStateReportedAfterStopChangesNothing) {
