@@ -1,0 +1,270 @@
+#include <gtest/gtest.h>
+
+// Before Qt, whose "emit" macro would rewrite a member of the same name.
+#include "Platform/RecordingSinks.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QObject>
+#include <QTest>
+#include <QVariantMap>
+
+#include <optional>
+#include <vector>
+
+#include "App/Recording/Qt/SystemInsightNotifier.h"
+#include "tests/SupportQt/PrivateSessionBus.h"
+
+namespace quillmere {
+namespace {
+
+using testing::PrivateSessionBus;
+
+constexpr int busWait = 5000;  // milliseconds; bus I/O only, never timing logic
+
+// A notification server of our own on the private bus: it records every
+// Notify call and hands out ids as a real server does.
+class FakeNotificationServer : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
+
+public:
+    struct Call {
+        QString appName;
+        uint replacesID = 0;
+        QString icon;
+        QString summary;
+        QString body;
+        QStringList actions;
+        QVariantMap hints;
+        int expireTimeout = 0;
+        uint id = 0;
+    };
+
+    explicit FakeNotificationServer(QDBusConnection connection) : connection_(connection) {
+        connection_.registerObject(QStringLiteral("/org/freedesktop/Notifications"), this,
+                                   QDBusConnection::ExportAllSlots);
+        registered = connection_.registerService(QStringLiteral("org.freedesktop.Notifications"));
+    }
+
+    void emitSignal(const QString& name, const QList<QVariant>& arguments) {
+        QDBusMessage signal = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/Notifications"),
+                                                         QStringLiteral("org.freedesktop.Notifications"), name);
+        signal.setArguments(arguments);
+        connection_.send(signal);
+    }
+
+    bool registered = false;
+    QStringList capabilities{QStringLiteral("body"), QStringLiteral("actions")};
+    std::vector<Call> calls;
+    uint nextID = 40;
+
+public slots:
+    QStringList GetCapabilities() { return capabilities; }
+
+    uint Notify(const QString& appName, uint replacesID, const QString& icon, const QString& summary,
+                const QString& body, const QStringList& actions, const QVariantMap& hints,
+                int expireTimeout) {
+        const uint id = replacesID != 0 ? replacesID : ++nextID;
+        calls.push_back({appName, replacesID, icon, summary, body, actions, hints, expireTimeout, id});
+        return id;
+    }
+
+private:
+    QDBusConnection connection_;
+};
+
+Finding finding(FindingKind kind) {
+    Finding f;
+    f.id.kind = kind;
+    f.severity = StatusLevel::high;
+    f.evidence = FindingEvidence::pressure(MemoryPressureLevel::critical);
+    return f;
+}
+
+Finding batteryAlert(double charge) {
+    AlertRule rule;
+    rule.kind = AlertRule::Kind::batteryBelow;
+    rule.threshold = 0.1;
+    Finding f = finding(FindingKind::batteryAlert);
+    f.evidence = FindingEvidence::alert(rule, charge);
+    return f;
+}
+
+std::optional<bool> authorise(SystemInsightNotifier& notifier) {
+    std::optional<bool> answer;
+    int answers = 0;
+    notifier.requestAuthorization([&](bool granted) {
+        answer = granted;
+        ++answers;
+    });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, busWait + 2000));
+    QTest::qWait(10);  // a second answer would have arrived by now
+    EXPECT_LE(answers, 1);
+    return answer;
+}
+
+class SystemInsightNotifierTests : public ::testing::Test {
+protected:
+    PrivateSessionBus bus;
+    QDBusConnection app = bus.connect(QStringLiteral("app"));
+    QDBusConnection serverConnection = bus.connect(QStringLiteral("server"));
+};
+
+TEST_F(SystemInsightNotifierTests, AuthorisedWhenAServerAnswers) {
+    FakeNotificationServer server(serverConnection);
+    ASSERT_TRUE(server.registered);
+    SystemInsightNotifier notifier(app);
+    EXPECT_EQ(authorise(notifier), true);
+}
+
+TEST_F(SystemInsightNotifierTests, RefusedAndLoggedWithoutAServer) {
+    LogCapture log;
+    SystemInsightNotifier notifier(app);
+    EXPECT_EQ(authorise(notifier), false);
+    EXPECT_TRUE(log.contains(LogLevel::error,
+                             "Notification permission failed: org.freedesktop.DBus.Error.ServiceUnknown: "
+                             "The name org.freedesktop.Notifications was not provided by any .service files"))
+        << ::testing::PrintToString(log.messages("insights"));
+}
+
+TEST_F(SystemInsightNotifierTests, RefusedWithoutABus) {
+    LogCapture log;
+    QDBusConnection nowhere = QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/bus"),
+                                                            QStringLiteral("nowhere"));
+    {
+        SystemInsightNotifier notifier(nowhere);
+        EXPECT_EQ(authorise(notifier), false);
+        // Posting without a bus neither throws nor blocks.
+        notifier.post(finding(FindingKind::throttling));
+        QTest::qWait(10);
+    }
+    QDBusConnection::disconnectFromBus(QStringLiteral("nowhere"));
+    const auto messages = log.messages("insights");
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.front().rfind("Notification permission failed: ", 0), 0u) << messages.front();
+}
+
+TEST_F(SystemInsightNotifierTests, PostsOneReplaceableNotificationPerKind) {
+    FakeNotificationServer server(serverConnection);
+    SystemInsightNotifier notifier(app);
+    ASSERT_EQ(authorise(notifier), true);
+
+    notifier.post(batteryAlert(0.084));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.calls.size() == 1; }, busWait));
+    const FakeNotificationServer::Call first = server.calls[0];
+    EXPECT_EQ(first.appName, "Quillmere");
+    EXPECT_EQ(first.replacesID, 0u);
+    EXPECT_EQ(first.icon, "quillmere");
+    EXPECT_EQ(first.summary, "Battery at 8%");
+    EXPECT_EQ(first.body, "Connect your Mac to power.");
+    EXPECT_EQ(first.actions, (QStringList{QStringLiteral("default"), QString()}));
+    EXPECT_EQ(first.hints.value(QStringLiteral("desktop-entry")).toString(), "quillmere");
+    EXPECT_EQ(first.hints.value(QStringLiteral("urgency")).toInt(), 1);
+    EXPECT_EQ(first.expireTimeout, -1);
+
+    // The reply's id must be known before the next post of the kind.
+    QTest::qWait(20);
+    notifier.post(batteryAlert(0.05));
+    notifier.post(finding(FindingKind::throttling));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.calls.size() == 3; }, busWait));
+    EXPECT_EQ(server.calls[1].replacesID, first.id);
+    EXPECT_EQ(server.calls[1].summary, "Battery at 5%");
+    EXPECT_EQ(server.calls[2].replacesID, 0u);
+    EXPECT_EQ(server.calls[2].summary, "Your Mac is throttling");
+
+    // A notification the user dismissed is not replaced but shown anew.
+    server.emitSignal(QStringLiteral("NotificationClosed"), {QVariant::fromValue(first.id), QVariant::fromValue(2u)});
+    QTest::qWait(50);
+    notifier.post(batteryAlert(0.04));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.calls.size() == 4; }, busWait));
+    EXPECT_EQ(server.calls[3].replacesID, 0u);
+}
+
+TEST_F(SystemInsightNotifierTests, OffersNoClickActionToAServerWithoutActions) {
+    FakeNotificationServer server(serverConnection);
+    server.capabilities = {QStringLiteral("body")};
+    SystemInsightNotifier notifier(app);
+    // Posting without asking first learns the capabilities on the way.
+    notifier.post(finding(FindingKind::memoryPressure));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.calls.size() == 1; }, busWait));
+    EXPECT_TRUE(server.calls[0].actions.isEmpty());
+    EXPECT_EQ(server.calls[0].summary, "Memory pressure is high");
+}
+
+TEST_F(SystemInsightNotifierTests, OpensOnlyForTheServersClickOnOurNotification) {
+    FakeNotificationServer server(serverConnection);
+    QDBusConnection spoofer = bus.connect(QStringLiteral("spoofer"));
+    SystemInsightNotifier notifier(app);
+    ASSERT_EQ(authorise(notifier), true);
+    notifier.post(finding(FindingKind::throttling));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.calls.size() == 1; }, busWait));
+    QTest::qWait(20);
+    const uint ours = server.calls[0].id;
+
+    // A click before anyone set onOpen only completes.
+    server.emitSignal(QStringLiteral("ActionInvoked"), {QVariant::fromValue(ours), QStringLiteral("default")});
+    QTest::qWait(50);
+
+    int opened = 0;
+    notifier.onOpen = [&] { ++opened; };
+
+    // Another peer claims the click, broadcast and sent straight to the app.
+    for (const bool targeted : {false, true}) {
+        QDBusMessage spoof =
+            targeted ? QDBusMessage::createTargetedSignal(app.baseService(), QStringLiteral("/org/freedesktop/Notifications"),
+                                                          QStringLiteral("org.freedesktop.Notifications"),
+                                                          QStringLiteral("ActionInvoked"))
+                     : QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/Notifications"),
+                                                  QStringLiteral("org.freedesktop.Notifications"),
+                                                  QStringLiteral("ActionInvoked"));
+        spoof << ours << QStringLiteral("default");
+        ASSERT_TRUE(spoofer.send(spoof));
+    }
+    // The server's clicks on ids that are not ours (another app's) and on
+    // an action we never offered.
+    server.emitSignal(QStringLiteral("ActionInvoked"), {QVariant::fromValue(ours + 100), QStringLiteral("default")});
+    server.emitSignal(QStringLiteral("ActionInvoked"), {QVariant::fromValue(ours), QStringLiteral("snooze")});
+    // The spoofer's messages have passed the daemon once this round trip is
+    // answered, so they reach the app before the real click below.
+    spoofer.interface()->serviceOwner(QStringLiteral("org.freedesktop.Notifications"));
+
+    server.emitSignal(QStringLiteral("ActionInvoked"), {QVariant::fromValue(ours), QStringLiteral("default")});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return opened > 0; }, busWait));
+    QTest::qWait(50);
+    EXPECT_EQ(opened, 1);
+
+    // Once closed, the id is no longer ours.
+    server.emitSignal(QStringLiteral("NotificationClosed"), {QVariant::fromValue(ours), QVariant::fromValue(2u)});
+    server.emitSignal(QStringLiteral("ActionInvoked"), {QVariant::fromValue(ours), QStringLiteral("default")});
+    QTest::qWait(100);
+    EXPECT_EQ(opened, 1);
+}
+
+TEST_F(SystemInsightNotifierTests, ANewServerStartsWithNoneOfOurIds) {
+    std::optional<FakeNotificationServer> server;
+    server.emplace(serverConnection);
+    SystemInsightNotifier notifier(app);
+    ASSERT_EQ(authorise(notifier), true);
+    notifier.post(finding(FindingKind::throttling));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server->calls.size() == 1; }, busWait));
+    QTest::qWait(20);
+
+    // The old server goes; another takes the name.
+    serverConnection.unregisterService(QStringLiteral("org.freedesktop.Notifications"));
+    server.reset();
+    QDBusConnection second = bus.connect(QStringLiteral("second-server"));
+    FakeNotificationServer replacement(second);
+    ASSERT_TRUE(replacement.registered);
+    QTest::qWait(100);
+
+    notifier.post(finding(FindingKind::throttling));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return replacement.calls.size() == 1; }, busWait));
+    EXPECT_EQ(replacement.calls[0].replacesID, 0u);
+}
+
+}  // namespace
+}  // namespace quillmere
+
+#include "SystemInsightNotifierTests.moc"
