@@ -12,8 +12,22 @@
 #include <string>
 #include <vector>
 
+#include <QLabel>
+#include <QVBoxLayout>
+
 #include "App/MenuBar/MenuBarModule.h"
+#include "App/MenuBar/Qt/HeroValue.h"
+#include "App/MenuBar/Qt/LiveChartWidget.h"
+#include "App/MenuBar/Qt/ModuleLabel.h"
+#include "App/MenuBar/Qt/PopoverLayout.h"
+#include "App/MenuBar/Qt/SectionLabel.h"
+#include "App/MenuBar/Qt/StatBlocks.h"
+#include "App/MenuBar/Qt/StatRow.h"
+#include "App/MenuBar/Qt/StatusBadge.h"
 #include "App/MenuBar/Qt/StatusItemRenderer.h"
+#include "App/MenuBar/Qt/TopList.h"
+#include "App/MenuBar/Qt/UnavailableNotice.h"
+#include "DesignSystem/ChartPalette.h"
 #include "DesignSystem/Qt/ApplicationAppearance.h"
 #include "DesignSystem/Qt/QtColor.h"
 #include "DesignSystem/Qt/Typography.h"
@@ -125,7 +139,191 @@ gallery::Subject statusItems(const gallery::Context& context) {
     return image;
 }
 
+constexpr std::uint64_t second = 1'000'000'000;
+
+// Histories shared by every chart of the gallery; they live as long as the
+// program, as a feed's buffers live as long as the feed.
+struct Histories {
+    MetricRingBuffer cpu{300};
+    MetricRingBuffer download{300};
+    MetricRingBuffer upload{300};
+    MetricRingBuffer gappy{300};
+
+    Histories() {
+        for (int i = 0; i <= 90; ++i) {
+            const std::uint64_t t = 5000 * second + static_cast<std::uint64_t>(i) * second;
+            const double x = i / 7.0;
+            cpu.append(t, static_cast<float>(0.28 + 0.12 * std::sin(x) + (i > 70 ? 0.03 * (i - 70) : 0)));
+            download.append(t, static_cast<float>(2.4e6 + 1.8e6 * std::sin(x / 2) + (i % 13 == 0 ? 3e6 : 0)));
+            upload.append(t, static_cast<float>(3.1e5 + 1.2e5 * std::cos(x)));
+            if (i < 40 || i > 52) {
+                gappy.append(t, static_cast<float>(0.55 + 0.1 * std::sin(x * 1.7)));
+            }
+        }
+    }
+};
+
+Histories& histories() {
+    static Histories instance;
+    return instance;
+}
+
+std::string byteRateText(float value) {
+    return DisplayValue::fromByteRate(value, ByteScale::decimal).text();
+}
+
+LiveChartWidget* cpuChart(LiveChart::Style style) {
+    auto* chart = new LiveChartWidget;
+    LiveChart::Series series;
+    series.history = &histories().cpu;
+    series.color = Theme::hue(Theme::ChartPalette::standard, Theme::Metric::cpu);
+    series.isPrimary = true;
+    auto& s = chart->settings();
+    s.series = {series};
+    s.thresholds = {{0.85f, StatusLevel::high, "High 85%"}};
+    s.metricName = "CPU";
+    s.style = style;
+    return chart;
+}
+
+LiveChartWidget* networkChart() {
+    auto* chart = new LiveChartWidget;
+    LiveChart::Series down;
+    down.history = &histories().download;
+    down.color = Theme::hue(Theme::ChartPalette::standard, Theme::Metric::network);
+    down.isPrimary = true;
+    LiveChart::Series up;
+    up.history = &histories().upload;
+    up.color = DynamicColor::system(&SystemColors::orange);
+    up.dash = std::vector<double>{3, 2.5};
+    up.name = "Upload";
+    auto& s = chart->settings();
+    s.series = {down, up};
+    s.scale = LiveChart::Scale::automaticScale();
+    s.format = byteRateText;
+    s.metricName = "Download";
+    return chart;
+}
+
+// A sheet of labelled views stacked top to bottom.
+class Column : public QWidget {
+public:
+    explicit Column(int width) {
+        setFixedWidth(width);
+        setAutoFillBackground(true);
+        layout_ = new QVBoxLayout(this);
+        layout_->setContentsMargins(16, 16, 16, 16);
+        layout_->setSpacing(10);
+    }
+    void add(const char* caption, QWidget* view, int height = -1) {
+        layout_->addWidget(new SectionLabel(caption));
+        if (height > 0) {
+            view->setFixedHeight(height);
+        }
+        layout_->addWidget(view);
+    }
+    // Charts lay themselves out when the gallery sizes the sheet.
+    void finish() { layout_->addStretch(1); }
+
+private:
+    QVBoxLayout* layout_;
+};
+
+gallery::Subject liveCharts(const gallery::Context&) {
+    auto sheet = std::make_unique<Column>(372);
+    sheet->add("Standard (popover)", cpuChart(LiveChart::Style::standard), 72);
+    sheet->add("Two series, automatic scale", networkChart(), 72);
+    auto* gap = cpuChart(LiveChart::Style::standard);
+    gap->settings().series[0].history = &histories().gappy;
+    gap->settings().thresholds = {};
+    sheet->add("Missing samples break the line", gap, 72);
+    auto* empty = new LiveChartWidget;
+    empty->settings().metricName = "GPU";
+    empty->settings().thresholds = {{0.9f, StatusLevel::critical, "Critical 90%"}};
+    sheet->add("No data yet", empty, 72);
+    auto* page = cpuChart(LiveChart::Style::page);
+    page->settings().windowSeconds = 120;
+    sheet->add("Page", page, 180);
+    sheet->add("Sparkline", cpuChart(LiveChart::Style::sparkline), 28);
+    sheet->finish();
+    return std::unique_ptr<QWidget>(std::move(sheet));
+}
+
+gallery::Subject buildingBlocks(const gallery::Context&) {
+    auto sheet = std::make_unique<Column>(372);
+    sheet->add("ModuleLabel", new ModuleLabel("Memory", "memorychip",
+                                              Theme::hue(Theme::ChartPalette::standard, Theme::Metric::memory)));
+    sheet->add("HeroValue (hero, display)", new HeroValue(DisplayValue::fromBytes(12.4e9, ByteScale::binary), HeroValue::Size::hero));
+    sheet->add("", new HeroValue(DisplayValue::fromFraction(0.42f), HeroValue::Size::display));
+    auto* badges = new QWidget;
+    auto* row = new QHBoxLayout(badges);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(16);
+    row->addWidget(new StatusBadge(StatusLevel::normal, std::nullopt));
+    row->addWidget(new StatusBadge(StatusLevel::elevated, std::nullopt));
+    row->addWidget(new StatusBadge(StatusLevel::high, std::string("Throttling")));
+    row->addWidget(new StatusBadge(StatusLevel::critical, std::nullopt));
+    row->addStretch(1);
+    sheet->add("StatusBadge", badges);
+    sheet->add("StatRow", new StatRow("Swap used", "1.25 GB"));
+    sheet->add("StatBlocks (one row)",
+               new StatBlocks(std::vector<std::pair<std::string, std::string>>{
+                                  {"User", "18%"}, {"System", "9%"}, {"Idle", "73%"}},
+                              std::nullopt));
+    std::vector<StatBlocks::Item> legend{
+        {"App", "6.2 GB", Theme::hue(Theme::ChartPalette::standard, Theme::Metric::memory)},
+        {"Wired", "2.1 GB", DynamicColor::system(&SystemColors::orange)},
+        {"Compressed", "812 MB", DynamicColor::system(&SystemColors::purple)},
+        {"Cached", "3.3 GB", DynamicColor::system(&SystemColors::teal)},
+        {"Free", "1.6 GB", std::nullopt}};
+    sheet->add("StatBlocks (3 columns, swatches)", new StatBlocks(legend, 3));
+    sheet->add("UnavailableNotice",
+               new UnavailableNotice("Temperature sensors could not be read on this machine."));
+    std::vector<TopList::Row> rows{
+        {"1", "firefox-esr", "23.4%", false, std::nullopt, [] {}},
+        {"2", "a-process-with-a-very-long-name-that-must-be-shortened", "7.9%", false, std::nullopt, [] {}},
+        {"3", "System processes", "4.1%", true, std::nullopt, nullptr}};
+    sheet->add("TopList (3 rows of 5)", new TopList("Top Processes", rows, 5, true, "Shows it on the Processes page"));
+    sheet->finish();
+    return std::unique_ptr<QWidget>(std::move(sheet));
+}
+
+std::unique_ptr<QWidget> cpuPopover(bool available) {
+    PopoverLayout::Content c;
+    c.title = "CPU";
+    c.hero = DisplayValue::fromFraction(available ? 0.37f : std::optional<float>());
+    if (available) {
+        c.heroCaption = "User 24% · System 13%";
+        c.status = StatusLevel::elevated;
+        c.chart.reset(cpuChart(LiveChart::Style::standard));
+        c.stats = std::make_unique<StatBlocks>(
+            std::vector<std::pair<std::string, std::string>>{
+                {"Cores", "8"}, {"Peak Core", "71%"}, {"Idle", "63%"}},
+            std::nullopt);
+        std::vector<TopList::Row> rows{
+            {"1", "firefox-esr", "23.4%", false, std::nullopt, [] {}},
+            {"2", "gnome-shell", "6.1%", false, std::nullopt, [] {}},
+            {"3", "quillmere", "0.8%", false, std::nullopt, [] {}},
+            {"4", "System processes", "4.1%", true, std::nullopt, nullptr}};
+        c.list = std::make_unique<TopList>("Top Processes", std::move(rows), 5, true,
+                                           "Shows it on the Processes page");
+    } else {
+        c.unavailableReason = "CPU load could not be read.";
+    }
+    c.metric = Theme::Metric::cpu;
+    c.onOpenWindow = [] {};
+    auto layout = std::make_unique<PopoverLayout>(std::move(c));
+    layout->setAutoFillBackground(true);
+    return layout;
+}
+
 const gallery::Registration statusItemsEntry{"MenuBar", "status-items", statusItems};
+const gallery::Registration liveChartsEntry{"MenuBar", "live-charts", liveCharts};
+const gallery::Registration blocksEntry{"MenuBar", "popover-blocks", buildingBlocks};
+const gallery::Registration popoverEntry{"MenuBar", "popover-layout",
+                                         [](const gallery::Context&) -> gallery::Subject { return cpuPopover(true); }};
+const gallery::Registration unavailableEntry{"MenuBar", "popover-layout-unavailable",
+                                             [](const gallery::Context&) -> gallery::Subject { return cpuPopover(false); }};
 
 }  // namespace
 }  // namespace quillmere

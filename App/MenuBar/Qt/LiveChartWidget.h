@@ -18,6 +18,8 @@ namespace quillmere {
 // after setting them and on every new reading. Resizes and appearance
 // changes redraw by themselves. Main thread only.
 class LiveChartWidget final : public QWidget {
+    Q_OBJECT
+
 public:
     explicit LiveChartWidget(QWidget* parent = nullptr);
 
