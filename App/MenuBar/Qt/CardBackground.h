@@ -8,6 +8,8 @@ namespace quillmere {
 // colour with a hairline border (1 point with increased contrast). Children
 // are laid out by the layout the owner sets on it.
 class CardBackground final : public QWidget {
+    Q_OBJECT
+
 public:
     explicit CardBackground(double cornerRadius, QWidget* parent = nullptr);
 

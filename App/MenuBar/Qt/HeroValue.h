@@ -12,6 +12,8 @@ namespace quillmere {
 // number when the unit is attached ("42%"), 2 points after it otherwise
 // ("5.1 GB"). A placeholder shows the dash alone.
 class HeroValue final : public QWidget {
+    Q_OBJECT
+
 public:
     enum class Size { hero, display };
 

@@ -10,6 +10,8 @@ namespace quillmere {
 // The 8-point rounded square that ties a value to its line or segment.
 // Decoration only: assistive tools skip it.
 class LegendSwatch final : public QWidget {
+    Q_OBJECT
+
 public:
     explicit LegendSwatch(DynamicColor color, QWidget* parent = nullptr);
 

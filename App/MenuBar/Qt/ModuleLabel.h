@@ -13,6 +13,8 @@ namespace quillmere {
 // the module's hue (or the secondary colour without one), then the title in
 // the secondary colour, in the caption font at medium weight, on one line.
 class ModuleLabel final : public QWidget {
+    Q_OBJECT
+
 public:
     ModuleLabel(std::string title, std::optional<std::string> symbol,
                 std::optional<DynamicColor> hue, QWidget* parent = nullptr);

@@ -15,6 +15,8 @@ namespace quillmere {
 // on the left, its status badge on the right. Assistive tools read it as one
 // element: title, value, caption and status in that order.
 class PopoverHeader final : public QWidget {
+    Q_OBJECT
+
 public:
     struct Content {
         std::string title;

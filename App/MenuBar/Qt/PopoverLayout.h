@@ -21,6 +21,8 @@ namespace quillmere {
 // and the stats, or the reason the module has no data in their place; the
 // list when there is data; a divider and the "Open in Window" button.
 class PopoverLayout final : public QWidget {
+    Q_OBJECT
+
 public:
     struct Content {
         std::string title;

@@ -12,6 +12,8 @@ namespace quillmere {
 // for the row that stands for everything unlisted and a gear for any other
 // process. Decoration only: assistive tools skip it.
 class ProcessIcon final : public QWidget {
+    Q_OBJECT
+
 public:
     ProcessIcon(std::optional<QImage> icon, bool isRemainder, QWidget* parent = nullptr);
 

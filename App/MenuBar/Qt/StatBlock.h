@@ -14,6 +14,8 @@ namespace quillmere {
 // caption font and secondary colour, and under it the value in the headline
 // font with monospaced digits; read as one "label, value".
 class StatBlock final : public QWidget {
+    Q_OBJECT
+
 public:
     StatBlock(std::string label, std::string value, std::optional<DynamicColor> swatch,
               QWidget* parent = nullptr);

@@ -15,6 +15,8 @@ namespace quillmere {
 // grid of rows that many blocks wide (the last row may be shorter), each
 // block taking its cell's full width.
 class StatBlocks final : public QWidget {
+    Q_OBJECT
+
 public:
     struct Item {
         std::string label;

@@ -10,6 +10,8 @@ namespace quillmere {
 // A label on the left in the secondary colour and its value on the right
 // with monospaced digits, in the body font; read as one "label, value".
 class StatRow final : public QWidget {
+    Q_OBJECT
+
 public:
     StatRow(std::string label, std::string value, QWidget* parent = nullptr);
 

@@ -14,6 +14,8 @@ namespace quillmere {
 // "High" or "Critical" (or the given text) after the level's warning symbol,
 // both in the level's colour. Caption font at medium weight, one line.
 class StatusBadge final : public QWidget {
+    Q_OBJECT
+
 public:
     StatusBadge(StatusLevel status, std::optional<std::string> text, QWidget* parent = nullptr);
 

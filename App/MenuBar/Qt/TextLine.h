@@ -13,6 +13,8 @@ namespace quillmere {
 // (at the end, or in the middle for names) when it does not fit. The text is
 // painted as it is: nothing in it is markup.
 class TextLine : public QWidget {
+    Q_OBJECT
+
 public:
     TextLine(std::string text, QFont font, PopoverText::Tone tone, QWidget* parent = nullptr);
 

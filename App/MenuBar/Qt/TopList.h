@@ -16,6 +16,8 @@ namespace quillmere {
 // and go. A row with an action runs it when clicked; the list's action hint
 // is its tooltip.
 class TopList final : public QWidget {
+    Q_OBJECT
+
 public:
     struct Row {
         std::string id;  // unique within the list

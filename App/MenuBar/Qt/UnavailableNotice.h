@@ -11,6 +11,8 @@ namespace quillmere {
 // after a warning symbol, secondary, centred in at least 72 points of height,
 // wrapping when it is long.
 class UnavailableNotice final : public QWidget {
+    Q_OBJECT
+
 public:
     explicit UnavailableNotice(std::string reason, QWidget* parent = nullptr);
 
