@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QAccessible>
+#include <QCoreApplication>
 #include <QImage>
 
 #include <memory>
@@ -107,6 +108,16 @@ TEST_F(LiveChartWidgetTests, SparklineHasNoFurniture) {
     // Only blue ink: no grey gridlines, no orange threshold, no label text.
     EXPECT_EQ(countPixels(image, [](QColor c) { return c.red() < 150 && c.blue() < 150; }), 0);
     EXPECT_FALSE(inkBox(image, isBlue).isEmpty());
+}
+
+TEST_F(LiveChartWidgetTests, IncreasedContrastWidensTheGridlinesAtTheNextRedraw) {
+    auto widget = chart(LiveChart::Style::standard);
+    testing::renderWidget(*widget);  // polished, as a chart on screen is
+    EXPECT_EQ(widget->frame().gridYs.front(), 4.25);
+    ApplicationAppearance::apply(Appearance{Appearance::Scheme::light, true});
+    QCoreApplication::processEvents();  // Qt posts the palette change to windows
+    EXPECT_EQ(widget->frame().gridYs.front(), 4.5) << "the palette change redraws";
+    ApplicationAppearance::apply(Appearance::light());
 }
 
 TEST_F(LiveChartWidgetTests, TooSmallKeepsWhatItShowed) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QPushButton>
 #include <QTest>
 
@@ -163,6 +164,12 @@ TEST_F(PopoverBlocksWidgetTests, TopListKeepsItsHeightWithPlaceholderRows) {
     EXPECT_EQ(partial.findChildren<QWidget*>(QStringLiteral("placeholderRow")).size(), 3);
     EXPECT_EQ(full.findChildren<QWidget*>(QStringLiteral("placeholderRow")).size(), 0);
     EXPECT_EQ(partial.sizeHint().height(), full.sizeHint().height());
+    auto* label = partial.findChild<SectionLabel*>();
+    ASSERT_NE(label, nullptr);
+    QAccessibleInterface* heading = QAccessible::queryAccessibleInterface(label);
+    ASSERT_NE(heading, nullptr);
+    EXPECT_EQ(heading->role(), QAccessible::Heading);
+    EXPECT_EQ(heading->text(QAccessible::Name), QStringLiteral("Top Processes"));
     TopList untitled("", two, 0, false, "");
     EXPECT_EQ(untitled.findChild<SectionLabel*>(), nullptr);
 }

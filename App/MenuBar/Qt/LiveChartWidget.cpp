@@ -31,7 +31,7 @@ const Signpost& signpost() {
 
 // The chart is one accessible element, an image whose name is its summary.
 QAccessibleInterface* chartAccessible(const QString&, QObject* object) {
-    if (auto* chart = dynamic_cast<LiveChartWidget*>(object)) {
+    if (auto* chart = qobject_cast<LiveChartWidget*>(object)) {
         return new QAccessibleWidget(chart, QAccessible::Graphic);
     }
     return nullptr;
@@ -106,7 +106,8 @@ void LiveChartWidget::resizeEvent(QResizeEvent* event) {
 
 void LiveChartWidget::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange) {
+    if (event->type() == QEvent::PaletteChange ||
+        event->type() == QEvent::ApplicationPaletteChange) {
         redraw();
     }
 }
