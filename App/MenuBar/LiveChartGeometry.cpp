@@ -117,8 +117,8 @@ SeriesPaths seriesPaths(const MetricRingBuffer& history, const LayoutRect& plot,
         const double x = plot.maxX() - (age / windowSeconds) * plot.width;
         const double y =
             maximum > 0 ? plot.minY() + heightFraction(value, maximum) * plot.height : plot.minY();
-        const bool joins = paths.pointCount > 0 &&
-                           static_cast<double>(timestamp - previousTimestamp) <= gap;
+        const bool joins =
+            paths.pointCount > 0 && static_cast<double>(timestamp - previousTimestamp) <= gap;
         if (!joins) {
             paths.segments.emplace_back();
         }
@@ -202,8 +202,8 @@ std::string spokenText(const Settings& settings) {
     return text;
 }
 
-Frame layoutLiveChart(const Settings& settings, double width, double height,
-                      double gridLineWidth, const Metrics& metrics, float& automaticMaximum) {
+Frame layoutLiveChart(const Settings& settings, double width, double height, double gridLineWidth,
+                      const Metrics& metrics, float& automaticMaximum) {
     Frame frame;
     frame.plot = plotRect(width, height, settings.style, metrics.hintLineHeight);
     const LayoutRect& plot = frame.plot;
@@ -218,8 +218,8 @@ Frame layoutLiveChart(const Settings& settings, double width, double height,
 
     const std::uint64_t now = timeOrigin(settings.series);
     if (settings.scale.automatic) {
-        automaticMaximum = niceMaximum(windowPeak(settings.series, now, settings.windowSeconds),
-                                       automaticMaximum);
+        automaticMaximum =
+            niceMaximum(windowPeak(settings.series, now, settings.windowSeconds), automaticMaximum);
         frame.maximum = automaticMaximum;
     } else {
         frame.maximum = settings.scale.maximum;
@@ -244,12 +244,13 @@ Frame layoutLiveChart(const Settings& settings, double width, double height,
                     0.5);
             }
         }
-        if (settings.style == Style::page && severest != nullptr && std::isfinite(severest->value)) {
+        if (settings.style == Style::page && severest != nullptr &&
+            std::isfinite(severest->value)) {
             const double h = metrics.hintLineHeight;
             const double y = plot.minY() + plot.height * heightFraction(severest->value, maximum);
             const double bottom = y + 2 + h > plot.maxY() ? y - 2 - h : y + 2;
-            frame.thresholdCaption =
-                Frame::Caption{severest->label, severest->level, {plot.minX(), bottom, plot.width / 2, h}};
+            frame.thresholdCaption = Frame::Caption{
+                severest->label, severest->level, {plot.minX(), bottom, plot.width / 2, h}};
         }
     }
 
@@ -265,9 +266,9 @@ Frame layoutLiveChart(const Settings& settings, double width, double height,
         if (s.history == nullptr) {
             continue;
         }
-        frame.lines.push_back({seriesPaths(*s.history, plot, now, settings.windowSeconds,
-                                           settings.interval, maximum),
-                               i});
+        frame.lines.push_back(
+            {seriesPaths(*s.history, plot, now, settings.windowSeconds, settings.interval, maximum),
+             i});
         if (!s.isPrimary) {
             continue;
         }

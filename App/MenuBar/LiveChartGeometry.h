@@ -59,9 +59,9 @@ struct Threshold {
 struct Series {
     const MetricRingBuffer* history = nullptr;
     DynamicColor color = DynamicColor::fixed({0, 0, 0, 1});
-    bool isPrimary = false;             // gets the fill, end dot, label and summary
+    bool isPrimary = false;                   // gets the fill, end dot, label and summary
     std::optional<std::vector<double>> dash;  // none draws solid
-    std::optional<std::string> name;    // spoken name of a secondary series
+    std::optional<std::string> name;          // spoken name of a secondary series
 };
 
 using Format = std::function<std::string(float)>;
@@ -166,8 +166,8 @@ struct Frame {
 
 // Lays out one paint. `automaticMaximum` is the chart's remembered automatic
 // maximum; the automatic scale reads and updates it.
-Frame layoutLiveChart(const Settings& settings, double width, double height,
-                      double gridLineWidth, const Metrics& metrics, float& automaticMaximum);
+Frame layoutLiveChart(const Settings& settings, double width, double height, double gridLineWidth,
+                      const Metrics& metrics, float& automaticMaximum);
 
 }  // namespace LiveChart
 

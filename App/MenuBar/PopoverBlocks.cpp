@@ -12,8 +12,7 @@ namespace quillmere::PopoverBlocks {
 std::string wholePercentText(float fraction) {
     // In single precision, as the fraction arrives: 0.005f is 1%.
     const float hundredfold = std::round(fraction * 100.0f);
-    if (!std::isfinite(hundredfold) ||
-        std::abs(hundredfold) >= 2147483648.0f) {
+    if (!std::isfinite(hundredfold) || std::abs(hundredfold) >= 2147483648.0f) {
         return std::string(DisplayValue::placeholderText);
     }
     return std::to_string(static_cast<int>(hundredfold)) + "%";

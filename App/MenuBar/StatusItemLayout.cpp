@@ -18,14 +18,14 @@ double glyphSlotWidth(std::optional<double> widestSymbolWidth, double pointSize)
 
 double graphicWidth(Graphic graphic, double glyphSlot) {
     switch (graphic) {
-    case Graphic::sparkline:
-        return MB::sparklineWidth;
-    case Graphic::tinyBar:
-        return MB::tinyBarWidth;
-    case Graphic::pie:
-        return MB::pieDiameter;
-    case Graphic::glyph:
-        return glyphSlot;
+        case Graphic::sparkline:
+            return MB::sparklineWidth;
+        case Graphic::tinyBar:
+            return MB::tinyBarWidth;
+        case Graphic::pie:
+            return MB::pieDiameter;
+        case Graphic::glyph:
+            return glyphSlot;
     }
     return 0;
 }

@@ -23,7 +23,8 @@ ItemContent content(int i) {
     c.symbol = "cpu";
     c.value = DisplayValue::fromFraction(static_cast<float>(i % 100) / 100.0f);
     c.fraction = static_cast<float>(i % 100) / 100.0f;
-    c.sparkline = {2, 6, 10, 8, 14, 20, 18, 12, 16, 22, 26, 20, 18, static_cast<std::uint8_t>(i % 28)};
+    c.sparkline = {2,  6,  10, 8,  14, 20, 18,
+                   12, 16, 22, 26, 20, 18, static_cast<std::uint8_t>(i % 28)};
     if (i % 2 == 1) {
         c.secondary = DisplayValue::fromFraction(0.5f);
     }
@@ -32,7 +33,8 @@ ItemContent content(int i) {
 
 void statusItemImage(benchmark::State& state) {
     const auto style = static_cast<ItemStyle>(state.range(0));
-    const MenuBarModule module = style == ItemStyle::twoLine ? MenuBarModule::network : MenuBarModule::cpu;
+    const MenuBarModule module =
+        style == ItemStyle::twoLine ? MenuBarModule::network : MenuBarModule::cpu;
     const auto renderer = makeRenderer(rendererSpec(module), style);
     int i = 0;
     for (auto _ : state) {

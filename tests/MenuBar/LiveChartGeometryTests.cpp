@@ -35,7 +35,9 @@ Metrics metrics() {
     Metrics m;
     m.hintLineHeight = 12;
     m.labelLineHeight = 13;
-    m.labelTextWidth = [](const std::string& text) { return 7.0 * static_cast<double>(text.size()); };
+    m.labelTextWidth = [](const std::string& text) {
+        return 7.0 * static_cast<double>(text.size());
+    };
     return m;
 }
 
@@ -195,7 +197,9 @@ TEST(LiveChartGeometryTests, ThresholdAboveTheMaximumSitsAtTheTopWithItsCaptionB
     EXPECT_EQ(frame.thresholdCaption->text, "Critical");
     EXPECT_EQ(frame.thresholdCaption->frame, (LayoutRect{0, plot.maxY() - 14, plot.width / 2, 12}));
     ASSERT_TRUE(frame.startHint && frame.endHint);
-    EXPECT_EQ(frame.startHintText, "\xE2\x88\x92" "60 s");
+    EXPECT_EQ(frame.startHintText,
+              "\xE2\x88\x92"
+              "60 s");
     EXPECT_EQ(frame.endHint->maxX(), plot.maxX());
 }
 
@@ -266,7 +270,9 @@ TEST(LiveChartGeometryTests, SpokenSummary) {
         {"a minute back at most",
          {{0, 0.9f}, {100, 0.1f}, {160, 0.2f}},
          "CPU at 20%, up from 10% a minute ago"},
-        {"before the first minute", {{0.5, 0.1f}, {30, 0.2f}}, "CPU at 20%, up from 10% 30 seconds ago"},
+        {"before the first minute",
+         {{0.5, 0.1f}, {30, 0.2f}},
+         "CPU at 20%, up from 10% 30 seconds ago"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -66,16 +66,16 @@ TEST(StatusItemLayoutTests, TwoLineWidths) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(L::twoLineWidth(L::twoLineTextWidth(c.stacked, c.single, c.glyph), c.glyph,
-                                  c.prefix),
-                  c.width);
+        EXPECT_EQ(
+            L::twoLineWidth(L::twoLineTextWidth(c.stacked, c.single, c.glyph), c.glyph, c.prefix),
+            c.width);
     }
 }
 
 TEST(StatusItemLayoutTests, GlyphBoxBadgeAndText) {
     const LayoutRect graphic{0, 0, 18, 22};
     const LayoutRect box = L::glyphBox(graphic, 13.5);
-    EXPECT_EQ(box, (LayoutRect{2, 0, 13.5, 22}));  // round(9 - 6.75) = 2
+    EXPECT_EQ(box, (LayoutRect{2, 0, 13.5, 22}));             // round(9 - 6.75) = 2
     EXPECT_EQ(L::glyphOrigin(box, 13), (LayoutPoint{2, 5}));  // round(11 - 6.5) = 5 (half away)
     EXPECT_EQ(L::badgeRect(box), (LayoutRect{11.5, 14, 5, 5}));
     // Right-aligned in the whole image, vertically centred.

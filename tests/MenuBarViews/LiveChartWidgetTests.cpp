@@ -64,13 +64,16 @@ TEST_F(LiveChartWidgetTests, StandardChartDrawsLineFillDotLabelAndThreshold) {
     EXPECT_LE(line.left(), 4);
     EXPECT_GE(line.right(), 2 * (300 - 3.5) - 2);
     // The fill under it is a pale tint of the line colour.
-    EXPECT_GT(countPixels(image,
-                          [](QColor c) { return c.blue() > 230 && c.red() > 150 && c.red() < 250; }),
+    EXPECT_GT(countPixels(
+                  image, [](QColor c) { return c.blue() > 230 && c.red() > 150 && c.red() < 250; }),
               1000);
     // The threshold line is dashed in the high colour (orange), at 0.8 of the plot.
     const double y = 2 * (72 - (std::round(4 + 64 * 0.8) + 0.5));
     const int orange = countPixels(
-        image, [](QColor c) { return c.red() > 200 && c.green() > 120 && c.green() < 210 && c.blue() < 150; },
+        image,
+        [](QColor c) {
+            return c.red() > 200 && c.green() > 120 && c.green() < 210 && c.blue() < 150;
+        },
         QRect(0, static_cast<int>(y) - 1, image.width(), 3));
     EXPECT_GT(orange, 100);
     EXPECT_LT(orange, image.width() * 3 - 100) << "dashed, not solid";
@@ -93,10 +96,12 @@ TEST_F(LiveChartWidgetTests, PageChartShowsHintsAndCaption) {
     widget->redraw();
     const QImage image = testing::renderWidget(*widget, 2, QColor(Qt::white));
     testing::saveScreenshot(image, "MenuBarViews/live-chart-page");
-    EXPECT_EQ(widget->frame().startHintText, "\xE2\x88\x92" "5 min");
+    EXPECT_EQ(widget->frame().startHintText,
+              "\xE2\x88\x92"
+              "5 min");
     // Hints sit in the bottom strip, below the plot.
-    const QRect hints = inkBox(image, QColor(Qt::white), 40,
-                               QRect(0, image.height() - 26, image.width(), 26));
+    const QRect hints =
+        inkBox(image, QColor(Qt::white), 40, QRect(0, image.height() - 26, image.width(), 26));
     EXPECT_FALSE(hints.isEmpty());
     ASSERT_TRUE(widget->frame().thresholdCaption);
 }

@@ -46,40 +46,41 @@ ItemContent contentOf(MenuBarModule module, ItemStyle style, StatusLevel status)
     ItemContent c;
     c.status = status;
     switch (module) {
-    case MenuBarModule::cpu:
-        c.symbol = "cpu";
-        c.value = DisplayValue::fromFraction(status == StatusLevel::normal ? 0.23f : 0.87f);
-        c.fraction = status == StatusLevel::normal ? 0.23f : 0.87f;
-        c.sparkline = {6, 8, 5, 10, 14, 9, 7, 12, 18, 16, 11, 9, 13, 7};
-        break;
-    case MenuBarModule::memory:
-        c.symbol = "memorychip";
-        c.value = DisplayValue::fromFraction(status == StatusLevel::normal ? 0.64f : 0.93f);
-        c.fraction = status == StatusLevel::normal ? 0.64f : 0.93f;
-        c.sparkline = {17, 17, 18, 18, 18, 19, 18, 18, 19, 19, 18, 18, 18, 18};
-        break;
-    case MenuBarModule::network:
-        c.symbol = "network";
-        if (style == ItemStyle::twoLine) {
-            c.value = DisplayValue::fromByteRate(312e3, ByteScale::decimal);
-            c.secondary = DisplayValue::fromByteRate(4.82e6, ByteScale::decimal);
-        } else {
-            c.value = DisplayValue::fromByteRate(5.13e6, ByteScale::decimal);
-        }
-        c.sparkline = {2, 3, 2, 20, 26, 12, 4, 3, 2, 2, 9, 15, 6, 3};
-        break;
-    case MenuBarModule::battery:
-        c.symbol = std::string(batterySymbol(status == StatusLevel::normal ? 0.78f : 0.08f, false));
-        c.value = DisplayValue::fromFraction(status == StatusLevel::normal ? 0.78f : 0.08f);
-        c.fraction = status == StatusLevel::normal ? 0.78f : 0.08f;
-        break;
-    case MenuBarModule::sensors:
-        c.symbol = "thermometer.medium";
-        c.value = DisplayValue::fromCelsius(status == StatusLevel::normal ? 54 : 97);
-        if (style == ItemStyle::twoLine) {
-            c.secondary = DisplayValue::fromRPM(status == StatusLevel::normal ? 1840 : 5200);
-        }
-        break;
+        case MenuBarModule::cpu:
+            c.symbol = "cpu";
+            c.value = DisplayValue::fromFraction(status == StatusLevel::normal ? 0.23f : 0.87f);
+            c.fraction = status == StatusLevel::normal ? 0.23f : 0.87f;
+            c.sparkline = {6, 8, 5, 10, 14, 9, 7, 12, 18, 16, 11, 9, 13, 7};
+            break;
+        case MenuBarModule::memory:
+            c.symbol = "memorychip";
+            c.value = DisplayValue::fromFraction(status == StatusLevel::normal ? 0.64f : 0.93f);
+            c.fraction = status == StatusLevel::normal ? 0.64f : 0.93f;
+            c.sparkline = {17, 17, 18, 18, 18, 19, 18, 18, 19, 19, 18, 18, 18, 18};
+            break;
+        case MenuBarModule::network:
+            c.symbol = "network";
+            if (style == ItemStyle::twoLine) {
+                c.value = DisplayValue::fromByteRate(312e3, ByteScale::decimal);
+                c.secondary = DisplayValue::fromByteRate(4.82e6, ByteScale::decimal);
+            } else {
+                c.value = DisplayValue::fromByteRate(5.13e6, ByteScale::decimal);
+            }
+            c.sparkline = {2, 3, 2, 20, 26, 12, 4, 3, 2, 2, 9, 15, 6, 3};
+            break;
+        case MenuBarModule::battery:
+            c.symbol =
+                std::string(batterySymbol(status == StatusLevel::normal ? 0.78f : 0.08f, false));
+            c.value = DisplayValue::fromFraction(status == StatusLevel::normal ? 0.78f : 0.08f);
+            c.fraction = status == StatusLevel::normal ? 0.78f : 0.08f;
+            break;
+        case MenuBarModule::sensors:
+            c.symbol = "thermometer.medium";
+            c.value = DisplayValue::fromCelsius(status == StatusLevel::normal ? 54 : 97);
+            if (style == ItemStyle::twoLine) {
+                c.secondary = DisplayValue::fromRPM(status == StatusLevel::normal ? 1840 : 5200);
+            }
+            break;
     }
     return c;
 }
@@ -128,7 +129,8 @@ gallery::Subject statusItems(const gallery::Context& context) {
                 p.fillRect(strip, panel);
                 const ItemImage item = renderer->image(contentOf(module, style, levels[i]));
                 const QSizeF itemSize = renderer->size();
-                p.drawImage(QRectF(QPointF(strip.x() + 8, strip.y() + (strip.height() - itemSize.height()) / 2),
+                p.drawImage(QRectF(QPointF(strip.x() + 8,
+                                           strip.y() + (strip.height() - itemSize.height()) / 2),
                                    itemSize),
                             item.image2x);
             }
@@ -153,8 +155,10 @@ struct Histories {
         for (int i = 0; i <= 90; ++i) {
             const std::uint64_t t = 5000 * second + static_cast<std::uint64_t>(i) * second;
             const double x = i / 7.0;
-            cpu.append(t, static_cast<float>(0.28 + 0.12 * std::sin(x) + (i > 70 ? 0.03 * (i - 70) : 0)));
-            download.append(t, static_cast<float>(2.4e6 + 1.8e6 * std::sin(x / 2) + (i % 13 == 0 ? 3e6 : 0)));
+            cpu.append(
+                t, static_cast<float>(0.28 + 0.12 * std::sin(x) + (i > 70 ? 0.03 * (i - 70) : 0)));
+            download.append(
+                t, static_cast<float>(2.4e6 + 1.8e6 * std::sin(x / 2) + (i % 13 == 0 ? 3e6 : 0)));
             upload.append(t, static_cast<float>(3.1e5 + 1.2e5 * std::cos(x)));
             if (i < 40 || i > 52) {
                 gappy.append(t, static_cast<float>(0.55 + 0.1 * std::sin(x * 1.7)));
@@ -251,9 +255,12 @@ gallery::Subject liveCharts(const gallery::Context&) {
 
 gallery::Subject buildingBlocks(const gallery::Context&) {
     auto sheet = std::make_unique<Column>(372);
-    sheet->add("ModuleLabel", new ModuleLabel("Memory", "memorychip",
-                                              Theme::hue(Theme::ChartPalette::standard, Theme::Metric::memory)));
-    sheet->add("HeroValue (hero, display)", new HeroValue(DisplayValue::fromBytes(12.4e9, ByteScale::binary), HeroValue::Size::hero));
+    sheet->add("ModuleLabel",
+               new ModuleLabel("Memory", "memorychip",
+                               Theme::hue(Theme::ChartPalette::standard, Theme::Metric::memory)));
+    sheet->add(
+        "HeroValue (hero, display)",
+        new HeroValue(DisplayValue::fromBytes(12.4e9, ByteScale::binary), HeroValue::Size::hero));
     sheet->add("", new HeroValue(DisplayValue::fromFraction(0.42f), HeroValue::Size::display));
     auto* badges = new QWidget;
     auto* row = new QHBoxLayout(badges);
@@ -266,10 +273,10 @@ gallery::Subject buildingBlocks(const gallery::Context&) {
     row->addStretch(1);
     sheet->add("StatusBadge", badges);
     sheet->add("StatRow", new StatRow("Swap used", "1.25 GB"));
-    sheet->add("StatBlocks (one row)",
-               new StatBlocks(std::vector<std::pair<std::string, std::string>>{
-                                  {"User", "18%"}, {"System", "9%"}, {"Idle", "73%"}},
-                              std::nullopt));
+    sheet->add("StatBlocks (one row)", new StatBlocks(
+                                           std::vector<std::pair<std::string, std::string>>{
+                                               {"User", "18%"}, {"System", "9%"}, {"Idle", "73%"}},
+                                           std::nullopt));
     std::vector<StatBlocks::Item> legend{
         {"App", "6.2 GB", Theme::hue(Theme::ChartPalette::standard, Theme::Metric::memory)},
         {"Wired", "2.1 GB", DynamicColor::system(&SystemColors::orange)},
@@ -279,11 +286,12 @@ gallery::Subject buildingBlocks(const gallery::Context&) {
     sheet->add("StatBlocks (3 columns, swatches)", new StatBlocks(legend, 3));
     sheet->add("UnavailableNotice",
                new UnavailableNotice("Temperature sensors could not be read on this machine."));
-    std::vector<TopList::Row> rows{
-        {"1", "firefox-esr", "23.4%", false, std::nullopt, [] {}},
-        {"2", "a-process-with-a-very-long-name-that-must-be-shortened", "7.9%", false, std::nullopt, [] {}},
-        {"3", "System processes", "4.1%", true, std::nullopt, nullptr}};
-    sheet->add("TopList (3 rows of 5)", new TopList("Top Processes", rows, 5, true, "Shows it on the Processes page"));
+    std::vector<TopList::Row> rows{{"1", "firefox-esr", "23.4%", false, std::nullopt, [] {}},
+                                   {"2", "a-process-with-a-very-long-name-that-must-be-shortened",
+                                    "7.9%", false, std::nullopt, [] {}},
+                                   {"3", "System processes", "4.1%", true, std::nullopt, nullptr}};
+    sheet->add("TopList (3 rows of 5)",
+               new TopList("Top Processes", rows, 5, true, "Shows it on the Processes page"));
     sheet->finish();
     return std::unique_ptr<QWidget>(std::move(sheet));
 }
@@ -320,10 +328,12 @@ std::unique_ptr<QWidget> cpuPopover(bool available) {
 const gallery::Registration statusItemsEntry{"MenuBar", "status-items", statusItems};
 const gallery::Registration liveChartsEntry{"MenuBar", "live-charts", liveCharts};
 const gallery::Registration blocksEntry{"MenuBar", "popover-blocks", buildingBlocks};
-const gallery::Registration popoverEntry{"MenuBar", "popover-layout",
-                                         [](const gallery::Context&) -> gallery::Subject { return cpuPopover(true); }};
-const gallery::Registration unavailableEntry{"MenuBar", "popover-layout-unavailable",
-                                             [](const gallery::Context&) -> gallery::Subject { return cpuPopover(false); }};
+const gallery::Registration popoverEntry{
+    "MenuBar", "popover-layout",
+    [](const gallery::Context&) -> gallery::Subject { return cpuPopover(true); }};
+const gallery::Registration unavailableEntry{
+    "MenuBar", "popover-layout-unavailable",
+    [](const gallery::Context&) -> gallery::Subject { return cpuPopover(false); }};
 
 }  // namespace
 }  // namespace quillmere

@@ -133,7 +133,8 @@ TEST_F(PopoverBlocksWidgetTests, StatBlocksGridRows) {
     };
     const Case cases[] = {{std::nullopt, 5, 1}, {0, 3, 3}, {1, 3, 3}, {3, 5, 2}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << c.items << " items, columns " << c.columns.value_or(-1));
+        SCOPED_TRACE(::testing::Message()
+                     << c.items << " items, columns " << c.columns.value_or(-1));
         std::vector<std::pair<std::string, std::string>> pairs;
         for (int i = 0; i < c.items; ++i) {
             pairs.push_back({"Label " + std::to_string(i), std::to_string(i) + " GB"});

@@ -47,7 +47,7 @@ TEST_F(StatusItemRendererTests, EveryStyleOfEveryModuleKeepsOneSizeAtBothDensiti
             const QSizeF size = renderer->size();
             EXPECT_EQ(size.height(), 22);
             EXPECT_EQ(size.width(), std::ceil(size.width()));  // whole points: crisp at 1x
-            ItemContent empty;  // placeholder value, no reading
+            ItemContent empty;                                 // placeholder value, no reading
             ItemContent full = cpuContent(StatusLevel::critical);
             full.symbol = std::string(symbol(module));
             for (const ItemContent& content : {empty, full}) {
@@ -84,9 +84,10 @@ TEST_F(StatusItemRendererTests, TemplateInkForNormalStatusColourOtherwise) {
     ComposedRenderer renderer(rendererSpec(MenuBarModule::cpu), ComposedRenderer::Graphic::glyph);
     const ItemImage normal = renderer.image(cpuContent());
     EXPECT_TRUE(normal.isTemplate);
-    EXPECT_EQ(countPixels(normal.image2x,
-                          [](QColor c) { return c.alpha() > 0 && c.rgb() != QColor(Qt::black).rgb(); }),
-              0);
+    EXPECT_EQ(
+        countPixels(normal.image2x,
+                    [](QColor c) { return c.alpha() > 0 && c.rgb() != QColor(Qt::black).rgb(); }),
+        0);
 
     const ItemImage elevated = renderer.image(cpuContent(StatusLevel::elevated));
     EXPECT_FALSE(elevated.isTemplate);
@@ -106,7 +107,10 @@ TEST_F(StatusItemRendererTests, TemplateInkCanBeThePanelInk) {
     ItemContent content = cpuContent();
     content.symbol = "memorychip";
     const QImage image = renderer->image(content).image2x;
-    EXPECT_EQ(countPixels(image, [](QColor c) { return c.alpha() > 0 && c.rgb() != QColor(Qt::white).rgb(); }), 0);
+    EXPECT_EQ(
+        countPixels(image,
+                    [](QColor c) { return c.alpha() > 0 && c.rgb() != QColor(Qt::white).rgb(); }),
+        0);
     EXPECT_GT(countPixels(image, [](QColor c) { return c.alpha() > 0; }), 50);
 }
 
@@ -135,13 +139,16 @@ TEST_F(StatusItemRendererTests, PieAndBarFills) {
         // The pie's circle is 13 points wide at x 0, centred at y 11 (2x: 13, 21..23).
         EXPECT_EQ(countPixels(p, opaque, QRect(11, 20, 4, 4)) > 0, c.pieCentre);
         EXPECT_EQ(countPixels(p, opaque, QRect(6, 16, 4, 6)) > 0, c.pieLeftHalf);
-        EXPECT_GT(countPixels(p, [](QColor x) { return x.alpha() > 0; }, QRect(0, 8, 2, 30)), 0)
+        EXPECT_GT(countPixels(
+                      p, [](QColor x) { return x.alpha() > 0; }, QRect(0, 8, 2, 30)),
+                  0)
             << "the circle is always drawn";
         // The bar's fill is the 2-point-wide middle (2x: x 3..6), 11 points high.
         const QImage b = bar.image(content).image2x;
         int filledRows = 0;
         for (int y = 0; y < b.height(); ++y) {
-            if (QColor(b.pixelColor(4, y)).alpha() > 200 && QColor(b.pixelColor(5, y)).alpha() > 200) {
+            if (QColor(b.pixelColor(4, y)).alpha() > 200 &&
+                QColor(b.pixelColor(5, y)).alpha() > 200) {
                 ++filledRows;
             }
         }
@@ -150,7 +157,8 @@ TEST_F(StatusItemRendererTests, PieAndBarFills) {
 }
 
 TEST_F(StatusItemRendererTests, SparklineNeedsTwoLevels) {
-    ComposedRenderer renderer(rendererSpec(MenuBarModule::cpu), ComposedRenderer::Graphic::sparkline);
+    ComposedRenderer renderer(rendererSpec(MenuBarModule::cpu),
+                              ComposedRenderer::Graphic::sparkline);
     ItemContent content = cpuContent();
     EXPECT_FALSE(inkBox(renderer.image(content).image2x, QRect(0, 0, 56, 44)).isEmpty());
     content.sparkline = {20};

@@ -41,56 +41,56 @@ void ComposedRenderer::draw(QPainter& painter, const ItemContent& content, qreal
 
     painter.save();
     switch (graphic_) {
-    case Graphic::sparkline: {
-        const auto points = L::sparklinePoints(content.sparkline, graphic);
-        if (!points.empty()) {
-            QPainterPath path(toQt(points.front(), h));
-            for (std::size_t i = 1; i < points.size(); ++i) {
-                path.lineTo(toQt(points[i], h));
+        case Graphic::sparkline: {
+            const auto points = L::sparklinePoints(content.sparkline, graphic);
+            if (!points.empty()) {
+                QPainterPath path(toQt(points.front(), h));
+                for (std::size_t i = 1; i < points.size(); ++i) {
+                    path.lineTo(toQt(points[i], h));
+                }
+                painter.setPen(QPen(ink.graphic, Theme::Stroke::line, Qt::SolidLine, Qt::FlatCap,
+                                    Qt::RoundJoin));
+                painter.setBrush(Qt::NoBrush);
+                painter.drawPath(path);
             }
-            painter.setPen(QPen(ink.graphic, Theme::Stroke::line, Qt::SolidLine, Qt::FlatCap,
-                                Qt::RoundJoin));
+            break;
+        }
+        case Graphic::tinyBar: {
+            const auto bar = L::tinyBar(content.fraction, graphic);
+            QColor outline = ink.graphic;
+            outline.setAlphaF(outline.alphaF() * 0.5);
+            painter.setPen(QPen(outline, 1));
             painter.setBrush(Qt::NoBrush);
-            painter.drawPath(path);
-        }
-        break;
-    }
-    case Graphic::tinyBar: {
-        const auto bar = L::tinyBar(content.fraction, graphic);
-        QColor outline = ink.graphic;
-        outline.setAlphaF(outline.alphaF() * 0.5);
-        painter.setPen(QPen(outline, 1));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(toQt(bar.outline, h), 1.5, 1.5);
-        if (bar.fill) {
-            painter.fillRect(toQt(*bar.fill, h), ink.graphic);
-        }
-        break;
-    }
-    case Graphic::pie: {
-        const auto pie = L::pie(content.fraction, graphic);
-        painter.setPen(QPen(ink.graphic, 1));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawEllipse(toQt(pie.circle, h));
-        if (pie.sweepDegrees) {
-            const QPointF centre = toQt(pie.centre, h);
-            const double r = pie.wedgeRadius;
-            QPainterPath wedge(centre);
-            wedge.arcTo(QRectF(centre.x() - r, centre.y() - r, 2 * r, 2 * r), 90,
-                        -*pie.sweepDegrees);
-            wedge.closeSubpath();
-            painter.fillPath(wedge, ink.graphic);
-        }
-        break;
-    }
-    case Graphic::glyph:
-        if (content.symbol) {
-            if (const auto found = glyphs_.images.find(*content.symbol);
-                found != glyphs_.images.end()) {
-                badgeBox = drawGlyph(painter, h, found->second, graphic, ink, scale);
+            painter.drawRoundedRect(toQt(bar.outline, h), 1.5, 1.5);
+            if (bar.fill) {
+                painter.fillRect(toQt(*bar.fill, h), ink.graphic);
             }
+            break;
         }
-        break;
+        case Graphic::pie: {
+            const auto pie = L::pie(content.fraction, graphic);
+            painter.setPen(QPen(ink.graphic, 1));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawEllipse(toQt(pie.circle, h));
+            if (pie.sweepDegrees) {
+                const QPointF centre = toQt(pie.centre, h);
+                const double r = pie.wedgeRadius;
+                QPainterPath wedge(centre);
+                wedge.arcTo(QRectF(centre.x() - r, centre.y() - r, 2 * r, 2 * r), 90,
+                            -*pie.sweepDegrees);
+                wedge.closeSubpath();
+                painter.fillPath(wedge, ink.graphic);
+            }
+            break;
+        }
+        case Graphic::glyph:
+            if (content.symbol) {
+                if (const auto found = glyphs_.images.find(*content.symbol);
+                    found != glyphs_.images.end()) {
+                    badgeBox = drawGlyph(painter, h, found->second, graphic, ink, scale);
+                }
+            }
+            break;
     }
     painter.restore();
 

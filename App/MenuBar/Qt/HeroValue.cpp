@@ -37,7 +37,8 @@ QSize HeroValue::sizeHint() const {
     const QFontMetricsF unit(unitFont_);
     double width = number.horizontalAdvance(PopoverText::text(parts.number));
     if (!parts.unit.empty()) {
-        width += unitGap(parts) + unit.horizontalAdvance(PopoverText::text(std::string(parts.unit)));
+        width +=
+            unitGap(parts) + unit.horizontalAdvance(PopoverText::text(std::string(parts.unit)));
     }
     return {static_cast<int>(std::ceil(width)), PopoverText::lineHeight(numberFont_)};
 }

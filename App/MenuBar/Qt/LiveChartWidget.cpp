@@ -132,9 +132,9 @@ void LiveChartWidget::paintEvent(QPaintEvent*) {
 
     // Thresholds, dashed, in the colour of the most severe.
     if (!frame_.thresholdYs.empty() && frame_.thresholdLevel) {
-        QPen pen(withAlpha(toQColor(Theme::foreground(Theme::status(*frame_.thresholdLevel)),
-                                    appearance),
-                           0.7),
+        QPen pen(withAlpha(
+                     toQColor(Theme::foreground(Theme::status(*frame_.thresholdLevel)), appearance),
+                     0.7),
                  1);
         // Qt measures dashes in pen widths; the pen is one point wide.
         pen.setDashPattern({Theme::Chart::thresholdDash[0], Theme::Chart::thresholdDash[1]});
@@ -209,8 +209,8 @@ void LiveChartWidget::paintEvent(QPaintEvent*) {
     // Page furniture: the threshold caption and the time hints.
     p.setFont(hintFont_);
     if (frame_.thresholdCaption) {
-        p.setPen(toQColor(Theme::foreground(Theme::status(frame_.thresholdCaption->level)),
-                          appearance));
+        p.setPen(
+            toQColor(Theme::foreground(Theme::status(frame_.thresholdCaption->level)), appearance));
         p.drawText(flipped(frame_.thresholdCaption->frame, h), Qt::AlignLeft | Qt::AlignVCenter,
                    qs(frame_.thresholdCaption->text));
     }

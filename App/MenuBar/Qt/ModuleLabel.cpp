@@ -45,8 +45,8 @@ void ModuleLabel::paintEvent(QPaintEvent*) {
     if (symbol_) {
         const double size = font_.pixelSize();
         const double w = SymbolImages::width(*symbol_, size).value_or(0);
-        const QColor tint = hue_ ? toQColor(*hue_, appearance)
-                                 : PopoverText::color(Tone::secondary, appearance);
+        const QColor tint =
+            hue_ ? toQColor(*hue_, appearance) : PopoverText::color(Tone::secondary, appearance);
         SymbolImages::paint(p, *symbol_, QRectF(0, (height() - size) / 2, w, size), tint);
         x = w + Theme::Space::xs;
     }

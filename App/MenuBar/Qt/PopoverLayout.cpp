@@ -60,7 +60,7 @@ PopoverLayout::PopoverLayout(Content content, QWidget* parent) : QWidget(parent)
     stack->setContentsMargins(padding, padding, padding, padding);
     stack->setSpacing(static_cast<int>(Theme::Space::m));
 
-    PopoverHeader::Content header{content.title, content.hero,     content.heroCaption,
+    PopoverHeader::Content header{content.title,  content.hero,       content.heroCaption,
                                   content.status, content.statusText, std::nullopt,
                                   std::nullopt};
     if (content.metric) {
@@ -108,7 +108,8 @@ PopoverLayout::PopoverLayout(Content content, QWidget* parent) : QWidget(parent)
     QFont small = openWindow_->font();
     small.setPixelSize(Theme::Typography::Size::small);
     openWindow_->setFont(small);
-    openWindow_->setIcon(symbolIcon(PopoverBlocks::openInWindowSymbol, Theme::Typography::Size::small));
+    openWindow_->setIcon(
+        symbolIcon(PopoverBlocks::openInWindowSymbol, Theme::Typography::Size::small));
     openWindow_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
     openWindow_->setToolTip(PopoverText::text(std::string(PopoverBlocks::openInWindowHelp)));
     if (content.onOpenWindow) {

@@ -31,7 +31,7 @@ public:
         std::optional<StatusLevel> status;
         std::optional<std::string> statusText;
         std::optional<std::string> unavailableReason;  // replaces chart, stats and list
-        std::optional<Theme::Metric> metric;  // header symbol and hue
+        std::optional<Theme::Metric> metric;           // header symbol and hue
         std::function<void()> onOpenWindow;
         // The slots; any may be left empty.
         std::unique_ptr<QWidget> notice;

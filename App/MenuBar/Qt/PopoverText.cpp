@@ -14,12 +14,12 @@ namespace quillmere::PopoverText {
 QColor color(Tone tone, const Appearance& appearance) {
     const SystemColors colors = SystemColors::of(appearance);
     switch (tone) {
-    case Tone::primary:
-        return toQColor(colors.label);
-    case Tone::secondary:
-        return toQColor(colors.secondaryLabel);
-    case Tone::tertiary:
-        return toQColor(colors.tertiaryLabel);
+        case Tone::primary:
+            return toQColor(colors.label);
+        case Tone::secondary:
+            return toQColor(colors.secondaryLabel);
+        case Tone::tertiary:
+            return toQColor(colors.tertiaryLabel);
     }
     return toQColor(colors.label);
 }

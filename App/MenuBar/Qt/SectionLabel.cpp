@@ -20,7 +20,8 @@ QAccessibleInterface* headingAccessible(const QString&, QObject* object) {
 }  // namespace
 
 SectionLabel::SectionLabel(std::string text, QWidget* parent)
-    : TextLine(std::move(text), PopoverText::withWeight(Theme::Typography::caption(), QFont::Medium),
+    : TextLine(std::move(text),
+               PopoverText::withWeight(Theme::Typography::caption(), QFont::Medium),
                PopoverText::Tone::secondary, parent) {
     static const bool installed = [] {
         QAccessible::installFactory(headingAccessible);

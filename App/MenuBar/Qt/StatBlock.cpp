@@ -64,14 +64,14 @@ void StatBlock::paintEvent(QPaintEvent*) {
     p.setFont(labelFont_);
     p.setPen(PopoverText::color(Tone::secondary));
     p.drawText(QRectF(x, 0, width() - x, labelHeight), Qt::AlignLeft | Qt::AlignVCenter,
-               QFontMetricsF(labelFont_).elidedText(PopoverText::text(label_), Qt::ElideRight,
-                                                    width() - x));
+               QFontMetricsF(labelFont_)
+                   .elidedText(PopoverText::text(label_), Qt::ElideRight, width() - x));
     p.setFont(valueFont_);
     p.setPen(PopoverText::color(Tone::primary));
-    p.drawText(QRectF(0, labelHeight + lineSpacing, width(), PopoverText::lineHeight(valueFont_)),
-               Qt::AlignLeft | Qt::AlignVCenter,
-               QFontMetricsF(valueFont_).elidedText(PopoverText::text(value_), Qt::ElideRight,
-                                                    width()));
+    p.drawText(
+        QRectF(0, labelHeight + lineSpacing, width(), PopoverText::lineHeight(valueFont_)),
+        Qt::AlignLeft | Qt::AlignVCenter,
+        QFontMetricsF(valueFont_).elidedText(PopoverText::text(value_), Qt::ElideRight, width()));
 }
 
 }  // namespace quillmere

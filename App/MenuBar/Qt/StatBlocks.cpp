@@ -11,7 +11,8 @@ namespace quillmere {
 
 namespace {
 
-std::vector<StatBlocks::Item> itemsOf(const std::vector<std::pair<std::string, std::string>>& pairs) {
+std::vector<StatBlocks::Item> itemsOf(
+    const std::vector<std::pair<std::string, std::string>>& pairs) {
     std::vector<StatBlocks::Item> items;
     for (const auto& [label, value] : pairs) {
         items.push_back({label, value, std::nullopt});
@@ -45,8 +46,8 @@ StatBlocks::StatBlocks(std::vector<Item> items, std::optional<int> columns, QWid
     for (std::size_t r = 0; r < rows.size(); ++r) {
         for (std::size_t c = 0; c < rows[r].count; ++c) {
             const Item& item = items[rows[r].start + c];
-            grid->addWidget(new StatBlock(item.label, item.value, item.swatch),
-                            static_cast<int>(r), static_cast<int>(c));
+            grid->addWidget(new StatBlock(item.label, item.value, item.swatch), static_cast<int>(r),
+                            static_cast<int>(c));
         }
     }
     for (int c = 0; c < grid->columnCount(); ++c) {

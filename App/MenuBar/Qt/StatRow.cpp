@@ -44,8 +44,9 @@ void StatRow::paintEvent(QPaintEvent*) {
     p.setFont(labelFont_);
     p.setPen(PopoverText::color(Tone::secondary));
     const double room = std::max(0.0, width() - valueWidth - Theme::Space::s);
-    p.drawText(QRectF(0, 0, room, height()), Qt::AlignLeft | Qt::AlignVCenter,
-               QFontMetricsF(labelFont_).elidedText(PopoverText::text(label_), Qt::ElideRight, room));
+    p.drawText(
+        QRectF(0, 0, room, height()), Qt::AlignLeft | Qt::AlignVCenter,
+        QFontMetricsF(labelFont_).elidedText(PopoverText::text(label_), Qt::ElideRight, room));
 }
 
 }  // namespace quillmere

@@ -23,9 +23,9 @@ TwoLineRenderer::TwoLineRenderer(const RendererSpec& spec)
     std::vector<std::string> stacked = spec.widestTexts;
     stacked.insert(stacked.end(), spec.widestSecondaryTexts.begin(),
                    spec.widestSecondaryTexts.end());
-    const double textWidth = L::twoLineTextWidth(widestTextWidth(stacked, font_),
-                                                 widestTextWidth(spec.widestTexts, singleFont_),
-                                                 glyphs_.slotWidth);
+    const double textWidth =
+        L::twoLineTextWidth(widestTextWidth(stacked, font_),
+                            widestTextWidth(spec.widestTexts, singleFont_), glyphs_.slotWidth);
     size_ = QSizeF(L::twoLineWidth(textWidth, glyphs_.slotWidth, prefixWidth_),
                    std::ceil(statusBarThickness));
 }
@@ -45,7 +45,8 @@ void TwoLineRenderer::draw(QPainter& painter, const ItemContent& content, qreal 
     const double glyphWidth = glyphs_.slotWidth;
 
     if (content.symbol) {
-        if (const auto found = glyphs_.images.find(*content.symbol); found != glyphs_.images.end()) {
+        if (const auto found = glyphs_.images.find(*content.symbol);
+            found != glyphs_.images.end()) {
             const LayoutRect box =
                 drawGlyph(painter, h, found->second, {0, 0, glyphWidth, h}, ink, scale);
             if (!ink.isTemplate) {

@@ -30,9 +30,8 @@ QRectF UnavailableNotice::textRect(double width) const {
     const double size = font_.pixelSize();
     const double symbolWidth = SymbolImages::width(symbol, size).value_or(0) + Theme::Space::xs;
     const double room = std::max(1.0, width - symbolWidth);
-    return QFontMetricsF(font_).boundingRect(QRectF(0, 0, room, 10000),
-                                             Qt::TextWordWrap | Qt::AlignLeft,
-                                             PopoverText::text(reason_));
+    return QFontMetricsF(font_).boundingRect(
+        QRectF(0, 0, room, 10000), Qt::TextWordWrap | Qt::AlignLeft, PopoverText::text(reason_));
 }
 
 int UnavailableNotice::heightForWidth(int width) const {
@@ -41,8 +40,8 @@ int UnavailableNotice::heightForWidth(int width) const {
 }
 
 QSize UnavailableNotice::sizeHint() const {
-    const int width = static_cast<int>(Theme::Layout::popoverWidth - 2 * Theme::Space::l -
-                                       2 * Theme::Space::m);
+    const int width =
+        static_cast<int>(Theme::Layout::popoverWidth - 2 * Theme::Space::l - 2 * Theme::Space::m);
     return {width, heightForWidth(width)};
 }
 
@@ -61,9 +60,9 @@ void UnavailableNotice::paintEvent(QPaintEvent*) {
     SymbolImages::paint(p, symbol, QRectF(x, y + (firstLine - size) / 2, symbolWidth, size), ink);
     p.setFont(font_);
     p.setPen(ink);
-    p.drawText(QRectF(x + symbolWidth + Theme::Space::xs, y, std::ceil(text.width()) + 1,
-                      text.height()),
-               Qt::TextWordWrap | Qt::AlignLeft, PopoverText::text(reason_));
+    p.drawText(
+        QRectF(x + symbolWidth + Theme::Space::xs, y, std::ceil(text.width()) + 1, text.height()),
+        Qt::TextWordWrap | Qt::AlignLeft, PopoverText::text(reason_));
 }
 
 }  // namespace quillmere
