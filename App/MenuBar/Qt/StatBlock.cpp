@@ -1,0 +1,77 @@
+#include "App/MenuBar/Qt/StatBlock.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+#include "App/MenuBar/Qt/LegendSwatch.h"
+#include "App/MenuBar/Qt/PopoverText.h"
+#include "DesignSystem/Qt/QtColor.h"
+#include "DesignSystem/Qt/Typography.h"
+#include "DesignSystem/Theme.h"
+
+namespace quillmere {
+
+using PopoverText::Tone;
+
+namespace {
+constexpr double lineSpacing = 2;
+}
+
+StatBlock::StatBlock(std::string label, std::string value, std::optional<DynamicColor> swatch,
+                     QWidget* parent)
+    : QWidget(parent),
+      label_(std::move(label)),
+      value_(std::move(value)),
+      swatch_(std::move(swatch)),
+      labelFont_(Theme::Typography::caption()),
+      valueFont_(PopoverText::monospacedDigits(Theme::Typography::headline())) {
+    setAccessibleName(PopoverText::text(label_ + ", " + value_));
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+QSize StatBlock::sizeHint() const {
+    double labelWidth = QFontMetricsF(labelFont_).horizontalAdvance(PopoverText::text(label_));
+    if (swatch_) {
+        labelWidth += LegendSwatch::side + Theme::Space::xs;
+    }
+    const double valueWidth =
+        QFontMetricsF(valueFont_).horizontalAdvance(PopoverText::text(value_));
+    return {static_cast<int>(std::ceil(std::max(labelWidth, valueWidth))),
+            PopoverText::lineHeight(labelFont_) + static_cast<int>(lineSpacing) +
+                PopoverText::lineHeight(valueFont_)};
+}
+
+QSize StatBlock::minimumSizeHint() const {
+    return {0, sizeHint().height()};
+}
+
+void StatBlock::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    const int labelHeight = PopoverText::lineHeight(labelFont_);
+    double x = 0;
+    if (swatch_) {
+        LegendSwatch::paint(p,
+                            QRectF(0, (labelHeight - LegendSwatch::side) / 2, LegendSwatch::side,
+                                   LegendSwatch::side),
+                            toQColor(*swatch_));
+        x = LegendSwatch::side + Theme::Space::xs;
+    }
+    p.setFont(labelFont_);
+    p.setPen(PopoverText::color(Tone::secondary));
+    p.drawText(QRectF(x, 0, width() - x, labelHeight), Qt::AlignLeft | Qt::AlignVCenter,
+               QFontMetricsF(labelFont_)
+                   .elidedText(PopoverText::text(label_), Qt::ElideRight, width() - x));
+    p.setFont(valueFont_);
+    p.setPen(PopoverText::color(Tone::primary));
+    p.drawText(
+        QRectF(0, labelHeight + lineSpacing, width(), PopoverText::lineHeight(valueFont_)),
+        Qt::AlignLeft | Qt::AlignVCenter,
+        QFontMetricsF(valueFont_).elidedText(PopoverText::text(value_), Qt::ElideRight, width()));
+}
+
+}  // namespace quillmere

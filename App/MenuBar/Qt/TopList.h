@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QImage>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quillmere {
+
+// A short ranked list ("Top Processes"): its section label, one row per
+// entry (icon, name shortened in the middle, value on the right) and blank
+// rows up to `placeholderRows`, so the list keeps its height as entries come
+// and go. A row with an action runs it when clicked; the list's action hint
+// is its tooltip.
+class TopList final : public QWidget {
+    Q_OBJECT
+
+public:
+    struct Row {
+        std::string id;  // unique within the list
+        std::string name;
+        std::string value;           // ready to show
+        bool isRemainder = false;    // stands for everything not listed
+        std::optional<QImage> icon;  // an application's icon
+        std::function<void()> action;
+    };
+
+    TopList(std::string title, std::vector<Row> rows, int placeholderRows, bool showsIcons,
+            std::string actionHint, QWidget* parent = nullptr);
+};
+
+}  // namespace quillmere

@@ -1,0 +1,201 @@
+#include <gtest/gtest.h>
+
+#include <QAccessible>
+#include <QPushButton>
+#include <QTest>
+
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "App/MenuBar/Qt/HeroValue.h"
+#include "App/MenuBar/Qt/LiveChartWidget.h"
+#include "App/MenuBar/Qt/PopoverHeader.h"
+#include "App/MenuBar/Qt/PopoverLayout.h"
+#include "App/MenuBar/Qt/SectionLabel.h"
+#include "App/MenuBar/Qt/StatBlock.h"
+#include "App/MenuBar/Qt/StatBlocks.h"
+#include "App/MenuBar/Qt/TopList.h"
+#include "App/MenuBar/Qt/UnavailableNotice.h"
+#include "DesignSystem/Qt/ApplicationAppearance.h"
+#include "tests/SupportQt/ImageChecks.h"
+#include "tests/SupportQt/Screenshots.h"
+
+namespace quillmere {
+namespace {
+
+class PopoverBlocksWidgetTests : public ::testing::Test {
+protected:
+    void SetUp() override { ApplicationAppearance::apply(Appearance::light()); }
+};
+
+PopoverLayout::Content cpuContent(bool available, int* opened = nullptr) {
+    PopoverLayout::Content c;
+    c.title = "CPU";
+    c.hero = DisplayValue::fromFraction(0.37f);
+    c.heroCaption = "User 24% · System 13%";
+    c.status = StatusLevel::high;
+    if (!available) {
+        c.unavailableReason = "CPU load could not be read.";
+    }
+    c.metric = Theme::Metric::cpu;
+    c.onOpenWindow = [opened] {
+        if (opened != nullptr) {
+            ++*opened;
+        }
+    };
+    c.chart = std::make_unique<LiveChartWidget>();
+    c.stats = std::make_unique<StatBlocks>(
+        std::vector<std::pair<std::string, std::string>>{{"Cores", "8"}}, std::nullopt);
+    c.list = std::make_unique<TopList>("Top Processes", std::vector<TopList::Row>{}, 5, true, "");
+    return c;
+}
+
+TEST_F(PopoverBlocksWidgetTests, LayoutWithDataShowsChartStatsAndList) {
+    PopoverLayout layout(cpuContent(true));
+    const QImage image = testing::renderWidget(layout, 2);
+    testing::saveScreenshot(image, "MenuBarViews/popover-layout");
+    EXPECT_EQ(layout.width(), 340);
+    auto* chart = layout.findChild<LiveChartWidget*>();
+    ASSERT_NE(chart, nullptr);
+    EXPECT_EQ(chart->height(), 72);
+    EXPECT_NE(layout.findChild<StatBlocks*>(), nullptr);
+    EXPECT_NE(layout.findChild<TopList*>(), nullptr);
+    EXPECT_EQ(layout.findChild<UnavailableNotice*>(), nullptr);
+    // The chart fills the card's width inside the 16-point padding and the
+    // card's 12-point padding.
+    EXPECT_EQ(chart->width(), 340 - 2 * 16 - 2 * 12);
+}
+
+TEST_F(PopoverBlocksWidgetTests, UnavailableLayoutShowsTheReasonInsteadOfChartStatsAndList) {
+    PopoverLayout layout(cpuContent(false));
+    testing::saveScreenshot(testing::renderWidget(layout, 2), "MenuBarViews/popover-unavailable");
+    auto* notice = layout.findChild<UnavailableNotice*>();
+    ASSERT_NE(notice, nullptr);
+    EXPECT_EQ(notice->accessibleName(), QStringLiteral("CPU load could not be read."));
+    EXPECT_GE(notice->height(), 72);
+    EXPECT_EQ(layout.findChild<LiveChartWidget*>(), nullptr);
+    EXPECT_EQ(layout.findChild<StatBlocks*>(), nullptr);
+    EXPECT_EQ(layout.findChild<TopList*>(), nullptr);
+    EXPECT_NE(layout.openWindowButton(), nullptr);
+}
+
+TEST_F(PopoverBlocksWidgetTests, FooterButtonOpensTheWindow) {
+    int opened = 0;
+    PopoverLayout layout(cpuContent(true, &opened));
+    QPushButton* button = layout.openWindowButton();
+    EXPECT_EQ(button->text(), QStringLiteral("Open in Window"));
+    EXPECT_EQ(button->toolTip(), QStringLiteral("Open in Window (Ctrl+O)"));
+    EXPECT_EQ(button->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_O));
+    button->click();
+    EXPECT_EQ(opened, 1);
+}
+
+TEST_F(PopoverBlocksWidgetTests, HeaderIsReadAsOneElement) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> caption;
+        std::optional<StatusLevel> status;
+        std::optional<std::string> statusText;
+        QString spoken;
+    };
+    const Case cases[] = {
+        {"no status, no caption", std::nullopt, std::nullopt, std::nullopt, "Memory, 64%"},
+        {"normal reads its name", std::nullopt, StatusLevel::normal, std::nullopt,
+         "Memory, 64%, Normal"},
+        {"status text replaces the name", std::string("12.4 GB of 16 GB"), StatusLevel::high,
+         std::string("Pressure High"), "Memory, 64%, 12.4 GB of 16 GB, Pressure High"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PopoverHeader header({"Memory", DisplayValue::fromFraction(0.64f), c.caption, c.status,
+                              c.statusText, std::nullopt, std::nullopt});
+        EXPECT_EQ(header.accessibleName(), c.spoken);
+    }
+}
+
+TEST_F(PopoverBlocksWidgetTests, HeroValueWithoutUnitIsTheNumberAlone) {
+    HeroValue placeholder(DisplayValue::placeholder(), HeroValue::Size::hero);
+    HeroValue percent(DisplayValue::fromFraction(0.42f), HeroValue::Size::hero);
+    EXPECT_LT(placeholder.sizeHint().width(), percent.sizeHint().width());
+    const QImage image = testing::renderWidget(placeholder, 2);
+    EXPECT_FALSE(testing::inkBox(image).isEmpty());
+    HeroValue display(DisplayValue::fromFraction(0.42f), HeroValue::Size::display);
+    EXPECT_GT(display.sizeHint().height(), percent.sizeHint().height());
+}
+
+TEST_F(PopoverBlocksWidgetTests, StatBlocksGridRows) {
+    struct Case {
+        std::optional<int> columns;
+        int items;
+        int rows;  // distinct block tops
+    };
+    const Case cases[] = {{std::nullopt, 5, 1}, {0, 3, 3}, {1, 3, 3}, {3, 5, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message()
+                     << c.items << " items, columns " << c.columns.value_or(-1));
+        std::vector<std::pair<std::string, std::string>> pairs;
+        for (int i = 0; i < c.items; ++i) {
+            pairs.push_back({"Label " + std::to_string(i), std::to_string(i) + " GB"});
+        }
+        StatBlocks blocks(pairs, c.columns);
+        blocks.resize(308, blocks.sizeHint().height());
+        testing::renderWidget(blocks);
+        std::set<int> tops;
+        for (auto* block : blocks.findChildren<StatBlock*>()) {
+            tops.insert(block->y());
+            // Nothing clipped: every block gets its full height.
+            EXPECT_EQ(block->height(), block->sizeHint().height());
+        }
+        EXPECT_EQ(static_cast<int>(tops.size()), c.rows);
+    }
+}
+
+TEST_F(PopoverBlocksWidgetTests, TopListKeepsItsHeightWithPlaceholderRows) {
+    std::vector<TopList::Row> two{{"1", "firefox-esr", "23%", false, std::nullopt, nullptr},
+                                  {"2", "System processes", "4%", true, std::nullopt, nullptr}};
+    TopList partial("Top Processes", two, 5, true, "");
+    std::vector<TopList::Row> five;
+    for (int i = 0; i < 5; ++i) {
+        five.push_back({std::to_string(i), "process " + std::to_string(i), "1%", false,
+                        std::nullopt, nullptr});
+    }
+    TopList full("Top Processes", five, 5, true, "");
+    EXPECT_EQ(partial.findChildren<QWidget*>(QStringLiteral("placeholderRow")).size(), 3);
+    EXPECT_EQ(full.findChildren<QWidget*>(QStringLiteral("placeholderRow")).size(), 0);
+    EXPECT_EQ(partial.sizeHint().height(), full.sizeHint().height());
+    auto* label = partial.findChild<SectionLabel*>();
+    ASSERT_NE(label, nullptr);
+    QAccessibleInterface* heading = QAccessible::queryAccessibleInterface(label);
+    ASSERT_NE(heading, nullptr);
+    EXPECT_EQ(heading->role(), QAccessible::Heading);
+    EXPECT_EQ(heading->text(QAccessible::Name), QStringLiteral("Top Processes"));
+    TopList untitled("", two, 0, false, "");
+    EXPECT_EQ(untitled.findChild<SectionLabel*>(), nullptr);
+}
+
+TEST_F(PopoverBlocksWidgetTests, ClickingARowRunsItsAction) {
+    int clicked = 0;
+    std::vector<TopList::Row> rows{
+        {"42", "<b>evil</b>", "9%", false, std::nullopt, [&clicked] { ++clicked; }},
+        {"rest", "System processes", "4%", true, std::nullopt, nullptr}};
+    TopList list("Top Processes", rows, 5, true, "Shows it on the Processes page");
+    list.resize(308, list.sizeHint().height());
+    testing::renderWidget(list);
+    auto* row = list.findChild<QWidget*>(QStringLiteral("42"));
+    ASSERT_NE(row, nullptr);
+    // Outside names are read as they are, never as markup.
+    EXPECT_EQ(row->accessibleName(), QStringLiteral("<b>evil</b>, 9%"));
+    EXPECT_EQ(row->toolTip(), QStringLiteral("Shows it on the Processes page"));
+    QTest::mouseClick(row, Qt::LeftButton);
+    EXPECT_EQ(clicked, 1);
+    auto* remainder = list.findChild<QWidget*>(QStringLiteral("rest"));
+    ASSERT_NE(remainder, nullptr);
+    EXPECT_TRUE(remainder->toolTip().isEmpty());
+    QTest::mouseClick(remainder, Qt::LeftButton);
+    EXPECT_EQ(clicked, 1);
+}
+
+}  // namespace
+}  // namespace quillmere
