@@ -14,7 +14,7 @@ class ComposedRenderer final : public StatusItemRenderer {
 public:
     using Graphic = StatusItemLayout::Graphic;
 
-    // `glyph` loads the spec's symbols; the other graphics have fixed widths.
+    // `glyph` loads the module's symbol; the other graphics have fixed widths.
     ComposedRenderer(const RendererSpec& spec, Graphic graphic);
 
     QSizeF size() const override { return size_; }
