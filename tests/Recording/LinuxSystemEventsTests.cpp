@@ -199,6 +199,43 @@ TEST_F(LinuxSystemEventsTest, EndingTheObservationLetsSleepGoAndSilencesTheHandl
     EXPECT_TRUE(lowPowerChanges.empty());
 }
 
+TEST_F(LinuxSystemEventsTest, SeveralObserversEachHearEveryNoticeAndSleepWaitsForAll) {
+    LinuxSystemEvents events(app);
+    auto first = events.observe(handlers());
+    auto second = events.observe(handlers());
+    ASSERT_TRUE(waitUntil([&] { return events.holdsInhibitor(); }));
+    EXPECT_EQ(logind.readEnds.size(), 1u);  // one inhibitor for all observers
+
+    services.send(prepareForSleep(true));
+    ASSERT_TRUE(waitUntil([&] { return pendingReady.size() == 2; }));
+    pendingReady[0]();
+    EXPECT_FALSE(logind.isReleased(0));  // the other observer is still writing
+    pendingReady[1]();
+    EXPECT_TRUE(logind.isReleased(0));
+
+    services.send(prepareForSleep(false));
+    services.send(propertiesChanged(QStringLiteral("power-saver")));
+    ASSERT_TRUE(waitUntil([&] { return wakes == 2 && lowPowerChanges.size() == 2; }));
+
+    // One observer leaving keeps the other's inhibitor; the last one lets it go.
+    ASSERT_TRUE(waitUntil([&] { return events.holdsInhibitor(); }));
+    first.reset();
+    EXPECT_TRUE(events.holdsInhibitor());
+    second.reset();
+    EXPECT_FALSE(events.holdsInhibitor());
+}
+
+TEST_F(LinuxSystemEventsTest, ADroppedReadyCountsAsReady) {
+    LinuxSystemEvents events(app);
+    auto observation = events.observe(handlers());
+    ASSERT_TRUE(waitUntil([&] { return events.holdsInhibitor(); }));
+    services.send(prepareForSleep(true));
+    ASSERT_TRUE(waitUntil([&] { return pendingReady.size() == 1; }));
+    EXPECT_FALSE(logind.isReleased(0));
+    pendingReady.clear();
+    EXPECT_TRUE(logind.isReleased(0));
+}
+
 TEST(LinuxSystemEventsWithoutServicesTest, ReportNothing) {
     testing::PrivateSessionBus bus;
     LinuxSystemEvents events(bus.connect(QStringLiteral("app")));

@@ -46,8 +46,8 @@ LinuxSystemEvents::~LinuxSystemEvents() {
 }
 
 std::unique_ptr<SystemEvents::Observation> LinuxSystemEvents::observe(Handlers handlers) {
-    handlers_ = std::make_shared<Handlers>(std::move(handlers));
-    const std::uint64_t generation = ++generation_;
+    const std::uint64_t generation = ++nextObserver_;
+    observers_.emplace(generation, std::make_shared<Handlers>(std::move(handlers)));
     takeInhibitor();
 
     class Token final : public Observation {
@@ -67,16 +67,26 @@ std::unique_ptr<SystemEvents::Observation> LinuxSystemEvents::observe(Handlers h
     return std::make_unique<Token>(QPointer<LinuxSystemEvents>(this), generation);
 }
 
-void LinuxSystemEvents::forget(std::uint64_t generation) {
-    if (generation != generation_) {
-        return;  // a newer observation replaced it
+void LinuxSystemEvents::forget(std::uint64_t id) {
+    observers_.erase(id);
+    if (!observers_.empty()) {
+        return;
     }
-    handlers_.reset();
     // Nobody writes anything before sleep any more: let sleep go at once.
     if (inhibitor_) {
         inhibitor_->release();
         inhibitor_.reset();
     }
+}
+
+std::vector<std::shared_ptr<LinuxSystemEvents::Handlers>> LinuxSystemEvents::currentHandlers()
+    const {
+    std::vector<std::shared_ptr<Handlers>> handlers;
+    handlers.reserve(observers_.size());
+    for (const auto& [id, observer] : observers_) {
+        handlers.push_back(observer);
+    }
+    return handlers;
 }
 
 bool LinuxSystemEvents::holdsInhibitor() const {
@@ -88,19 +98,20 @@ bool LinuxSystemEvents::holdsInhibitor() const {
 }
 
 void LinuxSystemEvents::takeInhibitor() {
-    if (holdsInhibitor()) {
+    if (holdsInhibitor() || inhibitorRequested_) {
         return;
     }
+    inhibitorRequested_ = true;
     auto message = QDBusMessage::createMethodCall(
         QString::fromLatin1(logindService), QString::fromLatin1(logindPath),
         QString::fromLatin1(logindInterface), QStringLiteral("Inhibit"));
     message << QStringLiteral("sleep") << QStringLiteral("Quillmere")
             << QStringLiteral("Writing history before sleep") << QStringLiteral("delay");
     auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(message), this);
-    const std::uint64_t generation = generation_;
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
-            [this, generation](QDBusPendingCallWatcher* call) {
+            [this](QDBusPendingCallWatcher* call) {
                 call->deleteLater();
+                inhibitorRequested_ = false;
                 QDBusPendingReply<QDBusUnixFileDescriptor> reply = *call;
                 if (reply.isError()) {
                     logger_.debug("No sleep inhibitor: {}",
@@ -113,7 +124,7 @@ void LinuxSystemEvents::takeInhibitor() {
                 if (fd < 0) {
                     return;
                 }
-                if (generation != generation_ || !handlers_ || holdsInhibitor()) {
+                if (observers_.empty() || holdsInhibitor()) {
                     ::close(fd);  // no longer wanted
                     return;
                 }
@@ -123,28 +134,50 @@ void LinuxSystemEvents::takeInhibitor() {
 }
 
 void LinuxSystemEvents::prepareForSleep(bool sleeping) {
-    auto handlers = handlers_;
+    const auto handlers = currentHandlers();
     if (!sleeping) {
-        if (handlers) {
+        if (!handlers.empty()) {
             takeInhibitor();
-            if (handlers->didWake) {
-                handlers->didWake();
+        }
+        for (const auto& observer : handlers) {
+            if (observer->didWake) {
+                observer->didWake();
             }
         }
         return;
     }
-    if (!handlers || !handlers->willSleep) {
-        return;
-    }
-    // The inhibitor of this sleep goes once its work is written; the next
-    // one is taken on wake.
-    std::shared_ptr<Inhibitor> inhibitor = std::move(inhibitor_);
-    inhibitor_.reset();
-    handlers->willSleep([inhibitor] {
-        if (inhibitor) {
-            inhibitor->release();
+    // The inhibitor of this sleep goes once every observer's work is
+    // written (or its `ready` is dropped); the next one is taken on wake.
+    struct Release {
+        std::shared_ptr<Inhibitor> inhibitor;
+        ~Release() {
+            if (inhibitor) {
+                inhibitor->release();
+            }
         }
-    });
+    };
+    // Each observer's `ready` holds the release once; calling it (or
+    // dropping it) lets go of that hold, from any thread.
+    struct ReadyOnce {
+        std::mutex mutex;
+        std::shared_ptr<Release> hold;
+        void ready() {
+            std::shared_ptr<Release> last;
+            std::lock_guard lock(mutex);
+            last = std::move(hold);
+        }
+    };
+    auto release = std::make_shared<Release>();
+    release->inhibitor = std::move(inhibitor_);
+    inhibitor_.reset();
+    for (const auto& observer : handlers) {
+        if (!observer->willSleep) {
+            continue;
+        }
+        auto once = std::make_shared<ReadyOnce>();
+        once->hold = release;
+        observer->willSleep([once] { once->ready(); });
+    }
 }
 
 void LinuxSystemEvents::readActiveProfile() {
@@ -182,8 +215,13 @@ void LinuxSystemEvents::setProfile(const QString& profile, bool announce) {
         return;
     }
     lowPower_ = lowPower;
-    if (auto handlers = handlers_; announce && handlers && handlers->lowPowerChanged) {
-        handlers->lowPowerChanged(lowPower);
+    if (!announce) {
+        return;
+    }
+    for (const auto& observer : currentHandlers()) {
+        if (observer->lowPowerChanged) {
+            observer->lowPowerChanged(lowPower);
+        }
     }
 }
 

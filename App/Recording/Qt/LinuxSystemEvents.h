@@ -7,8 +7,10 @@
 #include <QVariantMap>
 #include <QStringList>
 
+#include <map>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "App/Recording/SystemEvents.h"
 #include "Platform/Logger.h"
@@ -24,6 +26,8 @@ namespace quillmere {
 //   Low Power Mode    net.hadess.PowerProfiles ActiveProfile == "power-saver"
 //                     (power-profiles-daemon), from PropertiesChanged
 //
+// Several observers may watch at once (history and insights both do): a
+// sleep waits until every observer that wants to write before it is ready.
 // Signals are accepted only from the current owner of each service's name,
 // which QtDBus enforces for connections made with the service name. Without
 // logind or power-profiles-daemon (containers, CI) nothing is reported and
@@ -69,13 +73,17 @@ private:
     void readActiveProfile();
     // The state found at start is no change and is not announced.
     void setProfile(const QString& profile, bool announce);
-    void forget(std::uint64_t generation);
+    void forget(std::uint64_t id);
+    // The handlers of every observer, copied so that one that ends its
+    // observation while being called does not disturb the others.
+    std::vector<std::shared_ptr<Handlers>> currentHandlers() const;
 
     QDBusConnection bus_;
     Logger logger_;
-    std::shared_ptr<Handlers> handlers_;
-    std::uint64_t generation_ = 0;
+    std::map<std::uint64_t, std::shared_ptr<Handlers>> observers_;
+    std::uint64_t nextObserver_ = 0;
     std::shared_ptr<Inhibitor> inhibitor_;
+    bool inhibitorRequested_ = false;  // an Inhibit call is on its way
     bool lowPower_ = false;
 };
 
