@@ -1,5 +1,6 @@
 #pragma once
 
+#include "App/MenuBar/ModuleModels.h"
 #include "Core/MetricFeed.h"
 #include "Providers/BatteryProvider.h"
 #include "Providers/CPUClusterProvider.h"
@@ -28,6 +29,22 @@ struct InsightsFeeds {
     MetricFeed<SensorsProvider>* sensors = nullptr;
     MetricFeed<ProcessProvider>* processList = nullptr;
     MetricFeed<BatteryProvider>* battery = nullptr;
+
+    // The feeds of the app's module models; the battery's only when the
+    // machine has one.
+    static InsightsFeeds from(const ModuleModels& models, bool hasBattery) {
+        InsightsFeeds feeds;
+        feeds.cpu = &models.cpu->feed();
+        feeds.memory = &models.memory->feed();
+        feeds.thermal = &models.silicon.thermal->feed();
+        feeds.clusters = &models.silicon.clusters->feed();
+        feeds.gpu = &models.silicon.gpu->feed();
+        feeds.power = &models.silicon.power->feed();
+        feeds.sensors = &models.silicon.sensors->feed();
+        feeds.processList = &models.processList->feed();
+        feeds.battery = hasBattery ? &models.battery->feed() : nullptr;
+        return feeds;
+    }
 };
 
 }  // namespace quillmere

@@ -11,6 +11,7 @@
 #include "App/MenuBar/DiskModels.h"
 #include "App/MenuBar/ModuleModels.h"
 #include "App/MenuBar/SiliconModels.h"
+#include "App/Recording/InsightsFeeds.h"
 #include "tests/MenuBar/FakeRunningApplications.h"
 #include "tests/MenuBar/ModelTestSupport.h"
 #include "tests/Support/SchedulerHarness.h"
@@ -40,6 +41,26 @@ TEST(ModuleModelsTest, BuildingTheRegistrySamplesNothing) {
 
     ModuleModels copy = models;
     EXPECT_EQ(copy.cpu, models.cpu);
+}
+
+TEST(ModuleModelsTest, TheInsightsControllerListensToTheRegistrysOwnFeeds) {
+    SchedulerHarness harness;
+    ModuleModels models(harness.scheduler, harness.executor,
+                        std::make_shared<testing::FakeRunningApplications>());
+    for (const bool hasBattery : {true, false}) {
+        SCOPED_TRACE(hasBattery);
+        const InsightsFeeds feeds = InsightsFeeds::from(models, hasBattery);
+        EXPECT_EQ(feeds.cpu, &models.cpu->feed());
+        EXPECT_EQ(feeds.memory, &models.memory->feed());
+        EXPECT_EQ(feeds.thermal, &models.silicon.thermal->feed());
+        EXPECT_EQ(feeds.clusters, &models.silicon.clusters->feed());
+        EXPECT_EQ(feeds.gpu, &models.silicon.gpu->feed());
+        EXPECT_EQ(feeds.power, &models.silicon.power->feed());
+        EXPECT_EQ(feeds.sensors, &models.silicon.sensors->feed());
+        EXPECT_EQ(feeds.processList, &models.processList->feed());
+        EXPECT_EQ(feeds.battery, hasBattery ? &models.battery->feed() : nullptr);
+    }
+    EXPECT_TRUE(harness.activeMetrics().empty());
 }
 
 class CompactModelTest : public ::testing::Test {
