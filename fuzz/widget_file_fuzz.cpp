@@ -23,13 +23,35 @@ void check(bool condition) {
     }
 }
 
+// Every sample line ends in its value; labels may hold any text (an insight
+// kind or a name can well contain "inf"), so only the value is looked at.
+bool everySampleIsFinite(std::string_view text) {
+    while (!text.empty()) {
+        const auto end = text.find('\n');
+        const std::string_view line = text.substr(0, end);
+        text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
+        if (line.empty() || line.front() == '#') {
+            continue;
+        }
+        std::string_view value = line.substr(line.rfind(' ') + 1);
+        if (!value.empty() && (value.front() == '+' || value.front() == '-')) {
+            value.remove_prefix(1);
+        }
+        if (value.empty() || value.front() == 'N' || value.front() == 'n' || value.front() == 'I' ||
+            value.front() == 'i') {
+            return false;
+        }
+    }
+    return true;
+}
+
 void useSnapshot(const MetricsSnapshot& snapshot) {
     const auto clean = snapshot.droppingNonFiniteValues();
     // Nothing a decoder accepts may make the publishers fail.
     const auto line = WireCoding::line(clean);
     check(!line.empty() && line.back() == '\n');
     const auto text = PrometheusEncoder::encode(clean.redacted());
-    check(text.find("nan") == std::string::npos && text.find("inf") == std::string::npos);
+    check(everySampleIsFinite(text));
     const auto status = SnapshotText::status(clean);
     check(!status.empty() && status.back() == '\n');
     for (auto section : allSnapshotSections) {
