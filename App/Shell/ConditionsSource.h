@@ -45,10 +45,11 @@ public:
 
     virtual std::unique_ptr<Observation> observe(Handlers handlers) = 0;
     virtual bool isLowPowerModeEnabled() const = 0;
-    // Asks the session whether the screen is locked; `reply` runs once, later.
+    // Asks the session whether the screen is locked; `reply` runs once, at
+    // once or later.
     virtual void readScreenLocked(std::function<void(LockState)> reply) = 0;
-    // Asks once for the lock and activity state at start; `reply` runs once,
-    // later.
+    // Asks for the lock and activity state at start; `reply` runs once, at
+    // once or later.
     virtual void readSessionState(std::function<void(SessionState)> reply) = 0;
 };
 
