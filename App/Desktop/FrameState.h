@@ -9,7 +9,6 @@
 #include "App/MenuBar/ObservableValue.h"
 #include "App/MenuBar/ObserverToken.h"
 #include "App/MenuBar/Observers.h"
-#include "App/MenuBar/WeakObserver.h"
 
 namespace quillmere {
 
@@ -31,8 +30,12 @@ class FrameState : public std::enable_shared_from_this<FrameState<Value>> {
 
 public:
     using Read = std::function<Value()>;
-    // A model's observe operation: registers the observer, returns its token.
-    using ObserveOperation = std::function<ObserverToken(WeakObserver)>;
+    // What the state runs on a model's notice.
+    using Handle = std::function<void(FrameState&)>;
+    // A model's observe operation: registers `handle` bound to the state (it
+    // runs only while the state lives) and returns the token.
+    using ObserveOperation =
+        std::function<ObserverToken(const std::shared_ptr<FrameState>&, Handle)>;
 
     // Reads the initial value at once; revision 0, clean, unbound.
     static std::shared_ptr<FrameState> create(Read read) {
@@ -43,11 +46,19 @@ public:
     FrameState(const FrameState&) = delete;
     FrameState& operator=(const FrameState&) = delete;
 
-    // The observe operation of any model with observe(WeakObserver).
+    // The observe operation of any model with an owner-bound observe.
     template <class Model>
     static ObserveOperation observing(std::shared_ptr<Model> model) {
-        return [model = std::move(model)](WeakObserver observer) {
-            return model->observe(std::move(observer));
+        return [model = std::move(model)](const std::shared_ptr<FrameState>& state, Handle handle) {
+            return model->observe(state, std::move(handle));
+        };
+    }
+    // The observe operation of a bare observer list (kept alive by `owner`).
+    template <class Owner>
+    static ObserveOperation observingList(std::shared_ptr<Owner> owner, Observers& observers) {
+        return [owner = std::move(owner), &observers](const std::shared_ptr<FrameState>& state,
+                                                      Handle handle) {
+            return observers.add(state, std::move(handle));
         };
     }
 
@@ -60,13 +71,12 @@ public:
         std::vector<ObserverToken> tokens;
         tokens.reserve(models.size());
         for (const ObserveOperation& observe : models) {
-            tokens.push_back(observe(WeakObserver::of(
-                this->shared_from_this(), [wake](FrameState& state) {
-                    state.isDirty_ = true;
-                    if (wake) {
-                        wake();
-                    }
-                })));
+            tokens.push_back(observe(this->shared_from_this(), [wake](FrameState& state) {
+                state.isDirty_ = true;
+                if (wake) {
+                    wake();
+                }
+            }));
         }
         token_ = tokens.size() == 1 ? std::move(tokens.front())
                                     : ObserverToken::merging(std::move(tokens));
@@ -92,18 +102,16 @@ public:
     bool isDirty() const { return isDirty_; }
     bool isBound() const { return token_.isLive(); }
 
-    // Told after every refresh, even when the new value equals the old one.
-    ObserverToken observe(WeakObserver observer) {
-        return valueObservers_.add(std::move(observer).bound());
-    }
-    template <class Owner, class Handle>
-    ObserverToken observe(const std::shared_ptr<Owner>& owner, Handle handle) {
-        return observe(WeakObserver::of(owner, std::move(handle)));
+    // Told after every refresh, even when the new value equals the old one,
+    // while the owner lives.
+    template <class Owner, class OwnerHandle>
+    ObserverToken observe(const std::shared_ptr<Owner>& owner, OwnerHandle handle) {
+        return valueObservers_.add(owner, std::move(handle));
     }
 
     // Told when the revision changes.
-    template <class Owner, class Handle>
-    ObserverToken observeRevision(const std::shared_ptr<Owner>& owner, Handle handle) {
+    template <class Owner, class OwnerHandle>
+    ObserverToken observeRevision(const std::shared_ptr<Owner>& owner, OwnerHandle handle) {
         return revision_.observe(owner, std::move(handle));
     }
 

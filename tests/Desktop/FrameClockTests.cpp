@@ -21,8 +21,9 @@ struct CounterModel {
     int value = 0;
     int reads = 0;
     Observers observers;
-    ObserverToken observe(WeakObserver observer) {
-        return observers.add(std::move(observer).bound());
+    template <class Owner, class Handle>
+    ObserverToken observe(const std::shared_ptr<Owner>& owner, Handle handle) {
+        return observers.add(owner, std::move(handle));
     }
     void change() {
         ++value;
