@@ -32,6 +32,10 @@ DesktopSidebar::DesktopSidebar(bool hasBattery, QWidget* parent) : QListWidget(p
     setSpacing(1);
     setFont(Theme::Typography::body());
     setAccessibleName(QStringLiteral("Sections"));
+    // The margins around the rows take the list's own colour.
+    setViewportMargins(8, 8, 8, 8);
+    setBackgroundRole(QPalette::Base);
+    setAutoFillBackground(true);
     for (const auto& group : sidebarGroups()) {
         if (group.title) {
             auto* header = new QListWidgetItem(qs(*group.title), this);
@@ -109,15 +113,21 @@ void DesktopSidebar::paintIcons() {
             continue;
         }
         const auto section = static_cast<DesktopSection>(row->data(sectionRole).toInt());
-        QPixmap pixmap(iconSide * 2, iconSide * 2);
-        pixmap.setDevicePixelRatio(2);
-        pixmap.fill(Qt::transparent);
-        QPainter p(&pixmap);
-        p.setRenderHint(QPainter::Antialiasing);
-        SymbolImages::paint(p, symbol(section), QRectF(0, 1, iconSide, iconSide - 2),
-                            toQColor(DynamicColor::system(&SystemColors::blue)));
-        p.end();
-        row->setIcon(QIcon(pixmap));
+        auto draw = [&](const QColor& color) {
+            QPixmap pixmap(iconSide * 2, iconSide * 2);
+            pixmap.setDevicePixelRatio(2);
+            pixmap.fill(Qt::transparent);
+            QPainter p(&pixmap);
+            p.setRenderHint(QPainter::Antialiasing);
+            SymbolImages::paint(p, symbol(section), QRectF(0, 1, iconSide, iconSide - 2), color);
+            return pixmap;
+        };
+        // The accent on plain rows; the highlighted text colour on the chosen
+        // row, whose background is the accent.
+        QIcon icon;
+        icon.addPixmap(draw(toQColor(DynamicColor::system(&SystemColors::blue))), QIcon::Normal);
+        icon.addPixmap(draw(palette().color(QPalette::HighlightedText)), QIcon::Selected);
+        row->setIcon(icon);
     }
 }
 
