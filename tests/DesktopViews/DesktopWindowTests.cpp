@@ -213,6 +213,20 @@ TEST(QtDesktopWindowTests, HidingAndMinimisingReleaseEveryLease) {
     window->close();
 }
 
+TEST(QtDesktopWindowTests, ASavedFrameWinsOverTheFirstSize) {
+    auto defaults = std::make_shared<InMemoryUserDefaults>();
+    const DesktopWindowSpec spec;
+    {
+        QtDesktopWindow first(spec, {}, defaults);
+        first.show();
+        first.resize(900, 600);
+        first.close();
+    }
+    QtDesktopWindow second(spec, {}, defaults);
+    EXPECT_EQ(second.size(), QSize(900, 600));
+    EXPECT_EQ(second.minimumSize(), QSize(720, 480));
+}
+
 TEST(TimerDisplayLinkTests, RunsOnlyWhileUnpausedAtMostThirtyTimesASecond) {
     int ticks = 0;
     TimerDisplayLink link([&] { ++ticks; }, FrameRateRange{});
