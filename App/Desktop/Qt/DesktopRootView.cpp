@@ -1,0 +1,251 @@
+#include "App/Desktop/Qt/DesktopRootView.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPropertyAnimation>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "App/Desktop/DesktopServices.h"
+#include "App/Desktop/DesktopSession.h"
+#include "App/Desktop/Qt/DesktopSidebar.h"
+#include "App/Desktop/Qt/PlaceholderPage.h"
+#include "App/Recording/HistoryController.h"
+#include "App/Shell/AppSettings.h"
+#include "DesignSystem/Qt/QtColor.h"
+#include "DesignSystem/Qt/ViewEnvironmentProperty.h"
+#include "DesignSystem/Surface.h"
+#include "DesignSystem/Theme.h"
+
+namespace quillmere {
+
+namespace {
+
+// The clear layer over the window while the palette is open: a click on it
+// closes the palette; assistive tools never land on it.
+class PaletteBackdrop final : public QWidget {
+public:
+    PaletteBackdrop(std::function<void()> close, QWidget* parent)
+        : QWidget(parent), close_(std::move(close)) {
+        setAccessibleName(QString());
+        setFocusPolicy(Qt::NoFocus);
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override {
+        // Clicks on the palette itself reach the palette, not this layer.
+        if (childAt(event->position().toPoint()) == nullptr) {
+            close_();
+        }
+    }
+
+private:
+    std::function<void()> close_;
+};
+
+constexpr const char* deleteTitle = "Delete all recorded history?";
+constexpr const char* deleteButton = "Delete History";
+constexpr const char* deleteMessage =
+    "This removes the last 24 hours of history from this Mac. It cannot be undone.";
+
+}  // namespace
+
+QWidget* DesktopRootView::defaultPage(DesktopSection section, DesktopSession&, QWidget* parent) {
+    return new PlaceholderPage(section, parent);
+}
+
+DesktopRootView::DesktopRootView(std::shared_ptr<DesktopSession> session, PageFactory pages,
+                                 PaletteViewFactory paletteView, QWidget* parent)
+    : QWidget(parent),
+      session_(std::move(session)),
+      pages_(pages ? std::move(pages) : PageFactory(&DesktopRootView::defaultPage)),
+      paletteView_(std::move(paletteView)),
+      self_(std::make_shared<DesktopRootView*>(this)) {
+    auto* split = new QHBoxLayout(this);
+    split->setContentsMargins(0, 0, 0, 0);
+    split->setSpacing(0);
+    sidebar_ = new DesktopSidebar(session_->hasBattery(), this);
+    split->addWidget(sidebar_);
+    detail_ = new QWidget(this);
+    detail_->setObjectName(QStringLiteral("detail"));
+    detailLayout_ = new QVBoxLayout(detail_);
+    detailLayout_->setContentsMargins(0, 0, 0, 0);
+    split->addWidget(detail_, 1);
+
+    sidebar_->onSelect = [this](DesktopSection section) { session_->setSelection(section); };
+
+    tokens_.push_back(session_->observe(DesktopSession::Property::selection, self_,
+                                        [](DesktopRootView*& view) {
+                                            view->sidebar_->showSelection(view->session_->selection());
+                                            view->showPage();
+                                        }));
+    tokens_.push_back(session_->observe(DesktopSession::Property::palette, self_,
+                                        [](DesktopRootView*& view) { view->updatePalette(); }));
+    tokens_.push_back(session_->observe(DesktopSession::Property::confirmsHistoryDelete, self_,
+                                        [](DesktopRootView*& view) { view->updateConfirmation(); }));
+    if (const auto& settings = session_->services()->appSettings) {
+        for (auto property : {AppSettings::Property::density, AppSettings::Property::chartPalette}) {
+            tokens_.push_back(settings->observe(property, self_, [](DesktopRootView*& view) {
+                view->applyEnvironment();
+                view->showPage();
+            }));
+        }
+    }
+    applyEnvironment();
+    sidebar_->showSelection(session_->selection());
+    showPage();
+    updatePalette();
+    updateConfirmation();
+}
+
+DesktopRootView::~DesktopRootView() {
+    for (auto& token : tokens_) {
+        token.cancel();
+    }
+    self_.reset();
+}
+
+void DesktopRootView::applyEnvironment() {
+    ViewEnvironment environment;
+    if (const auto& settings = session_->services()->appSettings) {
+        environment.density = settings->density();
+        environment.chartPalette = settings->chartPalette();
+    }
+    setViewEnvironment(*this, environment);
+}
+
+void DesktopRootView::showPage() {
+    // Only the selected page exists: the old one goes before the new one is
+    // made.
+    if (page_) {
+        detailLayout_->removeWidget(page_);
+        delete page_;
+        page_ = nullptr;
+    }
+    page_ = pages_(session_->selection(), *session_, detail_);
+    if (page_) {
+        detailLayout_->addWidget(page_);
+    }
+}
+
+void DesktopRootView::updatePalette() {
+    const auto& palette = session_->palette();
+    if (!palette) {
+        if (overlay_) {
+            QWidget* closing = overlay_;
+            overlay_ = nullptr;
+            if (animatesPalette_ && closing->isVisible()) {
+                auto* effect = new QGraphicsOpacityEffect(closing);
+                closing->setGraphicsEffect(effect);
+                auto* fade = new QPropertyAnimation(effect, "opacity", closing);
+                fade->setDuration(static_cast<int>(Theme::Motion::panelDuration * 1000));
+                fade->setStartValue(1.0);
+                fade->setEndValue(0.0);
+                connect(fade, &QPropertyAnimation::finished, closing, &QObject::deleteLater);
+                closing->setAttribute(Qt::WA_TransparentForMouseEvents);
+                fade->start();
+            } else {
+                // The backdrop may be closing from inside its own click.
+                closing->hide();
+                closing->deleteLater();
+            }
+        }
+        return;
+    }
+    if (overlay_) {
+        overlay_->hide();
+        overlay_->deleteLater();
+    }
+    std::weak_ptr<DesktopSession> weak = session_;
+    auto close = [weak] {
+        if (auto session = weak.lock()) {
+            session->setPalette(nullptr);
+        }
+    };
+    overlay_ = new PaletteBackdrop(close, this);
+    overlay_->setGeometry(rect());
+    if (paletteView_) {
+        if (QWidget* view = paletteView_(*palette, close, overlay_)) {
+            const int width = static_cast<int>(Theme::CommandPalette::width);
+            view->adjustSize();
+            view->setGeometry((overlay_->width() - width) / 2,
+                              static_cast<int>(Theme::CommandPalette::topInset), width,
+                              view->sizeHint().height());
+        }
+    }
+    overlay_->show();
+    overlay_->raise();
+    if (animatesPalette_) {
+        auto* effect = new QGraphicsOpacityEffect(overlay_);
+        overlay_->setGraphicsEffect(effect);
+        auto* fade = new QPropertyAnimation(effect, "opacity", overlay_);
+        fade->setDuration(static_cast<int>(Theme::Motion::panelDuration * 1000));
+        fade->setStartValue(0.0);
+        fade->setEndValue(1.0);
+        // The effect goes once the fade is over, so the palette draws plainly.
+        connect(fade, &QPropertyAnimation::finished, overlay_, [overlay = overlay_] {
+            overlay->setGraphicsEffect(nullptr);
+        });
+        fade->start();
+    }
+}
+
+void DesktopRootView::updateConfirmation() {
+    const auto& history = session_->services()->history;
+    if (!session_->confirmsHistoryDelete() || !history) {
+        // Without history control nothing can be shown; the flag stays as set.
+        return;
+    }
+    if (confirmation_) {
+        return;
+    }
+    auto* box = new QMessageBox(this);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setIcon(QMessageBox::Warning);
+    box->setWindowTitle(QString::fromUtf8(deleteTitle));
+    box->setText(QString::fromUtf8(deleteTitle));
+    box->setInformativeText(QString::fromUtf8(deleteMessage));
+    box->setTextFormat(Qt::PlainText);
+    QPushButton* remove = box->addButton(QString::fromUtf8(deleteButton), QMessageBox::DestructiveRole);
+    box->addButton(QMessageBox::Cancel);
+    box->setDefaultButton(QMessageBox::Cancel);
+    std::weak_ptr<DesktopSession> weakSession = session_;
+    std::weak_ptr<HistoryController> weakHistory = history;
+    connect(box, &QMessageBox::finished, this, [box, remove, weakSession, weakHistory](int) {
+        const bool confirmed = box->clickedButton() == remove;
+        if (auto session = weakSession.lock()) {
+            session->setConfirmsHistoryDelete(false);
+        }
+        if (confirmed) {
+            if (auto controller = weakHistory.lock()) {
+                controller->deleteHistory();
+            }
+        }
+    });
+    confirmation_ = box;
+    box->open();
+}
+
+void DesktopRootView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (overlay_) {
+        overlay_->setGeometry(rect());
+        for (QWidget* child : overlay_->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+            const int width = static_cast<int>(Theme::CommandPalette::width);
+            child->setGeometry((overlay_->width() - width) / 2,
+                               static_cast<int>(Theme::CommandPalette::topInset), width,
+                               child->height());
+        }
+    }
+}
+
+void DesktopRootView::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    // The detail column lies on the window colour; the sidebar draws its own.
+    p.fillRect(detail_->geometry(), toQColor(Theme::Surface::window()));
+}
+
+}  // namespace quillmere

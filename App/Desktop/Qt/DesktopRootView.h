@@ -1,0 +1,82 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "App/Desktop/DesktopSection.h"
+#include "App/MenuBar/ObserverToken.h"
+
+#include <QMessageBox>
+class QVBoxLayout;
+
+namespace quillmere {
+
+class DesktopPalette;
+class DesktopSession;
+class DesktopSidebar;
+
+// The whole content of the desktop window: the sidebar of sections beside
+// the detail area, which holds only the selected section's page on the
+// window colour; over both, while the session has a palette open, a clear
+// backdrop that closes it on a click, with the palette 24 points from the
+// top; and the confirmation for deleting all history while the session asks
+// for it and history control exists. The user's density and chart palette
+// reach every page through the view environment; a change of either rebuilds
+// the open page at once.
+class DesktopRootView final : public QWidget {
+    Q_OBJECT
+
+public:
+    // Makes the page of a section. Sections without a page of their own show
+    // PlaceholderPage, which is also what the default factory makes.
+    using PageFactory = std::function<QWidget*(DesktopSection, DesktopSession&, QWidget* parent)>;
+    // Makes the palette's view with its close action; none leaves the
+    // backdrop alone.
+    using PaletteViewFactory =
+        std::function<QWidget*(DesktopPalette&, std::function<void()> close, QWidget* parent)>;
+
+    explicit DesktopRootView(std::shared_ptr<DesktopSession> session, PageFactory pages = {},
+                             PaletteViewFactory paletteView = {}, QWidget* parent = nullptr);
+    ~DesktopRootView() override;
+
+    DesktopSidebar* sidebar() const { return sidebar_; }
+    // The page shown now; the only page that exists.
+    QWidget* page() const { return page_; }
+    QWidget* paletteOverlay() const { return overlay_; }
+    QMessageBox* historyConfirmation() const { return confirmation_; }
+
+    // Whether the palette fades in and out (off with the desktop's reduced
+    // motion).
+    void setAnimatesPalette(bool animates) { animatesPalette_ = animates; }
+
+    static QWidget* defaultPage(DesktopSection section, DesktopSession& session, QWidget* parent);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void applyEnvironment();
+    void showPage();
+    void updatePalette();
+    void updateConfirmation();
+
+    std::shared_ptr<DesktopSession> session_;
+    PageFactory pages_;
+    PaletteViewFactory paletteView_;
+    std::shared_ptr<DesktopRootView*> self_;
+    std::vector<ObserverToken> tokens_;
+    DesktopSidebar* sidebar_ = nullptr;
+    QWidget* detail_ = nullptr;
+    QVBoxLayout* detailLayout_ = nullptr;
+    QWidget* page_ = nullptr;
+    QWidget* overlay_ = nullptr;
+    QPointer<QMessageBox> confirmation_;
+    bool animatesPalette_ = true;
+};
+
+}  // namespace quillmere

@@ -1,0 +1,109 @@
+#include "App/Desktop/Qt/HeatStrip.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <cmath>
+
+#include "App/Desktop/HeatStripLayout.h"
+#include "App/MenuBar/Qt/LegendSwatch.h"
+#include "App/MenuBar/Qt/PopoverText.h"
+#include "DesignSystem/ChartPalette.h"
+#include "DesignSystem/Qt/ApplicationAppearance.h"
+#include "DesignSystem/Qt/QtColor.h"
+#include "DesignSystem/Qt/Typography.h"
+#include "DesignSystem/Qt/ViewEnvironmentProperty.h"
+#include "DesignSystem/Surface.h"
+
+namespace quillmere {
+
+namespace {
+
+QColor withOpacity(QColor color, double opacity) {
+    color.setAlphaF(static_cast<float>(color.alphaF() * opacity));
+    return color;
+}
+
+}  // namespace
+
+HeatStrip::HeatStrip(std::vector<float> values, std::optional<std::vector<CoreKind>> kinds,
+                     Theme::Metric hue, QWidget* parent)
+    : QWidget(parent), hue_(hue) {
+    setAccessibleName(QString::fromStdString(HeatStripLayout::spokenLabel()));
+    setValues(std::move(values), std::move(kinds));
+}
+
+void HeatStrip::setValues(std::vector<float> values, std::optional<std::vector<CoreKind>> kinds) {
+    values_ = std::move(values);
+    kinds_ = std::move(kinds);
+    setAccessibleDescription(
+        QString::fromStdString(HeatStripLayout::spokenSummary(values_, kinds_)));
+    updateGeometry();
+    update();
+}
+
+double HeatStrip::legendHeight() const {
+    if (HeatStripLayout::legend(values_, kinds_).empty()) {
+        return 0;
+    }
+    return HeatStripLayout::legendSpacing + PopoverText::lineHeight(Theme::Typography::caption());
+}
+
+QSize HeatStrip::sizeHint() const {
+    return {240, 40 + static_cast<int>(std::ceil(legendHeight()))};
+}
+
+QSize HeatStrip::minimumSizeHint() const {
+    return {40, 12 + static_cast<int>(std::ceil(legendHeight()))};
+}
+
+void HeatStrip::paintEvent(QPaintEvent*) {
+    const Appearance appearance = ApplicationAppearance::current();
+    const Theme::ChartPalette palette = viewEnvironment(this).chartPalette;
+    const QColor hue = toQColor(Theme::hue(palette, hue_), appearance);
+    const QColor track = toQColor(Theme::Surface::track(), appearance);
+
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    const double canvasHeight = std::max(0.0, height() - legendHeight());
+    const auto cells = HeatStripLayout::layoutCells(values_, kinds_, width(), canvasHeight);
+    // Layout y grows upwards from the canvas's bottom edge.
+    auto toRect = [canvasHeight](const LayoutRect& r) {
+        return QRectF(r.x, canvasHeight - r.maxY(), r.width, r.height);
+    };
+    for (const auto& cell : cells.cells) {
+        QPainterPath trackPath;
+        trackPath.addRoundedRect(toRect(cell.track), cells.cornerRadius, cells.cornerRadius);
+        p.fillPath(trackPath, track);
+        if (cell.fill) {
+            QPainterPath fillPath;
+            fillPath.addRoundedRect(toRect(*cell.fill), cells.cornerRadius, cells.cornerRadius);
+            p.fillPath(fillPath, withOpacity(hue, cell.fillOpacity));
+        }
+    }
+
+    const auto legend = HeatStripLayout::legend(values_, kinds_);
+    if (legend.empty()) {
+        return;
+    }
+    const QFont& font = Theme::Typography::caption();
+    const QFontMetricsF metrics(font);
+    p.setFont(font);
+    const double lineHeight = PopoverText::lineHeight(font);
+    const double top = canvasHeight + HeatStripLayout::legendSpacing;
+    double x = 0;
+    for (const auto& entry : legend) {
+        const QRectF swatch(x, top + (lineHeight - LegendSwatch::side) / 2, LegendSwatch::side,
+                            LegendSwatch::side);
+        LegendSwatch::paint(p, swatch, withOpacity(hue, entry.opacity));
+        x += LegendSwatch::side + HeatStripLayout::legendSwatchSpacing;
+        const QString text = QString::fromStdString(entry.text);
+        p.setPen(PopoverText::color(PopoverText::Tone::secondary, appearance));
+        p.drawText(QPointF(x, top + metrics.ascent() + (lineHeight - metrics.height()) / 2), text);
+        x += metrics.horizontalAdvance(text) + HeatStripLayout::legendEntrySpacing;
+    }
+}
+
+}  // namespace quillmere

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QWidget>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "App/MenuBar/Qt/StatBlocks.h"
+
+namespace quillmere {
+
+// Label and value rows, spaced by the density's row spacing. With swatches
+// (SwatchedStats) each row starts with its legend swatch.
+class PageStats final : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit PageStats(const std::vector<std::pair<std::string, std::string>>& rows,
+                       QWidget* parent = nullptr);
+};
+
+class SwatchedStats final : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit SwatchedStats(const std::vector<StatBlocks::Item>& rows, QWidget* parent = nullptr);
+};
+
+}  // namespace quillmere

@@ -1,0 +1,54 @@
+#include "App/Desktop/Qt/RingGauge.h"
+
+#include <QPainter>
+
+#include "App/Desktop/ModulePageLayout.h"
+#include "App/MenuBar/Qt/PopoverText.h"
+#include "DesignSystem/Qt/ApplicationAppearance.h"
+#include "DesignSystem/Qt/QtColor.h"
+#include "DesignSystem/Qt/Typography.h"
+#include "DesignSystem/Surface.h"
+
+namespace quillmere {
+
+RingGauge::RingGauge(std::optional<float> fraction, DynamicColor color, std::string label,
+                     std::string title, double lineWidth, QWidget* parent)
+    : QWidget(parent),
+      fraction_(fraction),
+      color_(std::move(color)),
+      label_(std::move(label)),
+      lineWidth_(lineWidth) {
+    const auto spoken = ModulePageLayout::ringGaugeSpoken(label_, title);
+    setAccessibleName(QString::fromStdString(spoken.label));
+    setAccessibleDescription(QString::fromStdString(spoken.value));
+}
+
+QSize RingGauge::sizeHint() const {
+    return {72, 72};
+}
+
+void RingGauge::paintEvent(QPaintEvent*) {
+    const Appearance appearance = ApplicationAppearance::current();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const double side = std::min(width(), height()) - lineWidth_;
+    const QRectF circle((width() - side) / 2, (height() - side) / 2, side, side);
+    QPen track(toQColor(Theme::Surface::track(), appearance), lineWidth_);
+    track.setCapStyle(Qt::FlatCap);
+    track.setJoinStyle(Qt::MiterJoin);
+    p.setPen(track);
+    p.drawEllipse(circle);
+    const double trim = ModulePageLayout::ringTrim(fraction_);
+    if (trim > 0) {
+        QPen arc(toQColor(color_, appearance), lineWidth_);
+        arc.setCapStyle(Qt::RoundCap);
+        p.setPen(arc);
+        // From the top, clockwise; Qt counts sixteenths of a degree anticlockwise.
+        p.drawArc(circle, 90 * 16, -static_cast<int>(std::round(trim * 360 * 16)));
+    }
+    p.setPen(PopoverText::color(PopoverText::Tone::primary, appearance));
+    p.setFont(PopoverText::monospacedDigits(Theme::Typography::headline()));
+    p.drawText(QRectF(rect()), Qt::AlignCenter, QString::fromStdString(label_));
+}
+
+}  // namespace quillmere

@@ -1,0 +1,111 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "App/Desktop/DesktopSession.h"
+#include "App/Recording/HistoryController.h"
+#include "App/Shell/AppSettings.h"
+#include "App/Shell/InMemoryUserDefaults.h"
+#include "Core/MetricError.h"
+#include "tests/Desktop/FakeDisplayLink.h"
+#include "tests/Desktop/LeaseJournal.h"
+#include "tests/MenuBar/FakeRunningApplications.h"
+#include "tests/Support/SchedulerHarness.h"
+
+namespace quillmere::testing {
+
+// An overview whose visible tiles the test sets.
+class FakeOverviewTiles final : public OverviewTiles {
+public:
+    std::vector<DashboardModule> modules{DashboardModule::cpu};
+    std::function<void()> onChange;
+
+    std::vector<DashboardModule> visibleModules() const override { return modules; }
+    void setOnChange(std::function<void()> callback) override { onChange = std::move(callback); }
+    // A saved change of the tiles.
+    void change(std::vector<DashboardModule> next) {
+        modules = std::move(next);
+        if (onChange) {
+            onChange();
+        }
+    }
+};
+
+class FakePalette final : public DesktopPalette {
+public:
+    explicit FakePalette(bool includeDebug) : includeDebug(includeDebug) {}
+    bool includeDebug;
+};
+
+class RecordingDockPresence final : public DockPresence {
+public:
+    void windowOpened() override { calls.push_back("opened"); }
+    void windowClosed() override { calls.push_back("closed"); }
+    std::vector<std::string> calls;
+};
+
+// A desktop session over the real models on a manual scheduler, leases
+// journalled, the wall clock fixed, a fake display link.
+struct SessionFixture {
+    SchedulerHarness harness;
+    ModuleModels models{harness.scheduler, harness.executor,
+                        std::make_shared<FakeRunningApplications>()};
+    std::shared_ptr<FakeOverviewTiles> overview = std::make_shared<FakeOverviewTiles>();
+    std::shared_ptr<InMemoryUserDefaults> defaults = std::make_shared<InMemoryUserDefaults>();
+    std::shared_ptr<AppSettings> settings = std::make_shared<AppSettings>(defaults);
+    std::shared_ptr<RecordingDockPresence> dock = std::make_shared<RecordingDockPresence>();
+    std::shared_ptr<DesktopServices> services =
+        std::make_shared<DesktopServices>(settings, nullptr, dock, nullptr);
+    std::shared_ptr<LeaseJournal> journal = std::make_shared<LeaseJournal>();
+    FakeDisplayLinkSource links{harness.executor};
+    DesktopSession::Date now = DesktopSession::Date(std::chrono::hours(24 * 365 * 50));
+    int reasons = 0;
+
+    SessionFixture() {
+        services->makePalette = [](DesktopSession&, bool includeDebug) {
+            return std::make_shared<FakePalette>(includeDebug);
+        };
+    }
+
+    void withHistory() {
+        HistoryController::Dependencies d;
+        d.settings = settings;
+        d.scheduler = harness.scheduler;
+        d.main = harness.executor;
+        d.timerFactory = harness.timers;
+        d.loopQueue = harness.executor;
+        d.eraseQueue = harness.executor;
+        services->history = std::make_shared<HistoryController>(std::move(d));
+    }
+
+    DesktopSession::Environment environment() {
+        DesktopSession::Environment e;
+        e.now = [this] { return now; };
+        e.acquire = LeaseJournal::acquirer(journal);
+        return e;
+    }
+
+    std::shared_ptr<DesktopSession> makeSession(std::shared_ptr<FrameClock> clock = nullptr) {
+        if (!clock) {
+            clock = FrameClock::create(harness.executor);
+            clock->attach(links);
+        }
+        return DesktopSession::create(models, overview, services, true, defaults, clock,
+                                      environment());
+    }
+
+    // A reading that makes the feed model tell its observers.
+    template <class Model>
+    void notify(Model& model) {
+        using Reading = typename std::remove_reference_t<decltype(model.feed())>::Reading;
+        model.feed().receive(
+            Reading::unavailable(MetricError::unavailable("reason " + std::to_string(++reasons))));
+    }
+};
+
+}  // namespace quillmere::testing

@@ -1,0 +1,69 @@
+#include <QApplication>
+
+#include <memory>
+#include <string>
+
+#include "App/Desktop/Qt/DesktopRootView.h"
+#include "tests/Desktop/SessionFixture.h"
+#include "tests/SupportQt/Gallery.h"
+
+namespace quillmere {
+namespace {
+
+// The window's content over a session of its own; the fixture lives as long
+// as the view.
+class WindowSubject final : public QWidget {
+public:
+    WindowSubject(DesktopSection section, Theme::Density density, bool hasBattery) {
+        fixture_.settings->setDensity(density);
+        auto clock = FrameClock::create(fixture_.harness.executor);
+        clock->attach(fixture_.links);
+        session_ = DesktopSession::create(fixture_.models, fixture_.overview, fixture_.services,
+                                          hasBattery, fixture_.defaults, clock,
+                                          fixture_.environment());
+        session_->setSelection(section);
+        root_ = new DesktopRootView(session_, {}, {}, this);
+        root_->setAnimatesPalette(false);
+        resize(1100, 720);
+        root_->resize(size());
+        setAttribute(Qt::WA_DontShowOnScreen);
+        show();
+        QApplication::processEvents();
+    }
+    ~WindowSubject() override {
+        delete root_;
+        session_->tearDown();
+    }
+
+private:
+    testing::SessionFixture fixture_;
+    std::shared_ptr<DesktopSession> session_;
+    DesktopRootView* root_;
+};
+
+gallery::MakeSubject window(DesktopSection section, Theme::Density density, bool hasBattery = true) {
+    return [=](const gallery::Context&) {
+        return gallery::Subject{std::make_unique<WindowSubject>(section, density, hasBattery)};
+    };
+}
+
+struct Registrations {
+    std::vector<gallery::Registration> entries;
+    Registrations() {
+        for (DesktopSection section : allDesktopSections) {
+            for (auto density : Theme::allDensities) {
+                entries.emplace_back("DesktopWindow",
+                                     "window-" + std::string(rawValue(section)) + "-" +
+                                         std::string(Theme::rawValue(density)),
+                                     window(section, density));
+            }
+        }
+        entries.emplace_back("DesktopWindow", "window-battery-without-battery",
+                             window(DesktopSection::battery, Theme::Density::comfortable, false));
+    }
+};
+
+const Registrations registrations;
+
+}  // namespace
+}  // namespace quillmere

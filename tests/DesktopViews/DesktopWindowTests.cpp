@@ -1,0 +1,245 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QWindow>
+
+#include <memory>
+
+#include "App/Desktop/DesktopWindowController.h"
+#include "App/Desktop/Qt/DesktopRootView.h"
+#include "App/Desktop/Qt/DesktopSidebar.h"
+#include "App/Desktop/Qt/PlaceholderPage.h"
+#include "App/Desktop/Qt/QtDesktopWindow.h"
+#include "App/Desktop/Qt/TimerDisplayLink.h"
+#include "DesignSystem/Qt/ViewEnvironmentProperty.h"
+#include "tests/Desktop/SessionFixture.h"
+
+namespace quillmere {
+namespace {
+
+using testing::SessionFixture;
+
+struct RootFixture : SessionFixture {
+    std::shared_ptr<DesktopSession> session;
+    std::unique_ptr<DesktopRootView> root;
+
+    explicit RootFixture(bool hasBattery = true) {
+        auto clock = FrameClock::create(harness.executor);
+        clock->attach(links);
+        session = DesktopSession::create(models, overview, services, hasBattery, defaults, clock,
+                                         environment());
+    }
+    void makeRoot() {
+        root = std::make_unique<DesktopRootView>(session);
+        root->setAnimatesPalette(false);
+        root->resize(1100, 720);
+    }
+    ~RootFixture() {
+        root.reset();
+        session->tearDown();
+    }
+};
+
+TEST(DesktopRootViewTests, EverySectionShowsOnlyItsPage) {
+    RootFixture f;
+    f.makeRoot();
+    for (DesktopSection section : allDesktopSections) {
+        SCOPED_TRACE(std::string(rawValue(section)));
+        f.session->setSelection(section);
+        const auto pages = f.root->findChildren<PlaceholderPage*>();
+        ASSERT_EQ(pages.size(), 1) << "the old page is gone";
+        EXPECT_EQ(pages.front(), f.root->page());
+        EXPECT_EQ(pages.front()->section(), section);
+        EXPECT_TRUE(f.root->sidebar()->itemFor(section)->isSelected());
+    }
+}
+
+TEST(DesktopRootViewTests, SidebarRowsAndHeaders) {
+    struct Case {
+        bool hasBattery;
+        QString batteryRow;
+    };
+    for (const Case& c : {Case{true, "Battery & Power"}, Case{false, "Power"}}) {
+        SCOPED_TRACE(c.hasBattery);
+        RootFixture f(c.hasBattery);
+        f.makeRoot();
+        DesktopSidebar* sidebar = f.root->sidebar();
+        EXPECT_EQ(sidebar->width(), 200);
+        EXPECT_EQ(sidebar->itemFor(DesktopSection::battery)->text(), c.batteryRow);
+        QStringList headers;
+        for (int i = 0; i < sidebar->count(); ++i) {
+            if (!(sidebar->item(i)->flags() & Qt::ItemIsSelectable)) {
+                headers << sidebar->item(i)->text();
+            }
+        }
+        EXPECT_EQ(headers, (QStringList{"Modules", "Activity"}));
+        // The placeholder names the section in full whatever the machine has.
+        f.session->setSelection(DesktopSection::battery);
+        EXPECT_EQ(f.root->page()->accessibleName(), "Battery & Power");
+    }
+}
+
+TEST(DesktopRootViewTests, ChoosingNothingKeepsTheSection) {
+    RootFixture f;
+    f.makeRoot();
+    DesktopSidebar* sidebar = f.root->sidebar();
+    sidebar->itemFor(DesktopSection::memory)->setSelected(true);
+    EXPECT_EQ(f.session->selection(), DesktopSection::memory);
+    QWidget* page = f.root->page();
+    sidebar->clearSelection();
+    EXPECT_EQ(f.session->selection(), DesktopSection::memory);
+    EXPECT_TRUE(sidebar->itemFor(DesktopSection::memory)->isSelected());
+    EXPECT_EQ(f.root->page(), page) << "the page was not rebuilt";
+}
+
+TEST(DesktopRootViewTests, ArrowKeysSkipTheHeaders) {
+    RootFixture f;
+    f.makeRoot();
+    f.root->show();
+    DesktopSidebar* sidebar = f.root->sidebar();
+    sidebar->setFocus();
+    QTest::keyClick(sidebar, Qt::Key_Down);
+    EXPECT_EQ(f.session->selection(), DesktopSection::cpu);
+    f.session->setSelection(DesktopSection::battery);
+    QTest::keyClick(sidebar, Qt::Key_Down);
+    EXPECT_EQ(f.session->selection(), DesktopSection::processes);
+    QTest::keyClick(sidebar, Qt::Key_Up);
+    EXPECT_EQ(f.session->selection(), DesktopSection::battery);
+}
+
+TEST(DesktopRootViewTests, ABackdropClickClosesThePalette) {
+    RootFixture f;
+    f.makeRoot();
+    f.root->show();
+    EXPECT_EQ(f.root->paletteOverlay(), nullptr);
+    f.session->openPalette(false);
+    ASSERT_NE(f.root->paletteOverlay(), nullptr);
+    EXPECT_EQ(f.root->paletteOverlay()->geometry(), f.root->rect());
+    QTest::mouseClick(f.root->paletteOverlay(), Qt::LeftButton, {}, QPoint(900, 600));
+    EXPECT_EQ(f.session->palette(), nullptr);
+    EXPECT_EQ(f.root->paletteOverlay(), nullptr);
+}
+
+TEST(DesktopRootViewTests, HistoryDeleteConfirmation) {
+    {
+        SCOPED_TRACE("without history control nothing shows");
+        RootFixture f;
+        f.makeRoot();
+        f.session->setConfirmsHistoryDelete(true);
+        EXPECT_EQ(f.root->historyConfirmation(), nullptr);
+    }
+    {
+        SCOPED_TRACE("cancelling clears the flag");
+        RootFixture f;
+        f.withHistory();
+        f.makeRoot();
+        f.session->setConfirmsHistoryDelete(true);
+        QMessageBox* box = f.root->historyConfirmation();
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->text(), "Delete all recorded history?");
+        EXPECT_EQ(box->informativeText(),
+                  "This removes the last 24 hours of history from this Mac. It cannot be undone.");
+        bool hasDelete = false;
+        for (QAbstractButton* button : box->buttons()) {
+            hasDelete |= button->text() == "Delete History" &&
+                         box->buttonRole(button) == QMessageBox::DestructiveRole;
+        }
+        EXPECT_TRUE(hasDelete);
+        box->button(QMessageBox::Cancel)->click();
+        EXPECT_FALSE(f.session->confirmsHistoryDelete());
+    }
+}
+
+TEST(DesktopRootViewTests, DensityChangeRestylesTheOpenPage) {
+    RootFixture f;
+    f.makeRoot();
+    QPointer<QWidget> before = f.root->page();
+    f.settings->setDensity(Theme::Density::compact);
+    EXPECT_TRUE(before.isNull()) << "the page was rebuilt";
+    EXPECT_EQ(viewEnvironment(f.root->page()).density, Theme::Density::compact);
+    f.settings->setChartPalette(Theme::ChartPalette::monochrome);
+    EXPECT_EQ(viewEnvironment(f.root->page()).chartPalette, Theme::ChartPalette::monochrome);
+}
+
+struct WindowFixture : SessionFixture {
+    std::shared_ptr<QtDesktopWindowFactory> factory =
+        std::make_shared<QtDesktopWindowFactory>(defaults);
+    std::shared_ptr<DesktopWindowController> controller = DesktopWindowController::create(
+        services, overview, models, false, defaults, harness.executor, factory, environment());
+};
+
+TEST(QtDesktopWindowTests, OpensAtItsSizeWithTheSectionAsTitle) {
+    WindowFixture f;
+    f.controller->show(DesktopSection::battery);
+    auto* window = dynamic_cast<QtDesktopWindow*>(f.controller->window());
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->size(), QSize(1100, 720));
+    EXPECT_EQ(window->minimumSize(), QSize(720, 480));
+    EXPECT_EQ(window->windowTitle(), "Power");
+    ASSERT_NE(window->rootView(), nullptr);
+    f.controller->show(DesktopSection::cpu);
+    EXPECT_EQ(window->windowTitle(), "CPU");
+    window->close();
+    EXPECT_EQ(window->centralWidget(), nullptr) << "closing drops the content";
+    EXPECT_TRUE(f.defaults->data("DesktopWindow").has_value()) << "the frame is saved";
+}
+
+TEST(QtDesktopWindowTests, HidingAndMinimisingReleaseEveryLease) {
+    WindowFixture f;
+    f.controller->show(DesktopSection::cpu);
+    auto* window = dynamic_cast<QtDesktopWindow*>(f.controller->window());
+    auto held = [&] { return f.controller->session()->leases().held(); };
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    f.controller->updateVisibility();
+    ASSERT_FALSE(held().empty()) << "a visible window samples its section";
+
+    window->showMinimized();
+    QApplication::processEvents();
+    EXPECT_TRUE(held().empty());
+
+    f.controller->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    f.controller->updateVisibility();
+    EXPECT_FALSE(held().empty());
+
+    window->hide();
+    QApplication::processEvents();
+    EXPECT_TRUE(held().empty());
+    window->close();
+}
+
+TEST(QtDesktopWindowTests, ASavedFrameWinsOverTheFirstSize) {
+    auto defaults = std::make_shared<InMemoryUserDefaults>();
+    const DesktopWindowSpec spec;
+    {
+        QtDesktopWindow first(spec, {}, defaults);
+        first.show();
+        first.resize(900, 600);
+        first.close();
+    }
+    QtDesktopWindow second(spec, {}, defaults);
+    EXPECT_EQ(second.size(), QSize(900, 600));
+    EXPECT_EQ(second.minimumSize(), QSize(720, 480));
+}
+
+TEST(TimerDisplayLinkTests, RunsOnlyWhileUnpausedAtMostThirtyTimesASecond) {
+    int ticks = 0;
+    TimerDisplayLink link([&] { ++ticks; }, FrameRateRange{});
+    EXPECT_TRUE(link.isPaused());
+    EXPECT_GE(link.intervalMilliseconds(), 34);
+    link.setPaused(false);
+    EXPECT_FALSE(link.isPaused());
+    link.invalidate();
+    EXPECT_TRUE(link.isPaused());
+    link.setPaused(false);
+    EXPECT_TRUE(link.isPaused()) << "an invalidated link stays stopped";
+    EXPECT_EQ(ticks, 0);
+}
+
+}  // namespace
+}  // namespace quillmere

@@ -1,0 +1,165 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <memory>
+
+#include <QPointer>
+
+#include "App/Desktop/Qt/CardRow.h"
+#include "App/Desktop/Qt/HeroRow.h"
+#include "App/Desktop/Qt/ModuleChart.h"
+#include "App/Desktop/Qt/HeatStrip.h"
+#include "App/Desktop/Qt/InlineNotice.h"
+#include "App/Desktop/Qt/MainChartCard.h"
+#include "App/Desktop/Qt/ModulePage.h"
+#include "App/Desktop/Qt/PageCard.h"
+#include "App/Desktop/Qt/PressureIndicator.h"
+#include "App/Desktop/Qt/RingGauge.h"
+#include "App/MenuBar/Qt/HeroValue.h"
+#include "App/MenuBar/Qt/UnavailableNotice.h"
+#include "DesignSystem/Qt/ViewEnvironmentProperty.h"
+
+namespace quillmere {
+namespace {
+
+// A page shown offscreen in a host of a density, laid out for real.
+struct PageHost {
+    QWidget host;
+    explicit PageHost(Theme::Density density = Theme::Density::comfortable) {
+        ViewEnvironment environment;
+        environment.density = density;
+        setViewEnvironment(host, environment);
+        auto* layout = new QVBoxLayout(&host);
+        layout->setContentsMargins(0, 0, 0, 0);
+        host.setAttribute(Qt::WA_DontShowOnScreen);
+    }
+    void show(QWidget* page, QSize size) {
+        host.layout()->addWidget(page);
+        host.resize(size);
+        host.show();
+        QApplication::processEvents();
+    }
+};
+
+TEST(PageViewsTests, CardRowsFollowThePageWidth) {
+    struct Case {
+        int width;
+        Theme::Density density;
+        bool sideBySide;
+    };
+    const Case cases[] = {
+        {792, Theme::Density::comfortable, true},
+        {791, Theme::Density::comfortable, false},
+        {784, Theme::Density::compact, true},
+        {783, Theme::Density::compact, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.width);
+        PageHost host(c.density);
+        auto* page = new PageContainer(&host.host);
+        auto* row = new CardRow(true, new PageCard(std::string("A"), nullptr),
+                                new PageCard(std::string("B"), nullptr), &host.host);
+        page->addBlock(row);
+        EXPECT_EQ(row->arrangement(), PageLayout::CardRowArrangement::stacked)
+            << "narrow before the first measurement";
+        host.show(page, QSize(c.width, 600));
+        EXPECT_EQ(page->environment().isWide, c.sideBySide);
+        EXPECT_EQ(page->environment().viewportHeight, 600);
+        EXPECT_EQ(row->arrangement(), c.sideBySide
+                                          ? PageLayout::CardRowArrangement::sideBySideEqualHeights
+                                          : PageLayout::CardRowArrangement::stacked);
+    }
+}
+
+TEST(PageViewsTests, CardTitleRows) {
+    EXPECT_FALSE(PageCard(std::nullopt, nullptr).hasTitleRow());
+    PageCard accessoryOnly(std::nullopt, nullptr, new QWidget);
+    EXPECT_TRUE(accessoryOnly.hasTitleRow());
+    EXPECT_EQ(accessoryOnly.accessibleName(), "");
+    EXPECT_EQ(PageCard(std::string("Cores"), nullptr).accessibleName(), "Cores");
+}
+
+TEST(PageViewsTests, MainChartHeightFollowsTheViewport) {
+    struct Case {
+        int height;
+        Theme::Density density;
+        int chart;
+    };
+    const Case cases[] = {
+        {1000, Theme::Density::comfortable, 280},
+        {300, Theme::Density::comfortable, 160},
+        {1000, Theme::Density::compact, 224},
+        {300, Theme::Density::compact, 128},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.height);
+        PageHost host(c.density);
+        auto* page = new PageContainer(&host.host);
+        auto* card = new MainChartCard(ChartSpec{}, 0, "Last 5 Minutes", 300, &host.host);
+        page->addBlock(card);
+        host.show(page, QSize(900, c.height));
+        EXPECT_EQ(card->chart()->height(), c.chart);
+    }
+}
+
+TEST(PageViewsTests, ModulePageShowsTheReasonAlone) {
+    PageHost host;
+    ModulePage::Content content;
+    content.summary.title = "GPU & Neural Engine";
+    content.summary.unavailableReason = "No GPU statistics";
+    content.kpis = {{"Busy", "12%", std::nullopt}};
+    content.chart = ChartSpec{};
+    QPointer<QWidget> detail = new QWidget;
+    auto* page = new ModulePage(std::move(content), detail, &host.host);
+    host.show(page, QSize(900, 600));
+    EXPECT_EQ(page->findChildren<UnavailableNotice*>().size(), 1);
+    EXPECT_EQ(page->findChildren<HeroValue*>().size(), 0);
+    EXPECT_EQ(page->chartCard(), nullptr);
+    EXPECT_TRUE(detail.isNull()) << "the detail is not shown";
+}
+
+TEST(PageViewsTests, NarrowHeroRowsPutTheKeyFiguresBelow) {
+    for (int width : {900, 320}) {
+        SCOPED_TRACE(width);
+        PageHost host;
+        ModulePage::Content content;
+        content.summary.title = "CPU";
+        content.summary.hero = DisplayValue::fromFraction(0.4f);
+        content.heroes = std::vector<HeroItem>{{std::string("Total"), DisplayValue::fromFraction(0.4f), {}},
+                                               {std::string("Busiest"), DisplayValue::fromFraction(0.9f), {}}};
+        content.kpis = {{"User", "31%", std::nullopt}, {"System", "11%", std::nullopt},
+                        {"Load", "3.42", std::nullopt}};
+        auto* page = new ModulePage(std::move(content), nullptr, &host.host);
+        host.show(page, QSize(width, 600));
+        EXPECT_EQ(page->heroRow()->isWide(), width == 900);
+    }
+}
+
+TEST(PageViewsTests, SpokenSummaries) {
+    HeatStrip strip({0.5f, 0.25f}, std::vector{CoreKind::performance, CoreKind::efficiency},
+                    Theme::Metric::cpu);
+    EXPECT_EQ(strip.accessibleName(), "Per-core load");
+    EXPECT_EQ(strip.accessibleDescription(),
+              "1 performance core, average 50 percent; 1 efficiency core, average 25 percent");
+    PressureIndicator pressure(std::nullopt);
+    EXPECT_EQ(pressure.accessibleName(), "Memory pressure");
+    EXPECT_EQ(pressure.accessibleDescription(), "Unknown");
+    RingGauge untitled(std::nullopt, DynamicColor::fixed({0, 0, 1, 1}), "42%", "", 8);
+    EXPECT_EQ(untitled.accessibleName(), "42%");
+    EXPECT_EQ(untitled.accessibleDescription(), "");
+}
+
+TEST(PageViewsTests, InlineNoticeButtonNeedsTitleAndAction) {
+    EXPECT_EQ(InlineNotice("Paused", "pause.circle", std::string("Resume"), {}).button(), nullptr);
+    int runs = 0;
+    InlineNotice notice("Paused", "pause.circle", std::string("Resume"), [&] { ++runs; });
+    ASSERT_NE(notice.button(), nullptr);
+    notice.button()->click();
+    EXPECT_EQ(runs, 1);
+}
+
+}  // namespace
+}  // namespace quillmere
