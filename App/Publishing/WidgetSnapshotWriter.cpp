@@ -163,6 +163,7 @@ void WidgetSnapshotWriter::startLoop() {
 
 void WidgetSnapshotWriter::stopLoop() {
     loopSleep_.cancel();
+    loopCancellation_.cancel();
     loop_.reset();
     trend_ = TrendSamples{};
     lastDisplay_.reset();
@@ -208,23 +209,26 @@ void WidgetSnapshotWriter::writeOnce(std::uint64_t loop, std::function<void()> d
         done();
         return;
     }
-    SnapshotRequest request;
+    SnapshotSource::Request request;
     request.sections = widgetSnapshotSections();
     request.interval = timing_.interval;
     request.maxAge = timing_.interval + 10s;
     request.timeout = timing_.timeout;
     request.hold = timing_.interval + 15s;
     const std::weak_ptr<WidgetSnapshotWriter> weak = weak_from_this();
-    snapshots_->snapshot(std::move(request),
-                         [weak, loop, done = std::move(done)](MetricsSnapshot snapshot) {
-                             auto self = weak.lock();
-                             // A loop stopped meanwhile drops what it waited for.
-                             if (!self || !self->isCurrentLoop(loop)) {
-                                 return;
-                             }
-                             self->finishWrite(snapshot);
-                             done();
-                         });
+    loopCancellation_ = WaitCancellation();
+    snapshots_->snapshot(
+        request,
+        [weak, loop, done = std::move(done)](MetricsSnapshot snapshot) {
+            auto self = weak.lock();
+            // A loop stopped meanwhile drops what it waited for.
+            if (!self || !self->isCurrentLoop(loop)) {
+                return;
+            }
+            self->finishWrite(snapshot);
+            done();
+        },
+        loopCancellation_);
 }
 
 void WidgetSnapshotWriter::finishWrite(const MetricsSnapshot& snapshot) {

@@ -132,6 +132,7 @@ private:
     std::optional<std::uint64_t> loop_;
     std::uint64_t nextLoop_ = 0;
     DelayedTaskHandle loopSleep_;
+    WaitCancellation loopCancellation_;  // ends a tick's wait when the loop stops
     std::optional<std::uint64_t> presenceTask_;
     std::uint64_t nextPresence_ = 0;
     DelayedTaskHandle presenceSleep_;

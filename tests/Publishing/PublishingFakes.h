@@ -15,22 +15,25 @@ namespace quillmere::testing {
 class FakeSnapshotSource final : public SnapshotSource {
 public:
     struct Pending {
-        SnapshotRequest request;
+        Request request;
         std::function<void(MetricsSnapshot)> done;
+        WaitCancellation cancellation;
     };
     struct PendingReading {
         Duration timeout;
         Duration hold;
         std::function<void(ExplainText::Reading)> done;
+        WaitCancellation cancellation;
     };
 
-    void snapshot(SnapshotRequest request, std::function<void(MetricsSnapshot)> done) override {
+    void snapshot(const Request& request, std::function<void(MetricsSnapshot)> done,
+                  WaitCancellation cancellation) override {
         requests.push_back(request);
-        pending.push_back({std::move(request), std::move(done)});
+        pending.push_back({request, std::move(done), std::move(cancellation)});
     }
-    void reading(Duration timeout, Duration hold,
-                 std::function<void(ExplainText::Reading)> done) override {
-        pendingReadings.push_back({timeout, hold, std::move(done)});
+    void reading(Duration timeout, Duration hold, std::function<void(ExplainText::Reading)> done,
+                 WaitCancellation cancellation) override {
+        pendingReadings.push_back({timeout, hold, std::move(done), std::move(cancellation)});
     }
 
     // Answers the oldest waiting request.
@@ -45,7 +48,7 @@ public:
         next.done(reading);
     }
 
-    std::vector<SnapshotRequest> requests;
+    std::vector<Request> requests;
     std::deque<Pending> pending;
     std::deque<PendingReading> pendingReadings;
 };

@@ -124,7 +124,7 @@ TEST_F(WriterFixture, FirstTickAsksForTheWidgetSectionsAndWritesARedactedFileAnd
                                   SnapshotSection::power, SnapshotSection::thermal,
                                   SnapshotSection::insights}));
     EXPECT_EQ(request.interval, 60s);
-    EXPECT_EQ(request.maxAge, std::optional<SnapshotRequest::Duration>(70s));
+    EXPECT_EQ(request.maxAge, std::optional<Duration>(70s));
     EXPECT_EQ(request.timeout, 3s);
     EXPECT_EQ(request.hold, 75s);
 
@@ -306,6 +306,7 @@ TEST_F(WriterFixture, ALoopStoppedWhileAwaitingASnapshotWritesNothing) {
     presence->answer(true);
     main->runUntilIdle();
     writer->stop();
+    EXPECT_TRUE(source->pending.front().cancellation.isCancelled()) << "the wait ends early";
     source->answer(snapshotAt(0.4));
     main->runUntilIdle();
     EXPECT_FALSE(std::filesystem::exists(file()));
