@@ -9,16 +9,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Intents accept only readings taken after they were asked.
-SnapshotSource::Request intentRequest(SnapshotSectionSet sections) {
-    SnapshotSource::Request request;
-    request.sections = std::move(sections);
-    request.interval = 1s;
-    request.timeout = 3s;
-    request.hold = 5s;
-    return request;
-}
-
 // Runs `body` with the published context, or answers not ready.
 void withContext(MainExecutor& main,
                  std::function<void(std::shared_ptr<IntentContext>, IntentCompletion)> body,
@@ -61,7 +51,7 @@ void GetMetricIntent::perform(MainExecutor& main, IntentCompletion done) const {
         main,
         [section](std::shared_ptr<IntentContext> context, IntentCompletion done) {
             context->snapshots->snapshot(
-                intentRequest({section}), [section, done = std::move(done)](MetricsSnapshot s) {
+                LiveSnapshotService::metricIntentRequest(section), [section, done = std::move(done)](MetricsSnapshot s) {
                     const auto text = SnapshotText::value(s, section);
                     done(IntentResult::answer(text ? *text
                                                    : std::string(IntentTexts::notAvailable)));
@@ -75,7 +65,7 @@ void GetSystemSummaryIntent::perform(MainExecutor& main, IntentCompletion done) 
         main,
         [](std::shared_ptr<IntentContext> context, IntentCompletion done) {
             context->snapshots->snapshot(
-                intentRequest(standardSnapshotSections()),
+                LiveSnapshotService::summaryIntentRequest(),
                 [done = std::move(done)](MetricsSnapshot snapshot) {
                     done(IntentResult::answer(trimmedNewlines(SnapshotText::status(snapshot))));
                 });

@@ -8,16 +8,7 @@ namespace quillmere {
 
 using namespace std::chrono_literals;
 
-namespace {
-// PENDING-MERGE: the builder's widgetSnapshotSections
-const SnapshotSectionSet& widgetSnapshotSections() {
-    static const SnapshotSectionSet sections{
-        SnapshotSection::cpu,   SnapshotSection::memory,  SnapshotSection::network,
-        SnapshotSection::battery, SnapshotSection::power, SnapshotSection::thermal,
-        SnapshotSection::insights};
-    return sections;
-}
-}  // namespace
+
 
 WidgetSnapshotWriter::Timing WidgetSnapshotWriter::Timing::standard() {
     return {60s, 3s, 600.0, 3600s, 120s, 60.0};
@@ -209,12 +200,9 @@ void WidgetSnapshotWriter::writeOnce(std::uint64_t loop, std::function<void()> d
         done();
         return;
     }
-    SnapshotSource::Request request;
-    request.sections = widgetSnapshotSections();
-    request.interval = timing_.interval;
-    request.maxAge = timing_.interval + 10s;
-    request.timeout = timing_.timeout;
-    request.hold = timing_.interval + 15s;
+    // The widget sections at the tick interval; readings up to a tick and
+    // 10 s old count, and the holds outlast the pause by 15 s.
+    const auto request = LiveSnapshotService::widgetRequest(timing_.interval, timing_.timeout);
     const std::weak_ptr<WidgetSnapshotWriter> weak = weak_from_this();
     loopCancellation_ = WaitCancellation();
     snapshots_->snapshot(
