@@ -1,12 +1,15 @@
 #include "App/Publishing/Qt/IntentCommand.h"
 
+#include <QCoreApplication>
 #include <QDBusMessage>
 #include <QDBusPendingCall>
 #include <QDBusPendingCallWatcher>
 #include <QEventLoop>
 #include <QTimer>
 
+#include <cstdio>
 #include <optional>
+#include <string_view>
 
 #include "App/Publishing/Qt/IntentsService.h"
 #include "App/Publishing/QuillmereShortcuts.h"
@@ -78,6 +81,21 @@ std::optional<Call> parse(const std::vector<std::string>& words) {
 }
 
 }  // namespace
+
+bool IntentCommand::isRequested(int argc, char** argv) {
+    return argc > 1 && std::string_view(argv[1]) == "intent";
+}
+
+int IntentCommand::main(int argc, char** argv) {
+    std::vector<std::string> words;
+    for (int i = 2; i < argc; ++i) {
+        words.emplace_back(argv[i]);
+    }
+    QCoreApplication application(argc, argv);
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    return run(words, QDBusConnection::sessionBus(), out, err);
+}
 
 int IntentCommand::run(const std::vector<std::string>& arguments, QDBusConnection bus,
                        QTextStream& out, QTextStream& err) {

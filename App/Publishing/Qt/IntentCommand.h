@@ -28,6 +28,13 @@ struct IntentCommand {
     static constexpr int notReady = 75;
     static constexpr int callTimeoutMilliseconds = 15000;
 
+    // Whether the command line asks for this command: `quillmere intent ...`.
+    static bool isRequested(int argc, char** argv);
+    // The whole command for the program's entry point, before any
+    // application object exists: a QCoreApplication (no display needed), the
+    // session bus, the answer on stdout and the exit status.
+    static int main(int argc, char** argv);
+
     // `arguments` are the words after "intent".
     static int run(const std::vector<std::string>& arguments, QDBusConnection bus,
                    QTextStream& out, QTextStream& err);
