@@ -18,6 +18,15 @@ std::shared_ptr<WidgetSnapshotWriter> WidgetSnapshotWriter::make(Dependencies de
     return std::make_shared<WidgetSnapshotWriter>(std::move(dependencies));
 }
 
+WidgetSnapshotWriter::Seed WidgetSnapshotWriter::historySeed(
+    std::weak_ptr<HistoryController> history, std::shared_ptr<const AppSettings> settings,
+    std::function<double()> clock, std::shared_ptr<Executor> main) {
+    return [history = std::move(history), settings = std::move(settings), clock = std::move(clock),
+            main = std::move(main)](std::function<void(TrendSamples)> done) {
+        TrendSamples::load(history.lock(), settings, clock(), main, std::move(done));
+    };
+}
+
 WidgetSnapshotWriter::WidgetSnapshotWriter(Dependencies dependencies)
     : snapshots_(std::move(dependencies.snapshots)),
       store_(std::move(dependencies.store)),

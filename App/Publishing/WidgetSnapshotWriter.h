@@ -74,6 +74,12 @@ public:
 
     static std::shared_ptr<WidgetSnapshotWriter> make(Dependencies dependencies);
 
+    // The app's seed: the last hour of recorded history, read at the time of
+    // each call; empty once the controller is gone or recording is off.
+    static Seed historySeed(std::weak_ptr<HistoryController> history,
+                            std::shared_ptr<const AppSettings> settings,
+                            std::function<double()> clock, std::shared_ptr<Executor> main);
+
     explicit WidgetSnapshotWriter(Dependencies dependencies);
     ~WidgetSnapshotWriter();
     WidgetSnapshotWriter(const WidgetSnapshotWriter&) = delete;
