@@ -3,9 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <limits>
 
+#include "App/Recording/HistoryController.h"
 #include "App/Recording/RecordedSeries.h"
+#include "App/Shell/AppSettings.h"
+#include "App/Shell/InMemoryUserDefaults.h"
+#include "Store/HistoryReader.h"
+#include "tests/Integration/TemporaryDirectory.h"
 #include "Platform/ManualExecutor.h"
 
 namespace quillmere {
@@ -109,6 +115,32 @@ TEST(TrendSamples, LoadWithoutAControllerIsEmptyAtOnce) {
     ASSERT_TRUE(result);
     EXPECT_TRUE(result->isEmpty());
     EXPECT_FALSE(result->memoryTotal);
+}
+
+// A controller that only reads: history in a folder that cannot exist, so
+// every query fails.
+TEST(TrendSamples, LoadGivesAnEmptySeedWhenRecordingIsOffOrTheQueryFails) {
+    testing::TemporaryDirectory directory;
+    std::ofstream(directory.path() / "file") << "x";
+    const HistoryLocation location(directory.path() / "file" / "history");
+    auto main = std::make_shared<ManualExecutor>();
+    auto settings = std::make_shared<AppSettings>(std::make_shared<InMemoryUserDefaults>());
+    HistoryController::Dependencies d;
+    d.settings = settings;
+    d.main = main;
+    d.location = location;
+    d.reader = HistoryReader::make(location, main);
+    auto controller = HistoryController::make(std::move(d));
+
+    for (const bool recording : {false, true}) {
+        SCOPED_TRACE(recording ? "recording on, query fails" : "recording off");
+        settings->setHistoryEnabled(recording);
+        std::optional<TrendSamples> result;
+        TrendSamples::load(controller, settings, 1.7e9, main, [&](TrendSamples s) { result = s; });
+        main->runUntilIdle();
+        ASSERT_TRUE(result);
+        EXPECT_EQ(*result, TrendSamples{});
+    }
 }
 
 }  // namespace
