@@ -1,0 +1,86 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+
+#include <fstream>
+
+#include "App/Publishing/Qt/SystemWidgetPresence.h"
+#include "Platform/ManualExecutor.h"
+#include "Widgets/Qt/ReloadListener.h"
+#include "tests/Integration/TemporaryDirectory.h"
+#include "tests/SupportQt/PrivateSessionBus.h"
+
+namespace quillmere {
+namespace {
+
+bool processEventsUntil(const std::function<bool()>& done) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < 5000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return done();
+}
+
+TEST(SystemWidgetPresence, AReloadFromTheAppsNameReachesTheWidgetProgram) {
+    testing::PrivateSessionBus bus;
+    auto app = bus.connect(QStringLiteral("app"));
+    auto widgets = bus.connect(QStringLiteral("widgets"));
+    ASSERT_TRUE(app.registerService(QStringLiteral("com.kestrova.quillmere")));
+    int heard = 0;
+    ReloadListener listener(widgets, [&heard] { ++heard; });
+    auto main = std::make_shared<ManualExecutor>();
+    SystemWidgetPresence presence(std::nullopt, app, main);
+    presence.reloadAllTimelines();
+    EXPECT_TRUE(processEventsUntil([&] { return heard == 1; }));
+}
+
+TEST(SystemWidgetPresence, PresenceIsWhatThePlacementFileSays) {
+    testing::TemporaryDirectory directory;
+    const auto file = directory.path() / "widget-placements.json";
+    struct Case {
+        const char* name;
+        std::optional<std::string> contents;  // none: no file
+        std::optional<bool> expected;
+    };
+    const Case cases[] = {
+        {"no file: no widget was ever placed", std::nullopt, false},
+        {"the last widget went", R"({"placements":[]})", false},
+        {"one metric widget",
+         R"({"placements":[{"id":"a","kind":"com.kestrova.quillmere.metric","family":"small","metric":"cpu"}]})",
+         true},
+        {"a file we cannot read", "{not json", std::nullopt},
+    };
+    auto main = std::make_shared<ManualExecutor>();
+    SystemWidgetPresence presence(WidgetPlacementFile(directory.path()), QDBusConnection(QString()),
+                                  main);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(file);
+        if (c.contents) {
+            std::ofstream(file) << *c.contents;
+        }
+        std::optional<std::optional<bool>> answer;
+        presence.hasWidgets([&answer](std::optional<bool> a) { answer = a; });
+        EXPECT_FALSE(answer) << "answered on a later turn";
+        main->runUntilIdle();
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(*answer, c.expected);
+    }
+    presence.reloadAllTimelines();  // no bus: nothing sent, nothing thrown
+}
+
+TEST(SystemWidgetPresence, WithoutAnAppGroupFolderPresenceIsUnknown) {
+    auto main = std::make_shared<ManualExecutor>();
+    SystemWidgetPresence presence(std::nullopt, QDBusConnection(QString()), main);
+    std::optional<std::optional<bool>> answer;
+    presence.hasWidgets([&answer](std::optional<bool> a) { answer = a; });
+    main->runUntilIdle();
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(*answer, std::nullopt);
+}
+
+}  // namespace
+}  // namespace quillmere
