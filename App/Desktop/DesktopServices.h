@@ -4,10 +4,10 @@
 #include <memory>
 
 #include "App/Desktop/DesktopPalette.h"
-#include "App/Desktop/DockPresence.h"
 
 namespace quillmere {
 
+class ActivationPolicyController;
 class AppSettings;
 class DesktopSession;
 class HistoryController;
@@ -24,7 +24,7 @@ class UpdateChecking;
 struct DesktopServices {
     std::shared_ptr<AppSettings> appSettings;
     std::shared_ptr<MenuBarSettings> menuBarSettings;
-    std::shared_ptr<DockPresence> policy;
+    std::shared_ptr<ActivationPolicyController> policy;
     std::shared_ptr<LoginItemService> loginItem;
     // Once the status bar exists; never keeps it alive.
     std::weak_ptr<MenuBarControlling> menuBar;
@@ -41,7 +41,7 @@ struct DesktopServices {
 
     DesktopServices(std::shared_ptr<AppSettings> appSettings,
                     std::shared_ptr<MenuBarSettings> menuBarSettings,
-                    std::shared_ptr<DockPresence> policy,
+                    std::shared_ptr<ActivationPolicyController> policy,
                     std::shared_ptr<LoginItemService> loginItem)
         : appSettings(std::move(appSettings)),
           menuBarSettings(std::move(menuBarSettings)),

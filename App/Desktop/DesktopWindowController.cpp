@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "App/Shell/ActivationPolicyController.h"
 #include "Core/LogSubsystem.h"
 #include "Platform/Precondition.h"
 
@@ -63,7 +64,7 @@ void DesktopWindowController::show(std::optional<DesktopSection> section) {
     }
     window_->setTitle(std::string(displayTitle(session_->selection(), hasBattery_)));
     if (services_->policy) {
-        services_->policy->windowOpened();
+        services_->policy->windowOpened(ActivationPolicyController::AppWindow::desktop);
     }
     window_->bringToFront();
     updateVisibility();
@@ -107,7 +108,7 @@ void DesktopWindowController::windowWillClose() {
     }
     window_->removeContent();
     if (services_->policy) {
-        services_->policy->windowClosed();
+        services_->policy->windowClosed(ActivationPolicyController::AppWindow::desktop);
     }
     logger_.info("Window closed");
 }

@@ -9,8 +9,10 @@
 
 #include "App/Desktop/DesktopSession.h"
 #include "App/Recording/HistoryController.h"
+#include "App/Shell/ActivationPolicyController.h"
 #include "App/Shell/AppSettings.h"
 #include "App/Shell/InMemoryUserDefaults.h"
+#include "Core/LogSubsystem.h"
 #include "Core/MetricError.h"
 #include "tests/Desktop/FakeDisplayLink.h"
 #include "tests/Desktop/LeaseJournal.h"
@@ -42,10 +44,13 @@ public:
     bool includeDebug;
 };
 
-class RecordingDockPresence final : public DockPresence {
+// The application's side of the taskbar policy, journalled.
+class JournalApplier final : public ActivationPolicyApplying {
 public:
-    void windowOpened() override { calls.push_back("opened"); }
-    void windowClosed() override { calls.push_back("closed"); }
+    void setActivationPolicy(ActivationPolicy policy) override {
+        calls.push_back(policy == ActivationPolicy::regular ? "regular" : "accessory");
+    }
+    void activate() override { calls.push_back("activate"); }
     std::vector<std::string> calls;
 };
 
@@ -58,9 +63,11 @@ struct SessionFixture {
     std::shared_ptr<FakeOverviewTiles> overview = std::make_shared<FakeOverviewTiles>();
     std::shared_ptr<InMemoryUserDefaults> defaults = std::make_shared<InMemoryUserDefaults>();
     std::shared_ptr<AppSettings> settings = std::make_shared<AppSettings>(defaults);
-    std::shared_ptr<RecordingDockPresence> dock = std::make_shared<RecordingDockPresence>();
+    std::shared_ptr<JournalApplier> dock = std::make_shared<JournalApplier>();
+    std::shared_ptr<ActivationPolicyController> policy = std::make_shared<ActivationPolicyController>(
+        dock, Logger(LogSubsystem::app, "policy"), false);
     std::shared_ptr<DesktopServices> services =
-        std::make_shared<DesktopServices>(settings, nullptr, dock, nullptr);
+        std::make_shared<DesktopServices>(settings, nullptr, policy, nullptr);
     std::shared_ptr<LeaseJournal> journal = std::make_shared<LeaseJournal>();
     FakeDisplayLinkSource links{harness.executor};
     DesktopSession::Date now = DesktopSession::Date(std::chrono::hours(24 * 365 * 50));

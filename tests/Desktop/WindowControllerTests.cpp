@@ -95,7 +95,8 @@ TEST(WindowControllerTests, TheFirstShowMakesTheWindowAndOneSessionOnTheRestored
     EXPECT_EQ(f.window().content, session);
     EXPECT_EQ(session->selection(), DesktopSection::gpu);
     EXPECT_EQ(f.window().title, "GPU & Neural Engine");
-    EXPECT_EQ(f.dock->calls, Strings{"opened"});
+    EXPECT_EQ(f.dock->calls, (Strings{"regular", "activate"}));
+    EXPECT_TRUE(f.policy->openWindows().contains(ActivationPolicyController::AppWindow::desktop));
     EXPECT_TRUE(session->isVisible());
     EXPECT_EQ(f.journal->take(), (Strings{"take silicon gpu 1", "take silicon power 1"}));
 
@@ -164,7 +165,8 @@ TEST(WindowControllerTests, CloseTearsDownAndTheNextShowRestoresTheSelection) {
     EXPECT_EQ(f.controller->session(), nullptr);
     EXPECT_NE(f.controller->window(), nullptr) << "the window object is kept";
     EXPECT_EQ(f.window().content, nullptr);
-    EXPECT_EQ(f.dock->calls, (Strings{"opened", "closed"}));
+    EXPECT_EQ(f.dock->calls, (Strings{"regular", "activate", "accessory"}));
+    EXPECT_TRUE(f.policy->openWindows().empty());
     EXPECT_EQ(f.journal->take(), (Strings{"release silicon thermal 2", "release silicon sensors 2"}));
     EXPECT_EQ(logs.messages("window"), Strings{"Window closed"});
 

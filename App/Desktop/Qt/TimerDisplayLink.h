@@ -20,6 +20,7 @@ public:
     void invalidate() override;
 
     int intervalMilliseconds() const { return timer_.interval(); }
+    const QTimer& timer() const { return timer_; }
 
 private:
     QTimer timer_;
