@@ -11,7 +11,8 @@ LayoutPoint PopoverPlacement::topLeft(PopoverAnchor anchor, double width, double
     const bool opensBelow = anchor.y < top + available.height / 2;
     // The anchor may lie on the panel itself, outside the usable area: the
     // popover starts at the usable area's edge, never over the panel.
-    double y = opensBelow ? std::max(anchor.y, top) + gap : std::min(anchor.y, bottom) - gap - height;
+    double y =
+        opensBelow ? std::max(anchor.y, top) + gap : std::min(anchor.y, bottom) - gap - height;
     y = std::clamp(y, top, std::max(top, bottom - height));
 
     double x = anchor.x - width / 2;

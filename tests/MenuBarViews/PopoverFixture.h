@@ -27,10 +27,10 @@ struct PopoverFixture {
     std::uint64_t clock = 1000 * second;
 
     PopoverFixture() {
-        models.silicon.topology = CPUTopology{{CoreKind::performance, CoreKind::performance,
-                                               CoreKind::performance, CoreKind::performance,
-                                               CoreKind::efficiency, CoreKind::efficiency,
-                                               CoreKind::efficiency, CoreKind::efficiency}};
+        models.silicon.topology =
+            CPUTopology{{CoreKind::performance, CoreKind::performance, CoreKind::performance,
+                         CoreKind::performance, CoreKind::efficiency, CoreKind::efficiency,
+                         CoreKind::efficiency, CoreKind::efficiency}};
     }
 
     // A minute of readings of every module, 2 s apart, ending in the figures
@@ -41,7 +41,9 @@ struct PopoverFixture {
             clock += 2 * second;
             const float total = static_cast<float>(0.34 + 0.12 * wave + (i == 29 ? 0.04 : 0));
             models.cpu->feed().receive(CPUModel::Feed::Reading::value(
-                CPULoad{total, total * 0.7f, total * 0.3f,
+                CPULoad{total,
+                        total * 0.7f,
+                        total * 0.3f,
                         {total + 0.3f, total + 0.2f, total + 0.1f, total, total * 0.5f,
                          total * 0.4f, total * 0.3f, total * 0.2f}},
                 clock));
@@ -118,17 +120,17 @@ struct PopoverFixture {
     // An environment with one active CPU insight.
     static PopoverEnvironment environment() {
         PopoverEnvironment environment;
-        environment.insights = PopoverInsights{
-            [] {
-                InsightsController::Insight insight;
-                insight.finding.id.kind = FindingKind::cpuAnomaly;
-                insight.finding.severity = StatusLevel::elevated;
-                insight.explanation.headline =
-                    "CPU use is well above its usual level for this time of day";
-                return std::vector<InsightsController::Insight>{insight};
-            },
-            [] {},
-            {}};
+        environment.insights =
+            PopoverInsights{[] {
+                                InsightsController::Insight insight;
+                                insight.finding.id.kind = FindingKind::cpuAnomaly;
+                                insight.finding.severity = StatusLevel::elevated;
+                                insight.explanation.headline =
+                                    "CPU use is well above its usual level for this time of day";
+                                return std::vector<InsightsController::Insight>{insight};
+                            },
+                            [] {},
+                            {}};
         environment.openProcess = OpenProcessAction{[](std::int32_t) {}};
         return environment;
     }

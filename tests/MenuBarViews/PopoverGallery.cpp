@@ -31,11 +31,13 @@ gallery::MakeSubject popover(std::optional<MenuBarModule> module, Feeding feedin
         } else if (feeding == Feeding::unavailable) {
             fixture.models.silicon.sensors->feed().receive(
                 SensorsModuleModel::SensorsFeedModel::Feed::Reading::unavailable(
-                    MetricError::unavailable("No temperature sensors were found on this machine.")));
+                    MetricError::unavailable(
+                        "No temperature sensors were found on this machine.")));
         }
-        auto content = module ? PopoverViews::module(*module, fixture.models,
-                                                     PopoverFixture::environment(), {})
-                              : PopoverViews::compact(fixture.models, PopoverFixture::environment(), {});
+        auto content =
+            module
+                ? PopoverViews::module(*module, fixture.models, PopoverFixture::environment(), {})
+                : PopoverViews::compact(fixture.models, PopoverFixture::environment(), {});
         return inHost(std::move(content));
     };
 }
@@ -54,8 +56,8 @@ const gallery::Registration compactEntry{"MenuBar", "popover-compact",
                                          popover(std::nullopt, Feeding::minute)};
 const gallery::Registration waitingEntry{"MenuBar", "popover-cpu-waiting",
                                          popover(MenuBarModule::cpu, Feeding::nothing)};
-const gallery::Registration unavailableEntry{
-    "MenuBar", "popover-sensors-unavailable", popover(MenuBarModule::sensors, Feeding::unavailable)};
+const gallery::Registration unavailableEntry{"MenuBar", "popover-sensors-unavailable",
+                                             popover(MenuBarModule::sensors, Feeding::unavailable)};
 
 }  // namespace
 }  // namespace quillmere

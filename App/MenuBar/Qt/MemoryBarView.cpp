@@ -24,7 +24,9 @@ MemoryBarView::MemoryBarView(std::vector<PopoverSpec::Segment> segments, std::ui
     setAccessibleDescription(PopoverText::text(accessibilityValue));
 }
 
-QSize MemoryBarView::sizeHint() const { return {200, height()}; }
+QSize MemoryBarView::sizeHint() const {
+    return {200, height()};
+}
 
 void MemoryBarView::paintEvent(QPaintEvent*) {
     QPainter p(this);

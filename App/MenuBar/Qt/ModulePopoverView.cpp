@@ -63,8 +63,7 @@ ModulePopoverView::ModulePopoverView(Make make, std::vector<Subscribe> subscript
     }
     if (environment_.insights) {
         if (auto source = environment_.insights->source.lock()) {
-            tokens_.push_back(
-                source->observers().add(refresher_, [](Refresher& r) { r(); }));
+            tokens_.push_back(source->observers().add(refresher_, [](Refresher& r) { r(); }));
         }
     }
     refresh();

@@ -22,7 +22,8 @@ NetworkLegendEntry::NetworkLegendEntry(PopoverSpec::LegendEntry entry, DynamicCo
                                        QWidget* parent)
     : QWidget(parent),
       entry_(std::move(entry)),
-      hue_(entry_.dashed ? withOpacity(std::move(hue), Theme::Chart::secondaryOpacity) : std::move(hue)),
+      hue_(entry_.dashed ? withOpacity(std::move(hue), Theme::Chart::secondaryOpacity)
+                         : std::move(hue)),
       labelFont_(Theme::Typography::caption()),
       valueFont_(PopoverText::monospacedDigits(Theme::Typography::headline())) {
     setAccessibleName(PopoverText::text(entry_.label + ", " + entry_.value));
@@ -33,7 +34,8 @@ QSize NetworkLegendEntry::sizeHint() const {
     const double label =
         swatchWidth + rowSpacing +
         QFontMetricsF(labelFont_).horizontalAdvance(PopoverText::text(entry_.label));
-    const double value = QFontMetricsF(valueFont_).horizontalAdvance(PopoverText::text(entry_.value));
+    const double value =
+        QFontMetricsF(valueFont_).horizontalAdvance(PopoverText::text(entry_.value));
     return {static_cast<int>(std::ceil(std::max(label, value))) + 1,
             PopoverText::lineHeight(labelFont_) + static_cast<int>(lineSpacing) +
                 PopoverText::lineHeight(valueFont_)};

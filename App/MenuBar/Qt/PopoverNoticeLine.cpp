@@ -55,8 +55,8 @@ void PopoverNoticeLine::paintEvent(QPaintEvent*) {
     const QColor severityColor = notice_.severity == StatusLevel::normal
                                      ? PopoverText::color(PopoverText::Tone::secondary)
                                      : toQColor(Theme::color(status));
-    SymbolImages::paint(p, Theme::symbolName(status), QRectF(0, (h - symbolSide) / 2, symbolSide, symbolSide),
-                        severityColor);
+    SymbolImages::paint(p, Theme::symbolName(status),
+                        QRectF(0, (h - symbolSide) / 2, symbolSide, symbolSide), severityColor);
 
     // The chevron keeps its place at the trailing edge; the text gives way.
     const double chevronWidth = symbolSide * 0.6;

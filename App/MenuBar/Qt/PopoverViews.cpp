@@ -27,7 +27,8 @@ std::unique_ptr<ModulePopoverView> cpu(const ModuleModels& models, PopoverEnviro
 std::unique_ptr<ModulePopoverView> memory(const ModuleModels& models,
                                           PopoverEnvironment environment,
                                           std::function<void()> onOpenWindow) {
-    auto make = [memory = models.memory, processes = models.processes](Theme::ChartPalette palette) {
+    auto make = [memory = models.memory,
+                 processes = models.processes](Theme::ChartPalette palette) {
         return MemoryPopover::spec(*memory, *processes, palette);
     };
     return std::make_unique<ModulePopoverView>(
@@ -52,7 +53,8 @@ std::unique_ptr<ModulePopoverView> network(const ModuleModels& models,
 std::unique_ptr<ModulePopoverView> battery(const ModuleModels& models,
                                            PopoverEnvironment environment,
                                            std::function<void()> onOpenWindow) {
-    auto make = [battery = models.battery, processes = models.processes](Theme::ChartPalette palette) {
+    auto make = [battery = models.battery,
+                 processes = models.processes](Theme::ChartPalette palette) {
         return BatteryPopover::spec(*battery, *processes, palette);
     };
     return std::make_unique<ModulePopoverView>(
@@ -65,7 +67,8 @@ std::unique_ptr<ModulePopoverView> battery(const ModuleModels& models,
 std::unique_ptr<ModulePopoverView> sensors(const ModuleModels& models,
                                            PopoverEnvironment environment,
                                            std::function<void()> onOpenWindow) {
-    auto make = [sensors = models.sensors, processes = models.processes](Theme::ChartPalette palette) {
+    auto make = [sensors = models.sensors,
+                 processes = models.processes](Theme::ChartPalette palette) {
         return SensorsPopover::spec(*sensors, *processes, palette);
     };
     return std::make_unique<ModulePopoverView>(

@@ -30,7 +30,9 @@ QtPopoverHost::~QtPopoverHost() {
     keyHandler_ = nullptr;
 }
 
-void QtPopoverHost::setEvents(Events events) { events_ = std::move(events); }
+void QtPopoverHost::setEvents(Events events) {
+    events_ = std::move(events);
+}
 
 void QtPopoverHost::setContent(PopoverContentPtr content) {
     if (content_) {
@@ -92,9 +94,9 @@ void QtPopoverHost::place() {
     }
     const QRect area = screen->availableGeometry();
     const LayoutPoint topLeft = PopoverPlacement::topLeft(
-        *anchor_, width(), height(), LayoutRect{static_cast<double>(area.x()), static_cast<double>(area.y()),
-                                                static_cast<double>(area.width()),
-                                                static_cast<double>(area.height())});
+        *anchor_, width(), height(),
+        LayoutRect{static_cast<double>(area.x()), static_cast<double>(area.y()),
+                   static_cast<double>(area.width()), static_cast<double>(area.height())});
     move(static_cast<int>(topLeft.x), static_cast<int>(topLeft.y));
 }
 
