@@ -20,6 +20,7 @@
 #include "App/MenuBar/Qt/QtPopoverHost.h"
 #include "DesignSystem/Qt/ApplicationAppearance.h"
 #include "tests/MenuBarViews/PopoverFixture.h"
+#include "tests/SupportQt/ImageChecks.h"
 #include "tests/SupportQt/Screenshots.h"
 
 namespace quillmere {
@@ -131,6 +132,34 @@ TEST_F(PopoverViewsTests, TheCompactPopoverSwitchesModuleAndOpensTheChosenOne) {
     view.current()->frame()->openWindowButton()->click();
     EXPECT_EQ(opened, (std::vector<MenuBarModule>{MenuBarModule::cpu, MenuBarModule::memory}));
     EXPECT_EQ(view.width(), 340);
+}
+
+TEST_F(PopoverViewsTests, ALongHeadlineIsCutAndTheChevronStays) {
+    struct Case {
+        const char* name;
+        StatusLevel severity;
+        bool coloured;  // the symbol in the status colour, else secondary grey
+    };
+    const Case cases[] = {{"high", StatusLevel::high, true},
+                          {"normal", StatusLevel::normal, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PopoverNoticeLine line({FindingKind::cpuAnomaly, c.severity,
+                                std::string(400, 'W') + " the end that never shows"},
+                               [] {});
+        line.resize(308, line.sizeHint().height());
+        const QImage image = testing::renderWidget(line, 1);
+        const int h = image.height();
+        // The chevron's ink at the trailing edge.
+        EXPECT_FALSE(testing::inkBox(image, QRect(image.width() - 10, 0, 10, h)).isNull());
+        // Saturated (orange) pixels only for a coloured symbol, only at the leading edge.
+        auto saturated = [](QColor color) {
+            return color.alpha() > 128 && color.hsvSaturation() > 120;
+        };
+        EXPECT_EQ(testing::countPixels(image, saturated, QRect(0, 0, h, h)) > 0, c.coloured);
+        EXPECT_EQ(testing::countPixels(image, saturated, QRect(h, 0, image.width() - h, h)), 0);
+        testing::saveScreenshot(image, std::string("MenuBarViews/notice-line-") + c.name);
+    }
 }
 
 // The whole road: a controller over the real popup window.
