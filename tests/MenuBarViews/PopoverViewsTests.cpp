@@ -1,0 +1,221 @@
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QPushButton>
+#include <QTest>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "App/MenuBar/PopoverController.h"
+#include "App/MenuBar/Qt/CompactPopoverView.h"
+#include "App/MenuBar/Qt/LiveChartWidget.h"
+#include "App/MenuBar/Qt/ModulePopoverView.h"
+#include "App/MenuBar/Qt/PopoverHeader.h"
+#include "App/MenuBar/Qt/PopoverLayout.h"
+#include "App/MenuBar/Qt/PopoverNoticeLine.h"
+#include "App/MenuBar/Qt/PopoverViews.h"
+#include "App/MenuBar/Qt/QtPopoverHost.h"
+#include "DesignSystem/Qt/ApplicationAppearance.h"
+#include "tests/MenuBarViews/PopoverFixture.h"
+#include "tests/SupportQt/ImageChecks.h"
+#include "tests/SupportQt/Screenshots.h"
+
+namespace quillmere {
+namespace {
+
+using testing::PopoverFixture;
+
+class PopoverViewsTests : public ::testing::Test {
+protected:
+    void SetUp() override { ApplicationAppearance::apply(Appearance::light()); }
+
+    PopoverFixture fixture;
+};
+
+// Read from the current frame: a replaced one lingers, hidden, until the
+// event loop deletes it.
+QString headerText(const ModulePopoverView& view) {
+    const auto* header = view.frame()->findChild<PopoverHeader*>();
+    return header ? header->accessibleName() : QString();
+}
+
+TEST_F(PopoverViewsTests, APopoverFollowsItsModelAndKeepsItsChart) {
+    fixture.feedMinute();
+    auto view = PopoverViews::cpu(fixture.models, {}, {});
+    view->show();
+    EXPECT_TRUE(headerText(*view).startsWith(QStringLiteral("CPU, 48%")))
+        << headerText(*view).toStdString();
+    LiveChartWidget* chart = view->chart();
+    EXPECT_GT(chart->frame().lines.size(), 0u);
+    EXPECT_EQ(chart->width(), 340 - 2 * 16 - 2 * 12);
+
+    fixture.models.cpu->feed().receive(CPUModel::Feed::Reading::value(
+        CPULoad{0.91f, 0.6f, 0.31f, {0.9f}}, fixture.clock += 2'000'000'000));
+    EXPECT_TRUE(headerText(*view).startsWith(QStringLiteral("CPU, 91%")))
+        << headerText(*view).toStdString();
+    EXPECT_EQ(view->chart(), chart) << "the chart lives as long as the popover";
+    EXPECT_EQ(chart->parentWidget()->objectName(), QStringLiteral("card"));
+    EXPECT_EQ(chart->frame().valueLabel->text, "91%");
+}
+
+TEST_F(PopoverViewsTests, AnUnavailableModuleShowsItsReasonInPlaceOfChartAndList) {
+    auto view = PopoverViews::sensors(fixture.models, {}, {});
+    fixture.models.silicon.sensors->feed().receive(
+        SensorsModuleModel::SensorsFeedModel::Feed::Reading::unavailable(
+            MetricError::unavailable("No temperature sensors were found.")));
+    EXPECT_FALSE(view->chart()->isVisibleTo(view.get()));
+    EXPECT_EQ(view->frame()->findChild<QWidget*>(QStringLiteral("4211")), nullptr);
+    // And back once readings return.
+    fixture.feedMinute();
+    EXPECT_TRUE(view->chart()->isVisibleTo(view.get()));
+    EXPECT_NE(view->frame()->findChild<QWidget*>(QStringLiteral("4211")), nullptr);
+}
+
+TEST_F(PopoverViewsTests, TheNoticeLineBelongsToItsModuleAndOpensInsights) {
+    fixture.feedMinute();
+    int opened = 0;
+    auto environment = PopoverFixture::environment();
+    environment.insights->open = [&opened] { ++opened; };
+
+    auto cpu = PopoverViews::cpu(fixture.models, environment, {});
+    auto* line = cpu->findChild<PopoverNoticeLine*>();
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(
+        line->accessibleName(),
+        QStringLiteral("Elevated: CPU use is well above its usual level for this time of day"));
+    EXPECT_EQ(line->accessibleDescription(), QStringLiteral("Opens Insights & Alerts"));
+    cpu->adjustSize();
+    cpu->show();
+    QTest::mouseClick(line, Qt::LeftButton);
+    EXPECT_EQ(opened, 1);
+
+    auto network = PopoverViews::network(fixture.models, environment, {});
+    EXPECT_EQ(network->findChild<PopoverNoticeLine*>(), nullptr);
+}
+
+TEST_F(PopoverViewsTests, ProcessRowsOpenTheirProcessOnlyWithAnAction) {
+    fixture.feedMinute();
+    std::vector<std::int32_t> opened;
+    PopoverEnvironment environment;
+    environment.openProcess =
+        OpenProcessAction{[&opened](std::int32_t pid) { opened.push_back(pid); }};
+    auto view = PopoverViews::cpu(fixture.models, environment, {});
+    view->adjustSize();
+    view->show();
+    auto* firefox = view->findChild<QWidget*>(QStringLiteral("4211"));
+    ASSERT_NE(firefox, nullptr);
+    QTest::mouseClick(firefox, Qt::LeftButton);
+    QTest::mouseClick(view->findChild<QWidget*>(QStringLiteral("system")), Qt::LeftButton);
+    EXPECT_EQ(opened, (std::vector<std::int32_t>{4211}));
+
+    auto plain = PopoverViews::cpu(fixture.models, {}, {});
+    EXPECT_TRUE(plain->findChild<QWidget*>(QStringLiteral("4211"))->toolTip().isEmpty())
+        << "without the action a row is not a button";
+}
+
+TEST_F(PopoverViewsTests, TheCompactPopoverSwitchesModuleAndOpensTheChosenOne) {
+    fixture.feedMinute();
+    std::vector<MenuBarModule> opened;
+    CompactPopoverView view(fixture.models, {},
+                            [&opened](MenuBarModule m) { opened.push_back(m); });
+    view.adjustSize();
+    view.show();
+    EXPECT_TRUE(headerText(*view.current()).startsWith(QStringLiteral("CPU")));
+    view.current()->frame()->openWindowButton()->click();
+
+    QTest::mouseClick(view.segment(MenuBarModule::memory), Qt::LeftButton);
+    EXPECT_EQ(view.selection(), MenuBarModule::memory);
+    EXPECT_TRUE(headerText(*view.current()).startsWith(QStringLiteral("Memory")));
+    view.current()->frame()->openWindowButton()->click();
+    EXPECT_EQ(opened, (std::vector<MenuBarModule>{MenuBarModule::cpu, MenuBarModule::memory}));
+    EXPECT_EQ(view.width(), 340);
+}
+
+TEST_F(PopoverViewsTests, ALongHeadlineIsCutAndTheChevronStays) {
+    struct Case {
+        const char* name;
+        StatusLevel severity;
+        bool coloured;  // the symbol in the status colour, else secondary grey
+    };
+    const Case cases[] = {{"high", StatusLevel::high, true},
+                          {"normal", StatusLevel::normal, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PopoverNoticeLine line({FindingKind::cpuAnomaly, c.severity,
+                                std::string(400, 'W') + " the end that never shows"},
+                               [] {});
+        line.resize(308, line.sizeHint().height());
+        const QImage image = testing::renderWidget(line, 1);
+        const int h = image.height();
+        // The chevron's ink at the trailing edge.
+        EXPECT_FALSE(testing::inkBox(image, QRect(image.width() - 10, 0, 10, h)).isNull());
+        // Saturated (orange) pixels only for a coloured symbol, only at the leading edge.
+        auto saturated = [](QColor color) {
+            return color.alpha() > 128 && color.hsvSaturation() > 120;
+        };
+        EXPECT_EQ(testing::countPixels(image, saturated, QRect(0, 0, h, h)) > 0, c.coloured);
+        EXPECT_EQ(testing::countPixels(image, saturated, QRect(h, 0, image.width() - h, h)), 0);
+        testing::saveScreenshot(image, std::string("MenuBarViews/notice-line-") + c.name);
+    }
+}
+
+// The whole road: a controller over the real popup window.
+struct Journal {
+    std::vector<std::string> events;
+};
+class JournalLease final : public SamplingLease {
+public:
+    explicit JournalLease(std::shared_ptr<Journal> journal) : journal_(std::move(journal)) {}
+    void release() override { journal_->events.push_back("release"); }
+
+private:
+    std::shared_ptr<Journal> journal_;
+};
+
+TEST_F(PopoverViewsTests, ThePopupWindowHoldsLeasesWhileShownAndClosesOnEscape) {
+    fixture.feedMinute();
+    auto journal = std::make_shared<Journal>();
+    QtPopoverHost* host = nullptr;
+    auto controller = PopoverController::create(
+        "cpu", {[journal] {
+            journal->events.push_back("acquire");
+            return std::make_unique<JournalLease>(journal);
+        }},
+        [this] {
+            return std::make_unique<QtPopoverContent>(PopoverViews::cpu(fixture.models, {}, {}));
+        },
+        [&host] {
+            auto made = std::make_unique<QtPopoverHost>();
+            host = made.get();
+            return made;
+        });
+
+    controller->toggle(PopoverAnchor{600, 10});
+    ASSERT_NE(host, nullptr);
+    EXPECT_TRUE(host->isVisible());
+    EXPECT_TRUE(host->windowFlags().testFlag(Qt::Popup));
+    EXPECT_EQ(host->width(), 342);
+    EXPECT_EQ(journal->events, (std::vector<std::string>{"acquire"}));
+    testing::saveScreenshot(testing::renderWidget(*host, 2), "MenuBarViews/popover-window-cpu");
+
+    QTest::keyClick(host, Qt::Key_A);
+    EXPECT_TRUE(host->isVisible()) << "other keys pass";
+    QTest::keyClick(host, Qt::Key_Escape);
+    EXPECT_FALSE(host->isVisible());
+    EXPECT_FALSE(controller->isShown());
+    EXPECT_EQ(journal->events, (std::vector<std::string>{"acquire", "release"}));
+
+    // A click elsewhere closes a popup by hiding it: the same release.
+    controller->toggle(PopoverAnchor{600, 10});
+    host->hide();
+    EXPECT_EQ(journal->events,
+              (std::vector<std::string>{"acquire", "release", "acquire", "release"}));
+    EXPECT_FALSE(host->hasContent()) << "a closed popover keeps no content";
+    controller->close();
+}
+
+}  // namespace
+}  // namespace quillmere
