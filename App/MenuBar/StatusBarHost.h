@@ -19,9 +19,9 @@ class StatusBarHost {
 public:
     virtual ~StatusBarHost() = default;
 
-    // A new item, visible, `length` points long.
-    virtual std::unique_ptr<StatusItemHost> addItem(const StatusItemIdentity& identity,
-                                                    double length) = 0;
+    // A new item, visible. The caller gives it a renderer and a length
+    // before anything is drawn.
+    virtual std::unique_ptr<StatusItemHost> addItem(const StatusItemIdentity& identity) = 0;
 };
 
 }  // namespace quillmere
