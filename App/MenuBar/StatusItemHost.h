@@ -5,6 +5,7 @@
 #include <string>
 
 #include "App/MenuBar/ItemContent.h"
+#include "App/MenuBar/ItemGeometry.h"
 #include "App/MenuBar/ItemStyle.h"
 #include "App/MenuBar/RendererSpec.h"
 #include "App/MenuBar/TrayMenu.h"
@@ -108,6 +109,11 @@ public:
 
     // Takes the item out of the tray for good.
     virtual void remove() = 0;
+
+    // Where the item is on screen. Most trays do not say (a
+    // StatusNotifierItem host shows items where it likes), so by default
+    // nothing is known and the item cannot be judged.
+    virtual ItemGeometry measure() const { return {}; }
 };
 
 }  // namespace quillmere
