@@ -10,6 +10,7 @@
 #include "App/MenuBar/MenuBarModule.h"
 #include "App/MenuBar/Qt/SniStatusItemHost.h"
 #include "App/MenuBar/Qt/StatusItemRenderer.h"
+#include "App/MenuBar/Qt/TrayIconStatusItemHost.h"
 #include "tests/MenuBarDBus/TrayTestPeers.h"
 #include "tests/SupportQt/PrivateSessionBus.h"
 #include "tests/SupportQt/QtPrinters.h"
@@ -265,6 +266,27 @@ TEST_F(SniStatusItemHostTests, AnItemHiddenAtOnceNeverReachesTheTray) {
     hidden->setVisible(true);
     QCoreApplication::processEvents();
     EXPECT_TRUE(hidden->item().serviceName().isEmpty());
+}
+
+// The XEmbed fallback, where no tray exists at all (as offscreen): it still
+// keeps its state for its controller and, knowing no place, cannot be judged.
+TEST(TrayIconStatusItemHostTests, WithoutATrayTheItemKeepsItsStateAndIsNotMeasured) {
+    auto events = std::make_shared<RecordingEvents>();
+    TrayIconStatusBarHost tray(Qt::black);
+    std::unique_ptr<StatusItemHost> item = tray.addItem({"memory", "Memory"});
+    item->setEvents(events);
+    item->setRenderer(rendererSpec(MenuBarModule::memory), ItemStyle::glyphValue);
+    EXPECT_EQ(item->rendererWidth(), 22);
+    item->draw(cpuContent());
+    EXPECT_TRUE(item->isVisible());
+    item->setVisible(false);
+    item->setVisible(false);
+    item->setVisible(true);
+    EXPECT_EQ(events->visibility, (std::vector<bool>{false, true}));
+    EXPECT_EQ(item->measure(), ItemGeometry{});
+    EXPECT_FALSE(item->measure().isShownWhole());
+    item->remove();
+    EXPECT_FALSE(item->hasButton());
 }
 
 }  // namespace

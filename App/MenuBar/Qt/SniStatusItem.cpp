@@ -109,7 +109,9 @@ void SniStatusItem::setVisible(bool visible) {
 
 void SniStatusItem::connectAndExport() {
     connectionName_ = nextConnectionName(id_);
-    QDBusConnection connection = QDBusConnection::connectToBus(busAddress_, connectionName_);
+    QDBusConnection connection = busAddress_.isEmpty()
+                                     ? QDBusConnection::connectToBus(QDBusConnection::SessionBus, connectionName_)
+                                     : QDBusConnection::connectToBus(busAddress_, connectionName_);
     if (!connection.isConnected()) {
         logger_.error("{} item cannot reach the session bus: {}", id_.toStdString(),
                       Private{connection.lastError().message().toStdString()});

@@ -56,7 +56,8 @@ public:
     static constexpr const char* watcherService = "org.kde.StatusNotifierWatcher";
     static constexpr const char* watcherPath = "/StatusNotifierWatcher";
 
-    // `busAddress` is the session bus to show the item on; `id` is unique
+    // `busAddress` is the bus to show the item on, empty for the session's
+    // own; `id` is unique
     // among the app's items and becomes part of the item's global Id.
     SniStatusItem(QString busAddress, const QString& id, QObject* parent = nullptr);
     ~SniStatusItem() override;
