@@ -135,6 +135,7 @@ void SniStatusItemHost::setRenderer(const RendererSpec& spec, ItemStyle style) {
     square_.reset();
     graphicWidth_ = 0;
     symbol_.reset();
+    symbolImages_.clear();
     if (auto* composed = dynamic_cast<ComposedRenderer*>(wide_.get())) {
         graphicWidth_ = SquareValueRenderer::graphicSlotWithBadge(*composed);
     } else if (presentation_ == StatusItemPresentation::iconAndLabel && !spec.symbols.empty()) {
@@ -172,7 +173,13 @@ ItemImage SniStatusItemHost::pictureOf(const ItemContent& content) const {
         return square_->image(content);
     }
     if (symbol_) {
-        return SquareValueRenderer::symbolImage(*symbol_, content.status, panelInk_);
+        // The symbol changes only with the status: drawn once for each.
+        auto found = symbolImages_.find(content.status);
+        if (found == symbolImages_.end()) {
+            found = symbolImages_.emplace(content.status,
+                                          SquareValueRenderer::symbolImage(*symbol_, content.status, panelInk_)).first;
+        }
+        return found->second;
     }
     const ItemImage wide = wide_->image(content);
     if (presentation_ == StatusItemPresentation::iconAndLabel) {

@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QString>
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -73,6 +74,7 @@ private:
     std::unique_ptr<StatusItemRenderer> wide_;
     std::unique_ptr<StatusItemRenderer> square_;
     std::optional<std::string> symbol_;  // the picture of two lines beside a label
+    mutable std::map<StatusLevel, ItemImage> symbolImages_;
     double graphicWidth_ = 0;  // of the wide picture's graphic slot, with the badge
     double length_ = 0;
     bool visible_ = true;
