@@ -11,7 +11,6 @@
 #include "App/MenuBar/Observers.h"
 #include "App/MenuBar/StatusBarHost.h"
 #include "App/MenuBar/StatusItemHost.h"
-#include "App/MenuBar/StatusItemPopover.h"
 
 namespace quillmere::testing {
 
@@ -173,15 +172,6 @@ public:
     Observers observers;
     std::vector<Duration> intervals;
     std::shared_ptr<int> activeLeases = std::make_shared<int>(0);
-};
-
-class FakePopover final : public StatusItemPopover {
-public:
-    void toggle(std::optional<ScreenPoint> anchor) override { toggles.push_back(anchor); }
-    void close() override { ++closes; }
-
-    std::vector<std::optional<ScreenPoint>> toggles;
-    int closes = 0;
 };
 
 }  // namespace quillmere::testing
