@@ -51,6 +51,8 @@ class FakeStatusItemHost final : public StatusItemHost {
 public:
     explicit FakeStatusItemHost(std::shared_ptr<FakeItemRecord> record) : record_(std::move(record)) {}
 
+    const FakeItemRecord& record() const { return *record_; }
+
     void setEvents(std::weak_ptr<Events> events) override { record_->events = std::move(events); }
     bool hasButton() const override { return record_->hasButton; }
     void setRenderer(const RendererSpec&, ItemStyle style) override { record_->rendererStyle = style; }
