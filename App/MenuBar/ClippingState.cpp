@@ -15,10 +15,10 @@ ClippingState::Message ClippingState::message() const {
     const std::string fit = one ? "it fits" : "they fit";
     std::string fallbackSentence;
     if (isFallbackActive) {
-        fallbackSentence = isFallbackHidden
-                               ? " The Compact Item shown in " + place + " is hidden too."
-                               : " The Compact Item is shown in " + place + " until " + fit +
-                                     " again.";
+        fallbackSentence =
+            isFallbackHidden
+                ? " The Compact Item shown in " + place + " is hidden too."
+                : " The Compact Item is shown in " + place + " until " + fit + " again.";
     }
     std::string text;
     if (one) {

@@ -111,8 +111,8 @@ void StatusBarController::restoreDefaultItems() {
         return;
     }
     // Sensors stays as the user left it: it is off by default.
-    for (MenuBarModule module :
-         {MenuBarModule::cpu, MenuBarModule::memory, MenuBarModule::network, MenuBarModule::battery}) {
+    for (MenuBarModule module : {MenuBarModule::cpu, MenuBarModule::memory, MenuBarModule::network,
+                                 MenuBarModule::battery}) {
         if (module == MenuBarModule::battery && !hasBattery_) {
             continue;
         }
@@ -135,11 +135,16 @@ void StatusBarController::showSelfMonitor() {
 
 std::shared_ptr<ItemModel> StatusBarController::modelOf(MenuBarModule module) const {
     switch (module) {
-        case MenuBarModule::cpu: return models_.cpu;
-        case MenuBarModule::memory: return models_.memory;
-        case MenuBarModule::network: return models_.network;
-        case MenuBarModule::battery: return models_.battery;
-        case MenuBarModule::sensors: return models_.sensors;
+        case MenuBarModule::cpu:
+            return models_.cpu;
+        case MenuBarModule::memory:
+            return models_.memory;
+        case MenuBarModule::network:
+            return models_.network;
+        case MenuBarModule::battery:
+            return models_.battery;
+        case MenuBarModule::sensors:
+            return models_.sensors;
     }
     return models_.cpu;
 }
@@ -323,8 +328,8 @@ void StatusBarController::setPaused(bool paused) {
 
 // MARK: StatusItemControllerDelegate
 
-TrayMenuEntry StatusBarController::actionEntry(
-    std::string id, std::string title, std::function<void(StatusBarController&)> action) {
+TrayMenuEntry StatusBarController::actionEntry(std::string id, std::string title,
+                                               std::function<void(StatusBarController&)> action) {
     TrayMenuEntry entry;
     entry.id = std::move(id);
     entry.title = std::move(title);
@@ -347,26 +352,26 @@ TrayMenu StatusBarController::menu(StatusItemController& item) {
     const bool compactOn = settings_->compactEnabled();
     std::vector<TrayMenuEntry> itemEntries;
     for (MenuBarModule module : modules()) {
-        TrayMenuEntry entry = actionEntry(
-            "items." + std::string(rawValue(module)), std::string(title(module)),
-            [module](StatusBarController& bar) {
-                bar.setEnabled(!bar.settings_->isEnabled(module), module);
-            });
+        TrayMenuEntry entry =
+            actionEntry("items." + std::string(rawValue(module)), std::string(title(module)),
+                        [module](StatusBarController& bar) {
+                            bar.setEnabled(!bar.settings_->isEnabled(module), module);
+                        });
         entry.checked = settings_->isEnabled(module);
         // The compact item stands for every module while it is on.
         entry.enabled = !compactOn;
         itemEntries.push_back(std::move(entry));
     }
     itemEntries.push_back(TrayMenuEntry::separator());
-    TrayMenuEntry compactEntry =
-        actionEntry("items.compact", "Compact Item", [](StatusBarController& bar) {
-            bar.setCompactEnabled(!bar.settings_->compactEnabled());
-        });
+    TrayMenuEntry compactEntry = actionEntry(
+        "items.compact", "Compact Item",
+        [](StatusBarController& bar) { bar.setCompactEnabled(!bar.settings_->compactEnabled()); });
     compactEntry.checked = compactOn;
     itemEntries.push_back(std::move(compactEntry));
     entries.push_back(submenu("items", "Menu Bar Items", std::move(itemEntries)));
 
-    if (const auto& module = item.descriptor().module; module && supportedStyles(*module).size() >= 2) {
+    if (const auto& module = item.descriptor().module;
+        module && supportedStyles(*module).size() >= 2) {
         std::vector<TrayMenuEntry> styleEntries;
         for (ItemStyle style : supportedStyles(*module)) {
             TrayMenuEntry entry =
@@ -393,8 +398,9 @@ TrayMenu StatusBarController::menu(StatusItemController& item) {
             entries.push_back(TrayMenuEntry::separator());
             TrayMenuEntry warning;
             warning.id = "clipping.hidden";
-            warning.title = *hidden == 1 ? std::string("1 item is hidden by the menu bar")
-                                         : std::to_string(*hidden) + " items are hidden by the menu bar";
+            warning.title = *hidden == 1
+                                ? std::string("1 item is hidden by the menu bar")
+                                : std::to_string(*hidden) + " items are hidden by the menu bar";
             warning.enabled = false;
             warning.symbol = "exclamationmark.triangle";
             warning.symbolDescription = "Warning";
@@ -407,10 +413,9 @@ TrayMenu StatusBarController::menu(StatusItemController& item) {
                 until.enabled = false;
                 entries.push_back(std::move(until));
             }
-            entries.push_back(actionEntry("clipping.useCompact", "Use Compact Item",
-                                          [](StatusBarController& bar) {
-                                              bar.setCompactEnabled(true);
-                                          }));
+            entries.push_back(
+                actionEntry("clipping.useCompact", "Use Compact Item",
+                            [](StatusBarController& bar) { bar.setCompactEnabled(true); }));
         }
     }
 
@@ -521,9 +526,15 @@ void StatusBarController::scheduleClippingCheck(ClippingCheck kind, Duration del
         // Done: nothing is pending any more.
         self->clippingCheck_.reset();
         switch (kind) {
-            case ClippingCheck::evaluate: self->evaluateClipping(false); break;
-            case ClippingCheck::confirm: self->evaluateClipping(true); break;
-            case ClippingCheck::probe: self->probeModuleItems(); break;
+            case ClippingCheck::evaluate:
+                self->evaluateClipping(false);
+                break;
+            case ClippingCheck::confirm:
+                self->evaluateClipping(true);
+                break;
+            case ClippingCheck::probe:
+                self->probeModuleItems();
+                break;
         }
     });
     clippingCheck_ = **handle;
@@ -610,8 +621,8 @@ ClippingState StatusBarController::updateFallback(const std::set<std::string>& c
         // The module items are hidden while the compact item stands in, so
         // the counts of the moment it engaged stay on show.
         const ClippingState& shown = clipping_.state();
-        return {shown.itemCount, shown.hiddenCount, shown.isCompactItem, true, compactHidden,
-                hasNotch};
+        return {shown.itemCount, shown.hiddenCount, shown.isCompactItem, true,
+                compactHidden,   hasNotch};
     }
     if (allClipped && !fallbackDismissed_) {
         if (confirming) {

@@ -55,8 +55,8 @@ std::shared_ptr<StatusItemController> StatusItemController::create(
         FlagScope changing(self->changingVisibility_);
         self->host_->setVisible(visible);
     }
-    self->observer_ = self->model_->observe(
-        self, [](StatusItemController& item) { item.redraw(false); });
+    self->observer_ =
+        self->model_->observe(self, [](StatusItemController& item) { item.redraw(false); });
     // The placeholder shows at once.
     self->redraw(true);
     // Clicks, appearance and visibility reports from here on.

@@ -35,11 +35,16 @@ struct FakeItemRecord {
 // Renderer widths by style, so a style change shows in the length.
 inline double fakeRendererWidth(ItemStyle style) {
     switch (style) {
-        case ItemStyle::glyphValue: return 50;
-        case ItemStyle::sparkline: return 70;
-        case ItemStyle::tinyBar: return 40;
-        case ItemStyle::twoLine: return 36;
-        case ItemStyle::miniPie: return 48;
+        case ItemStyle::glyphValue:
+            return 50;
+        case ItemStyle::sparkline:
+            return 70;
+        case ItemStyle::tinyBar:
+            return 40;
+        case ItemStyle::twoLine:
+            return 36;
+        case ItemStyle::miniPie:
+            return 48;
     }
     return 0;
 }
@@ -49,13 +54,16 @@ inline double fakeRendererWidth(ItemStyle style) {
 // controller makes.
 class FakeStatusItemHost final : public StatusItemHost {
 public:
-    explicit FakeStatusItemHost(std::shared_ptr<FakeItemRecord> record) : record_(std::move(record)) {}
+    explicit FakeStatusItemHost(std::shared_ptr<FakeItemRecord> record)
+        : record_(std::move(record)) {}
 
     const FakeItemRecord& record() const { return *record_; }
 
     void setEvents(std::weak_ptr<Events> events) override { record_->events = std::move(events); }
     bool hasButton() const override { return record_->hasButton; }
-    void setRenderer(const RendererSpec&, ItemStyle style) override { record_->rendererStyle = style; }
+    void setRenderer(const RendererSpec&, ItemStyle style) override {
+        record_->rendererStyle = style;
+    }
     double rendererWidth() const override {
         return record_->rendererStyle ? fakeRendererWidth(*record_->rendererStyle) : 0;
     }

@@ -28,10 +28,14 @@ using testing::FakeStatusItemHost;
 
 class RecordingRouter final : public WindowRouting {
 public:
-    void openModule(MenuBarModule module) override { calls.push_back(std::string(rawValue(module))); }
+    void openModule(MenuBarModule module) override {
+        calls.push_back(std::string(rawValue(module)));
+    }
     void openSettings() override { calls.push_back("settings"); }
     void openInsights() override { calls.push_back("insights"); }
-    void openProcess(std::int32_t pid) override { calls.push_back("process " + std::to_string(pid)); }
+    void openProcess(std::int32_t pid) override {
+        calls.push_back("process " + std::to_string(pid));
+    }
     std::vector<std::string> calls;
 };
 
@@ -221,8 +225,8 @@ TEST(StatusBarControllerTest, ModulesFollowTheMachineAndTheFirstModuleEndsUpLeft
         const TrayMenu menu = fixture.menuOf(fixture.item(MenuBarModule::cpu));
         const auto* items = menu.find("items");
         ASSERT_NE(items, nullptr);
-        std::vector<std::string> expectedTitles = {"CPU", "Memory", "Network", "Sensors", "---",
-                                                   "Compact Item"};
+        std::vector<std::string> expectedTitles = {"CPU",     "Memory", "Network",
+                                                   "Sensors", "---",    "Compact Item"};
         if (hasBattery) {
             expectedTitles.insert(expectedTitles.begin() + 3, "Battery");
         }
@@ -249,7 +253,8 @@ TEST(StatusBarControllerTest, WithTheCompactSettingOnOnlyTheCompactItemShows) {
     EXPECT_EQ(menu.find("style"), nullptr);
 }
 
-TEST(StatusBarControllerTest, PausingDropsTheItemsLeasesButNotAnOpenPopoversAndResumingRetakesThem) {
+TEST(StatusBarControllerTest,
+     PausingDropsTheItemsLeasesButNotAnOpenPopoversAndResumingRetakesThem) {
     LogCapture logs;
     BarFixture fixture;
     fixture.controller->start();
@@ -295,8 +300,8 @@ TEST(StatusBarControllerTest, EachPopoverLeasesItsModelAndAllButNetworkTheProces
         fixture.controller->start();
         fixture.item(row.module).handleClick({});
         EXPECT_EQ(fixture.intervalOf(row.metric), row.interval);
-        EXPECT_EQ(fixture.intervalOf("processes"), row.processes ? std::optional<Duration>(3s)
-                                                                 : std::nullopt);
+        EXPECT_EQ(fixture.intervalOf("processes"),
+                  row.processes ? std::optional<Duration>(3s) : std::nullopt);
         ASSERT_EQ(fixture.requests.size(), 1u);
         EXPECT_EQ(fixture.requests[0].module, row.module);
         EXPECT_EQ(fixture.requests[0].palette, Theme::ChartPalette::monochrome);
@@ -331,8 +336,8 @@ TEST(StatusBarControllerTest, ModuleItemsOfferTheirOwnStylesOnly) {
         MenuBarModule module;
         const char* title;
     };
-    for (const Row& row : {Row{MenuBarModule::cpu, "CPU Style"},
-                           Row{MenuBarModule::sensors, "Sensors Style"}}) {
+    for (const Row& row :
+         {Row{MenuBarModule::cpu, "CPU Style"}, Row{MenuBarModule::sensors, "Sensors Style"}}) {
         SCOPED_TRACE(row.title);
         const TrayMenu menu = fixture.menuOf(fixture.item(row.module));
         const auto* styles = menu.find("style");
@@ -344,8 +349,9 @@ TEST(StatusBarControllerTest, ModuleItemsOfferTheirOwnStylesOnly) {
         }
         EXPECT_EQ(titles(styles->children), expected);
         for (const auto& entry : styles->children) {
-            EXPECT_EQ(entry.checked, entry.id == "style." + std::string(rawValue(
-                                                               fixture.settings->style(row.module))));
+            EXPECT_EQ(
+                entry.checked,
+                entry.id == "style." + std::string(rawValue(fixture.settings->style(row.module))));
         }
     }
     const TrayMenu sensors = fixture.menuOf(fixture.item(MenuBarModule::sensors));
@@ -366,7 +372,8 @@ TEST(StatusBarControllerTest, AStyleTheModuleCannotDrawChangesNeitherSettingNorI
     const auto drawn = fixture.record("sensors").draws.size();
     fixture.controller->setStyle(ItemStyle::miniPie, MenuBarModule::sensors);
     EXPECT_EQ(fixture.item(MenuBarModule::sensors).style(), defaultStyle(MenuBarModule::sensors));
-    EXPECT_EQ(fixture.settings->style(MenuBarModule::sensors), defaultStyle(MenuBarModule::sensors));
+    EXPECT_EQ(fixture.settings->style(MenuBarModule::sensors),
+              defaultStyle(MenuBarModule::sensors));
     EXPECT_EQ(fixture.record("sensors").draws.size(), drawn);
 }
 
@@ -375,9 +382,9 @@ TEST(StatusBarControllerTest, TheQuickMenuReadsInItsOrderWithItsKeys) {
     fixture.controller->start();
     const TrayMenu menu = fixture.menuOf(fixture.item(MenuBarModule::cpu));
     EXPECT_EQ(titles(menu.entries),
-              (std::vector<std::string>{"Pause Sampling", "---", "Menu Bar Items", "CPU Style", "---",
-                                        "Self-Monitor\xE2\x80\xA6", "Settings\xE2\x80\xA6", "---",
-                                        "Quit Quillmere"}));
+              (std::vector<std::string>{"Pause Sampling", "---", "Menu Bar Items", "CPU Style",
+                                        "---", "Self-Monitor\xE2\x80\xA6", "Settings\xE2\x80\xA6",
+                                        "---", "Quit Quillmere"}));
     EXPECT_EQ(menu.find("settings")->keyEquivalent, ",");
     EXPECT_EQ(menu.find("quit")->keyEquivalent, "q");
     EXPECT_EQ(menu.find("items.cpu")->checked, true);
@@ -561,14 +568,15 @@ TEST(StatusBarControllerTest, StopRemovesItemsListenersAndThePendingCheck) {
 TEST(CompactFallbackTest, OneItemOverTheNotchIsCountedWithoutAFallback) {
     BarFixture fixture;
     fixture.layout->notch = NotchGap{650, 862};
-    fixture.layout->overrides["memory"] =
-        ItemGeometry{LayoutRect{630, 958, 40, 24}, fixture.layout->screen, NotchGap{650, 862}, true};
+    fixture.layout->overrides["memory"] = ItemGeometry{
+        LayoutRect{630, 958, 40, 24}, fixture.layout->screen, NotchGap{650, 862}, true};
     fixture.controller->start();
     fixture.controller->setEnabled(false, MenuBarModule::battery);
     fixture.advance(500ms);
 
     EXPECT_EQ(fixture.controller->clippedItems(), std::set<std::string>{"memory"});
-    EXPECT_EQ(fixture.controller->clipping().state(), (ClippingState{3, 1, false, false, false, true}));
+    EXPECT_EQ(fixture.controller->clipping().state(),
+              (ClippingState{3, 1, false, false, false, true}));
     EXPECT_FALSE(fixture.controller->hasPendingClippingCheck());
     EXPECT_EQ(fixture.menuOf(fixture.item(MenuBarModule::cpu)).find("clipping.hidden")->title,
               "1 item is hidden by the menu bar");
@@ -583,8 +591,8 @@ TEST(CompactFallbackTest, TheCompactItemStandsInOnlyAfterTheHoldWithoutOtherRequ
 
     fixture.advance(500ms);  // evaluated: a confirmation is pending
     EXPECT_EQ(fixture.controller->clipping().state().hiddenCount, 4);
-    EXPECT_TRUE(logs.contains(LogLevel::info,
-                              "Clipped status items: [\"battery\", \"cpu\", \"memory\", \"network\"]"));
+    EXPECT_TRUE(logs.contains(
+        LogLevel::info, "Clipped status items: [\"battery\", \"cpu\", \"memory\", \"network\"]"));
     EXPECT_FALSE(fixture.controller->fallback());
     fixture.advance(1500ms);
     fixture.events->send(MenuBarEvent::windowOcclusionChanged);  // restarts the wait
@@ -595,10 +603,12 @@ TEST(CompactFallbackTest, TheCompactItemStandsInOnlyAfterTheHoldWithoutOtherRequ
     fixture.advance(100ms);  // evaluated again: confirmation pending
     fixture.advance(2s);     // confirmed
     EXPECT_TRUE(fixture.controller->fallback());
-    EXPECT_TRUE(logs.contains(LogLevel::info, "Every module item is clipped: the compact item stands in"));
+    EXPECT_TRUE(
+        logs.contains(LogLevel::info, "Every module item is clipped: the compact item stands in"));
     EXPECT_EQ(fixture.shownItems(), std::vector<std::string>{"compact"});
     EXPECT_EQ(fixture.controller->clippingApps(), std::set<std::int32_t>{100});
-    EXPECT_EQ(fixture.controller->clipping().state(), (ClippingState{4, 4, false, true, false, false}));
+    EXPECT_EQ(fixture.controller->clipping().state(),
+              (ClippingState{4, 4, false, true, false, false}));
 
     // The standing-in item's menu says so.
     const TrayMenu menu = fixture.menuOf(*fixture.controller->compactItem());
@@ -609,7 +619,8 @@ TEST(CompactFallbackTest, TheCompactItemStandsInOnlyAfterTheHoldWithoutOtherRequ
 
     // Standing in, the counts of the moment it engaged stay.
     fixture.advance(500ms);
-    EXPECT_EQ(fixture.controller->clipping().state(), (ClippingState{4, 4, false, true, false, false}));
+    EXPECT_EQ(fixture.controller->clipping().state(),
+              (ClippingState{4, 4, false, true, false, false}));
 }
 
 // Brings a fixture to the fallback standing in, under frontmost app 100.
@@ -636,15 +647,26 @@ TEST(CompactFallbackTest, AnotherAppBringsAProbeThatEndsTheFallbackWhenTheItemsF
     EXPECT_FALSE(fixture.controller->probing());
     fixture.advance(2s);
     EXPECT_TRUE(fixture.controller->probing());
-    EXPECT_TRUE(logs.contains(LogLevel::info, "Trying the module items again behind the compact fallback"));
+    EXPECT_TRUE(
+        logs.contains(LogLevel::info, "Trying the module items again behind the compact fallback"));
     EXPECT_EQ(fixture.shownItems(),
               (std::vector<std::string>{"battery", "compact", "cpu", "memory", "network"}));
 
     fixture.advance(500ms);
     EXPECT_FALSE(fixture.controller->fallback());
     EXPECT_FALSE(fixture.controller->probing());
-    EXPECT_TRUE(logs.contains(LogLevel::info, "Module items fit again: the compact item stops standing in"));
-    EXPECT_EQ(fixture.shownItems(), (std::vector<std::string>{"battery", "cpu", "memory", "network"}));
+    EXPECT_TRUE(logs.contains(LogLevel::info,
+                              "Module items fit again: the compact item stops standing in"));
+    EXPECT_EQ(fixture.shownItems(),
+              (std::vector<std::string>{"battery", "cpu", "memory", "network"}));
+
+    // Back under the app where they did not fit, they fit now: it is forgotten.
+    EXPECT_EQ(fixture.controller->clippingApps(), std::set<std::int32_t>{100});
+    fixture.layout->frontmost = 100;
+    fixture.events->send(MenuBarEvent::applicationActivated);
+    fixture.advance(500ms);
+    EXPECT_TRUE(fixture.controller->clippingApps().empty());
+    EXPECT_FALSE(fixture.controller->hasPendingClippingCheck());
 }
 
 TEST(CompactFallbackTest, AProbeThatFailsRemembersTheAppSoSwitchingBackProbesNoMore) {
@@ -676,9 +698,12 @@ TEST(CompactFallbackTest, SomeEventsForgetTheRememberedApps) {
         bool forgets;
     };
     const Row rows[] = {
-        {MenuBarEvent::screenParametersChanged, true}, {MenuBarEvent::screensDidWake, true},
-        {MenuBarEvent::sessionDidBecomeActive, true},  {MenuBarEvent::screenUnlocked, true},
-        {MenuBarEvent::screenSaverDidStop, true},      {MenuBarEvent::windowOcclusionChanged, false},
+        {MenuBarEvent::screenParametersChanged, true},
+        {MenuBarEvent::screensDidWake, true},
+        {MenuBarEvent::sessionDidBecomeActive, true},
+        {MenuBarEvent::screenUnlocked, true},
+        {MenuBarEvent::screenSaverDidStop, true},
+        {MenuBarEvent::windowOcclusionChanged, false},
         {MenuBarEvent::applicationActivated, false},
     };
     for (const Row& row : rows) {
@@ -736,7 +761,8 @@ TEST(CompactFallbackTest, WithTheCompactSettingOnOnlyTheCompactItemCounts) {
         EXPECT_EQ(fixture.controller->clipping().state(),
                   (ClippingState{1, compactClipped ? 1 : 0, true, false, false, false}));
         EXPECT_FALSE(fixture.controller->hasPendingClippingCheck());
-        EXPECT_EQ(fixture.menuOf(*fixture.controller->compactItem()).find("clipping.hidden"), nullptr);
+        EXPECT_EQ(fixture.menuOf(*fixture.controller->compactItem()).find("clipping.hidden"),
+                  nullptr);
     }
 }
 
@@ -749,7 +775,8 @@ TEST(CompactFallbackTest, ADismissedFallbackStaysAwayUntilASettingChanges) {
     EXPECT_TRUE(logs.contains(LogLevel::info, "Compact fallback removed by the user"));
     EXPECT_TRUE(fixture.controller->fallbackDismissed());
     EXPECT_FALSE(fixture.controller->fallback());
-    EXPECT_EQ(fixture.shownItems(), (std::vector<std::string>{"battery", "cpu", "memory", "network"}));
+    EXPECT_EQ(fixture.shownItems(),
+              (std::vector<std::string>{"battery", "cpu", "memory", "network"}));
 
     fixture.advance(10s);
     EXPECT_FALSE(fixture.controller->fallback());

@@ -51,8 +51,8 @@ public:
 // A popover with no content and no leases of its own, over a fake window.
 std::shared_ptr<PopoverController> makePopover(
     const std::shared_ptr<FakePopoverHost::Record>& record) {
-    return PopoverController::create("cpu", {}, [] { return PopoverContentPtr(); },
-                                     FakePopoverHost::factory(record));
+    return PopoverController::create(
+        "cpu", {}, [] { return PopoverContentPtr(); }, FakePopoverHost::factory(record));
 }
 
 struct ItemFixture {
@@ -227,7 +227,11 @@ TEST(StatusItemControllerTest, ClicksOpenThePopoverTheMenuOrTheWindow) {
     };
     const ScreenPoint at{640, 12};
     const Row rows[] = {
-        {"plain click toggles the popover at the point", {StatusItemButton::primary, false, false, at}, 1, 0, 0},
+        {"plain click toggles the popover at the point",
+         {StatusItemButton::primary, false, false, at},
+         1,
+         0,
+         0},
         {"right click shows the menu", {StatusItemButton::secondary, false, false, at}, 0, 1, 0},
         {"control click shows the menu", {StatusItemButton::primary, true, false, at}, 0, 1, 0},
         {"option click opens the window", {StatusItemButton::primary, false, true, at}, 0, 0, 1},
