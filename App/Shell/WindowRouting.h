@@ -6,8 +6,8 @@
 
 namespace quillmere {
 
-// How the menu bar opens the desktop window: on a module's page, the
-// settings, the insights, or a process. Main thread only.
+// How menu-bar code opens the desktop window on a page without knowing the
+// window: at a module's page, the settings, the insights, or one process.
 class WindowRouting {
 public:
     virtual ~WindowRouting() = default;
