@@ -1,4 +1,5 @@
 #include "App/MenuBar/PopoverController.h"
+#include "App/MenuBar/PopoverPlacement.h"
 
 #include <gtest/gtest.h>
 
@@ -212,6 +213,42 @@ TEST(PopoverController, WithoutProvidersNothingIsLogged) {
     EXPECT_TRUE(harness.controller->isShown());
     harness.controller->toggle(std::nullopt);
     EXPECT_TRUE(popoverLines(capture).empty());
+}
+
+}  // namespace
+}  // namespace quillmere
+
+namespace quillmere {
+namespace {
+
+TEST(PopoverPlacementTests, OpensAwayFromThePanelAndStaysOnScreen) {
+    // A 1920x1080 screen with a 28-pixel panel at the top or at the bottom.
+    const LayoutRect topPanel{0, 28, 1920, 1052};
+    const LayoutRect bottomPanel{0, 0, 1920, 1052};
+    struct Case {
+        const char* name;
+        PopoverAnchor anchor;
+        LayoutRect available;
+        LayoutPoint expected;
+    };
+    const Case cases[] = {
+        {"top panel: below the click", {1000, 12}, topPanel, {830, 32}},
+        {"top panel, click below the panel", {1000, 40}, topPanel, {830, 44}},
+        {"bottom panel: above the click", {1000, 1066}, bottomPanel, {830, 1052 - 4 - 400}},
+        {"right edge: kept inside", {1910, 12}, topPanel, {1920 - 340, 32}},
+        {"left edge: kept inside", {5, 12}, topPanel, {0, 32}},
+        {"second screen to the right", {2500, 12}, {1920, 28, 1280, 996}, {2330, 32}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(PopoverPlacement::topLeft(c.anchor, 340, 400, c.available), c.expected);
+    }
+}
+
+TEST(PopoverPlacementTests, APopoverTallerThanTheScreenStartsAtItsTop) {
+    const LayoutRect screen{0, 0, 800, 600};
+    EXPECT_EQ(PopoverPlacement::topLeft({400, 590}, 340, 700, screen), (LayoutPoint{230, 0}));
+    EXPECT_EQ(PopoverPlacement::topLeft({400, 10}, 340, 700, screen), (LayoutPoint{230, 0}));
 }
 
 }  // namespace
