@@ -53,7 +53,7 @@ StatusBarController::StatusBarController(Dependencies dependencies)
       layout_(std::move(dependencies.layout)),
       clippingTiming_(dependencies.clippingTiming),
       main_(std::move(dependencies.main)),
-      popoverViews_(std::move(dependencies.popoverViews)),
+      popovers_(std::move(dependencies.popovers)),
       events_(std::move(dependencies.events)),
       logger_(LogSubsystem::menuBar, "status-bar") {}
 
@@ -208,42 +208,45 @@ std::shared_ptr<PopoverController> StatusBarController::makePopover(
     const std::string name = module ? std::string(rawValue(*module)) : std::string("compact");
     auto makeContent = [weak = weak_from_this(), module]() -> PopoverContentPtr {
         auto self = weak.lock();
-        if (!self || !self->popoverViews_.makeContent) {
+        if (!self || !self->popovers_.makeContent) {
             return nullptr;
         }
-        return self->popoverViews_.makeContent(self->contentRequest(module));
+        return self->popovers_.makeContent(self->contentRequest(module));
     };
     return PopoverController::create(name, std::move(leases), std::move(makeContent),
-                                     popoverViews_.makeHost);
+                                     popovers_.makeHost);
 }
 
 PopoverContentRequest StatusBarController::contentRequest(
     std::optional<MenuBarModule> module) const {
     PopoverContentRequest request;
     request.module = module;
-    request.palette = palette_ ? palette_() : Theme::ChartPalette::standard;
+    request.environment.view.chartPalette = palette_ ? palette_() : Theme::ChartPalette::standard;
     std::weak_ptr<WindowRouting> router = router_;
     request.openInWindow = [router](MenuBarModule picked) {
         if (auto strong = router.lock()) {
             strong->openModule(picked);
         }
     };
-    request.openProcess = [router](std::int32_t pid) {
+    request.environment.openProcess = OpenProcessAction{[router](std::int32_t pid) {
         if (auto strong = router.lock()) {
             strong->openProcess(pid);
         }
-    };
+    }};
     if (insights) {
         std::weak_ptr<InsightsController> weakInsights = insights;
-        request.activeInsights = [weakInsights] {
+        PopoverInsights popoverInsights;
+        popoverInsights.active = [weakInsights] {
             auto strong = weakInsights.lock();
             return strong ? strong->active() : std::vector<InsightsController::Insight>{};
         };
-        request.openInsights = [router] {
+        popoverInsights.open = [router] {
             if (auto strong = router.lock()) {
                 strong->openInsights();
             }
         };
+        popoverInsights.source = weakInsights;
+        request.environment.insights = std::move(popoverInsights);
     }
     return request;
 }

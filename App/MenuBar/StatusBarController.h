@@ -17,6 +17,7 @@
 #include "App/MenuBar/MenuBarSettings.h"
 #include "App/MenuBar/ModuleModels.h"
 #include "App/MenuBar/PopoverController.h"
+#include "App/MenuBar/PopoverEnvironment.h"
 #include "App/MenuBar/StatusBarHost.h"
 #include "App/MenuBar/StatusItemController.h"
 #include "App/MenuBar/StatusItemControllerDelegate.h"
@@ -36,23 +37,12 @@ namespace quillmere {
 struct PopoverContentRequest {
     // The module of the popover; none for the compact item's.
     std::optional<MenuBarModule> module;
-    Theme::ChartPalette palette = Theme::ChartPalette::standard;
+    // The chart palette of the moment, the insights (when the app has an
+    // insights controller) and the open-process action.
+    PopoverEnvironment environment;
     // Opens the desktop window on a module (the compact popover passes the
     // one the user picked).
     std::function<void(MenuBarModule)> openInWindow;
-    // Opens a process's row on the Processes page.
-    std::function<void(std::int32_t)> openProcess;
-    // The insights on screen now and the way to them; both empty when the
-    // app has no insights controller.
-    std::function<std::vector<InsightsController::Insight>()> activeInsights;
-    std::function<void()> openInsights;
-};
-
-// The views of the popovers, supplied by the app: the window a popover lives
-// in and its content.
-struct PopoverViews {
-    PopoverController::HostFactory makeHost;
-    std::function<PopoverContentPtr(const PopoverContentRequest&)> makeContent;
 };
 
 // The one object that puts the app into the tray: one item per module the
@@ -73,6 +63,13 @@ class StatusBarController final : public MenuBarControlling,
                                   public StatusItemControllerDelegate,
                                   public std::enable_shared_from_this<StatusBarController> {
 public:
+    // The views of the popovers, supplied by the app: the window a popover
+    // lives in and its content.
+    struct PopoverFactories {
+        PopoverController::HostFactory makeHost;
+        std::function<PopoverContentPtr(const PopoverContentRequest&)> makeContent;
+    };
+
     struct Dependencies {
         std::shared_ptr<StatusBarHost> statusBar;
         ModuleModels models;
@@ -84,7 +81,7 @@ public:
         ClippingTiming clippingTiming;
         bool autosave = true;
         std::shared_ptr<MainExecutor> main;
-        PopoverViews popoverViews;
+        PopoverFactories popovers;
         // None: nothing tells the controller of screens, sleep or locking.
         std::shared_ptr<MenuBarEventSource> events;
     };
@@ -177,7 +174,7 @@ private:
     std::shared_ptr<MenuBarLayoutReading> layout_;
     ClippingTiming clippingTiming_;
     std::shared_ptr<MainExecutor> main_;
-    PopoverViews popoverViews_;
+    PopoverFactories popovers_;
     std::shared_ptr<MenuBarEventSource> events_;
     std::map<MenuBarModule, std::shared_ptr<StatusItemController>> items_;
     std::shared_ptr<StatusItemController> compactItem_;

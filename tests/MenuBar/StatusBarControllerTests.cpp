@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "App/MenuBar/StatusBarController.h"
+#include "App/Recording/InsightsFeeds.h"
+#include "App/Shell/AppSettings.h"
 #include "App/Shell/InMemoryUserDefaults.h"
 #include "Platform/RecordingSinks.h"
 #include "tests/MenuBar/FakeRunningApplications.h"
@@ -134,11 +136,11 @@ struct BarFixture {
             .clippingTiming = {500ms, 2s},
             .autosave = true,
             .main = harness.executor,
-            .popoverViews = {FakePopoverHost::factory(windows),
-                             [this](const PopoverContentRequest& request) {
-                                 requests.push_back(request);
-                                 return PopoverContentPtr();
-                             }},
+            .popovers = {FakePopoverHost::factory(windows),
+                         [this](const PopoverContentRequest& request) {
+                             requests.push_back(request);
+                             return PopoverContentPtr();
+                         }},
             .events = events,
         };
         controller = StatusBarController::create(std::move(dependencies));
@@ -304,8 +306,9 @@ TEST(StatusBarControllerTest, EachPopoverLeasesItsModelAndAllButNetworkTheProces
                   row.processes ? std::optional<Duration>(3s) : std::nullopt);
         ASSERT_EQ(fixture.requests.size(), 1u);
         EXPECT_EQ(fixture.requests[0].module, row.module);
-        EXPECT_EQ(fixture.requests[0].palette, Theme::ChartPalette::monochrome);
-        EXPECT_FALSE(fixture.requests[0].activeInsights);
+        EXPECT_EQ(fixture.requests[0].environment.view.chartPalette,
+                  Theme::ChartPalette::monochrome);
+        EXPECT_FALSE(fixture.requests[0].environment.insights);
 
         fixture.item(row.module).handleClick({});  // closed: only the item's lease stays
         EXPECT_FALSE(fixture.intervalOf("processes"));
@@ -324,7 +327,7 @@ TEST(StatusBarControllerTest, TheCompactPopoverLeasesTheCPUAndMemoryFeedsAndTheP
 
     // The popover's ways out reach the router.
     fixture.requests[0].openInWindow(MenuBarModule::memory);
-    fixture.requests[0].openProcess(4242);
+    fixture.requests[0].environment.openProcess->handler(4242);
     EXPECT_EQ(fixture.router->calls, (std::vector<std::string>{"memory", "process 4242"}));
 }
 
@@ -540,8 +543,34 @@ TEST(StatusBarControllerTest, WithoutInsightsThePopoverGetsNoInsightActions) {
     fixture.controller->start();
     fixture.item(MenuBarModule::cpu).handleClick({});
     ASSERT_EQ(fixture.requests.size(), 1u);
-    EXPECT_FALSE(fixture.requests[0].openInsights);
-    EXPECT_FALSE(fixture.requests[0].activeInsights);
+    EXPECT_FALSE(fixture.requests[0].environment.insights);
+}
+
+TEST(StatusBarControllerTest, WithInsightsThePopoverReadsThemAndOpensTheirPage) {
+    BarFixture fixture;
+    InsightsController::Environment environment;
+    environment.main = fixture.harness.executor;
+    environment.monotonic = [] { return std::uint64_t{0}; };
+    environment.currentDate = [] { return 0.0; };
+    auto insights = InsightsController::make(
+        InsightsFeeds::from(fixture.models, true),
+        std::make_shared<AppSettings>(std::make_shared<InMemoryUserDefaults>()), true, nullptr,
+        environment);
+    fixture.controller->insights = insights;
+    fixture.controller->start();
+    fixture.item(MenuBarModule::cpu).handleClick({});
+    ASSERT_EQ(fixture.requests.size(), 1u);
+    const auto& notices = fixture.requests[0].environment.insights;
+    ASSERT_TRUE(notices);
+    EXPECT_TRUE(notices->active().empty());
+    EXPECT_EQ(notices->source.lock(), insights);
+    notices->open();
+    EXPECT_EQ(fixture.router->calls, std::vector<std::string>{"insights"});
+
+    // Once the controller is gone the list is empty and nothing breaks.
+    fixture.controller->insights.reset();
+    insights.reset();
+    EXPECT_TRUE(notices->active().empty());
 }
 
 TEST(StatusBarControllerTest, StopRemovesItemsListenersAndThePendingCheck) {
