@@ -30,7 +30,7 @@ private:
 
 StatusItemController::StatusItemController(ItemDescriptor descriptor,
                                            std::shared_ptr<ItemModel> model, ItemStyle style,
-                                           std::shared_ptr<StatusItemPopover> popover)
+                                           std::shared_ptr<PopoverController> popover)
     : descriptor_(std::move(descriptor)),
       model_(std::move(model)),
       popover_(std::move(popover)),
@@ -39,7 +39,7 @@ StatusItemController::StatusItemController(ItemDescriptor descriptor,
 
 std::shared_ptr<StatusItemController> StatusItemController::create(
     ItemDescriptor descriptor, std::shared_ptr<ItemModel> model, ItemStyle style,
-    std::shared_ptr<StatusItemPopover> popover, StatusBarHost& statusBar, bool visible,
+    std::shared_ptr<PopoverController> popover, StatusBarHost& statusBar, bool visible,
     bool autosave) {
     std::shared_ptr<StatusItemController> self(new StatusItemController(
         std::move(descriptor), std::move(model), style, std::move(popover)));
@@ -55,8 +55,8 @@ std::shared_ptr<StatusItemController> StatusItemController::create(
         FlagScope changing(self->changingVisibility_);
         self->host_->setVisible(visible);
     }
-    self->observer_ = self->model_->observe(
-        self, [](StatusItemController& item) { item.redraw(false); });
+    self->observer_ =
+        self->model_->observe(self, [](StatusItemController& item) { item.redraw(false); });
     // The placeholder shows at once.
     self->redraw(true);
     // Clicks, appearance and visibility reports from here on.
@@ -171,7 +171,12 @@ void StatusItemController::handleClick(const StatusItemClick& click) {
         // Trays that report no modifiers give the middle click this path.
         openWindow();
     } else if (popover_) {
-        popover_->toggle(click.anchor);
+        std::optional<PopoverAnchor> anchor;
+        if (click.anchor) {
+            anchor = PopoverAnchor{static_cast<double>(click.anchor->x),
+                                   static_cast<double>(click.anchor->y)};
+        }
+        popover_->toggle(anchor);
     }
 }
 

@@ -5,10 +5,10 @@
 
 #include "App/MenuBar/ItemDescriptor.h"
 #include "App/MenuBar/ItemModel.h"
+#include "App/MenuBar/PopoverController.h"
 #include "App/MenuBar/StatusBarHost.h"
 #include "App/MenuBar/StatusItemControllerDelegate.h"
 #include "App/MenuBar/StatusItemHost.h"
-#include "App/MenuBar/StatusItemPopover.h"
 #include "Platform/Logger.h"
 
 namespace quillmere {
@@ -35,7 +35,7 @@ public:
     static std::shared_ptr<StatusItemController> create(ItemDescriptor descriptor,
                                                         std::shared_ptr<ItemModel> model,
                                                         ItemStyle style,
-                                                        std::shared_ptr<StatusItemPopover> popover,
+                                                        std::shared_ptr<PopoverController> popover,
                                                         StatusBarHost& statusBar, bool visible,
                                                         bool autosave);
 
@@ -44,7 +44,7 @@ public:
 
     const ItemDescriptor& descriptor() const { return descriptor_; }
     const std::shared_ptr<ItemModel>& model() const { return model_; }
-    const std::shared_ptr<StatusItemPopover>& popover() const { return popover_; }
+    const std::shared_ptr<PopoverController>& popover() const { return popover_; }
     StatusItemHost& statusItem() { return *host_; }
     const StatusItemHost& statusItem() const { return *host_; }
     ItemStyle style() const { return style_; }
@@ -87,13 +87,13 @@ public:
 
 private:
     StatusItemController(ItemDescriptor descriptor, std::shared_ptr<ItemModel> model,
-                         ItemStyle style, std::shared_ptr<StatusItemPopover> popover);
+                         ItemStyle style, std::shared_ptr<PopoverController> popover);
 
     void applyRenderer();
 
     ItemDescriptor descriptor_;
     std::shared_ptr<ItemModel> model_;
-    std::shared_ptr<StatusItemPopover> popover_;
+    std::shared_ptr<PopoverController> popover_;
     std::unique_ptr<StatusItemHost> host_;
     std::weak_ptr<StatusItemControllerDelegate> delegate_;
     ItemStyle style_;

@@ -11,7 +11,6 @@
 #include "App/MenuBar/Observers.h"
 #include "App/MenuBar/StatusBarHost.h"
 #include "App/MenuBar/StatusItemHost.h"
-#include "App/MenuBar/StatusItemPopover.h"
 
 namespace quillmere::testing {
 
@@ -36,11 +35,16 @@ struct FakeItemRecord {
 // Renderer widths by style, so a style change shows in the length.
 inline double fakeRendererWidth(ItemStyle style) {
     switch (style) {
-        case ItemStyle::glyphValue: return 50;
-        case ItemStyle::sparkline: return 70;
-        case ItemStyle::tinyBar: return 40;
-        case ItemStyle::twoLine: return 36;
-        case ItemStyle::miniPie: return 48;
+        case ItemStyle::glyphValue:
+            return 50;
+        case ItemStyle::sparkline:
+            return 70;
+        case ItemStyle::tinyBar:
+            return 40;
+        case ItemStyle::twoLine:
+            return 36;
+        case ItemStyle::miniPie:
+            return 48;
     }
     return 0;
 }
@@ -50,11 +54,16 @@ inline double fakeRendererWidth(ItemStyle style) {
 // controller makes.
 class FakeStatusItemHost final : public StatusItemHost {
 public:
-    explicit FakeStatusItemHost(std::shared_ptr<FakeItemRecord> record) : record_(std::move(record)) {}
+    explicit FakeStatusItemHost(std::shared_ptr<FakeItemRecord> record)
+        : record_(std::move(record)) {}
+
+    const FakeItemRecord& record() const { return *record_; }
 
     void setEvents(std::weak_ptr<Events> events) override { record_->events = std::move(events); }
     bool hasButton() const override { return record_->hasButton; }
-    void setRenderer(const RendererSpec&, ItemStyle style) override { record_->rendererStyle = style; }
+    void setRenderer(const RendererSpec&, ItemStyle style) override {
+        record_->rendererStyle = style;
+    }
     double rendererWidth() const override {
         return record_->rendererStyle ? fakeRendererWidth(*record_->rendererStyle) : 0;
     }
@@ -173,15 +182,6 @@ public:
     Observers observers;
     std::vector<Duration> intervals;
     std::shared_ptr<int> activeLeases = std::make_shared<int>(0);
-};
-
-class FakePopover final : public StatusItemPopover {
-public:
-    void toggle(std::optional<ScreenPoint> anchor) override { toggles.push_back(anchor); }
-    void close() override { ++closes; }
-
-    std::vector<std::optional<ScreenPoint>> toggles;
-    int closes = 0;
 };
 
 }  // namespace quillmere::testing

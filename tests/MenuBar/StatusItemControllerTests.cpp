@@ -9,13 +9,14 @@
 #include "App/MenuBar/StatusItemController.h"
 #include "Platform/RecordingSinks.h"
 #include "tests/MenuBar/FakeTray.h"
+#include "tests/Support/FakePopoverHost.h"
 
 namespace quillmere {
 namespace {
 
 using namespace std::chrono_literals;
 using testing::FakeItemModel;
-using testing::FakePopover;
+using testing::FakePopoverHost;
 using testing::FakeStatusBarHost;
 
 ItemContent reading(const char* percent) {
@@ -47,10 +48,18 @@ public:
     std::vector<std::string> removed;
 };
 
+// A popover with no content and no leases of its own, over a fake window.
+std::shared_ptr<PopoverController> makePopover(
+    const std::shared_ptr<FakePopoverHost::Record>& record) {
+    return PopoverController::create(
+        "cpu", {}, [] { return PopoverContentPtr(); }, FakePopoverHost::factory(record));
+}
+
 struct ItemFixture {
     FakeStatusBarHost bar;
     std::shared_ptr<FakeItemModel> model = std::make_shared<FakeItemModel>();
-    std::shared_ptr<FakePopover> popover = std::make_shared<FakePopover>();
+    std::shared_ptr<FakePopoverHost::Record> window = std::make_shared<FakePopoverHost::Record>();
+    std::shared_ptr<PopoverController> popover = makePopover(window);
     std::shared_ptr<RecordingDelegate> delegate = std::make_shared<RecordingDelegate>();
     std::shared_ptr<StatusItemController> item;
 
@@ -167,31 +176,36 @@ TEST(StatusItemControllerTest, PausingDropsTheLeaseAndSaysSoAndResumingTakesItAg
 TEST(StatusItemControllerTest, OnlyTheUserTakingTheItemAwayCountsAsARemoval) {
     LogCapture logs;
     ItemFixture fixture;
+    fixture.item->handleClick({});
+    ASSERT_TRUE(fixture.popover->isShown());
 
     fixture.item->setVisible(false);
     EXPECT_TRUE(fixture.delegate->removed.empty());
     EXPECT_EQ(*fixture.model->activeLeases, 0);
-    EXPECT_EQ(fixture.popover->closes, 1);
+    EXPECT_FALSE(fixture.popover->isShown());
 
     fixture.item->setVisible(true);
     EXPECT_EQ(*fixture.model->activeLeases, 1);
+    fixture.item->handleClick({});
 
     FakeStatusBarHost::userRemoves(fixture.record());
     EXPECT_EQ(fixture.delegate->removed, std::vector<std::string>{"cpu"});
     EXPECT_EQ(*fixture.model->activeLeases, 0);
-    EXPECT_EQ(fixture.popover->closes, 2);
+    EXPECT_FALSE(fixture.popover->isShown());
+    EXPECT_EQ(fixture.window->closes, 2);
     EXPECT_TRUE(logs.contains(LogLevel::info, "cpu item removed by the user"));
 }
 
 TEST(StatusItemControllerTest, AStoppedItemReportsNothingAndHoldsNothing) {
     auto fixture = std::make_unique<ItemFixture>();
     auto record = fixture->bar.item("cpu");
+    fixture->item->handleClick({});
     fixture->item->stop();
 
     EXPECT_TRUE(record->removed);
     EXPECT_EQ(*fixture->model->activeLeases, 0);
     EXPECT_EQ(fixture->model->observers.count(), 0u);
-    EXPECT_GE(fixture->popover->closes, 1);
+    EXPECT_FALSE(fixture->popover->isShown());
     FakeStatusBarHost::userRemoves(*record);
     EXPECT_TRUE(fixture->delegate->removed.empty());
 }
@@ -213,7 +227,11 @@ TEST(StatusItemControllerTest, ClicksOpenThePopoverTheMenuOrTheWindow) {
     };
     const ScreenPoint at{640, 12};
     const Row rows[] = {
-        {"plain click toggles the popover at the point", {StatusItemButton::primary, false, false, at}, 1, 0, 0},
+        {"plain click toggles the popover at the point",
+         {StatusItemButton::primary, false, false, at},
+         1,
+         0,
+         0},
         {"right click shows the menu", {StatusItemButton::secondary, false, false, at}, 0, 1, 0},
         {"control click shows the menu", {StatusItemButton::primary, true, false, at}, 0, 1, 0},
         {"option click opens the window", {StatusItemButton::primary, false, true, at}, 0, 0, 1},
@@ -223,11 +241,14 @@ TEST(StatusItemControllerTest, ClicksOpenThePopoverTheMenuOrTheWindow) {
         SCOPED_TRACE(row.name);
         ItemFixture fixture;
         FakeStatusBarHost::click(fixture.record(), row.click);
-        EXPECT_EQ(static_cast<int>(fixture.popover->toggles.size()), row.toggles);
+        EXPECT_EQ(fixture.window->shows, row.toggles);
         EXPECT_EQ(static_cast<int>(fixture.record().menusShown.size()), row.menus);
         EXPECT_EQ(static_cast<int>(fixture.delegate->opened.size()), row.windows);
         if (row.toggles == 1) {
-            EXPECT_EQ(fixture.popover->toggles[0], at);
+            EXPECT_EQ(fixture.window->lastAnchor, (PopoverAnchor{640, 12}));
+            // A second plain click closes it again.
+            FakeStatusBarHost::click(fixture.record(), row.click);
+            EXPECT_FALSE(fixture.popover->isShown());
         }
     }
 }
@@ -284,14 +305,15 @@ TEST(StatusItemControllerTest, AnItemWithoutButtonIsNeverDrawnAndTakesNoClicks) 
     FakeStatusBarHost bar;
     bar.nextHasButton = false;
     auto model = std::make_shared<FakeItemModel>();
-    auto popover = std::make_shared<FakePopover>();
+    auto window = std::make_shared<FakePopoverHost::Record>();
+    auto popover = makePopover(window);
     auto item = StatusItemController::create(ItemDescriptor(MenuBarModule::memory), model,
                                              ItemStyle::glyphValue, popover, bar, true, false);
     model->publish(reading("42"));
     item->handleClick({});
     EXPECT_TRUE(bar.item("memory")->draws.empty());
     EXPECT_FALSE(bar.item("memory")->autosaveName);
-    EXPECT_TRUE(popover->toggles.empty());
+    EXPECT_EQ(window->shows, 0);
     // It still samples while visible: other parts of the item run.
     EXPECT_EQ(*model->activeLeases, 1);
     item->stop();

@@ -50,9 +50,9 @@ StatBlocks::StatBlocks(std::vector<Item> items, std::optional<int> columns, QWid
                             static_cast<int>(c));
         }
     }
-    for (int c = 0; c < grid->columnCount(); ++c) {
-        grid->setColumnStretch(c, 1);
-    }
+    // Each column is as wide as its widest block, as in a table: equal
+    // stretch would squeeze a wide value ("9.4 W", "Thermal State") into a
+    // share of the row and cut it.
 }
 
 }  // namespace quillmere

@@ -1,0 +1,141 @@
+#include "App/MenuBar/Qt/QtPopoverHost.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QVBoxLayout>
+
+#include "App/MenuBar/PopoverPlacement.h"
+#include "App/MenuBar/Qt/PopoverViews.h"
+#include "DesignSystem/Qt/QtColor.h"
+#include "DesignSystem/Surface.h"
+
+namespace quillmere {
+
+QtPopoverHost::QtPopoverHost(QWidget* parent)
+    : QWidget(parent, Qt::Popup | Qt::FramelessWindowHint) {
+    setObjectName(QStringLiteral("popover"));
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    auto* stack = new QVBoxLayout(this);
+    stack->setContentsMargins(1, 1, 1, 1);  // room for the border
+    stack->setSpacing(0);
+    stack->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+QtPopoverHost::~QtPopoverHost() {
+    // Nobody is told about a closing that happens as the host goes.
+    events_ = {};
+    keyHandler_ = nullptr;
+}
+
+void QtPopoverHost::setEvents(Events events) { events_ = std::move(events); }
+
+void QtPopoverHost::setContent(PopoverContentPtr content) {
+    if (content_) {
+        layout()->removeWidget(content_);
+        content_->hide();
+        // Later: the content may be in the middle of one of its own events.
+        content_->deleteLater();
+        content_ = nullptr;
+    }
+    auto* qtContent = dynamic_cast<QtPopoverContent*>(content.get());
+    if (!qtContent || !qtContent->widget()) {
+        return;
+    }
+    QWidget* widget = qtContent->take().release();
+    layout()->addWidget(widget);
+    content_ = widget;
+    setAccessibleName(widget->accessibleName());
+}
+
+void QtPopoverHost::show(std::optional<PopoverAnchor> anchor) {
+    if (shown_) {
+        return;
+    }
+    if (!anchor) {
+        const QPoint pointer = QCursor::pos();
+        anchor = PopoverAnchor{static_cast<double>(pointer.x()), static_cast<double>(pointer.y())};
+    }
+    anchor_ = anchor;
+    adjustSize();
+    place();
+    if (events_.willShow) {
+        events_.willShow();
+    }
+    shown_ = true;
+    QWidget::show();
+    if (activate_) {
+        raise();
+        activateWindow();
+    }
+}
+
+void QtPopoverHost::performClose() {
+    if (shown_) {
+        hide();  // hideEvent tells the controller
+    }
+}
+
+void QtPopoverHost::place() {
+    if (!anchor_) {
+        return;
+    }
+    const QPoint point(static_cast<int>(anchor_->x), static_cast<int>(anchor_->y));
+    QScreen* screen = QGuiApplication::screenAt(point);
+    if (!screen) {
+        screen = QGuiApplication::primaryScreen();
+    }
+    if (!screen) {
+        return;
+    }
+    const QRect area = screen->availableGeometry();
+    const LayoutPoint topLeft = PopoverPlacement::topLeft(
+        *anchor_, width(), height(), LayoutRect{static_cast<double>(area.x()), static_cast<double>(area.y()),
+                                                static_cast<double>(area.width()),
+                                                static_cast<double>(area.height())});
+    move(static_cast<int>(topLeft.x), static_cast<int>(topLeft.y));
+}
+
+bool QtPopoverHost::event(QEvent* event) {
+    const bool handled = QWidget::event(event);
+    if (event->type() == QEvent::Resize && shown_) {
+        // The content grew or shrank: stay beside the anchor.
+        place();
+    }
+    return handled;
+}
+
+void QtPopoverHost::keyPressEvent(QKeyEvent* event) {
+    const PopoverKeyEvent key{event->key() == Qt::Key_Escape, true};
+    if (keyHandler_) {
+        auto handler = keyHandler_;  // may remove itself
+        if (handler(key)) {
+            event->accept();
+            return;
+        }
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void QtPopoverHost::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    if (!shown_) {
+        return;
+    }
+    shown_ = false;
+    if (events_.didClose) {
+        auto didClose = events_.didClose;
+        didClose();
+    }
+}
+
+void QtPopoverHost::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), toQColor(Theme::Surface::window()));
+    p.setPen(toQColor(Theme::Surface::cardBorder()));
+    p.drawRect(rect().adjusted(0, 0, -1, -1));
+}
+
+}  // namespace quillmere

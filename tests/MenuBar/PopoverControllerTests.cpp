@@ -1,0 +1,255 @@
+#include "App/MenuBar/PopoverController.h"
+#include "App/MenuBar/PopoverPlacement.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Platform/RecordingSinks.h"
+#include "tests/Support/FakePopoverHost.h"
+
+namespace quillmere {
+namespace {
+
+using testing::FakePopoverHost;
+
+// Leases that write what happens to them into one shared journal.
+struct Journal {
+    std::vector<std::string> events;
+};
+
+class JournalLease final : public SamplingLease {
+public:
+    JournalLease(std::shared_ptr<Journal> journal, std::string name)
+        : journal_(std::move(journal)), name_(std::move(name)) {}
+    void release() override { journal_->events.push_back("release " + name_); }
+
+private:
+    std::shared_ptr<Journal> journal_;
+    std::string name_;
+};
+
+struct Content final : PopoverContent {
+    explicit Content(int serial) : serial(serial) {}
+    int serial;
+};
+
+class FakeDisplayOptions final : public AccessibilityDisplayOptions {
+public:
+    bool reduceMotion() const override { return reduce; }
+    Observers& observers() override { return observers_; }
+    void set(bool value) {
+        reduce = value;
+        observers_.notify();
+    }
+    bool reduce = false;
+
+private:
+    Observers observers_;
+};
+
+struct Harness {
+    std::shared_ptr<Journal> journal = std::make_shared<Journal>();
+    std::shared_ptr<FakePopoverHost::Record> record = std::make_shared<FakePopoverHost::Record>();
+    std::shared_ptr<FakeDisplayOptions> options = std::make_shared<FakeDisplayOptions>();
+    int contentsMade = 0;
+    std::shared_ptr<PopoverController> controller;
+
+    explicit Harness(std::vector<std::string> leaseNames = {"cpu", "processes"}) {
+        std::vector<PopoverController::LeaseProvider> providers;
+        for (const auto& name : leaseNames) {
+            providers.push_back([journal = journal, name] {
+                journal->events.push_back("acquire " + name);
+                return std::make_unique<JournalLease>(journal, name);
+            });
+        }
+        controller = PopoverController::create(
+            "cpu", std::move(providers),
+            [this] { return std::make_unique<Content>(++contentsMade); },
+            FakePopoverHost::factory(record), options);
+    }
+    FakePopoverHost& host() { return *record->host; }
+};
+
+std::vector<std::string> popoverLines(const LogCapture& capture) {
+    return capture.messages("popover");
+}
+
+TEST(PopoverController, NothingExistsBeforeTheFirstShowing) {
+    Harness harness;
+    EXPECT_EQ(harness.record->made, 0);
+    EXPECT_FALSE(harness.controller->isShown());
+    EXPECT_EQ(harness.controller->heldLeaseCount(), 0u);
+    EXPECT_FALSE(harness.controller->hasMonitors());
+    harness.controller->close();  // closing a never-shown popover is harmless
+    EXPECT_TRUE(harness.journal->events.empty());
+}
+
+TEST(PopoverController, ToggleTwiceShowsThenClosesAndReleasesAtOnce) {
+    LogCapture capture;
+    Harness harness;
+
+    harness.controller->toggle(PopoverAnchor{640, 12});
+    ASSERT_TRUE(harness.controller->isShown());
+    EXPECT_EQ(harness.record->lastAnchor, (PopoverAnchor{640, 12}));
+    EXPECT_EQ(harness.record->activations, 1);
+    EXPECT_EQ(harness.journal->events,
+              (std::vector<std::string>{"acquire cpu", "acquire processes"}));
+    EXPECT_TRUE(harness.host().hasKeyMonitor());
+    EXPECT_TRUE(harness.host().hasContent());
+
+    harness.controller->toggle(PopoverAnchor{640, 12});
+    EXPECT_FALSE(harness.controller->isShown());
+    EXPECT_EQ(harness.journal->events,
+              (std::vector<std::string>{"acquire cpu", "acquire processes", "release cpu",
+                                        "release processes"}));
+    EXPECT_FALSE(harness.controller->hasMonitors());
+    EXPECT_FALSE(harness.host().hasKeyMonitor());
+    EXPECT_FALSE(harness.host().hasContent()) << "closed content is dropped";
+    EXPECT_EQ(popoverLines(capture),
+              (std::vector<std::string>{"cpu popover open: subscribing",
+                                        "cpu popover closed: unsubscribing"}));
+}
+
+TEST(PopoverController, EveryShowingReusesTheHostWithFreshContent) {
+    Harness harness;
+    for (int showing = 1; showing <= 3; ++showing) {
+        harness.controller->toggle(std::nullopt);
+        auto* content = dynamic_cast<Content*>(harness.host().content());
+        ASSERT_NE(content, nullptr);
+        EXPECT_EQ(content->serial, showing);
+        harness.controller->toggle(std::nullopt);
+    }
+    EXPECT_EQ(harness.record->made, 1);
+    EXPECT_EQ(harness.record->shows, 3);
+}
+
+TEST(PopoverController, ASecondWillShowTakesNoSecondSet) {
+    Harness harness;
+    harness.controller->toggle(std::nullopt);
+    harness.controller->popoverWillShow();
+    EXPECT_EQ(harness.controller->heldLeaseCount(), 2u);
+    EXPECT_EQ(harness.journal->events.size(), 2u);
+}
+
+TEST(PopoverController, ClosingFromOutsideReleasesTheLeases) {
+    Harness harness;
+    harness.controller->toggle(std::nullopt);
+    harness.host().closeFromOutside();
+    EXPECT_EQ(harness.controller->heldLeaseCount(), 0u);
+    EXPECT_FALSE(harness.controller->hasMonitors());
+    EXPECT_EQ(harness.journal->events.back(), "release processes");
+
+    // The next toggle shows it again rather than closing it.
+    harness.controller->toggle(std::nullopt);
+    EXPECT_TRUE(harness.controller->isShown());
+    EXPECT_EQ(harness.controller->heldLeaseCount(), 2u);
+}
+
+TEST(PopoverController, CloseForAHiddenItemReleasesOnce) {
+    LogCapture capture;
+    Harness harness;
+    harness.controller->toggle(std::nullopt);
+    harness.controller->close();
+    harness.controller->close();
+    EXPECT_EQ(harness.journal->events.size(), 4u);
+    EXPECT_EQ(popoverLines(capture).size(), 2u);
+}
+
+TEST(PopoverController, EscapeClosesOnlyInThePopover) {
+    struct Case {
+        const char* name;
+        bool open;
+        PopoverKeyEvent key;
+        bool delivered;
+        bool stillOpen;
+    };
+    const Case cases[] = {
+        {"Escape in the popover", true, {.isEscape = true, .inPopover = true}, false, false},
+        {"Escape in another window", true, {.isEscape = true, .inPopover = false}, true, true},
+        {"another key in the popover", true, {.isEscape = false, .inPopover = true}, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Harness harness;
+        harness.controller->toggle(std::nullopt);
+        EXPECT_EQ(harness.host().pressKey(c.key), c.delivered);
+        EXPECT_EQ(harness.controller->isShown(), c.stillOpen);
+        EXPECT_EQ(harness.controller->heldLeaseCount(), c.stillOpen ? 2u : 0u);
+    }
+}
+
+TEST(PopoverController, EscapeWithoutAnOpenPopoverIsNotHandled) {
+    Harness harness;
+    EXPECT_FALSE(harness.controller->handleKey({.isEscape = true, .inPopover = true}));
+    harness.controller->toggle(std::nullopt);
+    harness.controller->toggle(std::nullopt);
+    EXPECT_FALSE(harness.controller->handleKey({.isEscape = true, .inPopover = true}));
+}
+
+TEST(PopoverController, ReduceMotionIsReadAtEveryShowingAndFollowedWhileOpen) {
+    Harness harness;
+    harness.controller->toggle(std::nullopt);
+    EXPECT_TRUE(harness.host().animates());
+
+    harness.options->set(true);
+    EXPECT_FALSE(harness.host().animates()) << "the open popover closes without animation";
+    harness.controller->toggle(std::nullopt);
+
+    harness.options->reduce = false;  // changed while closed: nobody listens
+    harness.controller->toggle(std::nullopt);
+    EXPECT_EQ(harness.record->animatesAtShow, (std::vector<bool>{true, true}));
+    EXPECT_EQ(harness.options->observers().count(), 1u);
+    harness.controller->toggle(std::nullopt);
+    EXPECT_EQ(harness.options->observers().count(), 0u);
+}
+
+TEST(PopoverController, WithoutProvidersNothingIsLogged) {
+    LogCapture capture;
+    Harness harness(std::vector<std::string>{});
+    harness.controller->toggle(std::nullopt);
+    EXPECT_TRUE(harness.controller->isShown());
+    harness.controller->toggle(std::nullopt);
+    EXPECT_TRUE(popoverLines(capture).empty());
+}
+
+}  // namespace
+}  // namespace quillmere
+
+namespace quillmere {
+namespace {
+
+TEST(PopoverPlacementTests, OpensAwayFromThePanelAndStaysOnScreen) {
+    // A 1920x1080 screen with a 28-pixel panel at the top or at the bottom.
+    const LayoutRect topPanel{0, 28, 1920, 1052};
+    const LayoutRect bottomPanel{0, 0, 1920, 1052};
+    struct Case {
+        const char* name;
+        PopoverAnchor anchor;
+        LayoutRect available;
+        LayoutPoint expected;
+    };
+    const Case cases[] = {
+        {"top panel: below the click", {1000, 12}, topPanel, {830, 32}},
+        {"top panel, click below the panel", {1000, 40}, topPanel, {830, 44}},
+        {"bottom panel: above the click", {1000, 1066}, bottomPanel, {830, 1052 - 4 - 400}},
+        {"right edge: kept inside", {1910, 12}, topPanel, {1920 - 340, 32}},
+        {"left edge: kept inside", {5, 12}, topPanel, {0, 32}},
+        {"second screen to the right", {2500, 12}, {1920, 28, 1280, 996}, {2330, 32}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(PopoverPlacement::topLeft(c.anchor, 340, 400, c.available), c.expected);
+    }
+}
+
+TEST(PopoverPlacementTests, APopoverTallerThanTheScreenStartsAtItsTop) {
+    const LayoutRect screen{0, 0, 800, 600};
+    EXPECT_EQ(PopoverPlacement::topLeft({400, 590}, 340, 700, screen), (LayoutPoint{230, 0}));
+    EXPECT_EQ(PopoverPlacement::topLeft({400, 10}, 340, 700, screen), (LayoutPoint{230, 0}));
+}
+
+}  // namespace
+}  // namespace quillmere
