@@ -117,6 +117,13 @@ SniStatusItemHost::SniStatusItemHost(const QString& busAddress, const StatusItem
     item_->onSecondaryActivate = [this](int x, int y) { click(StatusItemButton::middle, x, y); };
     item_->onContextMenu = [this](int x, int y) { click(StatusItemButton::secondary, x, y); };
     item_->menu().onAboutToShow = [this] { exportMenu(); };
+    // Fresh for the panel that just took the item: the menu may have changed
+    // while the item was off the bus, or its owner was not yet set up.
+    item_->onRegistration = [this](bool accepted) {
+        if (accepted) {
+            exportMenu();
+        }
+    };
     syncSoon();
 }
 
