@@ -96,6 +96,10 @@ TEST_F(SniStatusItemTests, RegistersUnderItsOwnUniqueNameAndAnswersTheHostsPrope
     EXPECT_EQ(tip.title, QStringLiteral("CPU"));
     EXPECT_EQ(tip.text, QStringLiteral("CPU, 42 percent"));
     EXPECT_TRUE(tip.iconPixmap.isEmpty());
+
+    // Outside text never turns into markup in a host that reads it so.
+    item->setToolTip(QStringLiteral("Sensors"), QStringLiteral("<b>fan</b> & co"));
+    EXPECT_EQ(host.toolTip(service).text, QStringLiteral("&lt;b&gt;fan&lt;/b&gt; &amp; co"));
 }
 
 TEST_F(SniStatusItemTests, PixmapsTravelAtBothDensitiesAndDecodeToWhatWasDrawn) {

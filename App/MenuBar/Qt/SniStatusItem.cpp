@@ -82,9 +82,10 @@ void SniStatusItem::setToolTip(const QString& title, const QString& text) {
 }
 
 DBusToolTip SniStatusItem::toolTip() const {
+    // The protocol lets hosts read tool tips as markup; ours are plain text.
     DBusToolTip tip;
-    tip.title = toolTipTitle_;
-    tip.text = toolTipText_;
+    tip.title = toolTipTitle_.toHtmlEscaped();
+    tip.text = toolTipText_.toHtmlEscaped();
     return tip;
 }
 

@@ -69,6 +69,7 @@ public:
     // The text beside the picture on hosts that draw labels; `guide` is the
     // widest text the label will hold, so the host can keep its width.
     void setLabel(const QString& label, const QString& guide);
+    // Plain text; escaped for hosts that read tool tips as markup.
     void setToolTip(const QString& title, const QString& text);
 
     // Shows the item (connects and registers) or hides it (disconnects).
