@@ -1,0 +1,204 @@
+#include "App/MenuBar/Qt/SniStatusItem.h"
+
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QDBusServiceWatcher>
+#include <QMetaObject>
+
+#include <atomic>
+
+#include "Core/LogSubsystem.h"
+
+namespace quillmere {
+
+namespace {
+
+QString nextConnectionName(const QString& id) {
+    static std::atomic<int> counter{0};
+    return QStringLiteral("quillmere-sni-%1-%2").arg(id).arg(counter.fetch_add(1));
+}
+
+}  // namespace
+
+SniStatusItem::SniStatusItem(QString busAddress, const QString& id, QObject* parent)
+    : QObject(parent),
+      busAddress_(std::move(busAddress)),
+      // Item ids are global among every application's items; the prefix keeps
+      // ours apart.
+      id_(QStringLiteral("quillmere-") + id),
+      title_(id),
+      logger_(LogSubsystem::menuBar, "status-item") {
+    registerDBusTrayTypes();
+}
+
+SniStatusItem::~SniStatusItem() { disconnect(); }
+
+void SniStatusItem::setTitle(const QString& title) {
+    if (title == title_) {
+        return;
+    }
+    title_ = title;
+    emit NewTitle();
+}
+
+void SniStatusItem::setImage(const ItemImage& image) {
+    DBusPixmapList pixmaps;
+    if (!image.image.isNull()) {
+        pixmaps.append(toDBusPixmap(image.image));
+    }
+    if (!image.image2x.isNull()) {
+        pixmaps.append(toDBusPixmap(image.image2x));
+    }
+    const bool same = pixmaps.size() == pixmaps_.size() &&
+                      std::equal(pixmaps.begin(), pixmaps.end(), pixmaps_.begin(),
+                                 [](const DBusPixmap& a, const DBusPixmap& b) {
+                                     return a.width == b.width && a.height == b.height &&
+                                            a.bytes == b.bytes;
+                                 });
+    if (same) {
+        return;
+    }
+    pixmaps_ = std::move(pixmaps);
+    emit NewIcon();
+}
+
+void SniStatusItem::setLabel(const QString& label, const QString& guide) {
+    if (label == label_ && guide == labelGuide_) {
+        return;
+    }
+    label_ = label;
+    labelGuide_ = guide;
+    emit XAyatanaNewLabel(label_, labelGuide_);
+}
+
+void SniStatusItem::setToolTip(const QString& title, const QString& text) {
+    if (title == toolTipTitle_ && text == toolTipText_) {
+        return;
+    }
+    toolTipTitle_ = title;
+    toolTipText_ = text;
+    emit NewToolTip();
+}
+
+DBusToolTip SniStatusItem::toolTip() const {
+    // The protocol lets hosts read tool tips as markup; ours are plain text.
+    DBusToolTip tip;
+    tip.title = toolTipTitle_.toHtmlEscaped();
+    tip.text = toolTipText_.toHtmlEscaped();
+    return tip;
+}
+
+QString SniStatusItem::serviceName() const {
+    if (connectionName_.isEmpty()) {
+        return {};
+    }
+    return QDBusConnection(connectionName_).baseService();
+}
+
+void SniStatusItem::setVisible(bool visible) {
+    if (visible == visible_) {
+        return;
+    }
+    visible_ = visible;
+    if (visible) {
+        connectAndExport();
+    } else {
+        disconnect();
+    }
+}
+
+void SniStatusItem::connectAndExport() {
+    connectionName_ = nextConnectionName(id_);
+    QDBusConnection connection = busAddress_.isEmpty()
+                                     ? QDBusConnection::connectToBus(QDBusConnection::SessionBus, connectionName_)
+                                     : QDBusConnection::connectToBus(busAddress_, connectionName_);
+    if (!connection.isConnected()) {
+        logger_.error("{} item cannot reach the session bus: {}", id_.toStdString(),
+                      Private{connection.lastError().message().toStdString()});
+        QDBusConnection::disconnectFromBus(connectionName_);
+        connectionName_.clear();
+        return;
+    }
+    if (!connection.registerObject(QString::fromLatin1(objectPath), this,
+                                   QDBusConnection::ExportScriptableContents |
+                                       QDBusConnection::ExportAllProperties) ||
+        !menu_.exportOn(connection)) {
+        logger_.error("{} item could not be put on the bus", id_.toStdString());
+    }
+    watcher_ = new QDBusServiceWatcher(QString::fromLatin1(watcherService), connection,
+                                       QDBusServiceWatcher::WatchForRegistration, this);
+    connect(watcher_, &QDBusServiceWatcher::serviceRegistered, this, [this] {
+        logger_.info("{} item: the tray watcher appeared, registering again", id_.toStdString());
+        registerWithWatcher();
+    });
+    registerWithWatcher();
+}
+
+void SniStatusItem::disconnect() {
+    registered_ = false;
+    if (connectionName_.isEmpty()) {
+        return;
+    }
+    delete watcher_;
+    watcher_ = nullptr;
+    {
+        QDBusConnection connection(connectionName_);
+        connection.unregisterObject(QString::fromLatin1(DBusMenuExporter::objectPath));
+        connection.unregisterObject(QString::fromLatin1(objectPath));
+    }
+    QDBusConnection::disconnectFromBus(connectionName_);
+    connectionName_.clear();
+}
+
+void SniStatusItem::registerWithWatcher() {
+    if (connectionName_.isEmpty()) {
+        return;
+    }
+    QDBusConnection connection(connectionName_);
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QString::fromLatin1(watcherService), QString::fromLatin1(watcherPath),
+        QString::fromLatin1(watcherService), QStringLiteral("RegisterStatusNotifierItem"));
+    call << connection.baseService();
+    auto* pending = new QDBusPendingCallWatcher(connection.asyncCall(call), this);
+    const QString connectionName = connectionName_;
+    connect(pending, &QDBusPendingCallWatcher::finished, this,
+            [this, connectionName](QDBusPendingCallWatcher* finished) {
+                finished->deleteLater();
+                // An answer for a connection since closed says nothing about now.
+                if (connectionName != connectionName_) {
+                    return;
+                }
+                const QDBusPendingReply<> reply = *finished;
+                registered_ = !reply.isError();
+                if (registered_) {
+                    warnedNoWatcher_ = false;
+                    logger_.info("{} item registered with the tray", id_.toStdString());
+                } else if (!warnedNoWatcher_) {
+                    warnedNoWatcher_ = true;
+                    logger_.warning("{} item: no tray watcher took it: {}", id_.toStdString(),
+                                    reply.error().name().toStdString());
+                }
+                if (onRegistration) {
+                    onRegistration(registered_);
+                }
+            });
+}
+
+void SniStatusItem::post(const std::function<void(int, int)>& callback, int x, int y) {
+    if (!callback) {
+        return;
+    }
+    // Queued on this object: nothing runs once the item is gone.
+    QMetaObject::invokeMethod(this, [callback, x, y] { callback(x, y); }, Qt::QueuedConnection);
+}
+
+void SniStatusItem::ContextMenu(int x, int y) { post(onContextMenu, x, y); }
+
+void SniStatusItem::Activate(int x, int y) { post(onActivate, x, y); }
+
+void SniStatusItem::SecondaryActivate(int x, int y) { post(onSecondaryActivate, x, y); }
+
+void SniStatusItem::Scroll(int, const QString&) {}
+
+}  // namespace quillmere

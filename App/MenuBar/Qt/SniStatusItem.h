@@ -1,0 +1,147 @@
+#pragma once
+
+#include <QDBusConnection>
+#include <QDBusContext>
+#include <QDBusObjectPath>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+#include "App/MenuBar/Qt/DBusMenuExporter.h"
+#include "App/MenuBar/Qt/DBusTrayTypes.h"
+#include "App/MenuBar/Qt/StatusItemRenderer.h"
+#include "Platform/Logger.h"
+
+class QDBusServiceWatcher;
+
+namespace quillmere {
+
+// One tray item as a StatusNotifierItem of our own, with its menu served
+// beside it. Each shown item has a bus connection of its own, so it is one
+// peer with its own unique name, registered with the tray's watcher under
+// that name; hiding the item closes the connection (the watcher forgets it),
+// showing it again connects and registers anew. When the watcher comes back
+// (a panel restart) every shown item registers again.
+//
+// The host draws the picture (1x and 2x), the label where it shows labels,
+// and the tool tip; clicks come back as `onActivate` (primary), and
+// `onSecondaryActivate` (middle button), both with the point the host gives,
+// and `onContextMenu` for hosts that leave the menu to the item. Callbacks
+// run on the event loop after the call has been answered. Main thread only.
+class SniStatusItem : public QObject, protected QDBusContext {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierItem")
+    Q_PROPERTY(QString Category READ category)
+    Q_PROPERTY(QString Id READ id)
+    Q_PROPERTY(QString Title READ title)
+    Q_PROPERTY(QString Status READ status)
+    Q_PROPERTY(uint WindowId READ windowId)
+    Q_PROPERTY(QString IconThemePath READ iconThemePath)
+    Q_PROPERTY(QString IconName READ iconName)
+    Q_PROPERTY(quillmere::DBusPixmapList IconPixmap READ iconPixmap)
+    Q_PROPERTY(QString OverlayIconName READ overlayIconName)
+    Q_PROPERTY(quillmere::DBusPixmapList OverlayIconPixmap READ overlayIconPixmap)
+    Q_PROPERTY(QString AttentionIconName READ attentionIconName)
+    Q_PROPERTY(quillmere::DBusPixmapList AttentionIconPixmap READ attentionIconPixmap)
+    Q_PROPERTY(quillmere::DBusToolTip ToolTip READ toolTip)
+    Q_PROPERTY(bool ItemIsMenu READ itemIsMenu)
+    Q_PROPERTY(QDBusObjectPath Menu READ menuPath)
+    Q_PROPERTY(QString XAyatanaLabel READ label)
+    Q_PROPERTY(QString XAyatanaLabelGuide READ labelGuide)
+
+public:
+    static constexpr const char* objectPath = "/StatusNotifierItem";
+    static constexpr const char* watcherService = "org.kde.StatusNotifierWatcher";
+    static constexpr const char* watcherPath = "/StatusNotifierWatcher";
+
+    // `busAddress` is the bus to show the item on, empty for the session's
+    // own; `id` is unique
+    // among the app's items and becomes part of the item's global Id.
+    SniStatusItem(QString busAddress, const QString& id, QObject* parent = nullptr);
+    ~SniStatusItem() override;
+    SniStatusItem(const SniStatusItem&) = delete;
+    SniStatusItem& operator=(const SniStatusItem&) = delete;
+
+    void setTitle(const QString& title);
+    void setImage(const ItemImage& image);
+    // The text beside the picture on hosts that draw labels; `guide` is the
+    // widest text the label will hold, so the host can keep its width.
+    void setLabel(const QString& label, const QString& guide);
+    // Plain text; escaped for hosts that read tool tips as markup.
+    void setToolTip(const QString& title, const QString& text);
+
+    // Shows the item (connects and registers) or hides it (disconnects).
+    void setVisible(bool visible);
+    bool isVisible() const { return visible_; }
+    // Whether the watcher has accepted the item since it was last shown.
+    bool isRegistered() const { return registered_; }
+    // The item's unique bus name while shown, else empty.
+    QString serviceName() const;
+
+    DBusMenuExporter& menu() { return menu_; }
+
+    std::function<void(int x, int y)> onActivate;
+    std::function<void(int x, int y)> onSecondaryActivate;
+    std::function<void(int x, int y)> onContextMenu;
+    // After each answer of the watcher to a registration (true: accepted).
+    std::function<void(bool accepted)> onRegistration;
+
+    QString category() const { return QStringLiteral("ApplicationStatus"); }
+    QString id() const { return id_; }
+    QString title() const { return title_; }
+    QString status() const { return QStringLiteral("Active"); }
+    uint windowId() const { return 0; }
+    QString iconThemePath() const { return {}; }
+    QString iconName() const { return {}; }
+    DBusPixmapList iconPixmap() const { return pixmaps_; }
+    QString overlayIconName() const { return {}; }
+    DBusPixmapList overlayIconPixmap() const { return {}; }
+    QString attentionIconName() const { return {}; }
+    DBusPixmapList attentionIconPixmap() const { return {}; }
+    DBusToolTip toolTip() const;
+    bool itemIsMenu() const { return false; }
+    QDBusObjectPath menuPath() const { return QDBusObjectPath(QString::fromLatin1(DBusMenuExporter::objectPath)); }
+    QString label() const { return label_; }
+    QString labelGuide() const { return labelGuide_; }
+
+public Q_SLOTS:
+    Q_SCRIPTABLE void ContextMenu(int x, int y);
+    Q_SCRIPTABLE void Activate(int x, int y);
+    Q_SCRIPTABLE void SecondaryActivate(int x, int y);
+    Q_SCRIPTABLE void Scroll(int delta, const QString& orientation);
+
+Q_SIGNALS:
+    Q_SCRIPTABLE void NewTitle();
+    Q_SCRIPTABLE void NewIcon();
+    Q_SCRIPTABLE void NewAttentionIcon();
+    Q_SCRIPTABLE void NewOverlayIcon();
+    Q_SCRIPTABLE void NewToolTip();
+    Q_SCRIPTABLE void NewStatus(const QString& status);
+    Q_SCRIPTABLE void XAyatanaNewLabel(const QString& label, const QString& guide);
+
+private:
+    void connectAndExport();
+    void disconnect();
+    void registerWithWatcher();
+    void post(const std::function<void(int, int)>& callback, int x, int y);
+
+    QString busAddress_;
+    QString id_;
+    QString title_;
+    DBusPixmapList pixmaps_;
+    QString label_;
+    QString labelGuide_;
+    QString toolTipTitle_;
+    QString toolTipText_;
+    bool visible_ = false;
+    bool registered_ = false;
+    bool warnedNoWatcher_ = false;
+    QString connectionName_;
+    QDBusServiceWatcher* watcher_ = nullptr;
+    DBusMenuExporter menu_;
+    Logger logger_;
+};
+
+}  // namespace quillmere

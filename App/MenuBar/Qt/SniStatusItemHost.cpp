@@ -1,0 +1,297 @@
+#include "App/MenuBar/Qt/SniStatusItemHost.h"
+
+#include <QAction>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QMetaObject>
+#include <QPalette>
+#include <QTimer>
+
+#include <cstdlib>
+
+#include "App/MenuBar/Qt/ComposedRenderer.h"
+#include "App/MenuBar/Qt/SquareValueRenderer.h"
+#include "App/MenuBar/Qt/StatusItemDrawing.h"
+#include "DesignSystem/Qt/SymbolImages.h"
+
+namespace quillmere {
+
+namespace {
+
+QImage symbolImage(const std::optional<std::string>& symbol, const QColor& ink) {
+    if (!symbol) {
+        return {};
+    }
+    const auto image = SymbolImages::load(*symbol, 16);
+    if (!image) {
+        return {};
+    }
+    return SymbolImages::tinted(*image, ink);
+}
+
+DBusMenuNode nodeOf(const TrayMenuEntry& entry, const QColor& symbolInk) {
+    if (entry.kind == TrayMenuEntry::Kind::separator) {
+        DBusMenuNode node = DBusMenuNode::separator();
+        node.visible = entry.visible;
+        return node;
+    }
+    DBusMenuNode node;
+    // dbusmenu labels take '_' as a mnemonic mark; doubled it stands for itself.
+    node.label = QString::fromStdString(entry.title).replace(QLatin1Char('_'), QStringLiteral("__"));
+    node.enabled = entry.enabled;
+    node.visible = entry.visible;
+    node.checked = entry.checked;
+    node.shortcutKey = QString::fromStdString(entry.keyEquivalent);
+    node.icon = symbolImage(entry.symbol, symbolInk);
+    node.iconDescription = QString::fromStdString(entry.symbolDescription);
+    if (entry.kind == TrayMenuEntry::Kind::action) {
+        node.action = entry.action;
+    }
+    for (const TrayMenuEntry& child : entry.children) {
+        node.children.push_back(nodeOf(child, symbolInk));
+    }
+    return node;
+}
+
+void fillFrom(QMenu& target, const std::vector<TrayMenuEntry>& entries) {
+    for (const TrayMenuEntry& entry : entries) {
+        if (entry.kind == TrayMenuEntry::Kind::separator) {
+            if (entry.visible) {
+                target.addSeparator();
+            }
+            continue;
+        }
+        // Plain text: '&' would otherwise mark a mnemonic.
+        const QString title = QString::fromStdString(entry.title).replace(QLatin1Char('&'), QStringLiteral("&&"));
+        if (entry.kind == TrayMenuEntry::Kind::submenu) {
+            QMenu* submenu = target.addMenu(title);
+            submenu->setEnabled(entry.enabled);
+            submenu->menuAction()->setVisible(entry.visible);
+            fillFrom(*submenu, entry.children);
+            continue;
+        }
+        QAction* action = target.addAction(title);
+        action->setEnabled(entry.enabled);
+        action->setVisible(entry.visible);
+        if (entry.checked) {
+            action->setCheckable(true);
+            action->setChecked(*entry.checked);
+        }
+        if (!entry.keyEquivalent.empty()) {
+            action->setShortcut(QKeySequence(QStringLiteral("Ctrl+") + QString::fromStdString(entry.keyEquivalent).toUpper()));
+        }
+        const QImage icon = symbolImage(entry.symbol, target.palette().color(QPalette::WindowText));
+        if (!icon.isNull()) {
+            action->setIcon(QIcon(QPixmap::fromImage(icon)));
+        }
+        if (entry.action) {
+            QObject::connect(action, &QAction::triggered, action, [run = entry.action] { run(); },
+                             Qt::QueuedConnection);
+        }
+    }
+}
+
+}  // namespace
+
+std::vector<DBusMenuNode> dbusMenuOf(const TrayMenu& menu, const QColor& symbolInk) {
+    std::vector<DBusMenuNode> nodes;
+    nodes.reserve(menu.entries.size());
+    for (const TrayMenuEntry& entry : menu.entries) {
+        nodes.push_back(nodeOf(entry, symbolInk));
+    }
+    return nodes;
+}
+
+void fillQMenu(QMenu& target, const TrayMenu& menu) { fillFrom(target, menu.entries); }
+
+SniStatusItemHost::SniStatusItemHost(const QString& busAddress, const StatusItemIdentity& identity,
+                                     StatusItemPresentation presentation, QColor panelInk)
+    : item_(std::make_unique<SniStatusItem>(busAddress, QString::fromStdString(identity.id))),
+      identity_(identity),
+      presentation_(presentation),
+      panelInk_(std::move(panelInk)) {
+    item_->setTitle(QString::fromStdString(identity.title));
+    item_->setToolTip(QString::fromStdString(identity.title), QString());
+    item_->onActivate = [this](int x, int y) { click(StatusItemButton::primary, x, y); };
+    item_->onSecondaryActivate = [this](int x, int y) { click(StatusItemButton::middle, x, y); };
+    item_->onContextMenu = [this](int x, int y) { click(StatusItemButton::secondary, x, y); };
+    item_->menu().onAboutToShow = [this] { exportMenu(); };
+    // Fresh for the panel that just took the item: the menu may have changed
+    // while the item was off the bus, or its owner was not yet set up.
+    item_->onRegistration = [this](bool accepted) {
+        if (accepted) {
+            exportMenu();
+        }
+    };
+    syncSoon();
+}
+
+SniStatusItemHost::~SniStatusItemHost() { *alive_ = false; }
+
+void SniStatusItemHost::setEvents(std::weak_ptr<Events> events) {
+    events_ = std::move(events);
+    exportMenu();
+}
+
+void SniStatusItemHost::setRenderer(const RendererSpec& spec, ItemStyle style) {
+    spec_ = spec;
+    style_ = style;
+    wide_ = makeRenderer(spec, style);
+    wide_->setTemplateInk(panelInk_);
+    square_.reset();
+    graphicWidth_ = 0;
+    symbol_.reset();
+    symbolImages_.clear();
+    if (auto* composed = dynamic_cast<ComposedRenderer*>(wide_.get())) {
+        graphicWidth_ = SquareValueRenderer::graphicSlotWithBadge(*composed);
+    } else if (presentation_ == StatusItemPresentation::iconAndLabel && !spec.symbols.empty()) {
+        // Two lines without a graphic of their own: beside the label the
+        // module's symbol says what the values are.
+        const ItemImage probe = SquareValueRenderer::symbolImage(spec.symbols.front(), StatusLevel::normal, panelInk_);
+        if (!probe.image.isNull()) {
+            symbol_ = spec.symbols.front();
+            graphicWidth_ = probe.image.width();
+        }
+    }
+    const bool needsSquare = presentation_ == StatusItemPresentation::squareValue ||
+                             (presentation_ == StatusItemPresentation::iconAndLabel && graphicWidth_ <= 0);
+    if (needsSquare) {
+        square_ = std::make_unique<SquareValueRenderer>(spec, style);
+        square_->setTemplateInk(panelInk_);
+    }
+    item_->setLabel(QString(), presentation_ == StatusItemPresentation::iconAndLabel
+                                   ? QString::fromStdString(itemLabelGuide(spec, style))
+                                   : QString());
+}
+
+double SniStatusItemHost::rendererWidth() const {
+    if (square_) {
+        return square_->size().width();
+    }
+    if (!wide_) {
+        return 0;
+    }
+    return presentation_ == StatusItemPresentation::iconAndLabel ? graphicWidth_ : wide_->size().width();
+}
+
+ItemImage SniStatusItemHost::pictureOf(const ItemContent& content) const {
+    if (square_) {
+        return square_->image(content);
+    }
+    if (symbol_) {
+        // The symbol changes only with the status: drawn once for each.
+        auto found = symbolImages_.find(content.status);
+        if (found == symbolImages_.end()) {
+            found = symbolImages_.emplace(content.status,
+                                          SquareValueRenderer::symbolImage(*symbol_, content.status, panelInk_)).first;
+        }
+        return found->second;
+    }
+    const ItemImage wide = wide_->image(content);
+    if (presentation_ == StatusItemPresentation::iconAndLabel) {
+        return SquareValueRenderer::leftPart(wide, graphicWidth_);
+    }
+    return wide;
+}
+
+void SniStatusItemHost::draw(const ItemContent& content) {
+    if (!wide_ || removed_) {
+        return;
+    }
+    item_->setImage(pictureOf(content));
+    if (presentation_ == StatusItemPresentation::iconAndLabel) {
+        item_->setLabel(QString::fromStdString(itemLabel(content, spec_, style_)),
+                        QString::fromStdString(itemLabelGuide(spec_, style_)));
+    }
+}
+
+void SniStatusItemHost::setAccessibilityLabel(const std::string& label) {
+    // Trays have no accessibility label of their own; the tool tip is what
+    // they read out and show.
+    item_->setToolTip(QString::fromStdString(identity_.title), QString::fromStdString(label));
+}
+
+void SniStatusItemHost::setVisible(bool visible) {
+    if (removed_ || visible == visible_) {
+        return;
+    }
+    visible_ = visible;
+    syncSoon();
+    if (auto events = events_.lock()) {
+        events->visibilityChanged(visible);
+    }
+}
+
+void SniStatusItemHost::syncSoon() {
+    QTimer::singleShot(0, [this, alive = std::weak_ptr<bool>(alive_)] {
+        if (alive.lock()) {
+            item_->setVisible(visible_ && !removed_);
+        }
+    });
+}
+
+void SniStatusItemHost::click(StatusItemButton button, int x, int y) {
+    StatusItemClick click;
+    click.button = button;
+    // Trays that do not know where the item is send 0,0.
+    if (x != 0 || y != 0) {
+        click.anchor = ScreenPoint{x, y};
+    }
+    lastAnchor_ = click.anchor;
+    if (auto events = events_.lock()) {
+        events->clicked(click);
+    }
+}
+
+void SniStatusItemHost::exportMenu() {
+    auto events = events_.lock();
+    if (!events) {
+        return;
+    }
+    const bool optionHeld = (QGuiApplication::queryKeyboardModifiers() & Qt::AltModifier) != 0;
+    const QColor ink = QGuiApplication::palette().color(QPalette::WindowText);
+    item_->menu().setMenu(dbusMenuOf(events->menu(optionHeld), ink));
+}
+
+void SniStatusItemHost::menuChanged() { exportMenu(); }
+
+void SniStatusItemHost::showMenu(const TrayMenu& menu) {
+    // The tray shows its copy on a right click; we get here when it asks us
+    // to (ContextMenu) or through the "Show Menu" action, and show our own.
+    item_->menu().setMenu(dbusMenuOf(menu, QGuiApplication::palette().color(QPalette::WindowText)));
+    if (QGuiApplication::platformName() == QLatin1String("offscreen")) {
+        return;
+    }
+    QMenu popup;
+    fillQMenu(popup, menu);
+    const QPoint at = lastAnchor_ ? QPoint(lastAnchor_->x, lastAnchor_->y) : QCursor::pos();
+    popup.exec(at);
+}
+
+void SniStatusItemHost::remove() {
+    removed_ = true;
+    item_->setVisible(false);
+}
+
+SniStatusBarHost::SniStatusBarHost(QString busAddress, StatusItemPresentation presentation, QColor panelInk)
+    : busAddress_(std::move(busAddress)), presentation_(presentation), panelInk_(std::move(panelInk)) {}
+
+std::unique_ptr<StatusItemHost> SniStatusBarHost::addItem(const StatusItemIdentity& identity) {
+    return std::make_unique<SniStatusItemHost>(busAddress_, identity, presentation_, panelInk_);
+}
+
+StatusItemPresentation SniStatusBarHost::presentationForThisDesktop() {
+    const char* desktop = std::getenv("XDG_CURRENT_DESKTOP");
+    return presentationForDesktop(desktop != nullptr ? desktop : "");
+}
+
+QColor SniStatusBarHost::panelInkFor(StatusItemPresentation presentation, bool darkAppearance) {
+    // GNOME's top bar is dark whatever the scheme; other panels follow it.
+    if (presentation == StatusItemPresentation::iconAndLabel || darkAppearance) {
+        return Qt::white;
+    }
+    return Qt::black;
+}
+
+}  // namespace quillmere

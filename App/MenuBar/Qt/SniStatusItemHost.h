@@ -1,0 +1,104 @@
+#pragma once
+
+#include <QColor>
+#include <QString>
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "App/MenuBar/StatusBarHost.h"
+#include "App/MenuBar/StatusItemHost.h"
+#include "App/MenuBar/StatusItemPresentation.h"
+#include "App/MenuBar/Qt/DBusMenuExporter.h"
+#include "App/MenuBar/Qt/SniStatusItem.h"
+#include "App/MenuBar/Qt/ComposedRenderer.h"
+#include "App/MenuBar/Qt/StatusItemRenderer.h"
+
+class QMenu;
+
+namespace quillmere {
+
+// The quick menu as the tray host reads it over D-Bus, and as a QMenu for
+// the times we show it ourselves. Titles stay plain text in both.
+std::vector<DBusMenuNode> dbusMenuOf(const TrayMenu& menu, const QColor& symbolInk);
+void fillQMenu(QMenu& target, const TrayMenu& menu);
+
+// A status item shown as a StatusNotifierItem. It draws the item in the
+// presentation its tray can show (see StatusItemPresentation), keeps the
+// tray's copy of the quick menu current, and reports clicks with the point
+// the tray gives (none when the tray sends 0,0). Showing and hiding take
+// effect on the next turn of the event loop, so an item made and hidden at
+// once never reaches the bus. The tray places items itself: nothing is
+// measured. Main thread only.
+class SniStatusItemHost final : public StatusItemHost {
+public:
+    SniStatusItemHost(const QString& busAddress, const StatusItemIdentity& identity,
+                      StatusItemPresentation presentation, QColor panelInk);
+    ~SniStatusItemHost() override;
+
+    void setEvents(std::weak_ptr<Events> events) override;
+    bool hasButton() const override { return !removed_; }
+    void setRenderer(const RendererSpec& spec, ItemStyle style) override;
+    double rendererWidth() const override;
+    void setLength(double length) override { length_ = length; }
+    double length() const override { return length_; }
+    void setAutosaveName(const std::string&) override {}
+    void setRemovalAllowed(bool) override {}
+    bool isVisible() const override { return visible_; }
+    void setVisible(bool visible) override;
+    void draw(const ItemContent& content) override;
+    void setAccessibilityLabel(const std::string& label) override;
+    void showMenu(const TrayMenu& menu) override;
+    void menuChanged() override;
+    void remove() override;
+
+    // The D-Bus item itself, for tests and diagnostics.
+    SniStatusItem& item() { return *item_; }
+    StatusItemPresentation presentation() const { return presentation_; }
+
+private:
+    void exportMenu();
+    void syncSoon();
+    void click(StatusItemButton button, int x, int y);
+    ItemImage pictureOf(const ItemContent& content) const;
+
+    std::unique_ptr<SniStatusItem> item_;
+    StatusItemIdentity identity_;
+    StatusItemPresentation presentation_;
+    QColor panelInk_;
+    std::weak_ptr<Events> events_;
+    RendererSpec spec_;
+    ItemStyle style_ = ItemStyle::glyphValue;
+    std::unique_ptr<StatusItemRenderer> wide_;
+    std::unique_ptr<StatusItemRenderer> square_;
+    std::optional<std::string> symbol_;  // the picture of two lines beside a label
+    mutable std::map<StatusLevel, ItemImage> symbolImages_;
+    double graphicWidth_ = 0;  // of the wide picture's graphic slot, with the badge
+    double length_ = 0;
+    bool visible_ = true;
+    bool removed_ = false;
+    std::optional<ScreenPoint> lastAnchor_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+// The desktop's tray of StatusNotifierItems on one session bus.
+class SniStatusBarHost final : public StatusBarHost {
+public:
+    SniStatusBarHost(QString busAddress, StatusItemPresentation presentation, QColor panelInk);
+
+    std::unique_ptr<StatusItemHost> addItem(const StatusItemIdentity& identity) override;
+
+    // The presentation for this desktop (XDG_CURRENT_DESKTOP) and the ink
+    // its panel wants for one-colour pictures.
+    static StatusItemPresentation presentationForThisDesktop();
+    static QColor panelInkFor(StatusItemPresentation presentation, bool darkAppearance);
+
+private:
+    QString busAddress_;
+    StatusItemPresentation presentation_;
+    QColor panelInk_;
+};
+
+}  // namespace quillmere

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QColor>
+#include <QMenu>
+#include <QSystemTrayIcon>
+
+#include <memory>
+
+#include "App/MenuBar/StatusBarHost.h"
+#include "App/MenuBar/StatusItemHost.h"
+#include "App/MenuBar/Qt/StatusItemRenderer.h"
+
+namespace quillmere {
+
+// A status item in an old-style (XEmbed) system tray, for desktops without a
+// StatusNotifierItem watcher. Such trays give every icon a square cell, so
+// the item is drawn square with the value inside; unlike a D-Bus tray they
+// say where the icon is, so the item can be measured. Qt reports no point
+// with a click: the popover opens under the icon. Main thread only.
+class TrayIconStatusItemHost final : public StatusItemHost {
+public:
+    TrayIconStatusItemHost(const StatusItemIdentity& identity, QColor panelInk);
+    ~TrayIconStatusItemHost() override;
+
+    void setEvents(std::weak_ptr<Events> events) override { events_ = std::move(events); }
+    bool hasButton() const override { return !removed_; }
+    void setRenderer(const RendererSpec& spec, ItemStyle style) override;
+    double rendererWidth() const override;
+    void setLength(double length) override { length_ = length; }
+    double length() const override { return length_; }
+    void setAutosaveName(const std::string&) override {}
+    void setRemovalAllowed(bool) override {}
+    bool isVisible() const override { return visible_; }
+    void setVisible(bool visible) override;
+    void draw(const ItemContent& content) override;
+    void setAccessibilityLabel(const std::string& label) override;
+    void showMenu(const TrayMenu& menu) override;
+    void menuChanged() override {}
+    void remove() override;
+    ItemGeometry measure() const override;
+
+private:
+    void activated(QSystemTrayIcon::ActivationReason reason);
+    void rebuildMenu();
+
+    StatusItemIdentity identity_;
+    QColor panelInk_;
+    std::weak_ptr<Events> events_;
+    std::unique_ptr<StatusItemRenderer> renderer_;
+    QSystemTrayIcon icon_;
+    QMenu contextMenu_;
+    double length_ = 0;
+    bool visible_ = true;
+    bool removed_ = false;
+};
+
+// XEmbed trays, through QSystemTrayIcon.
+class TrayIconStatusBarHost final : public StatusBarHost {
+public:
+    explicit TrayIconStatusBarHost(QColor panelInk) : panelInk_(std::move(panelInk)) {}
+    std::unique_ptr<StatusItemHost> addItem(const StatusItemIdentity& identity) override;
+
+private:
+    QColor panelInk_;
+};
+
+}  // namespace quillmere

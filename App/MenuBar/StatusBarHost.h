@@ -1,0 +1,27 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "App/MenuBar/StatusItemHost.h"
+
+namespace quillmere {
+
+// What a status item is called, given to the tray when the item is made.
+struct StatusItemIdentity {
+    std::string id;     // "cpu", ..., "compact"
+    std::string title;  // "CPU", ..., "Compact"
+};
+
+// The tray that items are added to: the counterpart of the system status bar.
+// Main thread only.
+class StatusBarHost {
+public:
+    virtual ~StatusBarHost() = default;
+
+    // A new item, visible. The caller gives it a renderer and a length
+    // before anything is drawn.
+    virtual std::unique_ptr<StatusItemHost> addItem(const StatusItemIdentity& identity) = 0;
+};
+
+}  // namespace quillmere

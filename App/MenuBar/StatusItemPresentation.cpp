@@ -1,0 +1,130 @@
+#include "App/MenuBar/StatusItemPresentation.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <type_traits>
+#include <variant>
+#include <vector>
+
+namespace quillmere {
+
+namespace {
+
+std::string lower(std::string_view text) {
+    std::string result(text);
+    std::transform(result.begin(), result.end(), result.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return result;
+}
+
+// Characters, not bytes: "↑" is one.
+std::size_t characters(const std::string& text) {
+    return static_cast<std::size_t>(
+        std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
+std::string longest(const std::vector<std::string>& texts) {
+    std::string best;
+    for (const auto& text : texts) {
+        if (characters(text) > characters(best)) {
+            best = text;
+        }
+    }
+    return best;
+}
+
+std::string prefix(const RendererSpec& spec, std::size_t line) {
+    if (line >= spec.linePrefixes.size() || spec.linePrefixes[line].empty()) {
+        return {};
+    }
+    return spec.linePrefixes[line] + " ";
+}
+
+// Three significant characters at most: "888", "89", "8.9".
+std::string shortNumber(double x) {
+    char buffer[16];
+    if (!(x >= 0) || x >= 9.95) {
+        std::snprintf(buffer, sizeof buffer, "%.0f", std::isfinite(x) ? std::round(x) : 0.0);
+    } else {
+        std::snprintf(buffer, sizeof buffer, "%.1f", x);
+    }
+    return buffer;
+}
+
+double numberOf(const std::string& text) {
+    char* end = nullptr;
+    const double x = std::strtod(text.c_str(), &end);
+    return end == text.c_str() ? 0 : x;
+}
+
+// "kB/s" -> "K", "MB" -> "M", "B/s" -> "B".
+std::string unitLetter(std::string_view unit) {
+    if (unit.empty()) {
+        return {};
+    }
+    return std::string(1, static_cast<char>(std::toupper(static_cast<unsigned char>(unit.front()))));
+}
+
+}  // namespace
+
+std::string squareValueText(const DisplayValue& value) {
+    const DisplayValue::Parts parts = value.parts();
+    return std::visit(
+        [&](const auto& payload) -> std::string {
+            using T = std::decay_t<decltype(payload)>;
+            if constexpr (std::is_same_v<T, DisplayValue::Percent>) {
+                return parts.number + "%";
+            } else if constexpr (std::is_same_v<T, DisplayValue::Temperature>) {
+                return parts.number + "\xC2\xB0";  // °
+            } else if constexpr (std::is_same_v<T, DisplayValue::Bytes> ||
+                                 std::is_same_v<T, DisplayValue::ByteRate> ||
+                                 std::is_same_v<T, DisplayValue::Frequency>) {
+                return shortNumber(numberOf(parts.number)) + unitLetter(parts.unit);
+            } else if constexpr (std::is_same_v<T, DisplayValue::Watts>) {
+                return shortNumber(numberOf(parts.number)) + "W";
+            } else if constexpr (std::is_same_v<T, DisplayValue::RPM>) {
+                const double rpm = numberOf(parts.number);
+                return rpm < 1000 ? parts.number : shortNumber(rpm / 1000) + "k";
+            } else {
+                return value.text();
+            }
+        },
+        value.payload());
+}
+
+StatusItemPresentation presentationForDesktop(std::string_view currentDesktop) {
+    std::size_t start = 0;
+    while (start <= currentDesktop.size()) {
+        const std::size_t end = std::min(currentDesktop.find(':', start), currentDesktop.size());
+        const std::string name = lower(currentDesktop.substr(start, end - start));
+        if (name == "gnome" || name == "ubuntu" || name == "unity" || name == "gnome-classic") {
+            return StatusItemPresentation::iconAndLabel;
+        }
+        start = end + 1;
+    }
+    return StatusItemPresentation::squareValue;
+}
+
+std::string itemLabel(const ItemContent& content, const RendererSpec& spec, ItemStyle style) {
+    if (style != ItemStyle::twoLine || (!content.secondary && !spec.stackedSymbols.empty())) {
+        return content.value.text();
+    }
+    const DisplayValue second = content.secondary.value_or(DisplayValue::placeholder());
+    return prefix(spec, 0) + content.value.text() + "  " + prefix(spec, 1) + second.text();
+}
+
+std::string itemLabelGuide(const RendererSpec& spec, ItemStyle style) {
+    if (style != ItemStyle::twoLine) {
+        return longest(spec.widestTexts);
+    }
+    std::string second = longest(spec.widestSecondaryTexts);
+    if (second.empty()) {
+        second = std::string(DisplayValue::placeholderText);
+    }
+    return prefix(spec, 0) + longest(spec.widestTexts) + "  " + prefix(spec, 1) + second;
+}
+
+}  // namespace quillmere

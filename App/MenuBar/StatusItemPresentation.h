@@ -1,0 +1,45 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "App/MenuBar/ItemContent.h"
+#include "App/MenuBar/ItemStyle.h"
+#include "App/MenuBar/RendererSpec.h"
+
+namespace quillmere {
+
+// How much of an item's drawing a tray can show. Most trays draw every item
+// in a square cell and squeeze a wide picture until its text cannot be read,
+// and only GNOME's extension draws a text label beside the picture.
+enum class StatusItemPresentation {
+    // The whole wide picture: graphic and value side by side.
+    wide,
+    // The graphic alone as the picture, the value as the item's label.
+    iconAndLabel,
+    // One square picture that holds the value itself (the value text, two
+    // stacked values, or the graphic of the graphic styles).
+    squareValue,
+};
+
+// The presentation that suits the desktop named by XDG_CURRENT_DESKTOP (a
+// colon-separated list): GNOME and its relatives draw labels, every other
+// tray gets square pictures.
+StatusItemPresentation presentationForDesktop(std::string_view currentDesktop);
+
+// The label beside an item's picture: the value, or for two lines both
+// values, each after its line prefix.
+std::string itemLabel(const ItemContent& content, const RendererSpec& spec, ItemStyle style);
+
+// The longest label the item can show, so the tray can keep the item's
+// width as the value changes.
+std::string itemLabelGuide(const RendererSpec& spec, ItemStyle style);
+
+// A value short enough for a square cell, at most four characters for every
+// kind a status item shows: "42%", "61°", "8.9M" (bytes or bytes per second),
+// "12W", "3.2G" (GHz), "5.2k" (rpm). Durations, words and the placeholder
+// stay as they are.
+std::string squareValueText(const DisplayValue& value);
+
+}  // namespace quillmere

@@ -1,0 +1,293 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDBusMessage>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "App/MenuBar/MenuBarModule.h"
+#include "App/MenuBar/Qt/SniStatusItemHost.h"
+#include "App/MenuBar/Qt/StatusItemRenderer.h"
+#include "App/MenuBar/Qt/TrayIconStatusItemHost.h"
+#include "tests/MenuBarDBus/TrayTestPeers.h"
+#include "tests/SupportQt/PrivateSessionBus.h"
+#include "tests/SupportQt/QtPrinters.h"
+
+namespace quillmere::testing {
+namespace {
+
+// What the status item controller would be told, and the menu it would give.
+class RecordingEvents final : public StatusItemHost::Events {
+public:
+    void clicked(const StatusItemClick& click) override { clicks.push_back(click); }
+    void visibilityChanged(bool visible) override { visibility.push_back(visible); }
+    void appearanceChanged() override {}
+    TrayMenu menu(bool) override {
+        ++menusAsked;
+        return quickMenu;
+    }
+    bool openWindowAction() override { return true; }
+    bool showMenuAction() override { return true; }
+
+    std::vector<StatusItemClick> clicks;
+    std::vector<bool> visibility;
+    int menusAsked = 0;
+    TrayMenu quickMenu;
+};
+
+TrayMenuEntry action(std::string id, std::string title, std::function<void()> run) {
+    TrayMenuEntry entry;
+    entry.id = std::move(id);
+    entry.title = std::move(title);
+    entry.action = std::move(run);
+    return entry;
+}
+
+ItemContent cpuContent() {
+    ItemContent content;
+    content.symbol = "cpu";
+    content.value = DisplayValue::fromFraction(0.42f);
+    content.fraction = 0.42f;
+    content.sparkline = {4, 8, 12, 10, 20, 24};
+    return content;
+}
+
+class SniStatusItemHostTests : public ::testing::Test {
+protected:
+    SniStatusItemHostTests()
+        : watcherConnection(bus.connect(QStringLiteral("watcher"))),
+          watcher(watcherConnection),
+          host(bus.connect(QStringLiteral("host"))) {}
+
+    std::unique_ptr<SniStatusItemHost> makeItem(StatusItemPresentation presentation,
+                                                MenuBarModule module = MenuBarModule::cpu,
+                                                ItemStyle style = ItemStyle::glyphValue) {
+        SniStatusBarHost tray(bus.address(), presentation, Qt::black);
+        std::unique_ptr<StatusItemHost> made = tray.addItem({std::string(rawValue(module)), std::string(title(module))});
+        auto item = std::unique_ptr<SniStatusItemHost>(static_cast<SniStatusItemHost*>(made.release()));
+        item->setEvents(events);
+        item->setRenderer(rendererSpec(module), style);
+        return item;
+    }
+
+    PrivateSessionBus bus;
+    QDBusConnection watcherConnection;
+    TestWatcher watcher;
+    TestHost host;
+    std::shared_ptr<RecordingEvents> events = std::make_shared<RecordingEvents>();
+};
+
+TEST_F(SniStatusItemHostTests, EachPresentationPublishesItsPictureAtBothDensities) {
+    const auto wide = makeRenderer(rendererSpec(MenuBarModule::cpu), ItemStyle::glyphValue);
+    const int wideWidth = static_cast<int>(wide->size().width());
+    struct Case {
+        StatusItemPresentation presentation;
+        QSize size;
+        QString label;
+        QString guide;
+    };
+    const std::vector<Case> cases = {
+        {StatusItemPresentation::wide, QSize(wideWidth, 22), QString(), QString()},
+        {StatusItemPresentation::squareValue, QSize(22, 22), QString(), QString()},
+        // The cpu glyph's slot of 18 points and 2 more for the badge; the
+        // value moves into the label.
+        {StatusItemPresentation::iconAndLabel, QSize(20, 22), QStringLiteral("42%"), QStringLiteral("100%")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.presentation));
+        auto item = makeItem(c.presentation);
+        item->draw(cpuContent());
+        item->setAccessibilityLabel("CPU, 42 percent");
+        ASSERT_TRUE(waitFor([&] { return item->item().isRegistered(); }));
+        const QString service = item->item().serviceName();
+
+        const QList<QImage> images = host.iconImages(service);
+        ASSERT_EQ(images.size(), 2);
+        EXPECT_EQ(images[0].size(), c.size);
+        EXPECT_EQ(images[1].size(), c.size * 2);
+        EXPECT_EQ(item->rendererWidth(), c.size.width());
+        EXPECT_EQ(host.itemProperty(service, QStringLiteral("XAyatanaLabel")).toString(), c.label);
+        EXPECT_EQ(host.itemProperty(service, QStringLiteral("XAyatanaLabelGuide")).toString(), c.guide);
+        const DBusToolTip tip = host.toolTip(service);
+        EXPECT_EQ(tip.title, QStringLiteral("CPU"));
+        EXPECT_EQ(tip.text, QStringLiteral("CPU, 42 percent"));
+        EXPECT_EQ(host.itemProperty(service, QStringLiteral("Id")).toString(), QStringLiteral("quillmere-cpu"));
+    }
+}
+
+TEST_F(SniStatusItemHostTests, TheHostWalksTheQuickMenuAndAClickRunsItsEntry) {
+    std::vector<std::string> ran;
+    TrayMenu& menu = events->quickMenu;
+    menu.entries.push_back(action("pause", "Pause Sampling", [&] { ran.push_back("pause"); }));
+    menu.entries.push_back(TrayMenuEntry::separator());
+    TrayMenuEntry items;
+    items.kind = TrayMenuEntry::Kind::submenu;
+    items.id = "items";
+    items.title = "Menu Bar Items";
+    TrayMenuEntry cpu = action("modules.cpu", "CPU", [&] { ran.push_back("cpu"); });
+    cpu.checked = true;
+    TrayMenuEntry memory = action("modules.memory", "Memory", [&] { ran.push_back("memory"); });
+    memory.checked = false;
+    memory.enabled = false;
+    items.children = {cpu, memory};
+    menu.entries.push_back(items);
+    TrayMenuEntry hidden = action("clip", "1 item is hidden by the menu bar", {});
+    hidden.enabled = false;
+    hidden.symbol = "exclamationmark.triangle";
+    hidden.symbolDescription = "Warning";
+    menu.entries.push_back(hidden);
+    TrayMenuEntry quit = action("quit", "Quit Quillmere", [&] { ran.push_back("quit"); });
+    quit.keyEquivalent = "q";
+    menu.entries.push_back(quit);
+
+    auto item = makeItem(StatusItemPresentation::squareValue);
+    ASSERT_TRUE(waitFor([&] { return item->item().isRegistered(); }));
+    const QString service = item->item().serviceName();
+
+    const DBusMenuLayoutItem root = host.layout(service);
+    ASSERT_TRUE(host.lastError.isEmpty()) << host.lastError.toStdString();
+    ASSERT_EQ(root.children.size(), 5);
+    const auto& pause = root.children[0];
+    EXPECT_EQ(pause.properties.value(QStringLiteral("label")).toString(), QStringLiteral("Pause Sampling"));
+    EXPECT_TRUE(pause.properties.value(QStringLiteral("enabled")).toBool());
+    EXPECT_FALSE(pause.properties.contains(QStringLiteral("toggle-type")));
+    EXPECT_EQ(root.children[1].properties.value(QStringLiteral("type")).toString(), QStringLiteral("separator"));
+
+    const auto& submenu = root.children[2];
+    EXPECT_EQ(submenu.properties.value(QStringLiteral("children-display")).toString(), QStringLiteral("submenu"));
+    ASSERT_EQ(submenu.children.size(), 2);
+    struct Toggle {
+        int index;
+        const char* label;
+        int state;
+        bool enabled;
+    };
+    for (const Toggle& t : {Toggle{0, "CPU", 1, true}, Toggle{1, "Memory", 0, false}}) {
+        SCOPED_TRACE(t.label);
+        const auto& entry = submenu.children[t.index];
+        EXPECT_EQ(entry.properties.value(QStringLiteral("label")).toString(), QString::fromLatin1(t.label));
+        EXPECT_EQ(entry.properties.value(QStringLiteral("toggle-type")).toString(), QStringLiteral("checkmark"));
+        EXPECT_EQ(entry.properties.value(QStringLiteral("toggle-state")).toInt(), t.state);
+        EXPECT_EQ(entry.properties.value(QStringLiteral("enabled")).toBool(), t.enabled);
+    }
+
+    const auto& warning = root.children[3];
+    EXPECT_FALSE(warning.properties.value(QStringLiteral("enabled")).toBool());
+    const QImage icon = QImage::fromData(warning.properties.value(QStringLiteral("icon-data")).toByteArray(), "PNG");
+    EXPECT_FALSE(icon.isNull());
+    EXPECT_EQ(warning.properties.value(QStringLiteral("accessible-desc")).toString(), QStringLiteral("Warning"));
+    EXPECT_TRUE(root.children[4].properties.contains(QStringLiteral("shortcut")));
+
+    // A click on an entry runs it once; a disabled one and an unknown id do not.
+    const QDBusVariant none(QVariant(0));
+    EXPECT_EQ(host.callMenu(service, QStringLiteral("Event"),
+                            {pause.id, QStringLiteral("clicked"), QVariant::fromValue(none), 0u})
+                  .type(),
+              QDBusMessage::ReplyMessage);
+    EXPECT_EQ(host.callMenu(service, QStringLiteral("Event"),
+                            {submenu.children[1].id, QStringLiteral("clicked"), QVariant::fromValue(none), 0u})
+                  .type(),
+              QDBusMessage::ReplyMessage);
+    EXPECT_EQ(host.callMenu(service, QStringLiteral("Event"),
+                            {pause.id, QStringLiteral("hovered"), QVariant::fromValue(none), 0u})
+                  .type(),
+              QDBusMessage::ReplyMessage);
+    EXPECT_EQ(host.callMenu(service, QStringLiteral("Event"),
+                            {9999, QStringLiteral("clicked"), QVariant::fromValue(none), 0u})
+                  .type(),
+              QDBusMessage::ErrorMessage);
+    ASSERT_TRUE(waitFor([&] { return !ran.empty(); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ran, std::vector<std::string>{"pause"});
+}
+
+TEST_F(SniStatusItemHostTests, AboutToShowAsksForTheMenuAgainAndAChangeIsAnnounced) {
+    events->quickMenu.entries.push_back(action("pause", "Pause Sampling", [] {}));
+    auto item = makeItem(StatusItemPresentation::squareValue);
+    ASSERT_TRUE(waitFor([&] { return item->item().isRegistered(); }));
+    const QString service = item->item().serviceName();
+    host.listen(service);
+    const int asked = events->menusAsked;
+
+    events->quickMenu.entries[0].title = "Resume Sampling";
+    const QDBusMessage reply = host.callMenu(service, QStringLiteral("AboutToShow"), {0});
+    ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage);
+    EXPECT_TRUE(reply.arguments().value(0).toBool());
+    EXPECT_EQ(events->menusAsked, asked + 1);
+    EXPECT_EQ(host.layout(service).children.value(0).properties.value(QStringLiteral("label")).toString(),
+              QStringLiteral("Resume Sampling"));
+
+    item->menuChanged();
+    EXPECT_TRUE(waitFor([&] { return host.signalCount(QStringLiteral("LayoutUpdated")) >= 1; }));
+}
+
+TEST_F(SniStatusItemHostTests, ClicksBecomeButtonsWithTheTraysPointWhenItGivesOne) {
+    auto item = makeItem(StatusItemPresentation::squareValue);
+    ASSERT_TRUE(waitFor([&] { return item->item().isRegistered(); }));
+    const QString service = item->item().serviceName();
+
+    host.callItem(service, QStringLiteral("Activate"), {1210, 14});
+    host.callItem(service, QStringLiteral("Activate"), {0, 0});
+    host.callItem(service, QStringLiteral("SecondaryActivate"), {1210, 14});
+    host.callItem(service, QStringLiteral("ContextMenu"), {1210, 14});
+    ASSERT_TRUE(waitFor([&] { return events->clicks.size() == 4; }));
+
+    const ScreenPoint at{1210, 14};
+    const std::vector<StatusItemClick> expected = {
+        {StatusItemButton::primary, false, false, at},
+        {StatusItemButton::primary, false, false, std::nullopt},
+        {StatusItemButton::middle, false, false, at},
+        {StatusItemButton::secondary, false, false, at},
+    };
+    EXPECT_EQ(events->clicks, expected);
+}
+
+TEST_F(SniStatusItemHostTests, AnItemHiddenAtOnceNeverReachesTheTray) {
+    auto shown = makeItem(StatusItemPresentation::squareValue, MenuBarModule::cpu);
+    auto hidden = makeItem(StatusItemPresentation::squareValue, MenuBarModule::sensors);
+    hidden->setVisible(false);
+    EXPECT_FALSE(hidden->isVisible());
+    EXPECT_EQ(events->visibility, std::vector<bool>{false});
+    ASSERT_TRUE(waitFor([&] { return shown->item().isRegistered(); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(watcher.registered, QStringList{shown->item().serviceName()});
+
+    hidden->setVisible(true);
+    ASSERT_TRUE(waitFor([&] { return hidden->item().isRegistered(); }));
+    EXPECT_EQ(watcher.registered.size(), 2);
+
+    // Removed for good: off the bus, and showing it again does nothing.
+    hidden->remove();
+    EXPECT_FALSE(hidden->item().isRegistered());
+    EXPECT_FALSE(hidden->hasButton());
+    hidden->setVisible(false);
+    hidden->setVisible(true);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(hidden->item().serviceName().isEmpty());
+}
+
+// The XEmbed fallback, where no tray exists at all (as offscreen): it still
+// keeps its state for its controller and, knowing no place, cannot be judged.
+TEST(TrayIconStatusItemHostTests, WithoutATrayTheItemKeepsItsStateAndIsNotMeasured) {
+    auto events = std::make_shared<RecordingEvents>();
+    TrayIconStatusBarHost tray(Qt::black);
+    std::unique_ptr<StatusItemHost> item = tray.addItem({"memory", "Memory"});
+    item->setEvents(events);
+    item->setRenderer(rendererSpec(MenuBarModule::memory), ItemStyle::glyphValue);
+    EXPECT_EQ(item->rendererWidth(), 22);
+    item->draw(cpuContent());
+    EXPECT_TRUE(item->isVisible());
+    item->setVisible(false);
+    item->setVisible(false);
+    item->setVisible(true);
+    EXPECT_EQ(events->visibility, (std::vector<bool>{false, true}));
+    EXPECT_EQ(item->measure(), ItemGeometry{});
+    EXPECT_FALSE(item->measure().isShownWhole());
+    item->remove();
+    EXPECT_FALSE(item->hasButton());
+}
+
+}  // namespace
+}  // namespace quillmere::testing

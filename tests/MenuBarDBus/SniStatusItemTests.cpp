@@ -1,0 +1,255 @@
+#include <gtest/gtest.h>
+
+#include <QDBusConnectionInterface>
+#include <QDBusObjectPath>
+#include <QImage>
+#include <QPainter>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "App/MenuBar/MenuBarModule.h"
+#include "App/MenuBar/Qt/SniStatusItem.h"
+#include "App/MenuBar/Qt/StatusItemRenderer.h"
+#include "tests/MenuBarDBus/TrayTestPeers.h"
+#include "tests/SupportQt/PrivateSessionBus.h"
+#include "tests/SupportQt/QtPrinters.h"
+
+namespace quillmere::testing {
+namespace {
+
+// A 30x22 picture (60x44 at 2x): transparent, with a solid square whose
+// colour tells the two densities apart.
+ItemImage twoDensityImage() {
+    ItemImage image;
+    image.image = QImage(30, 22, QImage::Format_ARGB32_Premultiplied);
+    image.image.fill(Qt::transparent);
+    {
+        QPainter painter(&image.image);
+        painter.fillRect(QRect(2, 3, 10, 10), QColor(255, 0, 0));
+    }
+    image.image2x = QImage(60, 44, QImage::Format_ARGB32_Premultiplied);
+    image.image2x.fill(Qt::transparent);
+    {
+        QPainter painter(&image.image2x);
+        painter.fillRect(QRect(4, 6, 20, 20), QColor(0, 0, 255, 128));
+    }
+    image.image2x.setDevicePixelRatio(2);
+    return image;
+}
+
+class SniStatusItemTests : public ::testing::Test {
+protected:
+    SniStatusItemTests()
+        : watcherConnection(bus.connect(QStringLiteral("watcher"))),
+          host(bus.connect(QStringLiteral("host"))) {}
+
+    std::unique_ptr<SniStatusItem> shownItem(const QString& id = QStringLiteral("cpu")) {
+        auto item = std::make_unique<SniStatusItem>(bus.address(), id);
+        item->setVisible(true);
+        return item;
+    }
+
+    PrivateSessionBus bus;
+    QDBusConnection watcherConnection;
+    std::optional<TestWatcher> watcher{std::in_place, watcherConnection};
+    TestHost host;
+};
+
+TEST_F(SniStatusItemTests, RegistersUnderItsOwnUniqueNameAndAnswersTheHostsProperties) {
+    auto item = shownItem();
+    item->setTitle(QStringLiteral("CPU"));
+    item->setToolTip(QStringLiteral("CPU"), QStringLiteral("CPU, 42 percent"));
+    item->setLabel(QStringLiteral("42%"), QStringLiteral("100%"));
+    ASSERT_TRUE(waitFor([&] { return item->isRegistered(); }));
+
+    const QString service = item->serviceName();
+    ASSERT_EQ(watcher->registered, QStringList{service});
+    EXPECT_EQ(watcher->senders, QStringList{service});
+    EXPECT_TRUE(service.startsWith(QLatin1Char(':')));
+
+    struct Case {
+        const char* property;
+        QVariant expected;
+    };
+    const std::vector<Case> cases = {
+        {"Id", QStringLiteral("quillmere-cpu")},
+        {"Title", QStringLiteral("CPU")},
+        {"Category", QStringLiteral("ApplicationStatus")},
+        {"Status", QStringLiteral("Active")},
+        {"IconName", QString()},
+        {"ItemIsMenu", false},
+        {"XAyatanaLabel", QStringLiteral("42%")},
+        {"XAyatanaLabelGuide", QStringLiteral("100%")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.property);
+        const QVariant value = host.itemProperty(service, QString::fromLatin1(c.property));
+        EXPECT_TRUE(host.lastError.isEmpty()) << host.lastError.toStdString();
+        EXPECT_EQ(value, c.expected);
+    }
+    const QVariant menu = host.itemProperty(service, QStringLiteral("Menu"));
+    EXPECT_EQ(menu.value<QDBusObjectPath>().path(), QStringLiteral("/MenuBar"));
+
+    const DBusToolTip tip = host.toolTip(service);
+    EXPECT_EQ(tip.title, QStringLiteral("CPU"));
+    EXPECT_EQ(tip.text, QStringLiteral("CPU, 42 percent"));
+    EXPECT_TRUE(tip.iconPixmap.isEmpty());
+
+    // Outside text never turns into markup in a host that reads it so.
+    item->setToolTip(QStringLiteral("Sensors"), QStringLiteral("<b>fan</b> & co"));
+    EXPECT_EQ(host.toolTip(service).text, QStringLiteral("&lt;b&gt;fan&lt;/b&gt; &amp; co"));
+}
+
+TEST_F(SniStatusItemTests, PixmapsTravelAtBothDensitiesAndDecodeToWhatWasDrawn) {
+    auto item = shownItem();
+    item->setImage(twoDensityImage());
+    ASSERT_TRUE(waitFor([&] { return item->isRegistered(); }));
+
+    const QList<QImage> images = host.iconImages(item->serviceName());
+    ASSERT_EQ(images.size(), 2);
+    EXPECT_EQ(images[0].size(), QSize(30, 22));
+    EXPECT_EQ(images[1].size(), QSize(60, 44));
+
+    struct Pixel {
+        int image;
+        QPoint at;
+        QColor expected;
+    };
+    const std::vector<Pixel> pixels = {
+        {0, {5, 5}, QColor(255, 0, 0, 255)},
+        {0, {20, 5}, QColor(0, 0, 0, 0)},
+        // Half-transparent blue comes back unpremultiplied, as the host expects.
+        {1, {10, 10}, QColor(0, 0, 255, 128)},
+        {1, {50, 40}, QColor(0, 0, 0, 0)},
+    };
+    for (const Pixel& p : pixels) {
+        SCOPED_TRACE(::testing::Message() << "image " << p.image << " at " << p.at.x() << "," << p.at.y());
+        const QColor got = images[p.image].pixelColor(p.at);
+        EXPECT_EQ(got.alpha(), p.expected.alpha());
+        if (p.expected.alpha() > 0) {
+            EXPECT_NEAR(got.red(), p.expected.red(), 2);
+            EXPECT_NEAR(got.blue(), p.expected.blue(), 2);
+        }
+    }
+}
+
+TEST_F(SniStatusItemTests, ARenderedStatusItemReachesTheHostPixelForPixel) {
+    const auto renderer = makeRenderer(rendererSpec(MenuBarModule::cpu), ItemStyle::glyphValue);
+    ItemContent content;
+    content.symbol = "cpu";
+    content.value = DisplayValue::fromFraction(0.42f);
+    content.status = StatusLevel::elevated;
+    const ItemImage image = renderer->image(content);
+
+    auto item = shownItem();
+    item->setImage(image);
+    ASSERT_TRUE(waitFor([&] { return item->isRegistered(); }));
+    const QList<QImage> images = host.iconImages(item->serviceName());
+    ASSERT_EQ(images.size(), 2);
+    EXPECT_EQ(images[0], image.image.convertToFormat(QImage::Format_ARGB32));
+    QImage twice = image.image2x.convertToFormat(QImage::Format_ARGB32);
+    twice.setDevicePixelRatio(1);
+    EXPECT_EQ(images[1], twice);
+}
+
+TEST_F(SniStatusItemTests, ChangesAreSignalledOnceAndRepeatsStayQuiet) {
+    auto item = shownItem();
+    ASSERT_TRUE(waitFor([&] { return item->isRegistered(); }));
+    host.listen(item->serviceName());
+
+    for (int i = 0; i < 2; ++i) {
+        item->setImage(twoDensityImage());
+        item->setLabel(QStringLiteral("42%"), QStringLiteral("100%"));
+        item->setToolTip(QStringLiteral("CPU"), QStringLiteral("CPU, 42 percent"));
+        item->setTitle(QStringLiteral("CPU"));
+    }
+    item->setLabel(QStringLiteral("43%"), QStringLiteral("100%"));
+    ASSERT_TRUE(waitFor([&] { return host.signalCount(QStringLiteral("XAyatanaNewLabel")) == 2; }));
+    EXPECT_EQ(host.signalCount(QStringLiteral("NewIcon")), 1);
+    EXPECT_EQ(host.signalCount(QStringLiteral("NewToolTip")), 1);
+    EXPECT_EQ(host.signalCount(QStringLiteral("NewTitle")), 1);
+}
+
+TEST_F(SniStatusItemTests, ClicksReachTheItemWithTheHostsPoint) {
+    auto item = shownItem();
+    std::vector<std::string> clicks;
+    item->onActivate = [&](int x, int y) { clicks.push_back("primary " + std::to_string(x) + "," + std::to_string(y)); };
+    item->onSecondaryActivate = [&](int x, int y) { clicks.push_back("secondary " + std::to_string(x) + "," + std::to_string(y)); };
+    item->onContextMenu = [&](int x, int y) { clicks.push_back("menu " + std::to_string(x) + "," + std::to_string(y)); };
+    ASSERT_TRUE(waitFor([&] { return item->isRegistered(); }));
+    const QString service = item->serviceName();
+
+    EXPECT_EQ(host.callItem(service, QStringLiteral("Activate"), {640, 12}).type(), QDBusMessage::ReplyMessage);
+    EXPECT_EQ(host.callItem(service, QStringLiteral("SecondaryActivate"), {10, 1070}).type(), QDBusMessage::ReplyMessage);
+    EXPECT_EQ(host.callItem(service, QStringLiteral("ContextMenu"), {0, 0}).type(), QDBusMessage::ReplyMessage);
+    ASSERT_TRUE(waitFor([&] { return clicks.size() == 3; }));
+    EXPECT_EQ(clicks, (std::vector<std::string>{"primary 640,12", "secondary 10,1070", "menu 0,0"}));
+}
+
+TEST_F(SniStatusItemTests, HidingLeavesTheBusAndShowingRegistersAgainUnderANewName) {
+    auto item = shownItem();
+    ASSERT_TRUE(waitFor([&] { return item->isRegistered(); }));
+    const QString first = item->serviceName();
+
+    item->setVisible(false);
+    EXPECT_FALSE(item->isRegistered());
+    EXPECT_TRUE(item->serviceName().isEmpty());
+    ASSERT_TRUE(waitFor([&] {
+        return !host.itemProperty(first, QStringLiteral("Id")).isValid();
+    }));
+
+    item->setVisible(true);
+    ASSERT_TRUE(waitFor([&] { return item->isRegistered(); }));
+    const QString second = item->serviceName();
+    EXPECT_NE(second, first);
+    EXPECT_EQ(watcher->registered, (QStringList{first, second}));
+    EXPECT_EQ(host.itemProperty(second, QStringLiteral("Id")).toString(), QStringLiteral("quillmere-cpu"));
+}
+
+TEST_F(SniStatusItemTests, EveryShownItemRegistersAgainWhenTheWatcherRestarts) {
+    auto cpu = shownItem(QStringLiteral("cpu"));
+    auto memory = shownItem(QStringLiteral("memory"));
+    auto hidden = std::make_unique<SniStatusItem>(bus.address(), QStringLiteral("network"));
+    ASSERT_TRUE(waitFor([&] { return cpu->isRegistered() && memory->isRegistered(); }));
+
+    // The panel goes away and a new one takes the watcher's name.
+    watcher.reset();
+    watcher.emplace(watcherConnection);
+    ASSERT_TRUE(waitFor([&] { return watcher->registered.size() == 2; }));
+    QStringList again = watcher->registered;
+    again.sort();
+    QStringList expected{cpu->serviceName(), memory->serviceName()};
+    expected.sort();
+    EXPECT_EQ(again, expected);
+    EXPECT_FALSE(hidden->isRegistered());
+}
+
+TEST_F(SniStatusItemTests, WithoutAWatcherTheItemSaysItIsNotRegistered) {
+    watcher.reset();
+    auto item = std::make_unique<SniStatusItem>(bus.address(), QStringLiteral("cpu"));
+    std::vector<bool> answers;
+    item->onRegistration = [&](bool accepted) { answers.push_back(accepted); };
+    item->setVisible(true);
+    ASSERT_TRUE(waitFor([&] { return !answers.empty(); }));
+    EXPECT_EQ(answers, std::vector<bool>{false});
+    EXPECT_FALSE(item->isRegistered());
+
+    // A watcher that turns up later takes it.
+    watcher.emplace(watcherConnection);
+    ASSERT_TRUE(waitFor([&] { return item->isRegistered(); }));
+    EXPECT_EQ(watcher->registered, QStringList{item->serviceName()});
+}
+
+TEST(SniStatusItemWithoutBusTests, AnUnreachableBusLeavesTheItemUnregistered) {
+    SniStatusItem item(QStringLiteral("unix:path=/nonexistent/quillmere-test-bus"), QStringLiteral("cpu"));
+    item.setVisible(true);
+    EXPECT_TRUE(item.isVisible());
+    EXPECT_FALSE(item.isRegistered());
+    EXPECT_TRUE(item.serviceName().isEmpty());
+    item.setVisible(false);
+}
+
+}  // namespace
+}  // namespace quillmere::testing

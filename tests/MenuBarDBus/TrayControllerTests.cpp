@@ -1,0 +1,144 @@
+// The status item controller over the real D-Bus tray, seen from a panel:
+// what it draws reaches the panel, and the panel's clicks and menu reach it.
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDBusMessage>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "App/MenuBar/ItemDescriptor.h"
+#include "App/MenuBar/PopoverController.h"
+#include "App/MenuBar/Qt/SniStatusItemHost.h"
+#include "App/MenuBar/StatusItemController.h"
+#include "App/MenuBar/StatusItemControllerDelegate.h"
+#include "tests/MenuBar/FakeTray.h"
+#include "tests/MenuBarDBus/TrayTestPeers.h"
+#include "tests/Support/FakePopoverHost.h"
+#include "tests/SupportQt/PrivateSessionBus.h"
+#include "tests/SupportQt/QtPrinters.h"
+
+namespace quillmere::testing {
+namespace {
+
+class MenuDelegate final : public StatusItemControllerDelegate {
+public:
+    TrayMenu menu(StatusItemController&) override {
+        TrayMenu made;
+        TrayMenuEntry pause;
+        pause.id = "pause";
+        pause.title = paused ? "Resume Sampling" : "Pause Sampling";
+        pause.action = [this] { paused = !paused; };
+        made.entries.push_back(pause);
+        return made;
+    }
+    void menuNeedsUpdate(TrayMenu&, bool) override {}
+    void openWindow(StatusItemController& item) override { opened.push_back(item.descriptor().id); }
+    void itemRemovedByUser(StatusItemController& item) override { removed.push_back(item.descriptor().id); }
+
+    bool paused = false;
+    std::vector<std::string> opened;
+    std::vector<std::string> removed;
+};
+
+ItemContent percent(float fraction) {
+    ItemContent content;
+    content.symbol = "cpu";
+    content.value = DisplayValue::fromFraction(fraction);
+    return content;
+}
+
+struct TrayFixture {
+    PrivateSessionBus bus;
+    QDBusConnection watcherConnection = bus.connect(QStringLiteral("watcher"));
+    TestWatcher watcher{watcherConnection};
+    TestHost panel{bus.connect(QStringLiteral("panel"))};
+    SniStatusBarHost tray{bus.address(), StatusItemPresentation::iconAndLabel, Qt::white};
+    std::shared_ptr<FakeItemModel> model = std::make_shared<FakeItemModel>();
+    std::shared_ptr<FakePopoverHost::Record> window = std::make_shared<FakePopoverHost::Record>();
+    std::shared_ptr<PopoverController> popover = PopoverController::create(
+        "cpu", {}, [] { return PopoverContentPtr(); }, FakePopoverHost::factory(window));
+    std::shared_ptr<MenuDelegate> delegate = std::make_shared<MenuDelegate>();
+    std::shared_ptr<StatusItemController> item;
+    QString service;
+
+    TrayFixture() {
+        item = StatusItemController::create(ItemDescriptor(MenuBarModule::cpu), model, ItemStyle::glyphValue,
+                                            popover, tray, true, true);
+        item->setDelegate(delegate);
+        waitFor([&] { return watcher.registered.size() == 1; });
+        service = watcher.registered.value(0);
+    }
+    ~TrayFixture() { item->stop(); }
+
+    QString label() { return panel.itemProperty(service, QStringLiteral("XAyatanaLabel")).toString(); }
+};
+
+TEST(TrayControllerTests, ThePanelSeesThePlaceholderThenTheModelsValues) {
+    TrayFixture f;
+    ASSERT_FALSE(f.service.isEmpty());
+    EXPECT_EQ(f.label(), QString::fromUtf8("\xE2\x80\x93"));  // the placeholder until a reading
+    EXPECT_EQ(*f.model->activeLeases, 1);
+
+    f.model->publish(percent(0.42f));
+    EXPECT_EQ(f.label(), QStringLiteral("42%"));
+    EXPECT_EQ(f.panel.toolTip(f.service).text, QStringLiteral("CPU 42 percent"));
+    const QList<QImage> images = f.panel.iconImages(f.service);
+    ASSERT_EQ(images.size(), 2);
+    EXPECT_EQ(images[0].height(), 22);
+    EXPECT_EQ(images[1].height(), 44);
+
+    // Hidden by the controller: off the panel, lease dropped, no removal reported.
+    f.item->setVisible(false);
+    EXPECT_TRUE(waitFor([&] { return !f.panel.itemProperty(f.service, QStringLiteral("Id")).isValid(); }));
+    EXPECT_EQ(*f.model->activeLeases, 0);
+    EXPECT_TRUE(f.delegate->removed.empty());
+}
+
+TEST(TrayControllerTests, ActivateOpensThePopoverAtThePanelsPointAndMiddleClickOpensTheWindow) {
+    TrayFixture f;
+    ASSERT_FALSE(f.service.isEmpty());
+
+    f.panel.callItem(f.service, QStringLiteral("Activate"), {1210, 14});
+    ASSERT_TRUE(waitFor([&] { return f.window->shows == 1; }));
+    ASSERT_TRUE(f.window->lastAnchor.has_value());
+    EXPECT_EQ(*f.window->lastAnchor, (PopoverAnchor{1210, 14}));
+
+    // A second click closes it again.
+    f.panel.callItem(f.service, QStringLiteral("Activate"), {1210, 14});
+    ASSERT_TRUE(waitFor([&] { return f.window->closes == 1; }));
+
+    f.panel.callItem(f.service, QStringLiteral("SecondaryActivate"), {1210, 14});
+    ASSERT_TRUE(waitFor([&] { return !f.delegate->opened.empty(); }));
+    EXPECT_EQ(f.delegate->opened, std::vector<std::string>{"cpu"});
+}
+
+TEST(TrayControllerTests, ThePanelsMenuIsTheDelegatesAndItsEntriesRun) {
+    TrayFixture f;
+    ASSERT_FALSE(f.service.isEmpty());
+    // Exported once the watcher has answered, by which time the delegate is set.
+    DBusMenuLayoutItem before;
+    ASSERT_TRUE(waitFor([&] {
+        before = f.panel.layout(f.service);
+        return !before.children.isEmpty();
+    }));
+    ASSERT_EQ(before.children.size(), 1);
+    EXPECT_EQ(before.children[0].properties.value(QStringLiteral("label")).toString(), QStringLiteral("Pause Sampling"));
+
+    const QDBusVariant none(QVariant(0));
+    f.panel.callMenu(f.service, QStringLiteral("Event"),
+                     {before.children[0].id, QStringLiteral("clicked"), QVariant::fromValue(none), 0u});
+    ASSERT_TRUE(waitFor([&] { return f.delegate->paused; }));
+
+    // The panel asks again before it opens the menu and gets the new text.
+    f.panel.callMenu(f.service, QStringLiteral("AboutToShow"), {0});
+    const DBusMenuLayoutItem after = f.panel.layout(f.service);
+    ASSERT_EQ(after.children.size(), 1);
+    EXPECT_EQ(after.children[0].properties.value(QStringLiteral("label")).toString(), QStringLiteral("Resume Sampling"));
+}
+
+}  // namespace
+}  // namespace quillmere::testing

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QDBusConnection>
+#include <QDBusContext>
+#include <QDBusMessage>
+#include <QImage>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <functional>
+
+#include "App/MenuBar/Qt/DBusTrayTypes.h"
+
+namespace quillmere::testing {
+
+// The tray's side of the protocol, as a panel would run it: a watcher that
+// items register with, and a host that reads an item and its menu.
+class TestWatcher : public QObject, protected QDBusContext {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierWatcher")
+
+public:
+    // Takes the watcher's well-known name on `connection`.
+    explicit TestWatcher(QDBusConnection connection);
+    ~TestWatcher() override;
+
+    QStringList registered;  // the service named by each registration, in order
+    QStringList senders;     // who sent it
+
+public Q_SLOTS:
+    Q_SCRIPTABLE void RegisterStatusNotifierItem(const QString& service);
+
+private:
+    QDBusConnection connection_;
+};
+
+class TestHost {
+public:
+    explicit TestHost(QDBusConnection connection) : connection_(std::move(connection)) {}
+
+    // A property of the item at `service`, or an invalid variant with the
+    // error in `lastError`.
+    QVariant itemProperty(const QString& service, const QString& name);
+    QList<QImage> iconImages(const QString& service);
+    DBusToolTip toolTip(const QString& service);
+
+    // A method of the item or its menu; the reply (an error reply on failure).
+    QDBusMessage callItem(const QString& service, const QString& method, const QVariantList& arguments);
+    QDBusMessage callMenu(const QString& service, const QString& method, const QVariantList& arguments);
+
+    DBusMenuLayoutItem layout(const QString& service, int parent = 0, int depth = -1);
+
+    // Counts the item's signals by name from now on.
+    void listen(const QString& service);
+    int signalCount(const QString& name) const;
+
+    QString lastError;
+
+private:
+    QDBusConnection connection_;
+    QObject receiver_;
+    QStringList signals_;
+    friend class SignalSink;
+};
+
+// Waits (turning the event loop) until `done` holds or five seconds pass.
+bool waitFor(const std::function<bool()>& done);
+
+}  // namespace quillmere::testing
