@@ -19,7 +19,7 @@ public:
     bool setState(ClippingState state) { return state_.set(std::move(state)); }
 
     ObserverToken observe(WeakObserver observer) {
-        return state_.observe(std::move(observer).bound());
+        return state_.observe(std::move(observer));
     }
     template <class Owner, class Handle>
     ObserverToken observe(const std::shared_ptr<Owner>& owner, Handle handle) {
