@@ -1,10 +1,11 @@
-# The two ways in: `make test` builds and runs every test; `make run` will
-# start the app once it exists. `make screenshots` renders the gallery of
-# views, light and dark, into build/<preset>/screenshots/gallery.
+# The two ways in: `make test` builds and runs every test; `make run` builds
+# the app and starts it in the user's desktop session. `make screenshots`
+# renders the gallery of views, light and dark, into
+# build/<preset>/screenshots/gallery.
 PRESET ?= default
 JOBS ?= $(shell nproc)
 
-.PHONY: deps configure build test bench screenshots clean format
+.PHONY: deps configure build test run bench screenshots clean format
 
 deps:
 	@scripts/install-deps
@@ -17,6 +18,10 @@ build: configure
 
 test: build
 	@ctest --preset $(PRESET) -j $(JOBS)
+
+run: configure
+	@cmake --build --preset $(PRESET) -j $(JOBS) --target quillmere
+	@exec build/$(PRESET)/App/quillmere
 
 bench: build
 	@for b in build/$(PRESET)/bench/*_bench; do echo "== $$b"; $$b --benchmark_repetitions=5 --benchmark_report_aggregates_only=true; done

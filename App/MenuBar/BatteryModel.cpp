@@ -76,22 +76,21 @@ SamplingLeasePtr BatteryModel::lease(Duration every) {
 }
 
 ObserverToken BatteryModel::observe(WeakObserver observer) {
-    return observers_.add(std::move(observer).bound());
+    return observers_.add(std::move(observer));
 }
 
 ObserverToken BatteryModel::observe(Property property, WeakObserver observer) {
-    auto handler = std::move(observer).bound();
     switch (property) {
         case Property::battery:
-            return battery_.observe(std::move(handler));
+            return battery_.observe(std::move(observer));
         case Property::unavailableReason:
-            return unavailableReason_.observe(std::move(handler));
+            return unavailableReason_.observe(std::move(observer));
         case Property::status:
-            return status_.observe(std::move(handler));
+            return status_.observe(std::move(observer));
         case Property::revision:
             break;
     }
-    return revision_.observe(std::move(handler));
+    return revision_.observe(std::move(observer));
 }
 
 ItemContent BatteryModel::itemContent(ItemStyle) const {

@@ -43,22 +43,21 @@ SamplingLeasePtr CPUModel::lease(Duration every) {
 }
 
 ObserverToken CPUModel::observe(WeakObserver observer) {
-    return observers_.add(std::move(observer).bound());
+    return observers_.add(std::move(observer));
 }
 
 ObserverToken CPUModel::observe(Property property, WeakObserver observer) {
-    auto handler = std::move(observer).bound();
     switch (property) {
         case Property::load:
-            return load_.observe(std::move(handler));
+            return load_.observe(std::move(observer));
         case Property::unavailableReason:
-            return reason_.observe(std::move(handler));
+            return reason_.observe(std::move(observer));
         case Property::status:
-            return status_.observe(std::move(handler));
+            return status_.observe(std::move(observer));
         case Property::revision:
             break;
     }
-    return revision_.observe(std::move(handler));
+    return revision_.observe(std::move(observer));
 }
 
 void CPUModel::accept(const Feed::Reading& reading) {

@@ -88,7 +88,7 @@ public:
 
     // Told after every accepted reading.
     ObserverToken observe(WeakObserver observer) {
-        return observers_.add(std::move(observer).bound());
+        return observers_.add(std::move(observer));
     }
     template <class Owner, class Handle>
     ObserverToken observe(const std::shared_ptr<Owner>& owner, Handle handle) {
@@ -97,16 +97,15 @@ public:
 
     // Told when one property changes (the sample: on every reading).
     ObserverToken observe(Property property, WeakObserver observer) {
-        auto handler = std::move(observer).bound();
         switch (property) {
             case Property::sample:
-                return sampleObservers_.add(std::move(handler));
+                return sampleObservers_.add(std::move(observer));
             case Property::unavailableReason:
-                return reason_.observe(std::move(handler));
+                return reason_.observe(std::move(observer));
             case Property::revision:
                 break;
         }
-        return revision_.observe(std::move(handler));
+        return revision_.observe(std::move(observer));
     }
     template <class Owner, class Handle>
     ObserverToken observe(Property property, const std::shared_ptr<Owner>& owner, Handle handle) {

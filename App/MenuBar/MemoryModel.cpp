@@ -51,22 +51,21 @@ SamplingLeasePtr MemoryModel::lease(Duration every) {
 }
 
 ObserverToken MemoryModel::observe(WeakObserver observer) {
-    return observers_.add(std::move(observer).bound());
+    return observers_.add(std::move(observer));
 }
 
 ObserverToken MemoryModel::observe(Property property, WeakObserver observer) {
-    auto handler = std::move(observer).bound();
     switch (property) {
         case Property::usage:
-            return usage_.observe(std::move(handler));
+            return usage_.observe(std::move(observer));
         case Property::unavailableReason:
-            return reason_.observe(std::move(handler));
+            return reason_.observe(std::move(observer));
         case Property::status:
-            return status_.observe(std::move(handler));
+            return status_.observe(std::move(observer));
         case Property::revision:
             break;
     }
-    return revision_.observe(std::move(handler));
+    return revision_.observe(std::move(observer));
 }
 
 void MemoryModel::accept(const Feed::Reading& reading) {

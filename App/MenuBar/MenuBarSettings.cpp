@@ -92,16 +92,15 @@ void MenuBarSettings::setCompactEnabled(bool value) {
 }
 
 ObserverToken MenuBarSettings::observe(Property property, WeakObserver observer) {
-    auto handler = std::move(observer).bound();
     switch (property) {
         case Property::enabled:
-            return enabled_.observe(std::move(handler));
+            return enabled_.observe(std::move(observer));
         case Property::styles:
-            return styles_.observe(std::move(handler));
+            return styles_.observe(std::move(observer));
         case Property::compactEnabled:
             break;
     }
-    return compactEnabled_.observe(std::move(handler));
+    return compactEnabled_.observe(std::move(observer));
 }
 
 }  // namespace quillmere

@@ -40,20 +40,19 @@ SamplingLeasePtr NetworkModel::lease(Duration every) {
 }
 
 ObserverToken NetworkModel::observe(WeakObserver observer) {
-    return observers_.add(std::move(observer).bound());
+    return observers_.add(std::move(observer));
 }
 
 ObserverToken NetworkModel::observe(Property property, WeakObserver observer) {
-    auto handler = std::move(observer).bound();
     switch (property) {
         case Property::rates:
-            return rates_.observe(std::move(handler));
+            return rates_.observe(std::move(observer));
         case Property::unavailableReason:
-            return reason_.observe(std::move(handler));
+            return reason_.observe(std::move(observer));
         case Property::revision:
             break;
     }
-    return revision_.observe(std::move(handler));
+    return revision_.observe(std::move(observer));
 }
 
 void NetworkModel::accept(const Feed::Reading& reading) {

@@ -34,7 +34,7 @@ public:
         return changed;
     }
 
-    ObserverToken observe(Observers::Handler handler) { return observers_.add(std::move(handler)); }
+    ObserverToken observe(WeakObserver observer) { return observers_.add(std::move(observer)); }
 
     template <class Owner, class Handle>
     ObserverToken observe(const std::shared_ptr<Owner>& owner, Handle handle) {

@@ -8,14 +8,15 @@
 #include <vector>
 
 #include "App/MenuBar/ObserverToken.h"
+#include "App/MenuBar/WeakObserver.h"
 
 namespace quillmere {
 
 // The change callbacks of one model: the one observation mechanism of the
-// app's models, settings and controllers. A view registers a handler, and on
-// each notice re-reads what it shows and repaints.
+// app's models, settings and controllers. A view registers a handler bound to
+// itself, and on each notice re-reads what it shows and repaints.
 //
-//   token_ = model.observers().add(weakHandler(self, [](View& view) { view.update(); }));
+//   token_ = observers.add(self, [](View& view) { view.update(); });
 //   ...
 //   token_.cancel();
 //
@@ -28,8 +29,8 @@ namespace quillmere {
 //   gone does nothing.
 //
 // Because a handler removed during notify() still runs, a handler must never
-// touch an object that may be gone by then; handlers that refer to their owner
-// hold it weakly (weakHandler, or the add overload that takes the owner).
+// touch an object that may be gone by then; so every handler is registered
+// with its owner (a WeakObserver) and runs only while that owner lives.
 //
 // Main thread only, like the models that own it; neither copied nor moved, so
 // tokens always find the list they came from.
@@ -41,9 +42,9 @@ public:
     Observers(const Observers&) = delete;
     Observers& operator=(const Observers&) = delete;
 
-    ObserverToken add(Handler handler) {
+    ObserverToken add(WeakObserver observer) {
         const std::uint64_t id = state_->next++;
-        state_->handlers.emplace(id, std::make_shared<const Handler>(std::move(handler)));
+        state_->handlers.emplace(id, std::make_shared<const Handler>(std::move(observer).bound()));
         return ObserverToken([weak = std::weak_ptr<State>(state_), id] {
             if (auto state = weak.lock()) {
                 state->handlers.erase(id);
@@ -54,7 +55,9 @@ public:
     // Registers `handler` to run with the owner while the owner lives; once the
     // owner is gone it does nothing (and stays registered until cancelled).
     template <class Owner, class Handle>
-    ObserverToken add(const std::shared_ptr<Owner>& owner, Handle handle);
+    ObserverToken add(const std::shared_ptr<Owner>& owner, Handle handle) {
+        return add(WeakObserver::of(owner, std::move(handle)));
+    }
 
     void notify() const {
         // Copied first, so handlers may add and remove registrations freely.
@@ -78,20 +81,5 @@ private:
     };
     std::shared_ptr<State> state_;
 };
-
-// A handler that runs `handle(owner)` only while `owner` lives.
-template <class Owner, class Handle>
-Observers::Handler weakHandler(const std::shared_ptr<Owner>& owner, Handle handle) {
-    return [weak = std::weak_ptr<Owner>(owner), handle = std::move(handle)] {
-        if (auto strong = weak.lock()) {
-            handle(*strong);
-        }
-    };
-}
-
-template <class Owner, class Handle>
-ObserverToken Observers::add(const std::shared_ptr<Owner>& owner, Handle handle) {
-    return add(weakHandler(owner, std::move(handle)));
-}
 
 }  // namespace quillmere

@@ -63,7 +63,7 @@ public:
 
     // Told after every accepted reading.
     ObserverToken observe(WeakObserver observer) {
-        return observers_.add(std::move(observer).bound());
+        return observers_.add(std::move(observer));
     }
     template <class Owner, class Handle>
     ObserverToken observe(const std::shared_ptr<Owner>& owner, Handle handle) {
@@ -71,9 +71,8 @@ public:
     }
     // Told when one property changes: two equal snapshots in a row tell once.
     ObserverToken observe(Property property, WeakObserver observer) {
-        auto handler = std::move(observer).bound();
-        return property == Property::snapshot ? snapshot_.observe(std::move(handler))
-                                              : unavailableReason_.observe(std::move(handler));
+        return property == Property::snapshot ? snapshot_.observe(std::move(observer))
+                                              : unavailableReason_.observe(std::move(observer));
     }
     template <class Owner, class Handle>
     ObserverToken observe(Property property, const std::shared_ptr<Owner>& owner, Handle handle) {

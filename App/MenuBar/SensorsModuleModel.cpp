@@ -72,15 +72,14 @@ SamplingLeasePtr SensorsModuleModel::lease(Duration every) {
 }
 
 ObserverToken SensorsModuleModel::observe(WeakObserver observer) {
-    return observers_.add(std::move(observer).bound());
+    return observers_.add(std::move(observer));
 }
 
 ObserverToken SensorsModuleModel::observe(Property property, WeakObserver observer) {
-    auto handler = std::move(observer).bound();
     if (property == Property::state) {
-        return stateObservers_.add(std::move(handler));
+        return stateObservers_.add(std::move(observer));
     }
-    return revision_.observe(std::move(handler));
+    return revision_.observe(std::move(observer));
 }
 
 StatusLevel SensorsModuleModel::status() const {

@@ -90,7 +90,7 @@ public:
 
     // Told after every accepted reading that changes the model.
     ObserverToken observe(WeakObserver observer) {
-        return observers_.add(std::move(observer).bound());
+        return observers_.add(std::move(observer));
     }
     template <class Owner, class Handle>
     ObserverToken observe(const std::shared_ptr<Owner>& owner, Handle handle) {
@@ -98,9 +98,8 @@ public:
     }
     // Told when one property changes: an equal listing tells nobody.
     ObserverToken observe(Property property, WeakObserver observer) {
-        auto handler = std::move(observer).bound();
-        return property == Property::list ? list_.observe(std::move(handler))
-                                          : unavailableReason_.observe(std::move(handler));
+        return property == Property::list ? list_.observe(std::move(observer))
+                                          : unavailableReason_.observe(std::move(observer));
     }
     template <class Owner, class Handle>
     ObserverToken observe(Property property, const std::shared_ptr<Owner>& owner, Handle handle) {

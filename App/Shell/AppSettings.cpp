@@ -103,19 +103,19 @@ void AppSettings::setWelcomeShown(bool value) {
     defaults_->setBoolean(Keys::welcomeShown, value);
 }
 
-ObserverToken AppSettings::observe(Property property, Observers::Handler handler) {
+ObserverToken AppSettings::observe(Property property, WeakObserver observer) {
     switch (property) {
-        case Property::showInDock: return showInDock_.observe(std::move(handler));
-        case Property::density: return density_.observe(std::move(handler));
-        case Property::chartPalette: return chartPalette_.observe(std::move(handler));
-        case Property::historyEnabled: return historyEnabled_.observe(std::move(handler));
-        case Property::historyProcesses: return historyProcesses_.observe(std::move(handler));
-        case Property::insightsInBackground: return insightsInBackground_.observe(std::move(handler));
-        case Property::insightNotifications: return insightNotifications_.observe(std::move(handler));
-        case Property::alertRules: return alertRules_.observe(std::move(handler));
-        case Property::endpointEnabled: return endpointEnabled_.observe(std::move(handler));
-        case Property::endpointPort: return endpointPort_.observe(std::move(handler));
-        case Property::welcomeShown: return welcomeShown_.observe(std::move(handler));
+        case Property::showInDock: return showInDock_.observe(std::move(observer));
+        case Property::density: return density_.observe(std::move(observer));
+        case Property::chartPalette: return chartPalette_.observe(std::move(observer));
+        case Property::historyEnabled: return historyEnabled_.observe(std::move(observer));
+        case Property::historyProcesses: return historyProcesses_.observe(std::move(observer));
+        case Property::insightsInBackground: return insightsInBackground_.observe(std::move(observer));
+        case Property::insightNotifications: return insightNotifications_.observe(std::move(observer));
+        case Property::alertRules: return alertRules_.observe(std::move(observer));
+        case Property::endpointEnabled: return endpointEnabled_.observe(std::move(observer));
+        case Property::endpointPort: return endpointPort_.observe(std::move(observer));
+        case Property::welcomeShown: return welcomeShown_.observe(std::move(observer));
     }
     QM_PRECONDITION(false, "AppSettings::observe: not a property");
     return ObserverToken();

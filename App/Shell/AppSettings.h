@@ -110,10 +110,10 @@ public:
     const std::shared_ptr<UserDefaults>& defaults() const { return defaults_; }
 
     // Registers a handler for changes of one property.
-    ObserverToken observe(Property property, Observers::Handler handler);
+    ObserverToken observe(Property property, WeakObserver observer);
     template <class Owner, class Handle>
     ObserverToken observe(Property property, const std::shared_ptr<Owner>& owner, Handle handle) {
-        return observe(property, weakHandler(owner, std::move(handle)));
+        return observe(property, WeakObserver::of(owner, std::move(handle)));
     }
 
     // The stored rule list made whole: for each default rule in order, the

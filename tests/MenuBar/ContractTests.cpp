@@ -151,7 +151,7 @@ struct Owner {
 TEST(WeakObserverTests, AHandlerRunsOnlyWhileItsOwnerLives) {
     Observers observers;
     auto owner = std::make_shared<Owner>();
-    auto token = observers.add(WeakObserver::of(owner, [](Owner& o) { ++o.calls; }).bound());
+    auto token = observers.add(WeakObserver::of(owner, [](Owner& o) { ++o.calls; }));
     observers.notify();
     EXPECT_EQ(owner->calls, 1);
 
@@ -161,7 +161,7 @@ TEST(WeakObserverTests, AHandlerRunsOnlyWhileItsOwnerLives) {
     EXPECT_TRUE(weak.expired());
 
     int unowned = 0;
-    auto never = observers.add(WeakObserver{{}, [&] { ++unowned; }}.bound());
+    auto never = observers.add(WeakObserver{{}, [&] { ++unowned; }});
     observers.notify();
     EXPECT_EQ(unowned, 0);
 }
@@ -181,8 +181,8 @@ TEST(WeakObserverTests, AnOwnerDestroyedByAnEarlierHandlerIsNotTouchedByItsCance
                                         victimToken.cancel();
                                         victim.reset();
                                     }
-                                }).bound());
-    victimToken = observers.add(WeakObserver::of(victim, [](Owner& o) { ++o.calls; }).bound());
+                                }));
+    victimToken = observers.add(WeakObserver::of(victim, [](Owner& o) { ++o.calls; }));
     observers.notify();  // whichever runs first, nothing touches a dead owner
     EXPECT_TRUE(killed);
     EXPECT_EQ(victim, nullptr);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -9,17 +10,27 @@
 #include "App/MenuBar/ObservableValue.h"
 #include "App/MenuBar/ObserverToken.h"
 #include "App/MenuBar/Observers.h"
+#include "tests/Support/TestObserver.h"
 
 namespace quillmere {
 namespace {
+
+// A handler is registered only with its owner: a plain callback, which
+// notify() could still call after its owner is gone, is refused when built.
+template <class List>
+concept AddsPlainHandlers = requires(List& list, std::function<void()> handler) { list.add(handler); };
+template <class Value>
+concept ObservedByPlainHandlers = requires(Value& value, std::function<void()> handler) { value.observe(handler); };
+static_assert(!AddsPlainHandlers<Observers>);
+static_assert(!ObservedByPlainHandlers<ObservableValue<int>>);
 
 TEST(ObserversTests, NotifyCallsEveryRegisteredHandlerOnceUntilItsTokenIsCancelled) {
     Observers observers;
     observers.notify();  // nothing registered: nothing happens
 
     std::vector<std::string> calls;
-    auto first = observers.add([&] { calls.push_back("first"); });
-    auto second = observers.add([&] { calls.push_back("second"); });
+    auto first = observers.add(testing::whileTestRuns([&] { calls.push_back("first"); }));
+    auto second = observers.add(testing::whileTestRuns([&] { calls.push_back("second"); }));
     observers.notify();
     std::sort(calls.begin(), calls.end());
     EXPECT_EQ(calls, (std::vector<std::string>{"first", "second"}));
@@ -37,9 +48,9 @@ TEST(ObserversTests, IdsAreNeverReusedSoAnOldTokenCannotRemoveANewHandler) {
     Observers observers;
     int oldCalls = 0;
     int newCalls = 0;
-    auto old = observers.add([&] { ++oldCalls; });
+    auto old = observers.add(testing::whileTestRuns([&] { ++oldCalls; }));
     old.cancel();
-    auto fresh = observers.add([&] { ++newCalls; });
+    auto fresh = observers.add(testing::whileTestRuns([&] { ++newCalls; }));
     old.cancel();
     observers.notify();
     EXPECT_EQ(oldCalls, 0);
@@ -49,7 +60,7 @@ TEST(ObserversTests, IdsAreNeverReusedSoAnOldTokenCannotRemoveANewHandler) {
 TEST(ObserversTests, ATokenDroppedWithoutCancelKeepsItsHandler) {
     Observers observers;
     int calls = 0;
-    { auto dropped = observers.add([&] { ++calls; }); }
+    { auto dropped = observers.add(testing::whileTestRuns([&] { ++calls; })); }
     observers.notify();
     observers.notify();
     EXPECT_EQ(calls, 2);
@@ -59,7 +70,7 @@ TEST(ObserversTests, CancellingAfterTheObserversAreGoneDoesNothing) {
     ObserverToken token;
     {
         Observers observers;
-        token = observers.add([] {});
+        token = observers.add(testing::whileTestRuns([] {}));
     }
     EXPECT_TRUE(token.isLive());
     token.cancel();
@@ -74,13 +85,13 @@ TEST(ObserversTests, ANotifyCallsTheHandlersRegisteredWhenItBegan) {
     ObserverToken victim;
     // Whichever of the two runs first, the other is still called by this
     // notify: the one it cancels, as well as the one it cancels before.
-    auto adder = observers.add([&] {
+    auto adder = observers.add(testing::whileTestRuns([&] {
         if (!addedToken) {
-            addedToken = observers.add([&] { ++added; });
+            addedToken = observers.add(testing::whileTestRuns([&] { ++added; }));
         }
         victim.cancel();
-    });
-    victim = observers.add([&] { ++removedLater; });
+    }));
+    victim = observers.add(testing::whileTestRuns([&] { ++removedLater; }));
 
     observers.notify();
     EXPECT_EQ(added, 0) << "a handler added during notify waits for the next one";
@@ -95,10 +106,10 @@ TEST(ObserversTests, AHandlerMayCancelItselfWhileItRuns) {
     Observers observers;
     int calls = 0;
     ObserverToken self;
-    self = observers.add([&] {
+    self = observers.add(testing::whileTestRuns([&] {
         ++calls;
         self.cancel();
-    });
+    }));
     observers.notify();
     observers.notify();
     EXPECT_EQ(calls, 1);
@@ -116,10 +127,10 @@ TEST(ObserversTests, AWeakHandlerDoesNothingOnceItsOwnerIsGone) {
     // Cancelled by another handler during the notify that also outlives the
     // view: without the weak reference this would touch a destroyed view.
     ObserverToken viewToken;
-    auto killer = observers.add([&] {
+    auto killer = observers.add(testing::whileTestRuns([&] {
         viewToken.cancel();
         view.reset();
-    });
+    }));
     viewToken = observers.add(view, [](View& v) { ++v.updates; });
     observers.notify();
     EXPECT_TRUE(watch.expired());
@@ -138,7 +149,7 @@ TEST(ObserversTests, AMergedTokenCancelsEachRegistrationInOrder) {
     tokens.push_back(ObserverToken([&] { cancelled.push_back("a"); }));
     tokens.push_back(ObserverToken([&] { cancelled.push_back("b"); }));
     int calls = 0;
-    tokens.push_back(a.add([&] { ++calls; }));
+    tokens.push_back(a.add(testing::whileTestRuns([&] { ++calls; })));
     auto merged = ObserverToken::merging(std::move(tokens));
     merged.cancel();
     merged.cancel();
@@ -166,10 +177,10 @@ TEST(ObservableValueTests, OnlyARealChangeTellsTheObservers) {
         ObservableValue<int> value(5);
         int notices = 0;
         int seen = -1;
-        auto token = value.observe([&] {
+        auto token = value.observe(testing::whileTestRuns([&] {
             ++notices;
             seen = value.get();  // the new value is stored before the notice
-        });
+        }));
         for (int v : c.assigned) {
             value.set(v);
         }
@@ -190,7 +201,7 @@ TEST(ObservableValueTests, AnEqualValueIsStillStored) {
     };
     ObservableValue<Tagged> value(Tagged{1, "old"});
     int notices = 0;
-    auto token = value.observe([&] { ++notices; });
+    auto token = value.observe(testing::whileTestRuns([&] { ++notices; }));
     EXPECT_FALSE(value.set(Tagged{1, "new"}));
     EXPECT_EQ(value.get().tag, "new");
     EXPECT_EQ(notices, 0);

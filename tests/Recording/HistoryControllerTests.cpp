@@ -17,6 +17,7 @@
 #include "Store/HistoryQueries.h"
 #include "tests/Recording/FakeSystemEvents.h"
 #include "tests/Recording/RecordingHarness.h"
+#include "tests/Support/TestObserver.h"
 
 namespace quillmere {
 namespace {
@@ -320,7 +321,7 @@ TEST_F(HistoryControllerTest, RapidOnOffOnEndsWithTheSecondRecorderCurrent) {
     writeFile(root / "NotAFolder", "x");
     nextLocation = HistoryLocation(root / "NotAFolder");
     std::vector<HistoryState> seen;
-    auto token = controller->stateValue().observe([&] { seen.push_back(controller->state()); });
+    auto token = controller->stateValue().observe(testing::whileTestRuns([&] { seen.push_back(controller->state()); }));
 
     controller->setEnabled(true);
     controller->setEnabled(false);

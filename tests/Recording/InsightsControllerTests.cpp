@@ -11,6 +11,7 @@
 #include "tests/Recording/FakeSystemEvents.h"
 #include "tests/Store/StoreTestSupport.h"
 #include "tests/Support/SchedulerHarness.h"
+#include "tests/Support/TestObserver.h"
 
 namespace quillmere {
 namespace {
@@ -354,7 +355,7 @@ TEST_F(InsightsControllerTests, RecentKeepsTheNewestFifty) {
 TEST_F(InsightsControllerTests, QuietReadingsRefreshAtMostEvery10SecondsAndChangeNothing) {
     make()->start();
     int notices = 0;
-    auto token = controller->observers().add([&] { ++notices; });
+    auto token = controller->observers().add(testing::whileTestRuns([&] { ++notices; }));
     // No finding: nothing to refresh.
     cpuLoad(100, 0.1f);
     cpuLoad(101, 0.1f);
@@ -454,7 +455,7 @@ TEST_F(InsightsControllerTests, NotificationSwitchStoresThePermission) {
 TEST_F(InsightsControllerTests, RulesUpdateOnlyOnChangeAndDrawTheirThresholds) {
     auto controller = make();
     int notices = 0;
-    auto token = controller->observers().add([&] { ++notices; });
+    auto token = controller->observers().add(testing::whileTestRuns([&] { ++notices; }));
     const AlertRule cpuRule = *controller->enabledRule(AlertRule::Kind::cpuAbove);
     controller->updateRule(cpuRule);
     EXPECT_EQ(notices, 0);

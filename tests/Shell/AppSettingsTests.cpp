@@ -10,6 +10,7 @@
 
 #include "App/Shell/AppSettings.h"
 #include "App/Shell/InMemoryUserDefaults.h"
+#include "tests/Support/TestObserver.h"
 
 namespace quillmere {
 namespace {
@@ -222,9 +223,9 @@ TEST(AppSettingsTests, EveryAssignmentIsWrittenThroughAndOnlyAChangeIsTold) {
         std::map<Property, int> notices;
         std::vector<ObserverToken> tokens;
         for (const auto& other : propertyCases()) {
-            tokens.push_back(settings.observe(other.property, [&notices, p = other.property] {
+            tokens.push_back(settings.observe(other.property, testing::whileTestRuns([&notices, p = other.property] {
                 ++notices[p];
-            }));
+            })));
         }
 
         c.assignDefault(settings);
@@ -262,7 +263,7 @@ TEST(AppSettingsTests, RulesThatCannotBeEncodedAreKeptInMemoryButNotStored) {
     settings.setAlertRules(AlertRule::defaults());
     const auto stored = store->storedValue(Keys::alertRules);
     int notices = 0;
-    auto token = settings.observe(Property::alertRules, [&] { ++notices; });
+    auto token = settings.observe(Property::alertRules, testing::whileTestRuns([&] { ++notices; }));
 
     std::vector<AlertRule> rules = AlertRule::defaults();
     rules[0].threshold = std::numeric_limits<double>::quiet_NaN();

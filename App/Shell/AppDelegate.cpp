@@ -1,0 +1,158 @@
+#include "App/Shell/AppDelegate.h"
+
+#include <algorithm>
+#include <exception>
+
+#include "Core/DispatchSamplingTimer.h"
+#include "Core/LogSubsystem.h"
+#include "Core/ProcessActivityGuard.h"
+#include "Core/Scheduler.h"
+
+namespace quillmere {
+
+namespace {
+
+constexpr std::array<std::string_view, AppDelegate::launchStepCount> launchNames{
+    "conditions monitor", "self-monitor",     "battery probe", "module models",
+    "app settings",       "menu-bar settings", "activation policy", "login item",
+    "desktop services",   "updater",          "history",       "insights",
+    "snapshots",          "endpoint",         "widget writer", "desktop window",
+    "intents",            "router",           "status bar",    "main menu",
+    "welcome"};
+
+constexpr std::array<std::string_view, AppDelegate::terminationStepCount> terminationNames{
+    "endpoint",     "widget writer", "snapshots",      "insights",   "history",
+    "self-monitor", "welcome",       "desktop window", "status bar", "conditions monitor"};
+
+// The desktop window's sections by raw value.
+constexpr std::array<std::string_view, 12> sectionRawValues{
+    "overview", "cpu",       "gpu",     "memory",   "disk",     "network",
+    "sensors",  "battery",   "processes", "history", "insights", "settings"};
+
+}  // namespace
+
+std::string_view AppDelegate::name(LaunchStep step) {
+    return launchNames[static_cast<std::size_t>(step)];
+}
+
+std::string_view AppDelegate::name(TerminationStep step) {
+    return terminationNames[static_cast<std::size_t>(step)];
+}
+
+bool AppDelegate::isKnownSection(std::string_view raw) {
+    return std::find(sectionRawValues.begin(), sectionRawValues.end(), raw) !=
+           sectionRawValues.end();
+}
+
+AppDelegate::AppDelegate(Dependencies dependencies)
+    : logger_(LogSubsystem::app, "lifecycle"),
+      scheduler_(std::move(dependencies.scheduler)),
+      policyApplier_(std::move(dependencies.policyApplier)),
+      environment_(std::move(dependencies.environment)),
+      runningTests_(environment_.isRunningTests()) {
+    if (!scheduler_) {
+        scheduler_ = Scheduler::create(std::make_shared<DispatchSamplingTimerFactory>(),
+                                       std::make_shared<ProcessActivityGuard>());
+    }
+}
+
+void AppDelegate::setLaunchStep(LaunchStep step, Start start) {
+    launchSteps_[static_cast<std::size_t>(step)] = std::move(start);
+}
+
+void AppDelegate::setTerminationStep(TerminationStep step, Stop stop) {
+    terminationSteps_[static_cast<std::size_t>(step)] = std::move(stop);
+}
+
+void AppDelegate::applicationWillFinishLaunching() {
+    if (policyApplier_) {
+        policyApplier_->setActivationPolicy(ActivationPolicy::accessory);
+    }
+}
+
+void AppDelegate::applicationDidFinishLaunching() {
+    if (runningTests_ || launched_) {
+        return;
+    }
+    launched_ = true;
+    launch_.launchedAsLoginItem = environment_.launchedAsLoginItem();
+    for (std::size_t i = 0; i < launchSteps_.size(); ++i) {
+        if (!launchSteps_[i]) {
+            continue;
+        }
+        try {
+            launchSteps_[i](launch_);
+        } catch (const std::exception& error) {
+            logger_.error("Start-up step {} failed: {}", launchNames[i], error.what());
+        }
+    }
+    logger_.info("Quillmere launched");
+}
+
+void AppDelegate::applicationWillTerminate() {
+    if (terminated_) {
+        return;
+    }
+    terminated_ = true;
+    for (std::size_t i = 0; i < terminationSteps_.size(); ++i) {
+        if (!terminationSteps_[i]) {
+            continue;
+        }
+        // Whatever one service does at quit, the others still stop.
+        try {
+            terminationSteps_[i]();
+        } catch (const std::exception& error) {
+            logger_.error("Shutdown step {} failed: {}", terminationNames[i], error.what());
+        }
+    }
+}
+
+bool AppDelegate::applicationShouldHandleReopen() {
+    if (handlers_.hasVisibleItem && handlers_.restoreDefaultItems && !handlers_.hasVisibleItem()) {
+        handlers_.restoreDefaultItems();
+    }
+    if (handlers_.showWindow) {
+        handlers_.showWindow();
+    }
+    return true;
+}
+
+void AppDelegate::showSettings() {
+    if (handlers_.showSection) {
+        handlers_.showSection("settings");
+    }
+}
+
+void AppDelegate::showSection(const std::optional<std::string>& representedObject) {
+    if (!representedObject || !isKnownSection(*representedObject) || !handlers_.showSection) {
+        return;
+    }
+    handlers_.showSection(*representedObject);
+}
+
+void AppDelegate::showCommandPalette(bool optionHeld) {
+    if (handlers_.toggleCommandPalette) {
+        handlers_.toggleCommandPalette(optionHeld);
+    }
+}
+
+void AppDelegate::showWelcome() {
+    if (handlers_.showWelcome) {
+        handlers_.showWelcome();
+    }
+}
+
+void AppDelegate::checkForUpdates() {
+    if (handlers_.checkForUpdates) {
+        handlers_.checkForUpdates();
+    }
+}
+
+bool AppDelegate::validateMenuItem(std::string_view action) const {
+    if (action == "checkForUpdates:") {
+        return handlers_.canCheckForUpdates && handlers_.canCheckForUpdates();
+    }
+    return true;
+}
+
+}  // namespace quillmere

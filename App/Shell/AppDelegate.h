@@ -1,0 +1,157 @@
+#pragma once
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "App/Shell/ActivationPolicyApplying.h"
+#include "App/Shell/LaunchEnvironment.h"
+#include "Platform/Logger.h"
+
+namespace quillmere {
+
+class Scheduler;
+
+// Builds the app once, in a fixed order, when launching has finished, and
+// stops it in a fixed order at termination. The order is the delegate's: the
+// services themselves are made by the steps handed to it (the app's assembly
+// in App/Shell/Qt, fakes in tests), each filed under its named slot, so a
+// subsystem joins start-up by filling its slot and can never run out of turn.
+// A slot left empty is a subsystem this build does not have yet and is
+// skipped. A step that throws is logged and start-up goes on: every service
+// handles its own start failures.
+//
+// Also answers the application's reopen and last-window questions and the
+// main menu's commands, through the handlers the steps install. Main thread
+// only.
+class AppDelegate {
+public:
+    // Start-up, in order, after the launch-at-login check.
+    enum class LaunchStep {
+        conditionsMonitor,
+        selfMonitor,
+        batteryProbe,
+        moduleModels,
+        appSettings,
+        menuBarSettings,
+        activationPolicy,
+        loginItem,
+        desktopServices,
+        updater,
+        history,
+        insights,
+        snapshots,
+        endpoint,
+        widgetWriter,
+        desktopWindow,
+        intents,
+        router,
+        statusBar,
+        mainMenu,
+        welcome,
+    };
+    static constexpr std::size_t launchStepCount = 21;
+
+    // Termination, in order. Each step stops its service only if it exists.
+    enum class TerminationStep {
+        endpoint,
+        widgetWriter,
+        snapshots,
+        insights,
+        history,
+        selfMonitor,
+        welcome,
+        desktopWindow,
+        statusBar,
+        conditionsMonitor,
+    };
+    static constexpr std::size_t terminationStepCount = 10;
+
+    static std::string_view name(LaunchStep step);
+    static std::string_view name(TerminationStep step);
+
+    // Kept only while launching and handed to the services that need them.
+    struct Launch {
+        bool launchedAsLoginItem = false;
+        bool hasBattery = false;
+    };
+
+    using Start = std::function<void(Launch&)>;
+    using Stop = std::function<void()>;
+
+    // What the menu commands and reopen act on; each is set by the step that
+    // makes its controller and does nothing while unset.
+    struct Handlers {
+        std::function<void(std::string_view section)> showSection;
+        std::function<void(bool withDebugCommands)> toggleCommandPalette;
+        std::function<void()> showWelcome;
+        std::function<void()> checkForUpdates;
+        std::function<bool()> canCheckForUpdates;
+        // Shows the desktop window on the section it had.
+        std::function<void()> showWindow;
+        std::function<bool()> hasVisibleItem;
+        std::function<void()> restoreDefaultItems;
+    };
+
+    struct Dependencies {
+        LaunchEnvironment environment;
+        // Made with the system's timers and process activity when absent.
+        std::shared_ptr<Scheduler> scheduler;
+        std::shared_ptr<ActivationPolicyApplying> policyApplier;
+    };
+
+    explicit AppDelegate(Dependencies dependencies);
+    AppDelegate(const AppDelegate&) = delete;
+    AppDelegate& operator=(const AppDelegate&) = delete;
+
+    void setLaunchStep(LaunchStep step, Start start);
+    void setTerminationStep(TerminationStep step, Stop stop);
+
+    const std::shared_ptr<Scheduler>& scheduler() const { return scheduler_; }
+    Handlers& handlers() { return handlers_; }
+    bool isRunningTests() const { return runningTests_; }
+    // The launch, while it runs and after.
+    const Launch& launch() const { return launch_; }
+    bool hasLaunched() const { return launched_; }
+
+    // --- The application's notifications. ---
+    // Sets the accessory policy: no taskbar presence before a window opens.
+    void applicationWillFinishLaunching();
+    void applicationDidFinishLaunching();
+    // Runs once; later calls do nothing.
+    void applicationWillTerminate();
+    bool applicationShouldHandleReopen();
+    // Closing the last window never quits the app.
+    static bool applicationShouldTerminateAfterLastWindowClosed() { return false; }
+
+    // --- Main menu commands ("showSettings:", "showSection:", ...). ---
+    void showSettings();
+    // The menu item's data; only a known section's raw value, exactly spelt,
+    // opens anything.
+    void showSection(const std::optional<std::string>& representedObject);
+    void showCommandPalette(bool optionHeld);
+    void showWelcome();
+    void checkForUpdates();
+    // Whether an item sending `action` is enabled.
+    bool validateMenuItem(std::string_view action) const;
+
+    static bool isKnownSection(std::string_view raw);
+
+private:
+    Logger logger_;
+    std::shared_ptr<Scheduler> scheduler_;
+    std::shared_ptr<ActivationPolicyApplying> policyApplier_;
+    LaunchEnvironment environment_;
+    bool runningTests_;
+    std::array<Start, launchStepCount> launchSteps_;
+    std::array<Stop, terminationStepCount> terminationSteps_;
+    Handlers handlers_;
+    Launch launch_;
+    bool launched_ = false;
+    bool terminated_ = false;
+};
+
+}  // namespace quillmere

@@ -1,0 +1,266 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "App/Shell/AppDelegate.h"
+#include "App/Shell/LoggingWindowRouter.h"
+#include "Core/LogSubsystem.h"
+#include "Platform/RecordingSinks.h"
+#include "tests/Support/SchedulerHarness.h"
+
+namespace quillmere {
+namespace {
+
+using Step = AppDelegate::LaunchStep;
+using Stop = AppDelegate::TerminationStep;
+
+LaunchEnvironment environmentWith(std::map<std::string, std::string> variables,
+                                  std::vector<std::string> arguments = {}) {
+    LaunchEnvironment environment;
+    environment.variable = [variables](std::string_view name) -> std::optional<std::string> {
+        const auto it = variables.find(std::string(name));
+        if (it == variables.end()) {
+            return std::nullopt;
+        }
+        return it->second;
+    };
+    environment.arguments = std::move(arguments);
+    return environment;
+}
+
+class JournalApplier final : public ActivationPolicyApplying {
+public:
+    void setActivationPolicy(ActivationPolicy policy) override {
+        journal.push_back(policy == ActivationPolicy::accessory ? "accessory" : "regular");
+    }
+    void activate() override { journal.push_back("activate"); }
+    std::vector<std::string> journal;
+};
+
+class AppDelegateTests : public ::testing::Test {
+protected:
+    std::unique_ptr<AppDelegate> makeDelegate(LaunchEnvironment environment = environmentWith({})) {
+        return std::make_unique<AppDelegate>(AppDelegate::Dependencies{
+            std::move(environment), harness.scheduler, applier});
+    }
+
+    // Fills every slot, in reverse so that the order of filling cannot be
+    // what orders the run.
+    void fillAll(AppDelegate& delegate) {
+        for (int i = static_cast<int>(AppDelegate::launchStepCount) - 1; i >= 0; --i) {
+            const auto step = static_cast<Step>(i);
+            delegate.setLaunchStep(step, [this, step](AppDelegate::Launch&) {
+                journal.emplace_back(AppDelegate::name(step));
+            });
+        }
+        for (int i = static_cast<int>(AppDelegate::terminationStepCount) - 1; i >= 0; --i) {
+            const auto step = static_cast<Stop>(i);
+            delegate.setTerminationStep(step, [this, step] {
+                journal.push_back("stop " + std::string(AppDelegate::name(step)));
+            });
+        }
+    }
+
+    testing::SchedulerHarness harness;
+    std::shared_ptr<JournalApplier> applier = std::make_shared<JournalApplier>();
+    std::vector<std::string> journal;
+};
+
+TEST_F(AppDelegateTests, StartUpRunsEveryStepInOrderThenSaysLaunched) {
+    auto delegate = makeDelegate();
+    fillAll(*delegate);
+    LogCapture logs;
+    delegate->applicationWillFinishLaunching();
+    EXPECT_EQ(applier->journal, std::vector<std::string>{"accessory"});
+    delegate->applicationDidFinishLaunching();
+    EXPECT_EQ(journal, (std::vector<std::string>{
+                           "conditions monitor", "self-monitor", "battery probe",
+                           "module models", "app settings", "menu-bar settings",
+                           "activation policy", "login item", "desktop services", "updater",
+                           "history", "insights", "snapshots", "endpoint", "widget writer",
+                           "desktop window", "intents", "router", "status bar", "main menu",
+                           "welcome"}));
+    EXPECT_EQ(logs.messages("lifecycle").back(), "Quillmere launched");
+    EXPECT_TRUE(delegate->hasLaunched());
+}
+
+TEST_F(AppDelegateTests, TerminationStopsInOrderOnce) {
+    auto delegate = makeDelegate();
+    fillAll(*delegate);
+    delegate->applicationDidFinishLaunching();
+    journal.clear();
+    delegate->applicationWillTerminate();
+    delegate->applicationWillTerminate();
+    EXPECT_EQ(journal, (std::vector<std::string>{
+                           "stop endpoint", "stop widget writer", "stop snapshots",
+                           "stop insights", "stop history", "stop self-monitor", "stop welcome",
+                           "stop desktop window", "stop status bar",
+                           "stop conditions monitor"}));
+}
+
+TEST_F(AppDelegateTests, SubsystemsNotInTheBuildAreSkipped) {
+    auto delegate = makeDelegate();
+    delegate->setLaunchStep(Step::history, [&](auto&) { journal.emplace_back("history"); });
+    delegate->setLaunchStep(Step::conditionsMonitor,
+                            [&](auto&) { journal.emplace_back("conditions"); });
+    delegate->setTerminationStep(Stop::conditionsMonitor,
+                                 [&] { journal.emplace_back("stop conditions"); });
+    delegate->setTerminationStep(Stop::history, [&] { journal.emplace_back("stop history"); });
+    LogCapture logs;
+    delegate->applicationDidFinishLaunching();
+    delegate->applicationWillTerminate();
+    EXPECT_EQ(journal, (std::vector<std::string>{"conditions", "history", "stop history",
+                                                 "stop conditions"}));
+    EXPECT_TRUE(logs.contains(LogLevel::info, "Quillmere launched"));
+}
+
+TEST_F(AppDelegateTests, AFailingStepIsLoggedAndTheRestStillRun) {
+    auto delegate = makeDelegate();
+    delegate->setLaunchStep(Step::endpoint,
+                            [](auto&) { throw std::runtime_error("address in use"); });
+    delegate->setLaunchStep(Step::widgetWriter, [&](auto&) { journal.emplace_back("writer"); });
+    delegate->setTerminationStep(Stop::endpoint, [] { throw std::runtime_error("gone"); });
+    delegate->setTerminationStep(Stop::history, [&] { journal.emplace_back("stop history"); });
+    LogCapture logs;
+    delegate->applicationDidFinishLaunching();
+    delegate->applicationWillTerminate();
+    EXPECT_EQ(journal, (std::vector<std::string>{"writer", "stop history"}));
+    EXPECT_TRUE(logs.contains(LogLevel::error, "Start-up step endpoint failed: address in use"));
+    EXPECT_TRUE(logs.contains(LogLevel::error, "Shutdown step endpoint failed: gone"));
+    EXPECT_TRUE(logs.contains(LogLevel::info, "Quillmere launched"));
+}
+
+TEST_F(AppDelegateTests, UnderATestHostNothingIsBuilt) {
+    struct Case {
+        const char* name;
+        std::map<std::string, std::string> variables;
+        bool runningTests;
+    };
+    const std::vector<Case> cases = {
+        {"plain environment", {{"HOME", "/home/u"}}, false},
+        {"XCTestBundlePath, even empty", {{"XCTestBundlePath", ""}}, true},
+        {"XCTestConfigurationFilePath", {{"XCTestConfigurationFilePath", "x"}}, true},
+        {"XCTestSessionIdentifier", {{"XCTestSessionIdentifier", "1"}}, true},
+        {"QUILLMERE_TEST_HOST", {{"QUILLMERE_TEST_HOST", "1"}}, true},
+        {"a lookalike name", {{"QUILLMERE_TEST_HOSTS", "1"}}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        journal.clear();
+        auto delegate = makeDelegate(environmentWith(c.variables));
+        fillAll(*delegate);
+        LogCapture logs;
+        delegate->applicationDidFinishLaunching();
+        EXPECT_EQ(delegate->isRunningTests(), c.runningTests);
+        EXPECT_EQ(journal.empty(), c.runningTests);
+        EXPECT_EQ(logs.contains(LogLevel::info, "Quillmere launched"), !c.runningTests);
+        // Termination, reopen and the commands find nothing to act on.
+        EXPECT_TRUE(delegate->applicationShouldHandleReopen());
+        delegate->showSettings();
+        delegate->showSection(std::string("cpu"));
+    }
+}
+
+TEST_F(AppDelegateTests, TheLaunchKnowsWhetherTheSessionStartedIt) {
+    struct Case {
+        std::vector<std::string> arguments;
+        bool loginItem;
+    };
+    for (const auto& c : std::vector<Case>{{{}, false},
+                                           {{"--login-item"}, true},
+                                           {{"--verbose", "--login-item"}, true},
+                                           {{"--login-item=1"}, false},
+                                           {{"login-item"}, false}}) {
+        SCOPED_TRACE(::testing::PrintToString(c.arguments));
+        auto delegate = makeDelegate(environmentWith({}, c.arguments));
+        bool seen = !c.loginItem;
+        delegate->setLaunchStep(Step::welcome, [&](AppDelegate::Launch& launch) {
+            seen = launch.launchedAsLoginItem;
+        });
+        delegate->applicationDidFinishLaunching();
+        EXPECT_EQ(seen, c.loginItem);
+    }
+}
+
+TEST_F(AppDelegateTests, MenuCommandsReachTheWindowOnlyForKnownSections) {
+    auto delegate = makeDelegate();
+    std::vector<std::string> shown;
+    delegate->handlers().showSection = [&](std::string_view s) { shown.emplace_back(s); };
+    struct Case {
+        std::optional<std::string> represented;
+        bool opens;
+    };
+    for (const auto& c : std::vector<Case>{{"battery", true},
+                                           {"settings", true},
+                                           {"Battery", false},
+                                           {"", false},
+                                           {" cpu", false},
+                                           {std::nullopt, false}}) {
+        SCOPED_TRACE(c.represented.value_or("<none>"));
+        shown.clear();
+        delegate->showSection(c.represented);
+        EXPECT_EQ(shown.size(), c.opens ? 1u : 0u);
+    }
+    shown.clear();
+    delegate->showSettings();
+    EXPECT_EQ(shown, std::vector<std::string>{"settings"});
+}
+
+TEST_F(AppDelegateTests, PaletteAndUpdateCommands) {
+    auto delegate = makeDelegate();
+    std::vector<bool> toggles;
+    delegate->showCommandPalette(true);  // no window yet: nothing
+    delegate->handlers().toggleCommandPalette = [&](bool debug) { toggles.push_back(debug); };
+    delegate->showCommandPalette(true);
+    delegate->showCommandPalette(false);
+    EXPECT_EQ(toggles, (std::vector<bool>{true, false}));
+
+    EXPECT_FALSE(delegate->validateMenuItem("checkForUpdates:")) << "no updater";
+    EXPECT_TRUE(delegate->validateMenuItem("showSettings:"));
+    bool canCheck = false;
+    delegate->handlers().canCheckForUpdates = [&] { return canCheck; };
+    EXPECT_FALSE(delegate->validateMenuItem("checkForUpdates:"));
+    canCheck = true;
+    EXPECT_TRUE(delegate->validateMenuItem("checkForUpdates:"));
+}
+
+TEST_F(AppDelegateTests, ReopenRestoresHiddenItemsAndShowsTheWindow) {
+    struct Case {
+        const char* name;
+        bool itemVisible;
+        std::vector<std::string> expected;
+    };
+    for (const auto& c : {Case{"every item hidden", false, {"restore", "show"}},
+                          Case{"an item visible", true, {"show"}}}) {
+        SCOPED_TRACE(c.name);
+        auto delegate = makeDelegate();
+        std::vector<std::string> calls;
+        delegate->handlers().hasVisibleItem = [&] { return c.itemVisible; };
+        delegate->handlers().restoreDefaultItems = [&] { calls.emplace_back("restore"); };
+        delegate->handlers().showWindow = [&] { calls.emplace_back("show"); };
+        EXPECT_TRUE(delegate->applicationShouldHandleReopen());
+        EXPECT_EQ(calls, c.expected);
+    }
+    EXPECT_FALSE(AppDelegate::applicationShouldTerminateAfterLastWindowClosed());
+}
+
+TEST(LoggingWindowRouterTests, RecordsEachRequestAndKeepsThePidOutOfTheLog) {
+    LoggingWindowRouter router(Logger(LogSubsystem::app, "routing"));
+    LogCapture logs;
+    router.openModule(MenuBarModule::network);
+    router.openProcess(42);
+    router.openSettings();
+    router.openInsights();
+    EXPECT_EQ(router.opened(),
+              (std::vector<std::string>{"network", "process 42", "settings", "insights"}));
+    EXPECT_EQ(logs.messages("routing"),
+              (std::vector<std::string>{"Open network in window", "Open a process in window",
+                                        "Open settings in window", "Open insights in window"}));
+}
+
+}  // namespace
+}  // namespace quillmere
