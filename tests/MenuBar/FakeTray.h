@@ -159,7 +159,7 @@ public:
         return std::make_unique<CountingLease>(activeLeases);
     }
     ObserverToken observe(WeakObserver observer) override {
-        return observers.add(std::move(observer).bound());
+        return observers.add(std::move(observer));
     }
     using ItemModel::observe;
     ItemContent itemContent(ItemStyle style) const override {
