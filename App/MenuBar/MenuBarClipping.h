@@ -18,9 +18,7 @@ public:
     // Returns whether the state changed (and observers were told).
     bool setState(ClippingState state) { return state_.set(std::move(state)); }
 
-    ObserverToken observe(WeakObserver observer) {
-        return state_.observe(std::move(observer));
-    }
+    ObserverToken observe(WeakObserver observer) { return state_.observe(std::move(observer)); }
     template <class Owner, class Handle>
     ObserverToken observe(const std::shared_ptr<Owner>& owner, Handle handle) {
         return observe(WeakObserver::of(owner, std::move(handle)));

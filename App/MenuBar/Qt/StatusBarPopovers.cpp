@@ -1,0 +1,24 @@
+#include "App/MenuBar/Qt/StatusBarPopovers.h"
+
+#include <memory>
+
+#include "App/MenuBar/Qt/PopoverViews.h"
+#include "App/MenuBar/Qt/QtPopoverHost.h"
+
+namespace quillmere {
+
+StatusBarController::PopoverFactories statusBarPopovers(ModuleModels models) {
+    StatusBarController::PopoverFactories factories;
+    factories.makeHost = [] { return std::make_unique<QtPopoverHost>(); };
+    factories.makeContent = [models = std::move(models)](const PopoverContentRequest& request) {
+        std::unique_ptr<QWidget> view =
+            request.module
+                ? PopoverViews::module(*request.module, models, request.environment,
+                                       request.openInWindow)
+                : PopoverViews::compact(models, request.environment, request.openInWindow);
+        return PopoverContentPtr(std::make_unique<QtPopoverContent>(std::move(view)));
+    };
+    return factories;
+}
+
+}  // namespace quillmere
