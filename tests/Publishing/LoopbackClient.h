@@ -6,6 +6,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <string>
 
@@ -44,14 +45,15 @@ public:
     }
     void finishSending() { ::shutdown(fd_, SHUT_WR); }
 
-    // Everything until the server closes (or the limit passes).
+    // Everything until the server closes, resets (as a refused connection
+    // that had sent something is) or the limit passes.
     std::string readAll() {
         std::string result;
         char chunk[4096];
         for (;;) {
             const ssize_t n = ::recv(fd_, chunk, sizeof chunk, 0);
             if (n <= 0) {
-                timedOut_ = n < 0;
+                timedOut_ = n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
                 return result;
             }
             result.append(chunk, static_cast<std::size_t>(n));

@@ -210,6 +210,19 @@ TEST_F(MetricsEndpointSocketTest, TheNinthConnectionIsClosedUntilOneOfEightEnds)
     EXPECT_EQ(statusLine(get("GET", "/metrics")), "HTTP/1.1 200 OK");
 }
 
+TEST_F(MetricsEndpointSocketTest, TheLimitHoldsWhileTheMainThreadIsBusy) {
+    // The main executor does not run here: only the listener's own count
+    // can refuse the ninth.
+    std::vector<std::unique_ptr<LoopbackClient>> open;
+    for (int i = 0; i < 8; ++i) {
+        open.push_back(std::make_unique<LoopbackClient>(port));
+    }
+    LoopbackClient ninth(port);
+    ninth.send("GET /metrics HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n\r\n");
+    EXPECT_EQ(ninth.readAll(), "");
+    EXPECT_FALSE(ninth.timedOut());
+}
+
 TEST_F(MetricsEndpointSocketTest, ASilentClientLosesItsConnectionAfterFiveSeconds) {
     LoopbackClient client(port);
     client.send("GET /metrics HTTP/1.1\r\n");
