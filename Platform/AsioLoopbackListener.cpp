@@ -213,7 +213,7 @@ void AsioLoopbackListener::uncount(const ConnectionPtr& connection) {
     }
 }
 
-void AsioLoopbackListener::closeConnection(const ConnectionPtr& connection) {
+void AsioLoopbackListener::closeConnection(ConnectionPtr connection) {
     if (connection->closed) {
         return;
     }

@@ -81,7 +81,7 @@ private:
     void answer(const ConnectionPtr& connection, std::string bytes);
     void drain(const ConnectionPtr& connection);
     void uncount(const ConnectionPtr& connection);
-    void closeConnection(const ConnectionPtr& connection);
+    void closeConnection(ConnectionPtr connection);  // by value: it may erase the caller's map entry
     void closeEverything();
 
     asio::io_context io_;

@@ -165,8 +165,8 @@ void MetricsEndpoint::accepted(ConnectionID id) {
 void MetricsEndpoint::watch(ConnectionID id) {
     std::weak_ptr<MetricsEndpoint> weak = weak_from_this();
     const std::uint64_t generation = generation_;
-    auto main = main_;
-    main_->postAfter(firstWatchdog, [weak, generation, id, main] {
+    // Holds nothing strongly: the executor keeps the task.
+    main_->postAfter(firstWatchdog, [weak, generation, id] {
         auto self = weak.lock();
         if (!self || self->generation_ != generation) {
             return;  // its listener, and so the connection, is gone
@@ -175,7 +175,7 @@ void MetricsEndpoint::watch(ConnectionID id) {
             self->cancel(id);
             return;
         }
-        main->postAfter(secondWatchdog, [weak, generation, id] {
+        self->main_->postAfter(secondWatchdog, [weak, generation, id] {
             auto self = weak.lock();
             if (self && self->generation_ == generation) {
                 self->cancel(id);
