@@ -12,8 +12,9 @@ namespace quillmere {
 
 using namespace std::chrono_literals;
 
-// One wait for fresh readings. While the caller is suspended the waiter keeps
-// itself alive; the first resumption (all fresh, timeout or cancellation)
+// One wait for fresh readings, owned by the service while it lasts (timers,
+// listeners and the cancellation hold it weakly, so a service dropped with
+// waits pending leaves no cycle behind). The first resumption (all fresh, timeout or cancellation)
 // cancels the listeners, the timer and the cancellation hook and wakes the
 // caller; later ones do nothing.
 class LiveSnapshotService::ReadingWaiter
@@ -36,7 +37,6 @@ public:
             resume();
             return;
         }
-        keepAlive_ = shared_from_this();
         cancellation.onCancel([weak, main] {
             main->post([weak] {
                 if (auto waiter = weak.lock()) {
@@ -58,7 +58,6 @@ public:
             listener.cancel();
         }
         listeners.clear();
-        keepAlive_.reset();
         continuation();
     }
 
@@ -66,7 +65,6 @@ private:
     std::function<void()> continuation_;
     DelayedTaskHandle timeout_;
     WaitCancellation cancellation_;
-    std::shared_ptr<ReadingWaiter> keepAlive_;
 };
 
 LiveSnapshotService::Clocks LiveSnapshotService::Clocks::live() {
@@ -253,7 +251,17 @@ void LiveSnapshotService::waitForFresh(std::vector<SnapshotFeed> feeds, std::uin
             }
         }));
     }
-    waiter->wait(timeout, main_, std::move(cancellation), std::move(then));
+    waiters_.insert(waiter);
+    std::weak_ptr<LiveSnapshotService> service = weak_from_this();
+    waiter->wait(timeout, main_, std::move(cancellation),
+                 [service, weak, then = std::move(then)] {
+                     auto self = service.lock();
+                     if (!self) {
+                         return;
+                     }
+                     self->waiters_.erase(weak.lock());
+                     then();
+                 });
 }
 
 std::vector<InsightsController::Insight> LiveSnapshotService::activeInsights() const {
@@ -269,9 +277,13 @@ void LiveSnapshotService::snapshot(const Request& request, SnapshotCompletion do
     for (const auto& feed : list) {
         keys.push_back(acquireHold(feed, request.interval));
     }
-    auto self = shared_from_this();
+    std::weak_ptr<LiveSnapshotService> weak = weak_from_this();
     waitForFresh(std::move(list), fresh, request.timeout, std::move(cancellation),
-                 [self, keys = std::move(keys), request, done = std::move(done)] {
+                 [weak, keys = std::move(keys), request, done = std::move(done)] {
+                     auto self = weak.lock();
+                     if (!self) {
+                         return;
+                     }
                      MetricsSnapshot record =
                          buildMetricsSnapshot(request.sections, self->models_,
                                               self->activeInsights(), self->hasBattery_,
@@ -295,12 +307,23 @@ void LiveSnapshotService::reading(Duration timeout, Duration hold, ReadingComple
     for (const auto& feed : list) {
         keys.push_back(acquireHold(feed, 1s));
     }
-    auto processes = std::make_shared<FeedLease>(models_.processes->feed().lease(1s));
+    // Released when the wait ends, or with the wait if the service goes first.
+    struct ReleasedLease {
+        explicit ReleasedLease(FeedLease l) : lease(std::move(l)) {}
+        ~ReleasedLease() { lease.release(); }
+        void release() { lease.release(); }
+        FeedLease lease;
+    };
+    auto processes = std::make_shared<ReleasedLease>(models_.processes->feed().lease(1s));
     list.push_back(SnapshotFeed::of(models_.processes->feed()));
 
-    auto self = shared_from_this();
+    std::weak_ptr<LiveSnapshotService> weak = weak_from_this();
     waitForFresh(std::move(list), fresh, timeout, std::move(cancellation),
-                 [self, fresh, keys = std::move(keys), hold, processes, done = std::move(done)] {
+                 [weak, fresh, keys = std::move(keys), hold, processes, done = std::move(done)] {
+                     auto self = weak.lock();
+                     if (!self) {
+                         return;
+                     }
                      auto value = [fresh](const auto& latest) {
                          using Sample = std::decay_t<decltype(*latest->sample())>;
                          std::optional<Sample> result;

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "App/MenuBar/ModuleModels.h"
@@ -36,7 +37,8 @@ namespace quillmere {
 //
 // Neither request fails; a feed that does not deliver in time costs the
 // caller `timeout` and leaves the model's last value (or nothing) in the
-// record. Completions run on the main executor, never inside the call.
+// record. Completions run on the main executor, never inside the call, and
+// never once the service is gone.
 //
 // Main thread only. Made through create(), since timers hold it weakly.
 class LiveSnapshotService : public std::enable_shared_from_this<LiveSnapshotService> {
@@ -136,6 +138,9 @@ private:
     std::shared_ptr<MainExecutor> main_;
     Clocks clocks_;
     std::map<HoldKey, Hold> holds_;
+    // Waits in progress; a service that is dropped takes them with it, and
+    // their requests never answer.
+    std::set<std::shared_ptr<ReadingWaiter>> waiters_;
 };
 
 }  // namespace quillmere

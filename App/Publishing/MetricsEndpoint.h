@@ -1,0 +1,125 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "App/MenuBar/ObservableValue.h"
+#include "App/Publishing/LiveSnapshotService.h"
+#include "App/Shell/AppSettings.h"
+#include "Integration/LoopbackHTTP.h"
+#include "Platform/Logger.h"
+#include "Platform/LoopbackListener.h"
+#include "Platform/MainExecutor.h"
+
+namespace quillmere {
+
+// The optional loopback HTTP server: "/metrics" as Prometheus text and
+// "/v1/status" as one JSON line, each from a fresh, redacted snapshot. It
+// answers on 127.0.0.1 only, and bounds what a client can cost: 8 open
+// connections, one request each, 5 s to send it, 15 s in all while it is
+// being answered.
+//
+//   auto endpoint = MetricsEndpoint::create(snapshots, settings, main);
+//   endpoint->start();                  // isListening once the port is bound
+//   endpoint->isListening().observe(view, [](View& v) { v.refresh(); });
+//
+// The port is the setting when it lies in 1024 to 65535, else 9273; routing
+// (the Host check) and logs use the port actually bound. Failures end in
+// errorMessage, which the settings page shows; the endpoint never restarts
+// itself.
+//
+// Main thread only; the listener's events reach it through posted tasks that
+// hold it weakly. Made through create().
+class MetricsEndpoint : public std::enable_shared_from_this<MetricsEndpoint> {
+    struct PassKey {};
+
+public:
+    using ListenerFactory =
+        std::function<std::unique_ptr<LoopbackListener>(LoopbackListener::Events)>;
+
+    static constexpr std::uint16_t fallbackPort = 9273;
+    static constexpr std::size_t maximumConnections = 8;
+    static constexpr std::chrono::seconds firstWatchdog{5};
+    static constexpr std::chrono::seconds secondWatchdog{10};
+    static constexpr const char* queueLabel = "com.kestrova.quillmere.endpoint";
+
+    // The listener on Asio, unless a test gives its own.
+    static std::shared_ptr<MetricsEndpoint> create(std::shared_ptr<LiveSnapshotService> snapshots,
+                                                   std::shared_ptr<AppSettings> settings,
+                                                   std::shared_ptr<MainExecutor> main,
+                                                   ListenerFactory makeListener = {});
+
+    MetricsEndpoint(PassKey, std::shared_ptr<LiveSnapshotService> snapshots,
+                    std::shared_ptr<AppSettings> settings, std::shared_ptr<MainExecutor> main,
+                    ListenerFactory makeListener);
+    ~MetricsEndpoint();
+    MetricsEndpoint(const MetricsEndpoint&) = delete;
+    MetricsEndpoint& operator=(const MetricsEndpoint&) = delete;
+
+    // Starts listening unless a listener exists already.
+    void start();
+    // Stops listening and drops every connection; errorMessage stays.
+    void stop();
+
+    ObservableValue<bool>& isListening() { return isListening_; }
+    const ObservableValue<bool>& isListening() const { return isListening_; }
+    ObservableValue<std::optional<std::string>>& errorMessage() { return errorMessage_; }
+    const ObservableValue<std::optional<std::string>>& errorMessage() const {
+        return errorMessage_;
+    }
+    // Whether a listener exists (starting or listening); a port change
+    // restarts the endpoint only then.
+    bool hasListener() const { return listener_ != nullptr; }
+    // The port bound while listening.
+    std::optional<std::uint16_t> boundPort() const { return boundPort_; }
+    std::size_t connectionCount() const { return connections_.size(); }
+    std::size_t answeringCount() const { return answering_.size(); }
+
+    // The port to listen on for a stored setting.
+    static std::uint16_t listeningPort(std::uint16_t setting);
+
+    // The answer to a routed request, given the snapshot for the two data
+    // routes. Logs when the JSON cannot be made.
+    static std::string response(LoopbackHTTP::Route route, const LoopbackHTTP::Request& request,
+                                const MetricsSnapshot& snapshot, const Logger& logger);
+
+private:
+    using ConnectionID = LoopbackListener::ConnectionID;
+
+    LoopbackListener::Events events();
+    void ready(std::uint16_t port);
+    void failed(const LoopbackListener::Failure& failure, std::uint16_t port);
+    void fail(const std::string& message);
+    void accepted(ConnectionID id);
+    void closed(ConnectionID id);
+    void answer(ConnectionID id, const std::string& head);
+    void watch(ConnectionID id);
+    void cancel(ConnectionID id);
+    LoopbackListener* connectionsListener() const;
+
+    std::shared_ptr<LiveSnapshotService> snapshots_;
+    std::shared_ptr<AppSettings> settings_;
+    std::shared_ptr<MainExecutor> main_;
+    ListenerFactory makeListener_;
+    Logger logger_;
+
+    ObservableValue<bool> isListening_{false};
+    ObservableValue<std::optional<std::string>> errorMessage_{std::nullopt};
+    std::unique_ptr<LoopbackListener> listener_;
+    // A failed listener, kept so that its open connections can finish.
+    std::unique_ptr<LoopbackListener> retired_;
+    // Each listener's events carry its generation; a stopped one's late
+    // events are ignored.
+    std::uint64_t generation_ = 0;
+    std::optional<std::uint16_t> boundPort_;
+    std::set<ConnectionID> connections_;
+    std::set<ConnectionID> answering_;
+};
+
+}  // namespace quillmere

@@ -1,0 +1,242 @@
+#include "Platform/AsioLoopbackListener.h"
+
+#include <pthread.h>
+
+#include <utility>
+
+namespace quillmere {
+
+namespace {
+
+bool isTransientAcceptError(const asio::error_code& ec) {
+    return ec == asio::error::connection_aborted || ec == asio::error::no_descriptors ||
+           ec == asio::error::no_buffer_space ||
+           ec == std::error_code(ENFILE, asio::error::get_system_category());
+}
+
+}  // namespace
+
+AsioLoopbackListener::AsioLoopbackListener(Events events)
+    : AsioLoopbackListener(std::move(events), Options{}) {}
+
+AsioLoopbackListener::AsioLoopbackListener(Events events, Options options)
+    : work_(asio::make_work_guard(io_)),
+      acceptor_(io_),
+      pause_(io_),
+      events_(std::move(events)),
+      options_(options) {
+    thread_ = std::thread([this] {
+        pthread_setname_np(pthread_self(), "qm-endpoint");
+        io_.run();
+    });
+}
+
+AsioLoopbackListener::~AsioLoopbackListener() {
+    asio::post(io_, [this] { closeEverything(); });
+    work_.reset();
+    thread_.join();
+}
+
+void AsioLoopbackListener::start(std::uint16_t port) {
+    asio::post(io_, [this, port] { open(port); });
+}
+
+void AsioLoopbackListener::send(ConnectionID id, std::string bytes) {
+    asio::post(io_, [this, id, bytes = std::move(bytes)]() mutable {
+        auto it = connections_.find(id);
+        if (it != connections_.end() && !it->second->answered) {
+            answer(it->second, std::move(bytes));
+        }
+    });
+}
+
+void AsioLoopbackListener::close(ConnectionID id) {
+    asio::post(io_, [this, id] {
+        auto it = connections_.find(id);
+        if (it != connections_.end()) {
+            closeConnection(it->second);
+        }
+    });
+}
+
+void AsioLoopbackListener::stop() {
+    asio::post(io_, [this] { closeEverything(); });
+}
+
+void AsioLoopbackListener::open(std::uint16_t port) {
+    if (stopped_ || acceptor_.is_open()) {
+        return;
+    }
+    using asio::ip::tcp;
+    const tcp::endpoint endpoint(asio::ip::address_v4::loopback(),
+                                 options_.bindAnyPort ? 0 : port);
+    asio::error_code ec;
+    acceptor_.open(endpoint.protocol(), ec);
+    if (!ec) {
+        acceptor_.set_option(tcp::acceptor::reuse_address(true), ec);
+    }
+    if (!ec) {
+        acceptor_.bind(endpoint, ec);
+    }
+    if (!ec) {
+        acceptor_.listen(128, ec);
+    }
+    std::uint16_t bound = 0;
+    if (!ec) {
+        bound = acceptor_.local_endpoint(ec).port();
+    }
+    if (ec) {
+        asio::error_code ignored;
+        acceptor_.close(ignored);
+        events_.failed({ec == asio::error::address_in_use ? Failure::Kind::addressInUse
+                                                          : Failure::Kind::couldNotStart,
+                        ec.message()});
+        return;
+    }
+    events_.ready(bound);
+    acceptNext();
+}
+
+void AsioLoopbackListener::acceptNext() {
+    acceptor_.async_accept([this](const asio::error_code& ec, asio::ip::tcp::socket socket) {
+        if (stopped_ || !acceptor_.is_open() || ec == asio::error::operation_aborted) {
+            return;
+        }
+        if (ec) {
+            if (isTransientAcceptError(ec)) {
+                pause_.expires_after(options_.acceptPause);
+                pause_.async_wait([this](const asio::error_code& waited) {
+                    if (!waited && !stopped_ && acceptor_.is_open()) {
+                        acceptNext();
+                    }
+                });
+                return;
+            }
+            asio::error_code ignored;
+            acceptor_.close(ignored);
+            events_.failed({Failure::Kind::stopped, ec.message()});
+            return;
+        }
+        accept(std::move(socket));
+        acceptNext();
+    });
+}
+
+void AsioLoopbackListener::accept(asio::ip::tcp::socket socket) {
+    asio::error_code ec;
+    const auto remote = socket.remote_endpoint(ec);
+    if (ec || !remote.address().is_loopback() || counted_ >= options_.maxConnections) {
+        socket.close(ec);
+        return;
+    }
+    auto connection = std::make_shared<Connection>(nextID_++, std::move(socket));
+    connections_.emplace(connection->id, connection);
+    counted_ += 1;
+    events_.accepted(connection->id);
+    receive(connection);
+}
+
+void AsioLoopbackListener::receive(const ConnectionPtr& connection) {
+    connection->socket.async_read_some(
+        asio::buffer(connection->chunk),
+        [this, connection](const asio::error_code& ec, std::size_t length) {
+            if (connection->closed) {
+                return;
+            }
+            connection->buffer.append(connection->chunk.data(), length);
+            switch (events_.frame(connection->buffer)) {
+                case Frame::invalid:
+                    answer(connection, events_.invalidResponse);
+                    return;
+                case Frame::complete:
+                    events_.request(connection->id, connection->buffer);
+                    return;
+                case Frame::incomplete:
+                    break;
+            }
+            if (ec) {
+                closeConnection(connection);  // an error, or the peer finished sending
+                return;
+            }
+            receive(connection);
+        });
+}
+
+void AsioLoopbackListener::answer(const ConnectionPtr& connection, std::string bytes) {
+    connection->answered = true;
+    auto data = std::make_shared<std::string>(std::move(bytes));
+    asio::async_write(connection->socket, asio::buffer(*data),
+                      [this, connection, data](const asio::error_code& ec, std::size_t) {
+                          if (connection->closed) {
+                              return;
+                          }
+                          if (ec) {
+                              closeConnection(connection);
+                              return;
+                          }
+                          asio::error_code ignored;
+                          connection->socket.shutdown(asio::ip::tcp::socket::shutdown_send,
+                                                      ignored);
+                          if (draining_ >= options_.maxDraining) {
+                              closeConnection(connection);
+                              return;
+                          }
+                          uncount(connection);
+                          draining_ += 1;
+                          drain(connection);
+                      });
+}
+
+void AsioLoopbackListener::drain(const ConnectionPtr& connection) {
+    connection->socket.async_read_some(
+        asio::buffer(connection->chunk),
+        [this, connection](const asio::error_code& ec, std::size_t) {
+            if (connection->closed) {
+                return;
+            }
+            if (ec) {
+                closeConnection(connection);
+                return;
+            }
+            drain(connection);
+        });
+}
+
+void AsioLoopbackListener::uncount(const ConnectionPtr& connection) {
+    if (connection->counted) {
+        connection->counted = false;
+        counted_ -= 1;
+    }
+    if (!connection->reported) {
+        connection->reported = true;
+        events_.closed(connection->id);
+    }
+}
+
+void AsioLoopbackListener::closeConnection(ConnectionPtr connection) {
+    if (connection->closed) {
+        return;
+    }
+    const bool wasDraining = !connection->counted && connection->reported;
+    connection->closed = true;
+    asio::error_code ignored;
+    connection->socket.close(ignored);
+    connections_.erase(connection->id);
+    if (wasDraining) {
+        draining_ -= 1;
+    }
+    uncount(connection);
+}
+
+void AsioLoopbackListener::closeEverything() {
+    stopped_ = true;
+    asio::error_code ignored;
+    acceptor_.close(ignored);
+    pause_.cancel();
+    auto connections = connections_;
+    for (auto& [id, connection] : connections) {
+        closeConnection(connection);
+    }
+}
+
+}  // namespace quillmere
