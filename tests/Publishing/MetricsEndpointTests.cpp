@@ -62,9 +62,20 @@ public:
         gone(h.models.silicon.sensors->feed());
     }
 
+    // Runs `work` on a client thread of its own. Its end wakes the main
+    // executor, so a runUntil waiting for it sees the result at once.
+    template <class Work>
+    std::future<std::string> onClientThread(Work work) {
+        return std::async(std::launch::async, [executor = h.executor, work = std::move(work)] {
+            std::string result = work();
+            executor->post([] {});
+            return result;
+        });
+    }
+
     // Runs the main executor until the client's exchange is done.
     std::string exchange(std::uint16_t port, const std::string& request) {
-        auto reply = std::async(std::launch::async, [port, request] {
+        auto reply = onClientThread([port, request] {
             LoopbackClient client(port);
             client.send(request);
             return client.readAll();
@@ -165,7 +176,7 @@ TEST_F(MetricsEndpointSocketTest, RefusesWhatItMustNotAnswer) {
 }
 
 TEST_F(MetricsEndpointSocketTest, AHeadSplitOverPacketsIsAnsweredOnceComplete) {
-    auto reply = std::async(std::launch::async, [this] {
+    auto reply = onClientThread([this] {
         LoopbackClient client(port);
         client.send("GET /metrics HTTP/1.1\r\n");
         std::this_thread::sleep_for(20ms);  // real time: let it arrive as its own packet
@@ -178,7 +189,7 @@ TEST_F(MetricsEndpointSocketTest, AHeadSplitOverPacketsIsAnsweredOnceComplete) {
     EXPECT_EQ(statusLine(reply.get()), "HTTP/1.1 200 OK");
 
     // A peer that stops sending before the blank line gets nothing.
-    auto cut = std::async(std::launch::async, [this] {
+    auto cut = onClientThread([this] {
         LoopbackClient client(port);
         client.send("GET /metrics HTTP/1.1\r\n");
         client.finishSending();
@@ -195,7 +206,7 @@ TEST_F(MetricsEndpointSocketTest, TheNinthConnectionIsClosedUntilOneOfEightEnds)
     }
     ASSERT_TRUE(runUntil([&] { return endpoint->connectionCount() == 8; }));
 
-    auto ninth = std::async(std::launch::async, [this] {
+    auto ninth = onClientThread([this] {
         LoopbackClient client(port);
         client.send("GET /metrics HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
                     "\r\n\r\n");
