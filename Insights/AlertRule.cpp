@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "Platform/CodingError.h"
+#include "Platform/StrictJSON.h"
 
 namespace quillmere {
 

@@ -6,8 +6,9 @@
 #include <string_view>
 #include <vector>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include "Core/StatusLevel.h"
-#include "Platform/StrictJSON.h"
 
 namespace quillmere {
 
@@ -43,8 +44,8 @@ struct AlertRule {
 
 // The JSON form of one rule: "kind", "isEnabled", "threshold", "duration",
 // all required. An unknown kind or a missing key fails to decode.
-void fromJSON(const json_coding::Json& value, AlertRule& rule);
-json_coding::Json toJSON(const AlertRule& rule);
+void fromJSON(const nlohmann::json& value, AlertRule& rule);
+nlohmann::json toJSON(const AlertRule& rule);
 
 // The stored list of rules: a JSON array of rule objects. Decoding fails as
 // a whole (DecodingError) when any element does.

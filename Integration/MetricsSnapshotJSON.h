@@ -1,6 +1,6 @@
 #pragma once
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include "Integration/MetricsSnapshot.h"
 #include "Integration/SnapshotSection.h"

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <nlohmann/json.hpp>
 
 #include "Platform/CodingError.h"
 

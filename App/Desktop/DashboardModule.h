@@ -4,7 +4,7 @@
 #include <optional>
 #include <string_view>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include "App/Desktop/DesktopSection.h"
 #include "DesignSystem/ThemeMetric.h"

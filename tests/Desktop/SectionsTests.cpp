@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <nlohmann/json.hpp>
 
 #include "App/Desktop/DashboardModule.h"
 #include "App/Desktop/DesktopSection.h"

@@ -9,6 +9,7 @@
 #include "Insights/AlertEvaluator.h"
 #include "Insights/AlertRule.h"
 #include "Platform/CodingError.h"
+#include "Platform/StrictJSON.h"
 
 namespace quillmere {
 namespace {

@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <nlohmann/json.hpp>
 
 #include "Core/MetricError.h"
 #include "Platform/CodingError.h"

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <vector>
+#include <nlohmann/json.hpp>
 
 #include "Platform/CodingError.h"
 #include "Platform/SystemRoot.h"

@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <nlohmann/json.hpp>
 
 #include "Core/MetricError.h"
 #include "Core/MetricProvider.h"

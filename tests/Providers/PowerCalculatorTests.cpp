@@ -4,6 +4,7 @@
 #include <limits>
 #include <string>
 #include <vector>
+#include <nlohmann/json.hpp>
 
 #include "Platform/CodingError.h"
 #include "Providers/PowerCalculator.h"

@@ -4,6 +4,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <nlohmann/json.hpp>
 
 #include "Core/MetricError.h"
 #include "Core/MetricProvider.h"
