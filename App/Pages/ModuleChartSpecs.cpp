@@ -52,12 +52,13 @@ ChartSpec modelChartSpec(DashboardModule module, const ModuleModels& models,
             const DynamicColor hue = Theme::hue(palette, Theme::Metric::cpu);
             const auto& feed = models.cpu->feed();
             if (!detailed) {
-                return spec({primary(feed.history(0), hue)}, LiveChart::Scale::fixed(1.0f), 2, "CPU",
-                            percentText, percentWidest);
+                return spec({primary(feed.history(0), hue)}, LiveChart::Scale::fixed(1.0f), 2,
+                            "CPU", percentText, percentWidest);
             }
-            auto out = spec({primary(feed.history(0), hue), secondary(feed.history(1), hue, false, "User"),
-                             secondary(feed.history(2), hue, true, "System")},
-                            LiveChart::Scale::fixed(1.0f), 2, "CPU", percentText, percentWidest);
+            auto out =
+                spec({primary(feed.history(0), hue), secondary(feed.history(1), hue, false, "User"),
+                      secondary(feed.history(2), hue, true, "System")},
+                     LiveChart::Scale::fixed(1.0f), 2, "CPU", percentText, percentWidest);
             const DynamicColor faded = withOpacity(hue, Theme::Chart::secondaryOpacity);
             out.legend = {{"Total", hue, false}, {"User", faded, false}, {"System", faded, true}};
             return out;
@@ -76,12 +77,13 @@ ChartSpec modelChartSpec(DashboardModule module, const ModuleModels& models,
             const DynamicColor hue = Theme::hue(palette, Theme::Metric::network);
             const auto& feed = models.network->feed();
             const auto& widest = DisplayValue::widestByteRateTexts();
-            auto out = spec({primary(feed.history(0), hue), secondary(feed.history(1), hue, true, "Upload")},
-                            LiveChart::Scale::automaticScale(), 2, "Download",
-                            [](float value) {
-                                return DisplayValue::fromByteRate(value, ByteScale::decimal).text();
-                            },
-                            std::vector<std::string>(widest.begin(), widest.end()));
+            auto out = spec(
+                {primary(feed.history(0), hue), secondary(feed.history(1), hue, true, "Upload")},
+                LiveChart::Scale::automaticScale(), 2, "Download",
+                [](float value) {
+                    return DisplayValue::fromByteRate(value, ByteScale::decimal).text();
+                },
+                std::vector<std::string>(widest.begin(), widest.end()));
             out.legend = {{"Download", hue, false},
                           {"Upload", withOpacity(hue, Theme::Chart::secondaryOpacity), true}};
             return out;

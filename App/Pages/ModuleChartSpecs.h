@@ -15,7 +15,6 @@ namespace quillmere {
 // No thresholds; the series read the feeds' buffers in place, so the models
 // must outlive the spec.
 ChartSpec modelChartSpec(DashboardModule module, const ModuleModels& models,
-                         const MemoryPageState& memory, bool detailed,
-                         Theme::ChartPalette palette);
+                         const MemoryPageState& memory, bool detailed, Theme::ChartPalette palette);
 
 }  // namespace quillmere

@@ -60,10 +60,14 @@ ModuleSummary summary(const CPUPageState& state) {
 
 std::string_view pressureName(MemoryPressure pressure) {
     switch (pressure) {
-        case MemoryPressure::normal: return "Normal";
-        case MemoryPressure::warning: return "Warning";
-        case MemoryPressure::critical: return "Critical";
-        case MemoryPressure::unknown: return "Unknown";
+        case MemoryPressure::normal:
+            return "Normal";
+        case MemoryPressure::warning:
+            return "Warning";
+        case MemoryPressure::critical:
+            return "Critical";
+        case MemoryPressure::unknown:
+            return "Unknown";
     }
     return "Unknown";
 }
@@ -89,7 +93,8 @@ ModuleSummary summary(const MemoryPageState& state) {
 }
 
 ModuleSummary summary(const NetworkPageState& state) {
-    const auto received = field(state.rates, [](const NetworkRates& r) { return r.receivedPerSecond; });
+    const auto received =
+        field(state.rates, [](const NetworkRates& r) { return r.receivedPerSecond; });
     const auto sent = field(state.rates, [](const NetworkRates& r) { return r.sentPerSecond; });
     ModuleSummary out;
     out.title = "Network";
@@ -104,16 +109,25 @@ ModuleSummary summary(const BatteryPageState& state) {
     const auto& battery = state.battery;
     ModuleSummary out;
     out.title = "Battery";
-    out.hero = DisplayValue::fromFraction(field(battery, [](const BatteryStatus& b) { return b.charge; }));
+    out.hero =
+        DisplayValue::fromFraction(field(battery, [](const BatteryStatus& b) { return b.charge; }));
     out.caption = BatteryModel::timeRemainingText(battery);
     out.status = state.status;
     out.unavailableReason = state.unavailableReason;
     if (battery) {
         switch (battery->state) {
-            case BatteryState::discharging: out.statusText = "On Battery"; break;
-            case BatteryState::charging: out.statusText = "Charging"; break;
-            case BatteryState::charged: out.statusText = "Charged"; break;
-            case BatteryState::acNotCharging: out.statusText = "Not Charging"; break;
+            case BatteryState::discharging:
+                out.statusText = "On Battery";
+                break;
+            case BatteryState::charging:
+                out.statusText = "Charging";
+                break;
+            case BatteryState::charged:
+                out.statusText = "Charged";
+                break;
+            case BatteryState::acNotCharging:
+                out.statusText = "Not Charging";
+                break;
         }
     }
     const auto watts = battery ? battery->batteryWatts : std::nullopt;
@@ -152,33 +166,44 @@ std::vector<StatPair> batteryRows(const BatteryPageState& state) {
             rows.push_back({"Adapter", std::to_string(*battery->adapterWatts) + " W"});
         }
         if (battery->temperatureCelsius) {
-            rows.push_back({"Temperature", DisplayValue::fromCelsius(battery->temperatureCelsius).text()});
+            rows.push_back(
+                {"Temperature", DisplayValue::fromCelsius(battery->temperatureCelsius).text()});
         }
     }
-    std::erase_if(rows, [](const StatPair& row) { return row.value == DisplayValue::placeholderText; });
+    std::erase_if(rows,
+                  [](const StatPair& row) { return row.value == DisplayValue::placeholderText; });
     return rows;
 }
 
 std::string_view interfaceKindText(InterfaceKind kind) {
     switch (kind) {
-        case InterfaceKind::physical: return "Physical";
-        case InterfaceKind::peerToPeer: return "Peer to Peer";
-        case InterfaceKind::tunnel: return "VPN Tunnel";
-        case InterfaceKind::bridge: return "Bridge";
-        case InterfaceKind::loopback: return "Loopback";
-        case InterfaceKind::other: return "Other";
+        case InterfaceKind::physical:
+            return "Physical";
+        case InterfaceKind::peerToPeer:
+            return "Peer to Peer";
+        case InterfaceKind::tunnel:
+            return "VPN Tunnel";
+        case InterfaceKind::bridge:
+            return "Bridge";
+        case InterfaceKind::loopback:
+            return "Loopback";
+        case InterfaceKind::other:
+            return "Other";
     }
     return "Other";
 }
 
-std::vector<InterfaceRow> interfaceRows(const std::optional<std::vector<InterfaceRate>>& interfaces) {
+std::vector<InterfaceRow> interfaceRows(
+    const std::optional<std::vector<InterfaceRate>>& interfaces) {
     if (!interfaces) {
         return {};
     }
     const auto counts = [](const InterfaceRate& i) {
         return i.kind == InterfaceKind::physical || i.kind == InterfaceKind::peerToPeer;
     };
-    const auto traffic = [](const InterfaceRate& i) { return i.receivedPerSecond + i.sentPerSecond; };
+    const auto traffic = [](const InterfaceRate& i) {
+        return i.receivedPerSecond + i.sentPerSecond;
+    };
     std::vector<InterfaceRate> kept;
     for (const auto& i : *interfaces) {
         if (counts(i) || traffic(i) > 0) {

@@ -46,7 +46,8 @@ struct InterfaceRow {
 std::string_view interfaceKindText(InterfaceKind kind);
 // Physical and peer-to-peer interfaces, and others only while they carry
 // traffic, busiest first (equal traffic by name).
-std::vector<InterfaceRow> interfaceRows(const std::optional<std::vector<InterfaceRate>>& interfaces);
+std::vector<InterfaceRow> interfaceRows(
+    const std::optional<std::vector<InterfaceRate>>& interfaces);
 
 // Whole percent of a fraction clamped to 0…1; "–" for NaN.
 std::string percentText(float fraction);

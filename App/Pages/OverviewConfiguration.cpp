@@ -149,19 +149,19 @@ std::vector<TileConfig> OverviewConfiguration::defaultTiles(bool hasBattery) {
     using S = TileSize;
     if (hasBattery) {
         return {
-            {M::cpu, S::medium, true},     {M::memory, S::medium, true},
-            {M::insights, S::medium, true}, {M::network, S::medium, true},
-            {M::power, S::small, true},     {M::gpu, S::small, true},
-            {M::sensors, S::small, true},   {M::battery, S::small, true},
+            {M::cpu, S::medium, true},       {M::memory, S::medium, true},
+            {M::insights, S::medium, true},  {M::network, S::medium, true},
+            {M::power, S::small, true},      {M::gpu, S::small, true},
+            {M::sensors, S::small, true},    {M::battery, S::small, true},
             {M::processes, S::medium, true}, {M::cores, S::medium, true},
             {M::disk, S::small, false},
         };
     }
     return {
-        {M::cpu, S::medium, true},      {M::memory, S::medium, true},
-        {M::insights, S::medium, true}, {M::network, S::medium, true},
-        {M::power, S::small, true},     {M::gpu, S::small, true},
-        {M::sensors, S::small, true},   {M::cores, S::small, true},
+        {M::cpu, S::medium, true},       {M::memory, S::medium, true},
+        {M::insights, S::medium, true},  {M::network, S::medium, true},
+        {M::power, S::small, true},      {M::gpu, S::small, true},
+        {M::sensors, S::small, true},    {M::cores, S::small, true},
         {M::processes, S::medium, true}, {M::disk, S::small, false},
     };
 }
@@ -195,9 +195,12 @@ std::vector<TileConfig> OverviewConfiguration::normalized(const std::vector<Tile
 std::vector<TileSize> OverviewConfiguration::allowedSizes(DashboardModule module) {
     switch (module) {
         case DashboardModule::insights:
-        case DashboardModule::processes: return {TileSize::medium, TileSize::large};
-        case DashboardModule::cores: return {TileSize::small, TileSize::medium};
-        default: return {TileSize::small, TileSize::medium, TileSize::large};
+        case DashboardModule::processes:
+            return {TileSize::medium, TileSize::large};
+        case DashboardModule::cores:
+            return {TileSize::small, TileSize::medium};
+        default:
+            return {TileSize::small, TileSize::medium, TileSize::large};
     }
 }
 
@@ -240,7 +243,8 @@ std::optional<std::vector<TileConfig>> OverviewConfiguration::decode(std::string
             !module->is_string() || !size->is_string() || !visible->is_boolean()) {
             return std::nullopt;
         }
-        const auto parsedModule = dashboardModuleFromRawValue(module->get_ref<const std::string&>());
+        const auto parsedModule =
+            dashboardModuleFromRawValue(module->get_ref<const std::string&>());
         const auto parsedSize = tileSizeFromRawValue(size->get_ref<const std::string&>());
         if (!parsedModule || !parsedSize) {
             return std::nullopt;

@@ -7,15 +7,20 @@ namespace quillmere::OverviewTileContent {
 namespace {
 
 std::vector<StatPair> first(const std::vector<StatPair>& stats, std::size_t count) {
-    return {stats.begin(), stats.begin() + static_cast<std::ptrdiff_t>(std::min(count, stats.size()))};
+    return {stats.begin(),
+            stats.begin() + static_cast<std::ptrdiff_t>(std::min(count, stats.size()))};
 }
 
 std::string levelName(StatusLevel level) {
     switch (level) {
-        case StatusLevel::normal: return "Normal";
-        case StatusLevel::elevated: return "Elevated";
-        case StatusLevel::high: return "High";
-        case StatusLevel::critical: return "Critical";
+        case StatusLevel::normal:
+            return "Normal";
+        case StatusLevel::elevated:
+            return "Elevated";
+        case StatusLevel::high:
+            return "High";
+        case StatusLevel::critical:
+            return "Critical";
     }
     return "Normal";
 }
@@ -24,10 +29,14 @@ std::string levelName(StatusLevel level) {
 
 Kind kind(DashboardModule module, TileSize size) {
     switch (module) {
-        case DashboardModule::cores: return Kind::cores;
-        case DashboardModule::processes: return Kind::processes;
-        case DashboardModule::insights: return Kind::insights;
-        default: return size == TileSize::small ? Kind::small : Kind::summary;
+        case DashboardModule::cores:
+            return Kind::cores;
+        case DashboardModule::processes:
+            return Kind::processes;
+        case DashboardModule::insights:
+            return Kind::insights;
+        default:
+            return size == TileSize::small ? Kind::small : Kind::summary;
     }
 }
 

@@ -4,9 +4,12 @@ namespace quillmere {
 
 std::string_view rawValue(TileSize size) {
     switch (size) {
-        case TileSize::small: return "small";
-        case TileSize::medium: return "medium";
-        case TileSize::large: return "large";
+        case TileSize::small:
+            return "small";
+        case TileSize::medium:
+            return "medium";
+        case TileSize::large:
+            return "large";
     }
     return "small";
 }
@@ -22,18 +25,24 @@ std::optional<TileSize> tileSizeFromRawValue(std::string_view raw) {
 
 std::string_view label(TileSize size) {
     switch (size) {
-        case TileSize::small: return "Small";
-        case TileSize::medium: return "Medium";
-        case TileSize::large: return "Large";
+        case TileSize::small:
+            return "Small";
+        case TileSize::medium:
+            return "Medium";
+        case TileSize::large:
+            return "Large";
     }
     return "Small";
 }
 
 Theme::Tile::Span span(TileSize size) {
     switch (size) {
-        case TileSize::small: return Theme::Tile::small;
-        case TileSize::medium: return Theme::Tile::medium;
-        case TileSize::large: return Theme::Tile::large;
+        case TileSize::small:
+            return Theme::Tile::small;
+        case TileSize::medium:
+            return Theme::Tile::medium;
+        case TileSize::large:
+            return Theme::Tile::large;
     }
     return Theme::Tile::small;
 }

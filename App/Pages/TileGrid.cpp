@@ -80,8 +80,7 @@ int columnCount(double width, double gutter) {
     return static_cast<int>(std::min(raw, static_cast<double>(Theme::Tile::maxColumns)));
 }
 
-double cellHeight(double nominal, double gutter, std::optional<double> availableHeight,
-                  int rows) {
+double cellHeight(double nominal, double gutter, std::optional<double> availableHeight, int rows) {
     if (!availableHeight || rows <= 0 || !std::isfinite(*availableHeight)) {
         return nominal;
     }

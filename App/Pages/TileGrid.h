@@ -42,8 +42,7 @@ int columnCount(double width, double gutter);
 double unproposedWidth(double gutter);
 // Row height: the nominal height, stretched toward filling `availableHeight`
 // but never beyond 1.6 times the nominal, floored to whole points.
-double cellHeight(double nominal, double gutter, std::optional<double> availableHeight,
-                  int rows);
+double cellHeight(double nominal, double gutter, std::optional<double> availableHeight, int rows);
 
 struct Rect {
     double x = 0;
@@ -58,8 +57,8 @@ struct Rect {
 struct Layout {
     int columns = 1;
     double cell = 0;
-    double height = 0;             // 0 without tiles
-    std::vector<Rect> frames;      // one per span, relative to the grid's top-left
+    double height = 0;         // 0 without tiles
+    std::vector<Rect> frames;  // one per span, relative to the grid's top-left
 };
 
 Layout layout(const std::vector<Theme::Tile::Span>& spans, double width, double nominalCell,

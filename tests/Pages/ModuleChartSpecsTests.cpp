@@ -20,7 +20,8 @@ struct Models {
 
 std::vector<std::optional<std::string>> names(const ChartSpec& spec) {
     std::vector<std::optional<std::string>> out;
-    for (const auto& s : spec.series) out.push_back(s.name);
+    for (const auto& s : spec.series)
+        out.push_back(s.name);
     return out;
 }
 
@@ -39,25 +40,74 @@ TEST(ModuleChartSpecsTests, EachModuleChartsItsFeed) {
         std::vector<std::string> legend;
     };
     const Case cases[] = {
-        {DashboardModule::cpu, false, &m.models.cpu->feed().history(0), {std::nullopt}, false, 1, 2,
-         "CPU", {}},
-        {DashboardModule::cpu, true, &m.models.cpu->feed().history(0),
-         {std::nullopt, "User", "System"}, false, 1, 2, "CPU", {"Total", "User", "System"}},
-        {DashboardModule::memory, true, &m.models.memory->feed().history(0), {std::nullopt}, false, 1,
-         2, "Memory used", {}},
-        {DashboardModule::network, false, &m.models.network->feed().history(0),
-         {std::nullopt, "Upload"}, true, 0, 2, "Download", {"Download", "Upload"}},
-        {DashboardModule::battery, false, &m.models.battery->feed().history(0), {std::nullopt}, false,
-         1, 5, "Battery", {}},
-        {DashboardModule::sensors, false, &m.models.silicon.sensors->feed().history(0), {std::nullopt},
-         false, 110, 5, "Hottest temperature", {}},
-        {DashboardModule::gpu, true, &m.models.silicon.sensors->feed().history(0), {std::nullopt},
-         false, 110, 5, "Hottest temperature", {}},
+        {DashboardModule::cpu,
+         false,
+         &m.models.cpu->feed().history(0),
+         {std::nullopt},
+         false,
+         1,
+         2,
+         "CPU",
+         {}},
+        {DashboardModule::cpu,
+         true,
+         &m.models.cpu->feed().history(0),
+         {std::nullopt, "User", "System"},
+         false,
+         1,
+         2,
+         "CPU",
+         {"Total", "User", "System"}},
+        {DashboardModule::memory,
+         true,
+         &m.models.memory->feed().history(0),
+         {std::nullopt},
+         false,
+         1,
+         2,
+         "Memory used",
+         {}},
+        {DashboardModule::network,
+         false,
+         &m.models.network->feed().history(0),
+         {std::nullopt, "Upload"},
+         true,
+         0,
+         2,
+         "Download",
+         {"Download", "Upload"}},
+        {DashboardModule::battery,
+         false,
+         &m.models.battery->feed().history(0),
+         {std::nullopt},
+         false,
+         1,
+         5,
+         "Battery",
+         {}},
+        {DashboardModule::sensors,
+         false,
+         &m.models.silicon.sensors->feed().history(0),
+         {std::nullopt},
+         false,
+         110,
+         5,
+         "Hottest temperature",
+         {}},
+        {DashboardModule::gpu,
+         true,
+         &m.models.silicon.sensors->feed().history(0),
+         {std::nullopt},
+         false,
+         110,
+         5,
+         "Hottest temperature",
+         {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(rawValue(c.module)) + (c.detailed ? " detailed" : ""));
-        const auto spec = modelChartSpec(c.module, m.models, noMemory, c.detailed,
-                                         Theme::ChartPalette::standard);
+        const auto spec =
+            modelChartSpec(c.module, m.models, noMemory, c.detailed, Theme::ChartPalette::standard);
         ASSERT_FALSE(spec.series.empty());
         EXPECT_EQ(spec.series[0].history, c.firstHistory);
         EXPECT_TRUE(spec.series[0].isPrimary);
@@ -68,15 +118,16 @@ TEST(ModuleChartSpecsTests, EachModuleChartsItsFeed) {
         EXPECT_EQ(spec.metricName, c.metricName);
         EXPECT_TRUE(spec.thresholds.empty());
         std::vector<std::string> legend;
-        for (const auto& item : spec.legend) legend.push_back(item.title);
+        for (const auto& item : spec.legend)
+            legend.push_back(item.title);
         EXPECT_EQ(legend, c.legend);
     }
 }
 
 TEST(ModuleChartSpecsTests, SecondarySeriesAreFadedAndTheConfusableOnesDashed) {
     Models m;
-    const auto cpu = modelChartSpec(DashboardModule::cpu, m.models, {}, true,
-                                    Theme::ChartPalette::standard);
+    const auto cpu =
+        modelChartSpec(DashboardModule::cpu, m.models, {}, true, Theme::ChartPalette::standard);
     const auto light = Appearance::light();
     const double full = cpu.series[0].color.resolve(light).alpha;
     EXPECT_NEAR(cpu.series[1].color.resolve(light).alpha, full * 0.55, 1e-9);
@@ -104,7 +155,8 @@ TEST(ModuleChartSpecsTests, NetworkLabelsAreDecimalRates) {
     Models m;
     const auto spec = modelChartSpec(DashboardModule::network, m.models, {}, false,
                                      Theme::ChartPalette::standard);
-    EXPECT_EQ(spec.format(1'500'000.0f), DisplayValue::fromByteRate(1'500'000, ByteScale::decimal).text());
+    EXPECT_EQ(spec.format(1'500'000.0f),
+              DisplayValue::fromByteRate(1'500'000, ByteScale::decimal).text());
 }
 
 }  // namespace

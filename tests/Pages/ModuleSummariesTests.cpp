@@ -13,13 +13,15 @@ constexpr double GiB = 1024.0 * 1024 * 1024;
 
 std::vector<std::string> values(const std::vector<StatPair>& pairs) {
     std::vector<std::string> out;
-    for (const auto& p : pairs) out.push_back(p.value);
+    for (const auto& p : pairs)
+        out.push_back(p.value);
     return out;
 }
 
 std::vector<std::string> labels(const std::vector<StatPair>& pairs) {
     std::vector<std::string> out;
-    for (const auto& p : pairs) out.push_back(p.label);
+    for (const auto& p : pairs)
+        out.push_back(p.label);
     return out;
 }
 
@@ -32,7 +34,10 @@ TEST(ModuleSummariesTests, CPUSummary) {
     };
     const Case cases[] = {
         {"no load", std::nullopt, dash, {dash, dash, dash, dash}},
-        {"load", CPULoad{0.426f, 0.3f, 0.126f, {0.2f, 0.91f, 0.5f}}, "43%", {"30%", "13%", "91%", "3"}},
+        {"load",
+         CPULoad{0.426f, 0.3f, 0.126f, {0.2f, 0.91f, 0.5f}},
+         "43%",
+         {"30%", "13%", "91%", "3"}},
         {"no cores", CPULoad{0.1f, 0.05f, 0.05f, {}}, "10%", {"5%", "5%", dash, "0"}},
     };
     for (const auto& c : cases) {
@@ -48,7 +53,8 @@ TEST(ModuleSummariesTests, CPUSummary) {
         EXPECT_EQ(s.status, StatusLevel::high);
         EXPECT_EQ(s.statusText, std::nullopt);
         EXPECT_EQ(s.unavailableReason, "why");
-        EXPECT_EQ(labels(s.stats), (std::vector<std::string>{"User", "System", "Peak Core", "Cores"}));
+        EXPECT_EQ(labels(s.stats),
+                  (std::vector<std::string>{"User", "System", "Peak Core", "Cores"}));
         EXPECT_EQ(values(s.stats), c.stats);
     }
 }
@@ -80,9 +86,11 @@ TEST(ModuleSummariesTests, MemorySummaryKPIsAndSwap) {
     state.usage = sixteenGiB(MemoryPressure::unknown);
     const auto s = summary(state);
     EXPECT_EQ(s.hero.text(), DisplayValue::fromBytes(8 * GiB, ByteScale::binary).text());
-    EXPECT_EQ(s.caption, "of " + DisplayValue::fromBytes(16 * GiB, ByteScale::binary).text() + " used");
+    EXPECT_EQ(s.caption,
+              "of " + DisplayValue::fromBytes(16 * GiB, ByteScale::binary).text() + " used");
     EXPECT_EQ(s.statusText, "Pressure Unknown");
-    EXPECT_EQ(labels(s.stats), (std::vector<std::string>{"App", "Wired", "Compressed", "Swap Used"}));
+    EXPECT_EQ(labels(s.stats),
+              (std::vector<std::string>{"App", "Wired", "Compressed", "Swap Used"}));
     EXPECT_EQ(labels(memoryKPIs(state)),
               (std::vector<std::string>{"Pressure", "App", "Compressed", "Swap Used"}));
     EXPECT_EQ(memoryKPIs(state)[0].value, "Unknown");
@@ -131,10 +139,10 @@ TEST(ModuleSummariesTests, BatterySummaryAndRows) {
         BatteryState state;
         const char* text;
     };
-    for (const auto& c : {Case{BatteryState::discharging, "On Battery"},
-                          Case{BatteryState::charging, "Charging"},
-                          Case{BatteryState::charged, "Charged"},
-                          Case{BatteryState::acNotCharging, "Not Charging"}}) {
+    for (const auto& c :
+         {Case{BatteryState::discharging, "On Battery"}, Case{BatteryState::charging, "Charging"},
+          Case{BatteryState::charged, "Charged"},
+          Case{BatteryState::acNotCharging, "Not Charging"}}) {
         SCOPED_TRACE(c.text);
         battery.state = c.state;
         BatteryPageState state;
@@ -146,7 +154,9 @@ TEST(ModuleSummariesTests, BatterySummaryAndRows) {
     state.battery = battery;
     EXPECT_EQ(summary(state).stats[0].value, dash);  // watts missing
     EXPECT_EQ(batteryRows(state),
-              (std::vector<StatPair>{{"Cycles", "412"}, {"Health", "91%"}, {"Adapter", "96 W"},
+              (std::vector<StatPair>{{"Cycles", "412"},
+                                     {"Health", "91%"},
+                                     {"Adapter", "96 W"},
                                      {"Temperature", DisplayValue::fromCelsius(31.4).text()}}));
     state.battery->cycleCount.reset();
     state.battery->batteryWatts = -12.34f;
@@ -167,7 +177,8 @@ TEST(ModuleSummariesTests, InterfaceRowsKeepCountedOrBusyInterfacesBusiestFirst)
     };
     const auto rows = interfaceRows(interfaces);
     std::vector<std::string> names;
-    for (const auto& r : rows) names.push_back(r.name);
+    for (const auto& r : rows)
+        names.push_back(r.name);
     EXPECT_EQ(names, (std::vector<std::string>{"wg0", "eth0", "lo1", "wlan1", "eth1", "p2p0"}));
     EXPECT_EQ(rows[0], (InterfaceRow{"wg0", "VPN Tunnel", false, true,
                                      DisplayValue::fromByteRate(2000, ByteScale::decimal).text(),

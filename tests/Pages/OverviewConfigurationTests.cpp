@@ -38,10 +38,9 @@ struct Watched {
     int notices = 0;
     ObserverToken token;
 
-    explicit Watched(bool hasBattery = true,
-                     std::shared_ptr<InMemoryUserDefaults> s = std::make_shared<InMemoryUserDefaults>())
-        : store(std::move(s)),
-          config(std::make_unique<OverviewConfiguration>(store, hasBattery)) {
+    explicit Watched(bool hasBattery = true, std::shared_ptr<InMemoryUserDefaults> s =
+                                                 std::make_shared<InMemoryUserDefaults>())
+        : store(std::move(s)), config(std::make_unique<OverviewConfiguration>(store, hasBattery)) {
         config->setOnChange([this] { ++changes; });
         token = config->observers().add(testing::whileTestRuns([this] { ++notices; }));
     }
@@ -85,8 +84,10 @@ TEST(OverviewConfigurationTests, LoadRepairsWhatTheStoreHolds) {
     auto defaultsAfter = [](std::vector<TileConfig> head, bool battery) {
         for (const auto& tile : OverviewConfiguration::defaultTiles(battery)) {
             bool present = false;
-            for (const auto& h : head) present = present || h.module == tile.module;
-            if (!present) head.push_back(tile);
+            for (const auto& h : head)
+                present = present || h.module == tile.module;
+            if (!present)
+                head.push_back(tile);
         }
         return head;
     };
@@ -106,9 +107,8 @@ TEST(OverviewConfigurationTests, LoadRepairsWhatTheStoreHolds) {
         {"first of a duplicate wins",
          R"([{"module":"cpu","size":"small","isVisible":false},{"module":"cpu","size":"large","isVisible":true}])",
          true, defaultsAfter({{M::cpu, S::small, false}}, true)},
-        {"large cores becomes small",
-         R"([{"module":"cores","size":"large","isVisible":true}])", true,
-         defaultsAfter({{M::cores, S::small, true}}, true)},
+        {"large cores becomes small", R"([{"module":"cores","size":"large","isVisible":true}])",
+         true, defaultsAfter({{M::cores, S::small, true}}, true)},
         {"keys in any order, unknown keys ignored",
          R"([{"isVisible":false,"extra":1,"size":"medium","module":"disk"}])", true,
          defaultsAfter({{M::disk, S::medium, false}}, true)},
@@ -143,12 +143,11 @@ TEST(OverviewConfigurationTests, TextUnderTheKeyIsNotTheStoredData) {
 }
 
 TEST(OverviewConfigurationTests, SavedBytesAreCompactJsonObjectsPerTile) {
-    const auto bytes = OverviewConfiguration::encode(
-        {{M::cpu, S::medium, true}, {M::disk, S::small, false}});
+    const auto bytes =
+        OverviewConfiguration::encode({{M::cpu, S::medium, true}, {M::disk, S::small, false}});
     ASSERT_TRUE(bytes);
-    EXPECT_EQ(*bytes,
-              R"([{"module":"cpu","size":"medium","isVisible":true},)"
-              R"({"module":"disk","size":"small","isVisible":false}])");
+    EXPECT_EQ(*bytes, R"([{"module":"cpu","size":"medium","isVisible":true},)"
+                      R"({"module":"disk","size":"small","isVisible":false}])");
 }
 
 TEST(OverviewConfigurationTests, EveryUserChangeSavesOnceAndReloadsExactly) {
@@ -160,24 +159,38 @@ TEST(OverviewConfigurationTests, EveryUserChangeSavesOnceAndReloadsExactly) {
     };
     const auto tileOf = [](const std::vector<TileConfig>& tiles, M module) {
         for (const auto& t : tiles)
-            if (t.module == module) return t;
+            if (t.module == module)
+                return t;
         return TileConfig{};
     };
     const Case cases[] = {
-        {"show the hidden disk tile", [](auto& c) { c.setVisible(M::disk, true); }, {},
+        {"show the hidden disk tile",
+         [](auto& c) { c.setVisible(M::disk, true); },
+         {},
          [&](const auto& t) { return tileOf(t, M::disk).isVisible; }},
-        {"hide memory", [](auto& c) { c.hide(M::memory); }, {},
+        {"hide memory",
+         [](auto& c) { c.hide(M::memory); },
+         {},
          [&](const auto& t) { return !tileOf(t, M::memory).isVisible; }},
-        {"medium cores to small", [](auto& c) { c.setSize(S::small, M::cores); }, {},
+        {"medium cores to small",
+         [](auto& c) { c.setSize(S::small, M::cores); },
+         {},
          [&](const auto& t) { return tileOf(t, M::cores).size == S::small; }},
-        {"cpu forward onto network lands after it", [](auto& c) { c.move(M::cpu, M::network); },
-         {M::memory, M::insights, M::network, M::cpu, M::power}, nullptr},
-        {"network backward onto cpu lands before it", [](auto& c) { c.move(M::network, M::cpu); },
-         {M::network, M::cpu, M::memory, M::insights, M::power}, nullptr},
-        {"reset after a change", [](auto& c) {
+        {"cpu forward onto network lands after it",
+         [](auto& c) { c.move(M::cpu, M::network); },
+         {M::memory, M::insights, M::network, M::cpu, M::power},
+         nullptr},
+        {"network backward onto cpu lands before it",
+         [](auto& c) { c.move(M::network, M::cpu); },
+         {M::network, M::cpu, M::memory, M::insights, M::power},
+         nullptr},
+        {"reset after a change",
+         [](auto& c) {
              c.setTiles({{M::disk, S::large, true}});
              c.resetToDefaults();
-         }, {}, [](const auto& t) { return t == OverviewConfiguration::defaultTiles(true); }},
+         },
+         {},
+         [](const auto& t) { return t == OverviewConfiguration::defaultTiles(true); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -207,7 +220,8 @@ TEST(OverviewConfigurationTests, ChangesThatChangeNothingNeitherSaveNorNotify) {
         {"show a visible tile", true, [](auto& c) { c.setVisible(M::cpu, true); }},
         {"hide a hidden tile", true, [](auto& c) { c.hide(M::disk); }},
         {"same size", true, [](auto& c) { c.setSize(S::medium, M::cpu); }},
-        {"size the module does not allow", true, [](auto& c) { c.setSize(S::small, M::processes); }},
+        {"size the module does not allow", true,
+         [](auto& c) { c.setSize(S::small, M::processes); }},
         {"large cores", true, [](auto& c) { c.setSize(S::large, M::cores); }},
         {"move onto itself", true, [](auto& c) { c.move(M::cpu, M::cpu); }},
         {"move a module without a tile", false, [](auto& c) { c.move(M::battery, M::cpu); }},
@@ -248,9 +262,8 @@ TEST(OverviewConfigurationTests, NeighboursWalkTheVisibleTilesOnly) {
         std::optional<M> expected;
     };
     const Case cases[] = {
-        {M::cpu, -1, std::nullopt},     {M::cpu, +1, M::memory},
-        {M::memory, +1, M::network},    {M::network, -1, M::memory},
-        {M::cores, +1, std::nullopt},   {M::insights, +1, std::nullopt},
+        {M::cpu, -1, std::nullopt},  {M::cpu, +1, M::memory},      {M::memory, +1, M::network},
+        {M::network, -1, M::memory}, {M::cores, +1, std::nullopt}, {M::insights, +1, std::nullopt},
         {M::disk, -1, std::nullopt},
     };
     for (const auto& c : cases) {
@@ -264,8 +277,8 @@ TEST(OverviewConfigurationTests, VisibleModulesSkipHiddenTilesInOrder) {
     w.config->move(M::disk, M::cpu);
     w.config->hide(M::memory);
     EXPECT_EQ(w.config->visibleModules(),
-              (std::vector<M>{M::cpu, M::insights, M::network, M::power, M::gpu, M::sensors, M::cores,
-                              M::processes}));
+              (std::vector<M>{M::cpu, M::insights, M::network, M::power, M::gpu, M::sensors,
+                              M::cores, M::processes}));
     EXPECT_EQ(w.config->tiles().front().module, M::disk);
 }
 

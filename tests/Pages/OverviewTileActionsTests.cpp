@@ -16,7 +16,8 @@ namespace Actions = OverviewTileActions;
 
 std::vector<M> order(const OverviewConfiguration& config, std::size_t count) {
     std::vector<M> out;
-    for (const auto& tile : config.tiles()) out.push_back(tile.module);
+    for (const auto& tile : config.tiles())
+        out.push_back(tile.module);
     out.resize(std::min(count, out.size()));
     return out;
 }
@@ -52,9 +53,17 @@ TEST(OverviewTileActionsTests, DropsMoveTheDraggedTileAndAnnounceItsPlace) {
         std::vector<M> order;
     };
     const Case cases[] = {
-        {"cpu onto network, with a battery", true, M::network, "cpu",
-         "CPU moved to position 4 of 10", {M::memory, M::insights, M::network, M::cpu}},
-        {"cpu onto network, without", false, M::network, "cpu", "CPU moved to position 4 of 9",
+        {"cpu onto network, with a battery",
+         true,
+         M::network,
+         "cpu",
+         "CPU moved to position 4 of 10",
+         {M::memory, M::insights, M::network, M::cpu}},
+        {"cpu onto network, without",
+         false,
+         M::network,
+         "cpu",
+         "CPU moved to position 4 of 9",
          {M::memory, M::insights, M::network, M::cpu}},
         {"onto itself", true, M::cpu, "cpu", std::nullopt, {M::cpu, M::memory}},
         {"not a module", true, M::cpu, "CPU", std::nullopt, {M::cpu, M::memory}},
@@ -72,8 +81,10 @@ TEST(OverviewTileActionsTests, DropsMoveTheDraggedTileAndAnnounceItsPlace) {
 TEST(OverviewTileActionsTests, ShiftsSkipHiddenTiles) {
     // A, H (hidden), B: A rightwards gives H, B, A; B leftwards gives B, A, H.
     auto fresh = [] {
-        auto config = std::make_unique<OverviewConfiguration>(std::make_shared<InMemoryUserDefaults>(), true);
-        config->setTiles({{M::cpu, S::medium, true}, {M::disk, S::small, false}, {M::memory, S::medium, true}});
+        auto config =
+            std::make_unique<OverviewConfiguration>(std::make_shared<InMemoryUserDefaults>(), true);
+        config->setTiles(
+            {{M::cpu, S::medium, true}, {M::disk, S::small, false}, {M::memory, S::medium, true}});
         return config;
     };
     auto a = fresh();
@@ -91,8 +102,8 @@ TEST(OverviewTileActionsTests, ShiftsSkipHiddenTiles) {
 
 TEST(OverviewTileActionsTests, AKeyboardMoveAnnouncesThePlaceAmongVisibleTiles) {
     OverviewConfiguration config(std::make_shared<InMemoryUserDefaults>(), true);
-    const auto text = Actions::announcedMove(config, M::memory,
-                                             [&] { Actions::shift(config, M::memory, -1); });
+    const auto text =
+        Actions::announcedMove(config, M::memory, [&] { Actions::shift(config, M::memory, -1); });
     EXPECT_EQ(text, "Memory moved to position 1 of 10");
     const auto hidden = Actions::announcedMove(config, M::memory, [&] { config.hide(M::memory); });
     EXPECT_EQ(hidden, std::nullopt);

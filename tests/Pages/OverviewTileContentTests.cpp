@@ -21,9 +21,12 @@ TEST(OverviewTileContentTests, ContentFollowsModuleThenSize) {
         Content::Kind kind;
     };
     const Case cases[] = {
-        {M::cores, S::small, Content::Kind::cores},       {M::cores, S::medium, Content::Kind::cores},
-        {M::processes, S::large, Content::Kind::processes}, {M::insights, S::medium, Content::Kind::insights},
-        {M::cpu, S::small, Content::Kind::small},         {M::disk, S::medium, Content::Kind::summary},
+        {M::cores, S::small, Content::Kind::cores},
+        {M::cores, S::medium, Content::Kind::cores},
+        {M::processes, S::large, Content::Kind::processes},
+        {M::insights, S::medium, Content::Kind::insights},
+        {M::cpu, S::small, Content::Kind::small},
+        {M::disk, S::medium, Content::Kind::summary},
         {M::battery, S::large, Content::Kind::summary},
     };
     for (const auto& c : cases) {
@@ -34,7 +37,8 @@ TEST(OverviewTileContentTests, ContentFollowsModuleThenSize) {
 
 TEST(OverviewTileContentTests, StatsSplitBetweenHeaderAndBlocksBySize) {
     ModuleSummary summary;
-    summary.stats = {{"App", "1"}, {"Wired", "2"}, {"Compressed", "3"}, {"Swap Used", "4"}, {"X", "5"}};
+    summary.stats = {
+        {"App", "1"}, {"Wired", "2"}, {"Compressed", "3"}, {"Swap Used", "4"}, {"X", "5"}};
     EXPECT_EQ(Content::headerStats(summary, S::medium),
               (std::vector<StatPair>{{"App", "1"}, {"Wired", "2"}}));
     EXPECT_TRUE(Content::footerStats(summary, S::medium).empty());

@@ -26,9 +26,21 @@ TEST(TileGridTests, ColumnsFollowTheWidth) {
         int columns;
     };
     const Case cases[] = {
-        {0, 12, 1},     {311, 12, 1},   {312, 12, 2},   {473, 12, 2},   {474, 12, 3},
-        {635, 12, 3},   {636, 12, 4},   {797, 12, 4},   {798, 12, 5},   {959, 12, 5},
-        {960, 12, 6},   {5000, 12, 6},  {-40, 12, 1},   {624, 8, 4},    {623, 8, 3},
+        {0, 12, 1},
+        {311, 12, 1},
+        {312, 12, 2},
+        {473, 12, 2},
+        {474, 12, 3},
+        {635, 12, 3},
+        {636, 12, 4},
+        {797, 12, 4},
+        {798, 12, 5},
+        {959, 12, 5},
+        {960, 12, 6},
+        {5000, 12, 6},
+        {-40, 12, 1},
+        {624, 8, 4},
+        {623, 8, 3},
         {std::numeric_limits<double>::infinity(), 12, 4},
         {std::numeric_limits<double>::quiet_NaN(), 8, 4},
     };
@@ -50,18 +62,33 @@ TEST(TileGridTests, FirstFitPlacement) {
     };
     const Case cases[] = {
         {"nothing", {}, 4, {}, 0},
-        {"one column narrows a medium and keeps its rows", {M, S}, 1,
-         {{0, 0, 1, 2}, {0, 2, 1, 1}}, 3},
+        {"one column narrows a medium and keeps its rows",
+         {M, S},
+         1,
+         {{0, 0, 1, 2}, {0, 2, 1, 1}},
+         3},
         {"zero columns count as one", {M}, 0, {{0, 0, 1, 2}}, 2},
-        {"two mediums then smalls below them", {M, M, S, S}, 4,
-         {{0, 0, 2, 2}, {2, 0, 2, 2}, {0, 2, 1, 1}, {1, 2, 1, 1}}, 3},
-        {"a later small fills the hole a medium left", {S, M, S}, 2,
-         {{0, 0, 1, 1}, {0, 1, 2, 2}, {1, 0, 1, 1}}, 3},
-        {"smalls fill the column beside a large first", {L, S, S, S, S}, 3,
-         {{0, 0, 2, 3}, {2, 0, 1, 1}, {2, 1, 1, 1}, {2, 2, 1, 1}, {0, 3, 1, 1}}, 4},
+        {"two mediums then smalls below them",
+         {M, M, S, S},
+         4,
+         {{0, 0, 2, 2}, {2, 0, 2, 2}, {0, 2, 1, 1}, {1, 2, 1, 1}},
+         3},
+        {"a later small fills the hole a medium left",
+         {S, M, S},
+         2,
+         {{0, 0, 1, 1}, {0, 1, 2, 2}, {1, 0, 1, 1}},
+         3},
+        {"smalls fill the column beside a large first",
+         {L, S, S, S, S},
+         3,
+         {{0, 0, 2, 3}, {2, 0, 1, 1}, {2, 1, 1, 1}, {2, 2, 1, 1}, {0, 3, 1, 1}},
+         4},
         {"a span with no rows takes one", {Span{1, 0}}, 3, {{0, 0, 1, 1}}, 1},
-        {"an earlier tile never moves", {S, S, S, L}, 4,
-         {{0, 0, 1, 1}, {1, 0, 1, 1}, {2, 0, 1, 1}, {0, 1, 2, 3}}, 4},
+        {"an earlier tile never moves",
+         {S, S, S, L},
+         4,
+         {{0, 0, 1, 1}, {1, 0, 1, 1}, {2, 0, 1, 1}, {0, 1, 2, 3}},
+         4},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -79,10 +106,8 @@ TEST(TileGridTests, RowsStretchToFillButStayWithinBounds) {
         double cell;
     };
     const Case cases[] = {
-        {"no available height", std::nullopt, 3, 96},
-        {"no rows", 500.0, 0, 96},
-        {"capped at 1.6 times and floored", 500.0, 3, 153},
-        {"never below nominal", 200.0, 3, 96},
+        {"no available height", std::nullopt, 3, 96},       {"no rows", 500.0, 0, 96},
+        {"capped at 1.6 times and floored", 500.0, 3, 153}, {"never below nominal", 200.0, 3, 96},
         {"stretched within the cap", 350.0, 3, 108},  // (350 − 24) ÷ 3 = 108.67
     };
     for (const auto& c : cases) {

@@ -101,7 +101,8 @@ QSize TileGridLayout::minimumSize() const {
 
 void TileGridLayout::setGeometry(const QRect& rect) {
     QLayout::setGeometry(rect);
-    const auto layout = TileGrid::layout(spans(), rect.width(), cellHeight_, gutter_, availableHeight_);
+    const auto layout =
+        TileGrid::layout(spans(), rect.width(), cellHeight_, gutter_, availableHeight_);
     for (std::size_t i = 0; i < entries_.size(); ++i) {
         const auto& frame = layout.frames[i];
         // Edges rounded, not sizes, so gutters stay even across the row.
