@@ -1,0 +1,32 @@
+#include "App/Pages/InterfaceNames.h"
+
+namespace quillmere {
+
+namespace {
+
+std::map<std::string, std::string, std::less<>>& table() {
+    static std::map<std::string, std::string, std::less<>> names;
+    return names;
+}
+
+}  // namespace
+
+const std::map<std::string, std::string, std::less<>>& interfaceDisplayNames() {
+    return table();
+}
+
+void refreshInterfaceNames() {
+    // No source of localized names exists here: the table is replaced whole
+    // by an empty one, so system names are shown.
+    table() = {};
+}
+
+std::string interfaceDisplayName(std::string_view name) {
+    const auto& names = table();
+    if (const auto it = names.find(name); it != names.end()) {
+        return it->second;
+    }
+    return std::string(name);
+}
+
+}  // namespace quillmere
