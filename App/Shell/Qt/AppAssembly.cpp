@@ -11,6 +11,7 @@
 #include "App/Desktop/DesktopServices.h"
 #include "App/Desktop/DesktopWindowController.h"
 #include "App/Desktop/OverviewTiles.h"
+#include "App/Desktop/Qt/DesktopSidebar.h"
 #include "App/Desktop/Qt/QtDesktopWindow.h"
 #include "App/MenuBar/StatusBarController.h"
 #include "App/MenuBar/SystemMenuBarLayout.h"
@@ -379,7 +380,7 @@ void AppAssembly::installMainMenu() {
     AppDelegate* delegate = &delegate_;
     QtMainMenu::fill(
         *window->menuBar(), *window, *mainMenu_,
-        [delegate](const std::string& action, const QVariant& data) {
+        [delegate, window](const std::string& action, const QVariant& data) {
             if (action == "showSettings:") {
                 delegate->showSettings();
             } else if (action == "showSection:") {
@@ -393,6 +394,11 @@ void AppAssembly::installMainMenu() {
                 delegate->showWelcome();
             } else if (action == "checkForUpdates:") {
                 delegate->checkForUpdates();
+            } else if (action == "toggleSidebar:") {
+                // The window outlives its menu bar, which it owns.
+                if (DesktopRootView* root = window->rootView()) {
+                    root->sidebar()->setVisible(!root->sidebar()->isVisible());
+                }
             } else {
                 QtMainMenu::performStandardAction(action);
             }
