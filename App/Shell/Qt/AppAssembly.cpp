@@ -150,6 +150,11 @@ void AppAssembly::fillSteps() {
             });
     });
     d.setLaunchStep(Step::desktopServices, [this](AppDelegate::Launch&) {
+        // Every window and popover follows the desktop's light or dark
+        // preference from here on.
+        appearance_ = std::make_unique<AppearanceMonitor>(
+            QDBusConnection::sessionBus(), AppearanceMonitor::schemeOf(QApplication::palette()));
+        appearance_->start();
         services_ = std::make_shared<DesktopServices>(settings_, menuBarSettings_, policy_,
                                                       loginItem_);
     });
@@ -248,8 +253,9 @@ void AppAssembly::fillSteps() {
         router_ = std::make_shared<DesktopWindowRouter>(DesktopWindowShowing::of(desktop_));
     });
     d.setLaunchStep(Step::statusBar, [this](AppDelegate::Launch& launch) {
-        const bool dark =
-            AppearanceMonitor::schemeOf(QApplication::palette()) == Appearance::Scheme::dark;
+        const bool dark = appearance_ ? appearance_->appearance().isDark()
+                                      : AppearanceMonitor::schemeOf(QApplication::palette()) ==
+                                            Appearance::Scheme::dark;
         std::shared_ptr<StatusBarHost> tray = makeDesktopTray(dark);
         // Only the XEmbed tray says where its items are.
         const bool trayGivesGeometry = dynamic_cast<TrayIconStatusBarHost*>(tray.get()) != nullptr;

@@ -11,6 +11,7 @@ class QApplication;
 namespace quillmere {
 
 class ActivationPolicyController;
+class AppearanceMonitor;
 class AppSettings;
 class DesktopWindowController;
 class DesktopWindowRouter;
@@ -66,6 +67,7 @@ private:
     std::shared_ptr<HistoryController> history_;
     std::shared_ptr<SystemInsightNotifier> notifier_;
     std::shared_ptr<InsightsController> insights_;
+    std::unique_ptr<AppearanceMonitor> appearance_;
     std::shared_ptr<DesktopServices> services_;
     std::shared_ptr<LiveSnapshotService> snapshots_;
     std::shared_ptr<MetricsEndpoint> endpoint_;
