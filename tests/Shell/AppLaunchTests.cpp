@@ -197,11 +197,11 @@ protected:
         return e;
     }
 
-    void start(QProcess& process, QByteArray& log) {
+    void start(QProcess& process, QByteArray& log, const QStringList& arguments = {}) {
         process.setProcessEnvironment(environment());
         process.setProcessChannelMode(QProcess::MergedChannels);
         QObject::connect(&process, &QProcess::readyRead, [&] { log += process.readAll(); });
-        process.start(QStringLiteral(QUILLMERE_APP_BINARY), {});
+        process.start(QStringLiteral(QUILLMERE_APP_BINARY), arguments);
         ASSERT_TRUE(process.waitForStarted(5000));
     }
 
@@ -249,6 +249,16 @@ TEST_F(AppLaunchTests, LaunchesOnceFollowsTheLockAndQuitsInOrderOnSigterm) {
     const std::string metrics = httpGet(port, "/metrics");
     EXPECT_EQ(metrics.rfind("HTTP/1.1 200", 0), 0u) << metrics;
     EXPECT_NE(metrics.find("quillmere_"), std::string::npos) << metrics;
+
+    // The intent command asks the running app and stays a command.
+    QProcess intent;
+    QByteArray intentLog;
+    start(intent, intentLog, {QStringLiteral("intent"), QStringLiteral("metric"), QStringLiteral("cpu")});
+    ASSERT_TRUE(waitUntil([&] { return intent.state() == QProcess::NotRunning; }, 20000));
+    intentLog += intent.readAll();
+    EXPECT_EQ(intent.exitCode(), 0) << intentLog.toStdString();
+    EXPECT_FALSE(intentLog.trimmed().isEmpty());
+    EXPECT_FALSE(intentLog.contains("Quillmere launched"));
 
     // Locking the session pauses sampling.
     sendLockedHint(true);
