@@ -1,6 +1,6 @@
-// The entry point of the menu-bar app: the application object, an orderly
-// quit on SIGTERM, SIGINT and SIGHUP, one copy per session, and the app
-// delegate that builds and stops everything else.
+// The entry point of the menu-bar app: the intent command, the application
+// object, an orderly quit on SIGTERM, SIGINT and SIGHUP, one copy per
+// session, and the app delegate that builds and stops everything else.
 
 #include <QApplication>
 #include <QDBusConnection>
@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 
+#include "App/Publishing/Qt/IntentCommand.h"
 #include "App/Shell/ActivationPolicyApplying.h"
 #include "App/Shell/AppDelegate.h"
 #include "App/Shell/LaunchEnvironment.h"
@@ -53,6 +54,11 @@ std::optional<std::string> runtimeDirectory() {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    // `quillmere intent ...` asks the running app and never becomes one.
+    if (IntentCommand::isRequested(argc, argv)) {
+        return IntentCommand::main(argc, argv);
+    }
+
     const int quitSignals = blockQuitSignals();
 
     QApplication application(argc, argv);

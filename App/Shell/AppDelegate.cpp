@@ -1,6 +1,5 @@
 #include "App/Shell/AppDelegate.h"
 
-#include <algorithm>
 #include <exception>
 
 #include "Core/DispatchSamplingTimer.h"
@@ -24,11 +23,6 @@ constexpr std::array<std::string_view, AppDelegate::terminationStepCount> termin
     "endpoint",     "widget writer", "snapshots",      "insights",   "history",
     "self-monitor", "welcome",       "desktop window", "status bar", "conditions monitor"};
 
-// The desktop window's sections by raw value.
-constexpr std::array<std::string_view, 12> sectionRawValues{
-    "overview", "cpu",       "gpu",     "memory",   "disk",     "network",
-    "sensors",  "battery",   "processes", "history", "insights", "settings"};
-
 }  // namespace
 
 std::string_view AppDelegate::name(LaunchStep step) {
@@ -37,11 +31,6 @@ std::string_view AppDelegate::name(LaunchStep step) {
 
 std::string_view AppDelegate::name(TerminationStep step) {
     return terminationNames[static_cast<std::size_t>(step)];
-}
-
-bool AppDelegate::isKnownSection(std::string_view raw) {
-    return std::find(sectionRawValues.begin(), sectionRawValues.end(), raw) !=
-           sectionRawValues.end();
 }
 
 AppDelegate::AppDelegate(Dependencies dependencies)
@@ -119,15 +108,17 @@ bool AppDelegate::applicationShouldHandleReopen() {
 
 void AppDelegate::showSettings() {
     if (handlers_.showSection) {
-        handlers_.showSection("settings");
+        handlers_.showSection(DesktopSection::settings);
     }
 }
 
 void AppDelegate::showSection(const std::optional<std::string>& representedObject) {
-    if (!representedObject || !isKnownSection(*representedObject) || !handlers_.showSection) {
+    if (!representedObject || !handlers_.showSection) {
         return;
     }
-    handlers_.showSection(*representedObject);
+    if (const auto section = desktopSectionFromRawValue(*representedObject)) {
+        handlers_.showSection(*section);
+    }
 }
 
 void AppDelegate::showCommandPalette(bool optionHeld) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "App/Desktop/DesktopSection.h"
 #include "App/Shell/ActivationPolicyApplying.h"
 #include "App/Shell/LaunchEnvironment.h"
 #include "Platform/Logger.h"
@@ -85,7 +86,7 @@ public:
     // What the menu commands and reopen act on; each is set by the step that
     // makes its controller and does nothing while unset.
     struct Handlers {
-        std::function<void(std::string_view section)> showSection;
+        std::function<void(DesktopSection section)> showSection;
         std::function<void(bool withDebugCommands)> toggleCommandPalette;
         std::function<void()> showWelcome;
         std::function<void()> checkForUpdates;
@@ -137,8 +138,6 @@ public:
     void checkForUpdates();
     // Whether an item sending `action` is enabled.
     bool validateMenuItem(std::string_view action) const;
-
-    static bool isKnownSection(std::string_view raw);
 
 private:
     Logger logger_;

@@ -188,26 +188,28 @@ TEST_F(AppDelegateTests, TheLaunchKnowsWhetherTheSessionStartedIt) {
 
 TEST_F(AppDelegateTests, MenuCommandsReachTheWindowOnlyForKnownSections) {
     auto delegate = makeDelegate();
-    std::vector<std::string> shown;
-    delegate->handlers().showSection = [&](std::string_view s) { shown.emplace_back(s); };
+    std::vector<DesktopSection> shown;
+    delegate->handlers().showSection = [&](DesktopSection s) { shown.push_back(s); };
     struct Case {
         std::optional<std::string> represented;
-        bool opens;
+        std::vector<DesktopSection> opens;
     };
-    for (const auto& c : std::vector<Case>{{"battery", true},
-                                           {"settings", true},
-                                           {"Battery", false},
-                                           {"", false},
-                                           {" cpu", false},
-                                           {std::nullopt, false}}) {
+    for (const auto& c : std::vector<Case>{{"battery", {DesktopSection::battery}},
+                                           {"settings", {DesktopSection::settings}},
+                                           {"processes", {DesktopSection::processes}},
+                                           {"Battery", {}},
+                                           {"", {}},
+                                           {" cpu", {}},
+                                           {"power", {}},
+                                           {std::nullopt, {}}}) {
         SCOPED_TRACE(c.represented.value_or("<none>"));
         shown.clear();
         delegate->showSection(c.represented);
-        EXPECT_EQ(shown.size(), c.opens ? 1u : 0u);
+        EXPECT_EQ(shown, c.opens);
     }
     shown.clear();
     delegate->showSettings();
-    EXPECT_EQ(shown, std::vector<std::string>{"settings"});
+    EXPECT_EQ(shown, std::vector<DesktopSection>{DesktopSection::settings});
 }
 
 TEST_F(AppDelegateTests, PaletteAndUpdateCommands) {

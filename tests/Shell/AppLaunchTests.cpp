@@ -11,8 +11,11 @@
 #include <QProcessEnvironment>
 #include <QThread>
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,6 +25,7 @@
 #include <string>
 
 #include "tests/Integration/TemporaryDirectory.h"
+#include "tests/MenuBarDBus/TrayTestPeers.h"
 #include "tests/SupportQt/PrivateSessionBus.h"
 
 namespace quillmere {
@@ -40,6 +44,55 @@ bool waitUntil(const std::function<bool()>& done, int milliseconds) {
         QThread::msleep(2);
     }
     return true;
+}
+
+// A loopback port that was free a moment ago: bound to port 0, read back and
+// released, so that the app can take it.
+std::uint16_t freeLoopbackPort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    std::uint16_t port = 0;
+    if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
+        port = ntohs(address.sin_port);
+    }
+    if (fd >= 0) {
+        ::close(fd);
+    }
+    return port;
+}
+
+// The whole answer to one GET on 127.0.0.1:`port`, read until the server
+// closes; empty when nothing listens. Blocking, with a 20 s receive limit.
+std::string httpGet(std::uint16_t port, const std::string& path) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        return {};
+    }
+    timeval limit{20, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    std::string answer;
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+        const std::string request = "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" +
+                                    std::to_string(port) + "\r\nConnection: close\r\n\r\n";
+        if (::send(fd, request.data(), request.size(), MSG_NOSIGNAL) ==
+            static_cast<ssize_t>(request.size())) {
+            char buffer[4096];
+            ssize_t n;
+            while ((n = ::recv(fd, buffer, sizeof buffer, 0)) > 0) {
+                answer.append(buffer, static_cast<std::size_t>(n));
+            }
+        }
+    }
+    ::close(fd);
+    return answer;
 }
 
 const QString sessionPath = QStringLiteral("/org/freedesktop/login1/session/c1");
@@ -116,8 +169,11 @@ protected:
         ASSERT_TRUE(logind.registerObject(sessionPath, &session,
                                           QDBusConnection::ExportAllProperties));
         fs::create_directories(home.path() / "config/Quillmere");
+        port = freeLoopbackPort();
+        ASSERT_NE(port, 0);
         std::ofstream(home.path() / "config/Quillmere/Quillmere.ini")
-            << "[General]\nhistory.enabled=true\n";
+            << "[General]\nhistory.enabled=true\nintegration.endpoint=true\n"
+            << "integration.endpointPort=" << port << "\n";
         fs::create_directories(home.path() / "runtime");
         fs::permissions(home.path() / "runtime", fs::perms::owner_all);
     }
@@ -141,11 +197,11 @@ protected:
         return e;
     }
 
-    void start(QProcess& process, QByteArray& log) {
+    void start(QProcess& process, QByteArray& log, const QStringList& arguments = {}) {
         process.setProcessEnvironment(environment());
         process.setProcessChannelMode(QProcess::MergedChannels);
         QObject::connect(&process, &QProcess::readyRead, [&] { log += process.readAll(); });
-        process.start(QStringLiteral(QUILLMERE_APP_BINARY), {});
+        process.start(QStringLiteral(QUILLMERE_APP_BINARY), arguments);
         ASSERT_TRUE(process.waitForStarted(5000));
     }
 
@@ -166,6 +222,9 @@ protected:
     QDBusConnection logind = systemBus.connect(QStringLiteral("launch-logind"));
     LaunchLogindManager manager;
     LaunchLogindSession session;
+    // The panel's side of the tray, on the app's session bus.
+    testing::TestWatcher watcher{sessionBus.connect(QStringLiteral("launch-watcher"))};
+    std::uint16_t port = 0;
 };
 
 TEST_F(AppLaunchTests, LaunchesOnceFollowsTheLockAndQuitsInOrderOnSigterm) {
@@ -175,6 +234,31 @@ TEST_F(AppLaunchTests, LaunchesOnceFollowsTheLockAndQuitsInOrderOnSigterm) {
     ASSERT_TRUE(waitUntil([&] { return log.contains("Quillmere launched"); }, 10000))
         << log.toStdString();
     EXPECT_EQ(log.count("Activation policy accessory"), 1) << log.toStdString();
+
+    // The tray items register with the panel's watcher: one per module the
+    // machine has, at least CPU, memory and network.
+    EXPECT_TRUE(waitUntil([&] { return watcher.registered.size() >= 3; }, 5000))
+        << watcher.registered.join(' ').toStdString() << log.toStdString();
+
+    // The endpoint answers on the port of the settings file.
+    EXPECT_TRUE(waitUntil(
+        [&] { return log.contains(QByteArray("Metrics endpoint on 127.0.0.1:") +
+                                  QByteArray::number(port)); },
+        5000))
+        << log.toStdString();
+    const std::string metrics = httpGet(port, "/metrics");
+    EXPECT_EQ(metrics.rfind("HTTP/1.1 200", 0), 0u) << metrics;
+    EXPECT_NE(metrics.find("quillmere_"), std::string::npos) << metrics;
+
+    // The intent command asks the running app and stays a command.
+    QProcess intent;
+    QByteArray intentLog;
+    start(intent, intentLog, {QStringLiteral("intent"), QStringLiteral("metric"), QStringLiteral("cpu")});
+    ASSERT_TRUE(waitUntil([&] { return intent.state() == QProcess::NotRunning; }, 20000));
+    intentLog += intent.readAll();
+    EXPECT_EQ(intent.exitCode(), 0) << intentLog.toStdString();
+    EXPECT_FALSE(intentLog.trimmed().isEmpty());
+    EXPECT_FALSE(intentLog.contains("Quillmere launched"));
 
     // Locking the session pauses sampling.
     sendLockedHint(true);
@@ -196,6 +280,9 @@ TEST_F(AppLaunchTests, LaunchesOnceFollowsTheLockAndQuitsInOrderOnSigterm) {
     EXPECT_TRUE(secondLog.contains("Quillmere already runs: activated it"))
         << secondLog.toStdString();
     EXPECT_FALSE(secondLog.contains("Quillmere launched"));
+    // ...which opens its window.
+    EXPECT_TRUE(waitUntil([&] { return log.contains("Window opened"); }, 5000))
+        << log.toStdString();
 
     ::kill(static_cast<pid_t>(app.processId()), SIGTERM);
     ASSERT_TRUE(waitUntil([&] { return app.state() == QProcess::NotRunning; }, 5000));
@@ -203,6 +290,8 @@ TEST_F(AppLaunchTests, LaunchesOnceFollowsTheLockAndQuitsInOrderOnSigterm) {
     EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(app.exitCode(), 0);
     EXPECT_TRUE(log.contains("History recording stopped")) << log.toStdString();
+    EXPECT_TRUE(log.contains("Window closed")) << log.toStdString();
+    EXPECT_EQ(httpGet(port, "/metrics"), "") << "the endpoint still listens after quit";
     EXPECT_FALSE(log.contains("History flush at quit timed out"));
     EXPECT_FALSE(log.contains("QObject::")) << log.toStdString();
     EXPECT_TRUE(fs::exists(home.path() / "data/Quillmere/history.sqlite"));

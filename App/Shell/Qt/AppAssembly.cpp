@@ -1,8 +1,36 @@
 #include "App/Shell/Qt/AppAssembly.h"
 
+#include <QApplication>
 #include <QDBusConnection>
 #include <QDesktopServices>
+#include <QMenuBar>
 #include <QUrl>
+
+#include <chrono>
+
+#include "App/Desktop/DesktopServices.h"
+#include "App/Desktop/DesktopWindowController.h"
+#include "App/Desktop/OverviewTiles.h"
+#include "App/Desktop/Qt/DesktopSidebar.h"
+#include "App/Desktop/Qt/QtDesktopWindow.h"
+#include "App/MenuBar/StatusBarController.h"
+#include "App/MenuBar/SystemMenuBarLayout.h"
+#include "App/MenuBar/Qt/DesktopTray.h"
+#include "App/MenuBar/Qt/StatusBarPopovers.h"
+#include "App/MenuBar/Qt/TrayIconStatusItemHost.h"
+#include "App/Publishing/IntentContext.h"
+#include "App/Publishing/LiveSnapshotService.h"
+#include "App/Publishing/LiveSnapshotSource.h"
+#include "App/Publishing/MetricsEndpoint.h"
+#include "App/Publishing/WidgetSnapshotWriter.h"
+#include "App/Publishing/Qt/IntentsService.h"
+#include "App/Publishing/Qt/SystemWidgetPresence.h"
+#include "App/Shell/DesktopWindowRouter.h"
+#include "App/Shell/Qt/QtMainMenu.h"
+#include "DesignSystem/Qt/AppearanceMonitor.h"
+#include "Integration/AppGroup.h"
+#include "Integration/WidgetSnapshotStore.h"
+#include "Widgets/WidgetPlacements.h"
 
 #include "App/MenuBar/MenuBarSettings.h"
 #include "App/MenuBar/ModuleModels.h"
@@ -28,9 +56,57 @@ namespace quillmere {
 using Step = AppDelegate::LaunchStep;
 using Stop = AppDelegate::TerminationStep;
 
+namespace {
+
+// The overview's tiles until the page's own configuration joins the app:
+// the machine's default tiles, fixed.
+class DefaultOverviewTiles final : public OverviewTiles {
+public:
+    explicit DefaultOverviewTiles(bool hasBattery) : hasBattery_(hasBattery) {}
+
+    std::vector<DashboardModule> visibleModules() const override {
+        using M = DashboardModule;
+        if (hasBattery_) {
+            return {M::cpu,     M::memory,  M::insights, M::network,   M::power,
+                    M::gpu,     M::sensors, M::battery,  M::processes, M::cores};
+        }
+        return {M::cpu, M::memory,  M::insights, M::network,   M::power,
+                M::gpu, M::sensors, M::cores,    M::processes};
+    }
+    void setOnChange(std::function<void()>) override {}
+
+private:
+    bool hasBattery_;
+};
+
+// The app's desktop windows, each handed to `made` (for its main menu) as
+// soon as it exists.
+class AppWindowFactory final : public DesktopWindowFactory {
+public:
+    AppWindowFactory(std::shared_ptr<UserDefaults> defaults,
+                     std::function<void(QtDesktopWindow&)> made)
+        : windows_(std::move(defaults)), made_(std::move(made)) {}
+
+    std::unique_ptr<DesktopWindowHost> makeWindow(
+        const DesktopWindowSpec& spec, std::weak_ptr<DesktopWindowEvents> events) override {
+        auto window = windows_.makeWindow(spec, std::move(events));
+        if (auto* qtWindow = dynamic_cast<QtDesktopWindow*>(window.get()); qtWindow && made_) {
+            made_(*qtWindow);
+        }
+        return window;
+    }
+
+private:
+    QtDesktopWindowFactory windows_;
+    std::function<void(QtDesktopWindow&)> made_;
+};
+
+}  // namespace
+
 AppAssembly::AppAssembly(std::shared_ptr<QtMainExecutor> main, AppDelegate& delegate)
     : main_(std::move(main)), delegate_(delegate) {
     fillSteps();
+    fillHandlers();
 }
 
 AppAssembly::~AppAssembly() = default;
@@ -73,9 +149,19 @@ void AppAssembly::fillSteps() {
                     QUrl::fromLocalFile(QString::fromStdString(folder.string())));
             });
     });
+    d.setLaunchStep(Step::desktopServices, [this](AppDelegate::Launch&) {
+        // Every window and popover follows the desktop's light or dark
+        // preference from here on.
+        appearance_ = std::make_unique<AppearanceMonitor>(
+            QDBusConnection::sessionBus(), AppearanceMonitor::schemeOf(QApplication::palette()));
+        appearance_->start();
+        services_ = std::make_shared<DesktopServices>(settings_, menuBarSettings_, policy_,
+                                                      loginItem_);
+    });
     d.setLaunchStep(Step::history, [this](AppDelegate::Launch& launch) {
         history_ = HistoryController::live(settings_, delegate_.scheduler(), main_,
                                            launch.hasBattery, systemEvents_);
+        services_->history = history_;
         if (settings_->historyEnabled()) {
             history_->start();
         } else {
@@ -95,9 +181,144 @@ void AppAssembly::fillSteps() {
         insights_ = InsightsController::make(InsightsFeeds::from(*models_, launch.hasBattery),
                                              settings_, launch.hasBattery, notifier_,
                                              std::move(environment));
+        services_->insights = insights_;
         insights_->start();
     });
+    d.setLaunchStep(Step::snapshots, [this](AppDelegate::Launch& launch) {
+        snapshots_ = LiveSnapshotService::create(*models_, insights_, launch.hasBattery, main_);
+    });
+    d.setLaunchStep(Step::endpoint, [this](AppDelegate::Launch&) {
+        endpoint_ = MetricsEndpoint::create(snapshots_, settings_, main_);
+        services_->endpoint = endpoint_;
+        if (settings_->endpointEnabled()) {
+            endpoint_->start();
+        }
+    });
+    d.setLaunchStep(Step::widgetWriter, [this](AppDelegate::Launch&) {
+        const auto folder = AppGroup::containerDirectory();
+        std::optional<WidgetPlacementFile> placements;
+        if (folder) {
+            placements.emplace(*folder);
+        }
+        auto clock = [] { return SystemWallClock().now(); };
+        WidgetSnapshotWriter::Dependencies writer;
+        writer.snapshots = std::make_shared<LiveSnapshotSource>(snapshots_);
+        writer.store = WidgetSnapshotStore::shared();
+        writer.presence = std::make_shared<SystemWidgetPresence>(
+            std::move(placements), QDBusConnection::sessionBus(), main_);
+        writer.clock = clock;
+        writer.seed = WidgetSnapshotWriter::historySeed(history_, settings_, clock, main_);
+        writer.palette = [settings = std::weak_ptr<AppSettings>(settings_)]()
+            -> std::optional<std::string> {
+            if (const auto live = settings.lock()) {
+                return std::string(Theme::rawValue(live->chartPalette()));
+            }
+            return std::nullopt;
+        };
+        writer.main = main_;
+        writer.systemEvents = systemEvents_;
+        widgetWriter_ = WidgetSnapshotWriter::make(std::move(writer));
+        widgetWriter_->start();
+    });
+    d.setLaunchStep(Step::desktopWindow, [this](AppDelegate::Launch& launch) {
+        overview_ = std::make_shared<DefaultOverviewTiles>(launch.hasBattery);
+        auto factory = std::make_shared<AppWindowFactory>(
+            settings_->defaults(), [this](QtDesktopWindow&) { installMainMenu(); });
+        desktop_ = DesktopWindowController::create(services_, overview_, *models_,
+                                                   launch.hasBattery, settings_->defaults(),
+                                                   main_, std::move(factory));
+        notifier_->onOpen = [desktop = std::weak_ptr<DesktopWindowController>(desktop_)] {
+            if (const auto live = desktop.lock()) {
+                live->show(DesktopSection::insights);
+            }
+        };
+    });
+    d.setLaunchStep(Step::intents, [this](AppDelegate::Launch&) {
+        auto context = std::make_shared<IntentContext>();
+        context->snapshots = std::make_shared<LiveSnapshotSource>(snapshots_);
+        context->insights = IntentContext::Insights::of(insights_);
+        context->show = [desktop = std::weak_ptr<DesktopWindowController>(desktop_)](
+                            DesktopSection section) {
+            if (const auto live = desktop.lock()) {
+                live->show(section);
+            }
+        };
+        IntentContext::publish(std::move(context));
+        intents_ = std::make_unique<IntentsService>(main_);
+        if (!intents_->registerOn(QDBusConnection::sessionBus())) {
+            Logger(LogSubsystem::app, "intents").warning("Intents are not on the session bus");
+        }
+    });
+    d.setLaunchStep(Step::router, [this](AppDelegate::Launch&) {
+        router_ = std::make_shared<DesktopWindowRouter>(DesktopWindowShowing::of(desktop_));
+    });
+    d.setLaunchStep(Step::statusBar, [this](AppDelegate::Launch& launch) {
+        const bool dark = appearance_ ? appearance_->appearance().isDark()
+                                      : AppearanceMonitor::schemeOf(QApplication::palette()) ==
+                                            Appearance::Scheme::dark;
+        std::shared_ptr<StatusBarHost> tray = makeDesktopTray(dark);
+        // Only the XEmbed tray says where its items are.
+        const bool trayGivesGeometry = dynamic_cast<TrayIconStatusBarHost*>(tray.get()) != nullptr;
+        auto session = [monitor = std::weak_ptr<SystemConditionsMonitor>(conditionsMonitor_)] {
+            SessionReading reading;
+            if (const auto live = monitor.lock()) {
+                const SystemConditions& conditions = live->conditions();
+                reading.screenIsLocked = conditions.screenLocked;
+                reading.onConsole = conditions.sessionActive;
+                reading.displaysAsleep = {conditions.displayAsleep};
+            }
+            return reading;
+        };
+        StatusBarController::Dependencies bar{
+            .statusBar = std::move(tray),
+            .models = *models_,
+            .settings = menuBarSettings_,
+            .router = router_,
+            .hasBattery = launch.hasBattery,
+            .palette =
+                [settings = std::weak_ptr<AppSettings>(settings_)] {
+                    const auto live = settings.lock();
+                    return live ? live->chartPalette() : Theme::ChartPalette{};
+                },
+            .layout = std::make_shared<SystemMenuBarLayout>(std::move(session), trayGivesGeometry),
+            .clippingTiming = ClippingTiming{std::chrono::milliseconds(500), std::chrono::seconds(2)},
+            .autosave = true,
+            .main = main_,
+            .popovers = statusBarPopovers(*models_),
+            .events = nullptr,
+        };
+        statusBar_ = StatusBarController::create(std::move(bar));
+        statusBar_->insights = insights_;
+        statusBar_->onQuit = [] { QCoreApplication::quit(); };
+        services_->menuBar = statusBar_;
+        statusBar_->start();
+    });
+    d.setLaunchStep(Step::mainMenu, [this](AppDelegate::Launch& launch) {
+        // No Help menu and no update item until the welcome window and the
+        // updater join the app: a menu item that does nothing is worse than
+        // none.
+        mainMenu_ = makeMainMenu(
+            MainMenuActions{"showSettings:", "showSection:", "showCommandPalette:", std::nullopt,
+                            std::nullopt},
+            launch.hasBattery);
+        installMainMenu();
+    });
 
+    d.setTerminationStep(Stop::endpoint, [this] {
+        if (endpoint_) {
+            endpoint_->stop();
+        }
+    });
+    d.setTerminationStep(Stop::widgetWriter, [this] {
+        if (widgetWriter_) {
+            widgetWriter_->stop();
+        }
+    });
+    d.setTerminationStep(Stop::snapshots, [this] {
+        if (snapshots_) {
+            snapshots_->stop();
+        }
+    });
     d.setTerminationStep(Stop::insights, [this] {
         if (insights_) {
             insights_->stop();
@@ -108,11 +329,87 @@ void AppAssembly::fillSteps() {
             history_->flushAtQuit();
         }
     });
+    d.setTerminationStep(Stop::desktopWindow, [this] {
+        // As if the user closed it: the frame is saved and the session ends.
+        if (desktop_ && desktop_->window() != nullptr && desktop_->window()->isShown()) {
+            if (auto* window = dynamic_cast<QtDesktopWindow*>(desktop_->window())) {
+                window->close();
+            }
+        }
+    });
+    d.setTerminationStep(Stop::statusBar, [this] {
+        if (statusBar_) {
+            statusBar_->stop();
+        }
+    });
     d.setTerminationStep(Stop::conditionsMonitor, [this] {
         if (conditionsMonitor_) {
             conditionsMonitor_->stop();
         }
     });
+}
+
+void AppAssembly::fillHandlers() {
+    AppDelegate::Handlers& handlers = delegate_.handlers();
+    handlers.showSection = [this](DesktopSection section) {
+        if (desktop_) {
+            desktop_->show(section);
+        }
+    };
+    handlers.toggleCommandPalette = [this](bool withDebugCommands) {
+        if (desktop_) {
+            desktop_->togglePalette(withDebugCommands);
+        }
+    };
+    handlers.showWindow = [this] {
+        if (desktop_) {
+            desktop_->show();
+        }
+    };
+    handlers.hasVisibleItem = [this] { return statusBar_ && statusBar_->hasVisibleItem(); };
+    handlers.restoreDefaultItems = [this] {
+        if (statusBar_) {
+            statusBar_->restoreDefaultItems();
+        }
+    };
+}
+
+void AppAssembly::installMainMenu() {
+    if (!mainMenu_ || mainMenuInstalled_ || !desktop_) {
+        return;
+    }
+    auto* window = dynamic_cast<QtDesktopWindow*>(desktop_->window());
+    if (window == nullptr) {
+        return;
+    }
+    mainMenuInstalled_ = true;
+    AppDelegate* delegate = &delegate_;
+    QtMainMenu::fill(
+        *window->menuBar(), *window, *mainMenu_,
+        [delegate, window](const std::string& action, const QVariant& data) {
+            if (action == "showSettings:") {
+                delegate->showSettings();
+            } else if (action == "showSection:") {
+                delegate->showSection(data.typeId() == QMetaType::QString
+                                          ? std::optional<std::string>(data.toString().toStdString())
+                                          : std::nullopt);
+            } else if (action == "showCommandPalette:") {
+                delegate->showCommandPalette(
+                    QGuiApplication::queryKeyboardModifiers().testFlag(Qt::AltModifier));
+            } else if (action == "showWelcome:") {
+                delegate->showWelcome();
+            } else if (action == "checkForUpdates:") {
+                delegate->checkForUpdates();
+            } else if (action == "toggleSidebar:") {
+                // The window outlives its menu bar, which it owns.
+                if (DesktopRootView* root = window->rootView()) {
+                    root->sidebar()->setVisible(!root->sidebar()->isVisible());
+                }
+            } else {
+                QtMainMenu::performStandardAction(action);
+            }
+        },
+        [delegate](const std::string& action) { return delegate->validateMenuItem(action); });
 }
 
 }  // namespace quillmere

@@ -1,15 +1,27 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 
 #include "App/Shell/AppDelegate.h"
+#include "App/Shell/MainMenu.h"
 
 class QApplication;
 
 namespace quillmere {
 
 class ActivationPolicyController;
+class AppearanceMonitor;
 class AppSettings;
+class DesktopWindowController;
+class DesktopWindowRouter;
+class IntentsService;
+class LiveSnapshotService;
+class MetricsEndpoint;
+class OverviewTiles;
+class StatusBarController;
+class WidgetSnapshotWriter;
+struct DesktopServices;
 class HistoryController;
 class InsightsController;
 class LinuxConditionsSource;
@@ -37,6 +49,9 @@ public:
 
 private:
     void fillSteps();
+    void fillHandlers();
+    // Puts the main menu on the desktop window once both exist.
+    void installMainMenu();
 
     std::shared_ptr<QtMainExecutor> main_;
     AppDelegate& delegate_;
@@ -52,6 +67,18 @@ private:
     std::shared_ptr<HistoryController> history_;
     std::shared_ptr<SystemInsightNotifier> notifier_;
     std::shared_ptr<InsightsController> insights_;
+    std::unique_ptr<AppearanceMonitor> appearance_;
+    std::shared_ptr<DesktopServices> services_;
+    std::shared_ptr<LiveSnapshotService> snapshots_;
+    std::shared_ptr<MetricsEndpoint> endpoint_;
+    std::shared_ptr<WidgetSnapshotWriter> widgetWriter_;
+    std::shared_ptr<OverviewTiles> overview_;
+    std::shared_ptr<DesktopWindowController> desktop_;
+    std::unique_ptr<IntentsService> intents_;
+    std::shared_ptr<DesktopWindowRouter> router_;
+    std::shared_ptr<StatusBarController> statusBar_;
+    std::optional<MainMenuDescription> mainMenu_;
+    bool mainMenuInstalled_ = false;
 };
 
 }  // namespace quillmere
