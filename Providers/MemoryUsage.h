@@ -2,11 +2,27 @@
 
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 namespace quillmere {
 
 // The pressure level the user sees.
 enum class MemoryPressure { normal, warning, critical, unknown };
+
+// The level as the user reads it: "Normal", "Warning", "Critical", "Unknown".
+constexpr std::string_view memoryPressureName(MemoryPressure pressure) {
+    switch (pressure) {
+        case MemoryPressure::normal:
+            return "Normal";
+        case MemoryPressure::warning:
+            return "Warning";
+        case MemoryPressure::critical:
+            return "Critical";
+        case MemoryPressure::unknown:
+            break;
+    }
+    return "Unknown";
+}
 
 // From the kernel's level: 1 normal, 2 warning, 4 critical, anything else unknown.
 constexpr MemoryPressure memoryPressure(std::int32_t kernelLevel) {

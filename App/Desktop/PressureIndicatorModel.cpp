@@ -30,20 +30,7 @@ std::array<Segment, 3> segments(std::optional<MemoryPressure> pressure) {
 }
 
 std::string name(std::optional<MemoryPressure> pressure) {
-    if (!pressure) {
-        return "Unknown";
-    }
-    switch (*pressure) {
-    case MemoryPressure::normal:
-        return "Normal";
-    case MemoryPressure::warning:
-        return "Warning";
-    case MemoryPressure::critical:
-        return "Critical";
-    case MemoryPressure::unknown:
-        break;
-    }
-    return "Unknown";
+    return std::string(memoryPressureName(pressure.value_or(MemoryPressure::unknown)));
 }
 
 std::string spokenLabel() {

@@ -15,20 +15,6 @@ std::string placeholderText() {
     return std::string(DisplayValue::placeholderText);
 }
 
-std::string_view stateWords(BatteryState state) {
-    switch (state) {
-        case BatteryState::discharging:
-            return "On Battery";
-        case BatteryState::charging:
-            return "Charging";
-        case BatteryState::charged:
-            return "Charged";
-        case BatteryState::acNotCharging:
-            break;
-    }
-    return "Not Charging";
-}
-
 }  // namespace
 
 BatteryModel::BatteryModel(PassKey, std::shared_ptr<Scheduler> scheduler,
@@ -116,7 +102,7 @@ std::string BatteryModel::accessibilityLabel() const {
     std::string label = "Battery ";
     label += wholeNumberText(battery->charge * 100.0f);
     label += " percent, ";
-    label += stateWords(battery->state);
+    label += batteryStateName(battery->state);
     return label;
 }
 

@@ -97,31 +97,13 @@ ItemContent MemoryModel::itemContent(ItemStyle style) const {
     return content;
 }
 
-namespace {
-
-const char* pressureName(MemoryPressure pressure) {
-    switch (pressure) {
-        case MemoryPressure::normal:
-            return "Normal";
-        case MemoryPressure::warning:
-            return "Warning";
-        case MemoryPressure::critical:
-            return "Critical";
-        case MemoryPressure::unknown:
-            break;
-    }
-    return "Unknown";
-}
-
-}  // namespace
-
 std::string MemoryModel::accessibilityLabel() const {
     const auto& usage = usage_.get();
     if (!usage) {
         return "Memory unavailable";
     }
     return "Memory " + wholeNumberText(usage->usedFraction() * 100.0f) +
-           " percent used, pressure " + pressureName(usage->pressure);
+           " percent used, pressure " + std::string(memoryPressureName(usage->pressure));
 }
 
 }  // namespace quillmere

@@ -49,34 +49,6 @@ ProcessList::Identity identityOf(ProcessesModel& processes) {
     return [&processes](const ProcessUsage& usage) { return processes.identity(usage); };
 }
 
-std::string_view pressureName(MemoryPressure pressure) {
-    switch (pressure) {
-        case MemoryPressure::normal:
-            return "Normal";
-        case MemoryPressure::warning:
-            return "Warning";
-        case MemoryPressure::critical:
-            return "Critical";
-        case MemoryPressure::unknown:
-            break;
-    }
-    return "Unknown";
-}
-
-std::string_view batteryStateText(BatteryState state) {
-    switch (state) {
-        case BatteryState::discharging:
-            return "On Battery";
-        case BatteryState::charging:
-            return "Charging";
-        case BatteryState::charged:
-            return "Charged";
-        case BatteryState::acNotCharging:
-            break;
-    }
-    return "Not Charging";
-}
-
 std::vector<PopoverSpec::StatItem> items(const std::vector<StatPair>& pairs) {
     std::vector<PopoverSpec::StatItem> result;
     for (const auto& pair : pairs) {
@@ -179,7 +151,7 @@ PopoverSpec spec(const MemoryModel& model, ProcessesModel& processes, Theme::Cha
     if (usage) {
         spec.heroCaption = "of " + bytesText(static_cast<double>(usage->total)) +
                            " used \xC2\xB7 Swap " + bytesText(static_cast<double>(usage->swapUsed));
-        spec.statusText = "Pressure " + std::string(pressureName(usage->pressure));
+        spec.statusText = "Pressure " + std::string(memoryPressureName(usage->pressure));
     }
     spec.status = model.status();
     spec.unavailableReason = model.unavailableReason();
@@ -300,7 +272,7 @@ PopoverSpec spec(const BatteryModel& model, ProcessesModel& processes,
     spec.heroCaption = BatteryModel::timeRemainingText(battery);
     spec.status = model.status();
     if (battery) {
-        spec.statusText = std::string(batteryStateText(battery->state));
+        spec.statusText = std::string(batteryStateName(battery->state));
     }
     spec.unavailableReason = model.unavailableReason();
     spec.metric = Theme::Metric::power;

@@ -58,20 +58,6 @@ ModuleSummary summary(const CPUPageState& state) {
     return out;
 }
 
-std::string_view pressureName(MemoryPressure pressure) {
-    switch (pressure) {
-        case MemoryPressure::normal:
-            return "Normal";
-        case MemoryPressure::warning:
-            return "Warning";
-        case MemoryPressure::critical:
-            return "Critical";
-        case MemoryPressure::unknown:
-            return "Unknown";
-    }
-    return "Unknown";
-}
-
 ModuleSummary summary(const MemoryPageState& state) {
     const auto& usage = state.usage;
     ModuleSummary out;
@@ -81,7 +67,7 @@ ModuleSummary summary(const MemoryPageState& state) {
     if (usage) {
         out.hero = DisplayValue::fromBytes(static_cast<double>(usage->used), ByteScale::binary);
         out.caption = "of " + bytes(usage->total) + " used";
-        out.statusText = "Pressure " + std::string(pressureName(usage->pressure));
+        out.statusText = "Pressure " + std::string(memoryPressureName(usage->pressure));
     }
     out.stats = {
         {"App", bytes(field(usage, [](const MemoryUsage& u) { return u.app; }))},
@@ -144,7 +130,7 @@ ModuleSummary summary(const BatteryPageState& state) {
 std::vector<StatPair> memoryKPIs(const MemoryPageState& state) {
     const auto& usage = state.usage;
     return {
-        {"Pressure", usage ? std::string(pressureName(usage->pressure)) : placeholder()},
+        {"Pressure", usage ? std::string(memoryPressureName(usage->pressure)) : placeholder()},
         {"App", bytes(field(usage, [](const MemoryUsage& u) { return u.app; }))},
         {"Compressed", bytes(field(usage, [](const MemoryUsage& u) { return u.compressed; }))},
         {"Swap Used", bytes(field(usage, [](const MemoryUsage& u) { return u.swapUsed; }))},

@@ -20,7 +20,6 @@ ModuleSummary summary(const NetworkPageState& state);
 ModuleSummary summary(const BatteryPageState& state);
 
 // "Normal", "Warning", "Critical", "Unknown".
-std::string_view pressureName(MemoryPressure pressure);
 
 // Pressure, App, Compressed, Swap Used.
 std::vector<StatPair> memoryKPIs(const MemoryPageState& state);
