@@ -104,9 +104,14 @@ void WidgetSnapshotWriter::presenceStep(std::uint64_t generation) {
 void WidgetSnapshotWriter::checkPresence(std::function<void(bool known)> done) {
     isCheckingPresence_ = true;
     lastPresenceCheck_ = clock_();
-    // A check holds the writer for its duration, as a running task would.
-    presence_->hasWidgets([self = shared_from_this(), done = std::move(done)](
+    // The writer holds the presence source, so the question holds the writer
+    // only weakly: an answer that never comes must not keep both alive.
+    presence_->hasWidgets([weak = weak_from_this(), done = std::move(done)](
                               std::optional<bool> answer) {
+        const auto self = weak.lock();
+        if (!self) {
+            return;
+        }
         self->isCheckingPresence_ = false;
         if (!answer) {
             self->logger_.info("Widget presence unknown; checking again soon");
