@@ -43,7 +43,7 @@ struct StatusItemClick {
 // status item controller drives it and nothing else; a D-Bus
 // StatusNotifierItem, a QSystemTrayIcon and the tests' fake implement it.
 //
-// The host owns the drawing: it makes its renderer from the spec and style it
+// The host owns the drawing: it makes its renderer from the RendererSpec and style it
 // is given (the width depends on fonts only it can measure) and draws every
 // content it is handed, in whatever presentation suits its tray.
 //

@@ -13,7 +13,7 @@ namespace quillmere {
 // bytes of the current total), network (download and dashed upload),
 // battery (charge), and for every other module the hottest temperature.
 // No thresholds; the series read the feeds' buffers in place, so the models
-// must outlive the spec.
+// must outlive the returned ChartSpec.
 ChartSpec modelChartSpec(DashboardModule module, const ModuleModels& models,
                          const MemoryPageState& memory, bool detailed, Theme::ChartPalette palette);
 

@@ -13,7 +13,7 @@ namespace quillmere {
 class UserDefaults;
 
 // The desktop window: 1100 x 720 at first, never smaller than 720 x 480,
-// centred unless a frame saved under the spec's autosave name wins (the
+// centred unless a frame saved under DesktopWindowSpec's autosave name wins (the
 // frame is saved when the window closes, which the app also does at quit).
 // The title follows the section and stays visible, since the window
 // manager draws it. Closing tells the controller and keeps the window.
