@@ -14,6 +14,7 @@
 
 #include "DesignSystem/Qt/AppearanceMonitor.h"
 #include "DesignSystem/Qt/ApplicationAppearance.h"
+#include "tests/SupportQt/EventLoopWaits.h"
 #include "tests/SupportQt/PrivateSessionBus.h"
 
 namespace quillmere {
@@ -48,24 +49,11 @@ signals:
 
 namespace {
 
+using testing::settle;
+using testing::waitUntil;
+
 const QString portalService = QStringLiteral("org.freedesktop.portal.Desktop");
 const QString portalPath = QStringLiteral("/org/freedesktop/portal/desktop");
-
-bool waitUntil(const std::function<bool()>& done) {
-    QDeadlineTimer deadline(5000);
-    while (!done() && !deadline.hasExpired()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return done();
-}
-
-// Lets every reply and signal in flight arrive.
-void settle() {
-    QDeadlineTimer deadline(200);
-    while (!deadline.hasExpired()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-}
 
 // Changes a portal setting until `arrived` holds. The bus takes the
 // monitor's subscription asynchronously, so a change sent in the first
@@ -164,14 +152,14 @@ TEST_F(AppearanceMonitorTest, WithoutAPreferenceThePaletteDecides) {
     // Applied at once, before the portal answers, and kept once it has.
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen.front(), Appearance::dark());
-    settle();  // the portal has no "contrast" setting and answers with an error
+    settle(200);  // the portal has no "contrast" setting and answers with an error
     EXPECT_EQ(monitor->appearance(), Appearance::dark());
     EXPECT_EQ(seen.size(), 1u);
 }
 
 TEST_F(AppearanceMonitorTest, WithoutAPortalThePaletteDecides) {
     auto monitor = makeMonitor(Appearance::Scheme::dark);
-    settle();
+    settle(200);
     EXPECT_EQ(monitor->appearance(), Appearance::dark());
     EXPECT_EQ(ApplicationAppearance::current(), Appearance::dark());
     EXPECT_EQ(seen.size(), 1u);
@@ -207,7 +195,7 @@ TEST_F(AppearanceMonitorTest, FollowsChangesLive) {
     portal.change(QStringLiteral("contrast"), QVariant(1u));
     emit portal.SettingChanged(QStringLiteral("org.gnome.desktop.interface"),
                                QStringLiteral("color-scheme"), QDBusVariant(QVariant(2u)));
-    settle();
+    settle(200);
     EXPECT_EQ(monitor->appearance(), (Appearance{Appearance::Scheme::dark, true}));
     ASSERT_EQ(seen.size(), before + 2);
     EXPECT_EQ(seen[before], Appearance::dark());

@@ -10,19 +10,13 @@
 #include "Platform/ManualExecutor.h"
 #include "Widgets/Qt/ReloadListener.h"
 #include "tests/Integration/TemporaryDirectory.h"
+#include "tests/SupportQt/EventLoopWaits.h"
 #include "tests/SupportQt/PrivateSessionBus.h"
 
 namespace quillmere {
 namespace {
 
-bool processEventsUntil(const std::function<bool()>& done) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < 5000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return done();
-}
+using testing::waitUntil;
 
 TEST(SystemWidgetPresence, AReloadFromTheAppsNameReachesTheWidgetProgram) {
     testing::PrivateSessionBus bus;
@@ -34,7 +28,7 @@ TEST(SystemWidgetPresence, AReloadFromTheAppsNameReachesTheWidgetProgram) {
     auto main = std::make_shared<ManualExecutor>();
     SystemWidgetPresence presence(std::nullopt, app, main);
     presence.reloadAllTimelines();
-    EXPECT_TRUE(processEventsUntil([&] { return heard == 1; }));
+    EXPECT_TRUE(waitUntil([&] { return heard == 1; }));
 }
 
 TEST(SystemWidgetPresence, PresenceIsWhatThePlacementFileSays) {

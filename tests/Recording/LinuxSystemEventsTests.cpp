@@ -16,24 +16,13 @@
 #include <vector>
 
 #include "App/Recording/Qt/LinuxSystemEvents.h"
+#include "tests/SupportQt/EventLoopWaits.h"
 #include "tests/SupportQt/PrivateSessionBus.h"
 
 namespace quillmere {
 namespace {
 
-// Bus I/O takes real time; waits are bounded and end as soon as they can.
-bool waitUntil(const std::function<bool()>& done, int milliseconds = 5000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > milliseconds) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(1);
-    }
-    return true;
-}
+using testing::waitUntil;
 
 // A stand-in for logind's manager: Inhibit hands out the write end of a
 // pipe and keeps the read end, which reads end-of-file once every copy of

@@ -26,25 +26,15 @@
 
 #include "tests/Integration/TemporaryDirectory.h"
 #include "tests/MenuBarDBus/TrayTestPeers.h"
+#include "tests/SupportQt/EventLoopWaits.h"
 #include "tests/SupportQt/PrivateSessionBus.h"
 
 namespace quillmere {
 namespace {
 
-namespace fs = std::filesystem;
+using testing::waitUntil;
 
-bool waitUntil(const std::function<bool()>& done, int milliseconds) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > milliseconds) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(2);
-    }
-    return true;
-}
+namespace fs = std::filesystem;
 
 // A loopback port that was free a moment ago: bound to port 0, read back and
 // released, so that the app can take it.

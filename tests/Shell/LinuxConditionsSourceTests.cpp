@@ -21,26 +21,15 @@
 #include "App/Shell/Qt/LinuxConditionsSource.h"
 #include "App/Shell/Qt/QtMainExecutor.h"
 #include "App/Shell/SystemConditionsMonitor.h"
+#include "tests/SupportQt/EventLoopWaits.h"
 #include "tests/SupportQt/PrivateSessionBus.h"
 
 namespace quillmere {
 namespace {
 
-using LockState = ConditionsSource::LockState;
+using testing::waitUntil;
 
-// Bus I/O takes real time; waits are bounded and end as soon as they can.
-bool waitUntil(const std::function<bool()>& done, int milliseconds = 5000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > milliseconds) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(1);
-    }
-    return true;
-}
+using LockState = ConditionsSource::LockState;
 
 const QString sessionPath = QStringLiteral("/org/freedesktop/login1/session/_32");
 

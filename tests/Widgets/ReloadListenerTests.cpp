@@ -9,10 +9,14 @@
 
 #include "Widgets/Qt/ReloadListener.h"
 #include "Widgets/WidgetPlacements.h"
+#include "tests/SupportQt/EventLoopWaits.h"
 #include "tests/SupportQt/PrivateSessionBus.h"
 
 namespace quillmere {
 namespace {
+
+using testing::settle;
+using testing::waitUntil;
 
 QString text(std::string_view s) {
     return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
@@ -21,21 +25,6 @@ QString text(std::string_view s) {
 void emitReload(QDBusConnection& from) {
     from.send(QDBusMessage::createSignal(text(WidgetBus::path), text(WidgetBus::interface),
                                          text(WidgetBus::reloadSignal)));
-}
-
-bool waitUntil(const std::function<bool()>& done) {
-    QDeadlineTimer deadline(5000);
-    while (!done() && !deadline.hasExpired()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return done();
-}
-
-void settle() {
-    QDeadlineTimer deadline(300);
-    while (!deadline.hasExpired()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
 }
 
 // The app, the widget program and a third peer on a bus of the test's own.
@@ -73,12 +62,12 @@ TEST_F(ReloadSignalTests, OnlyTheOwnerOfTheAppNameIsHeard) {
     for (int i = 0; i < 5; ++i) {
         emitReload(stranger);
     }
-    settle();
+    settle(300);
     EXPECT_EQ(reloads, heard);
 
     emitReload(app);
     EXPECT_TRUE(waitUntil([&] { return reloads == heard + 1; }));
-    settle();
+    settle(300);
     EXPECT_EQ(reloads, heard + 1);
 }
 
@@ -86,7 +75,7 @@ TEST_F(ReloadSignalTests, NothingIsHeardWhileTheAppIsNotRunning) {
     ASSERT_TRUE(listener.isListening());
     emitReload(stranger);
     emitReload(app);  // the app without its name is just another peer
-    settle();
+    settle(300);
     EXPECT_EQ(reloads, 0);
 
     // A new owner is heard as soon as it holds the name.
