@@ -31,6 +31,10 @@ namespace quillmere {
 //                        (the process exited, or is hidden from us)
 class LinuxProcessSource final : public ProcessSource {
 public:
+    // Whether the energy column holds measurements: never on Linux, so
+    // nothing may rank or list processes by energy.
+    static constexpr bool measuresEnergy = false;
+
     explicit LinuxProcessSource(SystemRoot root = {});
 
     void read(ProcessTable& table) override;

@@ -11,6 +11,7 @@
 #include "App/MenuBar/ProcessList.h"
 #include "App/MenuBar/ProcessesModel.h"
 #include "DesignSystem/Theme.h"
+#include "Providers/LinuxProcessSource.h"
 
 namespace quillmere {
 
@@ -282,8 +283,12 @@ PopoverSpec spec(const BatteryModel& model, ProcessesModel& processes,
                       {std::string(DisplayValue::widestPercentText)}, LiveChart::percentFormat);
     spec.revision = model.revision();
     spec.stats = PopoverSpec::StatBlocks{items(BatteryModel::statPairs(battery)), 4};
-    spec.list = ProcessList::list("Highest Energy", processes.snapshot(), identityOf(processes),
-                                  ProcessList::Energy{}, Theme::Layout::processRows);
+    // Where processes' energy is never measured the list would stay five
+    // blank lines under its title for good, so there is none.
+    if (LinuxProcessSource::measuresEnergy) {
+        spec.list = ProcessList::list("Highest Energy", processes.snapshot(), identityOf(processes),
+                                      ProcessList::Energy{}, Theme::Layout::processRows);
+    }
     return spec;
 }
 

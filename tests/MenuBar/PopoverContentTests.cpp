@@ -13,6 +13,7 @@
 #include "App/MenuBar/PopoverNotice.h"
 #include "App/MenuBar/ProcessList.h"
 #include "App/MenuBar/SensorsPopover.h"
+#include "Providers/LinuxProcessSource.h"
 #include "tests/MenuBar/FakeRunningApplications.h"
 #include "tests/Support/SchedulerHarness.h"
 
@@ -385,7 +386,11 @@ TEST(BatteryPopoverSpec, StateTextsAndBlocks) {
         const auto& stats = std::get<PopoverSpec::StatBlocks>(spec.stats);
         EXPECT_EQ(stats.items.size(), c.blocks);
         EXPECT_EQ(stats.columns, 4);
-        EXPECT_EQ(spec.list->title, "Highest Energy");
+        if (LinuxProcessSource::measuresEnergy) {
+            EXPECT_EQ(spec.list->title, "Highest Energy");
+        } else {
+            EXPECT_FALSE(spec.list) << "no list that could never fill";
+        }
     }
     Models none;
     EXPECT_EQ(
