@@ -1,6 +1,5 @@
 #pragma once
 
-#include "App/MenuBar/ModuleModels.h"
 #include "Core/MetricFeed.h"
 #include "Providers/BatteryProvider.h"
 #include "Providers/CPUClusterProvider.h"
@@ -13,6 +12,8 @@
 #include "Providers/ThermalProvider.h"
 
 namespace quillmere {
+
+struct ModuleModels;
 
 // The feeds the insights controller listens to and leases: those of the
 // app's module models (cpu, memory, battery, the process list, and the
@@ -32,19 +33,7 @@ struct InsightsFeeds {
 
     // The feeds of the app's module models; the battery's only when the
     // machine has one.
-    static InsightsFeeds from(const ModuleModels& models, bool hasBattery) {
-        InsightsFeeds feeds;
-        feeds.cpu = &models.cpu->feed();
-        feeds.memory = &models.memory->feed();
-        feeds.thermal = &models.silicon.thermal->feed();
-        feeds.clusters = &models.silicon.clusters->feed();
-        feeds.gpu = &models.silicon.gpu->feed();
-        feeds.power = &models.silicon.power->feed();
-        feeds.sensors = &models.silicon.sensors->feed();
-        feeds.processList = &models.processList->feed();
-        feeds.battery = hasBattery ? &models.battery->feed() : nullptr;
-        return feeds;
-    }
+    static InsightsFeeds from(const ModuleModels& models, bool hasBattery);
 };
 
 }  // namespace quillmere

@@ -41,9 +41,4 @@ LaunchEnvironment LaunchEnvironment::process(int argc, const char* const* argv) 
     return environment;
 }
 
-bool LaunchEnvironment::processIsRunningTests() {
-    static const bool running = LaunchEnvironment{processVariable, {}}.isRunningTests();
-    return running;
-}
-
 }  // namespace quillmere

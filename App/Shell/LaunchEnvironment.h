@@ -29,8 +29,6 @@ struct LaunchEnvironment {
     bool launchedAsLoginItem() const;
 
     static LaunchEnvironment process(int argc, const char* const* argv);
-    // isRunningTests of this process's environment, read once and kept.
-    static bool processIsRunningTests();
 };
 
 }  // namespace quillmere

@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+#include "App/Desktop/DesktopSection.h"
+
 namespace quillmere {
 
 namespace {
@@ -22,20 +24,6 @@ MenuEntry item(std::string title, std::string action, std::string key = {},
 }
 
 }  // namespace
-
-std::vector<ShortcutSection> shortcutSections(bool hasBattery) {
-    return {
-        {"overview", "Overview"},
-        {"cpu", "CPU"},
-        {"gpu", "GPU & Neural Engine"},
-        {"memory", "Memory"},
-        {"disk", "Disk"},
-        {"network", "Network"},
-        {"sensors", "Sensors"},
-        {"battery", hasBattery ? "Battery & Power" : "Power"},
-        {"processes", "Processes"},
-    };
-}
 
 MainMenuDescription makeMainMenu(const MainMenuActions& actions, bool hasBattery) {
     MainMenuDescription menu;
@@ -73,9 +61,10 @@ MainMenuDescription makeMainMenu(const MainMenuActions& actions, bool hasBattery
     view.entries.push_back(std::move(withDebug));
     view.entries.push_back(MenuEntry::line());
     int n = 1;
-    for (auto& section : shortcutSections(hasBattery)) {
-        MenuEntry entry = item(std::move(section.title), actions.section, std::to_string(n++));
-        entry.representedObject = std::move(section.rawValue);
+    for (const DesktopSection section : shortcutSections()) {
+        MenuEntry entry = item(std::string(displayTitle(section, hasBattery)), actions.section,
+                               std::to_string(n++));
+        entry.representedObject = std::string(rawValue(section));
         view.entries.push_back(std::move(entry));
     }
     view.entries.push_back(MenuEntry::line());

@@ -63,14 +63,9 @@ struct MainMenuActions {
     std::optional<std::string> checkForUpdates;
 };
 
-// The sections the View menu opens with Ctrl+1 to Ctrl+9, in sidebar order:
-// title and raw value. The battery section reads "Power" without a battery.
-struct ShortcutSection {
-    std::string rawValue;
-    std::string title;
-};
-std::vector<ShortcutSection> shortcutSections(bool hasBattery);
-
+// The View menu opens the sidebar's shortcut sections with Ctrl+1 to Ctrl+9,
+// titled as the sidebar titles them ("Power" for the battery section without a
+// battery).
 MainMenuDescription makeMainMenu(const MainMenuActions& actions, bool hasBattery);
 
 // "Ctrl+,", "Ctrl+Alt+K", "Ctrl+Shift+Z"; empty without a key.

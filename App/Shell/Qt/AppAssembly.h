@@ -6,8 +6,6 @@
 #include "App/Shell/AppDelegate.h"
 #include "App/Shell/MainMenu.h"
 
-class QApplication;
-
 namespace quillmere {
 
 class ActivationPolicyController;
@@ -29,7 +27,6 @@ class LinuxSystemEvents;
 class MainAppLoginItem;
 class MenuBarSettings;
 class QtMainExecutor;
-class SingleInstance;
 class SystemConditionsMonitor;
 class SystemInsightNotifier;
 struct ModuleModels;
