@@ -54,7 +54,7 @@ void MetricsEndpoint::start() {
     connections_.clear();
     answering_.clear();
     try {
-        listener_ = makeListener_(events());
+        listener_ = makeListener_(events(port));
     } catch (const std::exception& error) {
         fail(std::string("The endpoint could not start: ") + error.what());
         return;
@@ -76,11 +76,10 @@ void MetricsEndpoint::stop() {
     isListening_.set(false);
 }
 
-LoopbackListener::Events MetricsEndpoint::events() {
+LoopbackListener::Events MetricsEndpoint::events(std::uint16_t port) {
     std::weak_ptr<MetricsEndpoint> weak = weak_from_this();
     auto main = main_;
     const std::uint64_t generation = generation_;
-    const std::uint16_t port = listeningPort(settings_->endpointPort());
     // Runs `work` on the main executor if the endpoint and this listener are
     // still there.
     auto onMain = [weak, main, generation](auto work) {

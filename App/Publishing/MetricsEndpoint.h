@@ -3,7 +3,6 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -92,7 +91,8 @@ public:
 private:
     using ConnectionID = LoopbackListener::ConnectionID;
 
-    LoopbackListener::Events events();
+    // `port` is the one asked for, which a failure to bind names.
+    LoopbackListener::Events events(std::uint16_t port);
     void ready(std::uint16_t port);
     void failed(const LoopbackListener::Failure& failure, std::uint16_t port);
     void fail(const std::string& message);

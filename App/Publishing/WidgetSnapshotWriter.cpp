@@ -176,8 +176,7 @@ void WidgetSnapshotWriter::stopLoop() {
 }
 
 void WidgetSnapshotWriter::seedTrendIfNeeded(std::function<void()> done) {
-    if (!trend_.cpu.empty() || !trend_.memory.empty() || !trend_.network.empty() ||
-        !trend_.power.empty() || !seed_) {
+    if (!trend_.isEmpty() || !seed_) {
         done();
         return;
     }
@@ -185,8 +184,7 @@ void WidgetSnapshotWriter::seedTrendIfNeeded(std::function<void()> done) {
     seed_([weak, done = std::move(done)](TrendSamples seeded) {
         if (auto self = weak.lock()) {
             // Ticks that ran meanwhile win over the seed.
-            if (self->trend_.cpu.empty() && self->trend_.memory.empty() &&
-                self->trend_.network.empty() && self->trend_.power.empty()) {
+            if (self->trend_.isEmpty()) {
                 self->trend_ = std::move(seeded);
             }
         }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -12,6 +11,7 @@
 #include "App/Publishing/TrendSamples.h"
 #include "App/Publishing/WidgetPresence.h"
 #include "App/Recording/SystemEvents.h"
+#include "Core/Duration.h"
 #include "Integration/WidgetDisplay.h"
 #include "Integration/WidgetReloadBudget.h"
 #include "Integration/WidgetSnapshotStore.h"
@@ -38,8 +38,6 @@ namespace quillmere {
 // Main thread only.
 class WidgetSnapshotWriter : public std::enable_shared_from_this<WidgetSnapshotWriter> {
 public:
-    using Duration = std::chrono::nanoseconds;
-
     struct Timing {
         Duration interval;               // pause between ticks; sampling interval
         Duration timeout;                // wait for fresh readings

@@ -24,7 +24,6 @@
 #include <fstream>
 #include <future>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -34,6 +33,7 @@
 #include "App/Shell/InMemoryUserDefaults.h"
 #include "Integration/PrometheusEncoder.h"
 #include "Platform/AsioLoopbackListener.h"
+#include "Platform/ProcessStat.h"
 #include "tests/Publishing/LoopbackClient.h"
 #include "tests/Publishing/PublishingHarness.h"
 
@@ -194,15 +194,12 @@ std::uint16_t freePort() {
 double processCPU(pid_t pid) {
     std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
     std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    std::istringstream fields(text.substr(text.rfind(')') + 2));
-    std::string field;
-    double ticks = 0;
-    for (int i = 3; i <= 15 && fields >> field; ++i) {
-        if (i == 14 || i == 15) {
-            ticks += std::stod(field);
-        }
+    const auto stat = ProcessStat::parse(text);
+    if (!stat) {
+        return 0;
     }
-    return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+    return static_cast<double>(stat->userTicks + stat->systemTicks) /
+           static_cast<double>(ClockTicks::perSecond());
 }
 
 void BM_ReferenceScrape(benchmark::State& state) {

@@ -5,7 +5,6 @@
 #include <QDBusPendingCall>
 #include <QDBusPendingCallWatcher>
 #include <QEventLoop>
-#include <QTimer>
 
 #include <cstdio>
 #include <optional>
