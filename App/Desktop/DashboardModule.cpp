@@ -1,6 +1,5 @@
 #include "App/Desktop/DashboardModule.h"
 
-#include <cstdint>
 #include <string>
 #include <nlohmann/json.hpp>
 
@@ -14,27 +13,25 @@ struct ModuleRow {
     std::string_view raw;
     std::string_view title;
     std::string_view symbol;
+    DesktopSection section;  // the page the tile opens
+    Theme::Metric metric;
 };
 
 // Indexed by the module's ordinal.
 constexpr std::array<ModuleRow, 11> moduleRows{{
-    {"cpu", "CPU", "cpu"},
-    {"memory", "Memory", "memorychip"},
-    {"network", "Network", "network"},
-    {"battery", "Battery", "battery.100percent"},
-    {"gpu", "GPU", "cube.transparent"},
-    {"sensors", "Sensors", "thermometer.medium"},
-    {"power", "Power", "battery.100percent"},
-    {"insights", "Insights", "lightbulb"},
-    {"processes", "Top Processes", "list.bullet.rectangle"},
-    {"cores", "Cores", "square.split.bottomrightquarter"},
-    {"disk", "Disk", "internaldrive"},
+    {"cpu", "CPU", "cpu", DesktopSection::cpu, Theme::Metric::cpu},
+    {"memory", "Memory", "memorychip", DesktopSection::memory, Theme::Metric::memory},
+    {"network", "Network", "network", DesktopSection::network, Theme::Metric::network},
+    {"battery", "Battery", "battery.100percent", DesktopSection::battery, Theme::Metric::power},
+    {"gpu", "GPU", "cube.transparent", DesktopSection::gpu, Theme::Metric::gpu},
+    {"sensors", "Sensors", "thermometer.medium", DesktopSection::sensors, Theme::Metric::sensors},
+    {"power", "Power", "battery.100percent", DesktopSection::battery, Theme::Metric::power},
+    {"insights", "Insights", "lightbulb", DesktopSection::insights, Theme::Metric::cpu},
+    {"processes", "Top Processes", "list.bullet.rectangle", DesktopSection::processes,
+     Theme::Metric::cpu},
+    {"cores", "Cores", "square.split.bottomrightquarter", DesktopSection::cpu, Theme::Metric::cpu},
+    {"disk", "Disk", "internaldrive", DesktopSection::disk, Theme::Metric::disk},
 }};
-
-// One byte per module, in module order: a DesktopSection ordinal and a
-// Theme::Metric ordinal.
-constexpr std::array<std::uint8_t, 11> sectionTable{1, 3, 5, 7, 2, 6, 7, 10, 8, 1, 4};
-constexpr std::array<std::uint8_t, 11> metricTable{0, 2, 3, 4, 1, 5, 4, 0, 0, 0, 6};
 
 std::size_t ordinal(DashboardModule module) {
     return static_cast<std::size_t>(module);
@@ -64,11 +61,11 @@ std::string_view symbol(DashboardModule module) {
 }
 
 DesktopSection section(DashboardModule module) {
-    return static_cast<DesktopSection>(sectionTable.at(ordinal(module)));
+    return moduleRows.at(ordinal(module)).section;
 }
 
 Theme::Metric metric(DashboardModule module) {
-    return static_cast<Theme::Metric>(metricTable.at(ordinal(module)));
+    return moduleRows.at(ordinal(module)).metric;
 }
 
 nlohmann::json toJSON(DashboardModule module) {

@@ -166,17 +166,15 @@ void DesktopSession::setSelection(DesktopSection section) {
 }
 
 void DesktopSession::setVisible(bool visible) {
-    if (visible == isVisible_) {
+    if (!windowVisible_.set(visible)) {
         return;
     }
-    isVisible_ = visible;
-    windowVisible_.set(visible);
     clock_->setVisible(visible);
     updateLeases();
 }
 
 void DesktopSession::updateLeases() {
-    leases_.update(isVisible_, selection_.get(), overview_->visibleModules());
+    leases_.update(windowVisible_.get(), selection_.get(), overview_->visibleModules());
 }
 
 void DesktopSession::refreshFrame() {

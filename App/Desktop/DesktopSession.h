@@ -95,7 +95,7 @@ public:
     // From the window controller: a change only. A hidden session holds no
     // leases; its states stay bound and keep collecting dirty flags.
     void setVisible(bool visible);
-    bool isVisible() const { return isVisible_; }
+    bool isVisible() const { return windowVisible_.get(); }
     bool windowVisible() const { return windowVisible_.get(); }
 
     // The clock's frame work: refreshes the dirty states in table order.
@@ -199,7 +199,6 @@ private:
     Observers paletteObservers_;
     ObservableValue<std::string> processSearch_{std::string()};
     ObservableValue<bool> confirmsHistoryDelete_{false};
-    bool isVisible_ = false;
 };
 
 }  // namespace quillmere

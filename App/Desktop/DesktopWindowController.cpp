@@ -62,7 +62,7 @@ void DesktopWindowController::show(std::optional<DesktopSection> section) {
     if (section) {
         session_->setSelection(*section);
     }
-    window_->setTitle(std::string(displayTitle(session_->selection(), hasBattery_)));
+    retitle(session_->selection());
     if (services_->policy) {
         services_->policy->windowOpened(ActivationPolicyController::AppWindow::desktop);
     }

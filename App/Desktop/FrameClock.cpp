@@ -63,9 +63,7 @@ void FrameClock::setVisible(bool visible) {
 
 void FrameClock::markDirty() {
     gate_.isDirty = true;
-    if (link_ && link_->isPaused() != !gate_.isVisible) {
-        setPaused(!gate_.isVisible);
-    }
+    updateLink();
 }
 
 void FrameClock::tick() {

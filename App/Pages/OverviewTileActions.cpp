@@ -5,11 +5,7 @@
 namespace quillmere::OverviewTileActions {
 
 std::string sectionTitle(DashboardModule module, bool hasBattery) {
-    const DesktopSection target = section(module);
-    if (target == DesktopSection::battery && !hasBattery) {
-        return "Power";
-    }
-    return std::string(title(target));
+    return std::string(displayTitle(section(module), hasBattery));
 }
 
 std::string openTitle(DashboardModule module, bool hasBattery) {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "DesignSystem/ThemeStatus.h"
+
 namespace quillmere::OverviewTileContent {
 
 namespace {
@@ -9,20 +11,6 @@ namespace {
 std::vector<StatPair> first(const std::vector<StatPair>& stats, std::size_t count) {
     return {stats.begin(),
             stats.begin() + static_cast<std::ptrdiff_t>(std::min(count, stats.size()))};
-}
-
-std::string levelName(StatusLevel level) {
-    switch (level) {
-        case StatusLevel::normal:
-            return "Normal";
-        case StatusLevel::elevated:
-            return "Elevated";
-        case StatusLevel::high:
-            return "High";
-        case StatusLevel::critical:
-            return "Critical";
-    }
-    return "Normal";
 }
 
 }  // namespace
@@ -48,7 +36,7 @@ std::string spokenStatus(const ModuleSummary& summary) {
     if (summary.statusText) {
         return *summary.statusText;
     }
-    return levelName(summary.status.value_or(StatusLevel::normal));
+    return std::string(Theme::label(Theme::status(summary.status.value_or(StatusLevel::normal))));
 }
 
 std::optional<std::string> smallTileLastLine(const ModuleSummary& summary) {

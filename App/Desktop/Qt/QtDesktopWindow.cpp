@@ -34,7 +34,6 @@ QtDesktopWindow::QtDesktopWindow(const DesktopWindowSpec& spec, std::weak_ptr<De
             move(available.center() - QPoint(spec_.width / 2, spec_.height / 2));
         }
     }
-    placed_ = true;
 }
 
 QtDesktopWindow::~QtDesktopWindow() {
@@ -129,7 +128,7 @@ void QtDesktopWindow::visibilityChanged() {
 }
 
 void QtDesktopWindow::saveFrame() {
-    if (defaults_ && placed_) {
+    if (defaults_) {
         defaults_->setData(spec_.autosaveName, saveGeometry().toStdString());
     }
 }

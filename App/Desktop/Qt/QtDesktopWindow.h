@@ -59,7 +59,6 @@ private:
     DesktopRootView::PageFactory pages_;
     DesktopRootView::PaletteViewFactory paletteView_;
     TimerDisplayLinkSource links_;
-    bool placed_ = false;
 };
 
 // Makes QtDesktopWindow for the controller.
