@@ -174,18 +174,17 @@ std::shared_ptr<PopoverController> StatusBarController::makePopover(
     auto modelLease = [](std::shared_ptr<ItemModel> model, Duration every) -> Provider {
         return [model = std::move(model), every] { return model->lease(every); };
     };
-    const Provider processes = [model = models_.processes] {
-        return FeedSamplingLease::wrapping(model->feed().lease(seconds(3)));
+    auto feedLease = [](auto model, Duration every) -> Provider {
+        return [model = std::move(model), every] {
+            return FeedSamplingLease::wrapping(model->feed().lease(every));
+        };
     };
+    const Provider processes = feedLease(models_.processes, seconds(3));
     if (!module) {
         // The compact popover samples CPU and memory themselves, not the
         // compact item's model.
-        leases.push_back([model = models_.cpu] {
-            return FeedSamplingLease::wrapping(model->feed().lease(seconds(1)));
-        });
-        leases.push_back([model = models_.memory] {
-            return FeedSamplingLease::wrapping(model->feed().lease(seconds(1)));
-        });
+        leases.push_back(feedLease(models_.cpu, seconds(1)));
+        leases.push_back(feedLease(models_.memory, seconds(1)));
         leases.push_back(processes);
     } else {
         switch (*module) {

@@ -145,7 +145,6 @@ public:
     bool probing() const { return probing_; }
     bool fallbackDismissed() const { return fallbackDismissed_; }
     const std::set<std::int32_t>& clippingApps() const { return clippingApps_; }
-    bool isScreenSaverRunning() const { return isScreenSaverRunning_; }
     bool hasPendingClippingCheck() const;
 
 private:

@@ -51,7 +51,6 @@ public:
     bool paused() const { return paused_; }
     bool stopped() const { return stopped_; }
     bool holdsLease() const { return lease_ != nullptr; }
-    const std::optional<ItemContent>& displayed() const { return displayed_; }
 
     void setDelegate(std::weak_ptr<StatusItemControllerDelegate> delegate) {
         delegate_ = std::move(delegate);

@@ -89,22 +89,21 @@ void DBusMenuExporter::setMenu(std::vector<DBusMenuNode> entries) {
     entries_.emplace(0, std::move(root));
     nextId_ = 1;
     for (DBusMenuNode& node : entries) {
-        const int id = add(0, node);
+        const int id = add(node);
         entries_[0].children.push_back(id);
     }
     ++revision_;
     emit LayoutUpdated(revision_, 0);
 }
 
-int DBusMenuExporter::add(int parent, DBusMenuNode& node) {
+int DBusMenuExporter::add(DBusMenuNode& node) {
     const int id = nextId_++;
     Entry entry;
-    entry.parent = parent;
     entry.properties = propertiesOf(node);
     entry.action = std::move(node.action);
     entries_.emplace(id, std::move(entry));
     for (DBusMenuNode& child : node.children) {
-        const int childId = add(id, child);
+        const int childId = add(child);
         entries_[id].children.push_back(childId);
     }
     return id;

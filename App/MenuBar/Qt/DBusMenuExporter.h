@@ -90,13 +90,12 @@ Q_SIGNALS:
 
 private:
     struct Entry {
-        int parent = 0;
         QVariantMap properties;
         std::vector<int> children;
         std::function<void()> action;
     };
 
-    int add(int parent, DBusMenuNode& node);
+    int add(DBusMenuNode& node);
     DBusMenuLayoutItem layoutOf(int id, int depth, const QStringList& names) const;
     static QVariantMap filtered(const QVariantMap& properties, const QStringList& names);
     bool runEvent(int id, const QString& eventId);

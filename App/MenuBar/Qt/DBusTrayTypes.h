@@ -20,6 +20,8 @@ struct DBusPixmap {
     int width = 0;
     int height = 0;
     QByteArray bytes;
+
+    friend bool operator==(const DBusPixmap&, const DBusPixmap&) = default;
 };
 using DBusPixmapList = QList<DBusPixmap>;
 

@@ -50,13 +50,7 @@ void SniStatusItem::setImage(const ItemImage& image) {
     if (!image.image2x.isNull()) {
         pixmaps.append(toDBusPixmap(image.image2x));
     }
-    const bool same = pixmaps.size() == pixmaps_.size() &&
-                      std::equal(pixmaps.begin(), pixmaps.end(), pixmaps_.begin(),
-                                 [](const DBusPixmap& a, const DBusPixmap& b) {
-                                     return a.width == b.width && a.height == b.height &&
-                                            a.bytes == b.bytes;
-                                 });
-    if (same) {
+    if (pixmaps == pixmaps_) {
         return;
     }
     pixmaps_ = std::move(pixmaps);

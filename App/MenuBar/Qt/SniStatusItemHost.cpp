@@ -4,7 +4,6 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QMenu>
-#include <QMetaObject>
 #include <QPalette>
 #include <QTimer>
 

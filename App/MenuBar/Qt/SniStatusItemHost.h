@@ -13,7 +13,6 @@
 #include "App/MenuBar/StatusItemPresentation.h"
 #include "App/MenuBar/Qt/DBusMenuExporter.h"
 #include "App/MenuBar/Qt/SniStatusItem.h"
-#include "App/MenuBar/Qt/ComposedRenderer.h"
 #include "App/MenuBar/Qt/StatusItemRenderer.h"
 
 class QMenu;

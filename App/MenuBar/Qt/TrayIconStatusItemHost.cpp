@@ -11,7 +11,7 @@
 namespace quillmere {
 
 TrayIconStatusItemHost::TrayIconStatusItemHost(const StatusItemIdentity& identity, QColor panelInk)
-    : identity_(identity), panelInk_(std::move(panelInk)) {
+    : panelInk_(std::move(panelInk)) {
     icon_.setToolTip(QString::fromStdString(identity.title));
     QObject::connect(&icon_, &QSystemTrayIcon::activated, &icon_,
                      [this](QSystemTrayIcon::ActivationReason reason) { activated(reason); });

@@ -43,7 +43,6 @@ private:
     void activated(QSystemTrayIcon::ActivationReason reason);
     void rebuildMenu();
 
-    StatusItemIdentity identity_;
     QColor panelInk_;
     std::weak_ptr<Events> events_;
     std::unique_ptr<StatusItemRenderer> renderer_;
