@@ -2,6 +2,8 @@
 
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "Core/DisplayValue.h"
 #include "Core/StatusLevel.h"
@@ -17,6 +19,7 @@ struct ModuleSummary {
     std::optional<StatusLevel> status;
     std::optional<std::string> statusText;
     std::optional<std::string> unavailableReason;
+    std::vector<std::pair<std::string, std::string>> stats;  // label, value
 };
 
 }  // namespace quillmere
