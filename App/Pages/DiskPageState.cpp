@@ -315,13 +315,18 @@ ChartSpec DiskPageState::chartSpec(const ModuleModels& models, Theme::ChartPalet
 }
 
 ChartSpec DiskPageState::chartSpec(const DiskModels& models, Theme::ChartPalette palette) {
+    const auto& feed = models.disk->feed();
+    return chartSpec(feed.history(0), feed.history(1), palette);
+}
+
+ChartSpec DiskPageState::chartSpec(const MetricRingBuffer& read, const MetricRingBuffer& write,
+                                   Theme::ChartPalette palette) {
     const DynamicColor hue = Theme::hue(palette, Theme::Metric::disk);
     const DynamicColor faded = withOpacity(hue, Theme::Chart::secondaryOpacity);
-    const auto& feed = models.disk->feed();
     ChartSpec spec;
     spec.series = {
-        {&feed.history(0), hue, true, std::nullopt, std::nullopt},
-        {&feed.history(1), faded, false,
+        {&read, hue, true, std::nullopt, std::nullopt},
+        {&write, faded, false,
          std::vector<double>(Theme::Stroke::dash.begin(), Theme::Stroke::dash.end()), "Write"},
     };
     spec.scale = LiveChart::Scale::automaticScale();

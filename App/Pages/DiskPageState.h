@@ -92,6 +92,8 @@ struct DiskPageState {
     // Read (solid, primary) and write (faded, dashed) bytes per second.
     static ChartSpec chartSpec(const ModuleModels& models, Theme::ChartPalette palette);
     static ChartSpec chartSpec(const DiskModels& models, Theme::ChartPalette palette);
+    static ChartSpec chartSpec(const MetricRingBuffer& read, const MetricRingBuffer& write,
+                               Theme::ChartPalette palette);
 
     // "apfs" reads "APFS", "hfs" "Mac OS Extended"...; other names upper-cased.
     static std::string formatName(std::string_view fileSystem);
