@@ -322,6 +322,7 @@ QWidget* column(const std::vector<QWidget*>& blocks, QWidget* parent) {
     for (QWidget* block : blocks) {
         stack->addWidget(block);
     }
+    stack->addStretch(1);  // in a card stretched to its neighbour's height, the blocks stay on top
     return widget;
 }
 
