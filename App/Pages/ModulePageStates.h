@@ -9,6 +9,8 @@
 #include "App/MenuBar/FeedModel.h"
 #include "App/MenuBar/MemoryModel.h"
 #include "App/MenuBar/NetworkModel.h"
+#include "App/Pages/DiskPageState.h"
+#include "App/Pages/FeedState.h"
 #include "Core/StatusLevel.h"
 #include "Providers/CPUClusterProvider.h"
 #include "Providers/GPUProvider.h"
@@ -21,18 +23,6 @@ namespace quillmere {
 // The plain values the module pages draw, copied from the models on a frame
 // of the desktop window's clock (the pages never read a model directly, so a
 // reading between two frames costs nothing).
-
-// One feed model's state.
-template <class Sample>
-struct FeedState {
-    std::optional<Sample> sample;
-    std::optional<std::string> unavailableReason;
-
-    FeedState() = default;
-    template <class Provider>
-    explicit FeedState(const FeedModel<Provider>& model)
-        : sample(model.sample()), unavailableReason(model.unavailableReason()) {}
-};
 
 struct CPUPageState {
     std::optional<CPULoad> load;
@@ -69,15 +59,6 @@ struct BatteryPageState {
 struct NetworkPageState {
     std::optional<NetworkRates> rates;
     std::optional<std::string> unavailableReason;
-};
-
-struct DiskPageState {
-    FeedState<DiskSample> disk;
-    FeedState<ImportantCapacitySample> available;
-
-    DiskPageState() = default;
-    explicit DiskPageState(const DiskModels& models)
-        : disk(*models.disk), available(*models.available) {}
 };
 
 struct GPUPageState {

@@ -13,6 +13,7 @@
 #include "App/Desktop/Qt/DesktopRootView.h"
 #include "App/Desktop/Qt/DesktopSidebar.h"
 #include "App/Desktop/Qt/PlaceholderPage.h"
+#include "App/Pages/Qt/DiskPage.h"
 #include "App/Desktop/Qt/QtDesktopWindow.h"
 #include "App/Desktop/Qt/TimerDisplayLink.h"
 #include "DesignSystem/Qt/ViewEnvironmentProperty.h"
@@ -50,11 +51,17 @@ TEST(DesktopRootViewTests, EverySectionShowsOnlyItsPage) {
     for (DesktopSection section : allDesktopSections) {
         SCOPED_TRACE(std::string(rawValue(section)));
         f.session->setSelection(section);
+        EXPECT_TRUE(f.root->sidebar()->itemFor(section)->isSelected());
         const auto pages = f.root->findChildren<PlaceholderPage*>();
+        if (section == DesktopSection::disk) {
+            EXPECT_TRUE(pages.empty()) << "the old page is gone";
+            EXPECT_TRUE(qobject_cast<DiskPage*>(f.root->page()));
+            continue;
+        }
+        EXPECT_TRUE(f.root->findChildren<DiskPage*>().empty()) << "the old page is gone";
         ASSERT_EQ(pages.size(), 1) << "the old page is gone";
         EXPECT_EQ(pages.front(), f.root->page());
         EXPECT_EQ(pages.front()->section(), section);
-        EXPECT_TRUE(f.root->sidebar()->itemFor(section)->isSelected());
     }
 }
 

@@ -13,6 +13,7 @@
 #include "App/Desktop/DesktopSession.h"
 #include "App/Desktop/Qt/DesktopSidebar.h"
 #include "App/Desktop/Qt/PlaceholderPage.h"
+#include "App/Pages/Qt/DiskPage.h"
 #include "App/Recording/HistoryController.h"
 #include "App/Shell/AppSettings.h"
 #include "DesignSystem/Qt/QtColor.h"
@@ -53,7 +54,10 @@ constexpr const char* deleteMessage =
 
 }  // namespace
 
-QWidget* DesktopRootView::defaultPage(DesktopSection section, DesktopSession&, QWidget* parent) {
+QWidget* DesktopRootView::defaultPage(DesktopSection section, DesktopSession& session, QWidget* parent) {
+    if (section == DesktopSection::disk) {
+        return new DiskPage(session, parent);
+    }
     return new PlaceholderPage(section, parent);
 }
 

@@ -54,6 +54,7 @@ InlineNotice::InlineNotice(std::string text, std::string symbol, std::optional<s
     palette.setColor(QPalette::WindowText, PopoverText::color(PopoverText::Tone::secondary));
     words->setPalette(palette);
     label->addWidget(words, 1);
+    label->addStretch(0);  // past its widest, the text stays at the leading edge
     row->addLayout(label, 1);
     if (ModulePageLayout::inlineNoticeHasButton(actionTitle.has_value(), static_cast<bool>(action))) {
         button_ = new QPushButton(PopoverText::text(*actionTitle), this);

@@ -1,0 +1,165 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "App/Desktop/Qt/InlineNotice.h"
+#include "App/Desktop/Qt/ModulePage.h"
+#include "App/Desktop/Qt/PageCard.h"
+#include "App/MenuBar/Qt/TextLine.h"
+#include "App/MenuBar/Qt/UnavailableNotice.h"
+#include "App/Pages/Qt/DiskPage.h"
+#include "tests/PagesViews/DiskPageFixtures.h"
+
+namespace quillmere {
+namespace {
+
+struct Rendered {
+    std::unique_ptr<QWidget> host;
+    ModulePage* page = nullptr;
+
+    std::vector<std::string> cardTitles() const {
+        std::vector<std::string> titles;
+        for (auto* card : page->findChildren<PageCard*>()) {
+            titles.push_back(card->accessibleName().toStdString());
+        }
+        return titles;
+    }
+    std::vector<std::string> texts() const {
+        std::vector<std::string> out;
+        for (auto* line : page->findChildren<TextLine*>()) {
+            out.push_back(line->text());
+        }
+        return out;
+    }
+    bool hasText(const std::string& text) const {
+        const auto all = texts();
+        return std::find(all.begin(), all.end(), text) != all.end();
+    }
+    bool hasCard(const std::string& title) const {
+        const auto all = cardTitles();
+        return std::find(all.begin(), all.end(), title) != all.end();
+    }
+};
+
+Rendered render(const DiskPageState& state, const ProcessesPageState& processes) {
+    Rendered r;
+    r.host = std::make_unique<QWidget>();
+    r.host->resize(1000, 1200);
+    auto* layout = new QVBoxLayout(r.host.get());
+    r.page = DiskPage::makePage(state, processes,
+                                fixtures::diskChart(Theme::ChartPalette::standard), 3, {},
+                                r.host.get());
+    layout->addWidget(r.page);
+    return r;
+}
+
+ProcessesPageState busy(int count) {
+    ProcessesPageState state = fixtures::busyProcesses();
+    state.rows.resize(static_cast<std::size_t>(count));
+    return state;
+}
+
+TEST(DiskPageTests, CardsFollowWhatTheSampleHolds) {
+    struct Case {
+        const char* label;
+        DiskPageState state;
+        bool chart;
+        bool drives;
+        bool volumeList;
+    };
+    DiskPageState noRates = fixtures::laptopDisk();
+    noRates.disk.sample->io.reset();
+    noRates.disk.sample->ioUnavailableReason = "no counters";
+    DiskPageState noVolumes = fixtures::laptopDisk();
+    noVolumes.disk.sample->volumes.clear();
+    noVolumes.disk.sample->volumesUnavailableReason = "mounts unreadable";
+    const Case cases[] = {
+        {"laptop: two drives and an image", fixtures::laptopDisk(), true, true, true},
+        {"one drive: no Drives card", fixtures::virtualMachineDisk(), true, false, true},
+        {"rates unavailable: no chart, no drives", noRates, false, false, true},
+        {"volumes unavailable: no volume list", noVolumes, true, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const Rendered r = render(c.state, fixtures::busyProcesses());
+        EXPECT_EQ(r.page->chartCard() != nullptr, c.chart);
+        EXPECT_TRUE(r.hasCard("Volumes"));
+        EXPECT_TRUE(r.hasCard("Top Processes"));
+        EXPECT_EQ(r.hasCard("Drives"), c.drives);
+        EXPECT_EQ(r.hasCard("Volume List"), c.volumeList);
+    }
+}
+
+TEST(DiskPageTests, RatesNoticeAndVolumeReasonAreShownWhereTheirDataWouldBe) {
+    DiskPageState state = fixtures::laptopDisk();
+    state.disk.sample->io.reset();
+    state.disk.sample->ioUnavailableReason = "no counters";
+    state.disk.sample->volumesUnavailableReason = "mounts unreadable";
+    const Rendered r = render(state, fixtures::busyProcesses());
+    bool ratesNotice = false;
+    for (auto* notice : r.page->findChildren<InlineNotice*>()) {
+        for (auto* label : notice->findChildren<QLabel*>()) {
+            ratesNotice |= label->text() == "Read and write rates are unavailable: no counters";
+        }
+    }
+    EXPECT_TRUE(ratesNotice);
+    EXPECT_EQ(r.page->findChildren<UnavailableNotice*>().size(), 1);
+}
+
+TEST(DiskPageTests, TheDiskImageLineOnlyComesWithTheDrivesCard) {
+    const Rendered laptop = render(fixtures::laptopDisk(), fixtures::busyProcesses());
+    EXPECT_TRUE(laptop.hasText("Disk Images"));
+    EXPECT_TRUE(laptop.hasText("1 mounted"));
+    EXPECT_TRUE(laptop.hasText("Not in totals"));
+    DiskPageState oneDrive = fixtures::laptopDisk();
+    oneDrive.disk.sample->io->drives.erase(oneDrive.disk.sample->io->drives.begin() + 1);
+    EXPECT_FALSE(render(oneDrive, fixtures::busyProcesses()).hasText("Disk Images"));
+}
+
+TEST(DiskPageTests, TheProcessTableIsAlwaysFiveRowsTall) {
+    struct Case {
+        const char* label;
+        ProcessesPageState processes;
+        std::vector<std::string> shown;
+        std::vector<std::string> hidden;
+        int blanks;
+    };
+    ProcessesPageState loadedIdle;
+    loadedIdle.isLoaded = true;
+    const Case cases[] = {
+        {"before the first listing", ProcessesPageState{}, {"Reading processes\u2026"}, {}, 4},
+        {"loaded, nothing busy", loadedIdle, {"No disk activity"}, {}, 4},
+        {"three busy", busy(3), {"Firefox", "Visual Studio Code"}, {"No disk activity"}, 2},
+        {"seven rows, six busy", busy(7), {"Firefox", "systemd-journald"}, {"rsync", "idle"}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const Rendered r = render(fixtures::laptopDisk(), c.processes);
+        for (const auto& text : c.shown) {
+            EXPECT_TRUE(r.hasText(text)) << text;
+        }
+        for (const auto& text : c.hidden) {
+            EXPECT_FALSE(r.hasText(text)) << text;
+        }
+        const auto all = r.texts();
+        EXPECT_EQ(std::count(all.begin(), all.end(), std::string(" ")), c.blanks);
+    }
+}
+
+TEST(DiskPageTests, AnUnavailableFeedShowsOnlyItsReason) {
+    DiskPageState state;
+    state.disk.unavailableReason = "Disk statistics are not available.";
+    const Rendered r = render(state, fixtures::busyProcesses());
+    EXPECT_FALSE(r.page->chartCard());
+    EXPECT_FALSE(r.hasCard("Volumes"));
+    EXPECT_FALSE(r.hasCard("Top Processes"));
+}
+
+}  // namespace
+}  // namespace quillmere
