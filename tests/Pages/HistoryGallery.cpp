@@ -4,6 +4,7 @@
 
 #include "App/Pages/HistoryChartGroup.h"
 #include "App/Pages/HistoryPageModel.h"
+#include "App/Pages/Qt/EventStrip.h"
 #include "App/Pages/Qt/HistoryChartCard.h"
 #include "tests/SupportQt/Gallery.h"
 
@@ -87,6 +88,38 @@ const gallery::Registration thermalCard{"History", "chart-thermal-axis", [](cons
 }};
 const gallery::Registration emptyCard{"History", "chart-empty", [](const gallery::Context&) {
     return gallery::Subject{card("gpu", false, {})};
+}};
+
+}  // namespace
+}  // namespace quillmere
+
+namespace quillmere {
+namespace {
+
+HistoryEvent at(EventKind kind, double hour, std::optional<double> hours = std::nullopt) {
+    HistoryEvent e;
+    e.kind = kind;
+    e.start = end - 86400 + hour * 3600;
+    if (hours) {
+        e.end = e.start + *hours * 3600;
+    }
+    return e;
+}
+
+std::unique_ptr<QWidget> strip(std::vector<HistoryEvent> events) {
+    auto view = std::make_unique<EventStrip>(std::move(events), domain());
+    view->resize(640, static_cast<int>(EventStrip::height));
+    return view;
+}
+
+const gallery::Registration dayStrip{"History", "event-strip", [](const gallery::Context&) {
+    return gallery::Subject{strip({at(EventKind::chargerUnplugged, 1.5), at(EventKind::sleep, 2.1),
+                                   at(EventKind::wake, 9), at(EventKind::anomaly, 12, 0.5),
+                                   at(EventKind::thermalThrottle, 15, 0.66),
+                                   at(EventKind::lowPowerOn, 19), at(EventKind::chargerPlugged, 21)})};
+}};
+const gallery::Registration emptyStrip{"History", "event-strip-empty", [](const gallery::Context&) {
+    return gallery::Subject{strip({})};
 }};
 
 }  // namespace
