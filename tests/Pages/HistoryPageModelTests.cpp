@@ -11,6 +11,7 @@
 #include "Store/HistoryJanitor.h"
 #include "Store/HistoryLocation.h"
 #include "Store/HistoryReader.h"
+#include "Store/HistoryRecorder.h"
 #include "Store/HistorySchema.h"
 #include "tests/Store/StoreTestSupport.h"
 #include "tests/Support/SchedulerHarness.h"
@@ -38,6 +39,21 @@ protected:
         d.timerFactory = timers;
         d.loopQueue = executor;
         d.eraseQueue = executor;
+        d.makeRecorder = [this](std::vector<SeriesKey>, HistoryLocation where,
+                                std::shared_ptr<const SamplingTimerFactory>) {
+            std::vector<SeriesKey> keys;
+            for (const auto& group : HistoryChartGroup::groups(true)) {
+                for (const auto& line : group.lines) {
+                    keys.push_back(line.key);
+                }
+            }
+            HistoryRecorder::Environment environment;
+            environment.executor = executor;
+            environment.clockChanges = std::make_shared<testing::FakeClockChanges>();
+            environment.boot = "test-boot";
+            return HistoryRecorder::make(std::move(keys), std::move(where), clock,
+                                         [this] { return monotonic; }, timers, environment);
+        };
         controller = HistoryController::make(std::move(d));
         model = makeModel(true);
     }
@@ -94,6 +110,7 @@ protected:
     std::shared_ptr<HistoryPageModel> model;
     std::shared_ptr<HistoryPageModel::Task> task;
     double wallNow = now;
+    std::uint64_t monotonic = 1'000'000'000'000;
 };
 
 TEST_F(HistoryPageModelTest, ANewModelShowsTheLastHourUnloaded) {
@@ -234,6 +251,43 @@ TEST_F(HistoryPageModelTest, ProcessSummariesInstallOnlyForTheWindowStillInFocus
     EXPECT_TRUE(model->processesLoaded());
     EXPECT_EQ(model->processSummaryWindow(), (WallWindow{1699999020, 1699999080}));
     EXPECT_NE(model->processSummary().minutes, 0);
+}
+
+TEST_F(HistoryPageModelTest, ShortRangesReadTheRecorderAndReloadTwoSecondsAfterAChange) {
+    controller->start();
+    executor->runUntilIdle();
+    auto recorder = controller->recorder();
+    ASSERT_TRUE(recorder);
+    const auto handle = recorder->handle({"cpu", "total", "", "fraction", 0.0001});
+    ASSERT_TRUE(handle);
+    recorder->record({{*handle, 0.25f}}, monotonic);
+    executor->runUntilIdle();
+
+    model->setRange(HistoryRange::fiveMinutes);
+    load();
+    ASSERT_EQ(line("cpu").points.size(), 1u);
+    EXPECT_FALSE(task->isFinished()) << "a live load waits for the recorder's changes";
+
+    int reloads = 0;
+    auto token = model->chartsObservers().add(WeakObserver::of(model, [&](HistoryPageModel&) {
+        ++reloads;
+    }));
+    monotonic += 1'000'000'000;
+    clock->advance(1);
+    wallNow += 1;
+    recorder->record({{*handle, 0.5f}}, monotonic);
+    executor->runUntilIdle();
+    EXPECT_EQ(reloads, 0) << "nothing before the delay";
+    executor->advance(std::chrono::milliseconds(1999));
+    EXPECT_EQ(reloads, 0);
+    executor->advance(std::chrono::milliseconds(1));
+    EXPECT_EQ(reloads, 1);
+    EXPECT_EQ(line("cpu").points.size(), 2u);
+
+    task->cancel();
+    recorder->record({{*handle, 0.75f}}, monotonic + 1'000'000'000);
+    executor->advance(std::chrono::seconds(5));
+    EXPECT_EQ(reloads, 1) << "a cancelled load reloads no more";
 }
 
 TEST(HistoryProcessWindowTests, WindowsOfEachFocus) {
