@@ -1,0 +1,309 @@
+#include "App/Pages/Qt/HistoryChartCard.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <cmath>
+#include <ctime>
+
+#include "DesignSystem/Qt/QtColor.h"
+#include "DesignSystem/Qt/Typography.h"
+#include "DesignSystem/Surface.h"
+#include "DesignSystem/SystemColors.h"
+#include "DesignSystem/Theme.h"
+#include "DesignSystem/ThemeStatus.h"
+
+namespace quillmere {
+
+namespace {
+
+constexpr double headerHeight = 22;
+constexpr double spacing = 8;
+constexpr double axisLabelHeight = 14;
+constexpr double emptyHeight = 44;
+constexpr double valueLabelWidth = 64;
+
+QColor withAlpha(QColor color, double alpha) {
+    color.setAlphaF(static_cast<float>(color.alphaF() * alpha));
+    return color;
+}
+
+QColor secondary() { return toQColor(DynamicColor::system(&SystemColors::secondaryLabel)); }
+
+QString hourMinute(double seconds) {
+    const auto t = static_cast<std::time_t>(seconds);
+    std::tm local{};
+    localtime_r(&t, &local);
+    char text[16];
+    std::strftime(text, sizeof text, "%H:%M", &local);
+    return QString::fromLatin1(text);
+}
+
+}  // namespace
+
+HistoryChartCard::HistoryChartCard(HistoryChartData chart, DateSpan domain,
+                                   std::vector<DateSpan> bands, std::vector<Threshold> thresholds,
+                                   bool showsTimeAxis, double chartHeight,
+                                   Theme::ChartPalette palette, QWidget* parent)
+    : QWidget(parent),
+      chart_(std::move(chart)),
+      domain_(domain),
+      bands_(std::move(bands)),
+      thresholds_(std::move(thresholds)),
+      showsTimeAxis_(showsTimeAxis),
+      chartHeight_(chartHeight),
+      palette_(palette),
+      upper_(chart_.valueUpperBound()) {
+    setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
+    setAccessibleName(QString::fromStdString(chart_.group.title));
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+QSize HistoryChartCard::sizeHint() const {
+    double h = headerHeight + spacing;
+    h += chart_.isEmpty() ? emptyHeight : chartHeight_ + (showsTimeAxis_ ? axisLabelHeight : 0);
+    return {480, static_cast<int>(std::ceil(h))};
+}
+
+void HistoryChartCard::setSelection(std::optional<Date> selection) {
+    if (selection_ == selection) {
+        return;
+    }
+    selection_ = selection;
+    update();
+}
+
+void HistoryChartCard::pick(std::optional<Date> date) {
+    setSelection(date);
+    if (onSelect) {
+        onSelect(date);
+    }
+}
+
+std::string HistoryChartCard::readout(std::size_t line) const {
+    const auto& data = chart_.lines.at(line);
+    const auto point = data.point(selection_);
+    return point ? historyFormatText(chart_.group.format, point->value) : "\xE2\x80\x94";
+}
+
+QRectF HistoryChartCard::plotRect() const {
+    // Half a label of room above and below, so the end marks' labels fit.
+    const double inset = 7;
+    const double top = headerHeight + spacing + inset;
+    return QRectF(0, top, std::max(1.0, width() - valueLabelWidth),
+                  std::max(1.0, chartHeight_ - 2 * inset));
+}
+
+double HistoryChartCard::xOf(Date date, const QRectF& plot) const {
+    const double start = wallSeconds(domain_.lower);
+    const double span = std::max(1.0, wallSeconds(domain_.upper) - start);
+    return plot.left() + plot.width() * (wallSeconds(date) - start) / span;
+}
+
+double HistoryChartCard::yOf(double value, const QRectF& plot) const {
+    const double fraction = std::clamp(value / upper_, -0.05, 1.05);
+    return plot.bottom() - plot.height() * fraction;
+}
+
+void HistoryChartCard::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor hue = toQColor(Theme::hue(palette_, chart_.group.metric));
+    const QColor grey = secondary();
+    const QColor high = toQColor(Theme::color(Theme::status(StatusLevel::high)));
+
+    // Header: title, then the legend entries flush right.
+    p.setFont(Theme::Typography::headline());
+    p.setPen(palette().color(QPalette::WindowText));
+    const QFontMetricsF headline(Theme::Typography::headline());
+    p.drawText(QPointF(0, headline.ascent() + 2), QString::fromStdString(chart_.group.title));
+    const QFont caption = Theme::Typography::chartLabel();
+    const QFontMetricsF cm(caption);
+    p.setFont(caption);
+    double x = width();
+    for (std::size_t i = chart_.lines.size(); i-- > 0;) {
+        const auto& line = chart_.lines[i];
+        const QString value = QString::fromStdString(readout(i));
+        const QString name = QString::fromStdString(line.spec.name);
+        const double valueWidth = cm.horizontalAdvance(value);
+        const double nameWidth = cm.horizontalAdvance(name);
+        const double entry = 14 + 4 + nameWidth + 4 + valueWidth;
+        x -= entry;
+        const double baseline = headline.ascent() + 2;
+        QPen pen(withAlpha(hue, line.spec.opacity), 1.5);
+        if (line.spec.opacity < 1) {
+            pen.setDashPattern({Theme::Stroke::dash[0] / 1.5, Theme::Stroke::dash[1] / 1.5});
+        }
+        p.setPen(pen);
+        p.drawLine(QPointF(x, baseline - cm.ascent() / 2 + 1), QPointF(x + 14, baseline - cm.ascent() / 2 + 1));
+        p.setPen(grey);
+        p.drawText(QPointF(x + 18, baseline), name);
+        p.setPen(palette().color(QPalette::WindowText));
+        p.drawText(QPointF(x + 22 + nameWidth, baseline), value);
+        x -= 12;
+    }
+
+    if (chart_.isEmpty()) {
+        p.setFont(Theme::Typography::caption());
+        p.setPen(grey);
+        p.drawText(QRectF(0, headerHeight + spacing, width(), emptyHeight), Qt::AlignCenter,
+                   QStringLiteral("No readings in this range"));
+        return;
+    }
+
+    const QRectF plot = plotRect();
+    const QColor grid = toQColor(Theme::Chart::gridlineColor());
+
+    // Throttling bands.
+    for (const auto& band : bands_) {
+        const double left = xOf(band.lower, plot);
+        const double right = std::max(left + 1.5, xOf(band.upper, plot));
+        p.fillRect(QRectF(left, plot.top(), right - left, plot.height()), withAlpha(high, 0.12));
+    }
+
+    // Value axis: grid lines and labels at the trailing edge.
+    p.setFont(caption);
+    for (const double mark : HistoryChartData::axisValues(0, upper_)) {
+        const double y = yOf(mark, plot);
+        p.setPen(QPen(grid, 0.5));
+        p.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
+        p.setPen(grey);
+        const QString text = QString::fromStdString(historyFormatText(chart_.group.format, mark));
+        p.drawText(QRectF(plot.right() + 6, y - cm.height() / 2, valueLabelWidth - 6, cm.height()),
+                   Qt::AlignLeft | Qt::AlignVCenter, text);
+    }
+
+    const bool steps = chart_.group.format == HistoryFormat::memoryPressure ||
+                       chart_.group.format == HistoryFormat::thermalPressure;
+    p.save();
+    p.setClipRect(plot.adjusted(0, -2, 0, 2));
+    for (const auto& line : chart_.lines) {
+        const QColor stroke = withAlpha(hue, line.spec.opacity);
+        const QColor fill = withAlpha(hue, line.spec.opacity * 0.18);
+        std::size_t i = 0;
+        while (i < line.points.size()) {
+            std::size_t j = i;
+            while (j < line.points.size() && line.points[j].segment == line.points[i].segment) {
+                ++j;
+            }
+            // The band of each bucket behind the line.
+            QPainterPath band;
+            bool anyBand = false;
+            for (std::size_t k = i; k < j; ++k) {
+                const auto& pt = line.points[k];
+                if (pt.high > pt.low) {
+                    anyBand = true;
+                }
+            }
+            if (anyBand) {
+                band.moveTo(xOf(line.points[i].date, plot), yOf(line.points[i].high, plot));
+                for (std::size_t k = i + 1; k < j; ++k) {
+                    band.lineTo(xOf(line.points[k].date, plot), yOf(line.points[k].high, plot));
+                }
+                for (std::size_t k = j; k-- > i;) {
+                    band.lineTo(xOf(line.points[k].date, plot), yOf(line.points[k].low, plot));
+                }
+                band.closeSubpath();
+                p.fillPath(band, fill);
+            }
+            QPainterPath path;
+            path.moveTo(xOf(line.points[i].date, plot), yOf(line.points[i].value, plot));
+            for (std::size_t k = i + 1; k < j; ++k) {
+                const double px = xOf(line.points[k].date, plot);
+                if (steps) {
+                    path.lineTo(px, yOf(line.points[k - 1].value, plot));
+                }
+                path.lineTo(px, yOf(line.points[k].value, plot));
+            }
+            QPen pen(stroke, 1.5);
+            pen.setMiterLimit(10);
+            if (line.spec.opacity < 1) {
+                pen.setDashPattern({Theme::Stroke::dash[0] / 1.5, Theme::Stroke::dash[1] / 1.5});
+            }
+            p.setPen(pen);
+            p.drawPath(path);
+            i = j;
+        }
+    }
+    p.restore();
+
+    // Alert thresholds.
+    for (const auto& threshold : thresholds_) {
+        const double y = yOf(threshold.value, plot);
+        QPen pen(toQColor(Theme::color(Theme::status(threshold.level))), 1);
+        pen.setDashPattern({Theme::Chart::thresholdDash[0], Theme::Chart::thresholdDash[1]});
+        p.setPen(pen);
+        p.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
+        p.drawText(QPointF(plot.left() + 4, y - 3), QString::fromStdString(threshold.label));
+    }
+
+    // The selected time.
+    if (selection_) {
+        const double sx = xOf(*selection_, plot);
+        p.setPen(QPen(grey, 0.5));
+        p.drawLine(QPointF(sx, plot.top()), QPointF(sx, plot.bottom()));
+    }
+
+    if (showsTimeAxis_) {
+        p.setPen(grey);
+        p.setFont(caption);
+        const double start = wallSeconds(domain_.lower);
+        const double span = std::max(1.0, wallSeconds(domain_.upper) - start);
+        // About five labels on whole steps of the clock.
+        static constexpr double steps[] = {60, 120, 300, 600, 900, 1800, 3600, 7200, 10800, 14400};
+        double step = 21600;
+        for (const double candidate : steps) {
+            if (span / candidate <= 6) {
+                step = candidate;
+                break;
+            }
+        }
+        const long offset = [] {
+            const std::time_t t = 0;
+            std::tm local{};
+            localtime_r(&t, &local);
+            return local.tm_gmtoff;
+        }();
+        for (double t = std::ceil((start + offset) / step) * step - offset; t <= start + span; t += step) {
+            const double tx = plot.left() + plot.width() * (t - start) / span;
+            const QString text = hourMinute(t);
+            const double w = cm.horizontalAdvance(text);
+            p.drawText(QPointF(std::clamp(tx - w / 2, 0.0, plot.right() - w), plot.bottom() + cm.ascent() + 3),
+                       text);
+        }
+    }
+}
+
+void HistoryChartCard::mouseMoveEvent(QMouseEvent* event) {
+    const QRectF plot = plotRect();
+    if (chart_.isEmpty() || !plot.contains(event->position())) {
+        return;
+    }
+    const double start = wallSeconds(domain_.lower);
+    const double span = std::max(1.0, wallSeconds(domain_.upper) - start);
+    pick(dateOfWallSeconds(start + span * (event->position().x() - plot.left()) / plot.width()));
+}
+
+void HistoryChartCard::leaveEvent(QEvent*) {}
+
+void HistoryChartCard::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        pick(std::nullopt);
+        return;
+    }
+    if (event->key() != Qt::Key_Left && event->key() != Qt::Key_Right) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    const double start = wallSeconds(domain_.lower);
+    const double span = std::max(1.0, wallSeconds(domain_.upper) - start);
+    const double current = selection_ ? wallSeconds(*selection_) : start + span;
+    const double step = span / 120 * (event->key() == Qt::Key_Left ? -1 : 1);
+    pick(dateOfWallSeconds(std::clamp(current + step, start, start + span)));
+}
+
+}  // namespace quillmere

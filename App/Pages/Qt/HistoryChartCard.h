@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "App/Pages/HistoryChartGroup.h"
+#include "App/Pages/HistoryPageModel.h"
+#include "Core/StatusLevel.h"
+#include "DesignSystem/ChartPalette.h"
+
+namespace quillmere {
+
+// One chart of the History page: the title with a legend that reads the
+// latest values (or those at the selected time), the lines over the time
+// domain with each bucket's minimum-to-maximum band behind them, shaded
+// throttling, dashed alert lines and a rule at the selected time. Hovering
+// or the arrow keys pick a time; Escape clears it.
+class HistoryChartCard final : public QWidget {
+    Q_OBJECT
+
+public:
+    using Date = HistoryPlotPoint::Date;
+
+    struct Threshold {
+        double value = 0;
+        StatusLevel level = StatusLevel::high;
+        std::string label;
+    };
+
+    HistoryChartCard(HistoryChartData chart, DateSpan domain, std::vector<DateSpan> bands,
+                     std::vector<Threshold> thresholds, bool showsTimeAxis, double chartHeight,
+                     Theme::ChartPalette palette, QWidget* parent = nullptr);
+
+    void setSelection(std::optional<Date> selection);
+    const std::optional<Date>& selection() const { return selection_; }
+    // Called with the time the user picks (or none when cleared).
+    std::function<void(std::optional<Date>)> onSelect;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return {240, sizeHint().height()}; }
+
+    // The legend entry of a line: its name and the readout.
+    std::string readout(std::size_t line) const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    QRectF plotRect() const;
+    double xOf(Date date, const QRectF& plot) const;
+    double yOf(double value, const QRectF& plot) const;
+    void pick(std::optional<Date> date);
+
+    HistoryChartData chart_;
+    DateSpan domain_;
+    std::vector<DateSpan> bands_;
+    std::vector<Threshold> thresholds_;
+    bool showsTimeAxis_;
+    double chartHeight_;
+    Theme::ChartPalette palette_;
+    double upper_;
+    std::optional<Date> selection_;
+};
+
+}  // namespace quillmere

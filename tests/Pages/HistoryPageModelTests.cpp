@@ -1,0 +1,385 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "App/Pages/HistoryPageModel.h"
+#include "App/Recording/HistoryController.h"
+#include "App/Shell/InMemoryUserDefaults.h"
+#include "Store/HistoryJanitor.h"
+#include "Store/HistoryLocation.h"
+#include "Store/HistoryReader.h"
+#include "Store/HistoryRecorder.h"
+#include "Store/HistorySchema.h"
+#include "tests/Store/StoreTestSupport.h"
+#include "tests/Support/SchedulerHarness.h"
+
+namespace quillmere {
+namespace {
+
+using testing::TempDirectory;
+
+// 2023-11-14 22:00:00 UTC, an even minute since 1970.
+constexpr double now = 1'700'000'400;
+
+// A history controller over a database in a temporary folder, never started:
+// every read goes to the stored buckets through the manual executor.
+class HistoryPageModelTest : public ::testing::Test, protected testing::SchedulerHarness {
+protected:
+    void SetUp() override {
+        HistoryController::Dependencies d;
+        d.settings = settings;
+        d.scheduler = scheduler;
+        d.main = executor;
+        d.location = location;
+        d.reader = reader;
+        d.janitor = HistoryJanitor::make(location, clock, executor);
+        d.timerFactory = timers;
+        d.loopQueue = executor;
+        d.eraseQueue = executor;
+        d.makeRecorder = [this](std::vector<SeriesKey>, HistoryLocation where,
+                                std::shared_ptr<const SamplingTimerFactory>) {
+            std::vector<SeriesKey> keys;
+            for (const auto& group : HistoryChartGroup::groups(true)) {
+                for (const auto& line : group.lines) {
+                    keys.push_back(line.key);
+                }
+            }
+            HistoryRecorder::Environment environment;
+            environment.executor = executor;
+            environment.clockChanges = std::make_shared<testing::FakeClockChanges>();
+            environment.boot = "test-boot";
+            return HistoryRecorder::make(std::move(keys), std::move(where), clock,
+                                         [this] { return monotonic; }, timers, environment);
+        };
+        controller = HistoryController::make(std::move(d));
+        model = makeModel(true);
+    }
+    void TearDown() override {
+        model.reset();
+        controller.reset();
+        executor->runUntilIdle();
+    }
+
+    std::shared_ptr<HistoryPageModel> makeModel(bool hasBattery) {
+        HistoryPageModel::Environment environment;
+        environment.now = [this] { return wallNow; };
+        environment.timeText = [](double seconds) {
+            const auto s = static_cast<long>(seconds) % 86400;
+            char text[16];
+            std::snprintf(text, sizeof text, "%02ld:%02ld", s / 3600, (s / 60) % 60);
+            return std::string(text);
+        };
+        return std::make_shared<HistoryPageModel>(controller, hasBattery, environment);
+    }
+
+    // Seeds the database: the chart series, then `rows` (SQL).
+    void database(const std::string& rows) {
+        auto db = location.openReadWrite(HistoryMigrations(), true);
+        db->execute(
+            "INSERT INTO series (id, metric, field, label, unit, scale) VALUES "
+            "(1, 'cpu', 'total', '', 'fraction', 0.0001), "
+            "(2, 'thermal', 'pressure', '', 'level', 1), "
+            "(3, 'power', 'system', '', 'watts', 0.001);");
+        db->execute(rows);
+    }
+
+    void load() {
+        task = model->load(executor);
+        executor->runUntilIdle();
+    }
+
+    const HistoryLineData& line(const std::string& chart, std::size_t index = 0) {
+        for (const auto& c : model->charts()) {
+            if (c.id() == chart) {
+                return c.lines.at(index);
+            }
+        }
+        throw std::runtime_error("no chart " + chart);
+    }
+
+    TempDirectory root;
+    HistoryLocation location{root / "Quillmere"};
+    std::shared_ptr<testing::FakeWallClock> clock = std::make_shared<testing::FakeWallClock>(now);
+    std::shared_ptr<HistoryReader> reader = HistoryReader::make(location, executor);
+    std::shared_ptr<InMemoryUserDefaults> defaults = std::make_shared<InMemoryUserDefaults>();
+    std::shared_ptr<AppSettings> settings = std::make_shared<AppSettings>(defaults);
+    std::shared_ptr<HistoryController> controller;
+    std::shared_ptr<HistoryPageModel> model;
+    std::shared_ptr<HistoryPageModel::Task> task;
+    double wallNow = now;
+    std::uint64_t monotonic = 1'000'000'000'000;
+};
+
+TEST_F(HistoryPageModelTest, ANewModelShowsTheLastHourUnloaded) {
+    EXPECT_EQ(model->range(), HistoryRange::hour);
+    EXPECT_FALSE(model->selection());
+    EXPECT_EQ(model->processFocus(), ProcessFocus::wholeRange());
+    EXPECT_EQ(model->processRanking(), ProcessRanking::cpu);
+    EXPECT_EQ(model->domain(), (DateSpan{dateOfWallSeconds(now - 3600), dateOfWallSeconds(now)}));
+    EXPECT_FALSE(model->isLoaded());
+    EXPECT_FALSE(model->processesLoaded());
+    EXPECT_EQ(model->groups().size(), 11u);
+    EXPECT_EQ(makeModel(false)->groups().size(), 10u);
+}
+
+TEST_F(HistoryPageModelTest, WithoutARecorderTheHourReadsStoredTenSecondBucketsOnce) {
+    // Two buckets in the hour, one 50 s after the other (a gap), one before it.
+    database(
+        "INSERT INTO rollup_10s VALUES (1, 1699996700, 1000, 1000, 1000, 1), "
+        "(1, 1699999000, 1000, 2000, 3000, 2), (1, 1699999050, 4000, 4000, 4000, 1);"
+        "INSERT INTO event (ts, end_ts, kind, severity) VALUES "
+        "(1699999500, NULL, 3, 0), (1699996000, 1699997000, 1, 2), (1699990000, 1699991000, 1, 2);");
+    load();
+    EXPECT_TRUE(model->isLoaded());
+    EXPECT_TRUE(model->hasData());
+    EXPECT_TRUE(task->isFinished()) << "no recorder: one reload and done";
+
+    const auto& total = line("cpu");
+    ASSERT_EQ(total.points.size(), 2u);
+    EXPECT_DOUBLE_EQ(wallSeconds(total.points[0].date), 1699999002.5);
+    EXPECT_NEAR(total.points[0].value, 0.2, 1e-6);
+    EXPECT_NEAR(total.points[0].low, 0.1, 1e-6);
+    EXPECT_NEAR(total.points[0].high, 0.3, 1e-6);
+    EXPECT_EQ(total.points[1].segment, 1);
+    EXPECT_TRUE(line("gpu").points.empty());
+
+    // The throttle that began before the window overlaps it; the older one
+    // does not. Ordered by start.
+    ASSERT_EQ(model->events().size(), 2u);
+    EXPECT_EQ(model->events()[0].kind, EventKind::thermalThrottle);
+    EXPECT_EQ(model->events()[1].kind, EventKind::wake);
+    const auto bands = throttleBands(model->events(), model->domain());
+    ASSERT_EQ(bands.size(), 1u);
+    EXPECT_EQ(bands[0], (DateSpan{dateOfWallSeconds(now - 3600), dateOfWallSeconds(1699997000)}));
+}
+
+TEST_F(HistoryPageModelTest, TheDayReadsTwoMinuteBuckets) {
+    database(
+        "INSERT INTO rollup_10s VALUES (1, 1699920000, 1000, 1000, 1000, 1), "
+        "(1, 1699920010, 3000, 3000, 3000, 1), (1, 1699920120, 5000, 5000, 5000, 1);");
+    model->setRange(HistoryRange::day);
+    load();
+    const auto& total = line("cpu");
+    ASSERT_EQ(total.points.size(), 2u);
+    EXPECT_DOUBLE_EQ(wallSeconds(total.points[0].date), 1699920060);
+    EXPECT_NEAR(total.points[0].value, 0.2, 1e-6);
+    EXPECT_EQ(total.points[1].segment, 0) << "120 s apart is within the 300 s gap limit";
+    EXPECT_EQ(model->domain().lower, dateOfWallSeconds(now - 86400));
+}
+
+TEST_F(HistoryPageModelTest, NoHistoryFileLoadsEmptyCharts) {
+    load();
+    EXPECT_TRUE(model->isLoaded());
+    EXPECT_FALSE(model->hasData());
+    ASSERT_EQ(model->charts().size(), 11u);
+    for (const auto& chart : model->charts()) {
+        SCOPED_TRACE(chart.id());
+        EXPECT_TRUE(chart.isEmpty());
+    }
+    EXPECT_TRUE(model->events().empty());
+    EXPECT_FALSE(location.databaseExists()) << "reading never creates the file";
+}
+
+TEST_F(HistoryPageModelTest, ADeletedHistoryEmptiesTheNextLoad) {
+    database("INSERT INTO rollup_10s VALUES (1, 1699999000, 1000, 1000, 1000, 1);");
+    load();
+    ASSERT_TRUE(model->hasData());
+    bool deleted = false;
+    controller->deleteHistory([&] { deleted = true; });
+    executor->runUntilIdle();
+    ASSERT_TRUE(deleted);
+    load();
+    EXPECT_FALSE(model->hasData());
+    EXPECT_TRUE(model->isLoaded());
+}
+
+TEST_F(HistoryPageModelTest, AReloadForARangeTheUserLeftIsDropped) {
+    database("INSERT INTO rollup_10s VALUES (1, 1699999000, 1000, 1000, 1000, 1);");
+    task = model->load(executor);
+    model->setRange(HistoryRange::day);  // while the read awaits the store
+    int chartChanges = 0;
+    auto token = model->chartsObservers().add(WeakObserver::of(model, [&](HistoryPageModel&) {
+        ++chartChanges;
+    }));
+    executor->runUntilIdle();
+    EXPECT_EQ(chartChanges, 0);
+    EXPECT_FALSE(model->isLoaded());
+    EXPECT_TRUE(model->charts().empty());
+}
+
+TEST_F(HistoryPageModelTest, AFocusedEventFollowsItsEndedCopyOrFallsBackToTheRange) {
+    database("INSERT INTO event (ts, end_ts, kind, severity) VALUES (1699999500, NULL, 1, 2);");
+    load();
+    ASSERT_EQ(model->events().size(), 1u);
+    model->setProcessFocus(ProcessFocus::event(model->events()[0]));
+    // Open: reaches the end of the domain, rounded up to a whole minute.
+    EXPECT_EQ(model->processWindow(), (WallWindow{1699999500, now}));
+
+    {
+        auto db = location.openReadWrite(HistoryMigrations(), true);
+        db->execute("UPDATE event SET end_ts = 1699999700;");
+    }
+    wallNow = now + 30;
+    load();
+    const auto* focused = model->processFocus().focusedEvent();
+    ASSERT_TRUE(focused);
+    EXPECT_EQ(focused->end, 1699999700);
+    EXPECT_EQ(model->processWindow(), (WallWindow{1699999500, 1699999740}));
+
+    model->setRange(HistoryRange::fiveMinutes);
+    load();
+    EXPECT_EQ(model->processFocus(), ProcessFocus::wholeRange());
+}
+
+TEST_F(HistoryPageModelTest, ProcessSummariesInstallOnlyForTheWindowStillInFocus) {
+    database(
+        "INSERT INTO process_name VALUES (1, 'builder');"
+        "INSERT INTO process_minute VALUES (1699999020, 1, 6, 3000, 0, 1000);");
+    load();
+    model->setProcessFocus(ProcessFocus::time(dateOfWallSeconds(1699999030)));
+    model->loadProcesses(executor);
+    model->setProcessFocus(ProcessFocus::time(dateOfWallSeconds(1699998000)));
+    executor->runUntilIdle();
+    EXPECT_FALSE(model->processesLoaded()) << "the answer for the left window is dropped";
+
+    model->setProcessFocus(ProcessFocus::time(dateOfWallSeconds(1699999030)));
+    model->loadProcesses(executor);
+    executor->runUntilIdle();
+    EXPECT_TRUE(model->processesLoaded());
+    EXPECT_EQ(model->processSummaryWindow(), (WallWindow{1699999020, 1699999080}));
+    EXPECT_NE(model->processSummary().minutes, 0);
+}
+
+TEST_F(HistoryPageModelTest, ShortRangesReadTheRecorderAndReloadTwoSecondsAfterAChange) {
+    controller->start();
+    executor->runUntilIdle();
+    auto recorder = controller->recorder();
+    ASSERT_TRUE(recorder);
+    const auto handle = recorder->handle({"cpu", "total", "", "fraction", 0.0001});
+    ASSERT_TRUE(handle);
+    recorder->record({{*handle, 0.25f}}, monotonic);
+    executor->runUntilIdle();
+
+    model->setRange(HistoryRange::fiveMinutes);
+    load();
+    ASSERT_EQ(line("cpu").points.size(), 1u);
+    EXPECT_FALSE(task->isFinished()) << "a live load waits for the recorder's changes";
+
+    int reloads = 0;
+    auto token = model->chartsObservers().add(WeakObserver::of(model, [&](HistoryPageModel&) {
+        ++reloads;
+    }));
+    monotonic += 1'000'000'000;
+    clock->advance(1);
+    wallNow += 1;
+    recorder->record({{*handle, 0.5f}}, monotonic);
+    executor->runUntilIdle();
+    EXPECT_EQ(reloads, 0) << "nothing before the delay";
+    executor->advance(std::chrono::milliseconds(1999));
+    EXPECT_EQ(reloads, 0);
+    executor->advance(std::chrono::milliseconds(1));
+    EXPECT_EQ(reloads, 1);
+    EXPECT_EQ(line("cpu").points.size(), 2u);
+
+    task->cancel();
+    recorder->record({{*handle, 0.75f}}, monotonic + 1'000'000'000);
+    executor->advance(std::chrono::seconds(5));
+    EXPECT_EQ(reloads, 1) << "a cancelled load reloads no more";
+}
+
+TEST(HistoryProcessWindowTests, WindowsOfEachFocus) {
+    const double noon = 1'700'006'400;  // an even minute
+    const DateSpan domain{dateOfWallSeconds(noon - 3600), dateOfWallSeconds(noon + 3605)};
+    const auto event = [](EventKind kind, double start, std::optional<double> end) {
+        HistoryEvent e;
+        e.kind = kind;
+        e.start = start;
+        e.end = end;
+        return ProcessFocus::event(e);
+    };
+    struct Case {
+        const char* label;
+        ProcessFocus focus;
+        HistoryRange range;
+        WallWindow window;
+    };
+    const Case cases[] = {
+        {"time in the hour: its minute", ProcessFocus::time(dateOfWallSeconds(noon + 30)),
+         HistoryRange::hour, {noon, noon + 60}},
+        {"time in the day: the even two minutes", ProcessFocus::time(dateOfWallSeconds(noon + 70)),
+         HistoryRange::day, {noon, noon + 120}},
+        {"instant: the minute before and its own", event(EventKind::wake, noon + 940, std::nullopt),
+         HistoryRange::hour, {noon + 840, noon + 960}},
+        {"instant with an end is still an instant", event(EventKind::sleep, noon + 940, noon + 2000),
+         HistoryRange::hour, {noon + 840, noon + 960}},
+        {"throttle over two minutes", event(EventKind::thermalThrottle, noon + 940, noon + 1025),
+         HistoryRange::hour, {noon + 900, noon + 1080}},
+        {"short throttle: one minute", event(EventKind::thermalThrottle, noon + 940, noon + 950),
+         HistoryRange::hour, {noon + 900, noon + 960}},
+        {"open throttle: to the domain's end, whole minute",
+         event(EventKind::thermalThrottle, noon + 940, std::nullopt), HistoryRange::hour,
+         {noon + 900, noon + 3660}},
+        {"whole range: the domain", ProcessFocus::wholeRange(), HistoryRange::hour,
+         {noon - 3600, noon + 3605}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(processWindow(c.focus, c.range, domain), c.window);
+    }
+}
+
+TEST(HistoryEventMatchTests, SameEventIgnoresEndSeverityRowAndFractionOfTheStart) {
+    HistoryEvent open;
+    open.kind = EventKind::anomaly;
+    open.start = 100.2;
+    open.series = SeriesKey{"cpu", "total", "", "fraction", 0.0001};
+    open.payload = EventPayload::make("cpu-anomaly");
+    HistoryEvent ended = open;
+    ended.start = 100.9;
+    ended.end = 160;
+    ended.severity = 3;
+    ended.row = 7;
+    EXPECT_TRUE(sameHistoryEvent(open, ended));
+
+    HistoryEvent otherTag = open;
+    otherTag.payload = EventPayload::make("power-anomaly");
+    HistoryEvent otherSecond = open;
+    otherSecond.start = 101;
+    HistoryEvent noSeries = open;
+    noSeries.series.reset();
+    for (const auto* other : {&otherTag, &otherSecond, &noSeries}) {
+        EXPECT_FALSE(sameHistoryEvent(open, *other));
+    }
+}
+
+TEST_F(HistoryPageModelTest, ThermalReadingNamesThePeakLevel) {
+    struct Case {
+        double peak;
+        std::optional<std::string> text;
+    };
+    const Case cases[] = {{0.4, std::nullopt}, {0.5, "Moderate"}, {2, "Heavy"}, {4.6, "\xE2\x80\x94"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.peak);
+        PointsBySeries points;
+        points[{"thermal", "pressure", "", "level", 1.0}] = {
+            {now - 100, 0, static_cast<float>(c.peak), static_cast<float>(c.peak), 1}};
+        model->apply(points, {}, HistoryRange::hour, now - 3600, now);
+        EXPECT_EQ(model->readings({now - 120, now - 60}).thermalPressure, c.text);
+        EXPECT_FALSE(model->readings({now - 600, now - 300}).thermalPressure);
+    }
+}
+
+TEST_F(HistoryPageModelTest, ResetFocusTakesTheSelectedTimeOrTheRange) {
+    model->resetProcessFocus();
+    EXPECT_EQ(model->processFocus(), ProcessFocus::wholeRange());
+    const auto picked = dateOfWallSeconds(now - 77.25);
+    model->setSelection(picked);
+    model->resetProcessFocus();
+    EXPECT_EQ(model->processFocus(), ProcessFocus::time(picked));
+}
+
+}  // namespace
+}  // namespace quillmere
