@@ -13,6 +13,7 @@
 #include "App/Desktop/DesktopSession.h"
 #include "App/Desktop/Qt/DesktopSidebar.h"
 #include "App/Desktop/Qt/PlaceholderPage.h"
+#include "App/Pages/Qt/ProcessesPage.h"
 #include "App/Recording/HistoryController.h"
 #include "App/Shell/AppSettings.h"
 #include "DesignSystem/Qt/QtColor.h"
@@ -53,7 +54,8 @@ constexpr const char* deleteMessage =
 
 }  // namespace
 
-QWidget* DesktopRootView::defaultPage(DesktopSection section, DesktopSession&, QWidget* parent) {
+QWidget* DesktopRootView::defaultPage(DesktopSection section, DesktopSession& session, QWidget* parent) {
+    if (section == DesktopSection::processes) return new ProcessesPage(session.shared_from_this(), parent);
     return new PlaceholderPage(section, parent);
 }
 
