@@ -55,6 +55,8 @@ public:
         page = new ProcessesPage(session, this);
         layout->addWidget(page);
         resize(900, 640);
+        show();
+        QApplication::processEvents();
     }
     ~ProcessesPageHarness() override {
         delete page;

@@ -63,9 +63,12 @@ QIcon symbolIcon(std::string_view name) {
     QIcon icon;
     for (double scale : {1.0, 2.0}) {
         if (auto image = SymbolImages::load(name, 14, SymbolWeight::regular, scale)) {
-            QImage tinted = SymbolImages::tinted(*image, PopoverText::color(PopoverText::Tone::primary));
-            tinted.setDevicePixelRatio(scale);
-            icon.addPixmap(QPixmap::fromImage(tinted));
+            for (auto [mode, tone] : {std::pair{QIcon::Normal, PopoverText::Tone::primary},
+                                      std::pair{QIcon::Disabled, PopoverText::Tone::tertiary}}) {
+                QImage tinted = SymbolImages::tinted(*image, PopoverText::color(tone));
+                tinted.setDevicePixelRatio(scale);
+                icon.addPixmap(QPixmap::fromImage(tinted), mode);
+            }
         }
     }
     return icon;
@@ -117,7 +120,7 @@ public:
 // end when everything fits, else the note on a line of its own.
 class ProcessesFooter final : public QWidget {
 public:
-    ProcessesFooter(QLabel* label, QLabel* count, QLabel* note, QWidget* parent)
+    ProcessesFooter(QWidget* label, QLabel* count, QLabel* note, QWidget* parent)
         : QWidget(parent), label_(label), count_(count), note_(note) {
         grid_ = new QGridLayout(this);
         grid_->setContentsMargins(0, 0, 0, 0);
@@ -159,9 +162,15 @@ private:
         } else {
             grid_->addWidget(note_, 1, 0, 1, 4, Qt::AlignLeft | Qt::AlignVCenter);
         }
+        // The page's stack must make room for the second line now, not after
+        // a later pass.
+        updateGeometry();
+        if (QWidget* parent = parentWidget(); parent && parent->layout()) {
+            parent->layout()->activate();
+        }
     }
 
-    QLabel* label_;
+    QWidget* label_;
     QLabel* count_;
     QLabel* note_;
     QGridLayout* grid_;
@@ -311,7 +320,7 @@ ProcessesPage::ProcessesPage(std::shared_ptr<DesktopSession> session, QWidget* p
     unreadable_ = captionLabel(QString(), this);
     unreadable_->setToolTip(QString::fromUtf8(helpText));
     auto* note = captionLabel(QString::fromUtf8(energyNote), this);
-    auto* system = new QLabel(this);
+    auto* system = new QWidget(this);
     auto* systemRow = new QHBoxLayout(system);
     systemRow->setContentsMargins(0, 0, 0, 0);
     systemRow->setSpacing(4);
@@ -325,6 +334,7 @@ ProcessesPage::ProcessesPage(std::shared_ptr<DesktopSession> session, QWidget* p
     systemRow->addWidget(lock);
     systemRow->addWidget(otherCPU_);
     footer_ = new ProcessesFooter(system, unreadable_, note, content_);
+    footer_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
     contentStack_->addWidget(footer_);
 
     // Tell the table model the user's answers, and follow everything.
@@ -386,12 +396,14 @@ void ProcessesPage::updateState() {
                                   text.toStdString(), std::nullopt, std::nullopt},
                                  trailing_, this);
         stack_->insertWidget(0, header_);
+        header_->show();
     }
     if (state.unavailableReason) {
         if (!unavailable_) {
             unavailable_ = new PageCard(std::nullopt, new UnavailableNotice(*state.unavailableReason), nullptr, this);
             stack_->addWidget(unavailable_);
             stack_->addStretch(1);
+            unavailable_->show();
         }
         content_->hide();
     } else {
@@ -421,6 +433,14 @@ void ProcessesPage::updateFooter() {
 }
 
 void ProcessesPage::updateRows() {
+    if (const auto& order = session_->processTable.sortOrder(); !order.empty()) {
+        for (int c = 0; c < ProcessTableItemModel::columnCountValue; ++c) {
+            if (ProcessTableItemModel::columns[c] == order.front().column) {
+                table_->horizontalHeader()->setSortIndicator(
+                    c, order.front().descending ? Qt::DescendingOrder : Qt::AscendingOrder);
+            }
+        }
+    }
     model_->setRows(session_->processTable.displayedRows(session_->processSearch()));
     updateSelectionFromModel();
     updateButtons();
@@ -486,6 +506,7 @@ void ProcessesPage::updateFailure() {
                                    },
                                    content_);
         contentStack_->insertWidget(0, notice_);
+        notice_->show();
     }
 }
 
