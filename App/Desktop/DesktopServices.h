@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "App/Desktop/DesktopPalette.h"
 
@@ -33,6 +34,8 @@ struct DesktopServices {
     std::shared_ptr<MetricsEndpoint> endpoint;
     std::function<void()> showSelfMonitor;
     std::function<void()> showWelcome;
+    // Shows a file in the file manager; false when nothing could show it.
+    std::function<bool(const std::string& path)> showFile;
     // Only when the build carries a valid update configuration.
     std::shared_ptr<UpdateChecking> updates;
     // Builds the command palette for a session, with or without the debug

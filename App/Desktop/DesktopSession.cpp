@@ -68,6 +68,9 @@ DesktopSession::DesktopSession(PassKey, ModuleModels models,
       now_(environment.now ? std::move(environment.now)
                            : [] { return std::chrono::system_clock::now(); }),
       leases_(makeCoordinator(models_, hasBattery, environment.acquire)) {
+    processActions = ProcessActionsModel::system([services = services_](const std::string& path) {
+        return services && services->showFile && services->showFile(path);
+    });
     // The restored selection is read, never written back.
     if (auto stored = defaults_->string(selectionKey)) {
         if (auto section = desktopSectionFromRawValue(*stored)) {

@@ -20,6 +20,7 @@
 #include "App/Pages/HistoryPageModel.h"
 #include "App/Pages/InsightsPageState.h"
 #include "App/Pages/ModulePageStates.h"
+#include "App/Pages/ProcessActionsModel.h"
 #include "App/Pages/ProcessTableModel.h"
 #include "App/Pages/ProcessesPageState.h"
 #include "App/Shell/UserDefaults.h"
@@ -166,6 +167,9 @@ public:
     std::shared_ptr<FrameState<InsightsPageState>> insights;
 
     ProcessTableModel processTable;
+    // Quit, force quit and reveal of the Processes page; reveals through
+    // the services' showFile.
+    std::shared_ptr<ProcessActionsModel> processActions;
 
     const ModuleModels& models() const { return models_; }
     const std::shared_ptr<OverviewTiles>& overview() const { return overview_; }

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QWindow>
@@ -14,6 +15,7 @@
 #include "App/Desktop/Qt/DesktopSidebar.h"
 #include "App/Desktop/Qt/PlaceholderPage.h"
 #include "App/Pages/Qt/DiskPage.h"
+#include "App/Pages/Qt/ProcessesPage.h"
 #include "App/Desktop/Qt/QtDesktopWindow.h"
 #include "App/Desktop/Qt/TimerDisplayLink.h"
 #include "DesignSystem/Qt/ViewEnvironmentProperty.h"
@@ -45,23 +47,29 @@ struct RootFixture : SessionFixture {
     }
 };
 
+// The sections whose own page is built; every other one shows the placeholder.
+bool showsItsOwnPage(DesktopSection section, QWidget* page) {
+    switch (section) {
+    case DesktopSection::disk: return qobject_cast<DiskPage*>(page) != nullptr;
+    case DesktopSection::processes: return qobject_cast<ProcessesPage*>(page) != nullptr;
+    default: {
+        auto* placeholder = qobject_cast<PlaceholderPage*>(page);
+        return placeholder && placeholder->section() == section;
+    }
+    }
+}
+
 TEST(DesktopRootViewTests, EverySectionShowsOnlyItsPage) {
     RootFixture f;
     f.makeRoot();
+    QPointer<QWidget> previous;
     for (DesktopSection section : allDesktopSections) {
         SCOPED_TRACE(std::string(rawValue(section)));
         f.session->setSelection(section);
         EXPECT_TRUE(f.root->sidebar()->itemFor(section)->isSelected());
-        const auto pages = f.root->findChildren<PlaceholderPage*>();
-        if (section == DesktopSection::disk) {
-            EXPECT_TRUE(pages.empty()) << "the old page is gone";
-            EXPECT_TRUE(qobject_cast<DiskPage*>(f.root->page()));
-            continue;
-        }
-        EXPECT_TRUE(f.root->findChildren<DiskPage*>().empty()) << "the old page is gone";
-        ASSERT_EQ(pages.size(), 1) << "the old page is gone";
-        EXPECT_EQ(pages.front(), f.root->page());
-        EXPECT_EQ(pages.front()->section(), section);
+        EXPECT_TRUE(showsItsOwnPage(section, f.root->page()));
+        EXPECT_TRUE(previous.isNull()) << "the old page is gone";
+        previous = f.root->page();
     }
 }
 

@@ -14,6 +14,7 @@
 #include "App/Desktop/Qt/DesktopSidebar.h"
 #include "App/Desktop/Qt/PlaceholderPage.h"
 #include "App/Pages/Qt/DiskPage.h"
+#include "App/Pages/Qt/ProcessesPage.h"
 #include "App/Recording/HistoryController.h"
 #include "App/Shell/AppSettings.h"
 #include "DesignSystem/Qt/QtColor.h"
@@ -58,6 +59,7 @@ QWidget* DesktopRootView::defaultPage(DesktopSection section, DesktopSession& se
     if (section == DesktopSection::disk) {
         return new DiskPage(session, parent);
     }
+    if (section == DesktopSection::processes) return new ProcessesPage(session.shared_from_this(), parent);
     return new PlaceholderPage(section, parent);
 }
 

@@ -1,0 +1,192 @@
+#include "App/Pages/Qt/ProcessTableItemModel.h"
+
+#include <QImage>
+#include <QLocale>
+
+#include <unordered_map>
+
+#include "App/MenuBar/Qt/PopoverText.h"
+#include "Core/DisplayValue.h"
+#include "DesignSystem/Qt/Typography.h"
+
+namespace quillmere {
+namespace {
+
+QString fromUtf8(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<int>(text.size())); }
+
+}  // namespace
+
+ProcessTableItemModel::ProcessTableItemModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+bool ProcessTableItemModel::setRows(std::vector<Row> rows) {
+    const bool sameOrder =
+        rows.size() == rows_.size() &&
+        std::equal(rows.begin(), rows.end(), rows_.begin(),
+                   [](const Row& a, const Row& b) { return a.id == b.id; });
+    if (sameOrder) {
+        // Only the cells of rows whose values changed, in runs.
+        bool changed = false;
+        std::size_t i = 0;
+        while (i < rows.size()) {
+            if (rows[i] == rows_[i]) {
+                ++i;
+                continue;
+            }
+            const std::size_t first = i;
+            while (i < rows.size() && !(rows[i] == rows_[i])) {
+                rows_[i] = std::move(rows[i]);
+                ++i;
+            }
+            changed = true;
+            emit dataChanged(index(static_cast<int>(first), 0),
+                             index(static_cast<int>(i - 1), columnCountValue - 1));
+        }
+        return changed;
+    }
+    // Rows came, went or moved: a layout change that carries the view's
+    // persistent indexes (selection, current row) to the same processes.
+    emit layoutAboutToBeChanged();
+    const QModelIndexList before = persistentIndexList();
+    std::vector<ProcessRowID> beforeIDs;
+    beforeIDs.reserve(before.size());
+    for (const QModelIndex& old : before) {
+        beforeIDs.push_back(rows_[static_cast<std::size_t>(old.row())].id);
+    }
+    rows_ = std::move(rows);
+    std::unordered_map<std::int32_t, std::vector<std::pair<std::uint64_t, int>>> byPID;
+    for (int r = 0; r < static_cast<int>(rows_.size()); ++r) {
+        byPID[rows_[static_cast<std::size_t>(r)].pid].emplace_back(rows_[static_cast<std::size_t>(r)].id.start, r);
+    }
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (int k = 0; k < before.size(); ++k) {
+        QModelIndex moved;
+        if (auto it = byPID.find(beforeIDs[static_cast<std::size_t>(k)].pid); it != byPID.end()) {
+            for (const auto& [start, r] : it->second) {
+                if (start == beforeIDs[static_cast<std::size_t>(k)].start) {
+                    moved = index(r, before[k].column());
+                }
+            }
+        }
+        after.push_back(moved);
+    }
+    changePersistentIndexList(before, after);
+    emit layoutChanged();
+    return true;
+}
+
+std::optional<int> ProcessTableItemModel::indexOf(const ProcessRowID& id) const {
+    for (std::size_t r = 0; r < rows_.size(); ++r) {
+        if (rows_[r].id == id) {
+            return static_cast<int>(r);
+        }
+    }
+    return std::nullopt;
+}
+
+int ProcessTableItemModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+}
+
+int ProcessTableItemModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : columnCountValue;
+}
+
+QVariant ProcessTableItemModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= static_cast<int>(rows_.size())) {
+        return {};
+    }
+    const Row& row = rows_[static_cast<std::size_t>(index.row())];
+    const ProcessColumn column = columns[index.column()];
+    switch (role) {
+        case Qt::DisplayRole:
+            return cellText(row, column);
+        case Qt::TextAlignmentRole:
+            return column == ProcessColumn::name ? QVariant(Qt::AlignLeading | Qt::AlignVCenter)
+                                                 : QVariant(Qt::AlignTrailing | Qt::AlignVCenter);
+        case Qt::FontRole:
+            return column == ProcessColumn::name ? Theme::Typography::body()
+                                                 : PopoverText::monospacedDigits(Theme::Typography::body());
+        case Qt::ForegroundRole:
+            if (column == ProcessColumn::pid) {
+                return PopoverText::color(PopoverText::Tone::secondary);
+            }
+            return {};
+        case Qt::AccessibleTextRole:
+            return accessibilityLabel(row);
+        case Qt::DecorationRole:
+            if (column == ProcessColumn::name && icon) {
+                if (auto image = icon(row.id)) {
+                    return *image;
+                }
+            }
+            return {};
+        case Qt::ToolTipRole:
+            return column == ProcessColumn::name ? fromUtf8(row.name) : QVariant();
+        default:
+            return {};
+    }
+}
+
+QVariant ProcessTableItemModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || section < 0 || section >= columnCountValue) {
+        return {};
+    }
+    if (role == Qt::DisplayRole) {
+        return header(columns[section]);
+    }
+    if (role == Qt::TextAlignmentRole) {
+        return section == 0 ? QVariant(Qt::AlignLeading | Qt::AlignVCenter)
+                            : QVariant(Qt::AlignTrailing | Qt::AlignVCenter);
+    }
+    return {};
+}
+
+QString ProcessTableItemModel::header(ProcessColumn column) {
+    switch (column) {
+        case ProcessColumn::name:
+            return QStringLiteral("Process");
+        case ProcessColumn::cpu:
+            return QStringLiteral("CPU %");
+        case ProcessColumn::memory:
+            return QStringLiteral("Memory");
+        case ProcessColumn::watts:
+            return QStringLiteral("Energy");
+        case ProcessColumn::diskRead:
+            return QStringLiteral("Disk Read");
+        case ProcessColumn::diskWrite:
+            return QStringLiteral("Disk Write");
+        case ProcessColumn::pid:
+            return QStringLiteral("PID");
+    }
+    return {};
+}
+
+QString ProcessTableItemModel::cellText(const Row& row, ProcessColumn column) {
+    switch (column) {
+        case ProcessColumn::name:
+            return fromUtf8(row.name);
+        case ProcessColumn::cpu:
+            return QLocale().toString(row.cpu, 'f', 1);
+        case ProcessColumn::memory:
+            return fromUtf8(DisplayValue::fromBytes(static_cast<double>(row.memory), ByteScale::binary).text());
+        case ProcessColumn::watts:
+            return fromUtf8(DisplayValue::fromWatts(row.watts).text());
+        case ProcessColumn::diskRead:
+            return fromUtf8(DisplayValue::fromByteRate(row.diskRead, ByteScale::decimal).text());
+        case ProcessColumn::diskWrite:
+            return fromUtf8(DisplayValue::fromByteRate(row.diskWrite, ByteScale::decimal).text());
+        case ProcessColumn::pid:
+            return QString::number(row.pid);
+    }
+    return {};
+}
+
+QString ProcessTableItemModel::accessibilityLabel(const Row& row) {
+    return fromUtf8(row.name) + ", CPU " + cellText(row, ProcessColumn::cpu) + "%, Memory " +
+           cellText(row, ProcessColumn::memory) + ", Energy " + cellText(row, ProcessColumn::watts) +
+           ", Disk Read " + cellText(row, ProcessColumn::diskRead) + ", " + "Disk Write " +
+           cellText(row, ProcessColumn::diskWrite) + ", PID " + QString::number(row.pid);
+}
+
+}  // namespace quillmere

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QAbstractTableModel>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "App/Pages/ProcessTableModel.h"
+
+namespace quillmere {
+
+// The process rows as the table view sees them, in display order. A refresh
+// tells the view only what changed: the cells of rows whose values moved,
+// and a layout change (persistent indexes carried by row id) only when rows
+// came, went or changed places.
+class ProcessTableItemModel final : public QAbstractTableModel {
+    Q_OBJECT
+
+public:
+    using Row = ProcessesPageState::Row;
+    // Column order of the table.
+    static constexpr ProcessColumn columns[] = {
+        ProcessColumn::name,     ProcessColumn::cpu,       ProcessColumn::memory, ProcessColumn::watts,
+        ProcessColumn::diskRead, ProcessColumn::diskWrite, ProcessColumn::pid,
+    };
+    static constexpr int columnCountValue = 7;
+
+    explicit ProcessTableItemModel(QObject* parent = nullptr);
+
+    // Returns whether anything changed.
+    bool setRows(std::vector<Row> rows);
+    const std::vector<Row>& rows() const { return rows_; }
+    std::optional<int> indexOf(const ProcessRowID& id) const;
+
+    // The row's icon, when its process has one.
+    std::function<std::optional<QImage>(const ProcessRowID&)> icon;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+    static QString header(ProcessColumn column);
+    // The texts of the cells, as the table shows them.
+    static QString cellText(const Row& row, ProcessColumn column);
+    // What assistive tools read for a row.
+    static QString accessibilityLabel(const Row& row);
+
+private:
+    std::vector<Row> rows_;
+};
+
+}  // namespace quillmere

@@ -1,0 +1,229 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "App/Pages/ProcessTableModel.h"
+#include "tests/Support/TestObserver.h"
+
+namespace quillmere {
+namespace {
+
+using Row = ProcessesPageState::Row;
+
+Row row(std::int32_t pid, double cpu, std::string name = "", std::uint64_t start = 1) {
+    Row r;
+    r.id = {pid, start};
+    r.pid = pid;
+    r.cpu = cpu;
+    r.name = name.empty() ? "p" + std::to_string(pid) : std::move(name);
+    return r;
+}
+
+std::vector<std::int32_t> pids(const std::vector<Row>& rows) {
+    std::vector<std::int32_t> out;
+    for (const auto& r : rows) out.push_back(r.pid);
+    return out;
+}
+
+TEST(ProcessTableModelTests, SortsByEachColumnStablyAndBreaksTiesWithLaterKeys) {
+    auto make = [](std::int32_t pid, std::string name, double cpu, std::uint64_t memory,
+                   double watts, double read, double write) {
+        Row r = row(pid, cpu, std::move(name));
+        r.memory = memory;
+        r.watts = watts;
+        r.diskRead = read;
+        r.diskWrite = write;
+        return r;
+    };
+    const std::vector<Row> rows = {
+        make(30, "cc10", 5, 300, 0.5, 10, 1),  make(10, "CC2", 5, 100, 2.0, 30, 3),
+        make(20, "bash", 1, 200, 1.0, 20, 2),  make(40, "cc2", 9, 100, 0.1, 0, 0),
+    };
+    struct Case {
+        const char* label;
+        ProcessSortOrder order;
+        std::vector<std::int32_t> expected;
+    };
+    const Case cases[] = {
+        {"default cpu descending, ties keep delivered order", ProcessTableModel().sortOrder(),
+         {40, 30, 10, 20}},
+        {"name: case ignored, digit runs by value, ties stable",
+         {{ProcessColumn::name, false}},
+         {20, 10, 40, 30}},
+        {"memory ascending, tie kept in delivered order", {{ProcessColumn::memory, false}}, {10, 40, 20, 30}},
+        {"memory then pid descending breaks the tie",
+         {{ProcessColumn::memory, false}, {ProcessColumn::pid, true}},
+         {40, 10, 20, 30}},
+        {"watts descending", {{ProcessColumn::watts, true}}, {10, 20, 30, 40}},
+        {"disk read ascending", {{ProcessColumn::diskRead, false}}, {40, 30, 20, 10}},
+        {"disk write descending", {{ProcessColumn::diskWrite, true}}, {10, 20, 30, 40}},
+        {"pid ascending", {{ProcessColumn::pid, false}}, {10, 20, 30, 40}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        ProcessTableModel model;
+        model.setSortOrder(c.order);
+        model.update(rows);
+        EXPECT_EQ(pids(model.displayedRows("")), c.expected);
+        EXPECT_EQ(pids(model.rows()), pids(rows)) << "rows are never sorted in place";
+    }
+}
+
+TEST(ProcessTableModelTests, NameOrderComparesDigitRunsByValue) {
+    struct Case {
+        const char* a;
+        const char* b;
+        int sign;
+    };
+    const Case cases[] = {
+        {"cc2", "cc10", -1}, {"Firefox", "firefox", 0}, {"a", "ab", -1},
+        {"x007", "x7", 0},   {"kworker/0:1", "kworker/0:10", -1}, {"b", "A", 1},
+        {"9999999999999999999999", "10000000000000000000000", -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.a) + " vs " + c.b);
+        const int r = compareProcessNames(c.a, c.b);
+        EXPECT_EQ((r > 0) - (r < 0), c.sign);
+        const int back = compareProcessNames(c.b, c.a);
+        EXPECT_EQ((back > 0) - (back < 0), -c.sign);
+    }
+}
+
+TEST(ProcessTableModelTests, HoveringHoldsTheOrderAndAppendsNewcomersSortedAmongThemselves) {
+    ProcessTableModel model;
+    model.update({row(1, 10), row(2, 20), row(3, 30)});
+    model.setHovering(true);
+    ASSERT_TRUE(model.heldOrder());
+
+    // Every CPU value changes, one process ends, two start.
+    model.update({row(1, 90), row(2, 5), row(4, 1), row(5, 50)});
+    EXPECT_EQ(pids(model.displayedRows("")), (std::vector<std::int32_t>{2, 1, 5, 4}));
+
+    model.setHovering(false);
+    EXPECT_FALSE(model.heldOrder());
+    EXPECT_EQ(pids(model.displayedRows("")), (std::vector<std::int32_t>{1, 5, 2, 4}))
+        << "the ended process does not come back";
+}
+
+TEST(ProcessTableModelTests, ANewSortWhileHeldReSortsAtOnceAndStaysHeld) {
+    ProcessTableModel model;
+    model.update({row(1, 10), row(2, 20), row(3, 30)});
+    model.setHovering(true);
+    model.setSortOrder({{ProcessColumn::pid, false}});
+    EXPECT_EQ(pids(model.displayedRows("")), (std::vector<std::int32_t>{1, 2, 3}));
+    model.update({row(1, 1), row(2, 2), row(3, 3), row(0, 0)});
+    EXPECT_EQ(pids(model.displayedRows("")), (std::vector<std::int32_t>{1, 2, 3, 0}));
+}
+
+TEST(ProcessTableModelTests, SelectionHoldsTheOrderUntilClearedWithThePointerOutside) {
+    struct Case {
+        const char* label;
+        bool hoverAfterDeselect;
+        bool heldAfter;
+    };
+    const Case cases[] = {
+        {"pointer outside releases", false, false},
+        {"pointer inside keeps holding", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        ProcessTableModel model;
+        model.update({row(1, 10), row(2, 20)});
+        model.setHovering(true);
+        model.setSelection(ProcessRowID{1, 1});
+        model.setHovering(false);
+        model.update({row(1, 50), row(2, 20)});
+        EXPECT_EQ(pids(model.displayedRows("")), (std::vector<std::int32_t>{2, 1}));
+        model.setHovering(c.hoverAfterDeselect);
+        model.setSelection(std::nullopt);
+        EXPECT_EQ(model.heldOrder().has_value(), c.heldAfter);
+    }
+}
+
+TEST(ProcessTableModelTests, UpdateClearsASelectionWhoseProcessEndedOrWasReplaced) {
+    struct Case {
+        const char* label;
+        std::vector<Row> next;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"still running", {row(7, 1), row(8, 1)}, true},
+        {"ended", {row(8, 1)}, false},
+        {"pid reused by a new process", {row(7, 1, "", 99), row(8, 1)}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        ProcessTableModel model;
+        model.update({row(7, 1), row(8, 1)});
+        model.setSelection(ProcessRowID{7, 1});
+        int notices = 0;
+        auto token = model.selectionValue().observe(testing::whileTestRuns([&] { ++notices; }));
+        model.update(c.next);
+        EXPECT_EQ(model.selection().has_value(), c.kept);
+        EXPECT_EQ(notices, c.kept ? 0 : 1);
+        EXPECT_EQ(model.heldOrder().has_value(), c.kept) << "held only while something holds it";
+    }
+}
+
+TEST(ProcessTableModelTests, PendingFocusSelectsTheProcessWhenItTurnsUpOrGivesUpOnTheFourthMiss) {
+    struct Case {
+        const char* label;
+        int updatesBeforeArrival;  // updates without the pid after the session's own try
+        bool selected;
+    };
+    const Case cases[] = {
+        {"present at once", -1, true},
+        {"turns up two refreshes later", 2, true},
+        {"turns up on the third later refresh (fourth try)", 3, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        ProcessTableModel model;
+        model.update(c.updatesBeforeArrival < 0 ? std::vector<Row>{row(42, 1)} : std::vector<Row>{row(1, 1)});
+        model.storeSelection(std::nullopt);
+        model.focusPID = 42;
+        model.focusMisses = 0;
+        model.applyFocus();
+        for (int i = 0; i < c.updatesBeforeArrival; ++i) {
+            model.update({row(1, 1)});
+        }
+        model.update({row(1, 1), row(42, 1)});
+        EXPECT_EQ((model.selection() == ProcessRowID{42, 1}), c.selected);
+        EXPECT_EQ(model.focusPID, std::nullopt);
+    }
+}
+
+TEST(ProcessTableModelTests, SelectedRowHonoursTheSearchWhileStayingSelected) {
+    ProcessTableModel model;
+    model.update({row(42, 1, "bash"), row(420, 2, "python3"), row(7, 3, "worker-42")});
+    EXPECT_EQ(pids(model.displayedRows(" 42 ")), (std::vector<std::int32_t>{7, 42}));
+    model.setSelection(ProcessRowID{420, 1});
+    EXPECT_EQ(model.selectedRow(" 42 "), std::nullopt);
+    EXPECT_EQ(model.selection(), (ProcessRowID{420, 1}));
+    ASSERT_TRUE(model.selectedRow("python"));
+    EXPECT_EQ(model.selectedRow("python")->pid, 420);
+}
+
+TEST(ProcessTableModelTests, EqualStoresNotifyNobodyAndResetFreesEverything) {
+    ProcessTableModel model;
+    model.update({row(1, 1), row(2, 2)});
+    model.setHovering(true);
+    model.setSelection(ProcessRowID{1, 1});
+    int notices = 0;
+    auto counter = [&] { ++notices; };
+    auto t1 = model.isHoveringValue().observe(testing::whileTestRuns(counter));
+    auto t2 = model.selectionValue().observe(testing::whileTestRuns(counter));
+    auto t3 = model.heldOrderValue().observe(testing::whileTestRuns(counter));
+    model.setHovering(true);
+    model.setSelection(ProcessRowID{1, 1});
+    EXPECT_EQ(notices, 0);
+
+    model.resetInteraction();
+    EXPECT_FALSE(model.isHovering());
+    EXPECT_EQ(model.selection(), std::nullopt);
+    EXPECT_EQ(model.heldOrder(), std::nullopt);
+}
+
+}  // namespace
+}  // namespace quillmere
