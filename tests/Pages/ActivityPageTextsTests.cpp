@@ -7,6 +7,7 @@
 #include "App/Pages/HistoryPageTexts.h"
 #include "App/Pages/InsightsPageState.h"
 #include "App/Shell/InMemoryUserDefaults.h"
+#include "Core/DisplayValue.h"
 
 namespace quillmere {
 namespace {

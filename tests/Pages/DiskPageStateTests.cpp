@@ -68,7 +68,7 @@ TEST(DiskPageStateTests, WithoutASampleEverythingIsAPlaceholderAndTheReasonTrave
     EXPECT_FALSE(summary.status);
     EXPECT_FALSE(summary.statusText);
     EXPECT_EQ(summary.unavailableReason, "Disk statistics are unavailable.");
-    const std::vector<std::pair<std::string, std::string>> stats = {
+    const std::vector<StatPair> stats = {
         {"Read", dash}, {"Write", dash}, {"Used", dash}, {"Capacity", dash}};
     EXPECT_EQ(summary.stats, stats);
     for (const auto& hero : state.heroes()) {
@@ -88,7 +88,7 @@ TEST(DiskPageStateTests, ALaptopSampleFillsSummaryHeroesAndKeyFigures) {
     EXPECT_EQ(summary.hero.text(), bytes(400e9));
     EXPECT_EQ(summary.caption, "free of " + bytes(1e12));
     EXPECT_FALSE(summary.status);
-    const std::vector<std::pair<std::string, std::string>> stats = {
+    const std::vector<StatPair> stats = {
         {"Read", rate(12.4e6)},
         {"Write", rate(3.1e6)},
         {"Used", DisplayValue::fromFraction(0.6f).text()},
@@ -137,11 +137,11 @@ TEST(DiskPageStateTests, PartialSamplesDegradeOnlyTheMissingFigures) {
         const auto heroes = state.heroes();
         EXPECT_EQ(heroes[0].value.text() != dash, c.ratesShown);
         EXPECT_EQ(state.kpis()[0].value != dash, c.ratesShown);
-        EXPECT_EQ(state.summary().stats[0].second != dash, c.ratesShown);
+        EXPECT_EQ(state.summary().stats[0].value != dash, c.ratesShown);
         EXPECT_EQ(heroes[2].value.text() != dash, c.freeShown);
         EXPECT_EQ(state.summary().hero.text() != dash, c.freeShown);
         EXPECT_EQ(state.kpis()[2].value, c.used);
-        EXPECT_EQ(state.summary().stats[2].second, c.used);
+        EXPECT_EQ(state.summary().stats[2].value, c.used);
         EXPECT_FALSE(state.summary().status);
         EXPECT_EQ(state.volumeRows().size(), 2u);
     }

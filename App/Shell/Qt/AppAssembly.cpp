@@ -18,6 +18,7 @@
 #include "App/MenuBar/Qt/DesktopTray.h"
 #include "App/MenuBar/Qt/StatusBarPopovers.h"
 #include "App/MenuBar/Qt/TrayIconStatusItemHost.h"
+#include "App/Pages/Qt/FileManagerReveal.h"
 #include "App/Publishing/IntentContext.h"
 #include "App/Publishing/LiveSnapshotService.h"
 #include "App/Publishing/LiveSnapshotSource.h"
@@ -157,6 +158,7 @@ void AppAssembly::fillSteps() {
         appearance_->start();
         services_ = std::make_shared<DesktopServices>(settings_, menuBarSettings_, policy_,
                                                       loginItem_);
+        services_->showFile = showInFileManager;
     });
     d.setLaunchStep(Step::history, [this](AppDelegate::Launch& launch) {
         history_ = HistoryController::live(settings_, delegate_.scheduler(), main_,
