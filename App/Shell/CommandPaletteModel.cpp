@@ -32,6 +32,20 @@ std::shared_ptr<CommandPaletteModel> CommandPaletteModel::make(
                                                  std::move(findProcess));
 }
 
+ObserverToken CommandPaletteModel::observe(Property property, WeakObserver observer) {
+    switch (property) {
+        case Property::query:
+            return query_.observe(std::move(observer));
+        case Property::mode:
+            return mode_.observe(std::move(observer));
+        case Property::results:
+            return resultsObservers_.add(std::move(observer));
+        case Property::selectedIndex:
+            break;
+    }
+    return selectedIndex_.observe(std::move(observer));
+}
+
 void CommandPaletteModel::setQuery(std::string query) {
     if (query_.get() == query) {
         return;

@@ -72,19 +72,10 @@ public:
     // search command switches modes and keeps it open; any other runs.
     bool activate(const PaletteCommand& command);
 
+    ObserverToken observe(Property property, WeakObserver observer);
     template <class Owner, class Handle>
     ObserverToken observe(Property property, const std::shared_ptr<Owner>& owner, Handle handle) {
-        switch (property) {
-            case Property::query:
-                return query_.observe(owner, std::move(handle));
-            case Property::mode:
-                return mode_.observe(owner, std::move(handle));
-            case Property::results:
-                return resultsObservers_.add(owner, std::move(handle));
-            case Property::selectedIndex:
-                break;
-        }
-        return selectedIndex_.observe(owner, std::move(handle));
+        return observe(property, WeakObserver::of(owner, std::move(handle)));
     }
 
     // Leading and trailing spaces and tabs removed (not line breaks).
