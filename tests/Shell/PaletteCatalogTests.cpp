@@ -19,54 +19,13 @@
 #include "App/Shell/UpdateChecking.h"
 #include "tests/Desktop/SessionFixture.h"
 #include "tests/Integration/TemporaryDirectory.h"
+#include "tests/Shell/FakeMenuBar.h"
 #include "tests/Support/TestObserver.h"
 
 namespace quillmere {
 namespace {
 
 using Category = PaletteCommand::Category;
-
-// The menu-bar controller as the palette drives it: the settings it would
-// change, and a journal of the calls.
-class FakeMenuBar final : public MenuBarControlling {
-public:
-    FakeMenuBar(std::shared_ptr<MenuBarSettings> settings, bool hasBattery)
-        : settings_(std::move(settings)), hasBattery_(hasBattery) {}
-
-    std::vector<MenuBarModule> modules() const override {
-        std::vector<MenuBarModule> out;
-        for (MenuBarModule module : allMenuBarModules) {
-            if (module != MenuBarModule::battery || hasBattery_) {
-                out.push_back(module);
-            }
-        }
-        return out;
-    }
-    void setEnabled(bool enabled, MenuBarModule module) override {
-        calls.push_back(std::string(enabled ? "show " : "hide ") + std::string(rawValue(module)));
-        settings_->setEnabled(enabled, module);
-    }
-    void setStyle(ItemStyle style, MenuBarModule module) override {
-        calls.push_back("style " + std::string(rawValue(module)) + " " + std::string(rawValue(style)));
-    }
-    void setCompactEnabled(bool enabled) override {
-        calls.push_back(enabled ? "compact on" : "compact off");
-    }
-    bool paused() const override { return paused_; }
-    void setPaused(bool paused) override {
-        calls.push_back(paused ? "pause" : "resume");
-        paused_ = paused;
-    }
-    MenuBarClipping& clipping() override { return clipping_; }
-
-    std::vector<std::string> calls;
-    bool paused_ = false;
-
-private:
-    std::shared_ptr<MenuBarSettings> settings_;
-    bool hasBattery_;
-    MenuBarClipping clipping_;
-};
 
 class FakeUpdates final : public UpdateChecking {
 public:
@@ -102,9 +61,9 @@ struct CatalogFixture : testing::SessionFixture {
                                       FrameClock::create(harness.executor), environment());
     }
 
-    std::shared_ptr<FakeMenuBar> withMenuBar() {
+    std::shared_ptr<testing::FakeMenuBar> withMenuBar() {
         services->menuBarSettings = std::make_shared<MenuBarSettings>(defaults, hasBattery);
-        auto bar = std::make_shared<FakeMenuBar>(services->menuBarSettings, hasBattery);
+        auto bar = std::make_shared<testing::FakeMenuBar>(services->menuBarSettings, hasBattery);
         services->menuBar = bar;
         return bar;
     }
