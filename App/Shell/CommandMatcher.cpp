@@ -76,7 +76,8 @@ bool equalAt(const Characters& text, std::size_t at, const Characters& token) {
     return std::equal(token.begin(), token.end(), text.begin() + static_cast<std::ptrdiff_t>(at));
 }
 
-std::optional<int> scoreCharacters(const Characters& token, const CommandMatcher::SearchText& text) {
+std::optional<int> scoreCharacters(const Characters& token,
+                                   const CommandMatcher::SearchText& text) {
     const Characters& chars = text.characters;
     const int n = static_cast<int>(chars.size());
     const int m = static_cast<int>(token.size());
@@ -263,8 +264,9 @@ std::vector<PaletteCommand> CommandMatcher::results(std::string_view query,
             if (listed.count(id) != 0) {
                 continue;
             }
-            const auto found = std::find_if(entries.begin(), entries.end(),
-                                            [&](const Entry& entry) { return entry.command.id == id; });
+            const auto found =
+                std::find_if(entries.begin(), entries.end(),
+                             [&](const Entry& entry) { return entry.command.id == id; });
             if (found != entries.end()) {
                 listed.insert(id);
                 out.push_back(found->command);
@@ -314,7 +316,8 @@ std::vector<PaletteCommand> CommandMatcher::results(std::string_view query,
             continue;
         }
         int total = *best;
-        if (const auto rank = recentRank.find(entries[index].command.id); rank != recentRank.end()) {
+        if (const auto rank = recentRank.find(entries[index].command.id);
+            rank != recentRank.end()) {
             total += 2 * std::max(20 - rank->second, 0);
         }
         scored.push_back({total, index});

@@ -104,9 +104,9 @@ void CommandPaletteModel::refresh() {
     }
     results_ = std::move(rows);
     resultsObservers_.notify();
-    const auto enabled = std::find_if(results_.begin(), results_.end(), [](const PaletteCommand& row) {
-        return !row.disabledReason.has_value();
-    });
+    const auto enabled =
+        std::find_if(results_.begin(), results_.end(),
+                     [](const PaletteCommand& row) { return !row.disabledReason.has_value(); });
     selectedIndex_.set(enabled == results_.end() ? 0
                                                  : static_cast<int>(enabled - results_.begin()));
 }

@@ -37,8 +37,8 @@ public:
 
     static constexpr std::string_view typedFindID = "processes.find.typed";
 
-    CommandPaletteModel(std::vector<PaletteCommand> commands, std::shared_ptr<UserDefaults> defaults,
-                        FindProcess findProcess);
+    CommandPaletteModel(std::vector<PaletteCommand> commands,
+                        std::shared_ptr<UserDefaults> defaults, FindProcess findProcess);
     static std::shared_ptr<CommandPaletteModel> make(std::vector<PaletteCommand> commands,
                                                      std::shared_ptr<UserDefaults> defaults,
                                                      FindProcess findProcess);

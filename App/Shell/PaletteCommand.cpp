@@ -67,15 +67,14 @@ void appendModuleCommands(std::vector<PaletteCommand>& out, MenuBarModule module
     const std::string moduleTitle = text(title(module));
     const std::string moduleRaw = text(rawValue(module));
 
-    PaletteCommand item = command(
-        "menuBar.item." + moduleRaw,
-        (itemOn ? "Hide " : "Show ") + moduleTitle + " in Menu Bar", Category::menuBar,
-        text(symbol(module)), {"status item"},
-        Action::perform([menuBar, module, target = !itemOn] {
-            if (auto live = menuBar.lock()) {
-                live->setEnabled(target, module);
-            }
-        }));
+    PaletteCommand item = command("menuBar.item." + moduleRaw,
+                                  (itemOn ? "Hide " : "Show ") + moduleTitle + " in Menu Bar",
+                                  Category::menuBar, text(symbol(module)), {"status item"},
+                                  Action::perform([menuBar, module, target = !itemOn] {
+                                      if (auto live = menuBar.lock()) {
+                                          live->setEnabled(target, module);
+                                      }
+                                  }));
     if (compact) {
         item.disabledReason = text(compactReason);
     }
@@ -85,14 +84,14 @@ void appendModuleCommands(std::vector<PaletteCommand>& out, MenuBarModule module
     const ItemStyle current =
         styleEntry != settings.styles().end() ? styleEntry->second : defaultStyle(module);
     for (ItemStyle style : supportedStyles(module)) {
-        PaletteCommand row = command(
-            "menuBar.style." + moduleRaw + "." + text(rawValue(style)),
-            moduleTitle + " Style: " + text(title(style)), Category::menuBar, text(symbol(module)),
-            {"status item"}, Action::perform([menuBar, module, style] {
-                if (auto live = menuBar.lock()) {
-                    live->setStyle(style, module);
-                }
-            }));
+        PaletteCommand row = command("menuBar.style." + moduleRaw + "." + text(rawValue(style)),
+                                     moduleTitle + " Style: " + text(title(style)),
+                                     Category::menuBar, text(symbol(module)), {"status item"},
+                                     Action::perform([menuBar, module, style] {
+                                         if (auto live = menuBar.lock()) {
+                                             live->setStyle(style, module);
+                                         }
+                                     }));
         row.isChecked = style == current;
         if (compact) {
             row.disabledReason = text(compactReason);
@@ -138,14 +137,14 @@ std::vector<PaletteCommand> PaletteCommand::catalog(DesktopSession& session, boo
 
 PaletteCommand PaletteCommand::pageCommand(DesktopSection section, DesktopSession& session) {
     std::weak_ptr<DesktopSession> weak = session.weak_from_this();
-    PaletteCommand made = command(
-        "page." + text(rawValue(section)), text(displayTitle(section, session.hasBattery())),
-        Category::page, text(quillmere::symbol(section)), {"go to", "open"},
-        Action::perform([weak, section] {
-            if (auto live = weak.lock()) {
-                live->setSelection(section);
-            }
-        }));
+    PaletteCommand made = command("page." + text(rawValue(section)),
+                                  text(displayTitle(section, session.hasBattery())), Category::page,
+                                  text(quillmere::symbol(section)), {"go to", "open"},
+                                  Action::perform([weak, section] {
+                                      if (auto live = weak.lock()) {
+                                          live->setSelection(section);
+                                      }
+                                  }));
     const auto& shortcuts = shortcutSections();
     if (const auto found = std::find(shortcuts.begin(), shortcuts.end(), section);
         found != shortcuts.end()) {
@@ -170,14 +169,14 @@ std::vector<PaletteCommand> PaletteCommand::historyCommands(DesktopSession& sess
     std::weak_ptr<DesktopSession> weak = session.weak_from_this();
     if (session.history) {
         for (HistoryRange range : allHistoryRanges) {
-            PaletteCommand made = command(
-                "history.range." + text(rawValue(range)), "Show Last " + text(quillmere::title(range)),
-                Category::history, "clock.arrow.circlepath", {"range"},
-                Action::perform([weak, range] {
-                    if (auto live = weak.lock()) {
-                        live->showHistoryRange(range);
-                    }
-                }));
+            PaletteCommand made =
+                command("history.range." + text(rawValue(range)),
+                        "Show Last " + text(quillmere::title(range)), Category::history,
+                        "clock.arrow.circlepath", {"range"}, Action::perform([weak, range] {
+                            if (auto live = weak.lock()) {
+                                live->showHistoryRange(range);
+                            }
+                        }));
             made.isChecked = session.history->range() == range;
             out.push_back(std::move(made));
         }
@@ -188,13 +187,13 @@ std::vector<PaletteCommand> PaletteCommand::historyCommands(DesktopSession& sess
         return out;
     }
     const bool recording = settings->historyEnabled();
-    out.push_back(command(
-        "history.recording", recording ? "Stop Recording History" : "Record History",
-        Category::history, recording ? "stop.circle" : "record.circle",
-        {"start", "turn on", "turn off"},
-        // Writes the setting, then starts, or stops with a paused event and
-        // queues the upkeep; nothing when the setting already is the target.
-        Action::perform([history, target = !recording] { history->setEnabled(target); })));
+    out.push_back(
+        command("history.recording", recording ? "Stop Recording History" : "Record History",
+                Category::history, recording ? "stop.circle" : "record.circle",
+                {"start", "turn on", "turn off"},
+                // Writes the setting, then starts, or stops with a paused event and
+                // queues the upkeep; nothing when the setting already is the target.
+                Action::perform([history, target = !recording] { history->setEnabled(target); })));
 
     PaletteCommand erase = command("history.delete", "Delete History…", Category::history, "trash",
                                    {"erase", "clear", "remove"}, Action::perform([weak] {
@@ -224,9 +223,10 @@ std::vector<PaletteCommand> PaletteCommand::menuBarCommands(const DesktopService
         appendModuleCommands(out, module, settings, weak);
     }
     const bool compact = settings.compactEnabled();
-    out.push_back(command("menuBar.compact", compact ? "Stop Using Compact Item" : "Use Compact Item",
-                          Category::menuBar, "rectangle.compress.vertical", {"notch", "status item"},
-                          Action::perform([weak, target = !compact] {
+    out.push_back(command("menuBar.compact",
+                          compact ? "Stop Using Compact Item" : "Use Compact Item",
+                          Category::menuBar, "rectangle.compress.vertical",
+                          {"notch", "status item"}, Action::perform([weak, target = !compact] {
                               if (auto live = weak.lock()) {
                                   live->setCompactEnabled(target);
                               }
@@ -251,24 +251,24 @@ std::vector<PaletteCommand> PaletteCommand::insightsCommands(const DesktopServic
     }
     const AppSettings& settings = *insights->settings();
     const bool background = settings.insightsInBackground();
-    out.push_back(command(
-        "insights.background", background ? "Stop Analyzing in Background" : "Analyze in Background",
-        Category::insights, "lightbulb", {"alerts", "detect"},
-        // Writes the setting, tells the controller's observers and starts or
-        // stops the background loops while the controller runs.
-        Action::perform([insights, target = !background] {
-            insights->setAnalyzesInBackground(target);
-        })));
+    out.push_back(command("insights.background",
+                          background ? "Stop Analyzing in Background" : "Analyze in Background",
+                          Category::insights, "lightbulb", {"alerts", "detect"},
+                          // Writes the setting, tells the controller's observers and starts or
+                          // stops the background loops while the controller runs.
+                          Action::perform([insights, target = !background] {
+                              insights->setAnalyzesInBackground(target);
+                          })));
     const bool notifications = settings.insightNotifications();
-    out.push_back(command(
-        "insights.notifications",
-        notifications ? "Turn Off Alert Notifications" : "Turn On Alert Notifications",
-        Category::insights, notifications ? "bell.slash" : "bell", {"alerts", "notify"},
-        // Returns at once; turning on asks the notification server first and
-        // stores the answer later.
-        Action::perform([insights, target = !notifications] {
-            insights->setNotificationsEnabled(target);
-        })));
+    out.push_back(
+        command("insights.notifications",
+                notifications ? "Turn Off Alert Notifications" : "Turn On Alert Notifications",
+                Category::insights, notifications ? "bell.slash" : "bell", {"alerts", "notify"},
+                // Returns at once; turning on asks the notification server first and
+                // stores the answer later.
+                Action::perform([insights, target = !notifications] {
+                    insights->setNotificationsEnabled(target);
+                })));
     return out;
 }
 
@@ -280,18 +280,17 @@ std::vector<PaletteCommand> PaletteCommand::integrationCommands(const DesktopSer
         return out;
     }
     const bool on = settings->endpointEnabled();
-    out.push_back(command("integration.endpoint",
-                          on ? "Turn Off Metrics Endpoint" : "Turn On Metrics Endpoint",
-                          Category::integration, "point.3.connected.trianglepath.dotted",
-                          {"prometheus", "http", "server"},
-                          Action::perform([endpoint, settings, wasOn = on] {
-                              settings->setEndpointEnabled(!wasOn);
-                              if (wasOn) {
-                                  endpoint->stop();
-                              } else {
-                                  endpoint->start();
-                              }
-                          })));
+    out.push_back(command(
+        "integration.endpoint", on ? "Turn Off Metrics Endpoint" : "Turn On Metrics Endpoint",
+        Category::integration, "point.3.connected.trianglepath.dotted",
+        {"prometheus", "http", "server"}, Action::perform([endpoint, settings, wasOn = on] {
+            settings->setEndpointEnabled(!wasOn);
+            if (wasOn) {
+                endpoint->stop();
+            } else {
+                endpoint->start();
+            }
+        })));
     return out;
 }
 
@@ -342,11 +341,11 @@ std::vector<PaletteCommand> PaletteCommand::appCommands(const DesktopServices& s
     }
     if (const std::shared_ptr<UpdateChecking>& updates = services.updates) {
         const std::optional<std::string> version = updates->availableVersion();
-        PaletteCommand made = command(
-            "app.checkForUpdates",
-            version ? "Update to Quillmere " + *version + "…" : "Check for Updates…", Category::app,
-            "arrow.down.circle", {"update", "upgrade", "new version"},
-            Action::perform([updates] { updates->checkForUpdates(); }));
+        PaletteCommand made =
+            command("app.checkForUpdates",
+                    version ? "Update to Quillmere " + *version + "…" : "Check for Updates…",
+                    Category::app, "arrow.down.circle", {"update", "upgrade", "new version"},
+                    Action::perform([updates] { updates->checkForUpdates(); }));
         if (!updates->canCheckForUpdates()) {
             made.disabledReason = "Checking for updates";
         }
@@ -358,14 +357,15 @@ std::vector<PaletteCommand> PaletteCommand::appCommands(const DesktopServices& s
 PaletteCommand PaletteCommand::tileCommand(const TileConfig& tile,
                                            const std::shared_ptr<OverviewConfiguration>& overview) {
     std::weak_ptr<OverviewConfiguration> weak = overview;
-    return command("overview.tile." + text(rawValue(tile.module)),
-                   (tile.isVisible ? "Hide " : "Show ") + text(quillmere::title(tile.module)) + " Tile",
-                   Category::overview, text(quillmere::symbol(tile.module)), {"dashboard"},
-                   Action::perform([weak, module = tile.module, target = !tile.isVisible] {
-                       if (auto live = weak.lock()) {
-                           live->setVisible(module, target);
-                       }
-                   }));
+    return command(
+        "overview.tile." + text(rawValue(tile.module)),
+        (tile.isVisible ? "Hide " : "Show ") + text(quillmere::title(tile.module)) + " Tile",
+        Category::overview, text(quillmere::symbol(tile.module)), {"dashboard"},
+        Action::perform([weak, module = tile.module, target = !tile.isVisible] {
+            if (auto live = weak.lock()) {
+                live->setVisible(module, target);
+            }
+        }));
 }
 
 std::vector<PaletteCommand> PaletteCommand::overviewCommands(

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "App/Desktop/DesktopSection.h"
 #include "App/Desktop/DashboardModule.h"
+#include "App/Desktop/DesktopSection.h"
 #include "DesignSystem/ChartPalette.h"
 #include "DesignSystem/Density.h"
 
@@ -85,7 +85,8 @@ struct PaletteCommand {
     static std::vector<PaletteCommand> menuBarCommands(const DesktopServices& services);
     static std::vector<PaletteCommand> insightsCommands(const DesktopServices& services);
     static std::vector<PaletteCommand> integrationCommands(const DesktopServices& services);
-    static std::vector<PaletteCommand> appearanceCommands(const std::shared_ptr<AppSettings>& settings);
+    static std::vector<PaletteCommand> appearanceCommands(
+        const std::shared_ptr<AppSettings>& settings);
     static std::vector<PaletteCommand> appCommands(const DesktopServices& services);
     // Nothing when the session's overview is not the user's tile configuration.
     static std::vector<PaletteCommand> overviewCommands(

@@ -36,16 +36,17 @@ struct FullCatalog {
 
     FullCatalog() {
         fixture.withHistory();
-        fixture.services->menuBarSettings = std::make_shared<MenuBarSettings>(fixture.defaults, true);
+        fixture.services->menuBarSettings =
+            std::make_shared<MenuBarSettings>(fixture.defaults, true);
         menuBar = std::make_shared<testing::FakeMenuBar>(fixture.services->menuBarSettings, true);
         fixture.services->menuBar = menuBar;
         fixture.services->showWelcome = [] {};
         fixture.services->showSelfMonitor = [] {};
         fixture.services->updates = std::make_shared<IdleUpdates>();
         overview = std::make_shared<OverviewConfiguration>(fixture.defaults, true);
-        session = DesktopSession::create(fixture.models, overview, fixture.services, true,
-                                         fixture.defaults, FrameClock::create(fixture.harness.executor),
-                                         fixture.environment());
+        session = DesktopSession::create(
+            fixture.models, overview, fixture.services, true, fixture.defaults,
+            FrameClock::create(fixture.harness.executor), fixture.environment());
         commands = PaletteCommand::catalog(*session, true);
     }
     ~FullCatalog() { session->tearDown(); }
@@ -84,7 +85,8 @@ void BM_MatcherResults(benchmark::State& state) {
     FullCatalog catalog;
     const auto entries = CommandMatcher::entries(catalog.commands);
     const std::vector<std::string> typed = keystrokes();
-    const std::vector<std::string> recents{"page.cpu", "menuBar.pause", "appearance.palette.monochrome"};
+    const std::vector<std::string> recents{"page.cpu", "menuBar.pause",
+                                           "appearance.palette.monochrome"};
     std::size_t next = 0;
     for (auto _ : state) {
         benchmark::DoNotOptimize(CommandMatcher::results(typed[next], entries, recents));

@@ -38,16 +38,16 @@ TEST(CommandMatcherFolding, ForgivesCaseAccentsAndWidthButNothingElse) {
     };
     const Case cases[] = {
         {"CPU", "cpu"},
-        {"\uFF43\uFF50\uFF55", "cpu"},              // full-width letters
-        {"\uFF23\uFF30\uFF35", "cpu"},              // full-width capitals
-        {"Stra\u00DFe", "strasse"},                 // full case folding
-        {"Caf\u00E9", "cafe"},                      // precomposed accent
-        {"Cafe\u0301", "cafe"},                     // combining accent
-        {"\uFF76", "\u30AB"},                       // half-width katakana
+        {"\uFF43\uFF50\uFF55", "cpu"},  // full-width letters
+        {"\uFF23\uFF30\uFF35", "cpu"},  // full-width capitals
+        {"Stra\u00DFe", "strasse"},     // full case folding
+        {"Caf\u00E9", "cafe"},          // precomposed accent
+        {"Cafe\u0301", "cafe"},         // combining accent
+        {"\uFF76", "\u30AB"},           // half-width katakana
         {"Chart Colors: Monochrome", "chart colors: monochrome"},
         {"Find Process\u2026", "find process\u2026"},  // punctuation stays
         {"GPU & Neural Engine", "gpu & neural engine"},
-        {"x\u00B2", "x\u00B2"},                     // a superscript is no width form
+        {"x\u00B2", "x\u00B2"},  // a superscript is no width form
         {"", ""},
     };
     for (const Case& c : cases) {
@@ -92,14 +92,14 @@ TEST(CommandMatcherScore, RanksPrefixWordStartSubstringAndScatteredLetters) {
         std::optional<int> score;
     };
     const Case cases[] = {
-        {"hist", "History", 997},                    // prefix: 1000 - (7 - 4)
+        {"hist", "History", 997},  // prefix: 1000 - (7 - 4)
         {"cpu", "CPU", 1000},
-        {"menu", "Pause Menu Bar Sampling", 799},    // second word
-        {"pms", "Pause Menu Bar Sampling", 417},     // 400 + 30 - 13
-        {"enu", "Pause Menu Bar Sampling", 600},     // inside a word
+        {"menu", "Pause Menu Bar Sampling", 799},  // second word
+        {"pms", "Pause Menu Bar Sampling", 417},   // 400 + 30 - 13
+        {"enu", "Pause Menu Bar Sampling", 600},   // inside a word
         {"zzz", "Pause Menu Bar Sampling", std::nullopt},
         {"sp", "Pause Menu Bar Sampling", 400 - 17},  // s at 3, p at 18, no word start
-        {"cpus", "CPU", std::nullopt},               // longer than the text
+        {"cpus", "CPU", std::nullopt},                // longer than the text
         {"c", "Chart Colors: Monochrome", 1000 - 23},
         {"ampl", "Pause Menu Bar Sampling", 600},
     };
@@ -156,10 +156,10 @@ TEST(CommandMatcherResults, AveragesTokensOverOneTextAndTakesTheBestText) {
 TEST(CommandMatcherResults, OrdersByScoreThenRecentBonusThenCatalog) {
     // Scores against "me":
     const auto entries = CommandMatcher::entries({
-        named("a", "Alpha Memory"),     // word start, ordinal 1: 799
-        named("b", "Beta Memory"),      // 799 as well: a tie, catalog order
-        named("c", "Memory"),           // prefix: 996
-        named("d", "Nothing here"),     // no match
+        named("a", "Alpha Memory"),  // word start, ordinal 1: 799
+        named("b", "Beta Memory"),   // 799 as well: a tie, catalog order
+        named("c", "Memory"),        // prefix: 996
+        named("d", "Nothing here"),  // no match
     });
     EXPECT_EQ(ids(CommandMatcher::results("me", entries, {})),
               (std::vector<std::string>{"c", "a", "b"}));
@@ -193,7 +193,7 @@ TEST(CommandMatcherResults, EmptyQueriesListRecentsFirstThenTheCatalog) {
         {"", {}, {"one", "two", "three"}},
         {"", {"three", "gone", "two"}, {"three", "two", "one"}},
         {" \t\n\u3000", {"two"}, {"two", "one", "three"}},  // whitespace only
-        {"", {"two", "two"}, {"two", "one", "three"}},     // a stored duplicate
+        {"", {"two", "two"}, {"two", "one", "three"}},      // a stored duplicate
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.query);
@@ -202,8 +202,8 @@ TEST(CommandMatcherResults, EmptyQueriesListRecentsFirstThenTheCatalog) {
 }
 
 TEST(CommandMatcherResults, QueryFormsAreFoldedAndSplitOnAnyWhitespace) {
-    const auto entries = CommandMatcher::entries({named("page.cpu", "CPU"),
-                                                  named("x", "Pause Menu Bar Sampling")});
+    const auto entries =
+        CommandMatcher::entries({named("page.cpu", "CPU"), named("x", "Pause Menu Bar Sampling")});
     for (const char* query : {"cpu", "CPU", "\uFF43\uFF50\uFF55", " cpu\t"}) {
         SCOPED_TRACE(query);
         EXPECT_EQ(ids(CommandMatcher::results(query, entries, {})),

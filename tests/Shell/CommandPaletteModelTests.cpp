@@ -119,8 +119,9 @@ struct PaletteFixture {
     }
 
     std::shared_ptr<CommandPaletteModel> make(std::vector<PaletteCommand> commands) {
-        return CommandPaletteModel::make(std::move(commands), defaults,
-                                         [this](const std::string& text) { searched.push_back(text); });
+        return CommandPaletteModel::make(
+            std::move(commands), defaults,
+            [this](const std::string& text) { searched.push_back(text); });
     }
     std::shared_ptr<CommandPaletteModel> make() { return make(catalog()); }
 };
@@ -171,9 +172,12 @@ TEST(CommandPaletteModel, TrimsSpacesAndTabsButNotLineBreaks) {
         const char* trimmed;
     };
     const Case cases[] = {
-        {"  Safari ", "Safari"},         {"\tSafari\t", "Safari"},
-        {"\u00A0Safari\u3000", "Safari"}, {"\nSafari\n", "\nSafari\n"},
-        {"two words", "two words"},      {"   ", ""},
+        {"  Safari ", "Safari"},
+        {"\tSafari\t", "Safari"},
+        {"\u00A0Safari\u3000", "Safari"},
+        {"\nSafari\n", "\nSafari\n"},
+        {"two words", "two words"},
+        {"   ", ""},
         {"", ""},
     };
     for (const Case& c : cases) {
@@ -233,9 +237,8 @@ TEST(CommandPaletteModel, ReturnRunsTheSelectedCommandAfterRecordingIt) {
 
     // Recorded before it runs: a command whose target is gone still counts.
     PaletteCommand orphan = f.command("menuBar.compact", "Use Compact Item");
-    orphan.action = PaletteCommand::Action::perform([&] {
-        recentsWhenRun = CommandRecents{f.defaults}.load();
-    });
+    orphan.action = PaletteCommand::Action::perform(
+        [&] { recentsWhenRun = CommandRecents{f.defaults}.load(); });
     EXPECT_TRUE(model->activate(orphan));
     EXPECT_EQ(recentsWhenRun, (std::vector<std::string>{"menuBar.compact", "page.memory"}));
 
@@ -294,7 +297,8 @@ TEST(CommandPaletteModel, NotifiesOnlyRealChanges) {
     std::vector<ObserverToken> tokens;
     tokens.push_back(model->observe(CommandPaletteModel::Property::query,
                                     testing::whileTestRuns([&] { ++query; })));
-    tokens.push_back(model->observe(CommandPaletteModel::Property::mode, testing::whileTestRuns([&] { ++mode; })));
+    tokens.push_back(model->observe(CommandPaletteModel::Property::mode,
+                                    testing::whileTestRuns([&] { ++mode; })));
     tokens.push_back(model->observe(CommandPaletteModel::Property::results,
                                     testing::whileTestRuns([&] { ++results; })));
     tokens.push_back(model->observe(CommandPaletteModel::Property::selectedIndex,

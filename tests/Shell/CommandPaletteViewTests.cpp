@@ -6,6 +6,8 @@
 
 #include <chrono>
 
+#include "Platform/ManualExecutor.h"
+
 #include "tests/Shell/PaletteWindowFixture.h"
 #include "tests/SupportQt/Screenshots.h"
 
@@ -37,7 +39,8 @@ TEST(CommandPaletteView, OpensAtTheTopWithTheFieldFocusedAndTheCountAnnouncedLat
     window.fixture().harness.executor->advance(1ms);
     ASSERT_EQ(window.announced.size(), 1u);
     EXPECT_EQ(window.announced[0], window.model()->resultSummary());
-    ::quillmere::testing::saveScreenshot(::quillmere::testing::renderWidget(*view), "Shell/command-palette-open");
+    ::quillmere::testing::saveScreenshot(::quillmere::testing::renderWidget(*view),
+                                         "Shell/command-palette-open");
 }
 
 TEST(CommandPaletteView, TypingFiltersAndTheListShrinksToItsRows) {
@@ -103,7 +106,8 @@ TEST(CommandPaletteView, FindProcessModeRoundTrip) {
     window.announced.clear();
     window.fixture().harness.executor->advance(400ms);
     EXPECT_EQ(window.announced, std::vector<std::string>{"Find Process"});
-    ::quillmere::testing::saveScreenshot(::quillmere::testing::renderWidget(*view), "Shell/command-palette-find-process");
+    ::quillmere::testing::saveScreenshot(::quillmere::testing::renderWidget(*view),
+                                         "Shell/command-palette-find-process");
 
     // Escape returns to the list and keeps the palette open.
     QTest::keyClick(view->field(), Qt::Key_Escape);
@@ -142,7 +146,8 @@ TEST(CommandPaletteView, HoverHighlightsSilentlyAndDisabledRowsIgnoreClicks) {
     const int firstEnabled = model->selectedIndex();
     EXPECT_GT(firstEnabled, 0);
     EXPECT_FALSE(model->results()[static_cast<std::size_t>(firstEnabled)].disabledReason);
-    ::quillmere::testing::saveScreenshot(::quillmere::testing::renderWidget(*view), "Shell/command-palette-disabled-rows");
+    ::quillmere::testing::saveScreenshot(::quillmere::testing::renderWidget(*view),
+                                         "Shell/command-palette-disabled-rows");
 
     QListView* list = view->results();
     const QPoint first = list->visualRect(list->model()->index(0, 0)).center();
@@ -174,6 +179,43 @@ TEST(CommandPaletteView, ATextSetByTheModelReplacesTheField) {
     QTest::keyClick(view->field(), Qt::Key_Backspace);
     EXPECT_EQ(window.model()->query(), "<b>hist</b");
     EXPECT_EQ(view->field()->cursorPosition(), view->field()->text().size());
+}
+
+TEST(CommandPaletteView, TheWindowFactoryShowsOnlyPaletteModels) {
+    class OtherPalette final : public DesktopPalette {};
+    auto main = std::make_shared<ManualExecutor>();
+    const auto factory = CommandPaletteView::factory(main);
+    QWidget parent;
+    OtherPalette other;
+    EXPECT_EQ(factory(other, [] {}, &parent), nullptr);
+
+    bool closed = false;
+    auto model = CommandPaletteModel::make({PaletteCommand::findProcessCommand()}, nullptr,
+                                           [](const std::string&) {});
+    QWidget* made = factory(*model, [&] { closed = true; }, &parent);
+    auto* view = dynamic_cast<CommandPaletteView*>(made);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->model(), model);
+    QTest::keyClick(view->field(), Qt::Key_Escape);
+    EXPECT_TRUE(closed);
+}
+
+TEST(CommandPaletteView, APaletteThatClosesItselfSpeaksNoPendingCount) {
+    auto main = std::make_shared<ManualExecutor>();
+    auto model = CommandPaletteModel::make({PaletteCommand::findProcessCommand()}, nullptr,
+                                           [](const std::string&) {});
+    std::vector<std::string> spoken;
+    int closes = 0;
+    // The view outlives the close, as it does while the window fades it out.
+    CommandPaletteView view(model, [&] { ++closes; }, main,
+                            [&](const std::string& text) { spoken.push_back(text); });
+    view.setAttribute(Qt::WA_DontShowOnScreen);
+    view.show();
+    main->advance(300ms);
+    QTest::keyClick(view.field(), Qt::Key_Escape);
+    EXPECT_EQ(closes, 1);
+    main->advance(1s);
+    EXPECT_TRUE(spoken.empty());
 }
 
 TEST(CommandPaletteView, ListHeightFollowsTheRowCountUpToNine) {

@@ -30,7 +30,8 @@ public:
         settings_->setEnabled(enabled, module);
     }
     void setStyle(ItemStyle style, MenuBarModule module) override {
-        calls.push_back("style " + std::string(rawValue(module)) + " " + std::string(rawValue(style)));
+        calls.push_back("style " + std::string(rawValue(module)) + " " +
+                        std::string(rawValue(style)));
     }
     void setCompactEnabled(bool enabled) override {
         calls.push_back(enabled ? "compact on" : "compact off");

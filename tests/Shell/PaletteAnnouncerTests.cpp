@@ -19,7 +19,8 @@ struct AnnouncerFixture {
     std::string summary = "12 results";
     std::vector<std::string> spoken;
     std::unique_ptr<PaletteAnnouncer> announcer = std::make_unique<PaletteAnnouncer>(
-        main, [this] { return summary; }, [this](const std::string& text) { spoken.push_back(text); });
+        main, [this] { return summary; },
+        [this](const std::string& text) { spoken.push_back(text); });
 
     void change(std::string next) {
         summary = std::move(next);
@@ -56,8 +57,8 @@ TEST(PaletteAnnouncer, SpeaksTheCountOnceItSettles) {
     f.main->advance(400ms);
     f.change("12 results");
     f.main->advance(400ms);
-    EXPECT_EQ(f.spoken, (std::vector<std::string>{"12 results", "1 result", "Find Process",
-                                                  "12 results"}));
+    EXPECT_EQ(f.spoken,
+              (std::vector<std::string>{"12 results", "1 result", "Find Process", "12 results"}));
 }
 
 TEST(PaletteAnnouncer, RemovalDropsWhatIsPending) {

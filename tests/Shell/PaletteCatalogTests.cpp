@@ -195,14 +195,14 @@ TEST(PaletteCatalog, HistoryGroupOnlyWithAController) {
         ids.push_back(c.id);
         titles.push_back(c.title);
     }
-    EXPECT_EQ(ids, (std::vector<std::string>{
-                       "history.range.fiveMinutes", "history.range.fifteenMinutes",
-                       "history.range.hour", "history.range.sixHours", "history.range.day",
-                       "history.recording", "history.delete"}));
-    EXPECT_EQ(titles, (std::vector<std::string>{"Show Last 5 Min", "Show Last 15 Min",
-                                                "Show Last 1 Hour", "Show Last 6 Hours",
-                                                "Show Last 24 Hours", "Record History",
-                                                "Delete History…"}));
+    EXPECT_EQ(ids, (std::vector<std::string>{"history.range.fiveMinutes",
+                                             "history.range.fifteenMinutes", "history.range.hour",
+                                             "history.range.sixHours", "history.range.day",
+                                             "history.recording", "history.delete"}));
+    EXPECT_EQ(titles,
+              (std::vector<std::string>{"Show Last 5 Min", "Show Last 15 Min", "Show Last 1 Hour",
+                                        "Show Last 6 Hours", "Show Last 24 Hours", "Record History",
+                                        "Delete History…"}));
     EXPECT_EQ(byID(history, "history.range." + std::string(rawValue(session->history->range())))
                   .isChecked,
               true);
@@ -211,7 +211,8 @@ TEST(PaletteCatalog, HistoryGroupOnlyWithAController) {
     run(byID(history, "history.range.sixHours"));
     EXPECT_EQ(session->history->range(), HistoryRange::sixHours);
     EXPECT_EQ(session->selection(), DesktopSection::history);
-    EXPECT_TRUE(byID(PaletteCommand::historyCommands(*session), "history.range.sixHours").isChecked);
+    EXPECT_TRUE(
+        byID(PaletteCommand::historyCommands(*session), "history.range.sixHours").isChecked);
 }
 
 TEST(PaletteCatalog, DeleteHistoryNeedsSomethingRecordedAndAsksFirst) {
@@ -239,7 +240,8 @@ TEST(PaletteCatalog, RecordingToggleActsOnlyWhenTheSettingDiffers) {
     auto controller = f.withHistoryAt(folder.path());
     f.settings->setHistoryEnabled(true);
     auto session = f.session();
-    const PaletteCommand stop = byID(PaletteCommand::historyCommands(*session), "history.recording");
+    const PaletteCommand stop =
+        byID(PaletteCommand::historyCommands(*session), "history.recording");
     EXPECT_EQ(stop.title, "Stop Recording History");
     EXPECT_EQ(stop.symbol, "stop.circle");
 
@@ -284,16 +286,29 @@ TEST(PaletteCatalog, MenuBarGroupFollowsItemsStylesAndTheCompactItem) {
     for (const auto& c : group) {
         order.push_back(c.id);
     }
-    const std::vector<std::string> expected{
-        "menuBar.item.cpu", "menuBar.style.cpu.glyphValue", "menuBar.style.cpu.sparkline",
-        "menuBar.style.cpu.tinyBar", "menuBar.style.cpu.miniPie", "menuBar.item.memory",
-        "menuBar.style.memory.glyphValue", "menuBar.style.memory.sparkline",
-        "menuBar.style.memory.tinyBar", "menuBar.style.memory.miniPie", "menuBar.item.network",
-        "menuBar.style.network.twoLine", "menuBar.style.network.glyphValue",
-        "menuBar.style.network.sparkline", "menuBar.item.battery",
-        "menuBar.style.battery.glyphValue", "menuBar.style.battery.tinyBar",
-        "menuBar.style.battery.miniPie", "menuBar.item.sensors", "menuBar.style.sensors.twoLine",
-        "menuBar.style.sensors.glyphValue", "menuBar.compact", "menuBar.pause"};
+    const std::vector<std::string> expected{"menuBar.item.cpu",
+                                            "menuBar.style.cpu.glyphValue",
+                                            "menuBar.style.cpu.sparkline",
+                                            "menuBar.style.cpu.tinyBar",
+                                            "menuBar.style.cpu.miniPie",
+                                            "menuBar.item.memory",
+                                            "menuBar.style.memory.glyphValue",
+                                            "menuBar.style.memory.sparkline",
+                                            "menuBar.style.memory.tinyBar",
+                                            "menuBar.style.memory.miniPie",
+                                            "menuBar.item.network",
+                                            "menuBar.style.network.twoLine",
+                                            "menuBar.style.network.glyphValue",
+                                            "menuBar.style.network.sparkline",
+                                            "menuBar.item.battery",
+                                            "menuBar.style.battery.glyphValue",
+                                            "menuBar.style.battery.tinyBar",
+                                            "menuBar.style.battery.miniPie",
+                                            "menuBar.item.sensors",
+                                            "menuBar.style.sensors.twoLine",
+                                            "menuBar.style.sensors.glyphValue",
+                                            "menuBar.compact",
+                                            "menuBar.pause"};
     EXPECT_EQ(order, expected);
 
     run(byID(group, "menuBar.item.network"));
@@ -453,10 +468,9 @@ TEST(PaletteCatalog, OverviewTilesInConfigurationOrderAndReset) {
     EXPECT_EQ(group.back().id, "overview.reset");
 
     run(byID(group, "overview.tile.processes"));
-    EXPECT_TRUE(std::any_of(configuration->tiles().begin(), configuration->tiles().end(),
-                            [](const TileConfig& t) {
-                                return t.module == DashboardModule::processes && t.isVisible;
-                            }));
+    EXPECT_TRUE(std::any_of(
+        configuration->tiles().begin(), configuration->tiles().end(),
+        [](const TileConfig& t) { return t.module == DashboardModule::processes && t.isVisible; }));
     run(group.back());
     EXPECT_EQ(configuration->tiles(), OverviewConfiguration::defaultTiles(true));
 }

@@ -33,14 +33,14 @@ public:
         overview_ = std::make_shared<OverviewConfiguration>(fixture_.defaults, true);
         fixture_.services->makePalette = [this](DesktopSession& session, bool includeDebug) {
             std::weak_ptr<DesktopSession> weak = session.weak_from_this();
-            auto model = CommandPaletteModel::make(
-                PaletteCommand::catalog(session, includeDebug), fixture_.defaults,
-                [this, weak](const std::string& text) {
-                    searched.push_back(text);
-                    if (const auto live = weak.lock()) {
-                        live->findProcess(text);
-                    }
-                });
+            auto model =
+                CommandPaletteModel::make(PaletteCommand::catalog(session, includeDebug),
+                                          fixture_.defaults, [this, weak](const std::string& text) {
+                                              searched.push_back(text);
+                                              if (const auto live = weak.lock()) {
+                                                  live->findProcess(text);
+                                              }
+                                          });
             return std::shared_ptr<DesktopPalette>(model);
         };
         auto clock = FrameClock::create(fixture_.harness.executor);
@@ -48,9 +48,9 @@ public:
         session_ = DesktopSession::create(fixture_.models, overview_, fixture_.services, true,
                                           fixture_.defaults, clock, fixture_.environment());
         auto executor = fixture_.harness.executor;
-        DesktopRootView::PaletteViewFactory views =
-            [this, executor](DesktopPalette& palette, std::function<void()> close,
-                             QWidget* parent) -> QWidget* {
+        DesktopRootView::PaletteViewFactory views = [this, executor](DesktopPalette& palette,
+                                                                     std::function<void()> close,
+                                                                     QWidget* parent) -> QWidget* {
             auto* model = dynamic_cast<CommandPaletteModel*>(&palette);
             return new CommandPaletteView(
                 model->shared_from_this(), std::move(close), executor,

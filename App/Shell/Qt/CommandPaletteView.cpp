@@ -68,10 +68,10 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         const double side = 16;
-        SymbolImages::paint(painter, symbol_,
-                            QRectF((width() - P::symbolWidth) / 2, (height() - side) / 2,
-                                   P::symbolWidth, side),
-                            secondaryColor());
+        SymbolImages::paint(
+            painter, symbol_,
+            QRectF((width() - P::symbolWidth) / 2, (height() - side) / 2, P::symbolWidth, side),
+            secondaryColor());
     }
 
 private:
@@ -301,10 +301,9 @@ CommandPaletteView::CommandPaletteView(std::shared_ptr<CommandPaletteModel> mode
     : QWidget(parent),
       model_(std::move(model)),
       onClose_(std::move(onClose)),
-      announce_(announce ? std::move(announce)
-                         : Announce([](const std::string& text) {
-                               postAccessibilityAnnouncement(text);
-                           })),
+      announce_(announce ? std::move(announce) : Announce([](const std::string& text) {
+          postAccessibilityAnnouncement(text);
+      })),
       self_(std::make_shared<CommandPaletteView*>(this)) {
     announcer_ = std::make_unique<PaletteAnnouncer>(
         std::move(main), [model = model_] { return model->resultSummary(); },
@@ -379,7 +378,8 @@ CommandPaletteView::~CommandPaletteView() {
     announcer_->stop();
 }
 
-DesktopRootView::PaletteViewFactory CommandPaletteView::factory(std::shared_ptr<MainExecutor> main) {
+DesktopRootView::PaletteViewFactory CommandPaletteView::factory(
+    std::shared_ptr<MainExecutor> main) {
     return [main = std::move(main)](DesktopPalette& palette, std::function<void()> close,
                                     QWidget* parent) -> QWidget* {
         auto* model = dynamic_cast<CommandPaletteModel*>(&palette);
@@ -426,8 +426,7 @@ void CommandPaletteView::showMode() {
 
 void CommandPaletteView::showResults() {
     rows_->reload();
-    results_->setFixedHeight(
-        PaletteResults::heightFor(static_cast<int>(model_->results().size())));
+    results_->setFixedHeight(PaletteResults::heightFor(static_cast<int>(model_->results().size())));
     adjustSize();
     showSelection();
     announcer_->update();
@@ -451,13 +450,13 @@ void CommandPaletteView::move(int step) {
 
 void CommandPaletteView::submit() {
     if (model_->submit() && onClose_) {
-        onClose_();
+        closePalette();
     }
 }
 
 void CommandPaletteView::cancel() {
     if (model_->cancel() && onClose_) {
-        onClose_();
+        closePalette();
     }
 }
 
@@ -469,8 +468,14 @@ void CommandPaletteView::activate(int row) {
     // A copy: the command may change the rows it came from.
     const PaletteCommand command = rows[static_cast<std::size_t>(row)];
     if (model_->activate(command) && onClose_) {
-        onClose_();
+        closePalette();
     }
+}
+
+void CommandPaletteView::closePalette() {
+    // The window may fade the palette out; nothing is spoken meanwhile.
+    announcer_->stop();
+    onClose_();
 }
 
 void CommandPaletteView::paintEvent(QPaintEvent*) {

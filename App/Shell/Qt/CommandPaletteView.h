@@ -101,6 +101,7 @@ private:
     void submit();
     void cancel();
     void activate(int row);
+    void closePalette();
 
     std::shared_ptr<CommandPaletteModel> model_;
     std::function<void()> onClose_;
