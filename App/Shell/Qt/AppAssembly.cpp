@@ -28,6 +28,9 @@
 #include "App/Publishing/Qt/SystemWidgetPresence.h"
 #include "App/Shell/DesktopWindowRouter.h"
 #include "App/Shell/Qt/QtMainMenu.h"
+#include "App/Shell/CommandPaletteModel.h"
+#include "App/Shell/PaletteCommand.h"
+#include "App/Shell/Qt/CommandPaletteView.h"
 #include "DesignSystem/Qt/AppearanceMonitor.h"
 #include "Integration/AppGroup.h"
 #include "Integration/WidgetSnapshotStore.h"
@@ -85,8 +88,9 @@ private:
 class AppWindowFactory final : public DesktopWindowFactory {
 public:
     AppWindowFactory(std::shared_ptr<UserDefaults> defaults,
-                     std::function<void(QtDesktopWindow&)> made)
-        : windows_(std::move(defaults)), made_(std::move(made)) {}
+                     std::function<void(QtDesktopWindow&)> made,
+                     DesktopRootView::PaletteViewFactory paletteView)
+        : windows_(std::move(defaults), {}, std::move(paletteView)), made_(std::move(made)) {}
 
     std::unique_ptr<DesktopWindowHost> makeWindow(
         const DesktopWindowSpec& spec, std::weak_ptr<DesktopWindowEvents> events) override {
@@ -159,6 +163,19 @@ void AppAssembly::fillSteps() {
         services_ = std::make_shared<DesktopServices>(settings_, menuBarSettings_, policy_,
                                                       loginItem_);
         services_->showFile = showInFileManager;
+        // Each opening of the palette gets a fresh catalog and model; the
+        // process search goes to the session that opened it.
+        services_->makePalette = [defaults = settings_->defaults()](
+                                     DesktopSession& session,
+                                     bool includeDebug) -> std::shared_ptr<DesktopPalette> {
+            std::weak_ptr<DesktopSession> weak = session.weak_from_this();
+            return CommandPaletteModel::make(PaletteCommand::catalog(session, includeDebug),
+                                             defaults, [weak](const std::string& text) {
+                                                 if (const auto live = weak.lock()) {
+                                                     live->findProcess(text);
+                                                 }
+                                             });
+        };
     });
     d.setLaunchStep(Step::history, [this](AppDelegate::Launch& launch) {
         history_ = HistoryController::live(settings_, delegate_.scheduler(), main_,
@@ -225,7 +242,8 @@ void AppAssembly::fillSteps() {
     d.setLaunchStep(Step::desktopWindow, [this](AppDelegate::Launch& launch) {
         overview_ = std::make_shared<DefaultOverviewTiles>(launch.hasBattery);
         auto factory = std::make_shared<AppWindowFactory>(
-            settings_->defaults(), [this](QtDesktopWindow&) { installMainMenu(); });
+            settings_->defaults(), [this](QtDesktopWindow&) { installMainMenu(); },
+            CommandPaletteView::factory(main_));
         desktop_ = DesktopWindowController::create(services_, overview_, *models_,
                                                    launch.hasBattery, settings_->defaults(),
                                                    main_, std::move(factory));
