@@ -94,6 +94,8 @@ std::optional<UpdateConfiguration> UpdateConfiguration::fromInfoDictionary(
     return UpdateConfiguration{*feedText, *keyText};
 }
 
+std::string_view UpdateConfiguration::buildAppVersion() { return build_configuration::appVersion; }
+
 UpdateConfiguration::InfoDictionary UpdateConfiguration::buildInfoDictionary() {
     InfoDictionary info;
     const std::string_view feed = build_configuration::updateFeedURL;

@@ -31,6 +31,8 @@ struct UpdateConfiguration {
     static std::optional<UpdateConfiguration> fromInfoDictionary(const InfoDictionary& info);
     // The dictionary this build carries: an entry for each cache variable set.
     static InfoDictionary buildInfoDictionary();
+    // The version this build calls itself (QUILLMERE_APP_VERSION).
+    static std::string_view buildAppVersion();
     static std::optional<UpdateConfiguration> fromBuild() {
         return fromInfoDictionary(buildInfoDictionary());
     }

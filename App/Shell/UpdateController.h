@@ -56,6 +56,13 @@ public:
     ObserverToken observe(WeakObserver observer) override;
 
     bool isInert() const { return engine_ == nullptr; }
+    // Arms the daily check anew, after the clock was set or the machine woke
+    // (timers do not count the time asleep).
+    void reschedule() {
+        if (engine_) {
+            engine_->reschedule();
+        }
+    }
 
     // SignedFeedUpdater::Delegate.
     void updaterDidFinishUpdateCycle() override { refreshState(); }
