@@ -1,7 +1,8 @@
 #include "App/Shell/Qt/SelfMonitorView.h"
 
 #include <QEvent>
-#include <QFrame>
+#include <QFontMetrics>
+#include <QPainter>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLocale>
@@ -10,6 +11,8 @@
 #include "App/MenuBar/Qt/PopoverText.h"
 #include "App/Shell/SelfMonitorModel.h"
 #include "DesignSystem/Qt/ApplicationAppearance.h"
+#include "DesignSystem/Qt/QtColor.h"
+#include "DesignSystem/Surface.h"
 #include "DesignSystem/Qt/SymbolImages.h"
 #include "DesignSystem/Qt/Typography.h"
 
@@ -35,12 +38,22 @@ QLabel* makeLabel(const QFont& font, Tone tone, QWidget* parent) {
     return label;
 }
 
-QFrame* divider(QWidget* parent) {
-    auto* line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Plain);
-    return line;
-}
+// A hairline across the panel, in the separator colour.
+class Divider final : public QWidget {
+public:
+    explicit Divider(QWidget* parent) : QWidget(parent) {
+        setFixedHeight(1);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.fillRect(rect(), toQColor(Theme::Surface::cardBorder()));
+    }
+};
+
+QWidget* divider(QWidget* parent) { return new Divider(parent); }
 
 QString text(const std::string& s) { return PopoverText::text(s); }
 
@@ -98,6 +111,10 @@ SelfMonitorView::SelfMonitorView(std::shared_ptr<SelfMonitorModel> model, QWidge
         gridLayout->addWidget(value, row, 1, Qt::AlignRight);
         rows_.emplace_back(label, value);
     }
+    // Wide enough for the widest usual figure, so the column does not jump
+    // when the first reading replaces the dashes.
+    gridLayout->setColumnMinimumWidth(
+        1, QFontMetrics(valueFont).horizontalAdvance(QStringLiteral("888.8 MB")));
     gridLayout->setColumnStretch(2, 1);
     column->addWidget(grid);
     column->addWidget(divider(this));
