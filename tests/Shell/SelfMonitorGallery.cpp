@@ -3,6 +3,7 @@
 #include <chrono>
 #include <memory>
 
+#include "App/Shell/Qt/QtUpdatePresenter.h"
 #include "App/Shell/Qt/SelfMonitorView.h"
 #include "App/Shell/SelfMonitorModel.h"
 #include "tests/Shell/ScriptedSelfUsageSource.h"
@@ -57,6 +58,15 @@ const gallery::Registration failing{"Shell", "self-monitor-unavailable",
 const gallery::Registration opening{"Shell", "self-monitor-opening", [](const gallery::Context&) {
                                         return gallery::Subject{selfMonitor(false, true)};
                                     }};
+
+// The offer of a newer release, as a check the user asked for shows it.
+const gallery::Registration updateAvailable{
+    "Shell", "update-available", [](const gallery::Context&) {
+        UpdateRelease release{"2.1.0", "2.1", "https://kestrova.com/quillmere/2.1",
+                              "Charts redraw with less work.\nThe self-monitor shows paused jobs."};
+        return gallery::Subject{
+            std::unique_ptr<QWidget>(QtUpdatePresenter::makeUpdateWindow(release, "2.0.3"))};
+    }};
 
 }  // namespace
 }  // namespace quillmere

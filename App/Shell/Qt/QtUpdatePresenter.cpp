@@ -26,31 +26,46 @@ void QtUpdatePresenter::activateApp() {
     // for it when it shows.
 }
 
-QMessageBox* QtUpdatePresenter::replaceWindow(QMessageBox::Icon icon) {
-    if (window_) {
-        window_->close();
-        window_->deleteLater();
-    }
+QMessageBox* QtUpdatePresenter::makeMessageWindow(QMessageBox::Icon icon, const QString& message) {
     auto* box = new QMessageBox(icon, QString::fromUtf8(windowTitle), QString());
-    box->setAttribute(Qt::WA_DeleteOnClose);
+    // The feed's texts are outside text: never read as markup.
     box->setTextFormat(Qt::PlainText);
+    box->setText(message);
     box->setWindowModality(Qt::NonModal);
-    window_ = box;
     return box;
 }
 
-void QtUpdatePresenter::showUpdate(const UpdateRelease& release, const std::string& currentVersion,
-                                   std::function<void()> dismissed) {
-    QMessageBox* box = replaceWindow(QMessageBox::Information);
+QMessageBox* QtUpdatePresenter::makeUpdateWindow(const UpdateRelease& release,
+                                                 const std::string& currentVersion) {
     QString message = QStringLiteral("Quillmere %1 is available. You have %2.")
                           .arg(text(release.displayVersion), text(currentVersion));
     if (!release.notes.empty()) {
         message += QStringLiteral("\n\n") + text(release.notes);
     }
-    box->setText(message);
+    QMessageBox* box = makeMessageWindow(QMessageBox::Information, message);
     QPushButton* open = box->addButton(QString::fromUtf8(openPageButton), QMessageBox::AcceptRole);
     box->addButton(QString::fromUtf8(laterButton), QMessageBox::RejectRole);
     box->setDefaultButton(open);
+    return box;
+}
+
+void QtUpdatePresenter::present(QMessageBox* box) {
+    // One window at a time: a new one replaces the one before.
+    if (window_) {
+        window_->close();
+        window_->deleteLater();
+    }
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    window_ = box;
+    box->show();
+    box->raise();
+    box->activateWindow();
+}
+
+void QtUpdatePresenter::showUpdate(const UpdateRelease& release, const std::string& currentVersion,
+                                   std::function<void()> dismissed) {
+    QMessageBox* box = makeUpdateWindow(release, currentVersion);
+    QAbstractButton* open = box->defaultButton();
     const std::string page = release.page;
     QObject::connect(box, &QMessageBox::finished, box,
                      [box, open, page, dismissed = std::move(dismissed)](int) {
@@ -65,28 +80,23 @@ void QtUpdatePresenter::showUpdate(const UpdateRelease& release, const std::stri
                              dismissed();
                          }
                      });
-    box->show();
-    box->raise();
-    box->activateWindow();
+    present(box);
 }
 
 void QtUpdatePresenter::showUpToDate(const std::string& currentVersion) {
-    QMessageBox* box = replaceWindow(QMessageBox::Information);
-    box->setText(QStringLiteral("You\u2019re up to date.\n\nQuillmere %1 is the newest version available.")
-                     .arg(text(currentVersion)));
+    QMessageBox* box = makeMessageWindow(
+        QMessageBox::Information,
+        QStringLiteral("You\u2019re up to date.\n\nQuillmere %1 is the newest version available.")
+            .arg(text(currentVersion)));
     box->addButton(QMessageBox::Ok);
-    box->show();
-    box->raise();
-    box->activateWindow();
+    present(box);
 }
 
 void QtUpdatePresenter::showFailure(const std::string& sentence) {
-    QMessageBox* box = replaceWindow(QMessageBox::Warning);
-    box->setText(QStringLiteral("Update check failed.\n\n") + text(sentence));
+    QMessageBox* box = makeMessageWindow(
+        QMessageBox::Warning, QStringLiteral("Update check failed.\n\n") + text(sentence));
     box->addButton(QMessageBox::Ok);
-    box->show();
-    box->raise();
-    box->activateWindow();
+    present(box);
 }
 
 }  // namespace quillmere

@@ -30,8 +30,13 @@ public:
     // The window shown now, if any (for tests).
     QMessageBox* window() const { return window_.data(); }
 
+    // The offer of `release`, not yet shown; the caller owns it.
+    static QMessageBox* makeUpdateWindow(const UpdateRelease& release,
+                                         const std::string& currentVersion);
+    static QMessageBox* makeMessageWindow(QMessageBox::Icon icon, const QString& message);
+
 private:
-    QMessageBox* replaceWindow(QMessageBox::Icon icon);
+    void present(QMessageBox* box);
 
     QPointer<QMessageBox> window_;
 };
