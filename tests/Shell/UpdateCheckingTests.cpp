@@ -76,7 +76,10 @@ TEST(UpdateConfigurationTest, OnlyAnHttpsFeedWithAHostAndAKeyGiveAnUpdater) {
     }
 }
 
-TEST(UpdateConfigurationTest, ThisBuildHasNoUpdaterByDefault) {
+TEST(UpdateConfigurationTest, ABuildWithoutTheCacheVariablesHasNoUpdater) {
+    if (!UpdateConfiguration::buildInfoDictionary().empty()) {
+        GTEST_SKIP() << "this build carries an update configuration";
+    }
     EXPECT_EQ(UpdateConfiguration::fromBuild(), std::nullopt);
 }
 
