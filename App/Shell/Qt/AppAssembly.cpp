@@ -31,6 +31,11 @@
 #include "App/Shell/CommandPaletteModel.h"
 #include "App/Shell/PaletteCommand.h"
 #include "App/Shell/Qt/CommandPaletteView.h"
+#include "App/Shell/Qt/QtFeedFetcher.h"
+#include "App/Shell/Qt/QtUpdatePresenter.h"
+#include "App/Shell/Qt/SelfMonitorPanelController.h"
+#include "App/Shell/SelfMonitorModel.h"
+#include "App/Shell/UpdateController.h"
 #include "DesignSystem/Qt/AppearanceMonitor.h"
 #include "Integration/AppGroup.h"
 #include "Integration/WidgetSnapshotStore.h"
@@ -51,6 +56,7 @@
 #include "App/Shell/Qt/QtMainExecutor.h"
 #include "App/Shell/SystemConditionsMonitor.h"
 #include "Core/LogSubsystem.h"
+#include "Platform/SystemClockChanges.h"
 #include "Core/MonotonicClock.h"
 #include "Providers/BatteryPresence.h"
 #include "Store/WallClock.h"
@@ -128,6 +134,11 @@ void AppAssembly::fillSteps() {
         conditionsMonitor_ =
             SystemConditionsMonitor::make(delegate_.scheduler(), conditionsSource_, main_);
     });
+    d.setLaunchStep(Step::selfMonitor, [this](AppDelegate::Launch&) {
+        // Samples nothing until its panel shows.
+        selfMonitor_ = std::make_unique<SelfMonitorPanelController>(
+            SelfMonitorModel::make(delegate_.scheduler(), main_));
+    });
     d.setLaunchStep(Step::batteryProbe, [](AppDelegate::Launch& launch) {
         launch.hasBattery = BatteryPresence::isPresent();
     });
@@ -176,6 +187,44 @@ void AppAssembly::fillSteps() {
                                                  }
                                              });
         };
+        services_->showSelfMonitor = [this] {
+            if (selfMonitor_) {
+                selfMonitor_->show();
+            }
+        };
+    });
+    d.setLaunchStep(Step::updater, [this](AppDelegate::Launch&) {
+        // Only a build that carries a feed address and its key has an updater.
+        if (!UpdateConfiguration::fromBuild()) {
+            return;
+        }
+        auto presenter = std::make_shared<QtUpdatePresenter>();
+        updates_ = UpdateController::make(
+            [this, presenter](std::weak_ptr<SignedFeedUpdater::Delegate> delegate) {
+                SignedFeedUpdater::Dependencies engine;
+                engine.info = UpdateConfiguration::buildInfoDictionary();
+                engine.currentVersion = std::string(UpdateConfiguration::buildAppVersion());
+                engine.fetcher = std::make_shared<QtFeedFetcher>(engine.currentVersion);
+                engine.presenter = presenter;
+                engine.main = main_;
+                engine.defaults = settings_->defaults();
+                engine.now = [] { return SystemWallClock().now(); };
+                return SignedFeedUpdater::make(std::move(engine), std::move(delegate));
+            },
+            [presenter] { presenter->activateApp(); });
+        services_->updates = updates_;
+        auto rearm = [main = main_, updates = std::weak_ptr<UpdateController>(updates_)] {
+            main->post([updates] {
+                if (auto live = updates.lock()) {
+                    live->reschedule();
+                }
+            });
+        };
+        SystemEvents::Handlers wake;
+        wake.didWake = rearm;
+        updatesWake_ = std::shared_ptr<SystemEvents::Observation>(systemEvents_->observe(wake));
+        updatesClock_ = std::shared_ptr<SystemClockChanges::Observation>(
+            SystemClockChanges::system()->observe(rearm));
     });
     d.setLaunchStep(Step::history, [this](AppDelegate::Launch& launch) {
         history_ = HistoryController::live(settings_, delegate_.scheduler(), main_,
@@ -309,17 +358,24 @@ void AppAssembly::fillSteps() {
         };
         statusBar_ = StatusBarController::create(std::move(bar));
         statusBar_->insights = insights_;
+        statusBar_->updates = updates_;
+        statusBar_->onShowSelfMonitor = [this] {
+            if (selfMonitor_) {
+                selfMonitor_->show();
+            }
+        };
         statusBar_->onQuit = [] { QCoreApplication::quit(); };
         services_->menuBar = statusBar_;
         statusBar_->start();
     });
     d.setLaunchStep(Step::mainMenu, [this](AppDelegate::Launch& launch) {
-        // No Help menu and no update item until the welcome window and the
-        // updater join the app: a menu item that does nothing is worse than
-        // none.
+        // No Help menu until the welcome window joins the app, and no update
+        // item without an updater: a menu item that does nothing is worse
+        // than none.
         mainMenu_ = makeMainMenu(
             MainMenuActions{"showSettings:", "showSection:", "showCommandPalette:", std::nullopt,
-                            std::nullopt},
+                            updates_ ? std::optional<std::string>("checkForUpdates:")
+                                     : std::nullopt},
             launch.hasBattery);
         installMainMenu();
     });
@@ -347,6 +403,11 @@ void AppAssembly::fillSteps() {
     d.setTerminationStep(Stop::history, [this] {
         if (history_) {
             history_->flushAtQuit();
+        }
+    });
+    d.setTerminationStep(Stop::selfMonitor, [this] {
+        if (selfMonitor_) {
+            selfMonitor_->close();
         }
     });
     d.setTerminationStep(Stop::desktopWindow, [this] {
@@ -386,6 +447,12 @@ void AppAssembly::fillHandlers() {
             desktop_->show();
         }
     };
+    handlers.checkForUpdates = [this] {
+        if (updates_) {
+            updates_->checkForUpdates();
+        }
+    };
+    handlers.canCheckForUpdates = [this] { return updates_ && updates_->canCheckForUpdates(); };
     handlers.hasVisibleItem = [this] { return statusBar_ && statusBar_->hasVisibleItem(); };
     handlers.restoreDefaultItems = [this] {
         if (statusBar_) {

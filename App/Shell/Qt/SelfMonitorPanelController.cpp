@@ -1,0 +1,80 @@
+#include "App/Shell/Qt/SelfMonitorPanelController.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QVBoxLayout>
+
+#include "App/Shell/Qt/SelfMonitorView.h"
+#include "App/Shell/SelfMonitorModel.h"
+
+namespace quillmere {
+
+// The window: its close is the model's stop.
+class SelfMonitorPanelController::Panel final : public QWidget {
+public:
+    explicit Panel(std::shared_ptr<SelfMonitorModel> model)
+        : QWidget(nullptr, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint |
+                               Qt::WindowCloseButtonHint),
+          model_(std::move(model)) {
+        setWindowTitle(QString::fromUtf8(title));
+        setAccessibleName(QString::fromUtf8(title));
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        // The window takes the content's size: 340 wide, as high as it is.
+        layout->setSizeConstraint(QLayout::SetFixedSize);
+        layout->addWidget(new SelfMonitorView(model_, this));
+    }
+
+protected:
+    void closeEvent(QCloseEvent* event) override {
+        QWidget::closeEvent(event);
+        if (event->isAccepted()) {
+            model_->stop();
+        }
+    }
+
+private:
+    std::shared_ptr<SelfMonitorModel> model_;
+};
+
+SelfMonitorPanelController::SelfMonitorPanelController(std::shared_ptr<SelfMonitorModel> model)
+    : model_(std::move(model)) {}
+
+SelfMonitorPanelController::~SelfMonitorPanelController() { delete panel_.data(); }
+
+QWidget& SelfMonitorPanelController::panel() {
+    if (!panel_) {
+        panel_ = new Panel(model_);
+        panel_->adjustSize();
+    }
+    return *panel_;
+}
+
+void SelfMonitorPanelController::show() {
+    // Returns at once: the window is up before the first reading arrives.
+    model_->start();
+    QWidget& window = panel();
+    if (!window.isVisible()) {
+        window.adjustSize();
+        if (QScreen* screen = QGuiApplication::primaryScreen()) {
+            QRect frame = window.frameGeometry();
+            frame.moveCenter(screen->availableGeometry().center());
+            window.move(frame.topLeft());
+        }
+    }
+    window.show();
+    window.raise();
+    window.activateWindow();
+}
+
+void SelfMonitorPanelController::close() {
+    if (panel_) {
+        panel_->close();
+    }
+    // Stopping an idle model changes nothing; a model started without its
+    // window ever appearing stops here too.
+    model_->stop();
+}
+
+}  // namespace quillmere
