@@ -1,5 +1,6 @@
 #include "App/Publishing/MetricsEndpoint.h"
 
+#include <algorithm>
 #include <exception>
 #include <string_view>
 #include <utility>
@@ -53,6 +54,7 @@ void MetricsEndpoint::start() {
     retired_.reset();
     connections_.clear();
     answering_.clear();
+    forgetDeadlines();
     coolDown();
     listenForReadings();
     try {
@@ -75,6 +77,7 @@ void MetricsEndpoint::stop() {
     retired_.reset();
     connections_.clear();
     answering_.clear();
+    forgetDeadlines();
     boundPort_.reset();
     isListening_.set(false);
 }
@@ -170,25 +173,62 @@ void MetricsEndpoint::accepted(ConnectionID id) {
 }
 
 void MetricsEndpoint::watch(ConnectionID id) {
+    deadlines_[id] = Deadline{snapshots_->clocks().monotonicNow() +
+                                  static_cast<std::uint64_t>(
+                                      std::chrono::nanoseconds(firstWatchdog).count()),
+                              false};
+    armWatchdog();
+}
+
+void MetricsEndpoint::armWatchdog() {
+    if (deadlines_.empty()) {
+        return;  // a pending timer finds nothing due and stops
+    }
+    std::uint64_t earliest = UINT64_MAX;
+    for (const auto& [id, deadline] : deadlines_) {
+        earliest = std::min(earliest, deadline.at);
+    }
+    if (watchdogAt_ && *watchdogAt_ <= earliest) {
+        return;  // it fires first and arms again for the rest
+    }
+    if (watchdogAt_) {
+        watchdog_.cancel();
+    }
+    const std::uint64_t now = snapshots_->clocks().monotonicNow();
+    watchdogAt_ = earliest;
     std::weak_ptr<MetricsEndpoint> weak = weak_from_this();
     const std::uint64_t generation = generation_;
-    // Holds nothing strongly: the executor keeps the task.
-    main_->postAfter(firstWatchdog, [weak, generation, id] {
-        auto self = weak.lock();
-        if (!self || self->generation_ != generation || self->connections_.count(id) == 0) {
-            return;  // its listener, or the connection, is gone
+    watchdog_ = main_->postAfter(std::chrono::nanoseconds(earliest > now ? earliest - now : 0),
+                                 [weak, generation] {
+                                     auto self = weak.lock();
+                                     if (self && self->generation_ == generation) {
+                                         self->watchdogFired();
+                                     }
+                                 });
+}
+
+void MetricsEndpoint::watchdogFired() {
+    watchdogAt_.reset();
+    const std::uint64_t now = snapshots_->clocks().monotonicNow();
+    std::vector<ConnectionID> due;
+    for (auto& [id, deadline] : deadlines_) {
+        if (deadline.at > now) {
+            continue;
         }
-        if (self->answering_.count(id) == 0) {
-            self->cancel(id);
-            return;
+        if (!deadline.answering && answering_.count(id) != 0) {
+            // Being answered: 10 s more.
+            deadline.answering = true;
+            deadline.at += static_cast<std::uint64_t>(
+                std::chrono::nanoseconds(secondWatchdog).count());
+            continue;
         }
-        self->main_->postAfter(secondWatchdog, [weak, generation, id] {
-            auto self = weak.lock();
-            if (self && self->generation_ == generation) {
-                self->cancel(id);
-            }
-        });
-    });
+        due.push_back(id);
+    }
+    for (ConnectionID id : due) {
+        deadlines_.erase(id);
+        cancel(id);
+    }
+    armWatchdog();
 }
 
 LoopbackListener* MetricsEndpoint::connectionsListener() const {
@@ -204,6 +244,7 @@ void MetricsEndpoint::cancel(ConnectionID id) {
 void MetricsEndpoint::closed(ConnectionID id) {
     connections_.erase(id);
     answering_.erase(id);
+    deadlines_.erase(id);
 }
 
 void MetricsEndpoint::answer(ConnectionID id, const std::string& head) {
@@ -253,6 +294,14 @@ void MetricsEndpoint::answer(ConnectionID id, const std::string& head) {
             }
             listener->send(id, ready ? *ready : response(route, request, redacted, self->logger_));
         });
+}
+
+void MetricsEndpoint::forgetDeadlines() {
+    deadlines_.clear();
+    if (watchdogAt_) {
+        watchdog_.cancel();
+        watchdogAt_.reset();
+    }
 }
 
 void MetricsEndpoint::listenForReadings() {

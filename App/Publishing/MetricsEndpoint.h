@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -109,7 +110,13 @@ private:
     void accepted(ConnectionID id);
     void closed(ConnectionID id);
     void answer(ConnectionID id, const std::string& head);
+    // One timer serves every connection's watchdog: it is armed for the
+    // earliest deadline, so a burst of short connections leaves no timer
+    // behind each.
     void watch(ConnectionID id);
+    void armWatchdog();
+    void watchdogFired();
+    void forgetDeadlines();
     void cancel(ConnectionID id);
     LoopbackListener* connectionsListener() const;
     // From start() to stop() or a failure, every reading behind the warm
@@ -136,6 +143,15 @@ private:
     std::optional<std::uint16_t> boundPort_;
     std::set<ConnectionID> connections_;
     std::set<ConnectionID> answering_;
+    // When each open connection is cut (monotonic nanoseconds): 5 s after it
+    // was accepted, or 10 s later when it was being answered by then.
+    struct Deadline {
+        std::uint64_t at = 0;
+        bool answering = false;
+    };
+    std::map<ConnectionID, Deadline> deadlines_;
+    DelayedTaskHandle watchdog_;
+    std::optional<std::uint64_t> watchdogAt_;
     // Shared with the listener's thread.
     std::shared_ptr<WarmAnswers> warm_ = std::make_shared<WarmAnswers>();
     // Counts the readings of the feeds behind the warm answers; a snapshot
