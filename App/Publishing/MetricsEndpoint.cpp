@@ -173,10 +173,10 @@ void MetricsEndpoint::accepted(ConnectionID id) {
 }
 
 void MetricsEndpoint::watch(ConnectionID id) {
-    deadlines_[id] = Deadline{snapshots_->clocks().monotonicNow() +
-                                  static_cast<std::uint64_t>(
-                                      std::chrono::nanoseconds(firstWatchdog).count()),
-                              false};
+    deadlines_[id] =
+        Deadline{snapshots_->clocks().monotonicNow() +
+                     static_cast<std::uint64_t>(std::chrono::nanoseconds(firstWatchdog).count()),
+                 false};
     armWatchdog();
 }
 
@@ -218,8 +218,8 @@ void MetricsEndpoint::watchdogFired() {
         if (!deadline.answering && answering_.count(id) != 0) {
             // Being answered: 10 s more.
             deadline.answering = true;
-            deadline.at += static_cast<std::uint64_t>(
-                std::chrono::nanoseconds(secondWatchdog).count());
+            deadline.at +=
+                static_cast<std::uint64_t>(std::chrono::nanoseconds(secondWatchdog).count());
             continue;
         }
         due.push_back(id);
@@ -269,9 +269,8 @@ void MetricsEndpoint::answer(ConnectionID id, const std::string& head) {
     const std::uint64_t generation = generation_;
     const std::uint64_t readings = readings_;
     snapshots_->snapshot(
-        LiveSnapshotService::endpointRequest(),
-        [weak, generation, readings, port, id, route,
-         request = *request](MetricsSnapshot snapshot) {
+        LiveSnapshotService::endpointRequest(), [weak, generation, readings, port, id, route,
+                                                 request = *request](MetricsSnapshot snapshot) {
             auto self = weak.lock();
             if (!self || self->generation_ != generation) {
                 return;  // stopped meanwhile: no answer

@@ -54,8 +54,7 @@ struct SnapshotFeed {
             return std::nullopt;
         }
         if (const MetricError* error = latest->error()) {
-            return error->isNotReady() ? std::nullopt
-                                       : std::optional<std::uint64_t>(UINT64_MAX);
+            return error->isNotReady() ? std::nullopt : std::optional<std::uint64_t>(UINT64_MAX);
         }
         const std::uint64_t taken = *latest->timestamp();
         return taken > UINT64_MAX - age ? UINT64_MAX : taken + age;

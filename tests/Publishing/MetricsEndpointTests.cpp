@@ -5,10 +5,10 @@
 
 #include <chrono>
 #include <functional>
-#include <optional>
 #include <future>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
