@@ -55,6 +55,7 @@ StatusBarController::StatusBarController(Dependencies dependencies)
       main_(std::move(dependencies.main)),
       popovers_(std::move(dependencies.popovers)),
       events_(std::move(dependencies.events)),
+      displayOptions_(std::move(dependencies.displayOptions)),
       logger_(LogSubsystem::menuBar, "status-bar") {}
 
 // MARK: Lifecycle
@@ -213,7 +214,7 @@ std::shared_ptr<PopoverController> StatusBarController::makePopover(
         return self->popovers_.makeContent(self->contentRequest(module));
     };
     return PopoverController::create(name, std::move(leases), std::move(makeContent),
-                                     popovers_.makeHost);
+                                     popovers_.makeHost, displayOptions_);
 }
 
 PopoverContentRequest StatusBarController::contentRequest(

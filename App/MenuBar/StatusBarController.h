@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "App/MenuBar/AccessibilityDisplayOptions.h"
 #include "App/MenuBar/ClippingTiming.h"
 #include "App/MenuBar/MenuBarClipping.h"
 #include "App/MenuBar/MenuBarControlling.h"
@@ -84,6 +85,9 @@ public:
         PopoverFactories popovers;
         // None: nothing tells the controller of screens, sleep or locking.
         std::shared_ptr<MenuBarEventSource> events;
+        // The desktop's reduce-motion option, followed by every popover;
+        // none: motion is never reduced.
+        std::shared_ptr<AccessibilityDisplayOptions> displayOptions;
     };
 
     // The kinds of clipping check.
@@ -175,6 +179,7 @@ private:
     std::shared_ptr<MainExecutor> main_;
     PopoverFactories popovers_;
     std::shared_ptr<MenuBarEventSource> events_;
+    std::shared_ptr<AccessibilityDisplayOptions> displayOptions_;
     std::map<MenuBarModule, std::shared_ptr<StatusItemController>> items_;
     std::shared_ptr<StatusItemController> compactItem_;
     bool paused_ = false;

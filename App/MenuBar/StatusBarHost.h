@@ -22,6 +22,10 @@ public:
     // A new item, visible. The caller gives it a renderer and a length
     // before anything is drawn.
     virtual std::unique_ptr<StatusItemHost> addItem(const StatusItemIdentity& identity) = 0;
+
+    // The desktop switched between light and dark: a tray whose pictures are
+    // drawn in the panel's ink redraws every item it holds in the new one.
+    virtual void setDarkAppearance(bool /*dark*/) {}
 };
 
 }  // namespace quillmere

@@ -1,5 +1,6 @@
 #include "App/Publishing/MetricsEndpoint.h"
 
+#include <algorithm>
 #include <exception>
 #include <string_view>
 #include <utility>
@@ -53,6 +54,9 @@ void MetricsEndpoint::start() {
     retired_.reset();
     connections_.clear();
     answering_.clear();
+    forgetDeadlines();
+    coolDown();
+    listenForReadings();
     try {
         listener_ = makeListener_(events(port));
     } catch (const std::exception& error) {
@@ -65,6 +69,7 @@ void MetricsEndpoint::start() {
 
 void MetricsEndpoint::stop() {
     generation_ += 1;
+    coolDown();
     if (listener_) {
         listener_->stop();
         listener_.reset();
@@ -72,6 +77,7 @@ void MetricsEndpoint::stop() {
     retired_.reset();
     connections_.clear();
     answering_.clear();
+    forgetDeadlines();
     boundPort_.reset();
     isListening_.set(false);
 }
@@ -103,6 +109,10 @@ LoopbackListener::Events MetricsEndpoint::events(std::uint16_t port) {
         return LoopbackListener::Frame::incomplete;
     };
     events.invalidResponse = LoopbackHTTP::response(LoopbackHTTP::Route::badRequest);
+    // On the listener's thread: the warm answers and a clock that may be
+    // read there; nothing of the endpoint itself.
+    events.readyAnswer = [warm = warm_, now = snapshots_->clocks().monotonicNow](
+                             std::string_view head) { return warm->answer(head, now()); };
     events.ready = [onMain](std::uint16_t bound) {
         onMain([bound](MetricsEndpoint& self) { self.ready(bound); });
     };
@@ -145,6 +155,7 @@ void MetricsEndpoint::failed(const LoopbackListener::Failure& failure, std::uint
 
 void MetricsEndpoint::fail(const std::string& message) {
     logger_.error("{}", Private{message});
+    coolDown();
     // The failed listener accepts nothing more; connections already open are
     // left to finish on it until the next start() or stop().
     retired_ = std::move(listener_);
@@ -162,25 +173,62 @@ void MetricsEndpoint::accepted(ConnectionID id) {
 }
 
 void MetricsEndpoint::watch(ConnectionID id) {
+    deadlines_[id] =
+        Deadline{snapshots_->clocks().monotonicNow() +
+                     static_cast<std::uint64_t>(std::chrono::nanoseconds(firstWatchdog).count()),
+                 false};
+    armWatchdog();
+}
+
+void MetricsEndpoint::armWatchdog() {
+    if (deadlines_.empty()) {
+        return;  // a pending timer finds nothing due and stops
+    }
+    std::uint64_t earliest = UINT64_MAX;
+    for (const auto& [id, deadline] : deadlines_) {
+        earliest = std::min(earliest, deadline.at);
+    }
+    if (watchdogAt_ && *watchdogAt_ <= earliest) {
+        return;  // it fires first and arms again for the rest
+    }
+    if (watchdogAt_) {
+        watchdog_.cancel();
+    }
+    const std::uint64_t now = snapshots_->clocks().monotonicNow();
+    watchdogAt_ = earliest;
     std::weak_ptr<MetricsEndpoint> weak = weak_from_this();
     const std::uint64_t generation = generation_;
-    // Holds nothing strongly: the executor keeps the task.
-    main_->postAfter(firstWatchdog, [weak, generation, id] {
-        auto self = weak.lock();
-        if (!self || self->generation_ != generation) {
-            return;  // its listener, and so the connection, is gone
+    watchdog_ = main_->postAfter(std::chrono::nanoseconds(earliest > now ? earliest - now : 0),
+                                 [weak, generation] {
+                                     auto self = weak.lock();
+                                     if (self && self->generation_ == generation) {
+                                         self->watchdogFired();
+                                     }
+                                 });
+}
+
+void MetricsEndpoint::watchdogFired() {
+    watchdogAt_.reset();
+    const std::uint64_t now = snapshots_->clocks().monotonicNow();
+    std::vector<ConnectionID> due;
+    for (auto& [id, deadline] : deadlines_) {
+        if (deadline.at > now) {
+            continue;
         }
-        if (self->answering_.count(id) == 0) {
-            self->cancel(id);
-            return;
+        if (!deadline.answering && answering_.count(id) != 0) {
+            // Being answered: 10 s more.
+            deadline.answering = true;
+            deadline.at +=
+                static_cast<std::uint64_t>(std::chrono::nanoseconds(secondWatchdog).count());
+            continue;
         }
-        self->main_->postAfter(secondWatchdog, [weak, generation, id] {
-            auto self = weak.lock();
-            if (self && self->generation_ == generation) {
-                self->cancel(id);
-            }
-        });
-    });
+        due.push_back(id);
+    }
+    for (ConnectionID id : due) {
+        deadlines_.erase(id);
+        cancel(id);
+    }
+    armWatchdog();
 }
 
 LoopbackListener* MetricsEndpoint::connectionsListener() const {
@@ -196,6 +244,7 @@ void MetricsEndpoint::cancel(ConnectionID id) {
 void MetricsEndpoint::closed(ConnectionID id) {
     connections_.erase(id);
     answering_.erase(id);
+    deadlines_.erase(id);
 }
 
 void MetricsEndpoint::answer(ConnectionID id, const std::string& head) {
@@ -218,17 +267,69 @@ void MetricsEndpoint::answer(ConnectionID id, const std::string& head) {
     }
     std::weak_ptr<MetricsEndpoint> weak = weak_from_this();
     const std::uint64_t generation = generation_;
+    const std::uint64_t readings = readings_;
     snapshots_->snapshot(
-        LiveSnapshotService::endpointRequest(),
-        [weak, generation, id, route, request = *request](MetricsSnapshot snapshot) {
+        LiveSnapshotService::endpointRequest(), [weak, generation, readings, port, id, route,
+                                                 request = *request](MetricsSnapshot snapshot) {
             auto self = weak.lock();
-            if (!self || self->generation_ != generation || self->connections_.count(id) == 0) {
-                return;  // stopped or cut off meanwhile: no answer
+            if (!self || self->generation_ != generation) {
+                return;  // stopped meanwhile: no answer
             }
-            if (auto* listener = self->connectionsListener()) {
-                listener->send(id, response(route, request, snapshot.redacted(), self->logger_));
+            const MetricsSnapshot redacted = snapshot.redacted();
+            std::shared_ptr<const std::string> ready;
+            // Kept only when no reading came in since the request began, so
+            // the answers are those of the readings there are now.
+            if (self->readings_ == readings) {
+                if (const auto freshUntil =
+                        self->snapshots_->freshUntil(LiveSnapshotService::endpointRequest())) {
+                    auto answers = WarmAnswers::make(redacted, port, *freshUntil);
+                    ready = answers->answerFor(route, request);
+                    self->warmUp(std::move(answers));
+                }
             }
+            auto* listener = self->connectionsListener();
+            if (listener == nullptr || self->connections_.count(id) == 0) {
+                return;  // cut off meanwhile: no answer
+            }
+            listener->send(id, ready ? *ready : response(route, request, redacted, self->logger_));
         });
+}
+
+void MetricsEndpoint::forgetDeadlines() {
+    deadlines_.clear();
+    if (watchdogAt_) {
+        watchdog_.cancel();
+        watchdogAt_.reset();
+    }
+}
+
+void MetricsEndpoint::listenForReadings() {
+    std::weak_ptr<MetricsEndpoint> weak = weak_from_this();
+    for (const SnapshotFeed& feed :
+         snapshots_->feeds(LiveSnapshotService::endpointRequest().sections)) {
+        readingListeners_.push_back(feed.listen([weak] {
+            if (auto self = weak.lock()) {
+                self->readings_ += 1;
+                self->warm_->clear();
+            }
+        }));
+    }
+}
+
+void MetricsEndpoint::warmUp(std::shared_ptr<const WarmAnswers::Answers> answers) {
+    // Without listeners nothing would clear them when the readings change.
+    if (!readingListeners_.empty()) {
+        warm_->publish(std::move(answers));
+    }
+}
+
+void MetricsEndpoint::coolDown() {
+    warm_->clear();
+    readings_ += 1;
+    for (auto& listener : readingListeners_) {
+        listener.cancel();
+    }
+    readingListeners_.clear();
 }
 
 std::string MetricsEndpoint::response(LoopbackHTTP::Route route,

@@ -107,6 +107,20 @@ public:
     std::vector<Entry> handlers;
 };
 
+class FakeDisplayOptions final : public AccessibilityDisplayOptions {
+public:
+    bool reduceMotion() const override { return reduce; }
+    Observers& observers() override { return observers_; }
+    void set(bool value) {
+        reduce = value;
+        observers_.notify();
+    }
+    bool reduce = false;
+
+private:
+    Observers observers_;
+};
+
 struct BarFixture {
     testing::SchedulerHarness harness;
     ModuleModels models{harness.scheduler, harness.executor,
@@ -117,6 +131,7 @@ struct BarFixture {
     std::shared_ptr<RecordingRouter> router = std::make_shared<RecordingRouter>();
     std::shared_ptr<FakeLayout> layout = std::make_shared<FakeLayout>();
     std::shared_ptr<FakeEvents> events = std::make_shared<FakeEvents>();
+    std::shared_ptr<FakeDisplayOptions> displayOptions = std::make_shared<FakeDisplayOptions>();
     std::shared_ptr<FakePopoverHost::Record> windows = std::make_shared<FakePopoverHost::Record>();
     std::vector<PopoverContentRequest> requests;
     std::shared_ptr<StatusBarController> controller;
@@ -142,6 +157,7 @@ struct BarFixture {
                              return PopoverContentPtr();
                          }},
             .events = events,
+            .displayOptions = displayOptions,
         };
         controller = StatusBarController::create(std::move(dependencies));
     }
@@ -329,6 +345,33 @@ TEST(StatusBarControllerTest, TheCompactPopoverLeasesTheCPUAndMemoryFeedsAndTheP
     fixture.requests[0].openInWindow(MenuBarModule::memory);
     fixture.requests[0].environment.openProcess->handler(4242);
     EXPECT_EQ(fixture.router->calls, (std::vector<std::string>{"memory", "process 4242"}));
+}
+
+TEST(StatusBarControllerTest, EveryPopoverFollowsTheReduceMotionOption) {
+    struct Row {
+        const char* name;
+        bool compact;
+    };
+    for (const Row row : {Row{"module item", false}, Row{"compact item", true}}) {
+        SCOPED_TRACE(row.name);
+        BarFixture fixture(true, {{"menuBar.compact.enabled", row.compact}});
+        fixture.controller->start();
+        StatusItemController& item =
+            row.compact ? *fixture.controller->compactItem() : fixture.item(MenuBarModule::cpu);
+
+        fixture.displayOptions->reduce = true;
+        item.handleClick({});
+        ASSERT_TRUE(fixture.windows->host);
+        EXPECT_EQ(fixture.windows->animatesAtShow, std::vector<bool>{false});
+
+        // Switched while open: the open popover follows at once.
+        fixture.displayOptions->set(false);
+        EXPECT_TRUE(fixture.windows->host->animates());
+
+        item.handleClick({});
+        item.handleClick({});
+        EXPECT_EQ(fixture.windows->animatesAtShow, (std::vector<bool>{false, true}));
+    }
 }
 
 TEST(StatusBarControllerTest, ModuleItemsOfferTheirOwnStylesOnly) {

@@ -18,6 +18,7 @@
 #include "tests/MenuBar/FakeTray.h"
 #include "tests/MenuBarDBus/TrayTestPeers.h"
 #include "tests/Support/FakePopoverHost.h"
+#include "tests/SupportQt/ImageChecks.h"
 #include "tests/SupportQt/PrivateSessionBus.h"
 #include "tests/SupportQt/QtPrinters.h"
 
@@ -56,7 +57,7 @@ struct TrayFixture {
     QDBusConnection watcherConnection = bus.connect(QStringLiteral("watcher"));
     TestWatcher watcher{watcherConnection};
     TestHost panel{bus.connect(QStringLiteral("panel"))};
-    SniStatusBarHost tray{bus.address(), StatusItemPresentation::iconAndLabel, Qt::white};
+    SniStatusBarHost tray;
     std::shared_ptr<FakeItemModel> model = std::make_shared<FakeItemModel>();
     std::shared_ptr<FakePopoverHost::Record> window = std::make_shared<FakePopoverHost::Record>();
     std::shared_ptr<PopoverController> popover = PopoverController::create(
@@ -65,7 +66,8 @@ struct TrayFixture {
     std::shared_ptr<StatusItemController> item;
     QString service;
 
-    TrayFixture() {
+    explicit TrayFixture(StatusItemPresentation presentation = StatusItemPresentation::iconAndLabel)
+        : tray(bus.address(), presentation, SniStatusBarHost::panelInkFor(presentation, false)) {
         item = StatusItemController::create(ItemDescriptor(MenuBarModule::cpu), model, ItemStyle::glyphValue,
                                             popover, tray, true, true);
         item->setDelegate(delegate);
@@ -138,6 +140,73 @@ TEST(TrayControllerTests, ThePanelsMenuIsTheDelegatesAndItsEntriesRun) {
     const DBusMenuLayoutItem after = f.panel.layout(f.service);
     ASSERT_EQ(after.children.size(), 1);
     EXPECT_EQ(after.children[0].properties.value(QStringLiteral("label")).toString(), QStringLiteral("Resume Sampling"));
+}
+
+// Pixels drawn in this ink: small text is mostly anti-aliased edges, so the
+// colour counts whatever the coverage.
+int inkPixels(const QImage& image, const QColor& ink) {
+    return countPixels(image, [&](QColor pixel) {
+        return pixel.alpha() > 80 && colorsNear(QColor(pixel.rgb()), ink, 40);
+    });
+}
+
+TEST(TrayControllerTests, TheItemsInkFollowsTheDesktopsAppearanceLive) {
+    struct Case {
+        const char* name;
+        StatusItemPresentation presentation;
+        QColor lightInk;
+        QColor darkInk;
+    };
+    const std::vector<Case> cases = {
+        {"panel following the scheme", StatusItemPresentation::squareValue, Qt::black, Qt::white},
+        // GNOME's top bar stays dark in either scheme.
+        {"GNOME top bar", StatusItemPresentation::iconAndLabel, Qt::white, Qt::white},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TrayFixture f(c.presentation);
+        ASSERT_FALSE(f.service.isEmpty());
+        f.model->publish(percent(0.42f));
+        const QImage light = f.panel.iconImages(f.service).value(0);
+        EXPECT_GT(inkPixels(light, c.lightInk), 0);
+
+        // No new reading needed: the item redraws its last content at once.
+        f.tray.setDarkAppearance(true);
+        ASSERT_TRUE(waitFor([&] {
+            const QImage dark = f.panel.iconImages(f.service).value(0);
+            return inkPixels(dark, c.darkInk) > 0 &&
+                   (c.lightInk == c.darkInk || inkPixels(dark, c.lightInk) == 0);
+        }));
+
+        // Later readings keep the new ink.
+        f.model->publish(percent(0.61f));
+        const QImage later = f.panel.iconImages(f.service).value(0);
+        EXPECT_GT(inkPixels(later, c.darkInk), 0);
+        if (c.lightInk != c.darkInk) {
+            EXPECT_EQ(inkPixels(later, c.lightInk), 0);
+        }
+    }
+}
+
+TEST(TrayControllerTests, ScrollingOverTheItemIsAnsweredAndChangesNothing) {
+    TrayFixture f;
+    ASSERT_FALSE(f.service.isEmpty());
+    f.model->publish(percent(0.42f));
+
+    for (const auto& orientation : {QStringLiteral("vertical"), QStringLiteral("horizontal")}) {
+        SCOPED_TRACE(orientation.toStdString());
+        const QDBusMessage reply =
+            f.panel.callItem(f.service, QStringLiteral("Scroll"), {120, orientation});
+        EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+    }
+    // A click sent after the scrolls arrives after them: once it is seen,
+    // the scrolls have been handled.
+    f.panel.callItem(f.service, QStringLiteral("SecondaryActivate"), {1210, 14});
+    ASSERT_TRUE(waitFor([&] { return !f.delegate->opened.empty(); }));
+    EXPECT_EQ(f.delegate->opened, std::vector<std::string>{"cpu"});
+    EXPECT_EQ(f.window->shows, 0);
+    EXPECT_EQ(*f.model->activeLeases, 1);
+    EXPECT_EQ(f.label(), QStringLiteral("42%"));
 }
 
 }  // namespace

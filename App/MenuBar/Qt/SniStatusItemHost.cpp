@@ -126,7 +126,37 @@ SniStatusItemHost::SniStatusItemHost(const QString& busAddress, const StatusItem
     syncSoon();
 }
 
-SniStatusItemHost::~SniStatusItemHost() { *alive_ = false; }
+SniStatusItemHost::~SniStatusItemHost() {
+    *alive_ = false;
+    if (auto registry = registry_.lock()) {
+        registry->erase(this);
+    }
+}
+
+void SniStatusItemHost::joinRegistry(std::shared_ptr<Registry> registry) {
+    registry->insert(this);
+    registry_ = registry;
+}
+
+void SniStatusItemHost::setPanelInk(const QColor& ink) {
+    if (ink == panelInk_) {
+        return;
+    }
+    panelInk_ = ink;
+    if (wide_) {
+        wide_->setTemplateInk(ink);
+    }
+    if (square_) {
+        square_->setTemplateInk(ink);
+    }
+    symbolImages_.clear();
+    // The menu's symbols follow the application palette, which the
+    // appearance change has just replaced.
+    exportMenu();
+    if (auto events = events_.lock()) {
+        events->appearanceChanged();
+    }
+}
 
 void SniStatusItemHost::setEvents(std::weak_ptr<Events> events) {
     events_ = std::move(events);
@@ -277,7 +307,21 @@ SniStatusBarHost::SniStatusBarHost(QString busAddress, StatusItemPresentation pr
     : busAddress_(std::move(busAddress)), presentation_(presentation), panelInk_(std::move(panelInk)) {}
 
 std::unique_ptr<StatusItemHost> SniStatusBarHost::addItem(const StatusItemIdentity& identity) {
-    return std::make_unique<SniStatusItemHost>(busAddress_, identity, presentation_, panelInk_);
+    auto item = std::make_unique<SniStatusItemHost>(busAddress_, identity, presentation_, panelInk_);
+    item->joinRegistry(items_);
+    return item;
+}
+
+void SniStatusBarHost::setDarkAppearance(bool dark) {
+    panelInk_ = panelInkFor(presentation_, dark);
+    // Copied, and each item looked up again before it is told: a redraw
+    // may end up removing items.
+    const SniStatusItemHost::Registry items = *items_;
+    for (SniStatusItemHost* item : items) {
+        if (items_->count(item) != 0) {
+            item->setPanelInk(panelInk_);
+        }
+    }
 }
 
 StatusItemPresentation SniStatusBarHost::presentationForThisDesktop() {

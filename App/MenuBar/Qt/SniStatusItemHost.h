@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "App/MenuBar/StatusBarHost.h"
@@ -57,6 +58,16 @@ public:
     SniStatusItem& item() { return *item_; }
     StatusItemPresentation presentation() const { return presentation_; }
 
+    // Draws one-colour pictures in `ink` from now on; when it differs from
+    // the current one, the item is redrawn (through Events::appearanceChanged)
+    // and the menu's symbols are exported again.
+    void setPanelInk(const QColor& ink);
+    const QColor& panelInk() const { return panelInk_; }
+
+    // The items of one tray, so that a change of ink reaches each of them.
+    using Registry = std::set<SniStatusItemHost*>;
+    void joinRegistry(std::shared_ptr<Registry> registry);
+
 private:
     void exportMenu();
     void syncSoon();
@@ -80,6 +91,7 @@ private:
     bool removed_ = false;
     std::optional<ScreenPoint> lastAnchor_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    std::weak_ptr<Registry> registry_;
 };
 
 // The desktop's tray of StatusNotifierItems on one session bus.
@@ -94,10 +106,16 @@ public:
     static StatusItemPresentation presentationForThisDesktop();
     static QColor panelInkFor(StatusItemPresentation presentation, bool darkAppearance);
 
+    // Every live item takes the panel's ink for the new appearance.
+    void setDarkAppearance(bool dark) override;
+    const QColor& panelInk() const { return panelInk_; }
+
 private:
     QString busAddress_;
     StatusItemPresentation presentation_;
     QColor panelInk_;
+    std::shared_ptr<SniStatusItemHost::Registry> items_ =
+        std::make_shared<SniStatusItemHost::Registry>();
 };
 
 }  // namespace quillmere

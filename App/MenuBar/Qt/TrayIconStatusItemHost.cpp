@@ -21,7 +21,30 @@ TrayIconStatusItemHost::TrayIconStatusItemHost(const StatusItemIdentity& identit
     icon_.show();
 }
 
-TrayIconStatusItemHost::~TrayIconStatusItemHost() { icon_.hide(); }
+TrayIconStatusItemHost::~TrayIconStatusItemHost() {
+    icon_.hide();
+    if (auto registry = registry_.lock()) {
+        registry->erase(this);
+    }
+}
+
+void TrayIconStatusItemHost::joinRegistry(std::shared_ptr<Registry> registry) {
+    registry->insert(this);
+    registry_ = registry;
+}
+
+void TrayIconStatusItemHost::setPanelInk(const QColor& ink) {
+    if (ink == panelInk_) {
+        return;
+    }
+    panelInk_ = ink;
+    if (renderer_) {
+        renderer_->setTemplateInk(ink);
+    }
+    if (auto events = events_.lock()) {
+        events->appearanceChanged();
+    }
+}
 
 void TrayIconStatusItemHost::setRenderer(const RendererSpec& spec, ItemStyle style) {
     renderer_ = std::make_unique<SquareValueRenderer>(spec, style);
@@ -115,7 +138,20 @@ ItemGeometry TrayIconStatusItemHost::measure() const {
 }
 
 std::unique_ptr<StatusItemHost> TrayIconStatusBarHost::addItem(const StatusItemIdentity& identity) {
-    return std::make_unique<TrayIconStatusItemHost>(identity, panelInk_);
+    auto item = std::make_unique<TrayIconStatusItemHost>(identity, panelInk_);
+    item->joinRegistry(items_);
+    return item;
+}
+
+void TrayIconStatusBarHost::setDarkAppearance(bool dark) {
+    // An XEmbed panel follows the colour scheme.
+    panelInk_ = SniStatusBarHost::panelInkFor(StatusItemPresentation::squareValue, dark);
+    const TrayIconStatusItemHost::Registry items = *items_;
+    for (TrayIconStatusItemHost* item : items) {
+        if (items_->count(item) != 0) {
+            item->setPanelInk(panelInk_);
+        }
+    }
 }
 
 }  // namespace quillmere

@@ -5,6 +5,7 @@
 #include <QSystemTrayIcon>
 
 #include <memory>
+#include <set>
 
 #include "App/MenuBar/StatusBarHost.h"
 #include "App/MenuBar/StatusItemHost.h"
@@ -39,6 +40,13 @@ public:
     void remove() override;
     ItemGeometry measure() const override;
 
+    // Draws in `ink` from now on, redrawn at once when it changed.
+    void setPanelInk(const QColor& ink);
+
+    // The items of one tray, so that a change of ink reaches each of them.
+    using Registry = std::set<TrayIconStatusItemHost*>;
+    void joinRegistry(std::shared_ptr<Registry> registry);
+
 private:
     void activated(QSystemTrayIcon::ActivationReason reason);
     void rebuildMenu();
@@ -51,6 +59,7 @@ private:
     double length_ = 0;
     bool visible_ = true;
     bool removed_ = false;
+    std::weak_ptr<Registry> registry_;
 };
 
 // XEmbed trays, through QSystemTrayIcon.
@@ -58,9 +67,12 @@ class TrayIconStatusBarHost final : public StatusBarHost {
 public:
     explicit TrayIconStatusBarHost(QColor panelInk) : panelInk_(std::move(panelInk)) {}
     std::unique_ptr<StatusItemHost> addItem(const StatusItemIdentity& identity) override;
+    void setDarkAppearance(bool dark) override;
 
 private:
     QColor panelInk_;
+    std::shared_ptr<TrayIconStatusItemHost::Registry> items_ =
+        std::make_shared<TrayIconStatusItemHost::Registry>();
 };
 
 }  // namespace quillmere

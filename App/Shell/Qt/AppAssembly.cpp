@@ -16,6 +16,8 @@
 #include "App/MenuBar/StatusBarController.h"
 #include "App/MenuBar/SystemMenuBarLayout.h"
 #include "App/MenuBar/Qt/DesktopTray.h"
+#include "App/MenuBar/Qt/LinuxMenuBarEventSource.h"
+#include "App/MenuBar/Qt/PortalDisplayOptions.h"
 #include "App/MenuBar/Qt/StatusBarPopovers.h"
 #include "App/MenuBar/Qt/TrayIconStatusItemHost.h"
 #include "App/Pages/Qt/FileManagerReveal.h"
@@ -169,7 +171,13 @@ void AppAssembly::fillSteps() {
         // Every window and popover follows the desktop's light or dark
         // preference from here on.
         appearance_ = std::make_unique<AppearanceMonitor>(
-            QDBusConnection::sessionBus(), AppearanceMonitor::schemeOf(QApplication::palette()));
+            QDBusConnection::sessionBus(), AppearanceMonitor::schemeOf(QApplication::palette()),
+            [this](const Appearance& appearance) {
+                // The tray's one-colour pictures follow the panel's ink.
+                if (tray_) {
+                    tray_->setDarkAppearance(appearance.isDark());
+                }
+            });
         appearance_->start();
         services_ = std::make_shared<DesktopServices>(settings_, menuBarSettings_, policy_,
                                                       loginItem_);
@@ -325,9 +333,18 @@ void AppAssembly::fillSteps() {
         const bool dark = appearance_ ? appearance_->appearance().isDark()
                                       : AppearanceMonitor::schemeOf(QApplication::palette()) ==
                                             Appearance::Scheme::dark;
-        std::shared_ptr<StatusBarHost> tray = makeDesktopTray(dark);
+        tray_ = makeDesktopTray(dark);
         // Only the XEmbed tray says where its items are.
-        const bool trayGivesGeometry = dynamic_cast<TrayIconStatusBarHost*>(tray.get()) != nullptr;
+        const bool trayGivesGeometry = dynamic_cast<TrayIconStatusBarHost*>(tray_.get()) != nullptr;
+        // A session source of the menu bar's own, without sleep: its
+        // "displays asleep" is then the screen saver alone, and sleep comes
+        // from the shared system events.
+        menuBarEvents_ = std::make_shared<LinuxMenuBarEventSource>(
+            std::make_shared<LinuxConditionsSource>(QDBusConnection::systemBus(),
+                                                    QDBusConnection::sessionBus(), nullptr),
+            systemEvents_);
+        displayOptions_ = std::make_shared<PortalDisplayOptions>(QDBusConnection::sessionBus());
+        displayOptions_->start();
         auto session = [monitor = std::weak_ptr<SystemConditionsMonitor>(conditionsMonitor_)] {
             SessionReading reading;
             if (const auto live = monitor.lock()) {
@@ -339,7 +356,7 @@ void AppAssembly::fillSteps() {
             return reading;
         };
         StatusBarController::Dependencies bar{
-            .statusBar = std::move(tray),
+            .statusBar = tray_,
             .models = *models_,
             .settings = menuBarSettings_,
             .router = router_,
@@ -354,7 +371,8 @@ void AppAssembly::fillSteps() {
             .autosave = true,
             .main = main_,
             .popovers = statusBarPopovers(*models_),
-            .events = nullptr,
+            .events = menuBarEvents_,
+            .displayOptions = displayOptions_,
         };
         statusBar_ = StatusBarController::create(std::move(bar));
         statusBar_->insights = insights_;
