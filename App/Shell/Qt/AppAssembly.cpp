@@ -27,6 +27,8 @@
 #include "App/Publishing/Qt/SystemWidgetPresence.h"
 #include "App/Shell/DesktopWindowRouter.h"
 #include "App/Shell/Qt/QtMainMenu.h"
+#include "App/Shell/Qt/QtWelcomeWindow.h"
+#include "App/Shell/WelcomeWindowController.h"
 #include "DesignSystem/Qt/AppearanceMonitor.h"
 #include "Integration/AppGroup.h"
 #include "Integration/WidgetSnapshotStore.h"
@@ -294,14 +296,35 @@ void AppAssembly::fillSteps() {
         statusBar_->start();
     });
     d.setLaunchStep(Step::mainMenu, [this](AppDelegate::Launch& launch) {
-        // No Help menu and no update item until the welcome window and the
-        // updater join the app: a menu item that does nothing is worse than
-        // none.
+        // No update item until the updater joins the app: a menu item that
+        // does nothing is worse than none.
         mainMenu_ = makeMainMenu(
-            MainMenuActions{"showSettings:", "showSection:", "showCommandPalette:", std::nullopt,
-                            std::nullopt},
+            MainMenuActions{"showSettings:", "showSection:", "showCommandPalette:",
+                            std::string("showWelcome:"), std::nullopt},
             launch.hasBattery);
         installMainMenu();
+    });
+    d.setLaunchStep(Step::welcome, [this](AppDelegate::Launch& launch) {
+        WelcomeWindowController::Dependencies welcome;
+        welcome.services = services_;
+        welcome.clippedItems = [bar = std::weak_ptr<StatusBarController>(statusBar_)] {
+            const auto live = bar.lock();
+            return live ? static_cast<int>(live->clippedItems().size()) : 0;
+        };
+        welcome.openOverview = [desktop = std::weak_ptr<DesktopWindowController>(desktop_)] {
+            if (const auto live = desktop.lock()) {
+                live->show(DesktopSection::overview);
+            }
+        };
+        welcome.main = main_;
+        welcome.makeWindow = QtWelcomeWindow::factory();
+        welcome_ = WelcomeWindowController::create(std::move(welcome));
+        services_->showWelcome = [weak = std::weak_ptr<WelcomeWindowController>(welcome_)] {
+            if (const auto live = weak.lock()) {
+                live->show();
+            }
+        };
+        welcome_->showIfNeeded(launch.launchedAsLoginItem);
     });
 
     d.setTerminationStep(Stop::endpoint, [this] {
@@ -327,6 +350,11 @@ void AppAssembly::fillSteps() {
     d.setTerminationStep(Stop::history, [this] {
         if (history_) {
             history_->flushAtQuit();
+        }
+    });
+    d.setTerminationStep(Stop::welcome, [this] {
+        if (welcome_) {
+            welcome_->close();
         }
     });
     d.setTerminationStep(Stop::desktopWindow, [this] {
@@ -359,6 +387,11 @@ void AppAssembly::fillHandlers() {
     handlers.toggleCommandPalette = [this](bool withDebugCommands) {
         if (desktop_) {
             desktop_->togglePalette(withDebugCommands);
+        }
+    };
+    handlers.showWelcome = [this] {
+        if (welcome_) {
+            welcome_->show();
         }
     };
     handlers.showWindow = [this] {

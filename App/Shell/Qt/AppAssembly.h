@@ -29,6 +29,7 @@ class MenuBarSettings;
 class QtMainExecutor;
 class SystemConditionsMonitor;
 class SystemInsightNotifier;
+class WelcomeWindowController;
 struct ModuleModels;
 
 // The app's services, made by the delegate's start-up steps and stopped by
@@ -75,6 +76,7 @@ private:
     std::shared_ptr<DesktopWindowRouter> router_;
     std::shared_ptr<StatusBarController> statusBar_;
     std::optional<MainMenuDescription> mainMenu_;
+    std::shared_ptr<WelcomeWindowController> welcome_;
     bool mainMenuInstalled_ = false;
 };
 
