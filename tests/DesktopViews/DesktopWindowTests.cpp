@@ -13,6 +13,7 @@
 #include "App/Desktop/Qt/DesktopRootView.h"
 #include "App/Desktop/Qt/DesktopSidebar.h"
 #include "App/Desktop/Qt/PlaceholderPage.h"
+#include "App/Shell/Qt/SettingsPage.h"
 #include "App/Desktop/Qt/QtDesktopWindow.h"
 #include "App/Desktop/Qt/TimerDisplayLink.h"
 #include "DesignSystem/Qt/ViewEnvironmentProperty.h"
@@ -50,6 +51,11 @@ TEST(DesktopRootViewTests, EverySectionShowsOnlyItsPage) {
     for (DesktopSection section : allDesktopSections) {
         SCOPED_TRACE(std::string(rawValue(section)));
         f.session->setSelection(section);
+        if (section == DesktopSection::settings) {
+            EXPECT_NE(qobject_cast<SettingsPage*>(f.root->page()), nullptr);
+            EXPECT_TRUE(f.root->findChildren<PlaceholderPage*>().isEmpty()) << "the old page is gone";
+            continue;
+        }
         const auto pages = f.root->findChildren<PlaceholderPage*>();
         ASSERT_EQ(pages.size(), 1) << "the old page is gone";
         EXPECT_EQ(pages.front(), f.root->page());

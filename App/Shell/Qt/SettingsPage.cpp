@@ -63,8 +63,11 @@ QString lastCheckText(const std::optional<UpdateChecking::Date>& date) {
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(date->time_since_epoch());
     const QDateTime when = QDateTime::fromMSecsSinceEpoch(ms.count());
     const QLocale locale;
+    // Some locales' short time still carries seconds; a check time needs none.
+    QString time = locale.timeFormat(QLocale::ShortFormat);
+    time.remove(QStringLiteral(":ss"));
     return locale.toString(when.date(), QStringLiteral("MMM d, yyyy")) + QStringLiteral(", ") +
-           locale.toString(when.time(), QLocale::ShortFormat);
+           locale.toString(when.time(), time);
 }
 
 }  // namespace
