@@ -1,5 +1,6 @@
 #include "App/Shell/Qt/SettingsPage.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -429,8 +430,18 @@ void SettingsPage::sync() {
 
     // Appearance.
     for (std::size_t i = 0; i < densityButtons_.size(); ++i) {
-        const QSignalBlocker block(densityButtons_[i]);
-        densityButtons_[i]->setChecked(Theme::allDensities[i] == m.density());
+        QPushButton* segment = densityButtons_[i];
+        const bool chosen = Theme::allDensities[i] == m.density();
+        const QSignalBlocker block(segment);
+        segment->setChecked(chosen);
+        // The chosen segment in the selection colours, so it reads as chosen
+        // in the dark appearance too, where a pressed button barely differs.
+        QPalette colours = QApplication::palette(segment);
+        if (chosen) {
+            colours.setColor(QPalette::Button, colours.color(QPalette::Highlight));
+            colours.setColor(QPalette::ButtonText, colours.color(QPalette::HighlightedText));
+        }
+        segment->setPalette(colours);
     }
     {
         const QSignalBlocker block(chartColors_);

@@ -79,6 +79,8 @@ WelcomeView::WelcomeView(std::shared_ptr<WelcomeModel> model, std::function<void
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The cards sit on the window colour, as under the header and footer.
+    scroll->viewport()->setBackgroundRole(QPalette::Window);
     auto* form = new QWidget;
     form->setAutoFillBackground(false);
     auto* cards = new QVBoxLayout(form);
