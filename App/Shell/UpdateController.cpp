@@ -1,5 +1,6 @@
 #include "App/Shell/UpdateController.h"
 
+#include <chrono>
 #include <exception>
 #include <vector>
 
@@ -50,6 +51,14 @@ void UpdateController::setAutomaticallyChecksForUpdates(bool on) {
     if (engine_ && engine_->automaticallyChecksForUpdates() != automatic_.get()) {
         engine_->setAutomaticallyChecksForUpdates(automatic_.get());
     }
+}
+
+std::optional<UpdateChecking::Date> UpdateController::lastCheck() const {
+    const auto seconds = lastCheck_.get();
+    if (!seconds) {
+        return std::nullopt;
+    }
+    return Date(std::chrono::duration_cast<Date::duration>(std::chrono::duration<double>(*seconds)));
 }
 
 ObserverToken UpdateController::observe(WeakObserver observer) {

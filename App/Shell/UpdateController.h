@@ -52,7 +52,7 @@ public:
     void checkForUpdates() override;
     bool automaticallyChecksForUpdates() const override { return automatic_.get(); }
     void setAutomaticallyChecksForUpdates(bool on) override;
-    std::optional<double> lastCheck() const override { return lastCheck_.get(); }
+    std::optional<Date> lastCheck() const override;
     ObserverToken observe(WeakObserver observer) override;
 
     bool isInert() const { return engine_ == nullptr; }

@@ -16,6 +16,7 @@
 #include "App/Desktop/Qt/PlaceholderPage.h"
 #include "App/Pages/Qt/DiskPage.h"
 #include "App/Pages/Qt/ProcessesPage.h"
+#include "App/Shell/Qt/SettingsPage.h"
 #include "App/Desktop/Qt/QtDesktopWindow.h"
 #include "App/Desktop/Qt/TimerDisplayLink.h"
 #include "DesignSystem/Qt/ViewEnvironmentProperty.h"

@@ -44,8 +44,12 @@ public:
 class FakeUpdates final : public UpdateChecking {
 public:
     bool canCheckForUpdates() const override { return canCheck; }
+    bool automaticallyChecksForUpdates() const override { return false; }
+    void setAutomaticallyChecksForUpdates(bool) override {}
+    std::optional<Date> lastCheck() const override { return std::nullopt; }
     std::optional<std::string> availableVersion() const override { return version; }
     void checkForUpdates() override { ++checks; }
+    ObserverToken observe(WeakObserver) override { return {}; }
     bool canCheck = true;
     std::optional<std::string> version;
     int checks = 0;

@@ -224,6 +224,9 @@ TEST_F(AppLaunchTests, LaunchesOnceFollowsTheLockAndQuitsInOrderOnSigterm) {
     ASSERT_TRUE(waitUntil([&] { return log.contains("Quillmere launched"); }, 10000))
         << log.toStdString();
     EXPECT_EQ(log.count("Activation policy accessory"), 1) << log.toStdString();
+    // A first launch greets the user, a moment after start-up.
+    EXPECT_TRUE(waitUntil([&] { return log.contains("Welcome opened"); }, 5000))
+        << log.toStdString();
 
     // The tray items register with the panel's watcher: one per module the
     // machine has, at least CPU, memory and network.
@@ -281,10 +284,40 @@ TEST_F(AppLaunchTests, LaunchesOnceFollowsTheLockAndQuitsInOrderOnSigterm) {
     EXPECT_EQ(app.exitCode(), 0);
     EXPECT_TRUE(log.contains("History recording stopped")) << log.toStdString();
     EXPECT_TRUE(log.contains("Window closed")) << log.toStdString();
+    EXPECT_TRUE(log.contains("Welcome closed")) << log.toStdString();
     EXPECT_EQ(httpGet(port, "/metrics"), "") << "the endpoint still listens after quit";
     EXPECT_FALSE(log.contains("History flush at quit timed out"));
     EXPECT_FALSE(log.contains("QObject::")) << log.toStdString();
     EXPECT_TRUE(fs::exists(home.path() / "data/Quillmere/history.sqlite"));
+}
+
+TEST_F(AppLaunchTests, WelcomesOnTheFirstOrdinaryLaunchOnly) {
+    const auto run = [this](const QStringList& arguments, const char* waitFor) {
+        QProcess app;
+        QByteArray log;
+        start(app, log, arguments);
+        EXPECT_TRUE(waitUntil([&] { return log.contains("Quillmere launched"); }, 10000))
+            << log.toStdString();
+        EXPECT_TRUE(waitUntil([&] { return log.contains(waitFor); }, 5000)) << log.toStdString();
+        ::kill(static_cast<pid_t>(app.processId()), SIGTERM);
+        EXPECT_TRUE(waitUntil([&] { return app.state() == QProcess::NotRunning; }, 5000));
+        log += app.readAll();
+        EXPECT_EQ(app.exitCode(), 0) << log.toStdString();
+        return log;
+    };
+
+    // Started at login, never greeted: no window, and a later launch still greets.
+    const QByteArray atLogin = run({QStringLiteral("--login-item")}, "Welcome skipped");
+    EXPECT_TRUE(atLogin.contains("Welcome skipped: launched at login")) << atLogin.toStdString();
+    EXPECT_FALSE(atLogin.contains("Welcome opened"));
+
+    const QByteArray first = run({}, "Welcome opened");
+    EXPECT_EQ(first.count("Welcome opened"), 1) << first.toStdString();
+    EXPECT_TRUE(first.contains("Welcome closed")) << first.toStdString();
+
+    const QByteArray second = run({}, "Welcome skipped");
+    EXPECT_TRUE(second.contains("Welcome skipped: shown before")) << second.toStdString();
+    EXPECT_FALSE(second.contains("Welcome opened"));
 }
 
 }  // namespace

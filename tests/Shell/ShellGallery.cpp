@@ -15,13 +15,13 @@ namespace quillmere {
 namespace {
 
 // The desktop window's menu bar with every menu laid open beneath it, as the
-// app installs it (no Help menu and no update item until those exist).
+// app installs it (no update item until the updater exists).
 QImage mainMenu(bool hasBattery) {
     QMainWindow window;
     window.setAttribute(Qt::WA_DontShowOnScreen);
     QtMainMenu::fill(*window.menuBar(), window,
                      makeMainMenu({"showSettings:", "showSection:", "showCommandPalette:",
-                                   std::nullopt, std::nullopt},
+                                   std::string("showWelcome:"), std::nullopt},
                                   hasBattery),
                      [](const std::string&, const QVariant&) {},
                      [](const std::string&) { return true; });

@@ -21,6 +21,11 @@
 namespace quillmere {
 namespace {
 
+UpdateChecking::Date dateOf(double seconds) {
+    return UpdateChecking::Date(std::chrono::duration_cast<UpdateChecking::Date::duration>(
+        std::chrono::duration<double>(seconds)));
+}
+
 using namespace std::chrono_literals;
 using Info = UpdateConfiguration::InfoDictionary;
 using Refusal = UpdateFeed::Refusal;
@@ -345,7 +350,7 @@ TEST_F(UpdateControllerTest, AUserCheckBringsTheAppForwardAndOffersTheNewerRelea
     EXPECT_EQ(presenter->shown, (std::vector<std::string>{"update 2.0"}));
     EXPECT_EQ(controller->availableVersion(), std::nullopt) << "shown, not left for later";
     EXPECT_TRUE(controller->canCheckForUpdates());
-    EXPECT_EQ(controller->lastCheck(), clock);
+    EXPECT_EQ(controller->lastCheck(), dateOf(clock));
 }
 
 TEST_F(UpdateControllerTest, UserChecksReportEveryOutcome) {

@@ -17,6 +17,8 @@
 #include "App/Pages/Qt/ProcessesPage.h"
 #include "App/Recording/HistoryController.h"
 #include "App/Shell/AppSettings.h"
+#include "App/Shell/DeleteHistoryConfirmation.h"
+#include "App/Shell/Qt/SettingsPage.h"
 #include "DesignSystem/Qt/QtColor.h"
 #include "DesignSystem/Qt/ViewEnvironmentProperty.h"
 #include "DesignSystem/Surface.h"
@@ -48,11 +50,6 @@ private:
     std::function<void()> close_;
 };
 
-constexpr const char* deleteTitle = "Delete all recorded history?";
-constexpr const char* deleteButton = "Delete History";
-constexpr const char* deleteMessage =
-    "This removes the last 24 hours of history from this Mac. It cannot be undone.";
-
 }  // namespace
 
 QWidget* DesktopRootView::defaultPage(DesktopSection section, DesktopSession& session, QWidget* parent) {
@@ -60,6 +57,9 @@ QWidget* DesktopRootView::defaultPage(DesktopSection section, DesktopSession& se
         return new DiskPage(session, parent);
     }
     if (section == DesktopSection::processes) return new ProcessesPage(session.shared_from_this(), parent);
+    if (section == DesktopSection::settings) {
+        return new SettingsPage(session.services(), parent);
+    }
     return new PlaceholderPage(section, parent);
 }
 
@@ -211,23 +211,28 @@ void DesktopRootView::updateConfirmation() {
     auto* box = new QMessageBox(this);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setIcon(QMessageBox::Warning);
-    box->setWindowTitle(QString::fromUtf8(deleteTitle));
-    box->setText(QString::fromUtf8(deleteTitle));
-    box->setInformativeText(QString::fromUtf8(deleteMessage));
+    box->setWindowTitle(QString::fromUtf8(DeleteHistoryConfirmation::title));
+    box->setText(QString::fromUtf8(DeleteHistoryConfirmation::title));
+    box->setInformativeText(QString::fromStdString(DeleteHistoryConfirmation::message()));
     box->setTextFormat(Qt::PlainText);
-    QPushButton* remove = box->addButton(QString::fromUtf8(deleteButton), QMessageBox::DestructiveRole);
+    // The same action the settings page offers, so both delete the same way.
+    std::vector<std::pair<QPushButton*, std::function<void()>>> actions;
+    for (auto& action : DeleteHistoryConfirmation::actions(history)) {
+        actions.emplace_back(box->addButton(QString::fromStdString(action.title),
+                                            action.destructive ? QMessageBox::DestructiveRole
+                                                               : QMessageBox::AcceptRole),
+                             std::move(action.perform));
+    }
     box->addButton(QMessageBox::Cancel);
     box->setDefaultButton(QMessageBox::Cancel);
     std::weak_ptr<DesktopSession> weakSession = session_;
-    std::weak_ptr<HistoryController> weakHistory = history;
-    connect(box, &QMessageBox::finished, this, [box, remove, weakSession, weakHistory](int) {
-        const bool confirmed = box->clickedButton() == remove;
+    connect(box, &QMessageBox::finished, this, [box, actions, weakSession](int) {
         if (auto session = weakSession.lock()) {
             session->setConfirmsHistoryDelete(false);
         }
-        if (confirmed) {
-            if (auto controller = weakHistory.lock()) {
-                controller->deleteHistory();
+        for (const auto& [button, perform] : actions) {
+            if (box->clickedButton() == button) {
+                perform();
             }
         }
     });

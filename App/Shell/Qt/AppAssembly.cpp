@@ -35,9 +35,11 @@
 #include "App/Shell/Qt/CommandPaletteView.h"
 #include "App/Shell/Qt/QtFeedFetcher.h"
 #include "App/Shell/Qt/QtUpdatePresenter.h"
+#include "App/Shell/Qt/QtWelcomeWindow.h"
 #include "App/Shell/Qt/SelfMonitorPanelController.h"
 #include "App/Shell/SelfMonitorModel.h"
 #include "App/Shell/UpdateController.h"
+#include "App/Shell/WelcomeWindowController.h"
 #include "DesignSystem/Qt/AppearanceMonitor.h"
 #include "Integration/AppGroup.h"
 #include "Integration/WidgetSnapshotStore.h"
@@ -387,15 +389,37 @@ void AppAssembly::fillSteps() {
         statusBar_->start();
     });
     d.setLaunchStep(Step::mainMenu, [this](AppDelegate::Launch& launch) {
-        // No Help menu until the welcome window joins the app, and no update
-        // item without an updater: a menu item that does nothing is worse
-        // than none.
+        // No update item without an updater: a menu item that does nothing
+        // is worse than none.
         mainMenu_ = makeMainMenu(
-            MainMenuActions{"showSettings:", "showSection:", "showCommandPalette:", std::nullopt,
+            MainMenuActions{"showSettings:", "showSection:", "showCommandPalette:",
+                            std::string("showWelcome:"),
                             updates_ ? std::optional<std::string>("checkForUpdates:")
                                      : std::nullopt},
             launch.hasBattery);
         installMainMenu();
+    });
+    d.setLaunchStep(Step::welcome, [this](AppDelegate::Launch& launch) {
+        WelcomeWindowController::Dependencies welcome;
+        welcome.services = services_;
+        welcome.clippedItems = [bar = std::weak_ptr<StatusBarController>(statusBar_)] {
+            const auto live = bar.lock();
+            return live ? static_cast<int>(live->clippedItems().size()) : 0;
+        };
+        welcome.openOverview = [desktop = std::weak_ptr<DesktopWindowController>(desktop_)] {
+            if (const auto live = desktop.lock()) {
+                live->show(DesktopSection::overview);
+            }
+        };
+        welcome.main = main_;
+        welcome.makeWindow = QtWelcomeWindow::factory();
+        welcome_ = WelcomeWindowController::create(std::move(welcome));
+        services_->showWelcome = [weak = std::weak_ptr<WelcomeWindowController>(welcome_)] {
+            if (const auto live = weak.lock()) {
+                live->show();
+            }
+        };
+        welcome_->showIfNeeded(launch.launchedAsLoginItem);
     });
 
     d.setTerminationStep(Stop::endpoint, [this] {
@@ -428,6 +452,11 @@ void AppAssembly::fillSteps() {
             selfMonitor_->close();
         }
     });
+    d.setTerminationStep(Stop::welcome, [this] {
+        if (welcome_) {
+            welcome_->close();
+        }
+    });
     d.setTerminationStep(Stop::desktopWindow, [this] {
         // As if the user closed it: the frame is saved and the session ends.
         if (desktop_ && desktop_->window() != nullptr && desktop_->window()->isShown()) {
@@ -458,6 +487,11 @@ void AppAssembly::fillHandlers() {
     handlers.toggleCommandPalette = [this](bool withDebugCommands) {
         if (desktop_) {
             desktop_->togglePalette(withDebugCommands);
+        }
+    };
+    handlers.showWelcome = [this] {
+        if (welcome_) {
+            welcome_->show();
         }
     };
     handlers.showWindow = [this] {

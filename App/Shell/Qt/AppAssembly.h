@@ -34,6 +34,7 @@ class SelfMonitorPanelController;
 class UpdateController;
 class SystemConditionsMonitor;
 class SystemInsightNotifier;
+class WelcomeWindowController;
 struct ModuleModels;
 
 // The app's services, made by the delegate's start-up steps and stopped by
@@ -87,6 +88,7 @@ private:
     std::shared_ptr<void> updatesWake_;
     std::shared_ptr<void> updatesClock_;
     std::optional<MainMenuDescription> mainMenu_;
+    std::shared_ptr<WelcomeWindowController> welcome_;
     bool mainMenuInstalled_ = false;
 };
 

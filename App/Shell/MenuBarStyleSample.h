@@ -1,0 +1,15 @@
+#pragma once
+
+#include "App/MenuBar/ItemContent.h"
+#include "App/MenuBar/MenuBarModule.h"
+
+namespace quillmere {
+
+// The invented readings a style preview draws (the settings page, the
+// welcome window): one fixed content per module, all of normal status, so a
+// preview shows the item's real width and drawing whatever the live values.
+struct MenuBarStyleSample {
+    static ItemContent sampleContent(MenuBarModule module);
+};
+
+}  // namespace quillmere

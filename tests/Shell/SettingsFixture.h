@@ -1,0 +1,116 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "App/Desktop/DesktopServices.h"
+#include "App/MenuBar/MenuBarSettings.h"
+#include "App/MenuBar/ModuleModels.h"
+#include "App/Publishing/LiveSnapshotService.h"
+#include "App/Publishing/MetricsEndpoint.h"
+#include "App/Recording/HistoryController.h"
+#include "App/Shell/ActivationPolicyController.h"
+#include "App/Shell/AppSettings.h"
+#include "App/Shell/InMemoryUserDefaults.h"
+#include "Core/LogSubsystem.h"
+#include "Platform/LoopbackListener.h"
+#include "tests/MenuBar/FakeRunningApplications.h"
+#include "tests/Recording/RecordingHarness.h"
+#include "tests/Shell/ShellFakes.h"
+
+namespace quillmere::testing {
+
+// A listener that never opens a socket: the test says when it is ready.
+class QuietListener final : public LoopbackListener {
+public:
+    struct Log {
+        std::vector<std::uint16_t> starts;
+        int stops = 0;
+        Events events;
+    };
+    explicit QuietListener(std::shared_ptr<Log> log) : log_(std::move(log)) {}
+    void start(std::uint16_t port) override { log_->starts.push_back(port); }
+    void send(ConnectionID, std::string) override {}
+    void close(ConnectionID) override {}
+    void stop() override { log_->stops += 1; }
+
+private:
+    std::shared_ptr<Log> log_;
+};
+
+class NoPolicy final : public ActivationPolicyApplying {
+public:
+    void setActivationPolicy(ActivationPolicy) override {}
+    void activate() override {}
+};
+
+// The services hub the settings surfaces see in the app, over a manual
+// executor: real settings, a real history controller over a temporary
+// folder, a real endpoint over a quiet listener, and fakes for the menu bar,
+// the login item and the updater.
+class SettingsFixture : public RecordingHarness {
+public:
+    SettingsFixture() : RecordingHarness({}) {
+        HistoryController::Dependencies d;
+        d.settings = settings;
+        d.scheduler = scheduler;
+        d.main = executor;
+        d.location = location;
+        d.reader = reader;
+        d.janitor = HistoryJanitor::make(location, clock, executor);
+        d.timerFactory = timers;
+        d.loopQueue = executor;
+        d.eraseQueue = executor;
+        d.makeRecorder = [this](std::vector<SeriesKey> keys, HistoryLocation where,
+                                std::shared_ptr<const SamplingTimerFactory>) {
+            HistoryRecorder::Environment environment;
+            environment.executor = executor;
+            environment.clockChanges = clockChanges;
+            environment.boot = "test-boot";
+            return HistoryRecorder::make(std::move(keys), std::move(where), clock,
+                                         [] { return MonotonicClock::now(); }, timers,
+                                         environment);
+        };
+        d.startProcessLoop = [](std::shared_ptr<Scheduler>, std::shared_ptr<HistoryRecorder>) {
+            return RecordingHandle{};
+        };
+        history = HistoryController::make(std::move(d));
+        endpoint = MetricsEndpoint::create(
+            snapshots, settings, executor, [log = listenerLog](LoopbackListener::Events events) {
+                log->events = std::move(events);
+                return std::make_unique<QuietListener>(log);
+            });
+        services->menuBar = menuBar;
+        services->history = history;
+        services->endpoint = endpoint;
+        services->updates = updates;
+    }
+
+    ~SettingsFixture() {
+        endpoint->stop();
+        history->stop(false);
+        executor->runUntilIdle();
+    }
+
+    void run() { executor->runUntilIdle(); }
+
+    std::shared_ptr<InMemoryUserDefaults> defaults = std::make_shared<InMemoryUserDefaults>();
+    std::shared_ptr<AppSettings> settings = std::make_shared<AppSettings>(defaults);
+    std::shared_ptr<MenuBarSettings> menuBarSettings =
+        std::make_shared<MenuBarSettings>(defaults, true);
+    std::shared_ptr<FakeMenuBar> menuBar = std::make_shared<FakeMenuBar>(menuBarSettings, true);
+    std::shared_ptr<FakeLoginItem> loginItem = std::make_shared<FakeLoginItem>();
+    std::shared_ptr<FakeUpdates> updates = std::make_shared<FakeUpdates>();
+    std::shared_ptr<ActivationPolicyController> policy = std::make_shared<ActivationPolicyController>(
+        std::make_shared<NoPolicy>(), Logger(LogSubsystem::app, "lifecycle"), false);
+    ModuleModels models{scheduler, executor, std::make_shared<FakeRunningApplications>()};
+    std::shared_ptr<LiveSnapshotService> snapshots =
+        LiveSnapshotService::create(models, nullptr, true, executor);
+    std::shared_ptr<QuietListener::Log> listenerLog = std::make_shared<QuietListener::Log>();
+    std::shared_ptr<HistoryController> history;
+    std::shared_ptr<MetricsEndpoint> endpoint;
+    std::shared_ptr<DesktopServices> services =
+        std::make_shared<DesktopServices>(settings, menuBarSettings, policy, loginItem);
+};
+
+}  // namespace quillmere::testing

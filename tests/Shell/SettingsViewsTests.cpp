@@ -1,0 +1,228 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <memory>
+
+#include "App/Desktop/Qt/PageCard.h"
+#include "App/Shell/Qt/MenuBarStylePreview.h"
+#include "App/Shell/Qt/QtWelcomeWindow.h"
+#include "App/Shell/Qt/SettingsPage.h"
+#include "App/Shell/Qt/WelcomeView.h"
+#include "App/Shell/WelcomeWindowController.h"
+#include "DesignSystem/Theme.h"
+#include "tests/Shell/SettingsSample.h"
+#include "tests/SupportQt/EventLoopWaits.h"
+#include "tests/SupportQt/Screenshots.h"
+
+namespace quillmere {
+namespace {
+
+using testing::SettingsSample;
+
+QStringList texts(const QWidget& root) {
+    QStringList result;
+    for (const auto* label : root.findChildren<QLabel*>()) {
+        result << label->text();
+    }
+    for (const auto* button : root.findChildren<QAbstractButton*>()) {
+        result << button->text();
+    }
+    return result;
+}
+
+template <class W>
+W* named(const QWidget& root, const QString& text) {
+    for (W* widget : root.findChildren<W*>()) {
+        if (widget->text() == text) {
+            return widget;
+        }
+    }
+    return nullptr;
+}
+
+QCheckBox* switchNamed(const QWidget& root, const QString& name) {
+    for (QCheckBox* box : root.findChildren<QCheckBox*>()) {
+        if (box->accessibleName() == name) {
+            return box;
+        }
+    }
+    return nullptr;
+}
+
+TEST(SettingsPageViewTests, SectionsInOrderAndNoDockRow) {
+    SettingsSample sample;
+    SettingsPage page(sample.services);
+    page.resize(800, 1200);
+    page.show();
+    const QStringList all = texts(page);
+    QStringList titles;
+    for (const QString& t : {"General", "Menu Bar", "History", "Metrics Endpoint", "Updates",
+                             "Appearance"}) {
+        titles << t;
+    }
+    int last = -1;
+    for (const auto* card : page.findChildren<PageCard*>()) {
+        const int at = titles.indexOf(card->accessibleName());
+        EXPECT_GT(at, last) << card->accessibleName().toStdString();
+        last = at;
+    }
+    EXPECT_EQ(last, titles.size() - 1);
+    EXPECT_FALSE(all.contains("Show in Dock"));
+    testing::saveScreenshot(testing::renderWidget(page), "Shell/settings-page");
+
+    sample.services->updates = nullptr;
+    SettingsPage plain(sample.services);
+    for (const auto* card : plain.findChildren<PageCard*>()) {
+        EXPECT_NE(card->accessibleName(), "Updates");
+    }
+}
+
+TEST(SettingsPageViewTests, ModuleRowsFollowTheSwitches) {
+    SettingsSample sample;
+    SettingsPage page(sample.services);
+    QCheckBox* showCPU = switchNamed(page, "Show CPU");
+    ASSERT_NE(showCPU, nullptr);
+    showCPU->click();
+    EXPECT_FALSE(sample.menuBarSettings->isEnabled(MenuBarModule::cpu));
+    MenuBarStylePreview* preview = nullptr;
+    for (auto* p : page.findChildren<MenuBarStylePreview*>()) {
+        if (p->module() == MenuBarModule::cpu) {
+            preview = p;
+        }
+    }
+    ASSERT_NE(preview, nullptr);
+    EXPECT_DOUBLE_EQ(preview->opacity(), 0.4);
+
+    QCheckBox* compact = named<QCheckBox>(page, "Compact Item");
+    ASSERT_NE(compact, nullptr);
+    compact->click();
+    EXPECT_TRUE(sample.menuBarSettings->compactEnabled());
+    EXPECT_FALSE(showCPU->parentWidget()->isEnabled());
+    EXPECT_TRUE(compact->isEnabled());
+}
+
+TEST(SettingsPageViewTests, PortFieldStoresOnlyUsablePorts) {
+    SettingsSample sample;
+    SettingsPage page(sample.services);
+    page.show();
+    QLineEdit* port = nullptr;
+    for (auto* field : page.findChildren<QLineEdit*>()) {
+        if (field->accessibleName() == "Port") {
+            port = field;
+        }
+    }
+    ASSERT_NE(port, nullptr);
+    EXPECT_EQ(port->text(), "9273");
+    for (const char* typed : {"80", "abc", "1023"}) {
+        port->setText(typed);
+        emit port->editingFinished();
+        EXPECT_EQ(sample.settings->endpointPort(), 9273) << typed;
+        EXPECT_EQ(port->text(), "9273") << typed;
+    }
+    port->setText("10240");
+    emit port->editingFinished();
+    EXPECT_EQ(sample.settings->endpointPort(), 10240);
+}
+
+TEST(SettingsPageViewTests, OutsideTextIsPlainAndUpdatesFollowTheUpdater) {
+    SettingsSample sample;
+    sample.listen();
+    sample.listenerEvents->failed({LoopbackListener::Failure::Kind::stopped, "<b>bold</b>"});
+    sample.executor->runUntilIdle();
+    SettingsPage page(sample.services);
+    for (const auto* label : page.findChildren<QLabel*>()) {
+        if (label->text().contains("<b>")) {
+            EXPECT_EQ(label->textFormat(), Qt::PlainText);
+        }
+    }
+    ASSERT_NE(named<QPushButton>(page, "Check Now"), nullptr);
+    sample.updates->version = "2.1";
+    sample.updates->observers.notify();
+    EXPECT_NE(named<QPushButton>(page, "Get Update…"), nullptr);
+    EXPECT_NE(named<QLabel>(page, "Quillmere 2.1 is available."), nullptr);
+    EXPECT_NE(named<QLabel>(page, "Never"), nullptr);
+    EXPECT_FALSE(named<QPushButton>(page, "Delete History…")->isEnabled()) << "nothing stored";
+}
+
+// --- The welcome window. ---
+
+class WelcomeWindowViewTest : public ::testing::Test, protected SettingsSample {
+protected:
+    void SetUp() override {
+        WelcomeWindowController::Dependencies d;
+        d.services = services;
+        d.clippedItems = [] { return 1; };
+        d.openOverview = [] {};
+        d.main = executor;
+        d.makeWindow = QtWelcomeWindow::factory();
+        controller = WelcomeWindowController::create(std::move(d));
+    }
+    void TearDown() override { controller.reset(); }
+
+    QtWelcomeWindow* window() const { return dynamic_cast<QtWelcomeWindow*>(controller->window()); }
+
+    std::shared_ptr<WelcomeWindowController> controller;
+};
+
+TEST_F(WelcomeWindowViewTest, OpensAtItsSizeAndEscapeClosesOnlyIt) {
+    controller->show();
+    QtWelcomeWindow* welcome = window();
+    ASSERT_NE(welcome, nullptr);
+    EXPECT_EQ(welcome->size(), QSize(520, 704));
+    EXPECT_EQ(welcome->minimumSize(), QSize(520, 416));
+    EXPECT_EQ(welcome->windowTitle(), "Welcome to Quillmere");
+    testing::saveScreenshot(testing::renderWidget(*welcome), "Shell/welcome-window");
+
+    QWidget other;
+    other.show();
+    QApplication::setActiveWindow(&other);
+    QTest::keyClick(&other, Qt::Key_Escape);
+    executor->runUntilIdle();
+    EXPECT_NE(controller->model(), nullptr) << "Escape in another window is that window's";
+
+    QApplication::setActiveWindow(welcome);
+    QTest::keyClick(welcome, Qt::Key_Escape);
+    executor->runUntilIdle();
+    EXPECT_EQ(controller->model(), nullptr);
+    EXPECT_FALSE(welcome->isVisible());
+}
+
+TEST_F(WelcomeWindowViewTest, CompactItemUpdatesTheNoticeAndHidesThePreviews) {
+    controller->show();
+    QWidget* content = window()->content();
+    ASSERT_NE(content, nullptr);
+    EXPECT_FALSE(content->findChildren<MenuBarStylePreview*>().isEmpty());
+    named<QCheckBox>(*content, "Use Compact Item")->click();
+    EXPECT_NE(named<QLabel>(*content, "The Compact Item is on: CPU and Memory share one item, "
+                                      "which needs less room."),
+              nullptr);
+    for (auto* preview : content->findChildren<MenuBarStylePreview*>()) {
+        EXPECT_FALSE(preview->isVisibleTo(content));
+    }
+}
+
+TEST_F(WelcomeWindowViewTest, ApprovalRowWhileTheSystemWaits) {
+    loginItem->afterEnable = LoginItemStatus::requiresApproval;
+    controller->show();
+    QWidget* content = window()->content();
+    QCheckBox* login = named<QCheckBox>(*content, "Launch at Login");
+    ASSERT_NE(login, nullptr);
+    QPushButton* approve = named<QPushButton>(*content, "Open Login Items…");
+    ASSERT_NE(approve, nullptr);
+    EXPECT_FALSE(approve->isVisibleTo(content));
+    login->click();
+    EXPECT_TRUE(login->isChecked());
+    EXPECT_TRUE(approve->isVisibleTo(content));
+    approve->click();
+    EXPECT_EQ(loginItem->calls.back(), "open settings");
+}
+
+}  // namespace
+}  // namespace quillmere
