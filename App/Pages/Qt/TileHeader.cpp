@@ -1,0 +1,64 @@
+#include "App/Pages/Qt/TileHeader.h"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+#include "App/MenuBar/Qt/HeroValue.h"
+#include "App/MenuBar/Qt/ModuleLabel.h"
+#include "App/MenuBar/Qt/PopoverText.h"
+#include "App/MenuBar/Qt/StatBlocks.h"
+#include "App/MenuBar/Qt/StatusBadge.h"
+#include "App/MenuBar/Qt/TextLine.h"
+#include "App/Pages/OverviewTileContent.h"
+#include "App/Pages/OverviewTileSources.h"
+#include "DesignSystem/ChartPalette.h"
+#include "DesignSystem/Qt/Typography.h"
+#include "DesignSystem/Theme.h"
+
+namespace quillmere {
+
+TileHeader::TileHeader(DashboardModule module, const ModuleSummary& summary,
+                       std::vector<StatPair> stats, Theme::ChartPalette palette,
+                       QWidget* parent)
+    : QWidget(parent) {
+    setAccessibleName(QString::fromStdString(OverviewTileSources::spokenText(
+        summary, stats, OverviewTileContent::isAlerting(summary.status))));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(static_cast<int>(Theme::Space::m));
+
+    auto* leading = new QVBoxLayout;
+    leading->setSpacing(static_cast<int>(Theme::Space::xs));
+    leading->addWidget(new ModuleLabel(summary.title, std::string(symbol(module)),
+                                       Theme::hue(palette, quillmere::metric(module)),
+                                       this),
+                       0, Qt::AlignLeft);
+    leading->addWidget(new HeroValue(summary.hero, HeroValue::Size::hero, this), 0, Qt::AlignLeft);
+    if (summary.caption) {
+        leading->addWidget(new TextLine(*summary.caption,
+                                        PopoverText::monospacedDigits(Theme::Typography::caption()),
+                                        PopoverText::Tone::secondary, this));
+    }
+    // The figures on the left keep their room; the stats give way first.
+    row->addLayout(leading, 1);
+
+    auto* trailing = new QVBoxLayout;
+    trailing->setSpacing(static_cast<int>(Theme::Space::s));
+    trailing->setContentsMargins(0, 0, static_cast<int>(Theme::Space::s), 0);
+    if (OverviewTileContent::isAlerting(summary.status)) {
+        trailing->addWidget(new StatusBadge(*summary.status, summary.statusText, this), 0,
+                            Qt::AlignRight);
+    }
+    if (!stats.empty()) {
+        std::vector<std::pair<std::string, std::string>> pairs;
+        for (auto& stat : stats) {
+            pairs.emplace_back(std::move(stat.label), std::move(stat.value));
+        }
+        trailing->addWidget(new StatBlocks(pairs, std::nullopt, this), 0, Qt::AlignRight);
+    }
+    trailing->addStretch(1);
+    row->addLayout(trailing);
+    row->setAlignment(Qt::AlignTop);
+}
+
+}  // namespace quillmere
