@@ -143,6 +143,8 @@ OverviewPage::OverviewPage(std::shared_ptr<DesktopSession> session,
     tilesButton_->setAccessibleDescription(tilesButton_->toolTip());
     tilesButton_->setPopupMode(QToolButton::InstantPopup);
     tilesButton_->setAutoRaise(true);
+    // The button says what it opens; the style's arrow would only crowd it.
+    tilesButton_->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; }"));
     auto* menu = new QMenu(tilesButton_);
     connect(menu, &QMenu::aboutToShow, this, [this, menu] { fillTilesMenu(menu, *configuration_); });
     tilesButton_->setMenu(menu);

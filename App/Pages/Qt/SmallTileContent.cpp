@@ -74,6 +74,8 @@ SmallTileContent::SmallTileContent(DashboardModule module, const ModuleSummary& 
     if (const auto line = OverviewTileContent::smallTileLastLine(summary)) {
         lastLine_ = new TextLine(*line, PopoverText::monospacedDigits(Theme::Typography::caption()),
                                  PopoverText::Tone::secondary, this);
+        // One line may cut the text short; the whole of it is a hover away.
+        lastLine_->setToolTip(QString::fromStdString(*line));
         stack->addWidget(lastLine_);
     }
     stack->addStretch(1);

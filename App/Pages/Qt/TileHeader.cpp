@@ -27,20 +27,24 @@ TileHeader::TileHeader(DashboardModule module, const ModuleSummary& summary,
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(static_cast<int>(Theme::Space::m));
 
-    auto* leading = new QVBoxLayout;
+    leading_ = new QWidget(this);
+    auto* leading = new QVBoxLayout(leading_);
+    leading->setContentsMargins(0, 0, 0, 0);
     leading->setSpacing(static_cast<int>(Theme::Space::xs));
     leading->addWidget(new ModuleLabel(summary.title, std::string(symbol(module)),
                                        Theme::hue(palette, quillmere::metric(module)),
-                                       this),
+                                       leading_),
                        0, Qt::AlignLeft);
-    leading->addWidget(new HeroValue(summary.hero, HeroValue::Size::hero, this), 0, Qt::AlignLeft);
+    leading->addWidget(new HeroValue(summary.hero, HeroValue::Size::hero, leading_), 0,
+                       Qt::AlignLeft);
     if (summary.caption) {
         leading->addWidget(new TextLine(*summary.caption,
                                         PopoverText::monospacedDigits(Theme::Typography::caption()),
-                                        PopoverText::Tone::secondary, this));
+                                        PopoverText::Tone::secondary, leading_));
     }
+    leading->addStretch(1);
     // The figures on the left keep their room; the stats give way first.
-    row->addLayout(leading, 1);
+    row->addWidget(leading_, 1);
 
     auto* trailing = new QVBoxLayout;
     trailing->setSpacing(static_cast<int>(Theme::Space::s));
@@ -54,11 +58,22 @@ TileHeader::TileHeader(DashboardModule module, const ModuleSummary& summary,
         for (auto& stat : stats) {
             pairs.emplace_back(std::move(stat.label), std::move(stat.value));
         }
-        trailing->addWidget(new StatBlocks(pairs, std::nullopt, this), 0, Qt::AlignRight);
+        stats_ = new StatBlocks(pairs, std::nullopt, this);
+        trailing->addWidget(stats_, 0, Qt::AlignRight);
     }
     trailing->addStretch(1);
     row->addLayout(trailing);
     row->setAlignment(Qt::AlignTop);
+}
+
+void TileHeader::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (!stats_) {
+        return;
+    }
+    const int needed = leading_->sizeHint().width() + static_cast<int>(Theme::Space::m) +
+                       stats_->sizeHint().width() + static_cast<int>(Theme::Space::s);
+    stats_->setVisible(needed <= width());
 }
 
 }  // namespace quillmere

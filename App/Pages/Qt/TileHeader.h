@@ -21,6 +21,17 @@ class TileHeader final : public QWidget {
 public:
     TileHeader(DashboardModule module, const ModuleSummary& summary, std::vector<StatPair> stats,
                Theme::ChartPalette palette, QWidget* parent = nullptr);
+
+    // The stats beside the figures; hidden while the tile is too narrow to
+    // show both whole (the figures come first). None without stats.
+    QWidget* stats() const { return stats_; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QWidget* leading_ = nullptr;
+    QWidget* stats_ = nullptr;
 };
 
 }  // namespace quillmere
