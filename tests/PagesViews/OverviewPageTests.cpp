@@ -336,6 +336,27 @@ TEST(OverviewPageTests, CtrlAltArrowsMoveTheFocusedTileAmongTheVisibleOnes) {
     EXPECT_EQ(f.announcements.size(), heard);
 }
 
+TEST(OverviewPageTests, MovedTilesGlideUnlessMotionIsReduced) {
+    for (bool animates : {true, false}) {
+        SCOPED_TRACE(animates);
+        OverviewFixture f;
+        Shown shown(f, 900, 700);
+        shown.page->setAnimatesTiles(animates);
+        OverviewTile* cpu = shown.tile(M::cpu);
+        const QRect first = cpu->geometry();
+        press(cpu, Qt::Key_Right, Qt::ControlModifier | Qt::AltModifier);
+        EXPECT_EQ(shown.page->runningAnimations() > 0, animates);
+        if (animates) {
+            EXPECT_EQ(cpu->geometry(), first) << "the glide starts where the tile was";
+        }
+        // A resize lands every glide at once.
+        shown.host.resize(901, 700);
+        shown.settle();
+        EXPECT_EQ(shown.page->runningAnimations(), 0);
+        EXPECT_NE(cpu->geometry(), first);
+    }
+}
+
 TEST(OverviewPageTests, KeyboardMovesSkipHiddenTiles) {
     OverviewFixture f;
     // A, H (hidden), B: cpu, memory hidden, insights.

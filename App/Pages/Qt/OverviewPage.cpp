@@ -1,6 +1,7 @@
 #include "App/Pages/Qt/OverviewPage.h"
 
 #include <QActionGroup>
+#include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -31,6 +32,8 @@ namespace {
 constexpr double emptyStateTopInset = 24;
 constexpr double emptyStateSymbolSize = 32;
 constexpr double toolbarSymbolSize = 14;
+// A critically damped spring of 0.2 s settles like an ease-out of that length.
+constexpr int glideMilliseconds = 200;
 
 QString text(std::string_view s) {
     return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
@@ -120,7 +123,9 @@ OverviewPage::OverviewPage(std::shared_ptr<DesktopSession> session,
       configuration_(std::move(configuration)),
       announce_(announce ? std::move(announce)
                          : Announce([](const std::string& t) { postAccessibilityAnnouncement(t); })),
-      self_(std::make_shared<OverviewPage*>(this)) {
+      self_(std::make_shared<OverviewPage*>(this)),
+      // Qt's general UI effects follow the desktop's animation setting.
+      animatesTiles_(QApplication::isEffectEnabled(Qt::UI_General)) {
     setAccessibleName(QStringLiteral("Overview"));
     const Theme::Density density = viewEnvironment(parent).density;
     const int padding = static_cast<int>(Theme::padding(density));
@@ -211,7 +216,39 @@ QMenu* OverviewPage::makeTilesMenu(QWidget* parent) {
     return menu;
 }
 
+void OverviewPage::stopAnimations() {
+    for (const auto& animation : animations_) {
+        if (animation && animation->state() == QAbstractAnimation::Running) {
+            // Land where the glide was going; the next layout pass takes over.
+            auto* target = static_cast<QWidget*>(animation->targetObject());
+            const QRect end = animation->endValue().toRect();
+            animation->stop();
+            if (target) {
+                target->setGeometry(end);
+            }
+        }
+    }
+    animations_.clear();
+}
+
+int OverviewPage::runningAnimations() const {
+    int running = 0;
+    for (const auto& animation : animations_) {
+        if (animation && animation->state() == QAbstractAnimation::Running) {
+            ++running;
+        }
+    }
+    return running;
+}
+
 void OverviewPage::sync() {
+    stopAnimations();
+    std::vector<std::pair<OverviewTile*, QRect>> before;
+    if (animatesTiles_ && isVisible()) {
+        for (OverviewTile* t : tiles_) {
+            before.emplace_back(t, t->geometry());
+        }
+    }
     // Tiles that stay keep their widget, so a moved tile keeps its focus.
     std::vector<OverviewTile*> next;
     for (const TileConfig& config : configuration_->visibleTiles()) {
@@ -245,6 +282,30 @@ void OverviewPage::sync() {
     gridHost_->setVisible(!empty);
     empty_->setVisible(empty);
     grid_->invalidate();
+    if (before.empty()) {
+        return;
+    }
+    // Place everything now, then let the tiles that stayed glide from where
+    // they were; new tiles simply appear.
+    scroll_->widget()->layout()->activate();
+    grid_->activate();
+    for (const auto& [t, from] : before) {
+        if (std::find(tiles_.begin(), tiles_.end(), t) == tiles_.end()) {
+            continue;
+        }
+        const QRect to = t->geometry();
+        if (to == from) {
+            continue;
+        }
+        auto* glide = new QPropertyAnimation(t, "geometry", this);
+        glide->setDuration(glideMilliseconds);
+        glide->setEasingCurve(QEasingCurve::OutCubic);
+        glide->setStartValue(from);
+        glide->setEndValue(to);
+        t->setGeometry(from);
+        glide->start(QAbstractAnimation::DeleteWhenStopped);
+        animations_.emplace_back(glide);
+    }
 }
 
 void OverviewPage::refreshTiles() {
@@ -265,6 +326,8 @@ void OverviewPage::updateAvailableHeight() {
 bool OverviewPage::eventFilter(QObject* watched, QEvent* event) {
     if (watched == scroll_->viewport() && event->type() == QEvent::Resize) {
         const double height = scroll_->viewport()->height();
+        // A glide toward an old layout would end in the wrong place.
+        stopAnimations();
         if (!viewportHeight_ || *viewportHeight_ != height) {
             viewportHeight_ = height;
             updateAvailableHeight();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QPointer>
+#include <QPropertyAnimation>
 #include <QWidget>
 
 #include <functional>
@@ -55,6 +57,12 @@ public:
     // The "Tiles" menu as it would open now (the caller owns it).
     QMenu* makeTilesMenu(QWidget* parent);
 
+    // Whether tiles glide to their new places after a change (off when the
+    // desktop asks for reduced motion). Tiles that are running a glide.
+    void setAnimatesTiles(bool animates) { animatesTiles_ = animates; }
+    bool animatesTiles() const { return animatesTiles_; }
+    int runningAnimations() const;
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -62,6 +70,7 @@ private:
     void sync();
     void refreshTiles();
     void updateAvailableHeight();
+    void stopAnimations();
 
     std::shared_ptr<DesktopSession> session_;
     std::shared_ptr<OverviewConfiguration> configuration_;
@@ -75,6 +84,8 @@ private:
     QToolButton* tilesButton_ = nullptr;
     std::vector<OverviewTile*> tiles_;
     std::optional<double> viewportHeight_;
+    bool animatesTiles_ = true;
+    std::vector<QPointer<QPropertyAnimation>> animations_;
 };
 
 }  // namespace quillmere
