@@ -29,7 +29,10 @@ QLabel* headline(const std::string& text, int lines, QWidget* parent) {
     label->setText(QString::fromStdString(text));
     label->setMaximumHeight(lines * PopoverText::lineHeight(Theme::Typography::body()));
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    label->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
+    // The height follows the wrapped text; never more than `lines` lines.
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    policy.setHeightForWidth(true);
+    label->setSizePolicy(policy);
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, PopoverText::color(PopoverText::Tone::primary));
     label->setPalette(palette);
