@@ -62,6 +62,8 @@ struct Shown {
         for (int i = 0; i < 3; ++i) {
             QApplication::processEvents();
         }
+        // Tiles that went are deleted once their own calls have returned.
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     std::vector<M> order() const {
         std::vector<M> out;
@@ -148,9 +150,14 @@ TEST(OverviewPageTests, WithEveryTileHiddenTheEmptyStateShowsAndTheMenuStillList
     EXPECT_FALSE(shown.page->emptyState()->isVisible());
     const auto modules = visible(*f.configuration);
     for (M module : modules) {
-        shown.tile(module)->hideTile();
+        // Through the tile's own menu, which outlives the tile it hides.
+        QPointer<OverviewTile> tile = shown.tile(module);
+        std::unique_ptr<QMenu> menu(tile->makeContextMenu(shown.page.get()));
+        ASSERT_EQ(menu->actions().last()->text(), "Hide Tile");
+        menu->actions().last()->trigger();
+        shown.settle();
+        EXPECT_TRUE(tile.isNull());
     }
-    shown.settle();
     EXPECT_TRUE(shown.page->tiles().empty());
     EXPECT_TRUE(shown.page->emptyState()->isVisible());
     EXPECT_TRUE(shown.page->emptyState()->accessibleName().startsWith("No Tiles"));

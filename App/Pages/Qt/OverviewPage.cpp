@@ -266,7 +266,10 @@ void OverviewPage::sync() {
     }
     for (OverviewTile* old : tiles_) {
         if (std::find(next.begin(), next.end(), old) == next.end()) {
-            delete old;
+            // The change may come from the tile's own menu or key handler:
+            // the tile goes once that call has returned.
+            old->hide();
+            old->deleteLater();
         }
     }
     tiles_ = std::move(next);

@@ -436,7 +436,9 @@ void OverviewTile::keyPressEvent(QKeyEvent* event) {
 }
 
 void OverviewTile::contextMenuEvent(QContextMenuEvent* event) {
-    QMenu* menu = makeContextMenu(this);
+    // Not the tile's child: "Hide Tile" ends the tile while the menu is
+    // still finishing its own click.
+    QMenu* menu = makeContextMenu(window());
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->popup(event->globalPos());
 }
