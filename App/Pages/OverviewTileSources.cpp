@@ -29,7 +29,9 @@ ChartSpec siliconChart(const MetricRingBuffer& history, DynamicColor hue, LiveCh
     return out;
 }
 
-std::string wattsText(float watts) { return DisplayValue::fromWatts(watts).text(); }
+std::string wattsText(float watts) {
+    return DisplayValue::fromWatts(watts).text();
+}
 
 }  // namespace
 
@@ -87,7 +89,8 @@ ModuleSummary gpuSummary(const GPUPageState& state) {
 ModuleSummary sensorsSummary(const SensorsPageState& state) {
     ModuleSummary out;
     out.title = "Sensors";
-    if (const auto hottest = state.sensors.sample ? state.sensors.sample->hottest() : std::nullopt) {
+    if (const auto hottest =
+            state.sensors.sample ? state.sensors.sample->hottest() : std::nullopt) {
         out.hero = DisplayValue::fromCelsius(hottest->maximum);
         out.caption = "Hottest: " + std::string(title(hottest->group));
     }
@@ -165,19 +168,17 @@ ChartSpec chartSpec(DashboardModule module, const DesktopSession& session,
             return DiskPageState::chartSpec(models, palette);
         case DashboardModule::gpu: {
             const auto& gpu = session.gpu->value().gpu.sample;
-            const bool fallback =
-                gpu && !gpu->activeResidency && gpu->accelerator && gpu->accelerator->deviceUtilization;
-            return siliconChart(models.silicon.gpu->feed().history(0),
-                                Theme::hue(palette, Theme::Metric::gpu),
-                                LiveChart::Scale::fixed(1.0f), 2,
-                                fallback ? "GPU utilization" : "GPU active", percentText,
-                                {std::string(DisplayValue::widestPercentText)});
+            const bool fallback = gpu && !gpu->activeResidency && gpu->accelerator &&
+                                  gpu->accelerator->deviceUtilization;
+            return siliconChart(
+                models.silicon.gpu->feed().history(0), Theme::hue(palette, Theme::Metric::gpu),
+                LiveChart::Scale::fixed(1.0f), 2, fallback ? "GPU utilization" : "GPU active",
+                percentText, {std::string(DisplayValue::widestPercentText)});
         }
         case DashboardModule::power:
-            return siliconChart(models.silicon.power->feed().history(0),
-                                Theme::hue(palette, Theme::Metric::power),
-                                LiveChart::Scale::automaticScale(), 2, "Power", wattsText,
-                                {"88.8 W", "888 W"});
+            return siliconChart(
+                models.silicon.power->feed().history(0), Theme::hue(palette, Theme::Metric::power),
+                LiveChart::Scale::automaticScale(), 2, "Power", wattsText, {"88.8 W", "888 W"});
     }
     return modelChartSpec(DashboardModule::cpu, models, session.memory->value(), false, palette);
 }

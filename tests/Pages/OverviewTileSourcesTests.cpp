@@ -52,13 +52,19 @@ TEST(OverviewTileSourcesTests, GPUTileTellsHowBusyTheGPUIs) {
         Expected expected;
     };
     const Case cases[] = {
-        {"residency and frequency", feed<GPUSample>(residency, std::nullopt), {"42%", "Active at 1.10 GHz"}},
-        {"only the driver's figure", feed<GPUSample>(driverOnly, std::nullopt), {"30%", "Utilization"}},
+        {"residency and frequency",
+         feed<GPUSample>(residency, std::nullopt),
+         {"42%", "Active at 1.10 GHz"}},
+        {"only the driver's figure",
+         feed<GPUSample>(driverOnly, std::nullopt),
+         {"30%", "Utilization"}},
         {"thermally limited above 5%",
          feed<GPUSample>(limited, std::nullopt),
          {"90%", "Idle", StatusLevel::elevated, "Thermally Limited"}},
         {"5% exactly is no limit", feed<GPUSample>(barelyLimited, std::nullopt), {"90%", "Idle"}},
-        {"no sample, a reason", feed<GPUSample>(std::nullopt, "No GPU"), {"–", "Idle", {}, {}, "No GPU"}},
+        {"no sample, a reason",
+         feed<GPUSample>(std::nullopt, "No GPU"),
+         {"–", "Idle", {}, {}, "No GPU"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -126,9 +132,13 @@ TEST(OverviewTileSourcesTests, PowerTilePrefersTheWholeMachine) {
     };
     const Case cases[] = {
         {"system power", feed<PowerSample>(system, std::nullopt), {"12.5 W", "System power"}},
-        {"the chip's parts added up", feed<PowerSample>(chip, std::nullopt), {"4.5 W", "Chip power"}},
+        {"the chip's parts added up",
+         feed<PowerSample>(chip, std::nullopt),
+         {"4.5 W", "Chip power"}},
         {"an empty sample", feed<PowerSample>(PowerSample{}, std::nullopt), {"–"}},
-        {"no sample", feed<PowerSample>(std::nullopt, "No power data"), {"–", {}, {}, {}, "No power data"}},
+        {"no sample",
+         feed<PowerSample>(std::nullopt, "No power data"),
+         {"–", {}, {}, {}, "No power data"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -157,7 +167,10 @@ TEST(OverviewTileSourcesTests, SpokenTextJoinsWhatTheTileShows) {
     const Case cases[] = {
         {"status by its level's name", summary.stats, true, std::nullopt,
          "Memory, 50%, of 16.0 GB used, High, App 6.00 GB"},
-        {"status by its own words", {}, true, "Pressure Warning",
+        {"status by its own words",
+         {},
+         true,
+         "Pressure Warning",
          "Memory, 50%, of 16.0 GB used, Pressure Warning"},
         {"no status shown", {}, false, "Pressure Warning", "Memory, 50%, of 16.0 GB used"},
     };

@@ -33,10 +33,9 @@ float wave(int second, float low, float high, double period, double phase = 0) {
 }  // namespace
 
 OverviewFixture::OverviewFixture(bool hasBattery) {
-    models.silicon.topology = CPUTopology{{CoreKind::performance, CoreKind::performance,
-                                           CoreKind::performance, CoreKind::performance,
-                                           CoreKind::efficiency, CoreKind::efficiency,
-                                           CoreKind::efficiency, CoreKind::efficiency}};
+    models.silicon.topology = CPUTopology{
+        {CoreKind::performance, CoreKind::performance, CoreKind::performance, CoreKind::performance,
+         CoreKind::efficiency, CoreKind::efficiency, CoreKind::efficiency, CoreKind::efficiency}};
     InsightsController::Environment insightsEnvironment;
     insightsEnvironment.main = harness.executor;
     insightsEnvironment.monotonic = [] { return std::uint64_t{0}; };
@@ -50,9 +49,13 @@ OverviewFixture::OverviewFixture(bool hasBattery) {
                                      environment());
 }
 
-OverviewFixture::~OverviewFixture() { session->tearDown(); }
+OverviewFixture::~OverviewFixture() {
+    session->tearDown();
+}
 
-void OverviewFixture::frame() { session->refreshFrame(); }
+void OverviewFixture::frame() {
+    session->refreshFrame();
+}
 
 void OverviewFixture::feedLaptop() {
     constexpr std::uint64_t second = 1'000'000'000;
@@ -63,8 +66,8 @@ void OverviewFixture::feedLaptop() {
         load.user = load.total * 0.7f;
         load.system = load.total * 0.3f;
         for (int core = 0; core < 8; ++core) {
-            load.perCore.push_back(wave(s + core * 3, core < 4 ? 0.25f : 0.05f,
-                                        core < 4 ? 0.92f : 0.35f, 17 + core));
+            load.perCore.push_back(
+                wave(s + core * 3, core < 4 ? 0.25f : 0.05f, core < 4 ? 0.92f : 0.35f, 17 + core));
         }
         give(*models.cpu, load, at);
 
@@ -168,8 +171,8 @@ OverviewSubject::OverviewSubject(int width, int height, Theme::Density density, 
     setAutoFillBackground(true);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    page_ = new OverviewPage(fixture_->session, fixture_->configuration,
-                             [](const std::string&) {}, this);
+    page_ = new OverviewPage(
+        fixture_->session, fixture_->configuration, [](const std::string&) {}, this);
     layout->addWidget(page_);
     resize(width, height);
     setAttribute(Qt::WA_DontShowOnScreen);

@@ -1,3 +1,5 @@
+#include <QApplication>
+
 #include <memory>
 
 #include "tests/PagesViews/OverviewPageFixture.h"
@@ -9,8 +11,8 @@ namespace {
 gallery::MakeSubject overview(int width, int height, Theme::Density density, bool laptop = true,
                               bool allVisible = false) {
     return [=](const gallery::Context&) {
-        return gallery::Subject{std::make_unique<fixtures::OverviewSubject>(
-            width, height, density, laptop, allVisible)};
+        return gallery::Subject{std::make_unique<fixtures::OverviewSubject>(width, height, density,
+                                                                            laptop, allVisible)};
     };
 }
 
@@ -26,15 +28,18 @@ const gallery::Registration compact{"Pages", "overview-compact",
                                     overview(900, 640, Theme::Density::compact)};
 const gallery::Registration unavailable{"Pages", "overview-unavailable",
                                         overview(900, 720, Theme::Density::comfortable, false)};
-const gallery::Registration empty{"Pages", "overview-empty", [](const gallery::Context&) {
-    auto subject =
-        std::make_unique<fixtures::OverviewSubject>(900, 400, Theme::Density::comfortable);
-    auto& configuration = *subject->fixture().configuration;
-    for (const TileConfig& tile : OverviewConfiguration::defaultTiles(true)) {
-        configuration.hide(tile.module);
-    }
-    return gallery::Subject{std::move(subject)};
-}};
+const gallery::Registration empty{
+    "Pages", "overview-empty", [](const gallery::Context&) {
+        auto subject =
+            std::make_unique<fixtures::OverviewSubject>(900, 400, Theme::Density::comfortable);
+        auto& configuration = *subject->fixture().configuration;
+        for (const TileConfig& tile : OverviewConfiguration::defaultTiles(true)) {
+            configuration.hide(tile.module);
+        }
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QApplication::processEvents();
+        return gallery::Subject{std::move(subject)};
+    }};
 
 }  // namespace
 }  // namespace quillmere

@@ -55,9 +55,7 @@ struct Shown {
         host.show();
         settle();
     }
-    ~Shown() {
-        page.reset();
-    }
+    ~Shown() { page.reset(); }
     void settle() {
         for (int i = 0; i < 3; ++i) {
             QApplication::processEvents();
@@ -106,8 +104,8 @@ TEST(OverviewPageTests, AtThreeWidthsTheTilesSitWhereTheGridPutsThem) {
             spans.push_back(span(tile.size));
         }
         EXPECT_EQ(shown.order(), visible(*f.configuration));
-        const auto expected = TileGrid::layout(spans, area.width(), grid->cellHeight(),
-                                               grid->gutter(), std::nullopt);
+        const auto expected =
+            TileGrid::layout(spans, area.width(), grid->cellHeight(), grid->gutter(), std::nullopt);
         const auto tiles = shown.page->tiles();
         ASSERT_EQ(tiles.size(), expected.frames.size());
         for (std::size_t i = 0; i < tiles.size(); ++i) {

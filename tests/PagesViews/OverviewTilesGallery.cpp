@@ -88,8 +88,8 @@ public:
 };
 
 const gallery::Registration tiles{"Pages", "overview-tiles", [](const gallery::Context&) {
-    return gallery::Subject{std::make_unique<TilesSubject>()};
-}};
+                                      return gallery::Subject{std::make_unique<TilesSubject>()};
+                                  }};
 
 }  // namespace
 }  // namespace quillmere

@@ -87,7 +87,8 @@ InsightsTileContent::InsightsTileContent(const std::optional<InsightsPageState>&
         auto* rows = new QVBoxLayout;
         rows->setSpacing(static_cast<int>(Theme::Space::s));
         const int lines = size == TileSize::large ? 3 : 2;
-        const std::size_t count = std::min(OverviewTileContent::insightRows(size), state->active.size());
+        const std::size_t count =
+            std::min(OverviewTileContent::insightRows(size), state->active.size());
         for (std::size_t i = 0; i < count; ++i) {
             const auto& insight = state->active[i];
             auto* row = new QHBoxLayout;
@@ -96,7 +97,8 @@ InsightsTileContent::InsightsTileContent(const std::optional<InsightsPageState>&
                            Qt::AlignTop);
             row->addWidget(headline(insight.explanation.headline, lines, this), 1);
             rows->addLayout(row);
-            spoken << QString::fromUtf8(Theme::label(Theme::status(insight.finding.severity)).data())
+            spoken << QString::fromUtf8(
+                          Theme::label(Theme::status(insight.finding.severity)).data())
                    << QString::fromStdString(insight.explanation.headline);
         }
         stack->addLayout(rows);

@@ -42,7 +42,8 @@ QString text(std::string_view s) {
 QIcon symbolIcon(std::string_view name) {
     QIcon icon;
     for (double scale : {1.0, 2.0}) {
-        if (auto image = SymbolImages::load(name, toolbarSymbolSize, SymbolWeight::regular, scale)) {
+        if (auto image =
+                SymbolImages::load(name, toolbarSymbolSize, SymbolWeight::regular, scale)) {
             QImage tinted =
                 SymbolImages::tinted(*image, PopoverText::color(PopoverText::Tone::primary));
             tinted.setDevicePixelRatio(scale);
@@ -81,7 +82,8 @@ QWidget* makeEmptyState(QWidget* parent) {
     palette.setColor(QPalette::WindowText, PopoverText::color(PopoverText::Tone::secondary));
     description->setPalette(palette);
     stack->addWidget(description, 0, Qt::AlignHCenter);
-    box->setAccessibleName(QStringLiteral("No Tiles. Show tiles from the Tiles menu in the toolbar."));
+    box->setAccessibleName(
+        QStringLiteral("No Tiles. Show tiles from the Tiles menu in the toolbar."));
     return box;
 }
 
@@ -116,13 +118,14 @@ void fillTilesMenu(QMenu* menu, OverviewConfiguration& configuration) {
 }  // namespace
 
 OverviewPage::OverviewPage(std::shared_ptr<DesktopSession> session,
-                           std::shared_ptr<OverviewConfiguration> configuration,
-                           Announce announce, QWidget* parent)
+                           std::shared_ptr<OverviewConfiguration> configuration, Announce announce,
+                           QWidget* parent)
     : QWidget(parent),
       session_(std::move(session)),
       configuration_(std::move(configuration)),
-      announce_(announce ? std::move(announce)
-                         : Announce([](const std::string& t) { postAccessibilityAnnouncement(t); })),
+      announce_(announce ? std::move(announce) : Announce([](const std::string& t) {
+          postAccessibilityAnnouncement(t);
+      })),
       self_(std::make_shared<OverviewPage*>(this)),
       // Qt's general UI effects follow the desktop's animation setting.
       animatesTiles_(QApplication::isEffectEnabled(Qt::UI_General)) {
@@ -151,7 +154,8 @@ OverviewPage::OverviewPage(std::shared_ptr<DesktopSession> session,
     // The button says what it opens; the style's arrow would only crowd it.
     tilesButton_->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; }"));
     auto* menu = new QMenu(tilesButton_);
-    connect(menu, &QMenu::aboutToShow, this, [this, menu] { fillTilesMenu(menu, *configuration_); });
+    connect(menu, &QMenu::aboutToShow, this,
+            [this, menu] { fillTilesMenu(menu, *configuration_); });
     tilesButton_->setMenu(menu);
     toolbar->addWidget(tilesButton_);
     page->addLayout(toolbar);
@@ -202,7 +206,9 @@ OverviewPage::~OverviewPage() {
     self_.reset();
 }
 
-std::vector<OverviewTile*> OverviewPage::tiles() const { return tiles_; }
+std::vector<OverviewTile*> OverviewPage::tiles() const {
+    return tiles_;
+}
 
 OverviewTile* OverviewPage::tile(DashboardModule module) const {
     const auto it = std::find_if(tiles_.begin(), tiles_.end(),
@@ -257,8 +263,8 @@ void OverviewPage::sync() {
             existing->setSize(config.size);
             next.push_back(existing);
         } else {
-            next.push_back(new OverviewTile(config.module, config.size, *session_,
-                                            *configuration_, announce_, gridHost_));
+            next.push_back(new OverviewTile(config.module, config.size, *session_, *configuration_,
+                                            announce_, gridHost_));
         }
     }
     while (QLayoutItem* item = grid_->takeAt(0)) {

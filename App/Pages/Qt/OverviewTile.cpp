@@ -131,8 +131,8 @@ QWidget* processesContent(DesktopSession& session, const ViewEnvironment& enviro
         spoken << QString::fromStdString(row.name + " " + row.value);
         rows.push_back(std::move(out));
     }
-    stack->addWidget(new TopList(list.title, std::move(rows), list.placeholderRows,
-                                 list.showsIcons, list.actionHint, box));
+    stack->addWidget(new TopList(list.title, std::move(rows), list.placeholderRows, list.showsIcons,
+                                 list.actionHint, box));
     stack->addStretch(1);
     box->setAccessibleName(spoken.join(QStringLiteral(", ")));
     return box;
@@ -185,8 +185,8 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         if (tile_->isHovering()) {
             const QFont& caption = Theme::Typography::caption();
-            const double side = caption.pixelSize() > 0 ? caption.pixelSize()
-                                                        : Theme::Typography::Size::caption;
+            const double side =
+                caption.pixelSize() > 0 ? caption.pixelSize() : Theme::Typography::Size::caption;
             const double inset = Theme::Space::s;
             const QRectF target(width() - inset - side, inset, side, side);
             SymbolImages::paint(painter, "chevron.right", target,
@@ -260,8 +260,7 @@ QAccessibleInterface* tileAccessibleFactory(const QString& className, QObject* o
 }  // namespace
 
 OverviewTile::OverviewTile(DashboardModule module, TileSize size, DesktopSession& session,
-                           OverviewConfiguration& configuration, Announce announce,
-                           QWidget* parent)
+                           OverviewConfiguration& configuration, Announce announce, QWidget* parent)
     : QWidget(parent),
       module_(module),
       size_(size),
@@ -325,7 +324,9 @@ void OverviewTile::rebuild() {
     overlay_->raise();
 }
 
-void OverviewTile::open() { session_.setSelection(section(module_)); }
+void OverviewTile::open() {
+    session_.setSelection(section(module_));
+}
 
 bool OverviewTile::canMove(int offset) const {
     return configuration_.neighbour(module_, offset).has_value();
@@ -340,9 +341,13 @@ void OverviewTile::moveBy(int offset) {
     }
 }
 
-void OverviewTile::hideTile() { configuration_.hide(module_); }
+void OverviewTile::hideTile() {
+    configuration_.hide(module_);
+}
 
-void OverviewTile::resizeTile(TileSize size) { configuration_.setSize(size, module_); }
+void OverviewTile::resizeTile(TileSize size) {
+    configuration_.setSize(size, module_);
+}
 
 QMenu* OverviewTile::makeContextMenu(QWidget* parent) {
     auto* menu = new QMenu(parent);
@@ -356,8 +361,7 @@ QMenu* OverviewTile::makeContextMenu(QWidget* parent) {
         action->setCheckable(true);
         action->setChecked(option == size_);
         group->addAction(action);
-        QObject::connect(action, &QAction::triggered, this,
-                         [this, option] { resizeTile(option); });
+        QObject::connect(action, &QAction::triggered, this, [this, option] { resizeTile(option); });
     }
     menu->addSeparator();
     QAction* earlier = menu->addAction(OverviewTileAccessible::moveEarlier());

@@ -45,11 +45,11 @@ SmallTileContent::SmallTileContent(DashboardModule module, const ModuleSummary& 
                    0, Qt::AlignVCenter);
     top->addStretch(1);
     if (alerting) {
-        top->addWidget(new StatusSymbol(*summary.status,
-                                        QString::fromStdString(
-                                            OverviewTileContent::spokenStatus(summary)),
-                                        top_),
-                       0, Qt::AlignVCenter);
+        top->addWidget(
+            new StatusSymbol(*summary.status,
+                             QString::fromStdString(OverviewTileContent::spokenStatus(summary)),
+                             top_),
+            0, Qt::AlignVCenter);
     }
     stack->addWidget(top_);
 
@@ -60,8 +60,8 @@ SmallTileContent::SmallTileContent(DashboardModule module, const ModuleSummary& 
     middle->addWidget(new HeroValue(summary.hero, HeroValue::Size::hero, middle_), 0,
                       Qt::AlignBottom);
     if (!summary.unavailableReason) {
-        chart_ = new ModuleChart(chart, revision, windowSeconds, LiveChart::Style::sparkline,
-                                 middle_);
+        chart_ =
+            new ModuleChart(chart, revision, windowSeconds, LiveChart::Style::sparkline, middle_);
         chart_->setFixedHeight(sparklineHeight);
         chart_->setMinimumWidth(0);
         chart_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);

@@ -18,8 +18,7 @@
 namespace quillmere {
 
 TileHeader::TileHeader(DashboardModule module, const ModuleSummary& summary,
-                       std::vector<StatPair> stats, Theme::ChartPalette palette,
-                       QWidget* parent)
+                       std::vector<StatPair> stats, Theme::ChartPalette palette, QWidget* parent)
     : QWidget(parent) {
     setAccessibleName(QString::fromStdString(OverviewTileSources::spokenText(
         summary, stats, OverviewTileContent::isAlerting(summary.status))));
@@ -32,8 +31,7 @@ TileHeader::TileHeader(DashboardModule module, const ModuleSummary& summary,
     leading->setContentsMargins(0, 0, 0, 0);
     leading->setSpacing(static_cast<int>(Theme::Space::xs));
     leading->addWidget(new ModuleLabel(summary.title, std::string(symbol(module)),
-                                       Theme::hue(palette, quillmere::metric(module)),
-                                       leading_),
+                                       Theme::hue(palette, quillmere::metric(module)), leading_),
                        0, Qt::AlignLeft);
     leading->addWidget(new HeroValue(summary.hero, HeroValue::Size::hero, leading_), 0,
                        Qt::AlignLeft);
