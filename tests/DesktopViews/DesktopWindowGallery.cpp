@@ -4,6 +4,7 @@
 #include <string>
 
 #include "App/Desktop/Qt/DesktopRootView.h"
+#include "App/Pages/OverviewConfiguration.h"
 #include "tests/Desktop/SessionFixture.h"
 #include "tests/SupportQt/Gallery.h"
 
@@ -18,7 +19,10 @@ public:
         fixture_.settings->setDensity(density);
         auto clock = FrameClock::create(fixture_.harness.executor);
         clock->attach(fixture_.links);
-        session_ = DesktopSession::create(fixture_.models, fixture_.overview, fixture_.services,
+        session_ = DesktopSession::create(fixture_.models,
+                                          std::make_shared<OverviewConfiguration>(
+                                              fixture_.defaults, hasBattery),
+                                          fixture_.services,
                                           hasBattery, fixture_.defaults, clock,
                                           fixture_.environment());
         session_->setSelection(section);

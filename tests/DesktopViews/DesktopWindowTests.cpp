@@ -14,7 +14,9 @@
 #include "App/Desktop/Qt/DesktopRootView.h"
 #include "App/Desktop/Qt/DesktopSidebar.h"
 #include "App/Desktop/Qt/PlaceholderPage.h"
+#include "App/Pages/OverviewConfiguration.h"
 #include "App/Pages/Qt/DiskPage.h"
+#include "App/Pages/Qt/OverviewPage.h"
 #include "App/Pages/Qt/ProcessesPage.h"
 #include "App/Shell/Qt/SettingsPage.h"
 #include "App/Desktop/Qt/QtDesktopWindow.h"
@@ -34,8 +36,9 @@ struct RootFixture : SessionFixture {
     explicit RootFixture(bool hasBattery = true) {
         auto clock = FrameClock::create(harness.executor);
         clock->attach(links);
-        session = DesktopSession::create(models, overview, services, hasBattery, defaults, clock,
-                                         environment());
+        session = DesktopSession::create(models,
+                                         std::make_shared<OverviewConfiguration>(defaults, hasBattery),
+                                         services, hasBattery, defaults, clock, environment());
     }
     void makeRoot() {
         root = std::make_unique<DesktopRootView>(session);
@@ -53,6 +56,8 @@ bool showsItsOwnPage(DesktopSection section, QWidget* page) {
     switch (section) {
     case DesktopSection::disk: return qobject_cast<DiskPage*>(page) != nullptr;
     case DesktopSection::processes: return qobject_cast<ProcessesPage*>(page) != nullptr;
+    case DesktopSection::overview: return qobject_cast<OverviewPage*>(page) != nullptr;
+    case DesktopSection::settings: return qobject_cast<SettingsPage*>(page) != nullptr;
     default: {
         auto* placeholder = qobject_cast<PlaceholderPage*>(page);
         return placeholder && placeholder->section() == section;

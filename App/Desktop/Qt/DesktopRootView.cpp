@@ -14,6 +14,8 @@
 #include "App/Desktop/Qt/DesktopSidebar.h"
 #include "App/Desktop/Qt/PlaceholderPage.h"
 #include "App/Pages/Qt/DiskPage.h"
+#include "App/Pages/OverviewConfiguration.h"
+#include "App/Pages/Qt/OverviewPage.h"
 #include "App/Pages/Qt/ProcessesPage.h"
 #include "App/Recording/HistoryController.h"
 #include "App/Shell/AppSettings.h"
@@ -59,6 +61,13 @@ QWidget* DesktopRootView::defaultPage(DesktopSection section, DesktopSession& se
     if (section == DesktopSection::processes) return new ProcessesPage(session.shared_from_this(), parent);
     if (section == DesktopSection::settings) {
         return new SettingsPage(session.services(), parent);
+    }
+    if (section == DesktopSection::overview) {
+        // The overview's page needs the configuration it edits, not only the
+        // visible modules the window samples.
+        if (auto tiles = std::dynamic_pointer_cast<OverviewConfiguration>(session.overview())) {
+            return new OverviewPage(session.shared_from_this(), std::move(tiles), {}, parent);
+        }
     }
     return new PlaceholderPage(section, parent);
 }

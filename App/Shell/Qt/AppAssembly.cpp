@@ -11,6 +11,7 @@
 #include "App/Desktop/DesktopServices.h"
 #include "App/Desktop/DesktopWindowController.h"
 #include "App/Desktop/OverviewTiles.h"
+#include "App/Pages/OverviewConfiguration.h"
 #include "App/Desktop/Qt/DesktopSidebar.h"
 #include "App/Desktop/Qt/QtDesktopWindow.h"
 #include "App/MenuBar/StatusBarController.h"
@@ -71,27 +72,6 @@ using Step = AppDelegate::LaunchStep;
 using Stop = AppDelegate::TerminationStep;
 
 namespace {
-
-// The overview's tiles until the page's own configuration joins the app:
-// the machine's default tiles, fixed.
-class DefaultOverviewTiles final : public OverviewTiles {
-public:
-    explicit DefaultOverviewTiles(bool hasBattery) : hasBattery_(hasBattery) {}
-
-    std::vector<DashboardModule> visibleModules() const override {
-        using M = DashboardModule;
-        if (hasBattery_) {
-            return {M::cpu,     M::memory,  M::insights, M::network,   M::power,
-                    M::gpu,     M::sensors, M::battery,  M::processes, M::cores};
-        }
-        return {M::cpu, M::memory,  M::insights, M::network,   M::power,
-                M::gpu, M::sensors, M::cores,    M::processes};
-    }
-    void setOnChange(std::function<void()>) override {}
-
-private:
-    bool hasBattery_;
-};
 
 // The app's desktop windows, each handed to `made` (for its main menu) as
 // soon as it exists.
@@ -299,7 +279,7 @@ void AppAssembly::fillSteps() {
         widgetWriter_->start();
     });
     d.setLaunchStep(Step::desktopWindow, [this](AppDelegate::Launch& launch) {
-        overview_ = std::make_shared<DefaultOverviewTiles>(launch.hasBattery);
+        overview_ = std::make_shared<OverviewConfiguration>(settings_->defaults(), launch.hasBattery);
         auto factory = std::make_shared<AppWindowFactory>(
             settings_->defaults(), [this](QtDesktopWindow&) { installMainMenu(); },
             CommandPaletteView::factory(main_));

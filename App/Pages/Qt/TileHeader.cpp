@@ -1,0 +1,77 @@
+#include "App/Pages/Qt/TileHeader.h"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+#include "App/MenuBar/Qt/HeroValue.h"
+#include "App/MenuBar/Qt/ModuleLabel.h"
+#include "App/MenuBar/Qt/PopoverText.h"
+#include "App/MenuBar/Qt/StatBlocks.h"
+#include "App/MenuBar/Qt/StatusBadge.h"
+#include "App/MenuBar/Qt/TextLine.h"
+#include "App/Pages/OverviewTileContent.h"
+#include "App/Pages/OverviewTileSources.h"
+#include "DesignSystem/ChartPalette.h"
+#include "DesignSystem/Qt/Typography.h"
+#include "DesignSystem/Theme.h"
+
+namespace quillmere {
+
+TileHeader::TileHeader(DashboardModule module, const ModuleSummary& summary,
+                       std::vector<StatPair> stats, Theme::ChartPalette palette, QWidget* parent)
+    : QWidget(parent) {
+    setAccessibleName(QString::fromStdString(OverviewTileSources::spokenText(
+        summary, stats, OverviewTileContent::isAlerting(summary.status))));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(static_cast<int>(Theme::Space::m));
+
+    leading_ = new QWidget(this);
+    auto* leading = new QVBoxLayout(leading_);
+    leading->setContentsMargins(0, 0, 0, 0);
+    leading->setSpacing(static_cast<int>(Theme::Space::xs));
+    leading->addWidget(new ModuleLabel(summary.title, std::string(symbol(module)),
+                                       Theme::hue(palette, quillmere::metric(module)), leading_),
+                       0, Qt::AlignLeft);
+    leading->addWidget(new HeroValue(summary.hero, HeroValue::Size::hero, leading_), 0,
+                       Qt::AlignLeft);
+    if (summary.caption) {
+        leading->addWidget(new TextLine(*summary.caption,
+                                        PopoverText::monospacedDigits(Theme::Typography::caption()),
+                                        PopoverText::Tone::secondary, leading_));
+    }
+    leading->addStretch(1);
+    // The figures on the left keep their room; the stats give way first.
+    row->addWidget(leading_, 1);
+
+    auto* trailing = new QVBoxLayout;
+    trailing->setSpacing(static_cast<int>(Theme::Space::s));
+    trailing->setContentsMargins(0, 0, static_cast<int>(Theme::Space::s), 0);
+    if (OverviewTileContent::isAlerting(summary.status)) {
+        trailing->addWidget(new StatusBadge(*summary.status, summary.statusText, this), 0,
+                            Qt::AlignRight);
+    }
+    if (!stats.empty()) {
+        std::vector<std::pair<std::string, std::string>> pairs;
+        for (auto& stat : stats) {
+            pairs.emplace_back(std::move(stat.label), std::move(stat.value));
+        }
+        stats_ = new StatBlocks(pairs, std::nullopt, this);
+        trailing->addWidget(stats_, 0, Qt::AlignRight);
+    }
+    trailing->addStretch(1);
+    row->addLayout(trailing);
+    row->setAlignment(Qt::AlignTop);
+}
+
+void TileHeader::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (!stats_) {
+        return;
+    }
+    const int needed = leading_->sizeHint().width() + static_cast<int>(Theme::Space::m) +
+                       stats_->sizeHint().width() + static_cast<int>(Theme::Space::s);
+    stats_->setVisible(needed <= width());
+}
+
+}  // namespace quillmere

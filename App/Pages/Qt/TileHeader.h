@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QWidget>
+
+#include <vector>
+
+#include "App/Desktop/DashboardModule.h"
+#include "App/Desktop/ModuleSummary.h"
+#include "App/MenuBar/StatPair.h"
+#include "DesignSystem/ChartPalette.h"
+
+namespace quillmere {
+
+// The top of a medium or large overview tile: the module's label, its hero
+// figure and caption on the leading side; the status badge (only when the
+// status calls for attention) over the given stats on the trailing side.
+// Read as one element.
+class TileHeader final : public QWidget {
+    Q_OBJECT
+
+public:
+    TileHeader(DashboardModule module, const ModuleSummary& summary, std::vector<StatPair> stats,
+               Theme::ChartPalette palette, QWidget* parent = nullptr);
+
+    // The stats beside the figures; hidden while the tile is too narrow to
+    // show both whole (the figures come first). None without stats.
+    QWidget* stats() const { return stats_; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QWidget* leading_ = nullptr;
+    QWidget* stats_ = nullptr;
+};
+
+}  // namespace quillmere

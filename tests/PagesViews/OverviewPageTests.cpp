@@ -1,0 +1,532 @@
+#include <gtest/gtest.h>
+
+#include <QAccessible>
+#include <QAccessibleActionInterface>
+#include <QApplication>
+#include <QDrag>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "App/Desktop/Qt/ModuleChart.h"
+#include "App/MenuBar/Qt/TextLine.h"
+#include "App/MenuBar/Qt/UnavailableNotice.h"
+#include "App/Pages/Qt/OverviewTile.h"
+#include "App/Pages/Qt/SmallTileContent.h"
+#include "App/Pages/Qt/TileGridLayout.h"
+#include "App/Pages/Qt/TileHeader.h"
+#include "App/Pages/TileGrid.h"
+#include "DesignSystem/Qt/ViewEnvironmentProperty.h"
+#include "tests/PagesViews/OverviewPageFixture.h"
+
+namespace quillmere {
+namespace {
+
+using M = DashboardModule;
+using fixtures::OverviewFixture;
+
+// The page inside a host of a given size, shown offscreen and laid out.
+struct Shown {
+    OverviewFixture& f;
+    QWidget host;
+    std::unique_ptr<OverviewPage> page;
+
+    Shown(OverviewFixture& fixture, int width, int height,
+          Theme::Density density = Theme::Density::comfortable)
+        : f(fixture) {
+        ViewEnvironment environment;
+        environment.density = density;
+        setViewEnvironment(host, environment);
+        auto* layout = new QVBoxLayout(&host);
+        layout->setContentsMargins(0, 0, 0, 0);
+        page = f.makePage(&host);
+        layout->addWidget(page.get());
+        host.resize(width, height);
+        host.setAttribute(Qt::WA_DontShowOnScreen);
+        host.show();
+        settle();
+    }
+    ~Shown() { page.reset(); }
+    void settle() {
+        for (int i = 0; i < 3; ++i) {
+            QApplication::processEvents();
+        }
+        // Tiles that went are deleted once their own calls have returned.
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    std::vector<M> order() const {
+        std::vector<M> out;
+        for (OverviewTile* tile : page->tiles()) {
+            out.push_back(tile->module());
+        }
+        return out;
+    }
+    OverviewTile* tile(M module) const { return page->tile(module); }
+};
+
+std::vector<M> visible(const OverviewConfiguration& configuration) {
+    return configuration.visibleModules();
+}
+
+// MARK: Layout
+
+TEST(OverviewPageTests, AtThreeWidthsTheTilesSitWhereTheGridPutsThem) {
+    struct Case {
+        const char* name;
+        int width;
+        int columns;
+    };
+    const Case cases[] = {
+        {"narrow window, two columns", 420, 2},
+        {"the usual window, five columns", 900, 5},
+        {"a wide screen, six columns", 1300, 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OverviewFixture f;
+        f.feedLaptop();
+        Shown shown(f, c.width, 800);
+        TileGridLayout* grid = shown.page->grid();
+        const QRect area = grid->geometry();
+        EXPECT_EQ(TileGrid::columnCount(area.width(), grid->gutter()), c.columns);
+
+        std::vector<Theme::Tile::Span> spans;
+        for (const TileConfig& tile : f.configuration->visibleTiles()) {
+            spans.push_back(span(tile.size));
+        }
+        EXPECT_EQ(shown.order(), visible(*f.configuration));
+        const auto expected =
+            TileGrid::layout(spans, area.width(), grid->cellHeight(), grid->gutter(), std::nullopt);
+        const auto tiles = shown.page->tiles();
+        ASSERT_EQ(tiles.size(), expected.frames.size());
+        for (std::size_t i = 0; i < tiles.size(); ++i) {
+            SCOPED_TRACE(std::string(rawValue(tiles[i]->module())));
+            const QRect frame = tiles[i]->geometry();
+            // Columns come from the grid; rows may be stretched, never shrunk.
+            EXPECT_NEAR(frame.x() - area.x(), expected.frames[i].x, 1.0);
+            EXPECT_NEAR(frame.width(), expected.frames[i].width, 1.0);
+            EXPECT_GE(frame.height() + 1, expected.frames[i].height);
+            EXPECT_LE(frame.right(), area.right() + 1);
+            for (std::size_t j = 0; j < i; ++j) {
+                EXPECT_FALSE(frame.intersects(tiles[j]->geometry()))
+                    << rawValue(tiles[j]->module()) << " overlaps";
+            }
+        }
+    }
+}
+
+TEST(OverviewPageTests, RowsStretchTowardTheViewportButNoFurtherThanTheCap) {
+    OverviewFixture f;
+    // Two small tiles only: one row that could grow far.
+    for (const TileConfig& tile : OverviewConfiguration::defaultTiles(true)) {
+        if (tile.module != M::power && tile.module != M::gpu) {
+            f.configuration->hide(tile.module);
+        }
+    }
+    Shown tall(f, 900, 900);
+    EXPECT_EQ(tall.tile(M::power)->height(), static_cast<int>(96 * 1.6));
+
+    OverviewFixture g;
+    Shown low(g, 900, 300);
+    // Many rows in a low window: nominal height, and the page scrolls.
+    EXPECT_EQ(low.tile(M::power)->height(), 96);
+    EXPECT_TRUE(low.page->scrollArea()->verticalScrollBar()->isVisible());
+}
+
+TEST(OverviewPageTests, WithEveryTileHiddenTheEmptyStateShowsAndTheMenuStillListsThem) {
+    OverviewFixture f;
+    Shown shown(f, 900, 600);
+    EXPECT_FALSE(shown.page->emptyState()->isVisible());
+    const auto modules = visible(*f.configuration);
+    for (M module : modules) {
+        // Through the tile's own menu, which outlives the tile it hides.
+        QPointer<OverviewTile> tile = shown.tile(module);
+        std::unique_ptr<QMenu> menu(tile->makeContextMenu(shown.page.get()));
+        ASSERT_EQ(menu->actions().last()->text(), "Hide Tile");
+        menu->actions().last()->trigger();
+        shown.settle();
+        EXPECT_TRUE(tile.isNull());
+    }
+    EXPECT_TRUE(shown.page->tiles().empty());
+    EXPECT_TRUE(shown.page->emptyState()->isVisible());
+    EXPECT_TRUE(shown.page->emptyState()->accessibleName().startsWith("No Tiles"));
+
+    std::unique_ptr<QMenu> menu(shown.page->makeTilesMenu(nullptr));
+    QStringList titles;
+    for (QAction* action : menu->actions()) {
+        if (QMenu* sub = action->menu()) {
+            titles << action->text();
+            EXPECT_EQ(sub->actions().first()->text(), "Show");
+            EXPECT_FALSE(sub->actions().first()->isChecked());
+        }
+    }
+    EXPECT_EQ(titles, (QStringList{"CPU", "Memory", "Insights", "Network", "Power", "GPU",
+                                   "Sensors", "Battery", "Top Processes", "Cores", "Disk"}));
+    EXPECT_EQ(menu->actions().last()->text(), "Reset Tiles");
+    menu->actions().last()->trigger();
+    EXPECT_EQ(f.configuration->tiles(), OverviewConfiguration::defaultTiles(true));
+    shown.settle();
+    EXPECT_FALSE(shown.page->emptyState()->isVisible());
+    EXPECT_EQ(shown.order(), visible(*f.configuration));
+}
+
+TEST(OverviewPageTests, TheTilesMenuOffersEachModuleItsOwnSizes) {
+    struct Case {
+        M module;
+        QStringList sizes;
+    };
+    OverviewFixture f;
+    Shown shown(f, 900, 600);
+    std::unique_ptr<QMenu> menu(shown.page->makeTilesMenu(nullptr));
+    const Case cases[] = {
+        {M::processes, {"Medium", "Large"}},
+        {M::cores, {"Small", "Medium"}},
+        {M::cpu, {"Small", "Medium", "Large"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(rawValue(c.module)));
+        QMenu* sub = nullptr;
+        for (QAction* action : menu->actions()) {
+            if (action->menu() && action->text() == QString::fromUtf8(title(c.module).data())) {
+                sub = action->menu();
+            }
+        }
+        ASSERT_NE(sub, nullptr);
+        QStringList sizes;
+        for (QAction* action : sub->actions()) {
+            if (action->isCheckable() && action->text() != "Show") {
+                sizes << action->text();
+            }
+        }
+        EXPECT_EQ(sizes, c.sizes);
+    }
+    // Choosing a size resizes the tile in place.
+    for (QAction* action : menu->actions()) {
+        if (action->text() == "CPU") {
+            for (QAction* option : action->menu()->actions()) {
+                if (option->text() == "Small") {
+                    option->trigger();
+                }
+            }
+        }
+    }
+    shown.settle();
+    EXPECT_EQ(shown.tile(M::cpu)->size(), TileSize::small);
+    EXPECT_NE(qobject_cast<SmallTileContent*>(shown.tile(M::cpu)->content()), nullptr);
+}
+
+// MARK: Moving tiles
+
+TEST(OverviewPageTests, DraggingATileCarriesItsModule) {
+    OverviewFixture f;
+    Shown shown(f, 900, 700);
+    OverviewTile* cpu = shown.tile(M::cpu);
+    QTest::mousePress(cpu, Qt::LeftButton, {}, QPoint(40, 40));
+    QTest::mouseMove(cpu, QPoint(40 + QApplication::startDragDistance() + 5, 40));
+    auto* drag = cpu->findChild<QDrag*>();
+    ASSERT_NE(drag, nullptr);
+    EXPECT_EQ(drag->mimeData()->text(), "cpu");
+    EXPECT_FALSE(drag->pixmap().isNull());
+    QTest::mouseRelease(cpu, Qt::LeftButton, {}, QPoint(60, 40));
+    // A drag is no click: the page did not open.
+    EXPECT_EQ(f.session->selection(), DesktopSection::overview);
+}
+
+TEST(OverviewPageTests, DroppingCPUOnNetworkMovesItAfterNetworkAndSaysWhere) {
+    for (bool hasBattery : {true, false}) {
+        SCOPED_TRACE(hasBattery);
+        OverviewFixture f(hasBattery);
+        Shown shown(f, 900, 700);
+        OverviewTile* cpu = shown.tile(M::cpu);
+        OverviewTile* network = shown.tile(M::network);
+
+        QMimeData data;
+        data.setText("cpu");
+        QDragEnterEvent enter(network->rect().center(), Qt::MoveAction, &data, Qt::LeftButton, {});
+        QApplication::sendEvent(network, &enter);
+        EXPECT_TRUE(enter.isAccepted());
+        EXPECT_TRUE(network->isDropTargeted());
+        QDropEvent drop(QPointF(network->rect().center()), Qt::MoveAction, &data, Qt::LeftButton,
+                        {});
+        QApplication::sendEvent(network, &drop);
+        EXPECT_TRUE(drop.isAccepted());
+        EXPECT_FALSE(network->isDropTargeted());
+        shown.settle();
+
+        const auto order = shown.order();
+        ASSERT_GE(order.size(), 4u);
+        EXPECT_EQ((std::vector<M>(order.begin(), order.begin() + 4)),
+                  (std::vector<M>{M::memory, M::insights, M::network, M::cpu}));
+        EXPECT_EQ(shown.tile(M::cpu), cpu) << "the tile itself moved";
+        const std::string count = hasBattery ? "10" : "9";
+        EXPECT_EQ(f.announcements, std::vector<std::string>{"CPU moved to position 4 of " + count});
+    }
+}
+
+TEST(OverviewPageTests, DropsThatNameNoOtherTileAreRefused) {
+    for (const char* payload : {"memory", "Memory", "cpu memory", "", "42"}) {
+        SCOPED_TRACE(payload);
+        OverviewFixture f;
+        Shown shown(f, 900, 700);
+        const auto before = f.configuration->tiles();
+        QMimeData data;
+        data.setText(payload);
+        QDropEvent drop(QPointF(10, 10), Qt::MoveAction, &data, Qt::LeftButton, {});
+        QApplication::sendEvent(shown.tile(M::memory), &drop);
+        EXPECT_FALSE(drop.isAccepted());
+        EXPECT_EQ(f.configuration->tiles(), before);
+        EXPECT_TRUE(f.announcements.empty());
+        EXPECT_FALSE(f.defaults->storedValue(OverviewConfiguration::storageKey).has_value());
+    }
+}
+
+// Sees the key presses that reach a widget, so a test can tell whether a
+// tile kept a key or passed it on to its parent.
+class KeySpy final : public QObject {
+public:
+    explicit KeySpy(QWidget* watched) { watched->installEventFilter(this); }
+    int presses = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress) {
+            ++presses;
+        }
+        return false;
+    }
+};
+
+// Sends a key to a tile and says whether the tile kept it.
+bool press(QWidget* tile, Qt::Key key, Qt::KeyboardModifiers modifiers) {
+    KeySpy parent(tile->parentWidget());
+    QKeyEvent event(QEvent::KeyPress, key, modifiers);
+    QApplication::sendEvent(tile, &event);
+    return parent.presses == 0;
+}
+
+TEST(OverviewPageTests, CtrlAltArrowsMoveTheFocusedTileAmongTheVisibleOnes) {
+    OverviewFixture f;
+    Shown shown(f, 900, 700);
+    OverviewTile* memory = shown.tile(M::memory);
+    memory->setFocus();
+    const auto ctrlAlt = Qt::ControlModifier | Qt::AltModifier;
+
+    QTest::keyClick(memory, Qt::Key_Right, ctrlAlt);
+    shown.settle();
+    EXPECT_EQ(visible(*f.configuration).at(2), M::memory);
+    EXPECT_EQ(shown.order(), visible(*f.configuration));
+    EXPECT_EQ(shown.host.focusWidget(), memory) << "the moved tile keeps the focus";
+    EXPECT_EQ(f.announcements.back(), "Memory moved to position 3 of 10");
+
+    // Plain arrows are not the tile's; extra modifiers do not get in the way.
+    EXPECT_FALSE(press(memory, Qt::Key_Left, Qt::NoModifier));
+    EXPECT_TRUE(press(memory, Qt::Key_Left, ctrlAlt | Qt::ShiftModifier));
+    EXPECT_EQ(visible(*f.configuration).at(1), M::memory);
+
+    // The first tile cannot go earlier, yet the key is spent.
+    OverviewTile* first = shown.page->tiles().front();
+    const auto before = f.configuration->tiles();
+    const auto heard = f.announcements.size();
+    EXPECT_TRUE(press(first, Qt::Key_Left, ctrlAlt));
+    EXPECT_EQ(f.configuration->tiles(), before);
+    EXPECT_EQ(f.announcements.size(), heard);
+}
+
+TEST(OverviewPageTests, MovedTilesGlideUnlessMotionIsReduced) {
+    for (bool animates : {true, false}) {
+        SCOPED_TRACE(animates);
+        OverviewFixture f;
+        Shown shown(f, 900, 700);
+        shown.page->setAnimatesTiles(animates);
+        OverviewTile* cpu = shown.tile(M::cpu);
+        const QRect first = cpu->geometry();
+        press(cpu, Qt::Key_Right, Qt::ControlModifier | Qt::AltModifier);
+        EXPECT_EQ(shown.page->runningAnimations() > 0, animates);
+        if (animates) {
+            EXPECT_EQ(cpu->geometry(), first) << "the glide starts where the tile was";
+        }
+        // A resize lands every glide at once.
+        shown.host.resize(901, 700);
+        shown.settle();
+        EXPECT_EQ(shown.page->runningAnimations(), 0);
+        EXPECT_NE(cpu->geometry(), first);
+    }
+}
+
+TEST(OverviewPageTests, KeyboardMovesSkipHiddenTiles) {
+    OverviewFixture f;
+    // A, H (hidden), B: cpu, memory hidden, insights.
+    f.configuration->hide(M::memory);
+    Shown shown(f, 900, 700);
+    const auto ctrlAlt = Qt::ControlModifier | Qt::AltModifier;
+    press(shown.tile(M::cpu), Qt::Key_Right, ctrlAlt);
+    auto tiles = f.configuration->tiles();
+    EXPECT_EQ((std::vector<M>{tiles[0].module, tiles[1].module, tiles[2].module}),
+              (std::vector<M>{M::memory, M::insights, M::cpu}));
+
+    OverviewFixture g;
+    g.configuration->hide(M::memory);
+    Shown again(g, 900, 700);
+    press(again.tile(M::insights), Qt::Key_Left, ctrlAlt);
+    tiles = g.configuration->tiles();
+    EXPECT_EQ((std::vector<M>{tiles[0].module, tiles[1].module, tiles[2].module}),
+              (std::vector<M>{M::insights, M::cpu, M::memory}));
+}
+
+// MARK: Opening, menus and accessibility
+
+TEST(OverviewPageTests, AClickOrReturnOpensTheModulesPage) {
+    struct Case {
+        M module;
+        DesktopSection section;
+    };
+    const Case cases[] = {{M::cpu, DesktopSection::cpu},
+                          {M::power, DesktopSection::battery},
+                          {M::cores, DesktopSection::cpu},
+                          {M::processes, DesktopSection::processes}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(rawValue(c.module)));
+        for (bool click : {true, false}) {
+            OverviewFixture f;
+            Shown shown(f, 900, 700);
+            OverviewTile* tile = shown.tile(c.module);
+            if (click) {
+                QTest::mouseClick(tile, Qt::LeftButton, {}, QPoint(6, 6));
+            } else {
+                EXPECT_TRUE(press(tile, Qt::Key_Return, Qt::NoModifier));
+            }
+            EXPECT_EQ(f.session->selection(), c.section);
+        }
+    }
+}
+
+TEST(OverviewPageTests, TheContextMenuNamesThePageAndOffersOnlyPossibleMoves) {
+    struct Case {
+        bool hasBattery;
+        M module;
+        QString open;
+        QString hint;
+    };
+    const Case cases[] = {
+        {true, M::power, "Open Battery & Power", "Opens the Battery & Power page"},
+        {false, M::power, "Open Power", "Opens the Power page"},
+        {true, M::cpu, "Open CPU", "Opens the CPU page"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.open.toStdString());
+        OverviewFixture f(c.hasBattery);
+        Shown shown(f, 900, 700);
+        OverviewTile* tile = shown.tile(c.module);
+        std::unique_ptr<QMenu> menu(tile->makeContextMenu(nullptr));
+        QStringList texts;
+        for (QAction* action : menu->actions()) {
+            texts << (action->isSeparator() ? QString("-") : action->text());
+        }
+        EXPECT_EQ(texts, (QStringList{c.open, "Size", "-", "Move Earlier", "Move Later", "-",
+                                      "Hide Tile"}));
+        EXPECT_EQ(tile->accessibleHint(), c.hint);
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(tile);
+        ASSERT_NE(accessible, nullptr);
+        EXPECT_EQ(accessible->role(), QAccessible::Button);
+        EXPECT_EQ(accessible->text(QAccessible::Description), c.hint);
+    }
+
+    OverviewFixture f;
+    Shown shown(f, 900, 700);
+    OverviewTile* first = shown.page->tiles().front();
+    std::unique_ptr<QMenu> menu(first->makeContextMenu(nullptr));
+    EXPECT_FALSE(menu->actions()[3]->isEnabled()) << "no Move Earlier for the first tile";
+    EXPECT_TRUE(menu->actions()[4]->isEnabled());
+    QAccessibleActionInterface* actions =
+        QAccessible::queryAccessibleInterface(first)->actionInterface();
+    ASSERT_NE(actions, nullptr);
+    EXPECT_FALSE(actions->actionNames().contains("Move Earlier"));
+    ASSERT_TRUE(actions->actionNames().contains("Move Later"));
+    actions->doAction("Move Later");
+    EXPECT_EQ(visible(*f.configuration).at(1), first->module());
+    EXPECT_FALSE(f.announcements.empty());
+}
+
+TEST(OverviewPageTests, TilesReadAsWhatTheyShow) {
+    OverviewFixture f;
+    f.feedLaptop();
+    Shown shown(f, 900, 700);
+    const QString cpu = shown.tile(M::cpu)->accessibleName();
+    EXPECT_TRUE(cpu.startsWith("CPU, 30%")) << cpu.toStdString();
+    EXPECT_TRUE(cpu.contains("User 21%")) << cpu.toStdString();
+    const QString battery = shown.tile(M::battery)->accessibleName();
+    EXPECT_TRUE(battery.startsWith("Battery, 76%")) << battery.toStdString();
+    EXPECT_TRUE(shown.tile(M::cores)->accessibleName().startsWith("Cores, Busiest "));
+    EXPECT_TRUE(shown.tile(M::insights)->accessibleName().contains("Nothing Unusual"));
+}
+
+TEST(OverviewPageTests, UnavailableModulesShowTheirReasonInPlaceOfTheChart) {
+    OverviewFixture f;
+    f.feedUnavailable();
+    Shown shown(f, 900, 700);
+    QWidget* memory = shown.tile(M::memory)->content();
+    EXPECT_NE(memory->findChild<UnavailableNotice*>(), nullptr);
+    EXPECT_EQ(memory->findChild<ModuleChart*>(), nullptr);
+
+    auto* battery = qobject_cast<SmallTileContent*>(shown.tile(M::battery)->content());
+    ASSERT_NE(battery, nullptr);
+    EXPECT_EQ(battery->chart(), nullptr);
+    ASSERT_NE(battery->lastLine(), nullptr);
+    EXPECT_EQ(battery->lastLine()->text(), "Battery information is not available on this Mac");
+}
+
+TEST(OverviewPageTests, HeaderStatsGiveWayBeforeTheFiguresAreCut) {
+    OverviewFixture f;
+    f.feedLaptop();
+    Shown wide(f, 1300, 700);
+    auto* header = wide.tile(M::network)->content()->findChild<TileHeader*>();
+    ASSERT_NE(header, nullptr);
+    ASSERT_NE(header->stats(), nullptr);
+    EXPECT_TRUE(header->stats()->isVisible());
+    // A medium tile on two narrow columns cannot hold both.
+    Shown narrow(f, 330, 900);
+    header = narrow.tile(M::network)->content()->findChild<TileHeader*>();
+    ASSERT_NE(header, nullptr);
+    EXPECT_FALSE(header->stats()->isVisible());
+}
+
+// MARK: Redrawing
+
+TEST(OverviewPageTests, OnlyTilesWhoseStateMovedOnAreRebuilt) {
+    OverviewFixture f;
+    f.feedLaptop();
+    Shown shown(f, 900, 700);
+    std::vector<QPointer<QWidget>> before;
+    for (OverviewTile* tile : shown.page->tiles()) {
+        before.emplace_back(tile->content());
+    }
+    // A frame with nothing dirty changes nothing.
+    f.frame();
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        EXPECT_EQ(shown.page->tiles()[i]->content(), before[i].data());
+    }
+    // A new CPU reading redraws the CPU and cores tiles only.
+    using Reading = MetricReading<CPULoad>;
+    f.models.cpu->feed().receive(Reading::value(CPULoad{0.9f, 0.6f, 0.3f, {0.9f, 0.9f}},
+                                                std::uint64_t{5000} * 1'000'000'000));
+    f.frame();
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        OverviewTile* tile = shown.page->tiles()[i];
+        SCOPED_TRACE(std::string(rawValue(tile->module())));
+        const bool readsCPU = tile->module() == M::cpu || tile->module() == M::cores;
+        EXPECT_EQ(tile->content() != before[i].data(), readsCPU);
+    }
+    EXPECT_TRUE(shown.tile(M::cpu)->accessibleName().startsWith("CPU, 90%"));
+}
+
+}  // namespace
+}  // namespace quillmere
