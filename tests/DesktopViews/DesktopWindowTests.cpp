@@ -15,7 +15,10 @@
 #include "App/Desktop/Qt/DesktopSidebar.h"
 #include "App/Desktop/Qt/PlaceholderPage.h"
 #include "App/Pages/Qt/DiskPage.h"
+#include "App/Pages/Qt/GPUPage.h"
+#include "App/Pages/Qt/PowerPage.h"
 #include "App/Pages/Qt/ProcessesPage.h"
+#include "App/Pages/Qt/SensorsPage.h"
 #include "App/Desktop/Qt/QtDesktopWindow.h"
 #include "App/Desktop/Qt/TimerDisplayLink.h"
 #include "DesignSystem/Qt/ViewEnvironmentProperty.h"
@@ -52,6 +55,9 @@ bool showsItsOwnPage(DesktopSection section, QWidget* page) {
     switch (section) {
     case DesktopSection::disk: return qobject_cast<DiskPage*>(page) != nullptr;
     case DesktopSection::processes: return qobject_cast<ProcessesPage*>(page) != nullptr;
+    case DesktopSection::gpu: return qobject_cast<GPUPage*>(page) != nullptr;
+    case DesktopSection::sensors: return qobject_cast<SensorsPage*>(page) != nullptr;
+    case DesktopSection::battery: return qobject_cast<PowerPage*>(page) != nullptr;
     default: {
         auto* placeholder = qobject_cast<PlaceholderPage*>(page);
         return placeholder && placeholder->section() == section;
@@ -92,9 +98,9 @@ TEST(DesktopRootViewTests, SidebarRowsAndHeaders) {
             }
         }
         EXPECT_EQ(headers, (QStringList{"Modules", "Activity"}));
-        // The placeholder names the section in full whatever the machine has.
+        // The page is titled as its sidebar row.
         f.session->setSelection(DesktopSection::battery);
-        EXPECT_EQ(f.root->page()->accessibleName(), "Battery & Power");
+        EXPECT_EQ(f.root->page()->accessibleName(), c.batteryRow);
     }
 }
 

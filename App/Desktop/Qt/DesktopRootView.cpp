@@ -14,7 +14,10 @@
 #include "App/Desktop/Qt/DesktopSidebar.h"
 #include "App/Desktop/Qt/PlaceholderPage.h"
 #include "App/Pages/Qt/DiskPage.h"
+#include "App/Pages/Qt/GPUPage.h"
+#include "App/Pages/Qt/PowerPage.h"
 #include "App/Pages/Qt/ProcessesPage.h"
+#include "App/Pages/Qt/SensorsPage.h"
 #include "App/Recording/HistoryController.h"
 #include "App/Shell/AppSettings.h"
 #include "DesignSystem/Qt/QtColor.h"
@@ -60,6 +63,9 @@ QWidget* DesktopRootView::defaultPage(DesktopSection section, DesktopSession& se
         return new DiskPage(session, parent);
     }
     if (section == DesktopSection::processes) return new ProcessesPage(session.shared_from_this(), parent);
+    if (section == DesktopSection::gpu) return new GPUPage(session, parent);
+    if (section == DesktopSection::sensors) return new SensorsPage(session, parent);
+    if (section == DesktopSection::battery) return new PowerPage(session, parent);
     return new PlaceholderPage(section, parent);
 }
 
