@@ -11,7 +11,11 @@
 
 #include "App/Desktop/Qt/ModulePage.h"
 #include "App/Pages/Qt/DiskPage.h"
+#include "App/Pages/Qt/GPUPage.h"
+#include "App/Pages/Qt/PowerPage.h"
+#include "App/Pages/Qt/SensorsPage.h"
 #include "tests/PagesViews/DiskPageFixtures.h"
+#include "tests/PagesViews/SiliconPageFixtures.h"
 
 namespace quillmere {
 namespace {
@@ -117,6 +121,124 @@ void diskPageRebuiltFrame(benchmark::State& state) {
     }
 }
 BENCHMARK(diskPageRebuiltFrame)->Unit(benchmark::kMillisecond);
+
+// The chip's pages: the first frame (built, laid out and painted) and one
+// frame of the live page after a new revision (updated in place between two
+// laptop states a second apart).
+template <class State, class Make, class Update>
+void liveFrames(benchmark::State& state, const State (&states)[2], Make make, Update update) {
+    Host host;
+    ModulePage* page = make(states[0], &host.widget);
+    host.add(page);
+    host.widget.show();
+    QApplication::processEvents();
+    int revision = 1;
+    for (auto _ : state) {
+        ++revision;
+        update(*page, states[revision % 2], revision);
+        QApplication::processEvents();
+    }
+}
+
+template <class State, class Make>
+void firstFrames(benchmark::State& state, const State& value, Make make) {
+    Host host;
+    for (auto _ : state) {
+        ModulePage* page = make(value, &host.widget);
+        host.add(page);
+        host.paint();
+        delete page;
+    }
+}
+
+PowerPageState nextPower() {
+    PowerPageState next = fixtures::laptopPower();
+    next.power.sample->cpu = 7.1;
+    next.power.sample->system = 14.2;
+    next.battery.battery->charge = 0.72f;
+    return next;
+}
+
+SensorsPageState nextSensors() {
+    SensorsPageState next = fixtures::laptopSensors();
+    next.sensors.sample->temperatures[0].maximum = 91.5;
+    next.sensors.sample->fans[0].rpm = 4200;
+    return next;
+}
+
+GPUPageState nextGPU() {
+    GPUPageState next = fixtures::laptopGPU();
+    next.gpu.sample->activeResidency = 0.71;
+    next.gpu.sample->frequencyMHz = 1296;
+    return next;
+}
+
+void powerPageFirstFrame(benchmark::State& state) {
+    const ChartSpec chart = fixtures::powerChart(fixtures::laptopPower(), Theme::ChartPalette::standard);
+    firstFrames(state, fixtures::laptopPower(), [&](const PowerPageState& s, QWidget* parent) {
+        return PowerPage::makePage(s, true, chart, 1, parent);
+    });
+}
+BENCHMARK(powerPageFirstFrame)->Unit(benchmark::kMillisecond);
+
+void powerPageFrame(benchmark::State& state) {
+    const PowerPageState states[2] = {fixtures::laptopPower(), nextPower()};
+    const ChartSpec chart = fixtures::powerChart(states[0], Theme::ChartPalette::standard);
+    liveFrames(
+        state, states,
+        [&](const PowerPageState& s, QWidget* parent) {
+            return PowerPage::makePage(s, true, chart, 1, parent);
+        },
+        [&](ModulePage& page, const PowerPageState& s, int revision) {
+            PowerPage::updatePage(page, s, true, chart, revision);
+        });
+}
+BENCHMARK(powerPageFrame)->Unit(benchmark::kMillisecond);
+
+void sensorsPageFirstFrame(benchmark::State& state) {
+    const ChartSpec chart =
+        fixtures::sensorsChart(fixtures::laptopSensors(), Theme::ChartPalette::standard);
+    firstFrames(state, fixtures::laptopSensors(), [&](const SensorsPageState& s, QWidget* parent) {
+        return SensorsPage::makePage(s, chart, 1, parent);
+    });
+}
+BENCHMARK(sensorsPageFirstFrame)->Unit(benchmark::kMillisecond);
+
+void sensorsPageFrame(benchmark::State& state) {
+    const SensorsPageState states[2] = {fixtures::laptopSensors(), nextSensors()};
+    const ChartSpec chart = fixtures::sensorsChart(states[0], Theme::ChartPalette::standard);
+    liveFrames(
+        state, states,
+        [&](const SensorsPageState& s, QWidget* parent) {
+            return SensorsPage::makePage(s, chart, 1, parent);
+        },
+        [&](ModulePage& page, const SensorsPageState& s, int revision) {
+            SensorsPage::updatePage(page, s, chart, revision);
+        });
+}
+BENCHMARK(sensorsPageFrame)->Unit(benchmark::kMillisecond);
+
+void gpuPageFirstFrame(benchmark::State& state) {
+    const ChartSpec chart = fixtures::gpuChart(fixtures::laptopGPU(), Theme::ChartPalette::standard);
+    firstFrames(state, fixtures::laptopGPU(), [&](const GPUPageState& s, QWidget* parent) {
+        return GPUPage::makePage(s, chart, 1, parent);
+    });
+}
+BENCHMARK(gpuPageFirstFrame)->Unit(benchmark::kMillisecond);
+
+void gpuPageFrame(benchmark::State& state) {
+    const GPUPageState states[2] = {fixtures::laptopGPU(), nextGPU()};
+    const ChartSpec chart = fixtures::gpuChart(states[0], Theme::ChartPalette::standard);
+    liveFrames(
+        state, states,
+        [&](const GPUPageState& s, QWidget* parent) {
+            return GPUPage::makePage(s, chart, 1, parent);
+        },
+        [&](ModulePage& page, const GPUPageState& s, int revision) {
+            GPUPage::updatePage(page, s, chart, revision);
+        });
+}
+BENCHMARK(gpuPageFrame)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace quillmere

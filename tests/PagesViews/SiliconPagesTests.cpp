@@ -53,7 +53,9 @@ struct Rendered {
     std::vector<std::string> cards() const {
         std::vector<std::string> out;
         for (auto* card : page->findChildren<PageCard*>()) {
-            out.push_back(card->accessibleName().toStdString());
+            if (card->isVisibleTo(page)) {
+                out.push_back(card->accessibleName().toStdString());
+            }
         }
         return out;
     }
@@ -63,7 +65,7 @@ struct Rendered {
     }
     PageCard* card(const std::string& title) const {
         for (auto* card : page->findChildren<PageCard*>()) {
-            if (card->accessibleName().toStdString() == title) {
+            if (card->isVisibleTo(page) && card->accessibleName().toStdString() == title) {
                 return card;
             }
         }
@@ -93,6 +95,8 @@ struct Rendered {
     std::vector<std::string> meters(const QWidget* root) const {
         std::vector<std::string> out;
         for (auto* meter : root->findChildren<MeterRow*>()) {
+            if (!meter->isVisibleTo(page))
+                continue;
             out.push_back(meter->accessibleName().toStdString() + ": " +
                           meter->accessibleDescription().toStdString());
         }
@@ -101,7 +105,8 @@ struct Rendered {
     std::vector<std::string> notices() const {
         std::vector<std::string> out;
         for (auto* notice : page->findChildren<UnavailableNotice*>()) {
-            out.push_back(notice->accessibleName().toStdString());
+            if (notice->isVisibleTo(page))
+                out.push_back(notice->accessibleName().toStdString());
         }
         return out;
     }
@@ -389,6 +394,69 @@ TEST(GPUPageTests, CardsFollowTheKindOfSample) {
         for (const auto& text : c.absent) {
             EXPECT_FALSE(r.has(text)) << text;
         }
+    }
+}
+
+// MARK: - In place
+
+TEST(SiliconPagesInPlaceTests, NewFiguresKeepTheWidgetsAndANewShapeRebuildsTheDetail) {
+    // Power: the bar and battery ring stay; their figures follow.
+    {
+        PowerPageState state = fixtures::laptopPower();
+        Rendered r;
+        r.show(PowerPage::makePage(state, true, std::nullopt, 1, r.host.get()));
+        StackedBar* bar = r.page->findChild<StackedBar*>();
+        ASSERT_NE(bar, nullptr);
+        state.power.sample->cpu = 6.0;
+        state.battery.battery->charge = 0.5f;
+        PowerPage::updatePage(*r.page, state, true, std::nullopt, 2);
+        EXPECT_EQ(r.page->findChild<StackedBar*>(), bar);
+        EXPECT_NE(bar->accessibleDescription().indexOf("CPU 6.0 W"), -1);
+        EXPECT_TRUE(r.has("Chip, 8.1 W"));
+        EXPECT_TRUE(Rendered::contains(r.page->heroRow(), "Battery, 50%, 4:14 remaining"));
+        // The feed fails: the Power card says why, the battery stays.
+        state.power.sample.reset();
+        state.power.unavailableReason = "Power readings are not available on this Mac";
+        PowerPage::updatePage(*r.page, state, true, std::nullopt, 3);
+        EXPECT_EQ(r.notices(),
+                  (std::vector<std::string>{"Power readings are not available on this Mac"}));
+        EXPECT_TRUE(r.hasCard("Battery"));
+    }
+    // Sensors: the meters stay and move; a fan that appears rebuilds the list.
+    {
+        SensorsPageState state = fixtures::laptopSensors();
+        Rendered r;
+        r.show(SensorsPage::makePage(state, std::nullopt, 1, r.host.get()));
+        auto* table = r.page->findChild<TemperatureTable*>();
+        ASSERT_NE(table, nullptr);
+        state.sensors.sample->temperatures[0].maximum = 95;
+        state.thermal.sample->isThrottling = true;
+        SensorsPage::updatePage(*r.page, state, std::nullopt, 2);
+        EXPECT_EQ(r.page->findChild<TemperatureTable*>(), table);
+        EXPECT_EQ(table->rows()[0]->accessibleDescription().toStdString(),
+                  "hottest 95°C, average 71°C");
+        EXPECT_EQ(r.page->findChild<ThermalStatePill*>()->pill().text, "Throttling");
+        state.sensors.sample->fans.push_back({2, 1000, 1200, 6550});
+        SensorsPage::updatePage(*r.page, state, std::nullopt, 3);
+        EXPECT_EQ(r.meters(r.card("Fans")).size(), 3u);
+        // Both feeds gone: only the reason under the header.
+        SensorsPage::updatePage(*r.page, fixtures::virtualMachineSensors(), std::nullopt, 4);
+        EXPECT_FALSE(r.hasCard("Temperatures"));
+        EXPECT_EQ(r.page->heroRow(), nullptr);
+    }
+    // GPU: the meters stay; falling back to the driver's figure rebuilds.
+    {
+        GPUPageState state = fixtures::laptopGPU();
+        Rendered r;
+        const ChartSpec chart = fixtures::gpuChart(state, Theme::ChartPalette::standard);
+        r.show(GPUPage::makePage(state, chart, 1, r.host.get()));
+        MeterRow* first = r.page->findChildren<MeterRow*>().front();
+        state.gpu.sample->frequencyMHz = 700;
+        GPUPage::updatePage(*r.page, state, chart, 2);
+        EXPECT_EQ(r.page->findChildren<MeterRow*>().front(), first);
+        EXPECT_EQ(first->accessibleDescription().toStdString(), "700 MHz, of 1.40 GHz");
+        GPUPage::updatePage(*r.page, fixtures::amdGPU(), chart, 3);
+        EXPECT_EQ(r.meters(r.card("GPU")), (std::vector<std::string>{"GPU utilization: 42%"}));
     }
 }
 

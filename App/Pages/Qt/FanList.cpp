@@ -26,7 +26,8 @@ FanList::FanList(const std::vector<FanReading>& fans, bool available, DynamicCol
         return;
     }
     for (const auto& meter : SiliconPageContent::fanMeters(fans)) {
-        stack->addWidget(siliconMeterRow(meter, color, this));
+        rows_.push_back(siliconMeterRow(meter, color, this));
+        stack->addWidget(rows_.back());
     }
 }
 

@@ -9,6 +9,8 @@
 
 namespace quillmere {
 
+class MeterRow;
+
 // The Sensors page's fans: one meter row per fan, its speed between its
 // limits; "No fans" when the sample lists none, "–" when there is no sample.
 class FanList final : public QWidget {
@@ -17,6 +19,12 @@ class FanList final : public QWidget {
 public:
     FanList(const std::vector<FanReading>& fans, bool available, DynamicColor color,
             QWidget* parent = nullptr);
+
+    // The fans' rows, in list order (none while the list is empty).
+    const std::vector<MeterRow*>& rows() const { return rows_; }
+
+private:
+    std::vector<MeterRow*> rows_;
 };
 
 }  // namespace quillmere

@@ -27,34 +27,61 @@ std::vector<std::pair<std::string, std::string>> statPairs(const std::vector<Pag
     return out;
 }
 
-QWidget* gpuCard(const GPUPageState& state, const DynamicColor& hue, QWidget* parent) {
-    std::vector<QWidget*> blocks{
-        siliconMeterRow(SiliconPageContent::gpuMeter(state), hue, parent),
-        new PageStats(statPairs(state.cardRows()), parent)};
+using Detail = SiliconPageLayout::LiveDetail<GPUPageState>;
+
+std::vector<PageRow> neuralEngineStats(const GPUPageState& state) {
+    auto rows = state.neuralEngineRows();
+    // The meter shows the activity.
+    std::erase_if(rows, [](const PageRow& row) { return row.label == "Active"; });
+    return rows;
+}
+
+// Which widgets the cards hold: the rows by label and the notes.
+std::string shape(const GPUPageState& state) {
+    std::vector<std::string> parts{state.usesAcceleratorFallback() ? "fallback" : "",
+                                   state.note().value_or("")};
+    for (const auto& row : state.cardRows()) {
+        parts.push_back(row.label);
+    }
+    for (const auto& note : SiliconPageContent::neuralEngineNotes(state)) {
+        parts.push_back(note);
+    }
+    return SiliconPageLayout::shapeKey(parts);
+}
+
+QWidget* gpuCard(const GPUPageState& state, const DynamicColor& hue, Detail& detail) {
+    QWidget* parent = &detail;
+    auto* meter = siliconMeterRow(SiliconPageContent::gpuMeter(state), hue, parent);
+    auto* stats = new PageStats(statPairs(state.cardRows()), parent);
+    detail.onUpdate([meter, stats, hue](const GPUPageState& next) {
+        meter->setContent(siliconMeterContent(SiliconPageContent::gpuMeter(next), hue));
+        stats->setRows(statPairs(next.cardRows()));
+    });
+    std::vector<QWidget*> blocks{meter, stats};
     if (const auto note = state.note()) {
         blocks.push_back(new Footnote(*note, parent));
     }
     return new PageCard(std::string("GPU"), SiliconPageLayout::column(blocks, parent));
 }
 
-QWidget* neuralEngineCard(const GPUPageState& state, const DynamicColor& hue, QWidget* parent) {
-    auto rows = state.neuralEngineRows();
-    std::erase_if(rows, [](const PageRow& row) { return row.label == "Active"; });
-    std::vector<QWidget*> blocks{
-        siliconMeterRow(SiliconPageContent::neuralEngineMeter(state),
-                        withOpacity(hue, Theme::Chart::secondaryOpacity), parent),
-        new PageStats(statPairs(rows), parent)};
+QWidget* neuralEngineCard(const GPUPageState& state, const DynamicColor& hue, Detail& detail) {
+    QWidget* parent = &detail;
+    const DynamicColor faded = withOpacity(hue, Theme::Chart::secondaryOpacity);
+    auto* meter = siliconMeterRow(SiliconPageContent::neuralEngineMeter(state), faded, parent);
+    auto* stats = new PageStats(statPairs(neuralEngineStats(state)), parent);
+    detail.onUpdate([meter, stats, faded](const GPUPageState& next) {
+        meter->setContent(siliconMeterContent(SiliconPageContent::neuralEngineMeter(next), faded));
+        stats->setRows(statPairs(neuralEngineStats(next)));
+    });
+    std::vector<QWidget*> blocks{meter, stats};
     for (const auto& note : SiliconPageContent::neuralEngineNotes(state)) {
         blocks.push_back(new Footnote(note, parent));
     }
     return new PageCard(std::string("Neural Engine"), SiliconPageLayout::column(blocks, parent));
 }
 
-}  // namespace
-
-ModulePage* GPUPage::makePage(const GPUPageState& state, const ChartSpec& chart, int revision,
-                              QWidget* parent) {
-    const DynamicColor hue = Theme::hue(viewEnvironment(parent).chartPalette, Theme::Metric::gpu);
+ModulePage::Content pageContent(const GPUPageState& state, const ChartSpec& chart,
+                                int revision) {
     ModulePage::Content content;
     content.summary = state.summary();
     content.metric = Theme::Metric::gpu;
@@ -63,12 +90,28 @@ ModulePage* GPUPage::makePage(const GPUPageState& state, const ChartSpec& chart,
     }
     content.chart = chart;
     content.revision = revision;
-    if (content.summary.unavailableReason) {
-        return new ModulePage(std::move(content), nullptr, parent);
+    return content;
+}
+
+}  // namespace
+
+ModulePage* GPUPage::makePage(const GPUPageState& state, const ChartSpec& chart, int revision,
+                              QWidget* parent) {
+    const DynamicColor hue = Theme::hue(viewEnvironment(parent).chartPalette, Theme::Metric::gpu);
+    auto* detail = new Detail(
+        [hue](const GPUPageState& s, Detail& d) -> QWidget* {
+            return new CardRow(true, gpuCard(s, hue, d), neuralEngineCard(s, hue, d), &d);
+        },
+        shape, state, parent);
+    return new ModulePage(pageContent(state, chart, revision), detail, parent);
+}
+
+void GPUPage::updatePage(ModulePage& page, const GPUPageState& state, const ChartSpec& chart,
+                         int revision) {
+    page.update(pageContent(state, chart, revision));
+    if (auto* detail = dynamic_cast<Detail*>(page.detail())) {
+        detail->update(state);
     }
-    auto* detail = new CardRow(true, gpuCard(state, hue, parent),
-                               neuralEngineCard(state, hue, parent), parent);
-    return new ModulePage(std::move(content), detail, parent);
 }
 
 GPUPage::GPUPage(DesktopSession& session, QWidget* parent)
@@ -86,8 +129,14 @@ void GPUPage::rebuild() {
     const GPUPageState& state = session_.gpu->value();
     const ChartSpec chart = siliconChartSpec(DashboardModule::gpu, session_.models(), state, true,
                                              viewEnvironment(this).chartPalette);
-    page_ = SiliconPageLayout::replace(
-        this, page_, makePage(state, chart, static_cast<int>(session_.gpu->revision()), this));
+    const int revision = static_cast<int>(session_.gpu->revision());
+    if (page_) {
+        // In place: the scroll position, focus and widgets stay.
+        updatePage(*page_, state, chart, revision);
+        return;
+    }
+    page_ = makePage(state, chart, revision, this);
+    layout()->addWidget(page_);
     setAccessibleName(QString::fromStdString(std::string(title(DesktopSection::gpu))));
 }
 

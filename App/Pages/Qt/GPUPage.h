@@ -29,6 +29,9 @@ public:
 
     static ModulePage* makePage(const GPUPageState& state, const ChartSpec& chart, int revision,
                                 QWidget* parent);
+    // Shows a new state in a page `makePage` made, changing only what differs.
+    static void updatePage(ModulePage& page, const GPUPageState& state, const ChartSpec& chart,
+                           int revision);
 
     ModulePage* page() const { return page_; }
 

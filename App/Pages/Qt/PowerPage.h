@@ -32,6 +32,9 @@ public:
     static ModulePage* makePage(const PowerPageState& state, bool hasBattery,
                                 const std::optional<ChartSpec>& chart, int revision,
                                 QWidget* parent);
+    // Shows a new state in a page `makePage` made, changing only what differs.
+    static void updatePage(ModulePage& page, const PowerPageState& state, bool hasBattery,
+                           const std::optional<ChartSpec>& chart, int revision);
 
     ModulePage* page() const { return page_; }
 

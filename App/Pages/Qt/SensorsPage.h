@@ -32,6 +32,9 @@ public:
     static ModulePage* makePage(const SensorsPageState& state,
                                 const std::optional<ChartSpec>& chart, int revision,
                                 QWidget* parent);
+    // Shows a new state in a page `makePage` made, changing only what differs.
+    static void updatePage(ModulePage& page, const SensorsPageState& state,
+                           const std::optional<ChartSpec>& chart, int revision);
 
     ModulePage* page() const { return page_; }
 

@@ -1,12 +1,7 @@
 #include "App/Pages/Qt/SiliconPageLayout.h"
 
-#include <QLayout>
-#include <QPointer>
-#include <QScrollBar>
-#include <QTimer>
 #include <QVBoxLayout>
 
-#include "App/Desktop/Qt/ModulePage.h"
 #include "DesignSystem/Qt/ViewEnvironmentProperty.h"
 #include "DesignSystem/Theme.h"
 
@@ -26,26 +21,13 @@ QWidget* column(const std::vector<QWidget*>& blocks, QWidget* parent) {
     return widget;
 }
 
-ModulePage* replace(QWidget* host, ModulePage* current, ModulePage* next) {
-    int scroll = 0;
-    if (current) {
-        scroll = current->verticalScrollBar()->value();
+std::string shapeKey(const std::vector<std::string>& parts) {
+    std::string key;
+    for (const auto& part : parts) {
+        key += part;
+        key += '\x1F';
     }
-    host->layout()->addWidget(next);
-    if (current) {
-        host->layout()->removeWidget(current);
-        current->deleteLater();
-    }
-    if (scroll > 0) {
-        // The new page knows its height only after its first layout pass.
-        QPointer<ModulePage> guard(next);
-        QTimer::singleShot(0, next, [guard, scroll] {
-            if (guard) {
-                guard->verticalScrollBar()->setValue(scroll);
-            }
-        });
-    }
-    return next;
+    return key;
 }
 
 }  // namespace SiliconPageLayout

@@ -27,16 +27,26 @@ std::vector<double> valuesOf(const std::vector<StackedBar::Segment>& segments) {
 
 StackedBar::StackedBar(std::vector<Segment> segments, double height, std::string title,
                        std::function<std::string(double)> format, QWidget* parent)
-    : QWidget(parent), segments_(std::move(segments)), height_(height) {
+    : QWidget(parent), segments_(std::move(segments)), height_(height), format_(std::move(format)) {
     setFixedHeight(static_cast<int>(height_));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setAccessibleName(QString::fromStdString(title));
+    describe();
+}
+
+void StackedBar::setSegments(std::vector<Segment> segments) {
+    segments_ = std::move(segments);  // colours cannot be compared: always repaint
+    describe();
+    update();
+}
+
+void StackedBar::describe() {
     std::vector<std::string> labels;
     for (const auto& segment : segments_) {
         labels.push_back(segment.label);
     }
-    setAccessibleName(QString::fromStdString(title));
     setAccessibleDescription(QString::fromStdString(
-        SiliconPageContent::stackedBarSpokenValue(labels, valuesOf(segments_), format)));
+        SiliconPageContent::stackedBarSpokenValue(labels, valuesOf(segments_), format_)));
 }
 
 QSize StackedBar::sizeHint() const {

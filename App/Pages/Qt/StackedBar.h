@@ -27,6 +27,9 @@ public:
     StackedBar(std::vector<Segment> segments, double height, std::string title,
                std::function<std::string(double)> format, QWidget* parent = nullptr);
 
+    // New segments under the same title and format; repaints.
+    void setSegments(std::vector<Segment> segments);
+
     QSize sizeHint() const override;
     // The segments' widths at the bar's current width.
     std::vector<double> segmentWidths() const;
@@ -35,8 +38,11 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void describe();
+
     std::vector<Segment> segments_;
     double height_;
+    std::function<std::string(double)> format_;
 };
 
 }  // namespace quillmere

@@ -27,6 +27,17 @@ ThermalStatePill::ThermalStatePill(const std::optional<ThermalStatus>& thermal, 
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
+void ThermalStatePill::setThermal(const std::optional<ThermalStatus>& thermal) {
+    auto pill = SiliconPageContent::thermalPill(thermal);
+    if (pill == pill_) {
+        return;
+    }
+    pill_ = std::move(pill);
+    setAccessibleDescription(QString::fromStdString(pill_.spokenValue));
+    updateGeometry();
+    update();
+}
+
 double ThermalStatePill::symbolSide() const {
     return pill_.level ? QFontMetricsF(Theme::Typography::title()).height() : 0;
 }

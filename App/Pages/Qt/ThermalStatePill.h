@@ -19,6 +19,9 @@ public:
     explicit ThermalStatePill(const std::optional<ThermalStatus>& thermal,
                               QWidget* parent = nullptr);
 
+    // Repaints only when what it shows changes.
+    void setThermal(const std::optional<ThermalStatus>& thermal);
+
     const SiliconPageContent::ThermalPill& pill() const { return pill_; }
 
     QSize sizeHint() const override;
