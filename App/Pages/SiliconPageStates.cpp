@@ -149,6 +149,12 @@ std::string GPUPageState::caption() const {
     if (gpu.sample && gpu.sample->frequencyMHz) {
         return "Active at " + megahertz(gpu.sample->frequencyMHz);
     }
+    // Without a frequency a busy GPU is still busy: Intel's drivers give the
+    // powered-on time but no residency per frequency, so "Idle" beside a
+    // non-zero figure would be false.
+    if (gpu.sample && gpu.sample->activeResidency && *gpu.sample->activeResidency > 0) {
+        return "Active";
+    }
     return "Idle";
 }
 

@@ -71,7 +71,8 @@ struct GPUPageState {
     bool usesAcceleratorFallback() const;
 
     ModuleSummary summary() const;
-    // "Utilization" in the fallback; "Active at …" with a frequency; "Idle".
+    // "Utilization" in the fallback; "Active at …" with a frequency;
+    // "Active" while busy without one; otherwise "Idle".
     std::string caption() const;
     std::vector<KeyFigure> kpis() const;
     std::vector<PageRow> detailRows() const;

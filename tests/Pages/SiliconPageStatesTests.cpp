@@ -138,11 +138,11 @@ TEST(GPUPageStateTests, RowsFiguresAndNoteFollowTheKindOfSample) {
           {"Thermal Limiting", pct(0)},
           {"Power", w(1.2)}},
          std::nullopt},
-        {"residency without frequency (Intel on Linux): Idle caption, dashes",
+        {"residency without frequency (Intel on Linux): busy, not idle; dashes",
          gpuState(noFrequency),
          false,
          pct(0.62),
-         "Idle",
+         "Active",
          {{"Active", pct(0.62)},
           {"Frequency", dash},
           {"Peak Frequency", dash},
@@ -212,6 +212,27 @@ TEST(GPUPageStateTests, RowsFiguresAndNoteFollowTheKindOfSample) {
         Rows stats = c.detail;
         stats.push_back({"Neural Engine", dash});
         EXPECT_EQ(summary.stats, stats);
+    }
+}
+
+TEST(GPUPageStateTests, CaptionSaysIdleOnlyWhenNothingRan) {
+    struct Case {
+        const char* label;
+        std::optional<double> active;
+        std::optional<double> frequency;
+        std::string caption;
+    };
+    const Case cases[] = {
+        {"busy at a frequency", 0.4, 900, "Active at " + mhz(900)},
+        {"busy, frequency unknown", 0.4, std::nullopt, "Active"},
+        {"nothing ran", 0, std::nullopt, "Idle"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        GPUSample sample;
+        sample.activeResidency = c.active;
+        sample.frequencyMHz = c.frequency;
+        EXPECT_EQ(gpuState(sample).caption(), c.caption);
     }
 }
 
