@@ -103,8 +103,8 @@ std::string throttlingText(const std::optional<ThermalStatus>& thermal) {
     const double seconds = thermal->limitedSeconds.value_or(0);
     // A duration that is no finite number, or too long to count in minutes,
     // says only that the machine throttles.
-    if (!std::isfinite(seconds) || seconds / 60 >= static_cast<double>(
-                                                       std::numeric_limits<std::int64_t>::max())) {
+    if (!std::isfinite(seconds) ||
+        seconds / 60 >= static_cast<double>(std::numeric_limits<std::int64_t>::max())) {
         return "Yes";
     }
     const auto minutes = static_cast<std::int64_t>(std::trunc(seconds / 60));
@@ -128,17 +128,16 @@ ModuleSummary GPUPageState::summary() const {
         out.hero = DisplayValue::fromFraction(static_cast<float>(*busy));
     }
     out.caption = caption();
-    const auto limited =
-        field(sample, [](const GPUSample& s) { return s.thermalLimitedFraction; });
+    const auto limited = field(sample, [](const GPUSample& s) { return s.thermalLimitedFraction; });
     if (limited && *limited > 0.05) {
         out.status = StatusLevel::elevated;
         out.statusText = "Thermally Limited";
     }
     out.unavailableReason = gpu.unavailableReason;
     out.stats = detailRows();
-    out.stats.push_back(
-        {"Neural Engine",
-         percent(field(sample, [](const GPUSample& s) { return s.neuralEngineActive; }))});
+    out.stats.push_back({"Neural Engine", percent(field(sample, [](const GPUSample& s) {
+                             return s.neuralEngineActive;
+                         }))});
     return out;
 }
 
@@ -159,20 +158,21 @@ std::string GPUPageState::caption() const {
 }
 
 PageRow GPUPageState::activeRow() const {
-    return {"Active", percent(field(gpu.sample, [](const GPUSample& s) { return s.activeResidency; }))};
+    return {"Active",
+            percent(field(gpu.sample, [](const GPUSample& s) { return s.activeResidency; }))};
 }
 
 PageRow GPUPageState::utilizationRow() const {
     return {"Utilization", percent(field(gpu.sample, [](const GPUSample& s) {
-                return field(s.accelerator, [](const GPUAcceleratorStatistics& a) {
-                    return a.deviceUtilization;
-                });
+                return field(s.accelerator,
+                             [](const GPUAcceleratorStatistics& a) { return a.deviceUtilization; });
             }))};
 }
 
 PageRow GPUPageState::thermalLimitingRow() const {
-    return {"Thermal Limiting",
-            percent(field(gpu.sample, [](const GPUSample& s) { return s.thermalLimitedFraction; }))};
+    return {
+        "Thermal Limiting",
+        percent(field(gpu.sample, [](const GPUSample& s) { return s.thermalLimitedFraction; }))};
 }
 
 std::vector<PageRow> GPUPageState::memoryRows() const {
@@ -194,17 +194,19 @@ std::vector<PageRow> GPUPageState::detailRows() const {
         if (sample && sample->accelerator) {
             rows.push_back(utilizationRow());
         }
-        rows.push_back(
-            {"Frequency", megahertz(field(sample, [](const GPUSample& s) { return s.frequencyMHz; }))});
+        rows.push_back({"Frequency", megahertz(field(sample, [](const GPUSample& s) {
+                            return s.frequencyMHz;
+                        }))});
         rows.push_back({"Peak Frequency", megahertz(field(sample, [](const GPUSample& s) {
-                                             return s.maxFrequencyMHz;
-                                         }))});
+                            return s.maxFrequencyMHz;
+                        }))});
         rows.push_back(thermalLimitingRow());
     }
     for (auto& row : memoryRows()) {
         rows.push_back(std::move(row));
     }
-    rows.push_back({"Power", watts(field(power.sample, [](const PowerSample& p) { return p.gpu; }))});
+    rows.push_back(
+        {"Power", watts(field(power.sample, [](const PowerSample& p) { return p.gpu; }))});
     return rows;
 }
 
@@ -229,10 +231,10 @@ std::optional<std::string> GPUPageState::note() const {
 }
 
 std::vector<PageRow> GPUPageState::neuralEngineRows() const {
-    return {{"Active",
-             percent(field(gpu.sample, [](const GPUSample& s) { return s.neuralEngineActive; }))},
-            {"Power",
-             watts(field(power.sample, [](const PowerSample& p) { return p.neuralEngine; }))}};
+    return {
+        {"Active",
+         percent(field(gpu.sample, [](const GPUSample& s) { return s.neuralEngineActive; }))},
+        {"Power", watts(field(power.sample, [](const PowerSample& p) { return p.neuralEngine; }))}};
 }
 
 std::vector<KeyFigure> GPUPageState::kpis() const {
@@ -255,9 +257,9 @@ std::vector<KeyFigure> GPUPageState::kpis() const {
         out.push_back(figure(frequency));
     } else {
         out.push_back(figure(frequency));
-        out.push_back(figure(
-            {"Peak Frequency",
-             megahertz(field(sample, [](const GPUSample& s) { return s.maxFrequencyMHz; }))}));
+        out.push_back(figure({"Peak Frequency", megahertz(field(sample, [](const GPUSample& s) {
+                                  return s.maxFrequencyMHz;
+                              }))}));
     }
     out.push_back(figure(thermalLimitingRow()));
     out.push_back(figure(powerRow));
@@ -352,7 +354,8 @@ ModuleSummary PowerPageState::summary() const {
     out.stats = {
         {"CPU", watts(field(sample, [](const PowerSample& p) { return p.cpu; }))},
         {"GPU", watts(field(sample, [](const PowerSample& p) { return p.gpu; }))},
-        {"Neural Engine", watts(field(sample, [](const PowerSample& p) { return p.neuralEngine; }))},
+        {"Neural Engine",
+         watts(field(sample, [](const PowerSample& p) { return p.neuralEngine; }))},
         {"System", watts(field(sample, [](const PowerSample& p) { return p.system; }))},
     };
     return out;
@@ -367,7 +370,9 @@ std::vector<PowerPageState::Segment> PowerPageState::breakdown(Theme::ChartPalet
     const DynamicColor hue = powerHue(palette);
     const auto& opacity = Theme::Chart::segmentOpacities;
     const std::pair<const char*, std::optional<double>> parts[] = {
-        {"CPU", sample.cpu}, {"GPU", sample.gpu}, {"Neural Engine", sample.neuralEngine},
+        {"CPU", sample.cpu},
+        {"GPU", sample.gpu},
+        {"Neural Engine", sample.neuralEngine},
         {"Memory", sample.dram}};
     double sum = 0;
     for (std::size_t i = 0; i < std::size(parts); ++i) {
@@ -429,7 +434,8 @@ std::vector<ClusterRow> ClusterRow::rows(const std::optional<CPUClusterSample>& 
                 }
             }
         }
-        const std::string word(cluster.kind == CoreKind::unknown ? "Other" : quillmere::title(cluster.kind));
+        const std::string word(cluster.kind == CoreKind::unknown ? "Other"
+                                                                 : quillmere::title(cluster.kind));
         ClusterRow row;
         row.id = cluster.name;
         row.title = count < 2 ? word : word + " " + std::to_string(ordinal);

@@ -58,12 +58,27 @@ TEST(PowerPageContentTests, TitleAndHeroesFollowTheBattery) {
     };
     const Case cases[] = {
         {"no battery: Power, one hero", false, std::nullopt, std::nullopt, "Power", {"Power"}, {}},
-        {"battery on its way down", true, onBattery(), std::nullopt, "Battery & Power",
-         {"Power", "Battery"}, "2:05 remaining"},
-        {"battery without minutes: the status text", true, charged, std::nullopt,
-         "Battery & Power", {"Power", "Battery"}, "Charged"},
-        {"battery that cannot be read: no Battery hero", true, std::nullopt,
-         "Battery charge unavailable", "Battery & Power", {"Power"}, {}},
+        {"battery on its way down",
+         true,
+         onBattery(),
+         std::nullopt,
+         "Battery & Power",
+         {"Power", "Battery"},
+         "2:05 remaining"},
+        {"battery without minutes: the status text",
+         true,
+         charged,
+         std::nullopt,
+         "Battery & Power",
+         {"Power", "Battery"},
+         "Charged"},
+        {"battery that cannot be read: no Battery hero",
+         true,
+         std::nullopt,
+         "Battery charge unavailable",
+         "Battery & Power",
+         {"Power"},
+         {}},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.label);
@@ -165,13 +180,17 @@ TEST(SensorsPageContentTests, ThermalPillShowsTheAlertElseTheLevel) {
     };
     const Case cases[] = {
         {"no status", std::nullopt, {std::nullopt, dash, "Unknown"}},
-        {"nominal", ThermalStatus{ThermalLevel::nominal, ThermalPressure::nominal, false, {}},
+        {"nominal",
+         ThermalStatus{ThermalLevel::nominal, ThermalPressure::nominal, false, {}},
          {std::nullopt, "Nominal", "Nominal"}},
-        {"fair, no pressure (Linux)", ThermalStatus{ThermalLevel::fair, std::nullopt, false, {}},
+        {"fair, no pressure (Linux)",
+         ThermalStatus{ThermalLevel::fair, std::nullopt, false, {}},
          {std::nullopt, "Fair", "Fair"}},
-        {"serious", ThermalStatus{ThermalLevel::serious, std::nullopt, false, {}},
+        {"serious",
+         ThermalStatus{ThermalLevel::serious, std::nullopt, false, {}},
          {StatusLevel::elevated, "Thermal Pressure Serious", "Thermal Pressure Serious"}},
-        {"throttling", ThermalStatus{ThermalLevel::serious, std::nullopt, true, 200.0},
+        {"throttling",
+         ThermalStatus{ThermalLevel::serious, std::nullopt, true, 200.0},
          {StatusLevel::high, "Throttling", "Throttling"}},
     };
     for (const Case& k : cases) {

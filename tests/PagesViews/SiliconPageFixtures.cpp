@@ -1,7 +1,7 @@
 #include "tests/PagesViews/SiliconPageFixtures.h"
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <map>
 #include <memory>
@@ -66,7 +66,8 @@ SensorsPageState laptopSensors() {
     s.isVerifiedChip = true;
     SensorsPageState state;
     state.sensors.sample = s;
-    state.thermal.sample = ThermalStatus{ThermalLevel::serious, ThermalPressure::moderate, false, {}};
+    state.thermal.sample =
+        ThermalStatus{ThermalLevel::serious, ThermalPressure::moderate, false, {}};
     return state;
 }
 

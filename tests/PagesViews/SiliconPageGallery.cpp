@@ -36,7 +36,8 @@ gallery::Subject page(const MakePage& make, int width, int height,
 
 MakePage power(PowerPageState state, bool hasBattery) {
     return [state = std::move(state), hasBattery](QWidget* host, Theme::ChartPalette palette) {
-        return PowerPage::makePage(state, hasBattery, fixtures::powerChart(state, palette), 1, host);
+        return PowerPage::makePage(state, hasBattery, fixtures::powerChart(state, palette), 1,
+                                   host);
     };
 }
 
@@ -52,49 +53,48 @@ MakePage gpu(GPUPageState state) {
     };
 }
 
-const gallery::Registration powerLaptop{"Pages", "power-laptop", [](const gallery::Context&) {
-    return page(power(fixtures::laptopPower(), true), 1000, 900);
-}};
-const gallery::Registration powerNarrow{"Pages", "power-laptop-narrow",
-                                        [](const gallery::Context&) {
-    return page(power(fixtures::laptopPower(), true), 600, 1100);
-}};
+const gallery::Registration powerLaptop{
+    "Pages", "power-laptop",
+    [](const gallery::Context&) { return page(power(fixtures::laptopPower(), true), 1000, 900); }};
+const gallery::Registration powerNarrow{
+    "Pages", "power-laptop-narrow",
+    [](const gallery::Context&) { return page(power(fixtures::laptopPower(), true), 600, 1100); }};
 const gallery::Registration powerDesktop{"Pages", "power-desktop", [](const gallery::Context&) {
-    return page(power(fixtures::desktopPower(), false), 1000, 760);
-}};
-const gallery::Registration powerVM{"Pages", "power-virtual-machine",
-                                    [](const gallery::Context&) {
-    return page(power(fixtures::virtualMachinePower(), false), 1000, 420);
-}};
+                                             return page(power(fixtures::desktopPower(), false),
+                                                         1000, 760);
+                                         }};
+const gallery::Registration powerVM{"Pages", "power-virtual-machine", [](const gallery::Context&) {
+                                        return page(power(fixtures::virtualMachinePower(), false),
+                                                    1000, 420);
+                                    }};
 
-const gallery::Registration sensorsLaptop{"Pages", "sensors-laptop", [](const gallery::Context&) {
-    return page(sensors(fixtures::laptopSensors()), 1000, 1000);
-}};
-const gallery::Registration sensorsCompact{"Pages", "sensors-laptop-compact",
-                                           [](const gallery::Context&) {
-    return page(sensors(fixtures::laptopSensors()), 1000, 900, Theme::Density::compact);
-}};
-const gallery::Registration sensorsIntel{"Pages", "sensors-intel-laptop",
-                                         [](const gallery::Context&) {
-    return page(sensors(fixtures::intelSensors()), 1000, 860);
-}};
-const gallery::Registration sensorsVM{"Pages", "sensors-virtual-machine",
-                                      [](const gallery::Context&) {
-    return page(sensors(fixtures::virtualMachineSensors()), 1000, 320);
-}};
+const gallery::Registration sensorsLaptop{
+    "Pages", "sensors-laptop",
+    [](const gallery::Context&) { return page(sensors(fixtures::laptopSensors()), 1000, 1000); }};
+const gallery::Registration sensorsCompact{
+    "Pages", "sensors-laptop-compact", [](const gallery::Context&) {
+        return page(sensors(fixtures::laptopSensors()), 1000, 900, Theme::Density::compact);
+    }};
+const gallery::Registration sensorsIntel{
+    "Pages", "sensors-intel-laptop",
+    [](const gallery::Context&) { return page(sensors(fixtures::intelSensors()), 1000, 860); }};
+const gallery::Registration sensorsVM{
+    "Pages", "sensors-virtual-machine", [](const gallery::Context&) {
+        return page(sensors(fixtures::virtualMachineSensors()), 1000, 320);
+    }};
 
 const gallery::Registration gpuLaptop{"Pages", "gpu-laptop", [](const gallery::Context&) {
-    return page(gpu(fixtures::laptopGPU()), 1000, 900);
-}};
+                                          return page(gpu(fixtures::laptopGPU()), 1000, 900);
+                                      }};
 const gallery::Registration gpuIntel{"Pages", "gpu-intel-laptop", [](const gallery::Context&) {
-    return page(gpu(fixtures::intelGPU()), 1000, 860);
-}};
+                                         return page(gpu(fixtures::intelGPU()), 1000, 860);
+                                     }};
 const gallery::Registration gpuAMD{"Pages", "gpu-amd-desktop", [](const gallery::Context&) {
-    return page(gpu(fixtures::amdGPU()), 1000, 860);
-}};
+                                       return page(gpu(fixtures::amdGPU()), 1000, 860);
+                                   }};
 const gallery::Registration gpuVM{"Pages", "gpu-virtual-machine", [](const gallery::Context&) {
-    return page(gpu(fixtures::virtualMachineGPU()), 1000, 320);
-}};
+                                      return page(gpu(fixtures::virtualMachineGPU()), 1000, 320);
+                                  }};
 
 }  // namespace
 }  // namespace quillmere

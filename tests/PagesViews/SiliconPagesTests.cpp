@@ -133,19 +133,46 @@ TEST(PowerPageTests, CardsAndHeroesFollowTheBatteryAndTheFeeds) {
         std::vector<std::string> reasons;
     };
     const Case cases[] = {
-        {"laptop", fixtures::laptopPower(), true, "Battery & Power", true, true,
-         {"Power, 11.6 W, System power", "Battery, 73%, 4:14 remaining"}, {}},
-        {"desktop: the Power card alone", fixtures::desktopPower(), false, "Power", false, true,
-         {"Power, 38.4 W, Chip power"}, {}},
-        {"battery unreadable: its card says why, no Battery hero", batteryGone, true,
-         "Battery & Power", true, true, {"Power, 11.6 W, System power"},
+        {"laptop",
+         fixtures::laptopPower(),
+         true,
+         "Battery & Power",
+         true,
+         true,
+         {"Power, 11.6 W, System power", "Battery, 73%, 4:14 remaining"},
+         {}},
+        {"desktop: the Power card alone",
+         fixtures::desktopPower(),
+         false,
+         "Power",
+         false,
+         true,
+         {"Power, 38.4 W, Chip power"},
+         {}},
+        {"battery unreadable: its card says why, no Battery hero",
+         batteryGone,
+         true,
+         "Battery & Power",
+         true,
+         true,
+         {"Power, 11.6 W, System power"},
          {"Battery charge unavailable"}},
-        {"power feed gone: the reason in its card, the battery stays", powerGone, true,
-         "Battery & Power", true, false,
+        {"power feed gone: the reason in its card, the battery stays",
+         powerGone,
+         true,
+         "Battery & Power",
+         true,
+         false,
          {"Power, " + dash, "Battery, 73%, 4:14 remaining"},
          {"Power readings are not available on this Mac"}},
-        {"this machine", fixtures::virtualMachinePower(), false, "Power", false, false,
-         {"Power, " + dash}, {"Power readings are not available on this Mac"}},
+        {"this machine",
+         fixtures::virtualMachinePower(),
+         false,
+         "Power",
+         false,
+         false,
+         {"Power, " + dash},
+         {"Power readings are not available on this Mac"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -171,9 +198,8 @@ TEST(PowerPageTests, PowerCardHoldsTheBreakdownFiguresAndNote) {
     PowerPageState state = fixtures::laptopPower();
     state.power.sample->note = "Per-cluster and memory power are not available on this macOS.";
     Rendered r;
-    r.show(PowerPage::makePage(state, true,
-                               fixtures::powerChart(state, Theme::ChartPalette::standard), 1,
-                               r.host.get()));
+    r.show(PowerPage::makePage(
+        state, true, fixtures::powerChart(state, Theme::ChartPalette::standard), 1, r.host.get()));
     testing::saveScreenshot(testing::renderWidget(*r.host), "power-page-laptop");
     PageCard* power = r.card("Power");
     ASSERT_NE(power, nullptr);
@@ -202,9 +228,8 @@ TEST(PowerPageTests, ABreakdownOfZerosDrawsNoSegment) {
     PowerPageState state;
     state.power.sample = zeros;
     Rendered r;
-    r.show(PowerPage::makePage(state, false,
-                               fixtures::powerChart(state, Theme::ChartPalette::standard), 1,
-                               r.host.get()));
+    r.show(PowerPage::makePage(
+        state, false, fixtures::powerChart(state, Theme::ChartPalette::standard), 1, r.host.get()));
     auto bars = r.page->findChildren<StackedBar*>();
     ASSERT_EQ(bars.size(), 1u);
     ASSERT_GT(bars[0]->width(), 0);
@@ -224,7 +249,8 @@ TEST(PowerPageTests, ABreakdownOfZerosDrawsNoSegment) {
 TEST(SensorsPageTests, CardsShowWhatEachFeedHolds) {
     SensorsPageState noSensors = fixtures::laptopSensors();
     noSensors.sensors.sample.reset();
-    noSensors.sensors.unavailableReason = "Temperature and fan sensors are not available on this Mac";
+    noSensors.sensors.unavailableReason =
+        "Temperature and fan sensors are not available on this Mac";
     SensorsPageState noThermal = fixtures::laptopSensors();
     noThermal.thermal.sample.reset();
     noThermal.thermal.unavailableReason = "Thermal state is not available on this Mac";
@@ -239,16 +265,31 @@ TEST(SensorsPageTests, CardsShowWhatEachFeedHolds) {
         std::vector<std::string> texts;
     };
     const Case cases[] = {
-        {"laptop", fixtures::laptopSensors(), true, true, {},
+        {"laptop",
+         fixtures::laptopSensors(),
+         true,
+         true,
+         {},
          {"Thermal state", "Thermal Pressure, Moderate", "Throttling, No"}},
-        {"sensors gone, thermal known", noSensors, true, false,
+        {"sensors gone, thermal known",
+         noSensors,
+         true,
+         false,
          {"Temperature and fan sensors are not available on this Mac"},
          {dash, "Thermal Pressure, Moderate"}},
-        {"thermal gone", noThermal, true, true, {"Thermal state is not available on this Mac"},
+        {"thermal gone",
+         noThermal,
+         true,
+         true,
+         {"Thermal state is not available on this Mac"},
          {"Fan 1"}},
         {"nothing read yet", nothingYet, true, false, {}, {"No temperature sensors", dash}},
-        {"this machine: only the header and the reason", fixtures::virtualMachineSensors(), false,
-         false, {"Temperature and fan sensors are not available on this Mac"}, {}},
+        {"this machine: only the header and the reason",
+         fixtures::virtualMachineSensors(),
+         false,
+         false,
+         {"Temperature and fan sensors are not available on this Mac"},
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -270,22 +311,24 @@ TEST(SensorsPageTests, CardsShowWhatEachFeedHolds) {
 TEST(SensorsPageTests, TemperaturesFansAndFootnote) {
     Rendered r;
     const SensorsPageState intel = fixtures::intelSensors();
-    r.show(SensorsPage::makePage(intel, fixtures::sensorsChart(intel, Theme::ChartPalette::standard),
-                                 1, r.host.get()));
+    r.show(SensorsPage::makePage(
+        intel, fixtures::sensorsChart(intel, Theme::ChartPalette::standard), 1, r.host.get()));
     testing::saveScreenshot(testing::renderWidget(*r.host), "sensors-page-intel");
     EXPECT_EQ(r.meters(r.card("Temperatures")),
               (std::vector<std::string>{"SoC Die temperature: hottest 64°C, average 58°C",
                                         "Storage temperature: hottest 37°C, average 37°C"}));
-    EXPECT_TRUE(r.has("Sensor locations for this chip come from reference data that Quillmere "
-                      "has not verified on this model."));
+    EXPECT_TRUE(
+        r.has("Sensor locations for this chip come from reference data that Quillmere "
+              "has not verified on this model."));
     // One stopped fan without limits: labelled "Fan", no detail.
     EXPECT_EQ(r.meters(r.card("Fans")), (std::vector<std::string>{"Fan: 0 rpm"}));
 
     Rendered verified;
     const SensorsPageState laptop = fixtures::laptopSensors();
     verified.show(SensorsPage::makePage(laptop, std::nullopt, 1, verified.host.get()));
-    EXPECT_FALSE(verified.has("Sensor locations for this chip come from reference data that "
-                              "Quillmere has not verified on this model."));
+    EXPECT_FALSE(
+        verified.has("Sensor locations for this chip come from reference data that "
+                     "Quillmere has not verified on this model."));
     EXPECT_EQ(verified.meters(verified.card("Fans")),
               (std::vector<std::string>{"Fan 1: 3940 rpm, max 6550 rpm",
                                         "Fan 2: 3810 rpm, max 6550 rpm"}));
@@ -319,8 +362,8 @@ TEST(SensorsPageTests, ThermalPillTintsAnAlert) {
         bool tinted;
     };
     const Case cases[] = {
-        {"throttling", ThermalStatus{ThermalLevel::serious, std::nullopt, true, 90.0},
-         "Throttling", true},
+        {"throttling", ThermalStatus{ThermalLevel::serious, std::nullopt, true, 90.0}, "Throttling",
+         true},
         {"nominal", ThermalStatus{ThermalLevel::nominal, ThermalPressure::nominal, false, {}},
          "Nominal", false},
         {"unknown", std::nullopt, "Unknown", false},
@@ -354,36 +397,48 @@ TEST(GPUPageTests, CardsFollowTheKindOfSample) {
         std::vector<std::string> absent;
     };
     const Case cases[] = {
-        {"laptop", fixtures::laptopGPU(), true,
+        {"laptop",
+         fixtures::laptopGPU(),
+         true,
          {"GPU frequency: 1.02 GHz, of 1.40 GHz", "Neural Engine active: 21%"},
          {"Utilization, 46%", "Peak Frequency, 1.40 GHz", "Power, 0.1 W",
           "Active is the time the GPU was powered on; Utilization is how busy the GPU driver "
           "says it was."},
          {"This Mac does not report Neural Engine activity.", "Active, 21%"}},
-        {"amdgpu: the driver's utilization", fixtures::amdGPU(), true,
+        {"amdgpu: the driver's utilization",
+         fixtures::amdGPU(),
+         true,
          {"GPU utilization: 42%", "Neural Engine active: " + dash},
          {"Memory in Use, 1.30 GB",
           "Frequency and thermal limiting are not available on this Mac, so the GPU figure is "
           "the driver's utilization.",
           "This Mac does not report Neural Engine activity."},
          {"Utilization, 42%", "Frequency, " + dash}},
-        {"nothing read yet", noSample, true,
+        {"nothing read yet",
+         noSample,
+         true,
          {"GPU frequency: " + dash + ", of " + dash, "Neural Engine active: " + dash},
          {"Active, " + dash, "Thermal Limiting, " + dash,
           "This Mac does not report Neural Engine activity."},
          {}},
-        {"a held power note wins over the reason", noted, true,
+        {"a held power note wins over the reason",
+         noted,
+         true,
          {"GPU frequency: 1.02 GHz, of 1.40 GHz", "Neural Engine active: 21%"},
          {"CPU and Neural Engine power are not available on this macOS."},
          {"stale reason"}},
-        {"this machine", fixtures::virtualMachineGPU(), false, {},
-         {"GPU activity is not available on this Mac"}, {}},
+        {"this machine",
+         fixtures::virtualMachineGPU(),
+         false,
+         {},
+         {"GPU activity is not available on this Mac"},
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         Rendered r;
-        r.show(GPUPage::makePage(c.state, fixtures::gpuChart(c.state, Theme::ChartPalette::standard),
-                                 1, r.host.get()));
+        r.show(GPUPage::makePage(
+            c.state, fixtures::gpuChart(c.state, Theme::ChartPalette::standard), 1, r.host.get()));
         EXPECT_EQ(r.hasCard("GPU"), c.cards);
         EXPECT_EQ(r.hasCard("Neural Engine"), c.cards);
         EXPECT_EQ(r.page->chartCard() != nullptr, c.cards);

@@ -80,8 +80,7 @@ QWidget* neuralEngineCard(const GPUPageState& state, const DynamicColor& hue, De
     return new PageCard(std::string("Neural Engine"), SiliconPageLayout::column(blocks, parent));
 }
 
-ModulePage::Content pageContent(const GPUPageState& state, const ChartSpec& chart,
-                                int revision) {
+ModulePage::Content pageContent(const GPUPageState& state, const ChartSpec& chart, int revision) {
     ModulePage::Content content;
     content.summary = state.summary();
     content.metric = Theme::Metric::gpu;

@@ -43,8 +43,7 @@ std::vector<StackedBar::Segment> barSegments(const PowerPageState& state,
     return segments;
 }
 
-std::vector<StatBlocks::Item> powerItems(const PowerPageState& state,
-                                         Theme::ChartPalette palette) {
+std::vector<StatBlocks::Item> powerItems(const PowerPageState& state, Theme::ChartPalette palette) {
     std::vector<StatBlocks::Item> rows;
     for (const auto& row : state.powerRows(palette)) {
         rows.push_back({row.label, row.value, row.swatch});

@@ -45,10 +45,9 @@ std::vector<std::pair<std::string, std::string>> thermalStats(const SensorsPageS
 // Which widgets the cards hold: the notices, the groups and fans, the note.
 std::string shape(const SensorsPageState& state) {
     const auto& sample = state.sensors.sample;
-    std::vector<std::string> parts{state.sensors.unavailableReason.value_or(""),
-                                   state.thermal.unavailableReason.value_or(""),
-                                   sample ? "sample" : "",
-                                   sample && !sample->isVerifiedChip ? "unverified" : ""};
+    std::vector<std::string> parts{
+        state.sensors.unavailableReason.value_or(""), state.thermal.unavailableReason.value_or(""),
+        sample ? "sample" : "", sample && !sample->isVerifiedChip ? "unverified" : ""};
     for (const auto& row : state.temperatureRows()) {
         parts.push_back(row.label);
     }
@@ -58,8 +57,7 @@ std::string shape(const SensorsPageState& state) {
     return SiliconPageLayout::shapeKey(parts);
 }
 
-QWidget* temperaturesCard(const SensorsPageState& state, const DynamicColor& hue,
-                          Detail& detail) {
+QWidget* temperaturesCard(const SensorsPageState& state, const DynamicColor& hue, Detail& detail) {
     QWidget* parent = &detail;
     if (state.sensors.unavailableReason) {
         return new PageCard(std::string("Temperatures"),
@@ -75,8 +73,7 @@ QWidget* temperaturesCard(const SensorsPageState& state, const DynamicColor& hue
     });
     std::vector<QWidget*> blocks{table};
     if (state.sensors.sample && !state.sensors.sample->isVerifiedChip) {
-        blocks.push_back(
-            new Footnote(std::string(SiliconPageContent::unverifiedChipNote), parent));
+        blocks.push_back(new Footnote(std::string(SiliconPageContent::unverifiedChipNote), parent));
     }
     return new PageCard(std::string("Temperatures"), SiliconPageLayout::column(blocks, parent));
 }
@@ -104,8 +101,7 @@ QWidget* thermalCard(const SensorsPageState& state, Detail& detail) {
         pill->setThermal(next.thermal.sample);
         stats->setRows(thermalStats(next));
     });
-    return new PageCard(std::string("Thermal"),
-                        SiliconPageLayout::column({pill, stats}, parent));
+    return new PageCard(std::string("Thermal"), SiliconPageLayout::column({pill, stats}, parent));
 }
 
 ModulePage::Content pageContent(const SensorsPageState& state,

@@ -22,8 +22,8 @@ constexpr int columnSpacing = 24;
 }  // namespace
 
 int TemperatureTable::columnsFor(double width) {
-    const int fit = static_cast<int>(std::floor((width + columnSpacing) /
-                                                (minimumColumnWidth + columnSpacing)));
+    const int fit = static_cast<int>(
+        std::floor((width + columnSpacing) / (minimumColumnWidth + columnSpacing)));
     return std::max(1, fit);
 }
 
