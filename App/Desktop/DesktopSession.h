@@ -23,6 +23,7 @@
 #include "App/Pages/ProcessActionsModel.h"
 #include "App/Pages/ProcessTableModel.h"
 #include "App/Pages/ProcessesPageState.h"
+#include "App/Pages/SiliconPageStates.h"
 #include "App/Shell/UserDefaults.h"
 #include "Providers/ProcessSample.h"
 

@@ -61,19 +61,4 @@ struct NetworkPageState {
     std::optional<std::string> unavailableReason;
 };
 
-struct GPUPageState {
-    FeedState<GPUSample> gpu;
-    FeedState<PowerSample> power;
-};
-
-struct SensorsPageState {
-    FeedState<SensorsSample> sensors;
-    FeedState<ThermalStatus> thermal;
-};
-
-struct PowerPageState {
-    FeedState<PowerSample> power;
-    BatteryPageState battery;
-};
-
 }  // namespace quillmere

@@ -6,40 +6,98 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <vector>
 
 #include "App/Desktop/Qt/ModulePage.h"
 #include "App/Pages/Qt/DiskPage.h"
+#include "App/Pages/Qt/GPUPage.h"
 #include "App/Pages/Qt/OverviewTile.h"
+#include "App/Pages/Qt/PowerPage.h"
+#include "App/Pages/Qt/SensorsPage.h"
 #include "tests/PagesViews/DiskPageFixtures.h"
 #include "tests/PagesViews/OverviewPageFixture.h"
+#include "tests/PagesViews/SiliconPageFixtures.h"
 
 namespace quillmere {
 namespace {
 
-// One frame of the Disk page after a new revision: the page built from a
-// laptop's disk and process states, laid out at 1000 × 1200 and painted.
-void diskPageFrame(benchmark::State& state) {
+// A host the size of the window's detail area with one page in it.
+struct Host {
+    QWidget widget;
+    QImage image;
+
+    Host() : image(1000, 1200, QImage::Format_ARGB32_Premultiplied) {
+        widget.resize(1000, 1200);
+        auto* layout = new QVBoxLayout(&widget);
+        layout->setContentsMargins(0, 0, 0, 0);
+    }
+    void add(QWidget* page) { widget.layout()->addWidget(page); }
+    void paint() {
+        widget.layout()->activate();
+        QPainter painter(&image);
+        widget.render(&painter);
+        painter.end();
+        benchmark::DoNotOptimize(image.bits());
+    }
+};
+
+// The first frame of the Disk page: built from a laptop's disk and process
+// states, laid out at 1000 × 1200 and painted.
+void diskPageFirstFrame(benchmark::State& state) {
     const DiskPageState disk = fixtures::laptopDisk();
     const ProcessesPageState processes = fixtures::busyProcesses();
     const ChartSpec chart = fixtures::diskChart(Theme::ChartPalette::standard);
-    QWidget host;
-    host.resize(1000, 1200);
-    auto* layout = new QVBoxLayout(&host);
-    layout->setContentsMargins(0, 0, 0, 0);
-    QImage image(host.size(), QImage::Format_ARGB32_Premultiplied);
+    Host host;
     std::int64_t revision = 0;
     for (auto _ : state) {
-        ModulePage* page = DiskPage::makePage(disk, processes, chart, ++revision, {}, &host);
-        layout->addWidget(page);
-        layout->activate();
-        QPainter painter(&image);
-        host.render(&painter);
-        painter.end();
-        benchmark::DoNotOptimize(image.bits());
+        ModulePage* page = DiskPage::makePage(disk, processes, chart, ++revision, {}, &host.widget);
+        host.add(page);
+        host.paint();
         delete page;
+    }
+}
+BENCHMARK(diskPageFirstFrame)->Unit(benchmark::kMillisecond);
+
+// Two disk states a second apart: rates, free space and the order of the
+// busiest processes differ.
+struct DiskFrames {
+    DiskPageState disks[2] = {fixtures::laptopDisk(), fixtures::laptopDisk()};
+    ProcessesPageState processes[2] = {fixtures::busyProcesses(), fixtures::busyProcesses()};
+    ChartSpec chart = fixtures::diskChart(Theme::ChartPalette::standard);
+
+    DiskFrames() {
+        disks[1].disk.sample->volumes.front().availableBytes /= 2;
+        if (auto& io = disks[1].disk.sample->io) {
+            io->readPerSecond *= 3;
+            for (auto& drive : io->drives) {
+                drive.readPerSecond *= 3;
+            }
+        }
+        std::reverse(processes[1].rows.begin(), processes[1].rows.end());
+    }
+};
+
+// One frame of a live Disk page after a new revision, as the window shows
+// it: the page updated in place, then laid out and repainted where it
+// changed.
+void diskPageFrame(benchmark::State& state) {
+    DiskFrames frames;
+    Host host;
+    ModulePage* page =
+        DiskPage::makePage(frames.disks[0], frames.processes[0], frames.chart, 1, {}, &host.widget);
+    host.add(page);
+    host.widget.show();
+    QApplication::processEvents();
+    std::int64_t revision = 1;
+    for (auto _ : state) {
+        ++revision;
+        const auto i = static_cast<std::size_t>(revision % 2);
+        DiskPage::updatePage(*page, frames.disks[i], frames.processes[i], frames.chart, revision,
+                             {});
+        QApplication::processEvents();
     }
 }
 BENCHMARK(diskPageFrame)->Unit(benchmark::kMillisecond);
@@ -100,6 +158,148 @@ void overviewIdleFrame(benchmark::State& state) {
     }
 }
 BENCHMARK(overviewIdleFrame)->Unit(benchmark::kMicrosecond);
+
+// The same frame made the way a page used to be refreshed: a new page in
+// place of the old one, laid out and painted whole.
+void diskPageRebuiltFrame(benchmark::State& state) {
+    DiskFrames frames;
+    Host host;
+    ModulePage* page =
+        DiskPage::makePage(frames.disks[0], frames.processes[0], frames.chart, 1, {}, &host.widget);
+    host.add(page);
+    host.widget.show();
+    QApplication::processEvents();
+    std::int64_t revision = 1;
+    for (auto _ : state) {
+        ++revision;
+        const auto i = static_cast<std::size_t>(revision % 2);
+        ModulePage* next = DiskPage::makePage(frames.disks[i], frames.processes[i], frames.chart,
+                                              revision, {}, &host.widget);
+        host.add(next);
+        delete page;
+        page = next;
+        QApplication::processEvents();
+    }
+}
+BENCHMARK(diskPageRebuiltFrame)->Unit(benchmark::kMillisecond);
+
+// The chip's pages: the first frame (built, laid out and painted) and one
+// frame of the live page after a new revision (updated in place between two
+// laptop states a second apart).
+template <class State, class Make, class Update>
+void liveFrames(benchmark::State& state, const State (&states)[2], Make make, Update update) {
+    Host host;
+    ModulePage* page = make(states[0], &host.widget);
+    host.add(page);
+    host.widget.show();
+    QApplication::processEvents();
+    int revision = 1;
+    for (auto _ : state) {
+        ++revision;
+        update(*page, states[revision % 2], revision);
+        QApplication::processEvents();
+    }
+}
+
+template <class State, class Make>
+void firstFrames(benchmark::State& state, const State& value, Make make) {
+    Host host;
+    for (auto _ : state) {
+        ModulePage* page = make(value, &host.widget);
+        host.add(page);
+        host.paint();
+        delete page;
+    }
+}
+
+PowerPageState nextPower() {
+    PowerPageState next = fixtures::laptopPower();
+    next.power.sample->cpu = 7.1;
+    next.power.sample->system = 14.2;
+    next.battery.battery->charge = 0.72f;
+    return next;
+}
+
+SensorsPageState nextSensors() {
+    SensorsPageState next = fixtures::laptopSensors();
+    next.sensors.sample->temperatures[0].maximum = 91.5;
+    next.sensors.sample->fans[0].rpm = 4200;
+    return next;
+}
+
+GPUPageState nextGPU() {
+    GPUPageState next = fixtures::laptopGPU();
+    next.gpu.sample->activeResidency = 0.71;
+    next.gpu.sample->frequencyMHz = 1296;
+    return next;
+}
+
+void powerPageFirstFrame(benchmark::State& state) {
+    const ChartSpec chart = fixtures::powerChart(fixtures::laptopPower(), Theme::ChartPalette::standard);
+    firstFrames(state, fixtures::laptopPower(), [&](const PowerPageState& s, QWidget* parent) {
+        return PowerPage::makePage(s, true, chart, 1, parent);
+    });
+}
+BENCHMARK(powerPageFirstFrame)->Unit(benchmark::kMillisecond);
+
+void powerPageFrame(benchmark::State& state) {
+    const PowerPageState states[2] = {fixtures::laptopPower(), nextPower()};
+    const ChartSpec chart = fixtures::powerChart(states[0], Theme::ChartPalette::standard);
+    liveFrames(
+        state, states,
+        [&](const PowerPageState& s, QWidget* parent) {
+            return PowerPage::makePage(s, true, chart, 1, parent);
+        },
+        [&](ModulePage& page, const PowerPageState& s, int revision) {
+            PowerPage::updatePage(page, s, true, chart, revision);
+        });
+}
+BENCHMARK(powerPageFrame)->Unit(benchmark::kMillisecond);
+
+void sensorsPageFirstFrame(benchmark::State& state) {
+    const ChartSpec chart =
+        fixtures::sensorsChart(fixtures::laptopSensors(), Theme::ChartPalette::standard);
+    firstFrames(state, fixtures::laptopSensors(), [&](const SensorsPageState& s, QWidget* parent) {
+        return SensorsPage::makePage(s, chart, 1, parent);
+    });
+}
+BENCHMARK(sensorsPageFirstFrame)->Unit(benchmark::kMillisecond);
+
+void sensorsPageFrame(benchmark::State& state) {
+    const SensorsPageState states[2] = {fixtures::laptopSensors(), nextSensors()};
+    const ChartSpec chart = fixtures::sensorsChart(states[0], Theme::ChartPalette::standard);
+    liveFrames(
+        state, states,
+        [&](const SensorsPageState& s, QWidget* parent) {
+            return SensorsPage::makePage(s, chart, 1, parent);
+        },
+        [&](ModulePage& page, const SensorsPageState& s, int revision) {
+            SensorsPage::updatePage(page, s, chart, revision);
+        });
+}
+BENCHMARK(sensorsPageFrame)->Unit(benchmark::kMillisecond);
+
+void gpuPageFirstFrame(benchmark::State& state) {
+    const ChartSpec chart = fixtures::gpuChart(fixtures::laptopGPU(), Theme::ChartPalette::standard);
+    firstFrames(state, fixtures::laptopGPU(), [&](const GPUPageState& s, QWidget* parent) {
+        return GPUPage::makePage(s, chart, 1, parent);
+    });
+}
+BENCHMARK(gpuPageFirstFrame)->Unit(benchmark::kMillisecond);
+
+void gpuPageFrame(benchmark::State& state) {
+    const GPUPageState states[2] = {fixtures::laptopGPU(), nextGPU()};
+    const ChartSpec chart = fixtures::gpuChart(states[0], Theme::ChartPalette::standard);
+    liveFrames(
+        state, states,
+        [&](const GPUPageState& s, QWidget* parent) {
+            return GPUPage::makePage(s, chart, 1, parent);
+        },
+        [&](ModulePage& page, const GPUPageState& s, int revision) {
+            GPUPage::updatePage(page, s, chart, revision);
+        });
+}
+BENCHMARK(gpuPageFrame)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace quillmere

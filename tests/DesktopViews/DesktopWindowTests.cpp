@@ -16,8 +16,11 @@
 #include "App/Desktop/Qt/PlaceholderPage.h"
 #include "App/Pages/OverviewConfiguration.h"
 #include "App/Pages/Qt/DiskPage.h"
+#include "App/Pages/Qt/GPUPage.h"
 #include "App/Pages/Qt/OverviewPage.h"
+#include "App/Pages/Qt/PowerPage.h"
 #include "App/Pages/Qt/ProcessesPage.h"
+#include "App/Pages/Qt/SensorsPage.h"
 #include "App/Shell/Qt/SettingsPage.h"
 #include "App/Desktop/Qt/QtDesktopWindow.h"
 #include "App/Desktop/Qt/TimerDisplayLink.h"
@@ -56,7 +59,10 @@ bool showsItsOwnPage(DesktopSection section, QWidget* page) {
     switch (section) {
     case DesktopSection::disk: return qobject_cast<DiskPage*>(page) != nullptr;
     case DesktopSection::processes: return qobject_cast<ProcessesPage*>(page) != nullptr;
+    case DesktopSection::battery: return qobject_cast<PowerPage*>(page) != nullptr;
+    case DesktopSection::gpu: return qobject_cast<GPUPage*>(page) != nullptr;
     case DesktopSection::overview: return qobject_cast<OverviewPage*>(page) != nullptr;
+    case DesktopSection::sensors: return qobject_cast<SensorsPage*>(page) != nullptr;
     case DesktopSection::settings: return qobject_cast<SettingsPage*>(page) != nullptr;
     default: {
         auto* placeholder = qobject_cast<PlaceholderPage*>(page);
@@ -98,9 +104,9 @@ TEST(DesktopRootViewTests, SidebarRowsAndHeaders) {
             }
         }
         EXPECT_EQ(headers, (QStringList{"Modules", "Activity"}));
-        // The placeholder names the section in full whatever the machine has.
+        // The page is titled as its sidebar row.
         f.session->setSelection(DesktopSection::battery);
-        EXPECT_EQ(f.root->page()->accessibleName(), "Battery & Power");
+        EXPECT_EQ(f.root->page()->accessibleName(), c.batteryRow);
     }
 }
 

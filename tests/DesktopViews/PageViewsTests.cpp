@@ -118,7 +118,53 @@ TEST(PageViewsTests, ModulePageShowsTheReasonAlone) {
     EXPECT_EQ(page->findChildren<UnavailableNotice*>().size(), 1);
     EXPECT_EQ(page->findChildren<HeroValue*>().size(), 0);
     EXPECT_EQ(page->chartCard(), nullptr);
-    EXPECT_TRUE(detail.isNull()) << "the detail is not shown";
+    ASSERT_FALSE(detail.isNull()) << "kept for when the data comes back";
+    EXPECT_FALSE(detail->isVisible()) << "the detail is not shown";
+}
+
+// A live page goes from a reason to its figures and back in the same
+// widgets; the notice and the figures are never shown together.
+TEST(PageViewsTests, ModulePageUpdatesInPlace) {
+    PageHost host;
+    ModulePage::Content content;
+    content.summary.title = "CPU";
+    content.summary.hero = DisplayValue::fromFraction(0.4f);
+    content.summary.status = StatusLevel::normal;
+    content.kpis = {{"User", "30%", std::nullopt}, {"System", "10%", std::nullopt}};
+    content.chart = ChartSpec{};
+    auto* detail = new QWidget;
+    auto* page = new ModulePage(content, detail, &host.host);
+    host.show(page, QSize(900, 600));
+    const auto* heroes = page->heroRow();
+    const auto* chart = page->chartCard();
+    ASSERT_NE(heroes, nullptr);
+    ASSERT_NE(chart, nullptr);
+    const auto widgets = page->findChildren<QWidget*>();
+
+    content.summary.hero = DisplayValue::fromFraction(0.9f);
+    content.summary.status = StatusLevel::high;
+    content.kpis[0].value = "80%";
+    content.revision = 1;
+    page->update(content);
+    EXPECT_EQ(page->findChildren<QWidget*>(), widgets) << "texts change, widgets stay";
+    ASSERT_EQ(page->findChildren<HeroValue*>().size(), 1);
+    EXPECT_EQ(page->findChildren<HeroValue*>().front()->value().text(), "90%");
+
+    auto failed = content;
+    failed.summary.unavailableReason = "CPU load cannot be read";
+    page->update(failed);
+    EXPECT_EQ(page->heroRow(), nullptr);
+    EXPECT_EQ(page->chartCard(), nullptr);
+    EXPECT_FALSE(detail->isVisibleTo(page));
+    ASSERT_EQ(page->findChildren<UnavailableNotice*>().size(), 1);
+    EXPECT_TRUE(page->findChildren<UnavailableNotice*>().front()->isVisibleTo(page));
+
+    content.chart.reset();
+    page->update(content);
+    EXPECT_EQ(page->heroRow(), heroes);
+    EXPECT_EQ(page->chartCard(), nullptr) << "no chart given";
+    EXPECT_TRUE(detail->isVisibleTo(page));
+    EXPECT_FALSE(page->findChildren<UnavailableNotice*>().front()->isVisibleTo(page));
 }
 
 TEST(PageViewsTests, NarrowHeroRowsPutTheKeyFiguresBelow) {

@@ -26,6 +26,9 @@ struct Rendered {
     std::vector<std::string> cardTitles() const {
         std::vector<std::string> titles;
         for (auto* card : page->findChildren<PageCard*>()) {
+            if (!card->isVisibleTo(page)) {
+                continue;  // a live page keeps blocks it does not show
+            }
             titles.push_back(card->accessibleName().toStdString());
         }
         return titles;
@@ -33,6 +36,9 @@ struct Rendered {
     std::vector<std::string> texts() const {
         std::vector<std::string> out;
         for (auto* line : page->findChildren<TextLine*>()) {
+            if (!line->isVisibleTo(page)) {
+                continue;
+            }
             out.push_back(line->text());
         }
         return out;
@@ -109,7 +115,11 @@ TEST(DiskPageTests, RatesNoticeAndVolumeReasonAreShownWhereTheirDataWouldBe) {
         }
     }
     EXPECT_TRUE(ratesNotice);
-    EXPECT_EQ(r.page->findChildren<UnavailableNotice*>().size(), 1);
+    int shownNotices = 0;
+    for (auto* notice : r.page->findChildren<UnavailableNotice*>()) {
+        shownNotices += notice->isVisibleTo(r.page) ? 1 : 0;
+    }
+    EXPECT_EQ(shownNotices, 1);
 }
 
 TEST(DiskPageTests, TheDiskImageLineOnlyComesWithTheDrivesCard) {
@@ -159,6 +169,43 @@ TEST(DiskPageTests, AnUnavailableFeedShowsOnlyItsReason) {
     EXPECT_FALSE(r.page->chartCard());
     EXPECT_FALSE(r.hasCard("Volumes"));
     EXPECT_FALSE(r.hasCard("Top Processes"));
+}
+
+// A live page is refilled, not rebuilt: the widgets that show a figure stay
+// and only their texts change; a feed that fails and comes back hides and
+// shows the same blocks.
+TEST(DiskPageTests, ANewRevisionUpdatesThePageInPlace) {
+    Rendered r = render(fixtures::laptopDisk(), busy(3));
+    const auto before = r.page->findChildren<QWidget*>();
+    const auto* chart = r.page->chartCard();
+    ASSERT_NE(chart, nullptr);
+
+    DiskPageState next = fixtures::laptopDisk();
+    next.disk.sample->volumes.front().availableBytes /= 2;
+    ProcessesPageState processes = busy(4);
+    DiskPage::updatePage(*r.page, next, processes,
+                         fixtures::diskChart(Theme::ChartPalette::standard), 4, {});
+    EXPECT_EQ(r.page->findChildren<QWidget*>(), before) << "no widget made or destroyed";
+    EXPECT_EQ(r.page->chartCard(), chart);
+    EXPECT_TRUE(r.hasText(processes.rows[3].name));
+
+    DiskPageState failed;
+    failed.disk.unavailableReason = "Disk statistics are not available.";
+    DiskPage::updatePage(*r.page, failed, processes,
+                         fixtures::diskChart(Theme::ChartPalette::standard), 5, {});
+    EXPECT_FALSE(r.page->chartCard());
+    EXPECT_FALSE(r.hasCard("Volumes"));
+
+    DiskPage::updatePage(*r.page, fixtures::laptopDisk(), busy(3),
+                         fixtures::diskChart(Theme::ChartPalette::standard), 6, {});
+    EXPECT_EQ(r.page->chartCard(), chart);
+    EXPECT_TRUE(r.hasCard("Volumes"));
+    EXPECT_TRUE(r.hasCard("Drives"));
+    int shownNotices = 0;
+    for (auto* notice : r.page->findChildren<UnavailableNotice*>()) {
+        shownNotices += notice->isVisibleTo(r.page) ? 1 : 0;
+    }
+    EXPECT_EQ(shownNotices, 0);
 }
 
 }  // namespace

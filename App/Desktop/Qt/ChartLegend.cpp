@@ -3,6 +3,8 @@
 #include <QFontMetricsF>
 #include <QPainter>
 
+#include <algorithm>
+
 #include <cmath>
 
 #include "App/Desktop/PageLayout.h"
@@ -17,6 +19,21 @@ namespace quillmere {
 ChartLegend::ChartLegend(std::vector<ChartSpec::LegendItem> items, QWidget* parent)
     : QWidget(parent), items_(std::move(items)) {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+void ChartLegend::setItems(std::vector<ChartSpec::LegendItem> items) {
+    const bool same = std::equal(items.begin(), items.end(), items_.begin(), items_.end(),
+                                 [](const auto& a, const auto& b) {
+                                     // colours come with the palette, which
+                                     // rebuilds the page
+                                     return a.title == b.title && a.dashed == b.dashed;
+                                 });
+    if (same) {
+        return;
+    }
+    items_ = std::move(items);
+    updateGeometry();
+    update();
 }
 
 QSize ChartLegend::sizeHint() const {

@@ -17,6 +17,8 @@ class ChartLegend final : public QWidget {
 public:
     explicit ChartLegend(std::vector<ChartSpec::LegendItem> items, QWidget* parent = nullptr);
 
+    void setItems(std::vector<ChartSpec::LegendItem> items);
+
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 

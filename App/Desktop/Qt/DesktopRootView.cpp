@@ -15,8 +15,11 @@
 #include "App/Desktop/Qt/PlaceholderPage.h"
 #include "App/Pages/Qt/DiskPage.h"
 #include "App/Pages/OverviewConfiguration.h"
+#include "App/Pages/Qt/GPUPage.h"
 #include "App/Pages/Qt/OverviewPage.h"
+#include "App/Pages/Qt/PowerPage.h"
 #include "App/Pages/Qt/ProcessesPage.h"
+#include "App/Pages/Qt/SensorsPage.h"
 #include "App/Recording/HistoryController.h"
 #include "App/Shell/AppSettings.h"
 #include "App/Shell/DeleteHistoryConfirmation.h"
@@ -69,6 +72,9 @@ QWidget* DesktopRootView::defaultPage(DesktopSection section, DesktopSession& se
             return new OverviewPage(session.shared_from_this(), std::move(tiles), {}, parent);
         }
     }
+    if (section == DesktopSection::gpu) return new GPUPage(session, parent);
+    if (section == DesktopSection::sensors) return new SensorsPage(session, parent);
+    if (section == DesktopSection::battery) return new PowerPage(session, parent);
     return new PlaceholderPage(section, parent);
 }
 

@@ -13,38 +13,77 @@ namespace quillmere {
 
 namespace {
 
-QWidget* heroFigure(const HeroItem& item, QWidget* parent) {
-    auto* figure = new QWidget(parent);
-    auto* stack = new QVBoxLayout(figure);
-    stack->setContentsMargins(0, 0, 0, 0);
-    stack->setSpacing(static_cast<int>(ModulePageLayout::heroFigureSpacing));
+QString spokenText(const HeroItem& item) {
     QStringList spoken;
     if (item.label) {
-        stack->addWidget(new SectionLabel(*item.label, figure));
         spoken << QString::fromStdString(*item.label);
     }
-    stack->addWidget(new HeroValue(item.value, HeroValue::Size::display, figure));
     spoken << QString::fromStdString(item.value.text());
     if (item.caption) {
-        stack->addWidget(new TextLine(*item.caption,
-                                      PopoverText::monospacedDigits(Theme::Typography::caption()),
-                                      PopoverText::Tone::secondary, figure));
         spoken << QString::fromStdString(*item.caption);
     }
-    figure->setAccessibleName(spoken.join(", "));
-    figure->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    return figure;
+    return spoken.join(", ");
 }
 
 }  // namespace
 
+// One large figure: its parts are kept so a new value only changes texts.
+struct HeroRow::Figure {
+    QWidget* widget = nullptr;
+    SectionLabel* label = nullptr;
+    HeroValue* value = nullptr;
+    TextLine* caption = nullptr;
+
+    bool fits(const HeroItem& item) const {
+        return (label != nullptr) == item.label.has_value() &&
+               (caption != nullptr) == item.caption.has_value();
+    }
+
+    void set(const HeroItem& item) {
+        if (label) {
+            label->setText(*item.label);
+        }
+        value->setValue(item.value);
+        if (caption) {
+            caption->setText(*item.caption);
+        }
+        widget->setAccessibleName(spokenText(item));
+    }
+};
+
+HeroRow::Figure HeroRow::makeFigure(const HeroItem& item, QWidget* parent) {
+    Figure figure;
+    figure.widget = new QWidget(parent);
+    auto* stack = new QVBoxLayout(figure.widget);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(static_cast<int>(ModulePageLayout::heroFigureSpacing));
+    if (item.label) {
+        figure.label = new SectionLabel(*item.label, figure.widget);
+        stack->addWidget(figure.label);
+    }
+    figure.value = new HeroValue(item.value, HeroValue::Size::display, figure.widget);
+    stack->addWidget(figure.value);
+    if (item.caption) {
+        figure.caption =
+            new TextLine(*item.caption, PopoverText::monospacedDigits(Theme::Typography::caption()),
+                         PopoverText::Tone::secondary, figure.widget);
+        stack->addWidget(figure.caption);
+    }
+    figure.widget->setAccessibleName(spokenText(item));
+    figure.widget->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    return figure;
+}
+
 HeroRow::HeroRow(std::vector<HeroItem> heroes, std::vector<StatBlocks::Item> kpis, QWidget* parent)
-    : QWidget(parent), heroes_(new QWidget(this)), box_(new QBoxLayout(QBoxLayout::LeftToRight, this)) {
+    : QWidget(parent),
+      heroes_(new QWidget(this)),
+      box_(new QBoxLayout(QBoxLayout::LeftToRight, this)) {
     auto* figures = new QHBoxLayout(heroes_);
     figures->setContentsMargins(0, 0, 0, 0);
     figures->setSpacing(static_cast<int>(ModulePageLayout::heroSpacing));
     for (const HeroItem& item : heroes) {
-        figures->addWidget(heroFigure(item, heroes_), 0, Qt::AlignBottom);
+        figures_.push_back(makeFigure(item, heroes_));
+        figures->addWidget(figures_.back().widget, 0, Qt::AlignBottom);
     }
     heroes_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     if (!kpis.empty()) {
@@ -53,6 +92,44 @@ HeroRow::HeroRow(std::vector<HeroItem> heroes, std::vector<StatBlocks::Item> kpi
     }
     box_->setContentsMargins(0, 0, 0, 0);
     arrange(true);
+}
+
+HeroRow::~HeroRow() = default;
+
+void HeroRow::setContent(const std::vector<HeroItem>& heroes, std::vector<StatBlocks::Item> kpis) {
+    bool same = heroes.size() == figures_.size();
+    for (std::size_t i = 0; same && i < heroes.size(); ++i) {
+        same = figures_[i].fits(heroes[i]);
+    }
+    if (same) {
+        for (std::size_t i = 0; i < heroes.size(); ++i) {
+            figures_[i].set(heroes[i]);
+        }
+    } else {
+        auto* figures = static_cast<QHBoxLayout*>(heroes_->layout());
+        for (Figure& figure : figures_) {
+            delete figure.widget;
+        }
+        figures_.clear();
+        for (const HeroItem& item : heroes) {
+            figures_.push_back(makeFigure(item, heroes_));
+            figures->addWidget(figures_.back().widget, 0, Qt::AlignBottom);
+        }
+    }
+    const bool hadKPIs = kpis_ != nullptr;
+    if (kpis.empty()) {
+        delete kpis_;
+        kpis_ = nullptr;
+    } else if (kpis_) {
+        kpis_->setItems(std::move(kpis));
+    } else {
+        kpis_ = new StatBlocks(std::move(kpis), std::nullopt, this);
+        kpis_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    }
+    if (hadKPIs != (kpis_ != nullptr)) {
+        arrange(wide_);
+    }
+    refit(width());
 }
 
 void HeroRow::arrange(bool wide) {
@@ -68,6 +145,7 @@ void HeroRow::arrange(bool wide) {
         box_->addStretch(1);
         if (kpis_) {
             box_->addWidget(kpis_, 0, Qt::AlignBottom);
+            kpis_->show();
         }
     } else {
         box_->setDirection(QBoxLayout::TopToBottom);
@@ -75,19 +153,23 @@ void HeroRow::arrange(bool wide) {
         box_->addWidget(heroes_, 0, Qt::AlignLeft);
         if (kpis_) {
             box_->addWidget(kpis_, 0, Qt::AlignLeft);
+            kpis_->show();
         }
+    }
+}
+
+void HeroRow::refit(int width) {
+    const std::optional<double> kpis =
+        kpis_ ? std::optional<double>(kpis_->sizeHint().width()) : std::nullopt;
+    const bool wide = ModulePageLayout::heroRowIsWide(width, heroes_->sizeHint().width(), kpis);
+    if (wide != wide_) {
+        arrange(wide);
     }
 }
 
 void HeroRow::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    const std::optional<double> kpis =
-        kpis_ ? std::optional<double>(kpis_->sizeHint().width()) : std::nullopt;
-    const bool wide =
-        ModulePageLayout::heroRowIsWide(event->size().width(), heroes_->sizeHint().width(), kpis);
-    if (wide != wide_) {
-        arrange(wide);
-    }
+    refit(event->size().width());
 }
 
 }  // namespace quillmere

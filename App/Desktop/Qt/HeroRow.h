@@ -21,6 +21,11 @@ class HeroRow final : public QWidget {
 public:
     HeroRow(std::vector<HeroItem> heroes, std::vector<StatBlocks::Item> kpis,
             QWidget* parent = nullptr);
+    ~HeroRow() override;
+
+    // New figures in place: the same number of heroes with the same parts
+    // only change their texts.
+    void setContent(const std::vector<HeroItem>& heroes, std::vector<StatBlocks::Item> kpis);
 
     bool isWide() const { return wide_; }
 
@@ -28,10 +33,14 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    struct Figure;
+    static Figure makeFigure(const HeroItem& item, QWidget* parent);
     void arrange(bool wide);
+    void refit(int width);
 
     QWidget* heroes_;
-    QWidget* kpis_ = nullptr;
+    std::vector<Figure> figures_;
+    StatBlocks* kpis_ = nullptr;
     QBoxLayout* box_;
     bool wide_ = true;
 };

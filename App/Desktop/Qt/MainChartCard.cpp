@@ -16,12 +16,23 @@ MainChartCard::MainChartCard(const ChartSpec& chart, int revision, std::string t
                              double windowSeconds, QWidget* parent)
     : QWidget(parent) {
     chart_ = new ModuleChart(chart, revision, windowSeconds, LiveChart::Style::page);
-    QWidget* legend = chart.legend.empty() ? nullptr : new ChartLegend(chart.legend);
-    card_ = new PageCard(std::move(title), chart_, legend, parent);
+    // The legend is always made, so a chart that gains or loses its legend
+    // keeps its card; an empty legend is hidden.
+    legend_ = new ChartLegend(chart.legend);
+    legend_->setVisible(!chart.legend.empty());
+    card_ = new PageCard(std::move(title), chart_, legend_, parent);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(card_);
     pageEnvironmentChanged({});
+}
+
+void MainChartCard::setChart(const ChartSpec& chart, int revision) {
+    chart_->setSpec(chart, revision);
+    legend_->setItems(chart.legend);
+    if (legend_->isVisibleTo(this) == chart.legend.empty()) {
+        legend_->setVisible(!chart.legend.empty());
+    }
 }
 
 void MainChartCard::setRevision(int revision) {

@@ -23,6 +23,8 @@ public:
                   QWidget* parent = nullptr);
 
     void setRevision(int revision);
+    // The chart and its legend from a new description, in place.
+    void setChart(const ChartSpec& chart, int revision);
     double chartHeight() const { return chartHeight_; }
     PageCard* card() const { return card_; }
     ModuleChart* chart() const { return chart_; }
@@ -32,6 +34,7 @@ public:
 private:
     PageCard* card_;
     ModuleChart* chart_;
+    class ChartLegend* legend_;
     double chartHeight_ = 0;
 };
 

@@ -18,6 +18,17 @@ MeterBar::MeterBar(float fraction, DynamicColor color, double height, QWidget* p
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
+void MeterBar::setFraction(float fraction, DynamicColor color) {
+    // The colour follows the row's kind, which a row keeps; only the
+    // fraction decides a repaint (NaN never equals itself and repaints).
+    color_ = std::move(color);
+    if (fraction == fraction_) {
+        return;
+    }
+    fraction_ = fraction;
+    update();
+}
+
 QSize MeterBar::sizeHint() const {
     return {120, static_cast<int>(std::ceil(height_))};
 }

@@ -15,6 +15,8 @@ class MeterBar final : public QWidget {
 public:
     MeterBar(float fraction, DynamicColor color, double height, QWidget* parent = nullptr);
 
+    void setFraction(float fraction, DynamicColor color);
+
     QSize sizeHint() const override;
 
 protected:

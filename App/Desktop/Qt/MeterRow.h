@@ -27,6 +27,15 @@ public:
     };
 
     explicit MeterRow(Content content, QWidget* parent = nullptr);
+
+    // Changes the texts, the bar and the spoken texts in place.
+    void setContent(const Content& content);
+
+private:
+    class TextLine* label_;
+    class TextLine* detail_;
+    class TextLine* value_;
+    class MeterBar* bar_;
 };
 
 }  // namespace quillmere

@@ -19,12 +19,18 @@ public:
                 QWidget* parent = nullptr);
 
     void setRevision(int revision);
+    // Takes a new description (its format may read a new total, its
+    // thresholds follow the alert rules); redraws on a new revision or when
+    // what the plot shows besides the data changed.
+    void setSpec(const ChartSpec& spec, int revision);
     int revision() const { return revision_; }
     LiveChartWidget* chart() const { return chart_; }
 
 private:
     LiveChartWidget* chart_;
     int revision_;
+    double windowSeconds_;
+    LiveChart::Style style_;
 };
 
 }  // namespace quillmere

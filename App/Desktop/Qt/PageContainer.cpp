@@ -26,7 +26,11 @@ PageContainer::PageContainer(QWidget* parent)
 }
 
 void PageContainer::addBlock(QWidget* block) {
-    stack_->insertWidget(stack_->count() - 1, block);
+    insertBlock(stack_->count() - 1, block);
+}
+
+void PageContainer::insertBlock(int index, QWidget* block) {
+    stack_->insertWidget(index, block);
     // A block added after the first measurement learns the page at once.
     if (auto* reader = dynamic_cast<PageEnvironmentReader*>(block)) {
         reader->pageEnvironmentChanged(environment_);

@@ -30,6 +30,8 @@ public:
 
     // Appends a block to the page's stack.
     void addBlock(QWidget* block);
+    // Puts a block at `index` of the page's stack.
+    void insertBlock(int index, QWidget* block);
 
     const PageLayout::PageEnvironment& environment() const { return environment_; }
 

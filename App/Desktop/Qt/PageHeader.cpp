@@ -59,24 +59,37 @@ PageHeader::PageHeader(Content content, QWidget* trailing, QWidget* parent) : QW
     }
     auto* titles = new QVBoxLayout;
     titles->setSpacing(static_cast<int>(PageLayout::headerTitleSpacing));
-    auto* title = new TextLine(content.title, Theme::Typography::title(), PopoverText::Tone::primary, this);
-    title->setAccessibleName(QString::fromStdString(content.title));
-    titles->addWidget(title);
-    if (content.subtitle) {
-        titles->addWidget(new TextLine(*content.subtitle,
-                                       PopoverText::monospacedDigits(Theme::Typography::caption()),
-                                       PopoverText::Tone::secondary, this));
-    }
+    title_ = new TextLine(content.title, Theme::Typography::title(), PopoverText::Tone::primary, this);
+    titles->addWidget(title_);
+    subtitle_ = new TextLine(content.subtitle.value_or(""),
+                             PopoverText::monospacedDigits(Theme::Typography::caption()),
+                             PopoverText::Tone::secondary, this);
+    subtitle_->setVisible(content.subtitle.has_value());
+    titles->addWidget(subtitle_);
     identity->addLayout(titles);
     row->addLayout(identity);
     row->addSpacing(static_cast<int>(PageLayout::headerSpacerMinimum));
     row->addStretch(1);
-    if (content.status) {
-        row->addWidget(new StatusBadge(*content.status, content.statusText, this), 0, Qt::AlignVCenter);
-    }
+    badge_ = new StatusBadge(content.status.value_or(StatusLevel::normal), content.statusText, this);
+    badge_->setVisible(content.status.has_value());
+    row->addWidget(badge_, 0, Qt::AlignVCenter);
     if (trailing) {
         trailing->setParent(this);
         row->addWidget(trailing, 0, Qt::AlignVCenter);
+    }
+}
+
+void PageHeader::setContent(const Content& content) {
+    title_->setText(content.title);
+    subtitle_->setText(content.subtitle.value_or(""));
+    if (subtitle_->isVisibleTo(this) != content.subtitle.has_value()) {
+        subtitle_->setVisible(content.subtitle.has_value());
+    }
+    if (content.status) {
+        badge_->setStatus(*content.status, content.statusText);
+    }
+    if (badge_->isVisibleTo(this) != content.status.has_value()) {
+        badge_->setVisible(content.status.has_value());
     }
 }
 

@@ -29,6 +29,14 @@ public:
 
     // `trailing` may be null.
     PageHeader(Content content, QWidget* trailing = nullptr, QWidget* parent = nullptr);
+
+    // The title, subtitle and status in place; the symbol and hue stay.
+    void setContent(const Content& content);
+
+private:
+    class TextLine* title_;
+    class TextLine* subtitle_;
+    class StatusBadge* badge_;
 };
 
 }  // namespace quillmere

@@ -26,9 +26,22 @@ QVBoxLayout* rowStack(QWidget* owner, QWidget* parent) {
 
 PageStats::PageStats(const std::vector<std::pair<std::string, std::string>>& rows, QWidget* parent)
     : QWidget(parent) {
-    auto* stack = rowStack(this, parent);
-    for (const auto& [label, value] : rows) {
-        stack->addWidget(new StatRow(label, value, this));
+    rowStack(this, parent);
+    setRows(rows);
+}
+
+void PageStats::setRows(const std::vector<std::pair<std::string, std::string>>& rows) {
+    while (rows_.size() > rows.size()) {
+        delete rows_.back();
+        rows_.pop_back();
+    }
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (i < rows_.size()) {
+            rows_[i]->setContent(rows[i].first, rows[i].second);
+        } else {
+            rows_.push_back(new StatRow(rows[i].first, rows[i].second, this));
+            layout()->addWidget(rows_.back());
+        }
     }
 }
 

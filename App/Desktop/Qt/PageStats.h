@@ -18,6 +18,13 @@ class PageStats final : public QWidget {
 public:
     explicit PageStats(const std::vector<std::pair<std::string, std::string>>& rows,
                        QWidget* parent = nullptr);
+
+    // New texts in the same rows; another number of rows adds or removes
+    // rows at the end.
+    void setRows(const std::vector<std::pair<std::string, std::string>>& rows);
+
+private:
+    std::vector<class StatRow*> rows_;
 };
 
 class SwatchedStats final : public QWidget {

@@ -23,6 +23,17 @@ RingGauge::RingGauge(std::optional<float> fraction, DynamicColor color, std::str
     setAccessibleDescription(QString::fromStdString(spoken.value));
 }
 
+void RingGauge::setContent(std::optional<float> fraction, DynamicColor color, std::string label,
+                           const std::string& title) {
+    const auto spoken = ModulePageLayout::ringGaugeSpoken(label, title);
+    setAccessibleName(QString::fromStdString(spoken.label));
+    setAccessibleDescription(QString::fromStdString(spoken.value));
+    fraction_ = fraction;
+    color_ = std::move(color);  // colours cannot be compared: always repaint
+    label_ = std::move(label);
+    update();
+}
+
 QSize RingGauge::sizeHint() const {
     return {72, 72};
 }

@@ -20,6 +20,9 @@ public:
     RingGauge(std::optional<float> fraction, DynamicColor color, std::string label, std::string title,
               double lineWidth, QWidget* parent = nullptr);
 
+    void setContent(std::optional<float> fraction, DynamicColor color, std::string label,
+                    const std::string& title);
+
     QSize sizeHint() const override;
 
 protected:

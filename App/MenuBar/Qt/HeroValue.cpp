@@ -31,6 +31,19 @@ HeroValue::HeroValue(DisplayValue value, Size size, QWidget* parent)
     setAccessibleName(PopoverText::text(value_.text()));
 }
 
+void HeroValue::setValue(DisplayValue value) {
+    if (value == value_) {
+        return;
+    }
+    const QSize before = sizeHint();
+    value_ = value;
+    setAccessibleName(PopoverText::text(value_.text()));
+    if (sizeHint() != before) {
+        updateGeometry();
+    }
+    update();
+}
+
 QSize HeroValue::sizeHint() const {
     const DisplayValue::Parts parts = value_.parts();
     const QFontMetricsF number(numberFont_);

@@ -19,6 +19,9 @@ public:
 
     HeroValue(DisplayValue value, Size size, QWidget* parent = nullptr);
 
+    void setValue(DisplayValue value);
+    const DisplayValue& value() const { return value_; }
+
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 

@@ -13,6 +13,16 @@ ProcessIcon::ProcessIcon(std::optional<QImage> icon, bool isRemainder, QWidget* 
     setFixedSize(sizeHint());
 }
 
+void ProcessIcon::setIcon(std::optional<QImage> icon, bool isRemainder) {
+    const bool same = isRemainder == isRemainder_ && icon.has_value() == icon_.has_value() &&
+                      (!icon || icon->cacheKey() == icon_->cacheKey());
+    icon_ = std::move(icon);
+    isRemainder_ = isRemainder;
+    if (!same) {
+        update();
+    }
+}
+
 QSize ProcessIcon::sizeHint() const {
     const int side = static_cast<int>(Theme::Layout::processIcon);
     return {side, side};

@@ -17,6 +17,8 @@ class ProcessIcon final : public QWidget {
 public:
     ProcessIcon(std::optional<QImage> icon, bool isRemainder, QWidget* parent = nullptr);
 
+    void setIcon(std::optional<QImage> icon, bool isRemainder);
+
     // Paints the icon into `rect`, for rows that draw their own.
     static void paint(QPainter& painter, const QRectF& rect, const std::optional<QImage>& icon,
                       bool isRemainder);

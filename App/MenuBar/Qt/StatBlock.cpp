@@ -32,6 +32,25 @@ StatBlock::StatBlock(std::string label, std::string value, std::optional<Dynamic
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
+void StatBlock::setContent(std::string label, std::string value,
+                           std::optional<DynamicColor> swatch) {
+    // Colours resolve only when painted and cannot be compared: a swatch of
+    // another colour for the same label comes with a new palette, which
+    // rebuilds the view.
+    if (label == label_ && value == value_ && swatch.has_value() == swatch_.has_value()) {
+        return;
+    }
+    const QSize before = sizeHint();
+    label_ = std::move(label);
+    value_ = std::move(value);
+    swatch_ = std::move(swatch);
+    setAccessibleName(PopoverText::text(label_ + ", " + value_));
+    if (sizeHint() != before) {
+        updateGeometry();
+    }
+    update();
+}
+
 QSize StatBlock::sizeHint() const {
     double labelWidth = QFontMetricsF(labelFont_).horizontalAdvance(PopoverText::text(label_));
     if (swatch_) {

@@ -20,6 +20,8 @@ public:
     StatBlock(std::string label, std::string value, std::optional<DynamicColor> swatch,
               QWidget* parent = nullptr);
 
+    void setContent(std::string label, std::string value, std::optional<DynamicColor> swatch);
+
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 

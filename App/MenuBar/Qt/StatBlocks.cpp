@@ -27,13 +27,34 @@ StatBlocks::StatBlocks(const std::vector<std::pair<std::string, std::string>>& p
     : StatBlocks(itemsOf(pairs), columns, parent) {}
 
 StatBlocks::StatBlocks(std::vector<Item> items, std::optional<int> columns, QWidget* parent)
-    : QWidget(parent) {
-    if (!columns) {
+    : QWidget(parent), columns_(columns) {
+    build(items);
+}
+
+void StatBlocks::setItems(std::vector<Item> items) {
+    if (items.size() != blocks_.size()) {
+        build(items);
+        return;
+    }
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        blocks_[i]->setContent(std::move(items[i].label), std::move(items[i].value),
+                               std::move(items[i].swatch));
+    }
+}
+
+void StatBlocks::build(const std::vector<Item>& items) {
+    for (StatBlock* block : blocks_) {
+        delete block;
+    }
+    blocks_.clear();
+    delete layout();
+    if (!columns_) {
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(static_cast<int>(Theme::Space::xl));
         for (const Item& item : items) {
-            row->addWidget(new StatBlock(item.label, item.value, item.swatch), 0, Qt::AlignTop);
+            blocks_.push_back(new StatBlock(item.label, item.value, item.swatch, this));
+            row->addWidget(blocks_.back(), 0, Qt::AlignTop);
         }
         row->addStretch(1);
         return;
@@ -42,12 +63,12 @@ StatBlocks::StatBlocks(std::vector<Item> items, std::optional<int> columns, QWid
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setHorizontalSpacing(static_cast<int>(Theme::Space::l));
     grid->setVerticalSpacing(static_cast<int>(Theme::Space::m));
-    const auto rows = PopoverBlocks::statBlockRows(items.size(), *columns);
+    const auto rows = PopoverBlocks::statBlockRows(items.size(), *columns_);
     for (std::size_t r = 0; r < rows.size(); ++r) {
         for (std::size_t c = 0; c < rows[r].count; ++c) {
             const Item& item = items[rows[r].start + c];
-            grid->addWidget(new StatBlock(item.label, item.value, item.swatch), static_cast<int>(r),
-                            static_cast<int>(c));
+            blocks_.push_back(new StatBlock(item.label, item.value, item.swatch, this));
+            grid->addWidget(blocks_.back(), static_cast<int>(r), static_cast<int>(c));
         }
     }
     // Each column is as wide as its widest block, as in a table: equal

@@ -28,6 +28,16 @@ public:
     // Label and value pairs without swatches.
     StatBlocks(const std::vector<std::pair<std::string, std::string>>& pairs,
                std::optional<int> columns, QWidget* parent = nullptr);
+
+    // New values in the same blocks; a different number of items lays the
+    // blocks out anew.
+    void setItems(std::vector<Item> items);
+
+private:
+    void build(const std::vector<Item>& items);
+
+    std::optional<int> columns_;
+    std::vector<class StatBlock*> blocks_;
 };
 
 }  // namespace quillmere

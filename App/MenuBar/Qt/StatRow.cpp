@@ -24,6 +24,20 @@ StatRow::StatRow(std::string label, std::string value, QWidget* parent)
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
+void StatRow::setContent(std::string label, std::string value) {
+    if (label == label_ && value == value_) {
+        return;
+    }
+    const QSize before = sizeHint();
+    label_ = std::move(label);
+    value_ = std::move(value);
+    setAccessibleName(PopoverText::text(label_ + ", " + value_));
+    if (sizeHint() != before) {
+        updateGeometry();
+    }
+    update();
+}
+
 QSize StatRow::sizeHint() const {
     const double width = QFontMetricsF(labelFont_).horizontalAdvance(PopoverText::text(label_)) +
                          Theme::Space::s +

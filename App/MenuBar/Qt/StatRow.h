@@ -15,6 +15,8 @@ class StatRow final : public QWidget {
 public:
     StatRow(std::string label, std::string value, QWidget* parent = nullptr);
 
+    void setContent(std::string label, std::string value);
+
     QSize sizeHint() const override;
 
 protected:

@@ -24,6 +24,21 @@ StatusBadge::StatusBadge(StatusLevel status, std::optional<std::string> text, QW
     setAccessibleName(PopoverText::text(text_));
 }
 
+void StatusBadge::setStatus(StatusLevel status, const std::optional<std::string>& text) {
+    std::string next = PopoverBlocks::statusBadgeText(status, text);
+    if (status == status_ && next == text_) {
+        return;
+    }
+    const QSize before = sizeHint();
+    status_ = status;
+    text_ = std::move(next);
+    setAccessibleName(PopoverText::text(text_));
+    if (sizeHint() != before) {
+        updateGeometry();
+    }
+    update();
+}
+
 QSize StatusBadge::sizeHint() const {
     const QFontMetricsF metrics(font_);
     double width = metrics.horizontalAdvance(PopoverText::text(text_));

@@ -19,6 +19,8 @@ class StatusBadge final : public QWidget {
 public:
     StatusBadge(StatusLevel status, std::optional<std::string> text, QWidget* parent = nullptr);
 
+    void setStatus(StatusLevel status, const std::optional<std::string>& text);
+
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 

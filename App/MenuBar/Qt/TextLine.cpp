@@ -13,6 +13,27 @@ TextLine::TextLine(std::string text, QFont font, PopoverText::Tone tone, QWidget
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
+void TextLine::setText(std::string text) {
+    if (text == text_) {
+        return;
+    }
+    const QSize before = sizeHint();
+    text_ = std::move(text);
+    setAccessibleName(PopoverText::text(text_));
+    if (sizeHint() != before) {
+        updateGeometry();
+    }
+    update();
+}
+
+void TextLine::setTone(PopoverText::Tone tone) {
+    if (tone == tone_) {
+        return;
+    }
+    tone_ = tone;
+    update();
+}
+
 QSize TextLine::sizeHint() const {
     const QFontMetricsF metrics(font_);
     return {static_cast<int>(std::ceil(metrics.horizontalAdvance(PopoverText::text(text_)))),

@@ -19,6 +19,10 @@ public:
     TextLine(std::string text, QFont font, PopoverText::Tone tone, QWidget* parent = nullptr);
 
     void setElideMode(Qt::TextElideMode mode) { elide_ = mode; }
+    // Repaints only when the text or tone differs; asks its layout again only
+    // when the new text is wider or narrower.
+    void setText(std::string text);
+    void setTone(PopoverText::Tone tone);
     const std::string& text() const { return text_; }
 
     QSize sizeHint() const override;

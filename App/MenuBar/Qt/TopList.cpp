@@ -32,19 +32,49 @@ int rowHeight() {
 // programs and are drawn as plain text.
 class TopListRow final : public QWidget {
 public:
-    TopListRow(TopList::Row row, bool showsIcons, const std::string& actionHint)
-        : row_(std::move(row)),
-          showsIcons_(showsIcons),
+    TopListRow(bool showsIcons, std::string actionHint)
+        : showsIcons_(showsIcons),
+          actionHint_(std::move(actionHint)),
           nameFont_(Theme::Typography::body()),
           valueFont_(PopoverText::monospacedDigits(Theme::Typography::body())) {
-        setObjectName(PopoverText::text(row_.id));
-        setAccessibleName(PopoverText::text(row_.name + ", " + row_.value));
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         setFixedHeight(rowHeight());
-        if (row_.action) {
-            setCursor(Qt::PointingHandCursor);
-            setToolTip(PopoverText::text(actionHint));
-            setAccessibleDescription(PopoverText::text(actionHint));
+        setBlank();
+    }
+
+    // An entry of the list.
+    void setRow(TopList::Row row) {
+        const bool same = blank_ == false && row.id == row_.id && row.name == row_.name &&
+                          row.value == row_.value && row.isRemainder == row_.isRemainder &&
+                          row.icon.has_value() == row_.icon.has_value() &&
+                          (!row.icon || row.icon->cacheKey() == row_.icon->cacheKey());
+        const bool hadAction = !blank_ && row_.action;
+        row_ = std::move(row);
+        blank_ = false;
+        setObjectName(PopoverText::text(row_.id));
+        setAccessibleName(PopoverText::text(row_.name + ", " + row_.value));
+        if (static_cast<bool>(row_.action) != hadAction) {
+            setCursor(row_.action ? Qt::PointingHandCursor : Qt::ArrowCursor);
+            setToolTip(row_.action ? PopoverText::text(actionHint_) : QString());
+            setAccessibleDescription(row_.action ? PopoverText::text(actionHint_) : QString());
+        }
+        if (!same) {
+            update();
+        }
+    }
+
+    // An empty line that keeps the list's height.
+    void setBlank() {
+        const bool was = blank_;
+        blank_ = true;
+        row_ = {};
+        setObjectName(QStringLiteral("placeholderRow"));
+        setAccessibleName(QString());
+        setAccessibleDescription(QString());
+        setToolTip(QString());
+        unsetCursor();
+        if (!was) {
+            update();
         }
     }
 
@@ -52,12 +82,15 @@ public:
 
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override {
-        if (row_.action && event->button() == Qt::LeftButton && rect().contains(event->pos())) {
+        if (!blank_ && row_.action && event->button() == Qt::LeftButton && rect().contains(event->pos())) {
             row_.action();
         }
     }
 
     void paintEvent(QPaintEvent*) override {
+        if (blank_) {
+            return;
+        }
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setRenderHint(QPainter::TextAntialiasing);
@@ -84,7 +117,9 @@ protected:
 
 private:
     TopList::Row row_;
+    bool blank_ = false;
     bool showsIcons_;
+    std::string actionHint_;
     QFont nameFont_;
     QFont valueFont_;
 };
@@ -93,22 +128,39 @@ private:
 
 TopList::TopList(std::string title, std::vector<Row> rows, int placeholderRows, bool showsIcons,
                  std::string actionHint, QWidget* parent)
-    : QWidget(parent) {
-    auto* stack = new QVBoxLayout(this);
-    stack->setContentsMargins(0, 0, 0, 0);
-    stack->setSpacing(static_cast<int>(Theme::Space::xs));
+    : QWidget(parent),
+      placeholderRows_(placeholderRows),
+      showsIcons_(showsIcons),
+      actionHint_(std::move(actionHint)) {
+    stack_ = new QVBoxLayout(this);
+    stack_->setContentsMargins(0, 0, 0, 0);
+    stack_->setSpacing(static_cast<int>(Theme::Space::xs));
     if (!title.empty()) {
-        stack->addWidget(new SectionLabel(title));
+        stack_->addWidget(new SectionLabel(title));
     }
-    const std::size_t blanks = PopoverBlocks::placeholderRowCount(rows.size(), placeholderRows);
-    for (Row& row : rows) {
-        stack->addWidget(new TopListRow(std::move(row), showsIcons, actionHint));
+    setRows(std::move(rows));
+}
+
+void TopList::setRows(std::vector<Row> rows) {
+    // The lines are kept and refilled: a list that gains or loses an entry
+    // shows or hides a line, and a new snapshot only repaints what changed.
+    const std::size_t blanks = PopoverBlocks::placeholderRowCount(rows.size(), placeholderRows_);
+    const std::size_t lines = rows.size() + blanks;
+    while (lines_.size() < lines) {
+        auto* line = new TopListRow(showsIcons_, actionHint_);
+        lines_.push_back(line);
+        stack_->addWidget(line);
     }
-    for (std::size_t i = 0; i < blanks; ++i) {
-        auto* blank = new QWidget;
-        blank->setObjectName(QStringLiteral("placeholderRow"));
-        blank->setFixedHeight(rowHeight());
-        stack->addWidget(blank);
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
+        auto* line = static_cast<TopListRow*>(lines_[i]);
+        if (i < rows.size()) {
+            line->setRow(std::move(rows[i]));
+        } else {
+            line->setBlank();
+        }
+        if (line->isVisibleTo(this) != (i < lines)) {
+            line->setVisible(i < lines);
+        }
     }
 }
 

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+class QVBoxLayout;
+
 namespace quillmere {
 
 // A short ranked list ("Top Processes"): its section label, one row per
@@ -30,6 +32,16 @@ public:
 
     TopList(std::string title, std::vector<Row> rows, int placeholderRows, bool showsIcons,
             std::string actionHint, QWidget* parent = nullptr);
+
+    // Refills the list in place with new entries.
+    void setRows(std::vector<Row> rows);
+
+private:
+    int placeholderRows_;
+    bool showsIcons_;
+    std::string actionHint_;
+    QVBoxLayout* stack_;
+    std::vector<QWidget*> lines_;
 };
 
 }  // namespace quillmere

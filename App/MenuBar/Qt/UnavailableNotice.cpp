@@ -25,6 +25,16 @@ UnavailableNotice::UnavailableNotice(std::string reason, QWidget* parent)
     setSizePolicy(policy);
 }
 
+void UnavailableNotice::setReason(std::string reason) {
+    if (reason == reason_) {
+        return;
+    }
+    reason_ = std::move(reason);
+    setAccessibleName(PopoverText::text(reason_));
+    updateGeometry();
+    update();
+}
+
 // The reason's box beside the symbol, wrapped to what is left of `width`.
 QRectF UnavailableNotice::textRect(double width) const {
     const double size = font_.pixelSize();

@@ -16,6 +16,9 @@ class UnavailableNotice final : public QWidget {
 public:
     explicit UnavailableNotice(std::string reason, QWidget* parent = nullptr);
 
+    void setReason(std::string reason);
+    const std::string& reason() const { return reason_; }
+
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
     QSize sizeHint() const override;

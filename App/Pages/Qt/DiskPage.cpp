@@ -6,10 +6,7 @@
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QPainter>
-#include <QPointer>
 #include <QScrollArea>
-#include <QScrollBar>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -20,6 +17,7 @@
 #include "App/Desktop/Qt/InlineNotice.h"
 #include "App/Desktop/Qt/ModulePage.h"
 #include "App/Desktop/Qt/PageCard.h"
+#include "App/Desktop/Qt/PageTable.h"
 #include "App/Desktop/Qt/RingGauge.h"
 #include "App/MenuBar/Qt/PopoverText.h"
 #include "App/MenuBar/Qt/ProcessIcon.h"
@@ -45,8 +43,9 @@ const std::string ratesFootnote = std::string(
                                       "system are not listed; their reads and") +
                                   " " + "writes still count in the totals.";
 const std::string availableFootnote =
-    std::string("Available includes purgeable space macOS frees when it is needed, such as caches "
-                "and files also stored") +
+    std::string(
+        "Available includes purgeable space macOS frees when it is needed, such as caches "
+        "and files also stored") +
     " " + "in iCloud. It is measured once a minute while this page is open.";
 
 constexpr int tableColumnSpacing = 16;
@@ -94,225 +93,269 @@ QWidget* placeholderText(QWidget* parent) {
     return new TextLine(placeholder(), Theme::Typography::body(), Tone::secondary, parent);
 }
 
-// The tables' common frame: a caption header (hidden from assistive tools),
-// a divider, then rows; the first column takes the remaining width, the
-// numeric columns are trailing.
-class Table {
+// Shows one of its children at a time, filling its place.
+class OneOf final : public QWidget {
 public:
-    Table(QWidget* owner, const std::vector<std::string>& titles, int numericFrom) {
-        grid_ = new QGridLayout(owner);
-        grid_->setContentsMargins(0, 0, 0, 0);
-        grid_->setHorizontalSpacing(tableColumnSpacing);
-        grid_->setVerticalSpacing(isCompact(owner) ? 4 : 6);
-        grid_->setColumnStretch(0, 1);
-        numericFrom_ = numericFrom;
-        owner_ = owner;
-        for (int column = 0; column < static_cast<int>(titles.size()); ++column) {
-            auto* title = new TextLine(titles[static_cast<std::size_t>(column)],
-                                       Theme::Typography::caption(), Tone::secondary, owner);
-            title->setAccessibleName(QString());
-            grid_->addWidget(title, 0, column, alignment(column));
+    explicit OneOf(QWidget* parent) : QWidget(parent) {
+        auto* stack = new QVBoxLayout(this);
+        stack->setContentsMargins(0, 0, 0, 0);
+    }
+
+    template <class View>
+    View* add(View* view) {
+        layout()->addWidget(view);
+        view->hide();
+        return view;
+    }
+
+    void show(QWidget* shown) {
+        for (int i = 0; i < layout()->count(); ++i) {
+            QWidget* child = layout()->itemAt(i)->widget();
+            if (child && child->isVisibleTo(this) != (child == shown)) {
+                child->setVisible(child == shown);
+            }
         }
-        auto* divider = new QFrame(owner);
+    }
+};
+
+void showIf(QWidget* widget, bool shown) {
+    if (widget && widget->isVisibleTo(widget->parentWidget()) != shown) {
+        widget->setVisible(shown);
+    }
+}
+
+// The volumes as rings in as many 132-point columns as there are volumes, at
+// most three; a new sample refills the rings.
+class VolumeRings final : public QWidget {
+public:
+    VolumeRings(Theme::ChartPalette palette, QWidget* parent) : QWidget(parent), palette_(palette) {
+        grid_ = new QGridLayout(this);
+        grid_->setContentsMargins(0, 0, 0, 0);
+        grid_->setHorizontalSpacing(16);
+        grid_->setVerticalSpacing(isCompact(parent) ? 8 : 12);
+    }
+
+    void setRows(const std::vector<DiskPageState::VolumeRow>& rows) {
+        if (rows == rows_) {
+            return;
+        }
+        if (rows.size() != cells_.size()) {
+            for (Cell& cell : cells_) {
+                delete cell.widget;
+            }
+            cells_.clear();
+            const int columns = std::max<int>(1, std::min<int>(3, static_cast<int>(rows.size())));
+            for (int column = 0; column < 3; ++column) {
+                grid_->setColumnStretch(column, column < columns ? 1 : 0);
+            }
+            for (std::size_t i = 0; i < rows.size(); ++i) {
+                cells_.push_back(makeCell());
+                const int index = static_cast<int>(i);
+                grid_->addWidget(cells_.back().widget, index / columns, index % columns,
+                                 Qt::AlignTop);
+            }
+        }
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            fill(cells_[i], rows[i]);
+        }
+        rows_ = rows;
+    }
+
+private:
+    struct Cell {
+        QWidget* widget = nullptr;
+        RingGauge* ring = nullptr;
+        TextLine* name = nullptr;
+        StatusSymbol* elevated = nullptr;
+        StatusSymbol* high = nullptr;
+        TextLine* free = nullptr;
+    };
+
+    Cell makeCell() {
+        Cell cell;
+        cell.widget = new QWidget(this);
+        cell.widget->setMinimumWidth(static_cast<int>(Theme::Disk::ringColumnWidth));
+        auto* stack = new QVBoxLayout(cell.widget);
+        stack->setContentsMargins(0, 0, 0, 0);
+        stack->setSpacing(8);
+        cell.ring = new RingGauge(std::nullopt, Theme::hue(palette_, Theme::Metric::disk), "", "",
+                                  Theme::Disk::ringLineWidth, cell.widget);
+        const int diameter = static_cast<int>(Theme::Disk::ringDiameter);
+        cell.ring->setFixedSize(diameter, diameter);
+        stack->addWidget(cell.ring, 0, Qt::AlignHCenter);
+        auto* texts = new QVBoxLayout();
+        texts->setSpacing(2);
+        cell.name = new TextLine("", Theme::Typography::body(), Tone::primary, cell.widget);
+        texts->addWidget(cell.name, 0, Qt::AlignHCenter);
+        auto* freeRow = new QHBoxLayout();
+        freeRow->setSpacing(4);
+        freeRow->addStretch(1);
+        cell.elevated = new StatusSymbol(Theme::status(StatusLevel::elevated), cell.widget);
+        cell.high = new StatusSymbol(Theme::status(StatusLevel::high), cell.widget);
+        freeRow->addWidget(cell.elevated, 0, Qt::AlignVCenter);
+        freeRow->addWidget(cell.high, 0, Qt::AlignVCenter);
+        cell.free =
+            new TextLine("", digits(Theme::Typography::caption()), Tone::secondary, cell.widget);
+        freeRow->addWidget(cell.free);
+        freeRow->addStretch(1);
+        texts->addLayout(freeRow);
+        stack->addLayout(texts);
+        return cell;
+    }
+
+    void fill(Cell& cell, const DiskPageState::VolumeRow& row) {
+        const DynamicColor color = row.status ? Theme::color(Theme::status(*row.status))
+                                              : Theme::hue(palette_, Theme::Metric::disk);
+        cell.ring->setContent(row.usedFraction, color, row.usedPercent, "");
+        cell.name->setText(row.name);
+        showIf(cell.elevated, row.status == StatusLevel::elevated);
+        showIf(cell.high, row.status && *row.status != StatusLevel::elevated);
+        cell.free->setText(row.free + " free");
+        cell.widget->setAccessibleName(qs(row.name));
+        cell.widget->setAccessibleDescription(
+            qs(row.usedPercent + " used, " + row.free + " free of " + row.capacity));
+    }
+
+    Theme::ChartPalette palette_;
+    QGridLayout* grid_;
+    std::vector<Cell> cells_;
+    std::vector<DiskPageState::VolumeRow> rows_;
+};
+
+std::vector<PageTable::Row> volumeTableRows(const std::vector<DiskPageState::VolumeRow>& rows) {
+    std::vector<PageTable::Row> out;
+    for (const auto& row : rows) {
+        out.push_back({{{row.name, row.kind, Tone::primary, false, false},
+                        {row.format, std::nullopt, Tone::secondary, false, false},
+                        {row.used, std::nullopt, Tone::primary, true, false},
+                        {row.free, std::nullopt, Tone::primary, true, false},
+                        {row.available, std::nullopt, Tone::primary, true, false},
+                        {row.capacity, std::nullopt, Tone::primary, true, false}},
+                       row.name,
+                       row.kind + ", " + row.format + ", " + row.used + " used, " + row.free +
+                           " free, " + row.available + " available, " + row.capacity +
+                           " capacity"});
+    }
+    return out;
+}
+
+std::vector<PageTable::Row> driveTableRows(
+    const std::vector<DiskPageState::DriveRow>& rows,
+    const std::optional<DiskPageState::DiskImageSummary>& images) {
+    std::vector<PageTable::Row> out;
+    for (const auto& row : rows) {
+        out.push_back(
+            {{{row.name, row.device, Tone::primary, false, true},
+              {row.kind, std::nullopt, Tone::secondary, false, false},
+              {row.read, std::nullopt, Tone::primary, true, false},
+              {row.write, std::nullopt, Tone::primary, true, false}},
+             row.name,
+             row.kind + ", " + row.device + ", read " + row.read + ", write " + row.write});
+    }
+    if (images) {
+        const std::string count = std::to_string(images->count) + " mounted";
+        out.push_back(
+            {{{"Disk Images", count, Tone::secondary, false, false},
+              {"Not in totals", std::nullopt, Tone::secondary, false, false},
+              {images->read, std::nullopt, Tone::secondary, true, false},
+              {images->write, std::nullopt, Tone::secondary, true, false}},
+             "Disk Images",
+             count + ", not in totals, read " + images->read + ", write " + images->write});
+    }
+    return out;
+}
+
+// The busiest processes by disk I/O, always five lines tall: the lines are
+// kept and refilled, the first empty one saying why it is empty.
+class ProcessRows final : public QWidget {
+public:
+    explicit ProcessRows(QWidget* parent) : QWidget(parent) {
+        auto* grid = new QGridLayout(this);
+        grid->setContentsMargins(0, 0, 0, 0);
+        grid->setHorizontalSpacing(tableColumnSpacing);
+        grid->setVerticalSpacing(isCompact(parent) ? 4 : 6);
+        grid->setColumnStretch(0, 1);
+        const char* titles[] = {"Process", "Read", "Write"};
+        for (int column = 0; column < 3; ++column) {
+            auto* title =
+                new TextLine(titles[column], Theme::Typography::caption(), Tone::secondary, this);
+            title->setAccessibleName(QString());
+            grid->addWidget(title, 0, column,
+                            (column > 0 ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+        }
+        auto* divider = new QFrame(this);
         divider->setFrameShape(QFrame::HLine);
         divider->setFrameShadow(QFrame::Plain);
         divider->setFixedHeight(1);
         QPalette palette = divider->palette();
         palette.setColor(QPalette::WindowText, PopoverText::color(Tone::tertiary));
         divider->setPalette(palette);
-        grid_->addWidget(divider, 1, 0, 1, static_cast<int>(titles.size()));
-        columns_ = static_cast<int>(titles.size());
+        grid->addWidget(divider, 1, 0, 1, 3);
+        for (int index = 0; index < fillerRows; ++index) {
+            Line line;
+            line.name = new QWidget(this);
+            line.name->setMinimumHeight(processRowHeight);
+            auto* row = new QHBoxLayout(line.name);
+            row->setContentsMargins(0, 0, 0, 0);
+            row->setSpacing(8);
+            line.icon = new ProcessIcon(std::nullopt, false, line.name);
+            row->addWidget(line.icon, 0, Qt::AlignVCenter);
+            line.text = new TextLine("", Theme::Typography::body(), Tone::primary, line.name);
+            line.text->setElideMode(Qt::ElideMiddle);
+            row->addWidget(line.text, 1, Qt::AlignVCenter);
+            line.read = new TextLine("", digits(Theme::Typography::body()), Tone::primary, this);
+            line.write = new TextLine("", digits(Theme::Typography::body()), Tone::primary, this);
+            line.read->setAccessibleName(QString());
+            line.write->setAccessibleName(QString());
+            grid->addWidget(line.name, index + 2, 0, Qt::AlignLeft | Qt::AlignVCenter);
+            grid->addWidget(line.read, index + 2, 1, Qt::AlignRight | Qt::AlignVCenter);
+            grid->addWidget(line.write, index + 2, 2, Qt::AlignRight | Qt::AlignVCenter);
+            lines_.push_back(line);
+        }
     }
 
-    Qt::Alignment alignment(int column) const {
-        return (column >= numericFrom_ ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
-    }
-
-    // A row of cells read as one element.
-    void addRow(const std::vector<QWidget*>& cells, const std::string& label,
-                const std::string& value) {
-        const int row = grid_->rowCount();
-        for (int column = 0; column < static_cast<int>(cells.size()); ++column) {
-            QWidget* cell = cells[static_cast<std::size_t>(column)];
-            grid_->addWidget(cell, row, column, alignment(column));
-            if (column == 0) {
-                cell->setAccessibleName(qs(label));
-                cell->setAccessibleDescription(qs(value));
+    void setRows(const std::vector<ProcessesPageState::Row>& rows, bool isLoaded,
+                 const DiskPage::IconLookup& icon) {
+        for (std::size_t index = 0; index < lines_.size(); ++index) {
+            Line& line = lines_[index];
+            if (index < rows.size()) {
+                const auto& row = rows[index];
+                const std::string read =
+                    DisplayValue::fromByteRate(row.diskRead, ByteScale::decimal).text();
+                const std::string write =
+                    DisplayValue::fromByteRate(row.diskWrite, ByteScale::decimal).text();
+                showIf(line.icon, true);
+                line.icon->setIcon(icon ? icon(row.id) : std::nullopt, false);
+                line.text->setText(row.name);
+                line.text->setTone(Tone::primary);
+                line.read->setText(read);
+                line.write->setText(write);
+                line.name->setAccessibleName(qs(row.name));
+                line.name->setAccessibleDescription(qs("read " + read + ", write " + write));
             } else {
-                cell->setAccessibleName(QString());
+                const std::string text =
+                    index == 0 ? (isLoaded ? "No disk activity" : "Reading processes\u2026") : " ";
+                showIf(line.icon, false);
+                line.text->setText(text);
+                line.text->setTone(Tone::secondary);
+                line.read->setText("");
+                line.write->setText("");
+                line.name->setAccessibleName(index == 0 ? qs(text) : QString());
+                line.name->setAccessibleDescription(QString());
             }
         }
     }
 
-    void addSpanningRow(QWidget* cell) {
-        grid_->addWidget(cell, grid_->rowCount(), 0, 1, columns_, Qt::AlignLeft | Qt::AlignVCenter);
-    }
-
-    QWidget* owner() const { return owner_; }
-
 private:
-    QGridLayout* grid_ = nullptr;
-    QWidget* owner_ = nullptr;
-    int numericFrom_ = 1;
-    int columns_ = 0;
+    struct Line {
+        QWidget* name = nullptr;
+        ProcessIcon* icon = nullptr;
+        TextLine* text = nullptr;
+        TextLine* read = nullptr;
+        TextLine* write = nullptr;
+    };
+    std::vector<Line> lines_;
 };
-
-// A name with a caption after it, on one baseline.
-QWidget* nameWithCaption(const std::string& name, const std::string& caption, Tone nameTone,
-                         bool middleElide, QWidget* parent) {
-    auto* cell = new QWidget(parent);
-    auto* row = new QHBoxLayout(cell);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(8);
-    auto* nameText = new TextLine(name, Theme::Typography::body(), nameTone, cell);
-    if (middleElide) {
-        nameText->setElideMode(Qt::ElideMiddle);
-    }
-    row->addWidget(nameText, 0, Qt::AlignBaseline);
-    row->addWidget(new TextLine(caption, Theme::Typography::caption(), Tone::secondary, cell), 0,
-                   Qt::AlignBottom);
-    row->addStretch(1);
-    return cell;
-}
-
-QWidget* numberText(const std::string& text, Tone tone, QWidget* parent) {
-    return new TextLine(text, digits(Theme::Typography::body()), tone, parent);
-}
-
-QWidget* volumeRings(const std::vector<DiskPageState::VolumeRow>& rows,
-                     Theme::ChartPalette palette, QWidget* parent) {
-    if (rows.empty()) {
-        return placeholderText(parent);
-    }
-    auto* grid = new QWidget(parent);
-    auto* layout = new QGridLayout(grid);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setHorizontalSpacing(16);
-    layout->setVerticalSpacing(isCompact(parent) ? 8 : 12);
-    // Adaptive columns: as many 132-point columns as the card's width holds,
-    // decided once for the width pages usually have beside another card.
-    const int columns = std::max<int>(1, std::min<int>(3, static_cast<int>(rows.size())));
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        const auto& row = rows[i];
-        auto* cell = new QWidget(grid);
-        cell->setMinimumWidth(static_cast<int>(Theme::Disk::ringColumnWidth));
-        auto* stack = new QVBoxLayout(cell);
-        stack->setContentsMargins(0, 0, 0, 0);
-        stack->setSpacing(8);
-        const DynamicColor color = row.status ? Theme::color(Theme::status(*row.status))
-                                              : Theme::hue(palette, Theme::Metric::disk);
-        auto* ring = new RingGauge(row.usedFraction, color, row.usedPercent, "",
-                                   Theme::Disk::ringLineWidth, cell);
-        const int diameter = static_cast<int>(Theme::Disk::ringDiameter);
-        ring->setFixedSize(diameter, diameter);
-        stack->addWidget(ring, 0, Qt::AlignHCenter);
-        auto* texts = new QVBoxLayout();
-        texts->setSpacing(2);
-        auto* name = new TextLine(row.name, Theme::Typography::body(), Tone::primary, cell);
-        texts->addWidget(name, 0, Qt::AlignHCenter);
-        auto* freeRow = new QHBoxLayout();
-        freeRow->setSpacing(4);
-        freeRow->addStretch(1);
-        if (row.status) {
-            freeRow->addWidget(new StatusSymbol(Theme::status(*row.status), cell), 0,
-                               Qt::AlignVCenter);
-        }
-        freeRow->addWidget(new TextLine(row.free + " free", digits(Theme::Typography::caption()),
-                                        Tone::secondary, cell));
-        freeRow->addStretch(1);
-        texts->addLayout(freeRow);
-        stack->addLayout(texts);
-        cell->setAccessibleName(qs(row.name));
-        cell->setAccessibleDescription(
-            qs(row.usedPercent + " used, " + row.free + " free of " + row.capacity));
-        const int index = static_cast<int>(i);
-        layout->addWidget(cell, index / columns, index % columns, Qt::AlignTop);
-    }
-    for (int column = 0; column < columns; ++column) {
-        layout->setColumnStretch(column, 1);
-    }
-    return grid;
-}
-
-QWidget* volumeTable(const std::vector<DiskPageState::VolumeRow>& rows, QWidget* parent) {
-    if (rows.empty()) {
-        return placeholderText(parent);
-    }
-    auto* owner = new QWidget(parent);
-    Table table(owner, {"Volume", "Format", "Used", "Free", "Available", "Capacity"}, 2);
-    for (const auto& row : rows) {
-        table.addRow({nameWithCaption(row.name, row.kind, Tone::primary, false, owner),
-                      new TextLine(row.format, Theme::Typography::body(), Tone::secondary, owner),
-                      numberText(row.used, Tone::primary, owner),
-                      numberText(row.free, Tone::primary, owner),
-                      numberText(row.available, Tone::primary, owner),
-                      numberText(row.capacity, Tone::primary, owner)},
-                     row.name,
-                     row.kind + ", " + row.format + ", " + row.used + " used, " + row.free +
-                         " free, " + row.available + " available, " + row.capacity + " capacity");
-    }
-    return owner;
-}
-
-QWidget* driveTable(const std::vector<DiskPageState::DriveRow>& rows,
-                    const std::optional<DiskPageState::DiskImageSummary>& images,
-                    QWidget* parent) {
-    auto* owner = new QWidget(parent);
-    Table table(owner, {"Drive", "Kind", "Read", "Write"}, 2);
-    for (const auto& row : rows) {
-        table.addRow({nameWithCaption(row.name, row.device, Tone::primary, true, owner),
-                      new TextLine(row.kind, Theme::Typography::body(), Tone::secondary, owner),
-                      numberText(row.read, Tone::primary, owner),
-                      numberText(row.write, Tone::primary, owner)},
-                     row.name,
-                     row.kind + ", " + row.device + ", read " + row.read + ", write " + row.write);
-    }
-    if (images) {
-        const std::string count = std::to_string(images->count) + " mounted";
-        table.addRow({nameWithCaption("Disk Images", count, Tone::secondary, false, owner),
-                      new TextLine("Not in totals", Theme::Typography::body(), Tone::secondary,
-                                   owner),
-                      numberText(images->read, Tone::secondary, owner),
-                      numberText(images->write, Tone::secondary, owner)},
-                     "Disk Images",
-                     count + ", not in totals, read " + images->read + ", write " + images->write);
-    }
-    return owner;
-}
-
-QWidget* processTable(const std::vector<ProcessesPageState::Row>& rows, bool isLoaded,
-                      const DiskPage::IconLookup& icon, QWidget* parent) {
-    auto* owner = new QWidget(parent);
-    Table table(owner, {"Process", "Read", "Write"}, 1);
-    for (const auto& row : rows) {
-        auto* nameCell = new QWidget(owner);
-        nameCell->setMinimumHeight(processRowHeight);
-        auto* line = new QHBoxLayout(nameCell);
-        line->setContentsMargins(0, 0, 0, 0);
-        line->setSpacing(8);
-        line->addWidget(new ProcessIcon(icon ? icon(row.id) : std::nullopt, false, nameCell), 0,
-                        Qt::AlignVCenter);
-        auto* name = new TextLine(row.name, Theme::Typography::body(), Tone::primary, nameCell);
-        name->setElideMode(Qt::ElideMiddle);
-        line->addWidget(name, 1, Qt::AlignVCenter);
-        const std::string read =
-            DisplayValue::fromByteRate(row.diskRead, ByteScale::decimal).text();
-        const std::string write =
-            DisplayValue::fromByteRate(row.diskWrite, ByteScale::decimal).text();
-        table.addRow({nameCell, numberText(read, Tone::primary, owner),
-                      numberText(write, Tone::primary, owner)},
-                     row.name, "read " + read + ", write " + write);
-    }
-    for (int index = static_cast<int>(rows.size()); index < fillerRows; ++index) {
-        const std::string text =
-            index == 0 ? (isLoaded ? "No disk activity" : "Reading processes\u2026") : " ";
-        auto* filler = new TextLine(text, Theme::Typography::body(), Tone::secondary, owner);
-        filler->setMinimumHeight(processRowHeight);
-        filler->setAccessibleName(index == 0 ? qs(text) : QString());
-        table.addSpanningRow(filler);
-    }
-    return owner;
-}
 
 QWidget* column(const std::vector<QWidget*>& blocks, QWidget* parent) {
     auto* widget = new QWidget(parent);
@@ -325,6 +368,129 @@ QWidget* column(const std::vector<QWidget*>& blocks, QWidget* parent) {
     stack->addStretch(1);  // in a card stretched to its neighbour's height, the blocks stay on top
     return widget;
 }
+
+// Everything under the Disk page's chart, kept from frame to frame: each
+// block is made the first time it is needed and then refilled or hidden.
+class DiskDetail final : public QWidget {
+public:
+    explicit DiskDetail(QWidget* parent) : QWidget(parent) {
+        stack_ = new QVBoxLayout(this);
+        stack_->setContentsMargins(0, 0, 0, 0);
+        stack_->setSpacing(static_cast<int>(Theme::stackSpacing(viewEnvironment(parent).density)));
+        const Theme::ChartPalette palette = viewEnvironment(parent).chartPalette;
+
+        volumes_ = new OneOf(this);
+        volumesNotice_ = volumes_->add(new UnavailableNotice("", volumes_));
+        volumesEmpty_ = volumes_->add(placeholderText(volumes_));
+        rings_ = volumes_->add(new VolumeRings(palette, volumes_));
+
+        processes_ = new OneOf(this);
+        processesNotice_ = processes_->add(new UnavailableNotice("", processes_));
+        processRows_ = new ProcessRows(processes_);
+        processList_ = processes_->add(
+            column({processRows_, new Footnote(ratesFootnote, processes_)}, processes_));
+
+        stack_->addWidget(new CardRow(true, new PageCard(std::string("Volumes"), volumes_),
+                                      new PageCard(std::string("Top Processes"), processes_),
+                                      this));
+        stack_->addStretch(1);
+    }
+
+    void update(const DiskPageState& state, const ProcessesPageState& processes,
+                const DiskPage::IconLookup& icon) {
+        const auto& sample = state.disk.sample;
+        const std::optional<std::string> ratesReason =
+            sample ? sample->ioUnavailableReason : std::nullopt;
+        const std::optional<std::string> volumesReason =
+            sample ? sample->volumesUnavailableReason : std::nullopt;
+
+        if (ratesReason != ratesReason_) {
+            delete ratesNotice_;
+            ratesNotice_ = nullptr;
+            if (ratesReason) {
+                ratesNotice_ =
+                    new InlineNotice("Read and write rates are unavailable: " + *ratesReason,
+                                     "exclamationmark.circle", std::nullopt, {}, this);
+                stack_->insertWidget(0, ratesNotice_);
+            }
+            ratesReason_ = ratesReason;
+        }
+
+        const auto volumes = state.volumeRows();
+        if (volumesReason) {
+            volumesNotice_->setReason(*volumesReason);
+            volumes_->show(volumesNotice_);
+        } else if (volumes.empty()) {
+            volumes_->show(volumesEmpty_);
+        } else {
+            rings_->setRows(volumes);
+            volumes_->show(rings_);
+        }
+
+        if (processes.unavailableReason) {
+            processesNotice_->setReason(*processes.unavailableReason);
+            processes_->show(processesNotice_);
+        } else {
+            processRows_->setRows(DiskPageState::topDiskProcesses(processes.rows, 5),
+                                  processes.isLoaded, icon);
+            processes_->show(processList_);
+        }
+
+        const auto drives = state.driveRows();
+        if (drives.size() >= 2 && !drivesTable_) {
+            drivesTable_ = new PageTable({"Drive", "Kind", "Read", "Write"}, 2, this);
+            drivesCard_ = new PageCard(std::string("Drives"), drivesTable_);
+            // Before the volume list when it exists, else before the closing stretch.
+            const int at = volumeListCard_ ? stack_->indexOf(volumeListCard_) : stack_->count() - 1;
+            stack_->insertWidget(at, drivesCard_);
+        }
+        if (drivesTable_) {
+            if (drives.size() >= 2) {
+                drivesTable_->setRows(driveTableRows(drives, state.diskImages()));
+            }
+            showIf(drivesCard_, drives.size() >= 2);
+        }
+
+        if (!volumesReason && !volumeListCard_) {
+            volumeList_ = new OneOf(this);
+            volumeListEmpty_ = volumeList_->add(placeholderText(volumeList_));
+            volumeTable_ = volumeList_->add(new PageTable(
+                {"Volume", "Format", "Used", "Free", "Available", "Capacity"}, 2, volumeList_));
+            volumeListCard_ =
+                new PageCard(std::string("Volume List"),
+                             column({volumeList_, new Footnote(availableFootnote, this)}, this));
+            stack_->insertWidget(stack_->count() - 1, volumeListCard_);
+        }
+        if (volumeListCard_) {
+            if (volumes.empty()) {
+                volumeList_->show(volumeListEmpty_);
+            } else {
+                volumeTable_->setRows(volumeTableRows(volumes));
+                volumeList_->show(volumeTable_);
+            }
+            showIf(volumeListCard_, !volumesReason);
+        }
+    }
+
+private:
+    QVBoxLayout* stack_;
+    std::optional<std::string> ratesReason_;
+    InlineNotice* ratesNotice_ = nullptr;
+    OneOf* volumes_;
+    UnavailableNotice* volumesNotice_;
+    QWidget* volumesEmpty_;
+    VolumeRings* rings_;
+    OneOf* processes_;
+    UnavailableNotice* processesNotice_;
+    ProcessRows* processRows_;
+    QWidget* processList_;
+    PageCard* drivesCard_ = nullptr;
+    PageTable* drivesTable_ = nullptr;
+    PageCard* volumeListCard_ = nullptr;
+    OneOf* volumeList_ = nullptr;
+    QWidget* volumeListEmpty_ = nullptr;
+    PageTable* volumeTable_ = nullptr;
+};
 
 // An icon-theme name or an absolute path, at the row's icon size.
 std::optional<QImage> iconImage(const IconRef& ref) {
@@ -342,14 +508,11 @@ std::optional<QImage> iconImage(const IconRef& ref) {
 
 }  // namespace
 
-ModulePage* DiskPage::makePage(const DiskPageState& state, const ProcessesPageState& processes,
-                               const ChartSpec& chart, std::int64_t revision,
-                               const IconLookup& icon, QWidget* parent) {
-    const auto& sample = state.disk.sample;
-    const bool ratesUnavailable = sample && sample->ioUnavailableReason;
-    const bool volumesUnavailable = sample && sample->volumesUnavailableReason;
-    const Theme::ChartPalette palette = viewEnvironment(parent).chartPalette;
+namespace {
 
+ModulePage::Content pageContent(const DiskPageState& state, const ChartSpec& chart,
+                                std::int64_t revision) {
+    const auto& sample = state.disk.sample;
     ModulePage::Content content;
     content.summary = state.summary();
     content.metric = Theme::Metric::disk;
@@ -357,51 +520,31 @@ ModulePage* DiskPage::makePage(const DiskPageState& state, const ProcessesPageSt
     for (const auto& item : state.kpis()) {
         content.kpis.push_back({item.label, item.value, item.swatch});
     }
-    if (!ratesUnavailable) {
+    if (!(sample && sample->ioUnavailableReason)) {
         content.chart = chart;
     }
     content.revision = static_cast<int>(revision);
+    return content;
+}
 
-    QWidget* detail = nullptr;
-    if (!content.summary.unavailableReason) {
-        std::vector<QWidget*> blocks;
-        if (ratesUnavailable) {
-            blocks.push_back(new InlineNotice(
-                "Read and write rates are unavailable: " + *sample->ioUnavailableReason,
-                "exclamationmark.circle", std::nullopt, {}, parent));
-        }
-        const auto volumes = state.volumeRows();
-        QWidget* volumesContent = volumesUnavailable
-                                      ? static_cast<QWidget*>(new UnavailableNotice(
-                                            *sample->volumesUnavailableReason, parent))
-                                      : volumeRings(volumes, palette, parent);
-        QWidget* processContent = nullptr;
-        if (processes.unavailableReason) {
-            processContent = new UnavailableNotice(*processes.unavailableReason, parent);
-        } else {
-            processContent = column(
-                {processTable(DiskPageState::topDiskProcesses(processes.rows, 5),
-                              processes.isLoaded, icon, parent),
-                 new Footnote(ratesFootnote, parent)},
-                parent);
-        }
-        blocks.push_back(new CardRow(true, new PageCard(std::string("Volumes"), volumesContent),
-                                     new PageCard(std::string("Top Processes"), processContent),
-                                     parent));
-        const auto drives = state.driveRows();
-        if (drives.size() >= 2) {
-            blocks.push_back(new PageCard(std::string("Drives"),
-                                          driveTable(drives, state.diskImages(), parent)));
-        }
-        if (!volumesUnavailable) {
-            blocks.push_back(new PageCard(
-                std::string("Volume List"),
-                column({volumeTable(volumes, parent), new Footnote(availableFootnote, parent)},
-                       parent)));
-        }
-        detail = column(blocks, parent);
+}  // namespace
+
+ModulePage* DiskPage::makePage(const DiskPageState& state, const ProcessesPageState& processes,
+                               const ChartSpec& chart, std::int64_t revision,
+                               const IconLookup& icon, QWidget* parent) {
+    auto* detail = new DiskDetail(parent);
+    auto* page = new ModulePage(pageContent(state, chart, revision), detail, parent);
+    detail->update(state, processes, icon);
+    return page;
+}
+
+void DiskPage::updatePage(ModulePage& page, const DiskPageState& state,
+                          const ProcessesPageState& processes, const ChartSpec& chart,
+                          std::int64_t revision, const IconLookup& icon) {
+    page.update(pageContent(state, chart, revision));
+    if (auto* detail = dynamic_cast<DiskDetail*>(page.detail())) {
+        detail->update(state, processes, icon);
     }
-    return new ModulePage(std::move(content), detail, parent);
 }
 
 DiskPage::DiskPage(DesktopSession& session, QWidget* parent)
@@ -417,10 +560,6 @@ DiskPage::DiskPage(DesktopSession& session, QWidget* parent)
 DiskPage::~DiskPage() = default;
 
 void DiskPage::rebuild() {
-    int scroll = 0;
-    if (page_) {
-        scroll = page_->verticalScrollBar()->value();
-    }
     const ChartSpec chart =
         DiskPageState::chartSpec(session_.models(), viewEnvironment(this).chartPalette);
     const auto* models = &session_.models();
@@ -431,23 +570,15 @@ void DiskPage::rebuild() {
         const auto ref = models->processList->icon(id);
         return ref ? iconImage(*ref) : std::nullopt;
     };
-    ModulePage* next = makePage(session_.disk->value(), session_.processList->value(), chart,
-                                session_.disk->revision(), icon, this);
-    layout()->addWidget(next);
     if (page_) {
-        layout()->removeWidget(page_);
-        page_->deleteLater();
+        // In place: the scroll position, focus and widgets stay.
+        updatePage(*page_, session_.disk->value(), session_.processList->value(), chart,
+                   session_.disk->revision(), icon);
+        return;
     }
-    page_ = next;
-    if (scroll > 0) {
-        // The new page knows its height only after its first layout pass.
-        QPointer<ModulePage> guard(next);
-        QTimer::singleShot(0, next, [guard, scroll] {
-            if (guard) {
-                guard->verticalScrollBar()->setValue(scroll);
-            }
-        });
-    }
+    page_ = makePage(session_.disk->value(), session_.processList->value(), chart,
+                     session_.disk->revision(), icon, this);
+    layout()->addWidget(page_);
 }
 
 }  // namespace quillmere

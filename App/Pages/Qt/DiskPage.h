@@ -24,8 +24,7 @@ class ModulePage;
 // figures, the read/write chart, then the volumes as rings beside the
 // busiest processes by disk I/O, the drives (only with two or more), and the
 // full volume table. Samples nothing: it redraws from the session's disk and
-// process-list frame states whenever either gets a new revision, keeping
-// its scroll position.
+// process-list frame states whenever either gets a new revision, in place.
 class DiskPage final : public QWidget {
     Q_OBJECT
 
@@ -40,6 +39,10 @@ public:
     static ModulePage* makePage(const DiskPageState& state, const ProcessesPageState& processes,
                                 const ChartSpec& chart, std::int64_t revision,
                                 const IconLookup& icon, QWidget* parent);
+    // Shows new states in a page `makePage` made, changing only what differs.
+    static void updatePage(ModulePage& page, const DiskPageState& state,
+                           const ProcessesPageState& processes, const ChartSpec& chart,
+                           std::int64_t revision, const IconLookup& icon);
 
 private:
     void rebuild();
