@@ -4,11 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "App/Desktop/ChartSpec.h"
 #include "App/Desktop/DashboardModule.h"
 #include "App/Desktop/ModuleSummary.h"
-#include "App/Pages/ModulePageStates.h"
-#include "DesignSystem/ChartPalette.h"
 
 namespace quillmere {
 
@@ -25,12 +22,6 @@ namespace OverviewTileSources {
 // are asked; those give a bare summary with their title.
 ModuleSummary summary(DashboardModule module, const DesktopSession& session);
 
-// The live chart of a module's tile (not detailed). Insights, processes and
-// cores chart the CPU, disk its read and write rates, the silicon modules
-// their feed's first history. The series read the session's models in place.
-ChartSpec chartSpec(DashboardModule module, const DesktopSession& session,
-                    Theme::ChartPalette palette);
-
 // The revision of the frame state a module's tile reads (0 for none): a
 // tile redraws when it changes, and only then.
 std::int64_t revision(DashboardModule module, const DesktopSession& session);
@@ -40,13 +31,6 @@ std::int64_t revision(DashboardModule module, const DesktopSession& session);
 // its label and value; parts joined by ", ".
 std::string spokenText(const ModuleSummary& summary, const std::vector<StatPair>& stats,
                        bool withStatus);
-
-// The summaries of the silicon modules' tiles: the main figure, its caption
-// and the failure sentence, kept small until the modules' own pages give
-// their full summaries.
-ModuleSummary gpuSummary(const GPUPageState& state);
-ModuleSummary sensorsSummary(const SensorsPageState& state);
-ModuleSummary powerSummary(const PowerPageState& state);
 
 }  // namespace OverviewTileSources
 

@@ -15,17 +15,10 @@
 #include "App/Shell/CommandPaletteModel.h"
 #include "App/Shell/UpdateChecking.h"
 #include "tests/Desktop/SessionFixture.h"
-#include "tests/Shell/FakeMenuBar.h"
+#include "tests/Shell/ShellFakes.h"
 
 namespace quillmere {
 namespace {
-
-class IdleUpdates final : public UpdateChecking {
-public:
-    bool canCheckForUpdates() const override { return true; }
-    std::optional<std::string> availableVersion() const override { return std::nullopt; }
-    void checkForUpdates() override {}
-};
 
 struct FullCatalog {
     testing::SessionFixture fixture;
@@ -42,7 +35,7 @@ struct FullCatalog {
         fixture.services->menuBar = menuBar;
         fixture.services->showWelcome = [] {};
         fixture.services->showSelfMonitor = [] {};
-        fixture.services->updates = std::make_shared<IdleUpdates>();
+        fixture.services->updates = std::make_shared<testing::FakeUpdates>();
         overview = std::make_shared<OverviewConfiguration>(fixture.defaults, true);
         session = DesktopSession::create(
             fixture.models, overview, fixture.services, true, fixture.defaults,

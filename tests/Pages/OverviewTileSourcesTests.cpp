@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "App/Pages/DashboardChartSpec.h"
 #include "App/Pages/OverviewTileSources.h"
 #include "tests/Desktop/SessionFixture.h"
 
@@ -10,145 +11,6 @@ namespace quillmere {
 namespace {
 
 using M = DashboardModule;
-
-struct Expected {
-    std::string hero;
-    std::optional<std::string> caption;
-    std::optional<StatusLevel> status;
-    std::optional<std::string> statusText;
-    std::optional<std::string> reason;
-};
-
-template <class Sample>
-FeedState<Sample> feed(std::optional<Sample> sample, std::optional<std::string> reason) {
-    FeedState<Sample> state;
-    state.sample = std::move(sample);
-    state.unavailableReason = std::move(reason);
-    return state;
-}
-
-void expectSummary(const ModuleSummary& summary, const Expected& e) {
-    EXPECT_EQ(summary.hero.text(), e.hero);
-    EXPECT_EQ(summary.caption, e.caption);
-    EXPECT_EQ(summary.status, e.status);
-    EXPECT_EQ(summary.statusText, e.statusText);
-    EXPECT_EQ(summary.unavailableReason, e.reason);
-}
-
-TEST(OverviewTileSourcesTests, GPUTileTellsHowBusyTheGPUIs) {
-    GPUSample residency;
-    residency.activeResidency = 0.42;
-    residency.frequencyMHz = 1100;
-    GPUSample driverOnly = GPUSample::fromAccelerator({0.3, std::nullopt, std::nullopt});
-    GPUSample limited;
-    limited.activeResidency = 0.9;
-    limited.thermalLimitedFraction = 0.06;
-    GPUSample barelyLimited;
-    barelyLimited.activeResidency = 0.9;
-    barelyLimited.thermalLimitedFraction = 0.05;
-    struct Case {
-        const char* name;
-        FeedState<GPUSample> gpu;
-        Expected expected;
-    };
-    const Case cases[] = {
-        {"residency and frequency",
-         feed<GPUSample>(residency, std::nullopt),
-         {"42%", "Active at 1.10 GHz"}},
-        {"only the driver's figure",
-         feed<GPUSample>(driverOnly, std::nullopt),
-         {"30%", "Utilization"}},
-        {"thermally limited above 5%",
-         feed<GPUSample>(limited, std::nullopt),
-         {"90%", "Idle", StatusLevel::elevated, "Thermally Limited"}},
-        {"5% exactly is no limit", feed<GPUSample>(barelyLimited, std::nullopt), {"90%", "Idle"}},
-        {"no sample, a reason",
-         feed<GPUSample>(std::nullopt, "No GPU"),
-         {"–", "Idle", {}, {}, "No GPU"}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        GPUPageState state;
-        state.gpu = c.gpu;
-        const ModuleSummary summary = OverviewTileSources::gpuSummary(state);
-        EXPECT_EQ(summary.title, "GPU");
-        expectSummary(summary, c.expected);
-    }
-}
-
-TEST(OverviewTileSourcesTests, SensorsTileShowsTheHottestGroupAndTheThermalBadge) {
-    SensorsSample warm;
-    warm.temperatures = {{TemperatureGroup::gpu, 50, 61, 1},
-                         {TemperatureGroup::cpuPerformance, 60, 74, 4},
-                         {TemperatureGroup::battery, 30, 74, 2}};
-    ThermalStatus throttling;
-    throttling.isThrottling = true;
-    struct Case {
-        const char* name;
-        FeedState<SensorsSample> sensors;
-        FeedState<ThermalStatus> thermal;
-        Expected expected;
-    };
-    const Case cases[] = {
-        {"the first of equal maxima wins",
-         feed<SensorsSample>(warm, std::nullopt),
-         feed<ThermalStatus>(ThermalStatus{}, std::nullopt),
-         {"74°C", "Hottest: CPU Performance Cores"}},
-        {"throttling",
-         feed<SensorsSample>(warm, std::nullopt),
-         feed<ThermalStatus>(throttling, std::nullopt),
-         {"74°C", "Hottest: CPU Performance Cores", StatusLevel::high, "Throttling"}},
-        {"no temperatures but a thermal state: no reason",
-         feed<SensorsSample>(std::nullopt, "No sensors"),
-         feed<ThermalStatus>(ThermalStatus{}, std::nullopt),
-         {"–"}},
-        {"nothing at all: the sensors' reason",
-         feed<SensorsSample>(std::nullopt, "No sensors"),
-         feed<ThermalStatus>(std::nullopt, "No thermal state"),
-         {"–", {}, {}, {}, "No sensors"}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        SensorsPageState state;
-        state.sensors = c.sensors;
-        state.thermal = c.thermal;
-        const ModuleSummary summary = OverviewTileSources::sensorsSummary(state);
-        EXPECT_EQ(summary.title, "Sensors");
-        expectSummary(summary, c.expected);
-    }
-}
-
-TEST(OverviewTileSourcesTests, PowerTilePrefersTheWholeMachine) {
-    PowerSample system;
-    system.cpu = 3;
-    system.system = 12.5;
-    PowerSample chip;
-    chip.cpu = 3;
-    chip.gpu = 1.5;
-    struct Case {
-        const char* name;
-        FeedState<PowerSample> power;
-        Expected expected;
-    };
-    const Case cases[] = {
-        {"system power", feed<PowerSample>(system, std::nullopt), {"12.5 W", "System power"}},
-        {"the chip's parts added up",
-         feed<PowerSample>(chip, std::nullopt),
-         {"4.5 W", "Chip power"}},
-        {"an empty sample", feed<PowerSample>(PowerSample{}, std::nullopt), {"–"}},
-        {"no sample",
-         feed<PowerSample>(std::nullopt, "No power data"),
-         {"–", {}, {}, {}, "No power data"}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        PowerPageState state;
-        state.power = c.power;
-        const ModuleSummary summary = OverviewTileSources::powerSummary(state);
-        EXPECT_EQ(summary.title, "Power");
-        expectSummary(summary, c.expected);
-    }
-}
 
 TEST(OverviewTileSourcesTests, SpokenTextJoinsWhatTheTileShows) {
     ModuleSummary summary;
@@ -204,7 +66,7 @@ TEST(OverviewTileSourcesTests, EachTileFollowsTheStateItReads) {
         SCOPED_TRACE(c.title);
         EXPECT_EQ(OverviewTileSources::summary(c.module, *session).title, c.title);
         const ChartSpec chart =
-            OverviewTileSources::chartSpec(c.module, *session, Theme::ChartPalette::standard);
+            chartSpec(c.module, *session, false, Theme::ChartPalette::standard);
         EXPECT_EQ(chart.metricName, c.metricName);
         EXPECT_TRUE(chart.thresholds.empty());
     }

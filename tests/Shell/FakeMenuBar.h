@@ -9,8 +9,9 @@
 
 namespace quillmere::testing {
 
-// The menu-bar controller as the palette drives it: the settings it would
-// change, and a journal of the calls.
+// The menu-bar controller as the palette and the settings surfaces drive it:
+// every change goes to the real settings, as the status bar controller's
+// would, and is written in a journal of the calls.
 class FakeMenuBar final : public MenuBarControlling {
 public:
     FakeMenuBar(std::shared_ptr<MenuBarSettings> settings, bool hasBattery)
@@ -32,9 +33,11 @@ public:
     void setStyle(ItemStyle style, MenuBarModule module) override {
         calls.push_back("style " + std::string(rawValue(module)) + " " +
                         std::string(rawValue(style)));
+        settings_->setStyle(style, module);
     }
     void setCompactEnabled(bool enabled) override {
         calls.push_back(enabled ? "compact on" : "compact off");
+        settings_->setCompactEnabled(enabled);
     }
     bool paused() const override { return paused_; }
     void setPaused(bool paused) override {

@@ -19,7 +19,7 @@
 #include "App/Shell/UpdateChecking.h"
 #include "tests/Desktop/SessionFixture.h"
 #include "tests/Integration/TemporaryDirectory.h"
-#include "tests/Shell/FakeMenuBar.h"
+#include "tests/Shell/ShellFakes.h"
 #include "tests/Support/TestObserver.h"
 
 namespace quillmere {
@@ -27,16 +27,7 @@ namespace {
 
 using Category = PaletteCommand::Category;
 
-class FakeUpdates final : public UpdateChecking {
-public:
-    bool canCheckForUpdates() const override { return canCheck; }
-    std::optional<std::string> availableVersion() const override { return version; }
-    void checkForUpdates() override { ++checks; }
-
-    bool canCheck = true;
-    std::optional<std::string> version;
-    int checks = 0;
-};
+using testing::FakeUpdates;
 
 class SilentNotifier final : public InsightNotifying {
 public:

@@ -6,12 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "App/MenuBar/MenuBarClipping.h"
-#include "App/MenuBar/MenuBarControlling.h"
-#include "App/MenuBar/MenuBarSettings.h"
 #include "App/MenuBar/Observers.h"
 #include "App/Shell/LoginItemService.h"
 #include "App/Shell/UpdateChecking.h"
+#include "tests/Shell/FakeMenuBar.h"
 
 namespace quillmere::testing {
 
@@ -33,39 +31,6 @@ public:
     LoginItemStatus afterEnable = LoginItemStatus::enabled;
     bool fails = false;
     std::vector<std::string> calls;
-};
-
-// The menu bar as the settings surfaces drive it: every change goes to the
-// real settings, as the status bar controller's would.
-class FakeMenuBar final : public MenuBarControlling {
-public:
-    FakeMenuBar(std::shared_ptr<MenuBarSettings> settings, bool hasBattery)
-        : settings_(std::move(settings)), hasBattery_(hasBattery) {}
-
-    std::vector<MenuBarModule> modules() const override {
-        std::vector<MenuBarModule> result;
-        for (MenuBarModule module : allMenuBarModules) {
-            if (module != MenuBarModule::battery || hasBattery_) {
-                result.push_back(module);
-            }
-        }
-        return result;
-    }
-    void setEnabled(bool enabled, MenuBarModule module) override {
-        settings_->setEnabled(enabled, module);
-    }
-    void setStyle(ItemStyle style, MenuBarModule module) override {
-        settings_->setStyle(style, module);
-    }
-    void setCompactEnabled(bool enabled) override { settings_->setCompactEnabled(enabled); }
-    bool paused() const override { return false; }
-    void setPaused(bool) override {}
-    MenuBarClipping& clipping() override { return clipping_; }
-
-private:
-    std::shared_ptr<MenuBarSettings> settings_;
-    MenuBarClipping clipping_;
-    bool hasBattery_;
 };
 
 class FakeUpdates final : public UpdateChecking {

@@ -25,6 +25,7 @@
 #include "App/MenuBar/Qt/StatBlocks.h"
 #include "App/MenuBar/Qt/TopList.h"
 #include "App/MenuBar/Qt/UnavailableNotice.h"
+#include "App/Pages/DashboardChartSpec.h"
 #include "App/Pages/OverviewConfiguration.h"
 #include "App/Pages/OverviewTileActions.h"
 #include "App/Pages/OverviewTileContent.h"
@@ -75,7 +76,7 @@ QWidget* summaryContent(DashboardModule module, TileSize size, DesktopSession& s
         spoken << QString::fromStdString(*summary.unavailableReason);
     } else {
         auto* chart = new ModuleChart(
-            OverviewTileSources::chartSpec(module, session, environment.chartPalette),
+            chartSpec(module, session, false, environment.chartPalette),
             static_cast<int>(OverviewTileSources::revision(module, session)), tileWindowSeconds,
             LiveChart::Style::standard, box);
         chart->setMinimumHeight(static_cast<int>(minimumChartHeight));
@@ -161,7 +162,7 @@ QWidget* makeContent(DashboardModule module, TileSize size, DesktopSession& sess
         case OverviewTileContent::Kind::small:
             return new SmallTileContent(
                 module, OverviewTileSources::summary(module, session),
-                OverviewTileSources::chartSpec(module, session, environment.chartPalette),
+                chartSpec(module, session, false, environment.chartPalette),
                 static_cast<int>(OverviewTileSources::revision(module, session)),
                 environment.chartPalette, parent);
         case OverviewTileContent::Kind::summary:
