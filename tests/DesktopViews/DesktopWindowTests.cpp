@@ -14,7 +14,10 @@
 #include "App/Desktop/Qt/DesktopRootView.h"
 #include "App/Desktop/Qt/DesktopSidebar.h"
 #include "App/Desktop/Qt/PlaceholderPage.h"
+#include "App/Pages/Qt/CPUPage.h"
 #include "App/Pages/Qt/DiskPage.h"
+#include "App/Pages/Qt/MemoryPage.h"
+#include "App/Pages/Qt/NetworkPage.h"
 #include "App/Pages/Qt/ProcessesPage.h"
 #include "App/Desktop/Qt/QtDesktopWindow.h"
 #include "App/Desktop/Qt/TimerDisplayLink.h"
@@ -51,6 +54,9 @@ struct RootFixture : SessionFixture {
 bool showsItsOwnPage(DesktopSection section, QWidget* page) {
     switch (section) {
     case DesktopSection::disk: return qobject_cast<DiskPage*>(page) != nullptr;
+    case DesktopSection::cpu: return qobject_cast<CPUPage*>(page) != nullptr;
+    case DesktopSection::memory: return qobject_cast<MemoryPage*>(page) != nullptr;
+    case DesktopSection::network: return qobject_cast<NetworkPage*>(page) != nullptr;
     case DesktopSection::processes: return qobject_cast<ProcessesPage*>(page) != nullptr;
     default: {
         auto* placeholder = qobject_cast<PlaceholderPage*>(page);

@@ -13,7 +13,10 @@
 #include "App/Desktop/DesktopSession.h"
 #include "App/Desktop/Qt/DesktopSidebar.h"
 #include "App/Desktop/Qt/PlaceholderPage.h"
+#include "App/Pages/Qt/CPUPage.h"
 #include "App/Pages/Qt/DiskPage.h"
+#include "App/Pages/Qt/MemoryPage.h"
+#include "App/Pages/Qt/NetworkPage.h"
 #include "App/Pages/Qt/ProcessesPage.h"
 #include "App/Recording/HistoryController.h"
 #include "App/Shell/AppSettings.h"
@@ -58,6 +61,15 @@ constexpr const char* deleteMessage =
 QWidget* DesktopRootView::defaultPage(DesktopSection section, DesktopSession& session, QWidget* parent) {
     if (section == DesktopSection::disk) {
         return new DiskPage(session, parent);
+    }
+    if (section == DesktopSection::cpu) {
+        return new CPUPage(session, parent);
+    }
+    if (section == DesktopSection::memory) {
+        return new MemoryPage(session, parent);
+    }
+    if (section == DesktopSection::network) {
+        return new NetworkPage(session, parent);
     }
     if (section == DesktopSection::processes) return new ProcessesPage(session.shared_from_this(), parent);
     return new PlaceholderPage(section, parent);
