@@ -22,6 +22,11 @@ testing::PopoverFixture& laptopModels() {
     return *fixture;
 }
 
+testing::PopoverFixture& freshModels() {
+    static auto* fixture = new testing::PopoverFixture;  // never destroyed, as above
+    return *fixture;
+}
+
 CPUClusterSample laptopClusters() {
     return {{
         {"PCPU", CoreKind::performance, 3180, 4700, 0.58},
@@ -88,8 +93,11 @@ NetworkPageState laptopNetwork() {
 }
 
 ChartSpec networkChart(Theme::ChartPalette palette) {
-    return modelChartSpec(DashboardModule::network, laptopModels().models, MemoryPageState{}, false,
-                          palette);
+    return networkChart(palette, laptopModels().models);
+}
+
+ChartSpec networkChart(Theme::ChartPalette palette, const ModuleModels& models) {
+    return modelChartSpec(DashboardModule::network, models, MemoryPageState{}, false, palette);
 }
 
 }  // namespace quillmere::fixtures

@@ -12,6 +12,8 @@ namespace quillmere::fixtures {
 // Wi-Fi with a VPN) fed for five minutes. One instance for the whole process:
 // the charts built from it read its buffers in place.
 testing::PopoverFixture& laptopModels();
+// The same models before their first reading: every chart is empty.
+testing::PopoverFixture& freshModels();
 
 // Two performance clusters and one efficiency cluster, each busy and clocked.
 CPUClusterSample laptopClusters();
@@ -25,6 +27,8 @@ MemoryPage::Inputs laptopMemory(Theme::ChartPalette palette);
 // The laptop's Wi-Fi and VPN with traffic, an unplugged Ethernet port and an
 // idle container bridge.
 NetworkPageState laptopNetwork();
+// The network chart of the laptop's models, or of `models`.
 ChartSpec networkChart(Theme::ChartPalette palette);
+ChartSpec networkChart(Theme::ChartPalette palette, const ModuleModels& models);
 
 }  // namespace quillmere::fixtures

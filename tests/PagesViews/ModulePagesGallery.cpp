@@ -71,6 +71,21 @@ const gallery::Registration cpuVirtualMachine{
             Theme::Density::comfortable, 1000, 1000);
     }};
 
+// The first moments: no load, no clusters, no processes, nothing charted.
+const gallery::Registration cpuNoLoad{"Pages", "cpu-no-load", [](const gallery::Context&) {
+    return page(
+        [](auto palette, auto* parent) {
+            CPUPage::Inputs inputs = fixtures::laptopCPU(palette);
+            inputs.cpu.load.reset();
+            inputs.clusters = {};
+            inputs.processes.reset();
+            inputs.chart = modelChartSpec(DashboardModule::cpu, fixtures::freshModels().models,
+                                          MemoryPageState{}, true, palette);
+            return cpuPage(inputs, parent);
+        },
+        Theme::Density::comfortable, 1000, 1000);
+}};
+
 const gallery::Registration cpuUnavailable{"Pages", "cpu-unavailable", [](const gallery::Context&) {
     return page(
         [](auto palette, auto* parent) {
@@ -110,7 +125,7 @@ const gallery::Registration memoryWaiting{"Pages", "memory-no-usage", [](const g
             MemoryPage::Inputs inputs = fixtures::laptopMemory(palette);
             inputs.memory.usage.reset();
             inputs.processes.reset();
-            inputs.chart = modelChartSpec(DashboardModule::memory, fixtures::laptopModels().models,
+            inputs.chart = modelChartSpec(DashboardModule::memory, fixtures::freshModels().models,
                                           inputs.memory, false, palette);
             return MemoryPage::makePage(inputs, parent);
         },
@@ -171,9 +186,14 @@ const gallery::Registration networkOffline{"Pages", "network-offline", [](const 
         Theme::Density::comfortable, 1000, 800);
 }};
 
+// The first moments: no rates yet, nothing charted.
 const gallery::Registration networkNoRates{"Pages", "network-no-rates", [](const gallery::Context&) {
-    return page([](auto palette, auto* parent) { return networkPage({}, palette, parent); },
-                Theme::Density::comfortable, 1000, 800);
+    return page(
+        [](auto palette, auto* parent) {
+            return NetworkPage::makePage(
+                {}, fixtures::networkChart(palette, fixtures::freshModels().models), 1, parent);
+        },
+        Theme::Density::comfortable, 1000, 800);
 }};
 
 const gallery::Registration networkUnavailable{
