@@ -1,5 +1,7 @@
 #include "App/Pages/InterfaceNames.h"
 
+#include <utility>
+
 namespace quillmere {
 
 namespace {
@@ -18,7 +20,11 @@ const std::map<std::string, std::string, std::less<>>& interfaceDisplayNames() {
 void refreshInterfaceNames() {
     // No source of localized names exists here: the table is replaced whole
     // by an empty one, so system names are shown.
-    table() = {};
+    replaceInterfaceDisplayNames({});
+}
+
+void replaceInterfaceDisplayNames(std::map<std::string, std::string, std::less<>> names) {
+    table() = std::move(names);
 }
 
 std::string interfaceDisplayName(std::string_view name) {

@@ -14,6 +14,8 @@ namespace quillmere {
 const std::map<std::string, std::string, std::less<>>& interfaceDisplayNames();
 // Rebuilds the table from the system's interface list.
 void refreshInterfaceNames();
+// Replaces the whole table (what a refresh does with the names it found).
+void replaceInterfaceDisplayNames(std::map<std::string, std::string, std::less<>> names);
 // The table's name for `name`, or `name` itself.
 std::string interfaceDisplayName(std::string_view name);
 

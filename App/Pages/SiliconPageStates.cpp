@@ -414,41 +414,6 @@ std::vector<KeyFigure> PowerPageState::powerRows(Theme::ChartPalette palette) co
     return out;
 }
 
-// MARK: - Clusters
-
-std::vector<ClusterRow> ClusterRow::rows(const std::optional<CPUClusterSample>& sample) {
-    std::vector<ClusterRow> out;
-    if (!sample) {
-        return out;
-    }
-    const auto& clusters = sample->clusters;
-    for (std::size_t i = 0; i < clusters.size(); ++i) {
-        const auto& cluster = clusters[i];
-        int count = 0;
-        int ordinal = 1;
-        for (std::size_t j = 0; j < clusters.size(); ++j) {
-            if (clusters[j].kind == cluster.kind) {
-                ++count;
-                if (j < i) {
-                    ++ordinal;
-                }
-            }
-        }
-        const std::string word(cluster.kind == CoreKind::unknown ? "Other"
-                                                                 : quillmere::title(cluster.kind));
-        ClusterRow row;
-        row.id = cluster.name;
-        row.title = count < 2 ? word : word + " " + std::to_string(ordinal);
-        row.kind = cluster.kind;
-        row.active = static_cast<float>(cluster.activeResidency);
-        row.activeText = DisplayValue::fromFraction(row.active).text();
-        row.frequency = megahertz(cluster.frequencyMHz);
-        row.maxFrequency = megahertz(cluster.maxFrequencyMHz);
-        out.push_back(std::move(row));
-    }
-    return out;
-}
-
 // MARK: - Charts
 
 ChartSpec siliconChartSpec(DashboardModule module, const ModuleModels& models,

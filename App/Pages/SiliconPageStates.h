@@ -10,7 +10,7 @@
 #include "App/MenuBar/PopoverSpec.h"
 #include "App/MenuBar/StatPair.h"
 #include "App/Pages/FeedState.h"
-#include "App/Pages/ModulePageStates.h"
+#include "App/Pages/BatteryPageState.h"
 #include "DesignSystem/ChartPalette.h"
 #include "DesignSystem/DynamicColor.h"
 #include "Providers/CPUClusterSample.h"
@@ -115,23 +115,6 @@ struct PowerPageState {
     std::vector<Segment> breakdown(Theme::ChartPalette palette) const;
     // System, Chip, the breakdown with swatches, then the cluster figures.
     std::vector<KeyFigure> powerRows(Theme::ChartPalette palette) const;
-};
-
-// One line of the CPU page's cluster list.
-struct ClusterRow {
-    std::string id;  // the cluster's name in the sample
-    std::string title;
-    CoreKind kind = CoreKind::unknown;
-    float active = 0;
-    std::string activeText;
-    std::string frequency;
-    std::string maxFrequency;
-
-    // One row per cluster in sample order, numbered within a kind when the
-    // kind has several ("Performance 1", "Performance 2", "Efficiency").
-    static std::vector<ClusterRow> rows(const std::optional<CPUClusterSample>& sample);
-
-    friend bool operator==(const ClusterRow&, const ClusterRow&) = default;
 };
 
 // The live chart of the GPU (with `detailed` and a Neural Engine figure, its

@@ -8,16 +8,21 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <vector>
 
 #include "App/Desktop/Qt/ModulePage.h"
+#include "App/Pages/Qt/CPUPage.h"
 #include "App/Pages/Qt/DiskPage.h"
 #include "App/Pages/Qt/GPUPage.h"
+#include "App/Pages/Qt/MemoryPage.h"
+#include "App/Pages/Qt/NetworkPage.h"
 #include "App/Pages/Qt/OverviewTile.h"
 #include "App/Pages/Qt/PowerPage.h"
 #include "App/Pages/Qt/SensorsPage.h"
 #include "tests/PagesViews/DiskPageFixtures.h"
+#include "tests/PagesViews/ModulePageFixtures.h"
 #include "tests/PagesViews/OverviewPageFixture.h"
 #include "tests/PagesViews/SiliconPageFixtures.h"
 
@@ -183,20 +188,20 @@ void diskPageRebuiltFrame(benchmark::State& state) {
 }
 BENCHMARK(diskPageRebuiltFrame)->Unit(benchmark::kMillisecond);
 
-// The chip's pages: the first frame (built, laid out and painted) and one
-// frame of the live page after a new revision (updated in place between two
-// laptop states a second apart).
-template <class State, class Make, class Update>
-void liveFrames(benchmark::State& state, const State (&states)[2], Make make, Update update) {
+// One frame of a live page after a new revision: `update` refills the page
+// with frame 1 or 0 in turn, then the window lays it out and repaints what
+// changed. Each page's two frames differ in every figure it shows.
+void liveFrames(benchmark::State& state, const std::function<ModulePage*(QWidget*)>& make,
+                const std::function<void(ModulePage&, std::size_t, std::int64_t)>& update) {
     Host host;
-    ModulePage* page = make(states[0], &host.widget);
+    ModulePage* page = make(&host.widget);
     host.add(page);
     host.widget.show();
     QApplication::processEvents();
-    int revision = 1;
+    std::int64_t revision = 1;
     for (auto _ : state) {
         ++revision;
-        update(*page, states[revision % 2], revision);
+        update(*page, static_cast<std::size_t>(revision % 2), revision);
         QApplication::processEvents();
     }
 }
@@ -246,12 +251,9 @@ void powerPageFrame(benchmark::State& state) {
     const PowerPageState states[2] = {fixtures::laptopPower(), nextPower()};
     const ChartSpec chart = fixtures::powerChart(states[0], Theme::ChartPalette::standard);
     liveFrames(
-        state, states,
-        [&](const PowerPageState& s, QWidget* parent) {
-            return PowerPage::makePage(s, true, chart, 1, parent);
-        },
-        [&](ModulePage& page, const PowerPageState& s, int revision) {
-            PowerPage::updatePage(page, s, true, chart, revision);
+        state, [&](QWidget* parent) { return PowerPage::makePage(states[0], true, chart, 1, parent); },
+        [&](ModulePage& page, std::size_t i, std::int64_t revision) {
+            PowerPage::updatePage(page, states[i], true, chart, revision);
         });
 }
 BENCHMARK(powerPageFrame)->Unit(benchmark::kMillisecond);
@@ -269,12 +271,9 @@ void sensorsPageFrame(benchmark::State& state) {
     const SensorsPageState states[2] = {fixtures::laptopSensors(), nextSensors()};
     const ChartSpec chart = fixtures::sensorsChart(states[0], Theme::ChartPalette::standard);
     liveFrames(
-        state, states,
-        [&](const SensorsPageState& s, QWidget* parent) {
-            return SensorsPage::makePage(s, chart, 1, parent);
-        },
-        [&](ModulePage& page, const SensorsPageState& s, int revision) {
-            SensorsPage::updatePage(page, s, chart, revision);
+        state, [&](QWidget* parent) { return SensorsPage::makePage(states[0], chart, 1, parent); },
+        [&](ModulePage& page, std::size_t i, std::int64_t revision) {
+            SensorsPage::updatePage(page, states[i], chart, revision);
         });
 }
 BENCHMARK(sensorsPageFrame)->Unit(benchmark::kMillisecond);
@@ -291,15 +290,65 @@ void gpuPageFrame(benchmark::State& state) {
     const GPUPageState states[2] = {fixtures::laptopGPU(), nextGPU()};
     const ChartSpec chart = fixtures::gpuChart(states[0], Theme::ChartPalette::standard);
     liveFrames(
-        state, states,
-        [&](const GPUPageState& s, QWidget* parent) {
-            return GPUPage::makePage(s, chart, 1, parent);
-        },
-        [&](ModulePage& page, const GPUPageState& s, int revision) {
-            GPUPage::updatePage(page, s, chart, revision);
+        state, [&](QWidget* parent) { return GPUPage::makePage(states[0], chart, 1, parent); },
+        [&](ModulePage& page, std::size_t i, std::int64_t revision) {
+            GPUPage::updatePage(page, states[i], chart, revision);
         });
 }
 BENCHMARK(gpuPageFrame)->Unit(benchmark::kMillisecond);
+
+void cpuPageFrame(benchmark::State& state) {
+    CPUPage::Inputs frames[2] = {fixtures::laptopCPU(Theme::ChartPalette::standard),
+                                 fixtures::laptopCPU(Theme::ChartPalette::standard)};
+    frames[1].cpu.load = CPULoad{0.67f, 0.48f, 0.19f,
+                                 {0.92f, 0.88f, 0.71f, 0.64f, 0.41f, 0.37f, 0.52f, 0.33f}};
+    for (auto& cluster : frames[1].clusters.sample->clusters) {
+        cluster.activeResidency = std::min(1.0, cluster.activeResidency * 1.5);
+        cluster.frequencyMHz = *cluster.frequencyMHz + 400;
+    }
+    std::reverse(frames[1].processes->topCPU.begin(), frames[1].processes->topCPU.end());
+    liveFrames(
+        state, [&](QWidget* parent) { return CPUPage::makePage(frames[0], parent); },
+        [&](ModulePage& page, std::size_t i, std::int64_t revision) {
+            frames[i].revision = revision;
+            CPUPage::updatePage(page, frames[i]);
+        });
+}
+BENCHMARK(cpuPageFrame)->Unit(benchmark::kMillisecond);
+
+void memoryPageFrame(benchmark::State& state) {
+    MemoryPage::Inputs frames[2] = {fixtures::laptopMemory(Theme::ChartPalette::standard),
+                                    fixtures::laptopMemory(Theme::ChartPalette::standard)};
+    auto& usage = *frames[1].memory.usage;
+    usage.app += 700'000'000;
+    usage.used += 700'000'000;
+    usage.free -= 700'000'000;
+    usage.swapUsed *= 2;
+    usage.pressure = MemoryPressure::warning;
+    std::reverse(frames[1].processes->topMemory.begin(), frames[1].processes->topMemory.end());
+    liveFrames(
+        state, [&](QWidget* parent) { return MemoryPage::makePage(frames[0], parent); },
+        [&](ModulePage& page, std::size_t i, std::int64_t revision) {
+            frames[i].revision = revision;
+            MemoryPage::updatePage(page, frames[i]);
+        });
+}
+BENCHMARK(memoryPageFrame)->Unit(benchmark::kMillisecond);
+
+void networkPageFrame(benchmark::State& state) {
+    NetworkPageState frames[2] = {fixtures::laptopNetwork(), fixtures::laptopNetwork()};
+    frames[1].rates->receivedPerSecond *= 3;
+    frames[1].rates->sentPerSecond *= 2;
+    frames[1].rates->interfaces[1].receivedPerSecond = 9'000'000;  // the VPN goes first
+    const ChartSpec chart = fixtures::networkChart(Theme::ChartPalette::standard);
+    liveFrames(
+        state,
+        [&](QWidget* parent) { return NetworkPage::makePage(frames[0], chart, 1, parent); },
+        [&](ModulePage& page, std::size_t i, std::int64_t revision) {
+            NetworkPage::updatePage(page, frames[i], chart, revision);
+        });
+}
+BENCHMARK(networkPageFrame)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace quillmere

@@ -15,8 +15,11 @@
 #include "App/Desktop/Qt/DesktopSidebar.h"
 #include "App/Desktop/Qt/PlaceholderPage.h"
 #include "App/Pages/OverviewConfiguration.h"
+#include "App/Pages/Qt/CPUPage.h"
 #include "App/Pages/Qt/DiskPage.h"
 #include "App/Pages/Qt/GPUPage.h"
+#include "App/Pages/Qt/MemoryPage.h"
+#include "App/Pages/Qt/NetworkPage.h"
 #include "App/Pages/Qt/OverviewPage.h"
 #include "App/Pages/Qt/PowerPage.h"
 #include "App/Pages/Qt/ProcessesPage.h"
@@ -58,6 +61,9 @@ struct RootFixture : SessionFixture {
 bool showsItsOwnPage(DesktopSection section, QWidget* page) {
     switch (section) {
     case DesktopSection::disk: return qobject_cast<DiskPage*>(page) != nullptr;
+    case DesktopSection::cpu: return qobject_cast<CPUPage*>(page) != nullptr;
+    case DesktopSection::memory: return qobject_cast<MemoryPage*>(page) != nullptr;
+    case DesktopSection::network: return qobject_cast<NetworkPage*>(page) != nullptr;
     case DesktopSection::processes: return qobject_cast<ProcessesPage*>(page) != nullptr;
     case DesktopSection::battery: return qobject_cast<PowerPage*>(page) != nullptr;
     case DesktopSection::gpu: return qobject_cast<GPUPage*>(page) != nullptr;

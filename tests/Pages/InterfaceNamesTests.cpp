@@ -14,5 +14,13 @@ TEST(InterfaceNamesTests, InterfacesAreShownUnderTheirSystemNames) {
     }
 }
 
+TEST(InterfaceNamesTests, ARefreshReplacesTheWholeTable) {
+    replaceInterfaceDisplayNames({{"wlp3s0", "Wi-Fi"}});
+    EXPECT_EQ(interfaceDisplayName("wlp3s0"), "Wi-Fi");
+    EXPECT_EQ(interfaceDisplayName("enp0s31f6"), "enp0s31f6");
+    refreshInterfaceNames();
+    EXPECT_EQ(interfaceDisplayName("wlp3s0"), "wlp3s0");
+}
+
 }  // namespace
 }  // namespace quillmere

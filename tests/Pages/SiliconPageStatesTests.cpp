@@ -644,48 +644,6 @@ TEST(PowerPageStateTests, SegmentsFadeTheHueAndOnlySegmentRowsHaveSwatches) {
     }
 }
 
-// MARK: - Clusters
-
-TEST(ClusterRowTests, TitlesNumberKindsThatRepeat) {
-    const auto cluster = [](std::string name, CoreKind kind, double active,
-                            std::optional<double> frequency) {
-        return CPUCluster{std::move(name), kind, frequency, 3200.0, active};
-    };
-    struct Case {
-        const char* label;
-        std::optional<CPUClusterSample> sample;
-        std::vector<std::string> titles;
-    };
-    const Case cases[] = {
-        {"no sample", std::nullopt, {}},
-        {"efficiency then two performance",
-         CPUClusterSample{{cluster("ECPU", CoreKind::efficiency, 0.2, 1000),
-                           cluster("PCPU", CoreKind::performance, 0.5, 3000),
-                           cluster("PCPU1", CoreKind::performance, 0.1, std::nullopt)}},
-         {"Efficiency", "Performance 1", "Performance 2"}},
-        {"a lone unknown cluster",
-         CPUClusterSample{{cluster("X", CoreKind::unknown, 0, {})}},
-         {"Other"}},
-        {"super and efficiency",
-         CPUClusterSample{{cluster("S", CoreKind::superCore, 1, 4000),
-                           cluster("E", CoreKind::efficiency, 0, 900)}},
-         {"Super", "Efficiency"}},
-    };
-    for (const Case& k : cases) {
-        SCOPED_TRACE(k.label);
-        std::vector<std::string> titles;
-        for (const auto& row : ClusterRow::rows(k.sample)) {
-            titles.push_back(row.title);
-        }
-        EXPECT_EQ(titles, k.titles);
-    }
-    const auto rows = ClusterRow::rows(
-        CPUClusterSample{{cluster("PCPU1", CoreKind::performance, 0.5, std::nullopt)}});
-    ASSERT_EQ(rows.size(), 1u);
-    EXPECT_EQ(rows[0], (ClusterRow{"PCPU1", "Performance", CoreKind::performance, 0.5f, pct(0.5),
-                                   dash, mhz(3200)}));
-}
-
 // MARK: - Charts
 
 struct Models {

@@ -13,9 +13,12 @@
 #include "App/Desktop/DesktopSession.h"
 #include "App/Desktop/Qt/DesktopSidebar.h"
 #include "App/Desktop/Qt/PlaceholderPage.h"
+#include "App/Pages/Qt/CPUPage.h"
 #include "App/Pages/Qt/DiskPage.h"
 #include "App/Pages/OverviewConfiguration.h"
 #include "App/Pages/Qt/GPUPage.h"
+#include "App/Pages/Qt/MemoryPage.h"
+#include "App/Pages/Qt/NetworkPage.h"
 #include "App/Pages/Qt/OverviewPage.h"
 #include "App/Pages/Qt/PowerPage.h"
 #include "App/Pages/Qt/ProcessesPage.h"
@@ -60,6 +63,15 @@ private:
 QWidget* DesktopRootView::defaultPage(DesktopSection section, DesktopSession& session, QWidget* parent) {
     if (section == DesktopSection::disk) {
         return new DiskPage(session, parent);
+    }
+    if (section == DesktopSection::cpu) {
+        return new CPUPage(session, parent);
+    }
+    if (section == DesktopSection::memory) {
+        return new MemoryPage(session, parent);
+    }
+    if (section == DesktopSection::network) {
+        return new NetworkPage(session, parent);
     }
     if (section == DesktopSection::processes) return new ProcessesPage(session.shared_from_this(), parent);
     if (section == DesktopSection::settings) {

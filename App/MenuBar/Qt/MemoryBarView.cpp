@@ -24,6 +24,14 @@ MemoryBarView::MemoryBarView(std::vector<PopoverSpec::Segment> segments, std::ui
     setAccessibleDescription(PopoverText::text(accessibilityValue));
 }
 
+void MemoryBarView::setSegments(std::vector<PopoverSpec::Segment> segments, std::uint64_t total,
+                                const std::string& accessibilityValue) {
+    segments_ = std::move(segments);
+    total_ = total;
+    setAccessibleDescription(QString::fromStdString(accessibilityValue));
+    update();
+}
+
 QSize MemoryBarView::sizeHint() const {
     return {200, height()};
 }

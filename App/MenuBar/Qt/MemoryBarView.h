@@ -19,6 +19,9 @@ public:
     MemoryBarView(std::vector<PopoverSpec::Segment> segments, std::uint64_t total,
                   std::string accessibilityValue, double height, QWidget* parent = nullptr);
 
+    void setSegments(std::vector<PopoverSpec::Segment> segments, std::uint64_t total,
+                     const std::string& accessibilityValue);
+
     QSize sizeHint() const override;
 
 protected:

@@ -42,11 +42,11 @@ const std::string ratesFootnote = std::string(
                                       "Rates are averaged over 2 seconds. Processes owned by the "
                                       "system are not listed; their reads and") +
                                   " " + "writes still count in the totals.";
+// What an ordinary program may still write: Linux frees no purgeable space
+// for it, and blocks reserved for root are not counted.
 const std::string availableFootnote =
-    std::string(
-        "Available includes purgeable space macOS frees when it is needed, such as caches "
-        "and files also stored") +
-    " " + "in iCloud. It is measured once a minute while this page is open.";
+    "Available is the space your apps may still write; blocks reserved for the system are not "
+    "counted. It is measured once a minute while this page is open.";
 
 constexpr int tableColumnSpacing = 16;
 constexpr int processRowHeight = 16;

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Providers/CPUClusterSample.h"
+#include "Providers/CoreKind.h"
+
+namespace quillmere {
+
+// One line of the CPU page's cluster list: a cluster titled by its kind
+// ("Performance 2" when the kind has several clusters) with its active share
+// and frequencies as texts.
+struct ClusterRow {
+    std::string id;  // the cluster's name in the sample
+    std::string title;
+    CoreKind kind = CoreKind::unknown;
+    float active = 0;
+    std::string activeText;
+    std::string frequency;
+    std::string maxFrequency;
+
+    friend bool operator==(const ClusterRow&, const ClusterRow&) = default;
+
+    // In sample order; none without a sample.
+    static std::vector<ClusterRow> rows(const std::optional<CPUClusterSample>& sample);
+};
+
+}  // namespace quillmere
