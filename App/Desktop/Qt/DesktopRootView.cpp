@@ -14,6 +14,8 @@
 #include "App/Desktop/Qt/DesktopSidebar.h"
 #include "App/Desktop/Qt/PlaceholderPage.h"
 #include "App/Pages/Qt/DiskPage.h"
+#include "App/Pages/Qt/HistoryPage.h"
+#include "App/Pages/Qt/InsightsPage.h"
 #include "App/Pages/Qt/ProcessesPage.h"
 #include "App/Recording/HistoryController.h"
 #include "App/Shell/AppSettings.h"
@@ -60,6 +62,8 @@ QWidget* DesktopRootView::defaultPage(DesktopSection section, DesktopSession& se
         return new DiskPage(session, parent);
     }
     if (section == DesktopSection::processes) return new ProcessesPage(session.shared_from_this(), parent);
+    if (section == DesktopSection::history) return new HistoryPage(session, parent);
+    if (section == DesktopSection::insights) return new InsightsPage(session, parent);
     return new PlaceholderPage(section, parent);
 }
 

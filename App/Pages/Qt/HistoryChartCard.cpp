@@ -77,6 +77,15 @@ void HistoryChartCard::setSelection(std::optional<Date> selection) {
     update();
 }
 
+void HistoryChartCard::setChartHeight(double height) {
+    if (chartHeight_ == height) {
+        return;
+    }
+    chartHeight_ = height;
+    updateGeometry();
+    update();
+}
+
 void HistoryChartCard::pick(std::optional<Date> date) {
     setSelection(date);
     if (onSelect) {

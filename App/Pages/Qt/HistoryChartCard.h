@@ -36,6 +36,9 @@ public:
                      Theme::ChartPalette palette, QWidget* parent = nullptr);
 
     void setSelection(std::optional<Date> selection);
+    // The height of the plot (the page shares its viewport among the cards).
+    void setChartHeight(double height);
+    double chartHeight() const { return chartHeight_; }
     const std::optional<Date>& selection() const { return selection_; }
     // Called with the time the user picks (or none when cleared).
     std::function<void(std::optional<Date>)> onSelect;
