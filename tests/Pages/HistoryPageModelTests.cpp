@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "App/Pages/HistoryContent.h"
 #include "App/Pages/HistoryPageModel.h"
 #include "App/Recording/HistoryController.h"
 #include "App/Shell/InMemoryUserDefaults.h"
@@ -379,6 +380,105 @@ TEST_F(HistoryPageModelTest, ResetFocusTakesTheSelectedTimeOrTheRange) {
     model->setSelection(picked);
     model->resetProcessFocus();
     EXPECT_EQ(model->processFocus(), ProcessFocus::time(picked));
+}
+
+}  // namespace
+}  // namespace quillmere
+
+namespace quillmere {
+namespace {
+
+// The page's side of the loads: what runs while the window shows, what a
+// range change supersedes, how the focus follows the selection.
+class HistoryContentTest : public HistoryPageModelTest {
+protected:
+    std::shared_ptr<HistoryContent> makeContent(bool visible) {
+        return HistoryContent::make(model, settings, executor, visible,
+                                    [this](const std::string& text) { spoken.push_back(text); });
+    }
+    std::vector<std::string> spoken;
+};
+
+TEST_F(HistoryContentTest, LoadsRunOnlyWhileVisibleAndARangeChangeSupersedesTheChartLoad) {
+    database("INSERT INTO rollup_10s VALUES (1, 1699998000, 1000, 2000, 3000, 10);");
+    auto content = makeContent(false);
+    executor->runUntilIdle();
+    EXPECT_FALSE(content->chartLoad());
+    EXPECT_FALSE(model->isLoaded()) << "a hidden window reads nothing";
+    EXPECT_EQ(content->processLoadsStarted(), 0);
+
+    content->setVisible(true);
+    ASSERT_TRUE(content->chartLoad());
+    EXPECT_FALSE(model->isLoaded()) << "the read waits on the reader's queue";
+    executor->runUntilIdle();
+    EXPECT_TRUE(model->isLoaded());
+    EXPECT_EQ(line("cpu").points.size(), 1u);
+    const int processLoads = content->processLoadsStarted();
+    EXPECT_GE(processLoads, 1);
+
+    // A new range while a read is under way: the old load is cancelled and
+    // its answer dropped; the new one installs the day.
+    location.openReadWrite(HistoryMigrations(), true)
+        ->execute("INSERT INTO rollup_10s VALUES (1, 1699950000, 1000, 2000, 3000, 10);");
+    auto first = content->chartLoad();
+    model->setRange(HistoryRange::sixHours);
+    EXPECT_TRUE(first->isFinished());
+    model->setRange(HistoryRange::day);
+    executor->runUntilIdle();
+    EXPECT_EQ(line("cpu").points.size(), 2u) << "the day, not six hours";
+    EXPECT_GT(content->processLoadsStarted(), processLoads) << "a new window loads its processes";
+
+    content->setVisible(false);
+    EXPECT_FALSE(content->chartLoad());
+}
+
+TEST_F(HistoryContentTest, TheFocusFollowsTheSelectionAndTheRange) {
+    auto content = makeContent(true);
+    executor->runUntilIdle();
+    const auto date = dateOfWallSeconds(now - 600.5);
+    model->setSelection(date);
+    EXPECT_EQ(model->processFocus(), ProcessFocus::time(date));
+    model->setSelection(std::nullopt);
+    EXPECT_EQ(model->processFocus(), ProcessFocus::time(date)) << "clearing keeps the focus";
+    model->setRange(HistoryRange::fiveMinutes);
+    EXPECT_EQ(model->processFocus(), ProcessFocus::wholeRange());
+    model->setSelection(date);
+    content->focusWholeRange();
+    EXPECT_FALSE(model->selection());
+    EXPECT_EQ(model->processFocus(), ProcessFocus::wholeRange());
+}
+
+TEST_F(HistoryContentTest, APickedEventIsSpokenOnceWhenItsExplanationArrives) {
+    database(
+        "INSERT INTO event (ts, end_ts, kind, severity) VALUES (1699999200, 1699999500, 1, 2);");
+    auto content = makeContent(true);
+    executor->runUntilIdle();
+    ASSERT_EQ(model->events().size(), 1u);
+    const HistoryEvent event = model->events().front();
+
+    content->selectEvent(event);
+    EXPECT_TRUE(spoken.empty()) << "not before the summary of its minutes is in";
+    executor->runUntilIdle();
+    ASSERT_EQ(spoken.size(), 1u);
+    EXPECT_EQ(spoken.front(), model->explanation()->text());
+
+    content->selectEvent(event);
+    executor->runUntilIdle();
+    EXPECT_EQ(spoken.size(), 1u) << "the focused event again is not spoken twice";
+    EXPECT_FALSE(content->announcesExplanation());
+}
+
+TEST_F(HistoryContentTest, TurningOnRecordingStoresTheSettingAndStartsOnce) {
+    settings->setHistoryEnabled(false);
+    auto content = makeContent(true);
+    content->turnOnRecording();
+    executor->runUntilIdle();
+    EXPECT_TRUE(settings->historyEnabled());
+    EXPECT_EQ(defaults->storedValue("history.enabled"), std::optional<UserDefaults::Value>(true));
+    const auto recorder = controller->recorder();
+    EXPECT_TRUE(recorder);
+    content->turnOnRecording();
+    EXPECT_EQ(controller->recorder(), recorder) << "already on: nothing happens";
 }
 
 }  // namespace

@@ -55,7 +55,12 @@ QLabel* wrapped(const std::string& text, const QFont& font, Tone tone, QWidget* 
 // Hours and minutes in the user's locale, no date.
 std::string timeOfDay(double seconds) {
     const QDateTime time = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(seconds * 1000));
-    return QLocale().toString(time.time(), QLocale::ShortFormat).toStdString();
+    // The locale's short time without seconds (some locales' short form has
+    // them).
+    const QLocale locale;
+    QString format = locale.timeFormat(QLocale::ShortFormat);
+    format.remove(QStringLiteral(":ss"));
+    return locale.toString(time.time(), format).toStdString();
 }
 
 // "10:05 to 10:40", "Since 10:05".
