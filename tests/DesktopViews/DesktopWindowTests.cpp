@@ -15,6 +15,8 @@
 #include "App/Desktop/Qt/DesktopSidebar.h"
 #include "App/Desktop/Qt/PlaceholderPage.h"
 #include "App/Pages/Qt/DiskPage.h"
+#include "App/Pages/Qt/HistoryPage.h"
+#include "App/Pages/Qt/InsightsPage.h"
 #include "App/Pages/Qt/ProcessesPage.h"
 #include "App/Desktop/Qt/QtDesktopWindow.h"
 #include "App/Desktop/Qt/TimerDisplayLink.h"
@@ -52,6 +54,9 @@ bool showsItsOwnPage(DesktopSection section, QWidget* page) {
     switch (section) {
     case DesktopSection::disk: return qobject_cast<DiskPage*>(page) != nullptr;
     case DesktopSection::processes: return qobject_cast<ProcessesPage*>(page) != nullptr;
+    // Without history or insights control they hold the placeholder.
+    case DesktopSection::history: return qobject_cast<HistoryPage*>(page) != nullptr;
+    case DesktopSection::insights: return qobject_cast<InsightsPage*>(page) != nullptr;
     default: {
         auto* placeholder = qobject_cast<PlaceholderPage*>(page);
         return placeholder && placeholder->section() == section;
