@@ -11,6 +11,7 @@
 #include "App/Desktop/Qt/ModulePage.h"
 #include "App/Pages/Qt/DiskPage.h"
 #include "tests/PagesViews/DiskPageFixtures.h"
+#include "tests/Pages/ActivityPagesFixture.h"
 
 namespace quillmere {
 namespace {
@@ -39,6 +40,30 @@ void diskPageFrame(benchmark::State& state) {
     }
 }
 BENCHMARK(diskPageFrame)->Unit(benchmark::kMillisecond);
+
+// The History page at 24 hours: the model installs a full day of buckets
+// (every chart series, two-minute buckets, a few events), the page rebuilds
+// its cards and the whole page is painted at 900 x 1400. The store query is
+// measured on its own in pages_bench (BM_HistoryDayQuery).
+void historyDayFrame(benchmark::State& state) {
+    testing::ActivityPageHarness harness(testing::ActivityPageHarness::Page::history);
+    harness.session->history->setRange(HistoryRange::day);
+    const auto points = testing::activityDay();
+    const auto events = testing::activityEvents();
+    QImage image(harness.size(), QImage::Format_ARGB32_Premultiplied);
+    auto* page = qobject_cast<HistoryPage*>(harness.page);
+    for (auto _ : state) {
+        harness.session->history->apply(points, events, HistoryRange::day,
+                                        testing::activityDayEnd - 86400, testing::activityDayEnd);
+        page->flush();
+        harness.layout()->activate();
+        QPainter painter(&image);
+        harness.render(&painter);
+        painter.end();
+        benchmark::DoNotOptimize(image.bits());
+    }
+}
+BENCHMARK(historyDayFrame)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace quillmere
