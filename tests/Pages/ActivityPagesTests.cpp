@@ -39,6 +39,10 @@ TEST(HistoryPageTests, ADayShowsEveryChartWithOnlyTheLastLabellingTime) {
                   i == 10);
     }
     EXPECT_EQ(page->chartCards().back()->accessibleName(), "Battery");
+    // The spoken summary of each card is its description.
+    const QString cpuSummary = page->chartCards()[0]->accessibleDescription();
+    EXPECT_TRUE(cpuSummary.startsWith("Total averaged ")) << cpuSummary.toStdString();
+    EXPECT_TRUE(cpuSummary.contains(". User averaged ")) << cpuSummary.toStdString();
     // Thresholds of the default rules reach the CPU card.
     EXPECT_EQ(page->chartCards()[0]->readout(0).empty(), false);
 }

@@ -60,6 +60,7 @@ HistoryChartCard::HistoryChartCard(HistoryChartData chart, DateSpan domain,
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
     setAccessibleName(QString::fromStdString(chart_.group.title));
+    setAccessibleDescription(QString::fromStdString(descriptor().summary()));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "App/Pages/HistoryChartDescriptor.h"
 #include "App/Pages/HistoryChartGroup.h"
 #include "App/Pages/HistoryPageModel.h"
 #include "Core/StatusLevel.h"
@@ -45,6 +46,10 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return {240, sizeHint().height()}; }
+
+    // What assistive technologies learn about the chart; its summary is the
+    // card's accessible description.
+    HistoryChartDescriptor descriptor() const { return {chart_, domain_}; }
 
     // The legend entry of a line: its name and the readout.
     std::string readout(std::size_t line) const;
