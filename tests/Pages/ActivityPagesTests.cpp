@@ -86,6 +86,49 @@ TEST(HistoryPageTests, NoticesAndEmptyStatesFollowRecordingAndTheLoad) {
     }
 }
 
+QString noticeText(QWidget* notice) {
+    auto* label = notice ? notice->findChild<QLabel*>() : nullptr;
+    return label ? label->text() : QString();
+}
+
+TEST(HistoryPageTests, TheStoreNoticeTellsTheHistoryStateAboveTheRecordingNotice) {
+    const QString newer =
+        "The history file was saved by a newer version of Quillmere. It is kept as it is, and "
+        "nothing new is saved.";
+    const QString cannotSave =
+        "History cannot be saved right now. Recent readings stay available until Quillmere quits.";
+    struct Case {
+        const char* name;
+        HistoryState state;
+        bool recording;
+        QString storeNotice;
+    };
+    const Case cases[] = {
+        {"a newer file", HistoryState::readOnly(3, 2), true, newer},
+        {"a store that cannot be written", HistoryState::failed("History cannot be saved (io)."),
+         true, cannotSave},
+        {"a newer file with recording off", HistoryState::readOnly(3, 2), false, newer},
+        {"recording: no notice", HistoryState::recording(), true, {}},
+        {"stopped: no notice", HistoryState::stopped(), false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ActivityPageHarness h(Page::history, Theme::Density::comfortable,
+                              [&](ActivityPageHarness& f) { f.fixture.settings->setHistoryEnabled(c.recording); });
+        h.loadDay();
+        h.fixture.services->history->stateValue().set(c.state);
+        h.settle();
+        auto* page = historyOf(h);
+        EXPECT_EQ(noticeText(page->storeNotice()), c.storeNotice);
+        EXPECT_EQ(page->recordingNotice() != nullptr, !c.recording);
+        EXPECT_TRUE(page->panel()) << "the loaded day stays on screen";
+        if (page->storeNotice() && page->recordingNotice()) {
+            EXPECT_LT(page->storeNotice()->mapTo(page, QPoint()).y(),
+                      page->recordingNotice()->mapTo(page, QPoint()).y());
+        }
+    }
+}
+
 TEST(HistoryPageTests, PickingATimeMovesEveryCardAndTheFocusCaption) {
     ActivityPageHarness h(Page::history, Theme::Density::comfortable,
                           [](ActivityPageHarness& f) { f.fixture.settings->setHistoryEnabled(true); });

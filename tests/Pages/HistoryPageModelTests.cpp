@@ -291,6 +291,116 @@ TEST_F(HistoryPageModelTest, ShortRangesReadTheRecorderAndReloadTwoSecondsAfterA
     EXPECT_EQ(reloads, 1) << "a cancelled load reloads no more";
 }
 
+TEST_F(HistoryPageModelTest, LongRangesMergeStoredAndUnwrittenBucketsIntoOnePlotPoint) {
+    // A stored bucket and the recorder's open one fall into the same 30 s plot
+    // bucket [now, now + 30); an older stored bucket stands alone.
+    database(
+        "INSERT INTO rollup_10s VALUES (1, 1699999000, 2000, 2000, 2000, 1), "
+        "(1, 1700000410, 1000, 1000, 1000, 1);");
+    controller->start();
+    executor->runUntilIdle();
+    auto recorder = controller->recorder();
+    ASSERT_TRUE(recorder);
+    const auto handle = recorder->handle({"cpu", "total", "", "fraction", 0.0001});
+    ASSERT_TRUE(handle);
+    monotonic += 15'000'000'000;
+    clock->advance(15);
+    wallNow = now + 25;
+    recorder->record({{*handle, 0.5f}}, monotonic);
+    executor->runUntilIdle();
+
+    model->setRange(HistoryRange::sixHours);
+    load();
+    const auto& total = line("cpu");
+    ASSERT_EQ(total.points.size(), 2u);
+    EXPECT_NEAR(total.points[0].value, 0.2, 1e-6);
+    EXPECT_DOUBLE_EQ(wallSeconds(total.points[1].date), now + 15) << "the plot bucket's centre";
+    EXPECT_NEAR(total.points[1].value, 0.3, 1e-6) << "stored 0.1 and unwritten 0.5, one sample each";
+    EXPECT_NEAR(total.points[1].low, 0.1, 1e-6);
+    EXPECT_NEAR(total.points[1].high, 0.5, 1e-6);
+    EXPECT_EQ(total.points[1].segment, 1) << "1400 s apart breaks the 75 s gap limit";
+}
+
+TEST_F(HistoryPageModelTest, ShortRangesWithARecorderShowItsRingsNotTheFile) {
+    // The file holds a bucket in the last five minutes that the recorder
+    // never saw (an earlier run); the live range shows only the recorder.
+    database("INSERT INTO rollup_10s VALUES (1, 1700000300, 9000, 9000, 9000, 1);");
+    controller->start();
+    executor->runUntilIdle();
+    auto recorder = controller->recorder();
+    ASSERT_TRUE(recorder);
+    const auto handle = recorder->handle({"cpu", "total", "", "fraction", 0.0001});
+    ASSERT_TRUE(handle);
+    recorder->record({{*handle, 0.25f}}, monotonic);
+    executor->runUntilIdle();
+
+    model->setRange(HistoryRange::fiveMinutes);
+    load();
+    ASSERT_EQ(line("cpu").points.size(), 1u);
+    EXPECT_NEAR(line("cpu").points[0].value, 0.25, 1e-6);
+
+    task->cancel();
+    model->setRange(HistoryRange::sixHours);
+    load();
+    ASSERT_EQ(line("cpu").points.size(), 2u) << "the long range reads the file and adds the ring";
+    EXPECT_NEAR(line("cpu").points[0].value, 0.9, 1e-6);
+}
+
+TEST_F(HistoryPageModelTest, EventsOverlappingTheWindowAreShownOpenOnesReachingNow) {
+    struct Case {
+        const char* label;
+        std::string row;  // ts, end_ts, kind, severity
+        bool shown;
+    };
+    const Case cases[] = {
+        {"ended before the hour", "1699990000, 1699996799, 1, 2", false},
+        {"began before, ended inside", "1699990000, 1699997000, 1, 2", true},
+        {"began before, still open", "1699990000, NULL, 1, 2", true},
+        {"open anomaly from yesterday afternoon", "1699950000, NULL, 6, 1", true},
+        {"an instant inside", "1699999000, NULL, 3, 0", true},
+        {"an instant before", "1699996000, NULL, 3, 0", false},
+    };
+    database("");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        testing::inspect(location.databaseURL())
+            ->execute("DELETE FROM event; INSERT INTO event (ts, end_ts, kind, severity) VALUES (" +
+                      c.row + ");");
+        load();
+        EXPECT_EQ(model->events().size(), c.shown ? 1u : 0u);
+    }
+}
+
+TEST_F(HistoryPageModelTest, ANewerFileIsReadButNeverWritten) {
+    database(
+        "INSERT INTO rollup_10s VALUES (1, 1699999000, 1000, 1000, 1000, 1);"
+        "INSERT INTO event (ts, end_ts, kind, severity) VALUES (1699999500, NULL, 3, 0);"
+        "PRAGMA user_version = 3;");
+    controller->start();
+    executor->runUntilIdle();
+    ASSERT_EQ(controller->state(), HistoryState::readOnly(3, 2));
+    auto recorder = controller->recorder();
+    ASSERT_TRUE(recorder) << "readings stay in memory";
+    const auto handle = recorder->handle({"cpu", "total", "", "fraction", 0.0001});
+    ASSERT_TRUE(handle);
+    recorder->record({{*handle, 0.5f}}, monotonic);
+    executor->runUntilIdle();
+
+    model->setRange(HistoryRange::fiveMinutes);
+    load();
+    ASSERT_EQ(line("cpu").points.size(), 1u) << "the live range shows the recorder";
+    EXPECT_NEAR(line("cpu").points[0].value, 0.5, 1e-6);
+
+    task->cancel();
+    model->setRange(HistoryRange::day);
+    load();
+    EXPECT_EQ(line("cpu").points.size(), 2u) << "what the newer file holds and the unwritten bucket";
+    ASSERT_EQ(model->events().size(), 1u);
+    EXPECT_EQ(model->events()[0].kind, EventKind::wake);
+    EXPECT_EQ(testing::inspect(location.databaseURL())->scalarInt("PRAGMA user_version"),
+              std::optional<std::int64_t>(3));
+}
+
 TEST(HistoryProcessWindowTests, WindowsOfEachFocus) {
     const double noon = 1'700'006'400;  // an even minute
     const DateSpan domain{dateOfWallSeconds(noon - 3600), dateOfWallSeconds(noon + 3605)};
