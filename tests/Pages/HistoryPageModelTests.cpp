@@ -1,13 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "App/Pages/HistoryContent.h"
+#include "App/Pages/InsightsContent.h"
 #include "App/Pages/HistoryPageModel.h"
 #include "App/Recording/HistoryController.h"
+#include "App/Recording/InsightsController.h"
+#include "App/Recording/InsightsFeeds.h"
 #include "App/Shell/InMemoryUserDefaults.h"
 #include "Store/HistoryJanitor.h"
 #include "Store/HistoryLocation.h"
@@ -589,6 +593,121 @@ TEST_F(HistoryContentTest, TurningOnRecordingStoresTheSettingAndStartsOnce) {
     EXPECT_TRUE(recorder);
     content->turnOnRecording();
     EXPECT_EQ(controller->recorder(), recorder) << "already on: nothing happens";
+}
+
+}  // namespace
+}  // namespace quillmere
+
+namespace quillmere {
+namespace {
+
+// The Insights & Alerts page's earlier anomalies: what history recorded in
+// the 24 hours before the insights controller started, read from a real
+// database while the window shows and recording is on.
+class InsightsContentTest : public HistoryPageModelTest {
+protected:
+    void SetUp() override {
+        HistoryPageModelTest::SetUp();
+        InsightsController::Environment environment;
+        environment.main = executor;
+        environment.monotonic = [this] { return monotonic; };
+        environment.currentDate = [] { return now; };
+        insights = InsightsController::make(InsightsFeeds{}, settings, true, nullptr, environment);
+        settings->setHistoryEnabled(true);
+    }
+    void TearDown() override {
+        insights.reset();
+        HistoryPageModelTest::TearDown();
+    }
+
+    std::shared_ptr<InsightsContent> makeContent(bool visible) {
+        auto content = InsightsContent::make(insights, controller, executor, visible);
+        return content;
+    }
+    static std::vector<std::string> tags(const std::vector<HistoryEvent>& events) {
+        std::vector<std::string> result;
+        for (const auto& e : events) {
+            result.push_back(e.payload ? e.payload->tag() : "-");
+        }
+        return result;
+    }
+
+    std::shared_ptr<InsightsController> insights;
+};
+
+TEST_F(InsightsContentTest, EarlierListsTheDaysAnomaliesBeforeStartNewestFirst) {
+    // now = the controller's start. Anomalies (kind 6) of the day before, one
+    // from two days ago, one begun after start, and a throttle that is no
+    // anomaly.
+    database(
+        "INSERT INTO event (ts, end_ts, kind, severity, payload) VALUES "
+        "(1699920000, 1699920600, 6, 1, '{\"tag\":\"cpu-anomaly\"}'), "
+        "(1699990000, NULL, 6, 2, '{\"tag\":\"process-memory-leak\"}'), "
+        "(1699950000, 1699950300, 6, 7, NULL), "
+        "(1699800000, 1699800300, 6, 1, '{\"tag\":\"power-anomaly\"}'), "
+        "(1700000500, NULL, 6, 1, '{\"tag\":\"fan-spin-up\"}'), "
+        "(1699990000, 1699990100, 1, 2, NULL);");
+    auto content = makeContent(true);
+    EXPECT_TRUE(content->earlier().empty()) << "the read waits on the reader's queue";
+    executor->runUntilIdle();
+    EXPECT_EQ(tags(content->earlier()),
+              (std::vector<std::string>{"process-memory-leak", "-", "cpu-anomaly"}));
+    for (const auto& event : content->earlier()) {
+        EXPECT_EQ(event.kind, EventKind::anomaly);
+    }
+}
+
+TEST_F(InsightsContentTest, NothingIsListedHiddenWithoutRecordingOrWithoutAFile) {
+    struct Case {
+        const char* label;
+        bool visible;
+        bool recording;
+        bool file;
+    };
+    const Case cases[] = {
+        {"window hidden", false, true, true},
+        {"recording off", true, false, true},
+        {"no history file yet", true, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        if (c.file && !location.databaseExists()) {
+            database(
+                "INSERT INTO event (ts, end_ts, kind, severity, payload) VALUES "
+                "(1699990000, NULL, 6, 2, '{\"tag\":\"cpu-anomaly\"}');");
+        }
+        if (!c.file && location.databaseExists()) {
+            std::filesystem::remove_all(location.directory());
+        }
+        settings->setHistoryEnabled(c.recording);
+        auto content = makeContent(c.visible);
+        executor->runUntilIdle();
+        EXPECT_TRUE(content->earlier().empty());
+    }
+}
+
+TEST_F(InsightsContentTest, AnAnswerForAnOldKeyIsDroppedAndHidingEmptiesTheList) {
+    database(
+        "INSERT INTO event (ts, end_ts, kind, severity, payload) VALUES "
+        "(1699990000, NULL, 6, 2, '{\"tag\":\"cpu-anomaly\"}');");
+    auto content = makeContent(true);
+    int changes = 0;
+    auto token = content->observers().add(WeakObserver::of(content, [&](InsightsContent&) {
+        ++changes;
+    }));
+    // Recording goes off while the first read is on the reader's queue.
+    settings->setHistoryEnabled(false);
+    executor->runUntilIdle();
+    EXPECT_TRUE(content->earlier().empty()) << "the answer belongs to the old key";
+    EXPECT_EQ(changes, 0);
+
+    settings->setHistoryEnabled(true);
+    executor->runUntilIdle();
+    ASSERT_EQ(content->earlier().size(), 1u);
+    EXPECT_EQ(changes, 1);
+    content->setVisible(false);
+    EXPECT_TRUE(content->earlier().empty());
+    EXPECT_EQ(changes, 2);
 }
 
 }  // namespace
