@@ -4,7 +4,10 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "App/Pages/HistoryChartGroup.h"
@@ -15,6 +18,9 @@
 #include "App/Recording/InsightsFeeds.h"
 #include "DesignSystem/Qt/ViewEnvironmentProperty.h"
 #include "Insights/FindingKind.h"
+#include "Store/HistoryLocation.h"
+#include "Store/HistoryReader.h"
+#include "Store/HistorySchema.h"
 #include "tests/Desktop/SessionFixture.h"
 
 namespace quillmere::testing {
@@ -98,6 +104,60 @@ inline std::vector<HistoryEvent> activityEvents() {
             activityEvent(EventKind::chargerPlugged, 12)};
 }
 
+// A small history database in a temporary folder, made from SQL rows and
+// removed with it.
+class StoredHistory {
+public:
+    explicit StoredHistory(const std::string& rows) {
+        char pattern[] = "/tmp/quillmere-activity-XXXXXX";
+        if (const char* made = mkdtemp(pattern)) {
+            root_ = made;
+        }
+        location_ = HistoryLocation(root_ / "Quillmere");
+        location_.openReadWrite(HistoryMigrations(), true)->execute(rows);
+    }
+    ~StoredHistory() {
+        std::error_code ignored;
+        std::filesystem::remove_all(root_, ignored);
+    }
+    StoredHistory(const StoredHistory&) = delete;
+    StoredHistory& operator=(const StoredHistory&) = delete;
+
+    const HistoryLocation& location() const { return location_; }
+
+private:
+    std::filesystem::path root_;
+    HistoryLocation location_;
+};
+
+// Anomalies recorded in the day before the app started: a CPU anomaly in
+// the morning, a memory leak the evening before, and one whose tag this
+// build does not know.
+inline constexpr const char* earlierAnomalyRows =
+    "INSERT INTO event (ts, end_ts, kind, severity, payload) VALUES "
+    "(1699960000, 1699961500, 6, 2, '{\"tag\":\"process-memory-leak\"}'), "
+    "(1699980000, 1699980900, 6, 1, '{\"tag\":\"cpu-anomaly\"}'), "
+    "(1699990000, 1699990300, 6, 1, '{\"tag\":\"thermal-surprise\"}');";
+
+// The busiest processes of a throttling afternoon, 42 minutes of six
+// readings each.
+inline ProcessWindowSummary busyProcesses() {
+    ProcessWindowSummary summary;
+    summary.minutes = 42;
+    summary.samples = 252;
+    const auto add = [&](const char* name, double cpu, double watts, double gigabytes) {
+        summary.tallies[name] = {cpu * 252, watts * 252,
+                                 static_cast<std::uint64_t>(gigabytes * (1ull << 30)), 42};
+    };
+    add("firefox", 1.82, 6.4, 2.3);
+    add("rustc", 3.1, 9.8, 1.1);
+    add("gnome-shell", 0.35, 1.2, 0.6);
+    add("pipewire", 0.04, 0.2, 0.05);
+    add("tracker-miner-fs-3", 0.125, 0.4, 0.2);
+    add("code", 0.21, 0.7, 1.6);
+    return summary;
+}
+
 // A desktop session with history and insights over fake models, and one of
 // the activity pages on it, sized like the window's detail area. The
 // window counts as hidden, so nothing loads: the History model shows what
@@ -106,10 +166,27 @@ class ActivityPageHarness final : public QWidget {
 public:
     enum class Page { history, insights };
 
+    // With `storedRows`, history reads a database in a temporary folder made
+    // of those rows.
     explicit ActivityPageHarness(Page which, Theme::Density density = Theme::Density::comfortable,
-                                 std::function<void(ActivityPageHarness&)> arrange = {}) {
+                                 std::function<void(ActivityPageHarness&)> arrange = {},
+                                 std::string storedRows = {}) {
         fixture.settings->setDensity(density);
-        fixture.withHistory();
+        if (storedRows.empty()) {
+            fixture.withHistory();
+        } else {
+            stored = std::make_unique<StoredHistory>(storedRows);
+            HistoryController::Dependencies d;
+            d.settings = fixture.settings;
+            d.scheduler = fixture.harness.scheduler;
+            d.main = fixture.harness.executor;
+            d.location = stored->location();
+            d.reader = HistoryReader::make(stored->location(), fixture.harness.executor);
+            d.timerFactory = fixture.harness.timers;
+            d.loopQueue = fixture.harness.executor;
+            d.eraseQueue = fixture.harness.executor;
+            fixture.services->history = HistoryController::make(std::move(d));
+        }
         InsightsController::Environment environment;
         environment.main = fixture.harness.executor;
         environment.monotonic = [] { return std::uint64_t{0}; };
@@ -162,6 +239,7 @@ public:
         QApplication::processEvents();
     }
 
+    std::unique_ptr<StoredHistory> stored;
     SessionFixture fixture;
     std::shared_ptr<DesktopSession> session;
     QWidget* page = nullptr;

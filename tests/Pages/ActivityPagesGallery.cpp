@@ -12,9 +12,10 @@ using Page = ActivityPageHarness::Page;
 
 gallery::MakeSubject page(Page which, std::function<void(ActivityPageHarness&)> before,
                           std::function<void(ActivityPageHarness&)> after, int height = 1400,
-                          Theme::Density density = Theme::Density::comfortable) {
+                          Theme::Density density = Theme::Density::comfortable,
+                          std::string storedRows = {}) {
     return [=](const gallery::Context&) {
-        auto harness = std::make_unique<ActivityPageHarness>(which, density, before);
+        auto harness = std::make_unique<ActivityPageHarness>(which, density, before, storedRows);
         if (after) {
             after(*harness);
         }
@@ -27,12 +28,43 @@ gallery::MakeSubject page(Page which, std::function<void(ActivityPageHarness&)> 
 void recording(ActivityPageHarness& h) { h.fixture.settings->setHistoryEnabled(true); }
 void recordingOff(ActivityPageHarness& h) { h.fixture.settings->setHistoryEnabled(false); }
 
+// Processes recorded, and the summary of the focus window in.
+void busyProcessesIn(ActivityPageHarness& h) {
+    auto& model = *h.session->history;
+    h.fixture.settings->setHistoryProcesses(true);
+    model.processSummaryValue().set(testing::busyProcesses());
+    model.processSummaryWindowValue().set(model.processWindow());
+    model.processesLoadedValue().set(true);
+    h.settle();
+}
+
+// The window shows, so the page reads the stored anomalies.
+void busyAndShown(ActivityPageHarness& h) {
+    recording(h);
+    h.showInsights(testing::busyInsightsState());
+    h.session->setVisible(true);
+}
+
 const gallery::Registration entries[] = {
     {"Activity", "history-day", page(Page::history, recording, [](ActivityPageHarness& h) { h.loadDay(); })},
+    {"Activity", "history-day-time-picked",
+     page(Page::history, recording, [](ActivityPageHarness& h) {
+         h.loadDay();
+         const auto picked = dateOfWallSeconds(testing::activityDayEnd - 86400 + 15.3 * 3600);
+         h.session->history->setSelection(picked);
+         h.session->history->setProcessFocus(ProcessFocus::time(picked));
+         busyProcessesIn(h);
+     })},
     {"Activity", "history-day-event-picked",
      page(Page::history, recording, [](ActivityPageHarness& h) {
          h.loadDay();
-         h.session->history->setSelection(dateOfWallSeconds(testing::activityDayEnd - 86400 + 15.3 * 3600));
+         auto& model = *h.session->history;
+         for (const auto& event : model.events()) {
+             if (event.kind == EventKind::thermalThrottle) {
+                 model.setProcessFocus(ProcessFocus::event(event));
+             }
+         }
+         busyProcessesIn(h);
      })},
     {"Activity", "history-day-compact",
      page(Page::history, recording, [](ActivityPageHarness& h) { h.loadDay(); }, 1000,
@@ -51,7 +83,18 @@ const gallery::Registration entries[] = {
      }, 640)},
     {"Activity", "history-loading", page(Page::history, recording, {}, 640)},
     {"Activity", "insights-busy",
-     page(Page::insights, [](ActivityPageHarness& h) { h.showInsights(testing::busyInsightsState()); }, {}, 760)},
+     page(Page::insights, busyAndShown, {}, 760, Theme::Density::comfortable,
+          testing::earlierAnomalyRows)},
+    {"Activity", "insights-earlier-only",
+     page(Page::insights, [](ActivityPageHarness& h) {
+         recording(h);
+         InsightsPageState state;
+         state.analyzesInBackground = true;
+         state.notificationsEnabled = true;
+         state.rules = AlertRule::defaults();
+         h.showInsights(state);
+         h.session->setVisible(true);
+     }, {}, 640, Theme::Density::comfortable, testing::earlierAnomalyRows)},
     {"Activity", "insights-quiet",
      page(Page::insights, [](ActivityPageHarness& h) {
          InsightsPageState state;

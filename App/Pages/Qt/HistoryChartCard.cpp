@@ -24,7 +24,7 @@ constexpr double headerHeight = 22;
 constexpr double spacing = 8;
 constexpr double axisLabelHeight = 14;
 constexpr double emptyHeight = 44;
-constexpr double valueLabelWidth = 64;
+constexpr double valueLabelWidth = HistoryChartCard::valueAxisWidth;
 
 QColor withAlpha(QColor color, double alpha) {
     color.setAlphaF(static_cast<float>(color.alphaF() * alpha));

@@ -26,6 +26,10 @@ class HistoryChartCard final : public QWidget {
 public:
     using Date = HistoryPlotPoint::Date;
 
+    // The room at the trailing edge for the value axis's labels; the plot
+    // ends where it begins.
+    static constexpr double valueAxisWidth = 64;
+
     struct Threshold {
         double value = 0;
         StatusLevel level = StatusLevel::high;

@@ -118,9 +118,16 @@ QWidget* emptyStateView(const char* title, const char* text, std::function<void(
     stack->addWidget(symbol, 0, Qt::AlignHCenter);
     auto* heading = new TextLine(title, Theme::Typography::title(), Tone::primary, view);
     stack->addWidget(heading, 0, Qt::AlignHCenter);
+    // Centred, wrapping at the readable width: an aligned item would get its
+    // one-line size hint and lose the words that do not fit.
     auto* words = wrappedText(text, Theme::Typography::body(), Tone::secondary, view);
     words->setAlignment(Qt::AlignHCenter);
-    stack->addWidget(words, 0, Qt::AlignHCenter);
+    words->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
+    auto* centred = new QHBoxLayout;
+    centred->addStretch(1);
+    centred->addWidget(words, 100);
+    centred->addStretch(1);
+    stack->addLayout(centred);
     if (action) {
         auto* button = new QPushButton(QString::fromUtf8(turnOnTitle), view);
         QObject::connect(button, &QPushButton::clicked, view, [action = std::move(action)] { action(); });
@@ -370,7 +377,9 @@ void HistoryPage::rebuildNotices() {
         panelStack_->addWidget(new SectionLabel("Events", panel_));
         eventsBlock_ = new QWidget(panel_);
         auto* eventsStack = new QVBoxLayout(eventsBlock_);
-        eventsStack->setContentsMargins(0, 0, 0, 0);
+        // The strip spans the charts' plots, not their value labels, so a
+        // time sits at the same x on the strip and on every chart.
+        eventsStack->setContentsMargins(0, 0, static_cast<int>(HistoryChartCard::valueAxisWidth), 0);
         eventsStack->setSpacing(12);
         panelStack_->addWidget(eventsBlock_);
         processesBlock_ = new QWidget(panel_);
@@ -432,22 +441,35 @@ void HistoryPage::rebuildEvents() {
         auto* row = new QHBoxLayout(explanation_);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(8);
-        row->addWidget(new SymbolView(std::string(HistoryPageTexts::eventSymbolName(focused->kind)),
-                                      tint(focused->kind),
-                                      PopoverText::lineHeight(Theme::Typography::caption()),
-                                      explanation_),
-                       0, Qt::AlignTop);
-        auto* words = new QVBoxLayout;
+        // The symbol sits on the headline's first line.
+        const double symbolSize = PopoverText::lineHeight(Theme::Typography::caption());
+        auto* symbol = new SymbolView(std::string(HistoryPageTexts::eventSymbolName(focused->kind)),
+                                      tint(focused->kind), symbolSize, explanation_);
+        auto* symbolColumn = new QVBoxLayout;
+        symbolColumn->setContentsMargins(
+            0, static_cast<int>((PopoverText::lineHeight(Theme::Typography::body()) - symbolSize) / 2),
+            0, 0);
+        symbolColumn->addWidget(symbol);
+        symbolColumn->addStretch(1);
+        row->addLayout(symbolColumn);
+        // The text wraps at the readable width and stays at the leading
+        // edge; the room beyond it is left empty.
+        auto* text = new QWidget(explanation_);
+        text->setMaximumWidth(readableWidth);
+        text->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
+        auto* words = new QVBoxLayout(text);
+        words->setContentsMargins(0, 0, 0, 0);
         words->setSpacing(4);
         words->addWidget(wrappedText(explanation->headline,
                                      PopoverText::monospacedDigits(Theme::Typography::body()),
-                                     Tone::primary, explanation_));
+                                     Tone::primary, text));
         if (explanation->detail) {
             words->addWidget(wrappedText(*explanation->detail,
                                          PopoverText::monospacedDigits(Theme::Typography::caption()),
-                                         Tone::secondary, explanation_));
+                                         Tone::secondary, text));
         }
-        row->addLayout(words, 1);
+        row->addWidget(text, 100);
+        row->addStretch(1);
         stack->addWidget(explanation_);
     }
 }

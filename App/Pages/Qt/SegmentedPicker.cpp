@@ -1,9 +1,12 @@
 #include "App/Pages/Qt/SegmentedPicker.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QPushButton>
 
+#include "DesignSystem/Qt/QtColor.h"
 #include "DesignSystem/Qt/Typography.h"
+#include "DesignSystem/SystemColors.h"
 
 namespace quillmere {
 
@@ -41,6 +44,27 @@ void SegmentedPicker::setSelected(int index) {
     selected_ = index;
     for (std::size_t i = 0; i < segments_.size(); ++i) {
         segments_[i]->setChecked(static_cast<int>(i) == index);
+    }
+    paintSegments();
+}
+
+void SegmentedPicker::paintSegments() {
+    const QColor fill = toQColor(DynamicColor::system(&SystemColors::selectedContentBackground));
+    const QColor text = toQColor(DynamicColor::system(&SystemColors::alternateSelectedControlText));
+    for (auto* segment : segments_) {
+        QPalette colours = palette();
+        if (segment->isChecked()) {
+            colours.setColor(QPalette::Button, fill);
+            colours.setColor(QPalette::ButtonText, text);
+        }
+        segment->setPalette(colours);
+    }
+}
+
+void SegmentedPicker::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) {
+        paintSegments();
     }
 }
 

@@ -29,7 +29,14 @@ public:
 
     std::function<void(int)> onPick;
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
+    // The chosen segment in the selection colours, so it stands out in dark
+    // appearances too, where the style's pressed shade barely differs.
+    void paintSegments();
+
     std::vector<QPushButton*> segments_;
     int selected_;
 };
