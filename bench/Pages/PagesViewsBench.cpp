@@ -5,10 +5,15 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include <QPushButton>
+
 #include <cstdlib>
+#include <ctime>
 #include <memory>
+#include <string>
 
 #include "App/Desktop/Qt/ModulePage.h"
+#include "App/Pages/Qt/SegmentedPicker.h"
 #include "App/Pages/Qt/DiskPage.h"
 #include "tests/PagesViews/DiskPageFixtures.h"
 #include "tests/Pages/ActivityPagesFixture.h"
@@ -64,6 +69,68 @@ void historyDayFrame(benchmark::State& state) {
     }
 }
 BENCHMARK(historyDayFrame)->Unit(benchmark::kMillisecond);
+
+// A full day of every chart series in 10 s buckets (the store's finest),
+// ending at `end` (wall seconds), as SQL for a database in a temporary
+// folder.
+std::string fullDayRows(long long end) {
+    std::string sql = "INSERT INTO series (id, metric, field, label, unit, scale) VALUES ";
+    int id = 0;
+    for (const auto& group : HistoryChartGroup::groups(true)) {
+        for (const auto& line : group.lines) {
+            const auto& k = line.key;
+            sql += id ? ", (" : "(";
+            ++id;
+            sql += std::to_string(id) + ", '" + k.metric + "', '" + k.field +
+                   "', '" + k.label + "', '" + k.unit + "', " + std::to_string(k.scale) + ")";
+        }
+    }
+    end -= end % 10;
+    return sql + "; WITH RECURSIVE t(ts) AS (SELECT " + std::to_string(end - 86400) +
+           " UNION ALL SELECT ts + 10 FROM t WHERE ts < " + std::to_string(end) +
+           ") INSERT INTO rollup_10s SELECT s.id, t.ts, (t.ts / 10) % 700, (t.ts / 10) % 900, "
+           "(t.ts / 10) % 1000 + 100, 10 FROM series s, t;"
+           "INSERT INTO event (ts, end_ts, kind, severity) VALUES "
+           "(" + std::to_string(end - 30000) + ", " + std::to_string(end - 27600) + ", 1, 2), "
+           "(" + std::to_string(end - 60000) + ", NULL, 2, 0), (" + std::to_string(end - 40000) +
+           ", NULL, 3, 0);";
+}
+
+// Opening History at 24 hours on a full database, from the click on "24
+// Hours" to the first painted frame: the store's query on the reader's
+// queue, the model's chart lines, the page's rebuild and the paint of the
+// whole page at 900 x 1400. Between runs the page goes back to the hour
+// (untimed).
+void historyOpenDay(benchmark::State& state) {
+    testing::ActivityPageHarness harness(
+        testing::ActivityPageHarness::Page::history, Theme::Density::comfortable,
+        [](testing::ActivityPageHarness& h) {
+            h.fixture.settings->setHistoryEnabled(true);
+            h.session->setVisible(true);
+        },
+        // The page reads up to the system clock's now.
+        fullDayRows(static_cast<long long>(std::time(nullptr))));
+    auto* page = qobject_cast<HistoryPage*>(harness.page);
+    auto& model = *harness.session->history;
+    QImage image(harness.size(), QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        state.PauseTiming();
+        model.setRange(HistoryRange::hour);
+        harness.settle();
+        state.ResumeTiming();
+        page->rangePicker()->segment(static_cast<int>(HistoryRange::day))->click();
+        harness.settle();
+        harness.layout()->activate();
+        QPainter painter(&image);
+        harness.render(&painter);
+        painter.end();
+        benchmark::DoNotOptimize(image.bits());
+    }
+    if (model.range() != HistoryRange::day || !model.hasData()) {
+        state.SkipWithError("the day did not load");
+    }
+}
+BENCHMARK(historyOpenDay)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace quillmere
