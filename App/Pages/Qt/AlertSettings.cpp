@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -36,6 +37,33 @@ constexpr const char* notificationsHelp =
 constexpr int helpWidth = 560;
 
 QString qs(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<int>(text.size())); }
+
+// A checkbox whose box keeps a visible edge on a dark card: the style draws
+// the edge a shade darker than the window colour, which in dark appearances
+// is darker than the card itself, so the box would vanish. The edge is
+// taken from the secondary label colour instead.
+class OutlinedCheckBox final : public QCheckBox {
+public:
+    OutlinedCheckBox(const QString& text, QWidget* parent) : QCheckBox(text, parent) { outline(); }
+
+protected:
+    void changeEvent(QEvent* event) override {
+        QCheckBox::changeEvent(event);
+        if (event->type() == QEvent::PaletteChange && !outlining_) {
+            outline();
+        }
+    }
+
+private:
+    void outline() {
+        outlining_ = true;
+        QPalette colours = palette();
+        colours.setColor(QPalette::Window, PopoverText::color(Tone::secondary));
+        setPalette(colours);
+        outlining_ = false;
+    }
+    bool outlining_ = false;
+};
 
 QLabel* helpText(const char* text, QWidget* parent) {
     auto* label = new QLabel(QString::fromUtf8(text), parent);
@@ -121,7 +149,7 @@ RuleRow::RuleRow(AlertRule rule, std::function<void(const AlertRule&)> onChange,
     setAccessibleName(QString::fromStdString(title));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
-    enabled_ = new QCheckBox(QString::fromStdString(title), this);
+    enabled_ = new OutlinedCheckBox(QString::fromStdString(title), this);
     enabled_->setChecked(rule.isEnabled);
     const auto change = onChange_;
     connect(enabled_, &QCheckBox::clicked, this, [rule, change](bool on) {
@@ -190,7 +218,7 @@ AlertSettings::AlertSettings(const InsightsPageState& state,
     line->setPalette(palette);
     stack->addWidget(line);
 
-    background_ = new QCheckBox(QStringLiteral("Analyze in Background"), this);
+    background_ = new OutlinedCheckBox(QStringLiteral("Analyze in Background"), this);
     background_->setChecked(state.analyzesInBackground);
     connect(background_, &QCheckBox::clicked, this, [this, weak, state](bool on) {
         // The box shows the page state; the next state confirms the change.
@@ -202,7 +230,7 @@ AlertSettings::AlertSettings(const InsightsPageState& state,
     stack->addWidget(background_);
     stack->addWidget(helpText(backgroundHelp, this));
 
-    notifications_ = new QCheckBox(QStringLiteral("Send Notifications"), this);
+    notifications_ = new OutlinedCheckBox(QStringLiteral("Send Notifications"), this);
     notifications_->setChecked(state.notificationsEnabled);
     connect(notifications_, &QCheckBox::clicked, this, [this, weak, state](bool on) {
         notifications_->setChecked(state.notificationsEnabled);
