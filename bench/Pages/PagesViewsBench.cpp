@@ -7,6 +7,8 @@
 
 #include <QPushButton>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <memory>
@@ -113,19 +115,34 @@ void historyOpenDay(benchmark::State& state) {
     auto* page = qobject_cast<HistoryPage*>(harness.page);
     auto& model = *harness.session->history;
     QImage image(harness.size(), QImage::Format_ARGB32_Premultiplied);
+    using Clock = std::chrono::steady_clock;
+    Clock::duration loading{};
+    Clock::duration painting{};
     for (auto _ : state) {
         state.PauseTiming();
         model.setRange(HistoryRange::hour);
         harness.settle();
         state.ResumeTiming();
+        const auto click = Clock::now();
         page->rangePicker()->segment(static_cast<int>(HistoryRange::day))->click();
         harness.settle();
         harness.layout()->activate();
+        const auto loaded = Clock::now();
         QPainter painter(&image);
         harness.render(&painter);
         painter.end();
         benchmark::DoNotOptimize(image.bits());
+        loading += loaded - click;
+        painting += Clock::now() - loaded;
     }
+    // The split: the click to the rebuilt page (query, model, rebuild), then
+    // the paint, in milliseconds per run.
+    const auto perRun = [&](Clock::duration total) {
+        return std::chrono::duration<double, std::milli>(total).count() /
+               static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    };
+    state.counters["load_ms"] = perRun(loading);
+    state.counters["paint_ms"] = perRun(painting);
     if (model.range() != HistoryRange::day || !model.hasData()) {
         state.SkipWithError("the day did not load");
     }

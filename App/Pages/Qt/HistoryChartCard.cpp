@@ -218,7 +218,11 @@ void HistoryChartCard::paintEvent(QPaintEvent*) {
                     band.lineTo(xOf(line.points[k].date, plot), yOf(line.points[k].low, plot));
                 }
                 band.closeSubpath();
+                // The translucent band needs no smoothing behind its
+                // smoothed line, and filling it aliased is many times faster.
+                p.setRenderHint(QPainter::Antialiasing, false);
                 p.fillPath(band, fill);
+                p.setRenderHint(QPainter::Antialiasing, true);
             }
             QPainterPath path;
             path.moveTo(xOf(line.points[i].date, plot), yOf(line.points[i].value, plot));
