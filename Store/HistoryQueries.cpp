@@ -9,13 +9,17 @@
 namespace quillmere {
 namespace {
 
-const std::string pointsSQL =
-    "SELECT s.metric, s.field, s.label, s.scale, (r.ts / ?1) * ?1 AS b,\n"
-    "       MIN(r.min), SUM(r.avg * r.count) * 1.0 / SUM(r.count), MAX(r.max), SUM(r.count)\n"
-    "FROM rollup_10s r JOIN series s ON s.id = r.series_id\n"
-    "WHERE r.ts >= ?2 AND r.ts < ?3\n"
-    "GROUP BY r.series_id, b\n"
-    "ORDER BY r.series_id, b";
+// The series table is small (one row per recorded series); the rows of one
+// series are read in primary-key order, (series_id, ts), so SQLite walks the
+// key without sorting and the buckets are summed in one pass here. Grouping
+// by a computed bucket in SQL made SQLite sort every row of the window first
+// (about 170k rows for a full day of every chart series).
+const std::string seriesSQL = "SELECT id, metric, field, label, scale FROM series";
+
+const std::string rollupsSQL =
+    "SELECT ts, min, avg, max, count FROM rollup_10s\n"
+    "WHERE series_id = ?1 AND ts >= ?2 AND ts < ?3\n"
+    "ORDER BY ts";
 
 const std::string eventsSQL =
     "SELECT e.kind, e.ts, e.end_ts, e.severity, e.payload, s.metric, s.field, s.label, s.unit, "
@@ -38,6 +42,9 @@ const std::string talliesSQL =
     "GROUP BY p.name_id";
 
 using SeriesName = std::tuple<std::string, std::string, std::string>;
+
+// Sums of value × count stay exact for the largest byte counts.
+__extension__ typedef __int128 WideSum;
 
 // The tables every query reads. An empty file, or another program's
 // database, has no history yet.
@@ -85,24 +92,85 @@ PointsBySeries HistoryQueries::points(const std::vector<SeriesKey>& keys, std::i
     for (const auto& key : keys) {
         requested[{key.metric, key.field, key.label}] = &key;
     }
-    Statement::Use query(db->statement(pointsSQL));
-    query->bind(std::max<std::int64_t>(width, 10), 1);
-    query->bind(clampedInt64(from, Rounding::down), 2);
-    query->bind(clampedInt64(to, Rounding::up), 3);
-    while (query->step()) {
-        const auto found =
-            requested.find({query->columnText(0), query->columnText(1), query->columnText(2)});
-        if (found == requested.end()) {
-            continue;
+    struct Stored {
+        std::int64_t id;
+        double scale;
+        const SeriesKey* key;
+    };
+    std::vector<Stored> stored;
+    {
+        Statement::Use series(db->statement(seriesSQL));
+        while (series->step()) {
+            const auto found =
+                requested.find({series->columnText(1), series->columnText(2), series->columnText(3)});
+            if (found != requested.end()) {
+                stored.push_back({series->columnInt64(0), series->columnDouble(4), found->second});
+            }
         }
-        const double scale = query->columnDouble(3);
-        result[*found->second].push_back({
-            static_cast<double>(query->columnInt64(4)),
-            static_cast<float>(query->columnDouble(5) * scale),
-            static_cast<float>(query->columnDouble(6) * scale),
-            static_cast<float>(query->columnDouble(7) * scale),
-            query->columnInt64(8),
-        });
+    }
+    // Series in id order, as the grouped query gave them; a key named twice
+    // in the table (it cannot be, the texts are unique) would append.
+    std::sort(stored.begin(), stored.end(),
+              [](const Stored& a, const Stored& b) { return a.id < b.id; });
+
+    const std::int64_t bucketWidth = std::max<std::int64_t>(width, 10);
+    Statement& rollups = db->statement(rollupsSQL);
+    for (const auto& series : stored) {
+        Statement::Use query(rollups);
+        query->bind(series.id, 1);
+        query->bind(clampedInt64(from, Rounding::down), 2);
+        query->bind(clampedInt64(to, Rounding::up), 3);
+        // One bucket at a time: the rows come by ascending ts, so a bucket
+        // ends where the next begins. Sums in 128 bits, as SQLite's integer
+        // SUM would need them for large byte counts.
+        std::optional<std::int64_t> bucket;
+        std::int64_t low = 0;
+        std::int64_t high = 0;
+        WideSum weighted = 0;
+        WideSum count = 0;
+        std::vector<HistoryPoint>* points = nullptr;
+        const auto closeBucket = [&] {
+            if (!bucket) {
+                return;
+            }
+            if (points == nullptr) {
+                points = &result[*series.key];
+            }
+            // The mean as SQLite divided it: a real quotient of the two sums,
+            // none when no sample counted.
+            const double mean =
+                count == 0 ? 0.0 : static_cast<double>(weighted) / static_cast<double>(count);
+            points->push_back({
+                static_cast<double>(*bucket),
+                static_cast<float>(static_cast<double>(low) * series.scale),
+                static_cast<float>(mean * series.scale),
+                static_cast<float>(static_cast<double>(high) * series.scale),
+                static_cast<std::int64_t>(count),
+            });
+        };
+        while (query->step()) {
+            const std::int64_t ts = query->columnInt64(0);
+            // Truncating division, as SQLite's integer division is.
+            const std::int64_t b = (ts / bucketWidth) * bucketWidth;
+            const std::int64_t rowMin = query->columnInt64(1);
+            const std::int64_t rowAvg = query->columnInt64(2);
+            const std::int64_t rowMax = query->columnInt64(3);
+            const std::int64_t rowCount = query->columnInt64(4);
+            if (bucket != b) {
+                closeBucket();
+                bucket = b;
+                low = rowMin;
+                high = rowMax;
+                weighted = 0;
+                count = 0;
+            } else {
+                low = std::min(low, rowMin);
+                high = std::max(high, rowMax);
+            }
+            weighted += static_cast<WideSum>(rowAvg) * rowCount;
+            count += rowCount;
+        }
+        closeBucket();
     }
     return result;
 }

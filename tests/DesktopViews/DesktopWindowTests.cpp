@@ -18,6 +18,8 @@
 #include "App/Pages/Qt/CPUPage.h"
 #include "App/Pages/Qt/DiskPage.h"
 #include "App/Pages/Qt/GPUPage.h"
+#include "App/Pages/Qt/HistoryPage.h"
+#include "App/Pages/Qt/InsightsPage.h"
 #include "App/Pages/Qt/MemoryPage.h"
 #include "App/Pages/Qt/NetworkPage.h"
 #include "App/Pages/Qt/OverviewPage.h"
@@ -57,7 +59,7 @@ struct RootFixture : SessionFixture {
     }
 };
 
-// The sections whose own page is built; every other one shows the placeholder.
+// Every section shows a page of its own.
 bool showsItsOwnPage(DesktopSection section, QWidget* page) {
     switch (section) {
     case DesktopSection::disk: return qobject_cast<DiskPage*>(page) != nullptr;
@@ -70,11 +72,10 @@ bool showsItsOwnPage(DesktopSection section, QWidget* page) {
     case DesktopSection::overview: return qobject_cast<OverviewPage*>(page) != nullptr;
     case DesktopSection::sensors: return qobject_cast<SensorsPage*>(page) != nullptr;
     case DesktopSection::settings: return qobject_cast<SettingsPage*>(page) != nullptr;
-    default: {
-        auto* placeholder = qobject_cast<PlaceholderPage*>(page);
-        return placeholder && placeholder->section() == section;
+    case DesktopSection::history: return qobject_cast<HistoryPage*>(page) != nullptr;
+    case DesktopSection::insights: return qobject_cast<InsightsPage*>(page) != nullptr;
     }
-    }
+    return false;
 }
 
 TEST(DesktopRootViewTests, EverySectionShowsOnlyItsPage) {

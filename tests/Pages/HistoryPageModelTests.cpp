@@ -1,12 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "App/Pages/HistoryContent.h"
+#include "App/Pages/InsightsContent.h"
 #include "App/Pages/HistoryPageModel.h"
 #include "App/Recording/HistoryController.h"
+#include "App/Recording/InsightsController.h"
+#include "App/Recording/InsightsFeeds.h"
 #include "App/Shell/InMemoryUserDefaults.h"
 #include "Store/HistoryJanitor.h"
 #include "Store/HistoryLocation.h"
@@ -290,6 +295,116 @@ TEST_F(HistoryPageModelTest, ShortRangesReadTheRecorderAndReloadTwoSecondsAfterA
     EXPECT_EQ(reloads, 1) << "a cancelled load reloads no more";
 }
 
+TEST_F(HistoryPageModelTest, LongRangesMergeStoredAndUnwrittenBucketsIntoOnePlotPoint) {
+    // A stored bucket and the recorder's open one fall into the same 30 s plot
+    // bucket [now, now + 30); an older stored bucket stands alone.
+    database(
+        "INSERT INTO rollup_10s VALUES (1, 1699999000, 2000, 2000, 2000, 1), "
+        "(1, 1700000410, 1000, 1000, 1000, 1);");
+    controller->start();
+    executor->runUntilIdle();
+    auto recorder = controller->recorder();
+    ASSERT_TRUE(recorder);
+    const auto handle = recorder->handle({"cpu", "total", "", "fraction", 0.0001});
+    ASSERT_TRUE(handle);
+    monotonic += 15'000'000'000;
+    clock->advance(15);
+    wallNow = now + 25;
+    recorder->record({{*handle, 0.5f}}, monotonic);
+    executor->runUntilIdle();
+
+    model->setRange(HistoryRange::sixHours);
+    load();
+    const auto& total = line("cpu");
+    ASSERT_EQ(total.points.size(), 2u);
+    EXPECT_NEAR(total.points[0].value, 0.2, 1e-6);
+    EXPECT_DOUBLE_EQ(wallSeconds(total.points[1].date), now + 15) << "the plot bucket's centre";
+    EXPECT_NEAR(total.points[1].value, 0.3, 1e-6) << "stored 0.1 and unwritten 0.5, one sample each";
+    EXPECT_NEAR(total.points[1].low, 0.1, 1e-6);
+    EXPECT_NEAR(total.points[1].high, 0.5, 1e-6);
+    EXPECT_EQ(total.points[1].segment, 1) << "1400 s apart breaks the 75 s gap limit";
+}
+
+TEST_F(HistoryPageModelTest, ShortRangesWithARecorderShowItsRingsNotTheFile) {
+    // The file holds a bucket in the last five minutes that the recorder
+    // never saw (an earlier run); the live range shows only the recorder.
+    database("INSERT INTO rollup_10s VALUES (1, 1700000300, 9000, 9000, 9000, 1);");
+    controller->start();
+    executor->runUntilIdle();
+    auto recorder = controller->recorder();
+    ASSERT_TRUE(recorder);
+    const auto handle = recorder->handle({"cpu", "total", "", "fraction", 0.0001});
+    ASSERT_TRUE(handle);
+    recorder->record({{*handle, 0.25f}}, monotonic);
+    executor->runUntilIdle();
+
+    model->setRange(HistoryRange::fiveMinutes);
+    load();
+    ASSERT_EQ(line("cpu").points.size(), 1u);
+    EXPECT_NEAR(line("cpu").points[0].value, 0.25, 1e-6);
+
+    task->cancel();
+    model->setRange(HistoryRange::sixHours);
+    load();
+    ASSERT_EQ(line("cpu").points.size(), 2u) << "the long range reads the file and adds the ring";
+    EXPECT_NEAR(line("cpu").points[0].value, 0.9, 1e-6);
+}
+
+TEST_F(HistoryPageModelTest, EventsOverlappingTheWindowAreShownOpenOnesReachingNow) {
+    struct Case {
+        const char* label;
+        std::string row;  // ts, end_ts, kind, severity
+        bool shown;
+    };
+    const Case cases[] = {
+        {"ended before the hour", "1699990000, 1699996799, 1, 2", false},
+        {"began before, ended inside", "1699990000, 1699997000, 1, 2", true},
+        {"began before, still open", "1699990000, NULL, 1, 2", true},
+        {"open anomaly from yesterday afternoon", "1699950000, NULL, 6, 1", true},
+        {"an instant inside", "1699999000, NULL, 3, 0", true},
+        {"an instant before", "1699996000, NULL, 3, 0", false},
+    };
+    database("");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        testing::inspect(location.databaseURL())
+            ->execute("DELETE FROM event; INSERT INTO event (ts, end_ts, kind, severity) VALUES (" +
+                      c.row + ");");
+        load();
+        EXPECT_EQ(model->events().size(), c.shown ? 1u : 0u);
+    }
+}
+
+TEST_F(HistoryPageModelTest, ANewerFileIsReadButNeverWritten) {
+    database(
+        "INSERT INTO rollup_10s VALUES (1, 1699999000, 1000, 1000, 1000, 1);"
+        "INSERT INTO event (ts, end_ts, kind, severity) VALUES (1699999500, NULL, 3, 0);"
+        "PRAGMA user_version = 3;");
+    controller->start();
+    executor->runUntilIdle();
+    ASSERT_EQ(controller->state(), HistoryState::readOnly(3, 2));
+    auto recorder = controller->recorder();
+    ASSERT_TRUE(recorder) << "readings stay in memory";
+    const auto handle = recorder->handle({"cpu", "total", "", "fraction", 0.0001});
+    ASSERT_TRUE(handle);
+    recorder->record({{*handle, 0.5f}}, monotonic);
+    executor->runUntilIdle();
+
+    model->setRange(HistoryRange::fiveMinutes);
+    load();
+    ASSERT_EQ(line("cpu").points.size(), 1u) << "the live range shows the recorder";
+    EXPECT_NEAR(line("cpu").points[0].value, 0.5, 1e-6);
+
+    task->cancel();
+    model->setRange(HistoryRange::day);
+    load();
+    EXPECT_EQ(line("cpu").points.size(), 2u) << "what the newer file holds and the unwritten bucket";
+    ASSERT_EQ(model->events().size(), 1u);
+    EXPECT_EQ(model->events()[0].kind, EventKind::wake);
+    EXPECT_EQ(testing::inspect(location.databaseURL())->scalarInt("PRAGMA user_version"),
+              std::optional<std::int64_t>(3));
+}
+
 TEST(HistoryProcessWindowTests, WindowsOfEachFocus) {
     const double noon = 1'700'006'400;  // an even minute
     const DateSpan domain{dateOfWallSeconds(noon - 3600), dateOfWallSeconds(noon + 3605)};
@@ -379,6 +494,220 @@ TEST_F(HistoryPageModelTest, ResetFocusTakesTheSelectedTimeOrTheRange) {
     model->setSelection(picked);
     model->resetProcessFocus();
     EXPECT_EQ(model->processFocus(), ProcessFocus::time(picked));
+}
+
+}  // namespace
+}  // namespace quillmere
+
+namespace quillmere {
+namespace {
+
+// The page's side of the loads: what runs while the window shows, what a
+// range change supersedes, how the focus follows the selection.
+class HistoryContentTest : public HistoryPageModelTest {
+protected:
+    std::shared_ptr<HistoryContent> makeContent(bool visible) {
+        return HistoryContent::make(model, settings, executor, visible,
+                                    [this](const std::string& text) { spoken.push_back(text); });
+    }
+    std::vector<std::string> spoken;
+};
+
+TEST_F(HistoryContentTest, LoadsRunOnlyWhileVisibleAndARangeChangeSupersedesTheChartLoad) {
+    database("INSERT INTO rollup_10s VALUES (1, 1699998000, 1000, 2000, 3000, 10);");
+    auto content = makeContent(false);
+    executor->runUntilIdle();
+    EXPECT_FALSE(content->chartLoad());
+    EXPECT_FALSE(model->isLoaded()) << "a hidden window reads nothing";
+    EXPECT_EQ(content->processLoadsStarted(), 0);
+
+    content->setVisible(true);
+    ASSERT_TRUE(content->chartLoad());
+    EXPECT_FALSE(model->isLoaded()) << "the read waits on the reader's queue";
+    executor->runUntilIdle();
+    EXPECT_TRUE(model->isLoaded());
+    EXPECT_EQ(line("cpu").points.size(), 1u);
+    const int processLoads = content->processLoadsStarted();
+    EXPECT_GE(processLoads, 1);
+
+    // A new range while a read is under way: the old load is cancelled and
+    // its answer dropped; the new one installs the day.
+    location.openReadWrite(HistoryMigrations(), true)
+        ->execute("INSERT INTO rollup_10s VALUES (1, 1699950000, 1000, 2000, 3000, 10);");
+    auto first = content->chartLoad();
+    model->setRange(HistoryRange::sixHours);
+    EXPECT_TRUE(first->isFinished());
+    model->setRange(HistoryRange::day);
+    executor->runUntilIdle();
+    EXPECT_EQ(line("cpu").points.size(), 2u) << "the day, not six hours";
+    EXPECT_GT(content->processLoadsStarted(), processLoads) << "a new window loads its processes";
+
+    content->setVisible(false);
+    EXPECT_FALSE(content->chartLoad());
+}
+
+TEST_F(HistoryContentTest, TheFocusFollowsTheSelectionAndTheRange) {
+    auto content = makeContent(true);
+    executor->runUntilIdle();
+    const auto date = dateOfWallSeconds(now - 600.5);
+    model->setSelection(date);
+    EXPECT_EQ(model->processFocus(), ProcessFocus::time(date));
+    model->setSelection(std::nullopt);
+    EXPECT_EQ(model->processFocus(), ProcessFocus::time(date)) << "clearing keeps the focus";
+    model->setRange(HistoryRange::fiveMinutes);
+    EXPECT_EQ(model->processFocus(), ProcessFocus::wholeRange());
+    model->setSelection(date);
+    content->focusWholeRange();
+    EXPECT_FALSE(model->selection());
+    EXPECT_EQ(model->processFocus(), ProcessFocus::wholeRange());
+}
+
+TEST_F(HistoryContentTest, APickedEventIsSpokenOnceWhenItsExplanationArrives) {
+    database(
+        "INSERT INTO event (ts, end_ts, kind, severity) VALUES (1699999200, 1699999500, 1, 2);");
+    auto content = makeContent(true);
+    executor->runUntilIdle();
+    ASSERT_EQ(model->events().size(), 1u);
+    const HistoryEvent event = model->events().front();
+
+    content->selectEvent(event);
+    EXPECT_TRUE(spoken.empty()) << "not before the summary of its minutes is in";
+    executor->runUntilIdle();
+    ASSERT_EQ(spoken.size(), 1u);
+    EXPECT_EQ(spoken.front(), model->explanation()->text());
+
+    content->selectEvent(event);
+    executor->runUntilIdle();
+    EXPECT_EQ(spoken.size(), 1u) << "the focused event again is not spoken twice";
+    EXPECT_FALSE(content->announcesExplanation());
+}
+
+TEST_F(HistoryContentTest, TurningOnRecordingStoresTheSettingAndStartsOnce) {
+    settings->setHistoryEnabled(false);
+    auto content = makeContent(true);
+    content->turnOnRecording();
+    executor->runUntilIdle();
+    EXPECT_TRUE(settings->historyEnabled());
+    EXPECT_EQ(defaults->storedValue("history.enabled"), std::optional<UserDefaults::Value>(true));
+    const auto recorder = controller->recorder();
+    EXPECT_TRUE(recorder);
+    content->turnOnRecording();
+    EXPECT_EQ(controller->recorder(), recorder) << "already on: nothing happens";
+}
+
+}  // namespace
+}  // namespace quillmere
+
+namespace quillmere {
+namespace {
+
+// The Insights & Alerts page's earlier anomalies: what history recorded in
+// the 24 hours before the insights controller started, read from a real
+// database while the window shows and recording is on.
+class InsightsContentTest : public HistoryPageModelTest {
+protected:
+    void SetUp() override {
+        HistoryPageModelTest::SetUp();
+        InsightsController::Environment environment;
+        environment.main = executor;
+        environment.monotonic = [this] { return monotonic; };
+        environment.currentDate = [] { return now; };
+        insights = InsightsController::make(InsightsFeeds{}, settings, true, nullptr, environment);
+        settings->setHistoryEnabled(true);
+    }
+    void TearDown() override {
+        insights.reset();
+        HistoryPageModelTest::TearDown();
+    }
+
+    std::shared_ptr<InsightsContent> makeContent(bool visible) {
+        auto content = InsightsContent::make(insights, controller, executor, visible);
+        return content;
+    }
+    static std::vector<std::string> tags(const std::vector<HistoryEvent>& events) {
+        std::vector<std::string> result;
+        for (const auto& e : events) {
+            result.push_back(e.payload ? e.payload->tag() : "-");
+        }
+        return result;
+    }
+
+    std::shared_ptr<InsightsController> insights;
+};
+
+TEST_F(InsightsContentTest, EarlierListsTheDaysAnomaliesBeforeStartNewestFirst) {
+    // now = the controller's start. Anomalies (kind 6) of the day before, one
+    // from two days ago, one begun after start, and a throttle that is no
+    // anomaly.
+    database(
+        "INSERT INTO event (ts, end_ts, kind, severity, payload) VALUES "
+        "(1699920000, 1699920600, 6, 1, '{\"tag\":\"cpu-anomaly\"}'), "
+        "(1699990000, NULL, 6, 2, '{\"tag\":\"process-memory-leak\"}'), "
+        "(1699950000, 1699950300, 6, 7, NULL), "
+        "(1699800000, 1699800300, 6, 1, '{\"tag\":\"power-anomaly\"}'), "
+        "(1700000500, NULL, 6, 1, '{\"tag\":\"fan-spin-up\"}'), "
+        "(1699990000, 1699990100, 1, 2, NULL);");
+    auto content = makeContent(true);
+    EXPECT_TRUE(content->earlier().empty()) << "the read waits on the reader's queue";
+    executor->runUntilIdle();
+    EXPECT_EQ(tags(content->earlier()),
+              (std::vector<std::string>{"process-memory-leak", "-", "cpu-anomaly"}));
+    for (const auto& event : content->earlier()) {
+        EXPECT_EQ(event.kind, EventKind::anomaly);
+    }
+}
+
+TEST_F(InsightsContentTest, NothingIsListedHiddenWithoutRecordingOrWithoutAFile) {
+    struct Case {
+        const char* label;
+        bool visible;
+        bool recording;
+        bool file;
+    };
+    const Case cases[] = {
+        {"window hidden", false, true, true},
+        {"recording off", true, false, true},
+        {"no history file yet", true, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        if (c.file && !location.databaseExists()) {
+            database(
+                "INSERT INTO event (ts, end_ts, kind, severity, payload) VALUES "
+                "(1699990000, NULL, 6, 2, '{\"tag\":\"cpu-anomaly\"}');");
+        }
+        if (!c.file && location.databaseExists()) {
+            std::filesystem::remove_all(location.directory());
+        }
+        settings->setHistoryEnabled(c.recording);
+        auto content = makeContent(c.visible);
+        executor->runUntilIdle();
+        EXPECT_TRUE(content->earlier().empty());
+    }
+}
+
+TEST_F(InsightsContentTest, AnAnswerForAnOldKeyIsDroppedAndHidingEmptiesTheList) {
+    database(
+        "INSERT INTO event (ts, end_ts, kind, severity, payload) VALUES "
+        "(1699990000, NULL, 6, 2, '{\"tag\":\"cpu-anomaly\"}');");
+    auto content = makeContent(true);
+    int changes = 0;
+    auto token = content->observers().add(WeakObserver::of(content, [&](InsightsContent&) {
+        ++changes;
+    }));
+    // Recording goes off while the first read is on the reader's queue.
+    settings->setHistoryEnabled(false);
+    executor->runUntilIdle();
+    EXPECT_TRUE(content->earlier().empty()) << "the answer belongs to the old key";
+    EXPECT_EQ(changes, 0);
+
+    settings->setHistoryEnabled(true);
+    executor->runUntilIdle();
+    ASSERT_EQ(content->earlier().size(), 1u);
+    EXPECT_EQ(changes, 1);
+    content->setVisible(false);
+    EXPECT_TRUE(content->earlier().empty());
+    EXPECT_EQ(changes, 2);
 }
 
 }  // namespace

@@ -17,6 +17,8 @@
 #include "App/Pages/Qt/DiskPage.h"
 #include "App/Pages/OverviewConfiguration.h"
 #include "App/Pages/Qt/GPUPage.h"
+#include "App/Pages/Qt/HistoryPage.h"
+#include "App/Pages/Qt/InsightsPage.h"
 #include "App/Pages/Qt/MemoryPage.h"
 #include "App/Pages/Qt/NetworkPage.h"
 #include "App/Pages/Qt/OverviewPage.h"
@@ -61,32 +63,38 @@ private:
 }  // namespace
 
 QWidget* DesktopRootView::defaultPage(DesktopSection section, DesktopSession& session, QWidget* parent) {
-    if (section == DesktopSection::disk) {
-        return new DiskPage(session, parent);
+    switch (section) {
+        case DesktopSection::overview:
+            // The overview's page needs the configuration it edits, not only
+            // the visible modules the window samples.
+            if (auto tiles = std::dynamic_pointer_cast<OverviewConfiguration>(session.overview())) {
+                return new OverviewPage(session.shared_from_this(), std::move(tiles), {}, parent);
+            }
+            break;
+        case DesktopSection::cpu:
+            return new CPUPage(session, parent);
+        case DesktopSection::gpu:
+            return new GPUPage(session, parent);
+        case DesktopSection::memory:
+            return new MemoryPage(session, parent);
+        case DesktopSection::disk:
+            return new DiskPage(session, parent);
+        case DesktopSection::network:
+            return new NetworkPage(session, parent);
+        case DesktopSection::sensors:
+            return new SensorsPage(session, parent);
+        case DesktopSection::battery:
+            return new PowerPage(session, parent);
+        case DesktopSection::processes:
+            return new ProcessesPage(session.shared_from_this(), parent);
+        case DesktopSection::history:
+            return new HistoryPage(session, parent);
+        case DesktopSection::insights:
+            return new InsightsPage(session, parent);
+        case DesktopSection::settings:
+            return new SettingsPage(session.services(), parent);
     }
-    if (section == DesktopSection::cpu) {
-        return new CPUPage(session, parent);
-    }
-    if (section == DesktopSection::memory) {
-        return new MemoryPage(session, parent);
-    }
-    if (section == DesktopSection::network) {
-        return new NetworkPage(session, parent);
-    }
-    if (section == DesktopSection::processes) return new ProcessesPage(session.shared_from_this(), parent);
-    if (section == DesktopSection::settings) {
-        return new SettingsPage(session.services(), parent);
-    }
-    if (section == DesktopSection::overview) {
-        // The overview's page needs the configuration it edits, not only the
-        // visible modules the window samples.
-        if (auto tiles = std::dynamic_pointer_cast<OverviewConfiguration>(session.overview())) {
-            return new OverviewPage(session.shared_from_this(), std::move(tiles), {}, parent);
-        }
-    }
-    if (section == DesktopSection::gpu) return new GPUPage(session, parent);
-    if (section == DesktopSection::sensors) return new SensorsPage(session, parent);
-    if (section == DesktopSection::battery) return new PowerPage(session, parent);
+    // An overview without an editable tile list has nothing to arrange.
     return new PlaceholderPage(section, parent);
 }
 

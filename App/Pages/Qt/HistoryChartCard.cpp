@@ -24,7 +24,7 @@ constexpr double headerHeight = 22;
 constexpr double spacing = 8;
 constexpr double axisLabelHeight = 14;
 constexpr double emptyHeight = 44;
-constexpr double valueLabelWidth = 64;
+constexpr double valueLabelWidth = HistoryChartCard::valueAxisWidth;
 
 QColor withAlpha(QColor color, double alpha) {
     color.setAlphaF(static_cast<float>(color.alphaF() * alpha));
@@ -60,6 +60,7 @@ HistoryChartCard::HistoryChartCard(HistoryChartData chart, DateSpan domain,
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
     setAccessibleName(QString::fromStdString(chart_.group.title));
+    setAccessibleDescription(QString::fromStdString(descriptor().summary()));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
@@ -74,6 +75,15 @@ void HistoryChartCard::setSelection(std::optional<Date> selection) {
         return;
     }
     selection_ = selection;
+    update();
+}
+
+void HistoryChartCard::setChartHeight(double height) {
+    if (chartHeight_ == height) {
+        return;
+    }
+    chartHeight_ = height;
+    updateGeometry();
     update();
 }
 
@@ -208,7 +218,11 @@ void HistoryChartCard::paintEvent(QPaintEvent*) {
                     band.lineTo(xOf(line.points[k].date, plot), yOf(line.points[k].low, plot));
                 }
                 band.closeSubpath();
+                // The translucent band needs no smoothing behind its
+                // smoothed line, and filling it aliased is many times faster.
+                p.setRenderHint(QPainter::Antialiasing, false);
                 p.fillPath(band, fill);
+                p.setRenderHint(QPainter::Antialiasing, true);
             }
             QPainterPath path;
             path.moveTo(xOf(line.points[i].date, plot), yOf(line.points[i].value, plot));

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "App/Pages/HistoryChartDescriptor.h"
 #include "App/Pages/HistoryChartGroup.h"
 #include "App/Pages/HistoryPageModel.h"
 #include "Core/StatusLevel.h"
@@ -25,6 +26,10 @@ class HistoryChartCard final : public QWidget {
 public:
     using Date = HistoryPlotPoint::Date;
 
+    // The room at the trailing edge for the value axis's labels; the plot
+    // ends where it begins.
+    static constexpr double valueAxisWidth = 64;
+
     struct Threshold {
         double value = 0;
         StatusLevel level = StatusLevel::high;
@@ -36,12 +41,19 @@ public:
                      Theme::ChartPalette palette, QWidget* parent = nullptr);
 
     void setSelection(std::optional<Date> selection);
+    // The height of the plot (the page shares its viewport among the cards).
+    void setChartHeight(double height);
+    double chartHeight() const { return chartHeight_; }
     const std::optional<Date>& selection() const { return selection_; }
     // Called with the time the user picks (or none when cleared).
     std::function<void(std::optional<Date>)> onSelect;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return {240, sizeHint().height()}; }
+
+    // What assistive technologies learn about the chart; its summary is the
+    // card's accessible description.
+    HistoryChartDescriptor descriptor() const { return {chart_, domain_}; }
 
     // The legend entry of a line: its name and the readout.
     std::string readout(std::size_t line) const;

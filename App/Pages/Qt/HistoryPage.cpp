@@ -1,0 +1,653 @@
+#include "App/Pages/Qt/HistoryPage.h"
+
+#include <QDateTime>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+#include "App/Desktop/DesktopServices.h"
+#include "App/Desktop/DesktopSession.h"
+#include "App/Desktop/Qt/InlineNotice.h"
+#include "App/Desktop/Qt/PageCard.h"
+#include "App/Desktop/Qt/PageContainer.h"
+#include "App/Desktop/Qt/PageHeader.h"
+#include "App/Desktop/Qt/PlaceholderPage.h"
+#include "App/MenuBar/Qt/PopoverText.h"
+#include "App/MenuBar/Qt/SectionLabel.h"
+#include "App/MenuBar/Qt/TextLine.h"
+#include "App/MenuBar/Qt/TopList.h"
+#include "App/Pages/HistoryContent.h"
+#include "App/Pages/HistoryPageModel.h"
+#include "App/Pages/HistoryPageTexts.h"
+#include "App/Pages/Qt/AccessibilityAnnouncement.h"
+#include "App/Pages/Qt/EventStrip.h"
+#include "App/Pages/Qt/HistoryChartCard.h"
+#include "App/Pages/Qt/SegmentedPicker.h"
+#include "App/Pages/Qt/SymbolView.h"
+#include "App/Recording/HistoryController.h"
+#include "App/Recording/InsightsController.h"
+#include "App/Shell/AppSettings.h"
+#include "App/Shell/Qt/QtMainExecutor.h"
+#include "DesignSystem/Qt/Typography.h"
+#include "DesignSystem/Qt/ViewEnvironmentProperty.h"
+#include "DesignSystem/SystemColors.h"
+#include "DesignSystem/Theme.h"
+#include "DesignSystem/ThemeStatus.h"
+
+namespace quillmere {
+
+namespace {
+
+using PopoverText::Tone;
+
+constexpr const char* collectingTitle = "Collecting History";
+constexpr const char* collectingText =
+    "The first points appear within a minute. Longer ranges fill in as Quillmere records.";
+constexpr const char* offTitle = "History Is Off";
+constexpr const char* offText =
+    "Turn on recording to keep the last 24 hours of activity. History stays on this Mac.";
+constexpr const char* turnOnTitle = "Turn On Recording";
+constexpr const char* offerText =
+    "Quillmere can also remember the busiest processes each minute, so you can see what was "
+    "running.";
+constexpr const char* eventHint = "Explains this event and shows the top processes during it";
+
+// Where the explanation and the help texts wrap.
+constexpr int readableWidth = 560;
+
+QString qs(const std::string& text) { return QString::fromStdString(text); }
+
+QLabel* wrappedText(const std::string& text, const QFont& font, Tone tone, QWidget* parent) {
+    auto* label = new QLabel(qs(text), parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setFont(font);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, PopoverText::color(tone));
+    label->setPalette(palette);
+    label->setMaximumWidth(readableWidth);
+    label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    return label;
+}
+
+QFrame* divider(QWidget* parent) {
+    auto* line = new QFrame(parent);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Plain);
+    line->setFixedHeight(1);
+    QPalette palette = line->palette();
+    palette.setColor(QPalette::WindowText, PopoverText::color(Tone::tertiary));
+    line->setPalette(palette);
+    return line;
+}
+
+DynamicColor tint(EventKind kind) {
+    return kind == EventKind::thermalThrottle ? Theme::color(Theme::Status::high)
+                                              : DynamicColor::system(&SystemColors::secondaryLabel);
+}
+
+// A time as the header shows a selection: the date abbreviated, the time
+// with seconds, in the user's locale.
+std::string selectionText(std::chrono::system_clock::time_point date) {
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(date.time_since_epoch());
+    const QDateTime time = QDateTime::fromMSecsSinceEpoch(ms.count());
+    const QLocale locale;
+    return (locale.toString(time.date(), QLocale::ShortFormat) + QStringLiteral(" ") +
+            locale.toString(time.time(), QLocale::LongFormat).section(QLatin1Char(' '), 0, 0))
+        .toStdString();
+}
+
+// The content-unavailable view: a large symbol, a title, a description and
+// an optional button, centred in the card.
+QWidget* emptyStateView(const char* title, const char* text, std::function<void()> action,
+                        QWidget* parent) {
+    auto* view = new QWidget(parent);
+    view->setAccessibleName(QString::fromUtf8(title));
+    auto* stack = new QVBoxLayout(view);
+    stack->setContentsMargins(0, 24, 0, 24);
+    stack->setSpacing(8);
+    auto* symbol = new SymbolView("clock.arrow.circlepath",
+                                  DynamicColor::system(&SystemColors::secondaryLabel), 32, view);
+    stack->addWidget(symbol, 0, Qt::AlignHCenter);
+    auto* heading = new TextLine(title, Theme::Typography::title(), Tone::primary, view);
+    stack->addWidget(heading, 0, Qt::AlignHCenter);
+    // Centred, wrapping at the readable width: an aligned item would get its
+    // one-line size hint and lose the words that do not fit.
+    auto* words = wrappedText(text, Theme::Typography::body(), Tone::secondary, view);
+    words->setAlignment(Qt::AlignHCenter);
+    words->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
+    auto* centred = new QHBoxLayout;
+    centred->addStretch(1);
+    centred->addWidget(words, 100);
+    centred->addStretch(1);
+    stack->addLayout(centred);
+    if (action) {
+        auto* button = new QPushButton(QString::fromUtf8(turnOnTitle), view);
+        QObject::connect(button, &QPushButton::clicked, view, [action = std::move(action)] { action(); });
+        stack->addWidget(button, 0, Qt::AlignHCenter);
+    }
+    return view;
+}
+
+}  // namespace
+
+// The chart cards, one under the other after a divider each; follows the
+// page's viewport height, which decides how tall every chart is.
+class HistoryPage::ChartList final : public QWidget, public PageEnvironmentReader {
+public:
+    ChartList(HistoryPage& page, QWidget* parent) : QWidget(parent), page_(page) {
+        stack = new QVBoxLayout(this);
+        stack->setContentsMargins(0, 0, 0, 0);
+        stack->setSpacing(12);
+    }
+
+    void pageEnvironmentChanged(const PageLayout::PageEnvironment& environment) override {
+        if (environment.viewportHeight != viewportHeight) {
+            viewportHeight = environment.viewportHeight;
+            page_.layoutCharts();
+        }
+    }
+
+    QVBoxLayout* stack;
+    double viewportHeight = 0;
+
+private:
+    HistoryPage& page_;
+};
+
+HistoryPage::HistoryPage(DesktopSession& session, QWidget* parent, std::shared_ptr<MainExecutor> main)
+    : QWidget(parent), session_(session), model_(session.history),
+      self_(std::make_shared<HistoryPage*>(this)) {
+    setAccessibleName(QStringLiteral("History"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    if (!model_) {
+        layout->addWidget(new PlaceholderPage(DesktopSection::history, this));
+        return;
+    }
+    container_ = new PageContainer(this);
+    layout->addWidget(container_);
+    for (QWidget** slot : {&headerSlot_, &noticeSlot_, &cardSlot_}) {
+        *slot = new QWidget(container_);
+        auto* slotLayout = new QVBoxLayout(*slot);
+        slotLayout->setContentsMargins(0, 0, 0, 0);
+        slotLayout->setSpacing(static_cast<int>(Theme::stackSpacing(viewEnvironment(this).density)));
+        container_->addBlock(*slot);
+    }
+    noticeSlot_->hide();
+
+    if (!main) {
+        main = std::make_shared<QtMainExecutor>();
+    }
+    content_ = HistoryContent::make(model_, session_.services()->appSettings, std::move(main),
+                                    session_.windowVisible(), [](const std::string& text) {
+                                        postAccessibilityAnnouncement(text);
+                                    });
+    bindModel();
+    invalidate(header | notices | events | processes | charts);
+    flush();
+}
+
+HistoryPage::~HistoryPage() {
+    for (auto& token : tokens_) {
+        token.cancel();
+    }
+    if (content_) {
+        content_->stop();
+    }
+    self_.reset();
+}
+
+void HistoryPage::bindModel() {
+    const auto on = [this](unsigned parts) {
+        return [parts](HistoryPage*& page) { page->invalidate(parts); };
+    };
+    auto& m = *model_;
+    tokens_.push_back(m.rangeValue().observe(self_, on(header | processes)));
+    tokens_.push_back(m.selectionValue().observe(self_, on(header | selection)));
+    tokens_.push_back(m.chartsObservers().add(self_, on(charts)));
+    tokens_.push_back(m.eventsValue().observe(self_, on(events | charts)));
+    tokens_.push_back(m.domainValue().observe(self_, on(events | processes)));
+    tokens_.push_back(m.hasDataValue().observe(self_, on(notices)));
+    tokens_.push_back(m.isLoadedValue().observe(self_, on(notices)));
+    tokens_.push_back(m.processFocusValue().observe(self_, on(events | processes)));
+    tokens_.push_back(m.processRankingValue().observe(self_, on(processes)));
+    tokens_.push_back(m.processSummaryValue().observe(self_, on(events | processes)));
+    tokens_.push_back(m.processesLoadedValue().observe(self_, on(processes)));
+    tokens_.push_back(m.processSummaryWindowValue().observe(self_, on(events)));
+    if (const auto& controller = m.controller()) {
+        tokens_.push_back(controller->stateValue().observe(self_, on(notices | events)));
+    }
+    if (const auto& settings = session_.services()->appSettings) {
+        for (auto property : {AppSettings::Property::historyEnabled,
+                              AppSettings::Property::historyProcesses}) {
+            tokens_.push_back(settings->observe(property, self_, on(header | notices | processes)));
+        }
+    }
+    if (const auto& insights = session_.services()->insights) {
+        tokens_.push_back(insights->observers().add(self_, on(charts)));
+    }
+    tokens_.push_back(session_.observe(DesktopSession::Property::windowVisible, self_,
+                                       [](HistoryPage*& page) {
+                                           page->content_->setVisible(page->session_.windowVisible());
+                                       }));
+}
+
+void HistoryPage::invalidate(unsigned parts) {
+    dirty_ |= parts;
+    if (flushPosted_) {
+        return;
+    }
+    flushPosted_ = true;
+    QTimer::singleShot(0, this, [this] { flush(); });
+}
+
+void HistoryPage::flush() {
+    flushPosted_ = false;
+    const unsigned parts = dirty_;
+    dirty_ = 0;
+    if (!model_) {
+        return;
+    }
+    if (parts & header) {
+        rebuildHeader();
+    }
+    if (parts & notices) {
+        rebuildNotices();
+    }
+    // The panel's parts exist only while the card shows the panel.
+    if (panel_) {
+        if (parts & (events | notices)) {
+            rebuildEvents();
+        }
+        if (parts & (processes | notices)) {
+            rebuildProcesses();
+        }
+        if (parts & (charts | notices)) {
+            rebuildCharts();
+        } else if (parts & selection) {
+            updateSelection();
+        }
+    }
+}
+
+void HistoryPage::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (content_) {
+        content_->setVisible(session_.windowVisible());
+    }
+}
+
+QString HistoryPage::subtitle() const {
+    if (!model_) {
+        return {};
+    }
+    if (const auto& date = model_->selection()) {
+        return qs(selectionText(*date));
+    }
+    const auto& settings = session_.services()->appSettings;
+    return qs(HistoryPageTexts::subtitle(model_->range(), settings && settings->historyEnabled()));
+}
+
+bool HistoryPage::showsTopProcesses() const {
+    const auto& settings = session_.services()->appSettings;
+    return HistoryPageTexts::showsTopProcesses(settings && settings->historyProcesses(),
+                                               settings && settings->historyEnabled(),
+                                               model_->processSummary().minutes);
+}
+
+bool HistoryPage::showsPanel() const { return !(model_->isLoaded() && !model_->hasData()); }
+
+void HistoryPage::rebuildHeader() {
+    delete header_;
+    std::vector<std::string> titles;
+    for (const HistoryRange range : allHistoryRanges) {
+        titles.emplace_back(title(range));
+    }
+    rangePicker_ = new SegmentedPicker("Range", titles, static_cast<int>(model_->range()));
+    rangePicker_->onPick = [model = std::weak_ptr<HistoryPageModel>(model_)](int index) {
+        if (auto m = model.lock()) {
+            m->setRange(allHistoryRanges[static_cast<std::size_t>(index)]);
+        }
+    };
+    PageHeader::Content content;
+    content.title = "History";
+    content.symbol = "clock.arrow.circlepath";
+    content.subtitle = subtitle().toStdString();
+    header_ = new PageHeader(std::move(content), rangePicker_, headerSlot_);
+    headerSlot_->layout()->addWidget(header_);
+}
+
+void HistoryPage::rebuildNotices() {
+    delete storeNotice_;
+    storeNotice_ = nullptr;
+    delete recordingNotice_;
+    recordingNotice_ = nullptr;
+    const auto& settings = session_.services()->appSettings;
+    const bool recording = settings && settings->historyEnabled();
+    if (const auto text = HistoryPageTexts::storeNotice(model_->controller()->state())) {
+        storeNotice_ = new InlineNotice(std::string(*text), "exclamationmark.circle", {}, {},
+                                        noticeSlot_);
+        noticeSlot_->layout()->addWidget(storeNotice_);
+    }
+    const bool panel = showsPanel();
+    if (!recording && panel) {
+        std::weak_ptr<HistoryContent> weak = content_;
+        recordingNotice_ = new InlineNotice(std::string(HistoryPageTexts::recordingOffNotice),
+                                            "pause.circle", std::string(turnOnTitle),
+                                            [weak] {
+                                                if (auto c = weak.lock()) {
+                                                    c->turnOnRecording();
+                                                }
+                                            },
+                                            noticeSlot_);
+        noticeSlot_->layout()->addWidget(recordingNotice_);
+    }
+    noticeSlot_->setVisible(storeNotice_ || recordingNotice_);
+
+    // The card: the panel, or the empty state of a completed load that found
+    // nothing. The panel is kept while it stays.
+    if (panel && panel_) {
+        return;
+    }
+    delete card_;
+    card_ = nullptr;
+    panel_ = nullptr;
+    emptyState_ = nullptr;
+    strip_ = nullptr;
+    explanation_ = nullptr;
+    topProcesses_ = nullptr;
+    eventsBlock_ = nullptr;
+    processesBlock_ = nullptr;
+    chartList_ = nullptr;
+    cards_.clear();
+    QWidget* inside = nullptr;
+    if (panel) {
+        panel_ = new QWidget;
+        panelStack_ = new QVBoxLayout(panel_);
+        panelStack_->setContentsMargins(0, 0, 0, 0);
+        panelStack_->setSpacing(12);
+        panelStack_->addWidget(new SectionLabel("Events", panel_));
+        eventsBlock_ = new QWidget(panel_);
+        auto* eventsStack = new QVBoxLayout(eventsBlock_);
+        // The strip spans the charts' plots, not their value labels, so a
+        // time sits at the same x on the strip and on every chart.
+        eventsStack->setContentsMargins(0, 0, static_cast<int>(HistoryChartCard::valueAxisWidth), 0);
+        eventsStack->setSpacing(12);
+        panelStack_->addWidget(eventsBlock_);
+        processesBlock_ = new QWidget(panel_);
+        auto* processesStack = new QVBoxLayout(processesBlock_);
+        processesStack->setContentsMargins(0, 0, 0, 0);
+        processesStack->setSpacing(12);
+        panelStack_->addWidget(processesBlock_);
+        chartList_ = new ChartList(*this, panel_);
+        panelStack_->addWidget(chartList_);
+        if (container_) {
+            chartList_->viewportHeight = container_->environment().viewportHeight;
+        }
+        inside = panel_;
+    } else {
+        std::function<void()> action;
+        if (!recording) {
+            std::weak_ptr<HistoryContent> weak = content_;
+            action = [weak] {
+                if (auto c = weak.lock()) {
+                    c->turnOnRecording();
+                }
+            };
+        }
+        emptyState_ = emptyStateView(recording ? collectingTitle : offTitle,
+                                     recording ? collectingText : offText, std::move(action), nullptr);
+        inside = emptyState_;
+    }
+    card_ = new PageCard(std::nullopt, inside, nullptr, cardSlot_);
+    cardSlot_->layout()->addWidget(card_);
+}
+
+void HistoryPage::rebuildEvents() {
+    auto* stack = eventsBlock_->layout();
+    while (auto* item = stack->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    strip_ = new EventStrip(model_->events(), model_->domain(), eventsBlock_);
+    strip_->timeText = [model = std::weak_ptr<HistoryPageModel>(model_)](double seconds) {
+        auto m = model.lock();
+        return m ? m->timeText(seconds) : std::string();
+    };
+    std::weak_ptr<HistoryContent> weak = content_;
+    strip_->onSelect = [weak](const HistoryEvent& event) {
+        if (auto c = weak.lock()) {
+            c->selectEvent(event);
+        }
+    };
+    strip_->setToolTipDuration(-1);
+    strip_->setWhatsThis(QString::fromUtf8(eventHint));
+    stack->addWidget(strip_);
+
+    explanation_ = nullptr;
+    const HistoryEvent* focused = model_->processFocus().focusedEvent();
+    const auto explanation = focused ? model_->explanation() : std::nullopt;
+    if (focused && explanation) {
+        explanation_ = new QWidget(eventsBlock_);
+        explanation_->setAccessibleName(qs(explanation->text()));
+        auto* row = new QHBoxLayout(explanation_);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(8);
+        // The symbol sits on the headline's first line.
+        const double symbolSize = PopoverText::lineHeight(Theme::Typography::caption());
+        auto* symbol = new SymbolView(std::string(HistoryPageTexts::eventSymbolName(focused->kind)),
+                                      tint(focused->kind), symbolSize, explanation_);
+        auto* symbolColumn = new QVBoxLayout;
+        symbolColumn->setContentsMargins(
+            0, static_cast<int>((PopoverText::lineHeight(Theme::Typography::body()) - symbolSize) / 2),
+            0, 0);
+        symbolColumn->addWidget(symbol);
+        symbolColumn->addStretch(1);
+        row->addLayout(symbolColumn);
+        // The text wraps at the readable width and stays at the leading
+        // edge; the room beyond it is left empty.
+        auto* text = new QWidget(explanation_);
+        text->setMaximumWidth(readableWidth);
+        text->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
+        auto* words = new QVBoxLayout(text);
+        words->setContentsMargins(0, 0, 0, 0);
+        words->setSpacing(4);
+        words->addWidget(wrappedText(explanation->headline,
+                                     PopoverText::monospacedDigits(Theme::Typography::body()),
+                                     Tone::primary, text));
+        if (explanation->detail) {
+            words->addWidget(wrappedText(*explanation->detail,
+                                         PopoverText::monospacedDigits(Theme::Typography::caption()),
+                                         Tone::secondary, text));
+        }
+        row->addWidget(text, 100);
+        row->addStretch(1);
+        stack->addWidget(explanation_);
+    }
+}
+
+void HistoryPage::rebuildProcesses() {
+    auto* stack = processesBlock_->layout();
+    while (auto* item = stack->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    topProcesses_ = nullptr;
+    if (!showsTopProcesses()) {
+        processesBlock_->hide();
+        return;
+    }
+    processesBlock_->show();
+    stack->addWidget(divider(processesBlock_));
+
+    const auto& settings = session_.services()->appSettings;
+    const auto& summary = model_->processSummary();
+    const bool offers =
+        HistoryPageTexts::offersProcessRecording(settings && settings->historyProcesses(), summary.minutes);
+    const auto timeText = [this](double seconds) { return model_->timeText(seconds); };
+    const std::string caption = HistoryPageTexts::focusCaption(
+        model_->processFocus(), model_->range(), model_->processWindow(), timeText);
+
+    topProcesses_ = new QWidget(processesBlock_);
+    topProcesses_->setAccessibleName(qs("Top Processes, " + caption));
+    auto* section = new QVBoxLayout(topProcesses_);
+    section->setContentsMargins(0, 0, 0, 0);
+    section->setSpacing(8);
+
+    auto* headerRow = new QHBoxLayout;
+    headerRow->setSpacing(12);
+    headerRow->addWidget(new SectionLabel("Top Processes", topProcesses_), 0, Qt::AlignBaseline);
+    if (!offers) {
+        auto* captionText = new TextLine(caption, PopoverText::monospacedDigits(Theme::Typography::caption()),
+                                         Tone::secondary, topProcesses_);
+        captionText->setObjectName(QStringLiteral("focusCaption"));
+        headerRow->addWidget(captionText, 0, Qt::AlignBaseline);
+    }
+    headerRow->addStretch(1);
+    if (!offers) {
+        std::weak_ptr<HistoryContent> weak = content_;
+        if (!model_->processFocus().isWholeRange()) {
+            auto* whole = new QPushButton(QStringLiteral("Whole Range"), topProcesses_);
+            whole->setObjectName(QStringLiteral("wholeRange"));
+            whole->setFlat(true);
+            whole->setCursor(Qt::PointingHandCursor);
+            whole->setFont(Theme::Typography::caption());
+            connect(whole, &QPushButton::clicked, this, [weak] {
+                if (auto c = weak.lock()) {
+                    c->focusWholeRange();
+                }
+            });
+            headerRow->addWidget(whole);
+        }
+        std::vector<std::string> rankings;
+        for (const auto ranking : {ProcessRanking::cpu, ProcessRanking::energy, ProcessRanking::memory}) {
+            rankings.emplace_back(HistoryPageTexts::rankingTitle(ranking));
+        }
+        auto* rank = new SegmentedPicker("Rank By", rankings,
+                                         static_cast<int>(model_->processRanking()), true, topProcesses_);
+        rank->onPick = [model = std::weak_ptr<HistoryPageModel>(model_)](int index) {
+            if (auto m = model.lock()) {
+                m->setProcessRanking(static_cast<ProcessRanking>(index));
+            }
+        };
+        headerRow->addWidget(rank);
+    }
+    section->addLayout(headerRow);
+
+    if (offers) {
+        std::weak_ptr<HistoryController> controller = model_->controller();
+        section->addWidget(new InlineNotice(offerText, "list.bullet", std::string("Remember Top Processes"),
+                                            [controller] {
+                                                if (auto c = controller.lock()) {
+                                                    c->setProcessAttribution(true);
+                                                }
+                                            },
+                                            topProcesses_));
+    } else {
+        std::vector<TopList::Row> rows;
+        const auto ranking = model_->processRanking();
+        for (const auto& entry : summary.top(ranking, 5)) {
+            TopList::Row row;
+            row.id = entry.name;
+            row.name = entry.name;
+            row.value = HistoryPageTexts::processValueText(entry, ranking);
+            rows.push_back(std::move(row));
+        }
+        const bool empty = rows.empty();
+        auto* list = new TopList("", std::move(rows), 5, false, "", topProcesses_);
+        auto* holder = new QWidget(topProcesses_);
+        auto* grid = new QGridLayout(holder);
+        grid->setContentsMargins(0, 0, 0, 0);
+        grid->addWidget(list, 0, 0);
+        if (empty && model_->processesLoaded()) {
+            auto* text = new TextLine(HistoryPageTexts::emptyText(summary, ranking),
+                                      Theme::Typography::caption(), Tone::secondary, holder);
+            text->setObjectName(QStringLiteral("processesEmpty"));
+            grid->addWidget(text, 0, 0, Qt::AlignCenter);
+        }
+        section->addWidget(holder);
+    }
+    stack->addWidget(topProcesses_);
+    // The chart height depends on whether this section shows.
+    layoutCharts();
+}
+
+void HistoryPage::rebuildCharts() {
+    auto* stack = chartList_->stack;
+    while (auto* item = stack->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    cards_.clear();
+    const auto& charts = model_->charts();
+    if (charts.empty()) {
+        return;
+    }
+    const auto bands = throttleBands(model_->events(), model_->domain());
+    const auto palette = viewEnvironment(this).chartPalette;
+    const auto& insights = session_.services()->insights;
+    const auto thresholdsOf = [&insights](const std::string& id) {
+        std::vector<HistoryChartCard::Threshold> lines;
+        if (!insights) {
+            return lines;
+        }
+        std::optional<AlertRule::Kind> kind;
+        if (id == "cpu") {
+            kind = AlertRule::Kind::cpuAbove;
+        } else if (id == "memory-pressure") {
+            kind = AlertRule::Kind::memoryPressure;
+        } else if (id == "battery") {
+            kind = AlertRule::Kind::batteryBelow;
+        }
+        if (kind) {
+            for (const auto& t : insights->alertThresholds(*kind)) {
+                lines.push_back({static_cast<double>(t.value), t.level, t.label});
+            }
+        }
+        return lines;
+    };
+    const std::string& lastId = charts.back().id();
+    std::weak_ptr<HistoryPageModel> weak = model_;
+    for (const auto& chart : charts) {
+        stack->addWidget(divider(chartList_));
+        auto* card = new HistoryChartCard(chart, model_->domain(), bands, thresholdsOf(chart.id()),
+                                          chart.id() == lastId, 120, palette, chartList_);
+        card->setSelection(model_->selection());
+        card->onSelect = [weak](std::optional<HistoryChartCard::Date> date) {
+            if (auto m = weak.lock()) {
+                m->setSelection(date);
+            }
+        };
+        stack->addWidget(card);
+        cards_.push_back(card);
+    }
+    layoutCharts();
+}
+
+void HistoryPage::layoutCharts() {
+    if (!chartList_ || cards_.empty()) {
+        return;
+    }
+    const double height = HistoryPageTexts::chartHeight(
+        chartList_->viewportHeight, Theme::chartHeightFactor(viewEnvironment(this).density),
+        cards_.size(), showsTopProcesses());
+    for (auto* card : cards_) {
+        card->setChartHeight(height);
+    }
+}
+
+void HistoryPage::updateSelection() {
+    for (auto* card : cards_) {
+        card->setSelection(model_->selection());
+    }
+}
+
+}  // namespace quillmere
