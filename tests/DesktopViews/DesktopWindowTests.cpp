@@ -13,7 +13,6 @@
 #include "App/Desktop/DesktopWindowController.h"
 #include "App/Desktop/Qt/DesktopRootView.h"
 #include "App/Desktop/Qt/DesktopSidebar.h"
-#include "App/Desktop/Qt/PlaceholderPage.h"
 #include "App/Pages/OverviewConfiguration.h"
 #include "App/Pages/Qt/CPUPage.h"
 #include "App/Pages/Qt/DiskPage.h"
