@@ -24,8 +24,7 @@ AsioLoopbackListener::AsioLoopbackListener(Events events, Options options)
       acceptor_(io_),
       pause_(io_),
       events_(std::move(events)),
-      options_(options),
-      invalidResponse_(std::make_shared<const std::string>(events_.invalidResponse)) {
+      options_(options) {
     thread_ = std::thread([this] {
         pthread_setname_np(pthread_self(), "qm-endpoint");
         io_.run();
@@ -46,7 +45,7 @@ void AsioLoopbackListener::send(ConnectionID id, std::string bytes) {
     asio::post(io_, [this, id, bytes = std::move(bytes)]() mutable {
         auto it = connections_.find(id);
         if (it != connections_.end() && !it->second->answered) {
-            answer(it->second, std::make_shared<const std::string>(std::move(bytes)));
+            answer(it->second, std::move(bytes));
         }
     });
 }
@@ -147,15 +146,9 @@ void AsioLoopbackListener::receive(const ConnectionPtr& connection) {
             connection->buffer.append(connection->chunk.data(), length);
             switch (events_.frame(connection->buffer)) {
                 case Frame::invalid:
-                    answer(connection, invalidResponse_);
+                    answer(connection, events_.invalidResponse);
                     return;
                 case Frame::complete:
-                    if (events_.readyAnswer) {
-                        if (auto ready = events_.readyAnswer(connection->buffer)) {
-                            answer(connection, std::move(ready));
-                            return;
-                        }
-                    }
                     events_.request(connection->id, connection->buffer);
                     return;
                 case Frame::incomplete:
@@ -169,11 +162,9 @@ void AsioLoopbackListener::receive(const ConnectionPtr& connection) {
         });
 }
 
-void AsioLoopbackListener::answer(const ConnectionPtr& connection,
-                                  std::shared_ptr<const std::string> data) {
+void AsioLoopbackListener::answer(const ConnectionPtr& connection, std::string bytes) {
     connection->answered = true;
-    // The bytes may be shared with other connections: they stay alive, and
-    // unchanged, until this write is done.
+    auto data = std::make_shared<std::string>(std::move(bytes));
     asio::async_write(connection->socket, asio::buffer(*data),
                       [this, connection, data](const asio::error_code& ec, std::size_t) {
                           if (connection->closed) {

@@ -78,7 +78,7 @@ private:
     void acceptNext();
     void accept(asio::ip::tcp::socket socket);
     void receive(const ConnectionPtr& connection);
-    void answer(const ConnectionPtr& connection, std::shared_ptr<const std::string> bytes);
+    void answer(const ConnectionPtr& connection, std::string bytes);
     void drain(const ConnectionPtr& connection);
     void uncount(const ConnectionPtr& connection);
     void closeConnection(ConnectionPtr connection);  // by value: it may erase the caller's map entry
@@ -90,7 +90,6 @@ private:
     asio::steady_timer pause_;
     Events events_;
     Options options_;
-    std::shared_ptr<const std::string> invalidResponse_;
     // Io thread only.
     std::map<ConnectionID, ConnectionPtr> connections_;
     std::size_t counted_ = 0;

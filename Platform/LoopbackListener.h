@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <string>
 #include <string_view>
 
@@ -40,11 +39,6 @@ public:
         std::function<void(Failure)> failed;
         std::function<void(ConnectionID)> accepted;
         std::function<void(ConnectionID, std::string head)> request;
-        // Asked first, on the listener's thread, for every complete head: an
-        // answer that is ready without the consumer's own thread (shared, not
-        // copied), written like one given to send(); none hands the head to
-        // `request` as usual. Must not block.
-        std::function<std::shared_ptr<const std::string>(std::string_view head)> readyAnswer;
         // Once per accepted connection: when it closes, or when its answer has
         // been written whole and only the peer's close is awaited.
         std::function<void(ConnectionID)> closed;

@@ -159,26 +159,6 @@ std::uint64_t LiveSnapshotService::threshold(const std::optional<Duration>& maxA
     return age > now ? 0 : now - age;
 }
 
-std::optional<std::uint64_t> LiveSnapshotService::freshUntil(const Request& request) const {
-    if (!request.maxAge) {
-        return std::nullopt;
-    }
-    // The same whole seconds as the threshold a request computes.
-    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(*request.maxAge).count();
-    const std::uint64_t age =
-        seconds <= 0 ? 0 : static_cast<std::uint64_t>(seconds) * 1'000'000'000ull;
-    const std::uint64_t now = clocks_.monotonicNow();
-    std::uint64_t until = UINT64_MAX;
-    for (const auto& feed : feeds(request.sections)) {
-        const std::optional<std::uint64_t> fresh = feed.freshUntil(age);
-        if (!fresh || *fresh < now) {
-            return std::nullopt;
-        }
-        until = std::min(until, *fresh);
-    }
-    return until;
-}
-
 LiveSnapshotService::HoldKey LiveSnapshotService::acquireHold(const SnapshotFeed& feed,
                                                               Duration interval) {
     const HoldKey key{feed.id, interval};

@@ -115,11 +115,8 @@ public:
     // leave no hold behind; new requests make new holds.
     void stop();
 
-    // Until when (on the monotonic clock) a request would find every feed
-    // it needs fresh without waiting, given the readings there are now; none
-    // when one is not fresh now, or the request takes only new readings.
-    std::optional<std::uint64_t> freshUntil(const Request& request) const;
-    // The service's clocks; monotonicNow may be read from any thread.
+    // The service's clocks; the endpoint's watchdog reads the same
+    // monotonic time.
     const Clocks& clocks() const { return clocks_; }
 
     const std::map<HoldKey, Hold>& holds() const { return holds_; }

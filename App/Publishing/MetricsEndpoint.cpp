@@ -55,8 +55,6 @@ void MetricsEndpoint::start() {
     connections_.clear();
     answering_.clear();
     forgetDeadlines();
-    coolDown();
-    listenForReadings();
     try {
         listener_ = makeListener_(events(port));
     } catch (const std::exception& error) {
@@ -69,7 +67,6 @@ void MetricsEndpoint::start() {
 
 void MetricsEndpoint::stop() {
     generation_ += 1;
-    coolDown();
     if (listener_) {
         listener_->stop();
         listener_.reset();
@@ -109,10 +106,6 @@ LoopbackListener::Events MetricsEndpoint::events(std::uint16_t port) {
         return LoopbackListener::Frame::incomplete;
     };
     events.invalidResponse = LoopbackHTTP::response(LoopbackHTTP::Route::badRequest);
-    // On the listener's thread: the warm answers and a clock that may be
-    // read there; nothing of the endpoint itself.
-    events.readyAnswer = [warm = warm_, now = snapshots_->clocks().monotonicNow](
-                             std::string_view head) { return warm->answer(head, now()); };
     events.ready = [onMain](std::uint16_t bound) {
         onMain([bound](MetricsEndpoint& self) { self.ready(bound); });
     };
@@ -155,7 +148,6 @@ void MetricsEndpoint::failed(const LoopbackListener::Failure& failure, std::uint
 
 void MetricsEndpoint::fail(const std::string& message) {
     logger_.error("{}", Private{message});
-    coolDown();
     // The failed listener accepts nothing more; connections already open are
     // left to finish on it until the next start() or stop().
     retired_ = std::move(listener_);
@@ -267,31 +259,16 @@ void MetricsEndpoint::answer(ConnectionID id, const std::string& head) {
     }
     std::weak_ptr<MetricsEndpoint> weak = weak_from_this();
     const std::uint64_t generation = generation_;
-    const std::uint64_t readings = readings_;
     snapshots_->snapshot(
-        LiveSnapshotService::endpointRequest(), [weak, generation, readings, port, id, route,
-                                                 request = *request](MetricsSnapshot snapshot) {
+        LiveSnapshotService::endpointRequest(),
+        [weak, generation, id, route, request = *request](MetricsSnapshot snapshot) {
             auto self = weak.lock();
-            if (!self || self->generation_ != generation) {
-                return;  // stopped meanwhile: no answer
+            if (!self || self->generation_ != generation || self->connections_.count(id) == 0) {
+                return;  // stopped or cut off meanwhile: no answer
             }
-            const MetricsSnapshot redacted = snapshot.redacted();
-            std::shared_ptr<const std::string> ready;
-            // Kept only when no reading came in since the request began, so
-            // the answers are those of the readings there are now.
-            if (self->readings_ == readings) {
-                if (const auto freshUntil =
-                        self->snapshots_->freshUntil(LiveSnapshotService::endpointRequest())) {
-                    auto answers = WarmAnswers::make(redacted, port, *freshUntil);
-                    ready = answers->answerFor(route, request);
-                    self->warmUp(std::move(answers));
-                }
+            if (auto* listener = self->connectionsListener()) {
+                listener->send(id, response(route, request, snapshot.redacted(), self->logger_));
             }
-            auto* listener = self->connectionsListener();
-            if (listener == nullptr || self->connections_.count(id) == 0) {
-                return;  // cut off meanwhile: no answer
-            }
-            listener->send(id, ready ? *ready : response(route, request, redacted, self->logger_));
         });
 }
 
@@ -301,35 +278,6 @@ void MetricsEndpoint::forgetDeadlines() {
         watchdog_.cancel();
         watchdogAt_.reset();
     }
-}
-
-void MetricsEndpoint::listenForReadings() {
-    std::weak_ptr<MetricsEndpoint> weak = weak_from_this();
-    for (const SnapshotFeed& feed :
-         snapshots_->feeds(LiveSnapshotService::endpointRequest().sections)) {
-        readingListeners_.push_back(feed.listen([weak] {
-            if (auto self = weak.lock()) {
-                self->readings_ += 1;
-                self->warm_->clear();
-            }
-        }));
-    }
-}
-
-void MetricsEndpoint::warmUp(std::shared_ptr<const WarmAnswers::Answers> answers) {
-    // Without listeners nothing would clear them when the readings change.
-    if (!readingListeners_.empty()) {
-        warm_->publish(std::move(answers));
-    }
-}
-
-void MetricsEndpoint::coolDown() {
-    warm_->clear();
-    readings_ += 1;
-    for (auto& listener : readingListeners_) {
-        listener.cancel();
-    }
-    readingListeners_.clear();
 }
 
 std::string MetricsEndpoint::response(LoopbackHTTP::Route route,

@@ -12,7 +12,6 @@
 
 #include "App/MenuBar/ObservableValue.h"
 #include "App/Publishing/LiveSnapshotService.h"
-#include "App/Publishing/WarmAnswers.h"
 #include "App/Shell/AppSettings.h"
 #include "Integration/LoopbackHTTP.h"
 #include "Platform/Logger.h"
@@ -35,12 +34,6 @@ namespace quillmere {
 // (the Host check) and logs use the port actually bound. Failures end in
 // errorMessage, which the settings page shows; the endpoint never restarts
 // itself.
-//
-// Each snapshot a data request gets is encoded once for both routes and kept
-// warm (WarmAnswers) while every reading behind it is unchanged and still
-// fresh enough for a request; requests meanwhile are answered on the
-// listener's own thread. The first reading that changes clears them, so the
-// next request is built afresh on the main thread and warms them again.
 //
 // Main thread only; the listener's events reach it through posted tasks that
 // hold it weakly. Made through create().
@@ -88,8 +81,6 @@ public:
     std::optional<std::uint16_t> boundPort() const { return boundPort_; }
     std::size_t connectionCount() const { return connections_.size(); }
     std::size_t answeringCount() const { return answering_.size(); }
-    // Whether requests are answered from encoded answers right now.
-    bool isWarm() const { return warm_->isWarm(); }
 
     // The port to listen on for a stored setting.
     static std::uint16_t listeningPort(std::uint16_t setting);
@@ -119,12 +110,6 @@ private:
     void forgetDeadlines();
     void cancel(ConnectionID id);
     LoopbackListener* connectionsListener() const;
-    // From start() to stop() or a failure, every reading behind the warm
-    // answers clears them.
-    void listenForReadings();
-    // Publishes answers made from the current readings.
-    void warmUp(std::shared_ptr<const WarmAnswers::Answers> answers);
-    void coolDown();
 
     std::shared_ptr<LiveSnapshotService> snapshots_;
     std::shared_ptr<AppSettings> settings_;
@@ -152,12 +137,6 @@ private:
     std::map<ConnectionID, Deadline> deadlines_;
     DelayedTaskHandle watchdog_;
     std::optional<std::uint64_t> watchdogAt_;
-    // Shared with the listener's thread.
-    std::shared_ptr<WarmAnswers> warm_ = std::make_shared<WarmAnswers>();
-    // Counts the readings of the feeds behind the warm answers; a snapshot
-    // whose request began at another count is not kept.
-    std::uint64_t readings_ = 0;
-    std::vector<FeedListener> readingListeners_;
 };
 
 }  // namespace quillmere

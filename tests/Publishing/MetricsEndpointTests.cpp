@@ -4,11 +4,9 @@
 #include <netinet/in.h>
 
 #include <chrono>
-#include <functional>
 #include <future>
 #include <limits>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -140,22 +138,6 @@ TEST_F(MetricsEndpointSocketTest, AnswersBothRoutesWithGetAndHead) {
 
     const std::string headStatus = get("HEAD", "/v1/status");
     EXPECT_EQ(headStatus, head(status));
-}
-
-TEST_F(MetricsEndpointSocketTest, AWarmAnswerNeedsNoMainThread) {
-    const std::string first = get("GET", "/metrics");
-    ASSERT_EQ(statusLine(first), "HTTP/1.1 200 OK");
-    ASSERT_TRUE(endpoint->isWarm());
-
-    // The main executor is not run while this request is under way.
-    auto reply = std::async(std::launch::async, [port = port] {
-        LoopbackClient client(port);
-        client.send("GET /metrics HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
-                    "\r\n\r\n");
-        return client.readAll();
-    });
-    ASSERT_EQ(reply.wait_for(realLimit), std::future_status::ready);
-    EXPECT_EQ(reply.get(), first);
 }
 
 TEST_F(MetricsEndpointSocketTest, RefusesWhatItMustNotAnswer) {
@@ -487,6 +469,32 @@ TEST_F(MetricsEndpointLogicTest, AConnectionBeingAnsweredIsCutAtFifteenSecondsNo
     EXPECT_EQ(log->closes, (std::vector<LoopbackListener::ConnectionID>{2, 1}));
 }
 
+TEST_F(MetricsEndpointLogicTest, EachConnectionKeepsItsOwnWatchdogDeadline) {
+    listen();
+    log->events.accepted(1);
+    h.executor->advance(2s);
+    log->events.accepted(2);
+    log->events.accepted(3);
+    h.executor->runUntilIdle();
+    log->events.closed(3);  // gone before its deadline: no close for it
+
+    h.executor->advance(3s - 1ns);
+    EXPECT_TRUE(log->closes.empty());
+    h.executor->advance(1ns);
+    EXPECT_EQ(log->closes, std::vector<LoopbackListener::ConnectionID>{1});
+    h.executor->advance(2s - 1ns);
+    EXPECT_EQ(log->closes.size(), 1u);
+    h.executor->advance(1ns);
+    EXPECT_EQ(log->closes, (std::vector<LoopbackListener::ConnectionID>{1, 2}));
+
+    // Later connections arm the watchdog again.
+    log->events.closed(1);
+    log->events.closed(2);
+    log->events.accepted(4);
+    h.executor->advance(5s);
+    EXPECT_EQ(log->closes, (std::vector<LoopbackListener::ConnectionID>{1, 2, 4}));
+}
+
 TEST_F(MetricsEndpointLogicTest, RoutesWithTheBoundPortNotTheSetting) {
     feedEverything();
     settings->setEndpointPort(9300);
@@ -512,128 +520,6 @@ TEST_F(MetricsEndpointLogicTest, AnswersAreRedacted) {
     request(1, "/v1/status");
     ASSERT_EQ(log->sends.size(), 1u);
     EXPECT_EQ(log->sends[0].second.find("secret-process"), std::string::npos);
-}
-
-// The answers kept warm for the listener's thread.
-class MetricsEndpointWarmTest : public MetricsEndpointLogicTest {
-protected:
-    std::shared_ptr<const std::string> ready(const std::string& method, const std::string& path,
-                                             const std::string& host = "127.0.0.1:9273") {
-        return log->events.readyAnswer(method + " " + path + " HTTP/1.1\r\nHost: " + host +
-                                       "\r\n\r\n");
-    }
-    // One request answered on the main thread; its reply.
-    std::string answered(LoopbackListener::ConnectionID id, const std::string& path) {
-        request(id, path);
-        return log->sends.empty() ? std::string() : log->sends.back().second;
-    }
-};
-
-TEST_F(MetricsEndpointWarmTest, TheDataRoutesAreAnsweredWarmOnceASnapshotWasBuilt) {
-    feedEverything();
-    listen();
-    EXPECT_FALSE(ready("GET", "/metrics")) << "nothing built yet";
-
-    const std::string metrics = answered(1, "/metrics");
-    ASSERT_EQ(statusLine(metrics), "HTTP/1.1 200 OK");
-    ASSERT_TRUE(endpoint->isWarm());
-    const std::string status = answered(2, "/v1/status");
-    ASSERT_EQ(statusLine(status), "HTTP/1.1 200 OK");
-
-    struct Row {
-        const char* method;
-        const char* path;
-        const char* host;
-        std::optional<std::string> expected;  // none: left to the main thread
-    };
-    const Row rows[] = {
-        {"GET", "/metrics", "127.0.0.1:9273", metrics},
-        {"HEAD", "/metrics", "127.0.0.1:9273", head(metrics)},
-        {"GET", "/v1/status", "localhost:9273", status},
-        {"HEAD", "/v1/status", "127.0.0.1:9273", head(status)},
-        {"GET", "/nowhere", "127.0.0.1:9273", std::nullopt},
-        {"POST", "/metrics", "127.0.0.1:9273", std::nullopt},
-        {"GET", "/metrics", "evil.example", std::nullopt},
-        {"GET", "/metrics", "127.0.0.1:9300", std::nullopt},  // not the bound port
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(std::string(row.method) + " " + row.path + " " + row.host);
-        const auto bytes = ready(row.method, row.path, row.host);
-        ASSERT_EQ(bytes != nullptr, row.expected.has_value());
-        if (bytes) {
-            EXPECT_EQ(*bytes, *row.expected);
-        }
-    }
-}
-
-TEST_F(MetricsEndpointWarmTest, ANewReadingAgeOrStopEndsTheWarmAnswers) {
-    struct Row {
-        const char* what;
-        std::function<void()> happen;
-        bool stillReady;
-    };
-    const std::vector<Row> rows = {
-        {"nothing", [] {}, true},
-        {"the age limit reached",
-         [this] { h.executor->advance(12s); }, true},
-        {"past the age limit",
-         [this] { h.executor->advance(12s + 1ns); }, false},
-        {"a new reading",
-         [this] {
-             h.executor->advance(1s);
-             PublishingHarness::deliver(h.models.cpu->feed(), CPULoad{0.9f, 0.5f, 0.4f, {}},
-                                        h.now());
-         },
-         false},
-        {"another feed's reading",
-         [this] {
-             h.executor->advance(1s);
-             PublishingHarness::deliver(h.models.memory->feed(), MemoryUsage{}, h.now());
-         },
-         false},
-        {"stop", [this] { endpoint->stop(); }, false},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.what);
-        SetUp();
-        log->sends.clear();
-        feedEverything();
-        listen();
-        answered(1, "/metrics");
-        ASSERT_TRUE(ready("GET", "/metrics"));
-        row.happen();
-        EXPECT_EQ(ready("GET", "/metrics") != nullptr, row.stillReady);
-        endpoint->stop();
-    }
-}
-
-TEST_F(MetricsEndpointWarmTest, AfterANewReadingTheNextRequestIsBuiltAfreshAndWarmsAgain) {
-    feedEverything();
-    listen();
-    answered(1, "/metrics");
-    h.executor->advance(1s);
-    PublishingHarness::deliver(h.models.cpu->feed(), CPULoad{0.9f, 0.5f, 0.4f, {}}, h.now());
-    ASSERT_FALSE(ready("GET", "/metrics"));
-
-    const std::string fresh = answered(2, "/metrics");
-    EXPECT_NE(fresh.find("quillmere_cpu_usage_ratio{mode=\"user\"} 0.5\n"), std::string::npos)
-        << fresh;
-    const auto warm = ready("GET", "/metrics");
-    ASSERT_TRUE(warm);
-    EXPECT_EQ(*warm, fresh);
-}
-
-TEST_F(MetricsEndpointWarmTest, ASnapshotThatWaitedOutAFeedIsNotKept) {
-    // No readings at all: the request waits its 3 s and is answered with
-    // what there is, which is never served again without asking.
-    listen();
-    log->events.accepted(1);
-    log->events.request(1, "GET /metrics HTTP/1.1\r\nHost: 127.0.0.1:9273\r\n\r\n");
-    h.executor->advance(3s);
-    ASSERT_EQ(log->sends.size(), 1u);
-    EXPECT_EQ(statusLine(log->sends[0].second), "HTTP/1.1 200 OK");
-    EXPECT_FALSE(endpoint->isWarm());
-    EXPECT_FALSE(ready("GET", "/metrics"));
 }
 
 }  // namespace
