@@ -171,10 +171,7 @@ LiveSnapshotService::HoldKey LiveSnapshotService::acquireHold(const SnapshotFeed
     }
     Hold& hold = it->second;
     hold.requests += 1;
-    if (hold.expiry) {
-        hold.expiry->cancel();
-        hold.expiry.reset();
-    }
+    hold.expiry.reset();  // its timer, if any, finds a request inside and stops
     return key;
 }
 
@@ -190,23 +187,44 @@ void LiveSnapshotService::releaseHolds(const std::vector<HoldKey>& keys, Duratio
         const auto extra = static_cast<std::uint64_t>(std::max<Duration::rep>(0, holdFor.count()));
         hold.deadline = std::max(hold.deadline, now + extra);
         if (hold.requests == 0) {
-            std::weak_ptr<LiveSnapshotService> weak = weak_from_this();
-            const std::uint64_t deadline = hold.deadline;
-            hold.expiry = main_->postAfter(Duration(deadline - now), [weak, key] {
-                if (auto self = weak.lock()) {
-                    self->expireHold(key);
-                }
-            });
+            armExpiry(key, hold);
         }
     }
 }
 
-void LiveSnapshotService::expireHold(const HoldKey& key) {
+void LiveSnapshotService::armExpiry(const HoldKey& key, Hold& hold) {
+    if (!hold.timerAt || *hold.timerAt > hold.deadline) {
+        if (hold.timerAt) {
+            hold.timer.cancel();
+        }
+        const std::uint64_t now = clocks_.monotonicNow();
+        std::weak_ptr<LiveSnapshotService> weak = weak_from_this();
+        hold.timerAt = hold.deadline;
+        hold.timer = main_->postAfter(Duration(hold.deadline > now ? hold.deadline - now : 0),
+                                      [weak, key] {
+                                          if (auto self = weak.lock()) {
+                                              self->expiryFired(key);
+                                          }
+                                      });
+    }
+    hold.expiry = hold.timer;
+}
+
+void LiveSnapshotService::expiryFired(const HoldKey& key) {
     auto it = holds_.find(key);
-    if (it == holds_.end() || it->second.requests != 0) {
+    if (it == holds_.end()) {
         return;
     }
-    SamplingLeasePtr lease = std::move(it->second.lease);
+    Hold& hold = it->second;
+    hold.timerAt.reset();
+    if (hold.requests != 0) {
+        return;  // the last request to leave arms it again
+    }
+    if (clocks_.monotonicNow() < hold.deadline) {
+        armExpiry(key, hold);  // extended meanwhile
+        return;
+    }
+    SamplingLeasePtr lease = std::move(hold.lease);
     holds_.erase(it);
     if (lease) {
         lease->release();
@@ -216,8 +234,8 @@ void LiveSnapshotService::expireHold(const HoldKey& key) {
 void LiveSnapshotService::stop() {
     auto holds = std::exchange(holds_, {});
     for (auto& [key, hold] : holds) {
-        if (hold.expiry) {
-            hold.expiry->cancel();
+        if (hold.timerAt) {
+            hold.timer.cancel();
         }
         if (hold.lease) {
             hold.lease->release();

@@ -58,8 +58,15 @@ public:
         int requests = 0;  // requests in their wait-and-build phase
         // On the continuous clock (nanoseconds); the hold does not end before.
         std::uint64_t deadline = 0;
-        // Present only while requests is 0.
+        // Present only while requests is 0: the hold counts down to its
+        // deadline.
         std::optional<DelayedTaskHandle> expiry;
+        // The one timer of the hold and when it fires. Requests that extend
+        // the deadline leave it be; when it fires before the deadline it is
+        // armed again for the rest, so a steady scraper costs one timer per
+        // hold time, not one per request.
+        std::optional<std::uint64_t> timerAt;
+        DelayedTaskHandle timer;
     };
 
     struct Request {
@@ -131,7 +138,8 @@ private:
     std::uint64_t threshold(const std::optional<Duration>& maxAge) const;
     HoldKey acquireHold(const SnapshotFeed& feed, Duration interval);
     void releaseHolds(const std::vector<HoldKey>& keys, Duration hold);
-    void expireHold(const HoldKey& key);
+    void armExpiry(const HoldKey& key, Hold& hold);
+    void expiryFired(const HoldKey& key);
     void waitForFresh(std::vector<SnapshotFeed> feeds, std::uint64_t threshold, Duration timeout,
                       WaitCancellation cancellation, std::function<void()> then);
     std::vector<InsightsController::Insight> activeInsights() const;
