@@ -41,11 +41,47 @@ void AsioLoopbackListener::start(std::uint16_t port) {
     asio::post(io_, [this, port] { open(port); });
 }
 
-void AsioLoopbackListener::send(ConnectionID id, std::string bytes) {
-    asio::post(io_, [this, id, bytes = std::move(bytes)]() mutable {
+void AsioLoopbackListener::takeEvents(std::vector<Event>& into) {
+    into.clear();
+    std::lock_guard lock(eventsMutex_);
+    into.swap(pending_);
+    told_ = false;
+}
+
+void AsioLoopbackListener::push(Event event, bool wake) {
+    bool tell = false;
+    {
+        std::lock_guard lock(eventsMutex_);
+        pending_.push_back(std::move(event));
+        if (wake && !told_) {
+            told_ = true;
+            tell = true;
+        }
+    }
+    if (tell) {
+        events_.arrived();
+    }
+}
+
+void AsioLoopbackListener::wake() {
+    bool tell = false;
+    {
+        std::lock_guard lock(eventsMutex_);
+        if (!told_ && !pending_.empty()) {
+            told_ = true;
+            tell = true;
+        }
+    }
+    if (tell) {
+        events_.arrived();
+    }
+}
+
+void AsioLoopbackListener::send(ConnectionID id, Response response) {
+    asio::post(io_, [this, id, response = std::move(response)]() mutable {
         auto it = connections_.find(id);
         if (it != connections_.end() && !it->second->answered) {
-            answer(it->second, std::move(bytes));
+            answer(it->second, std::move(response));
         }
     });
 }
@@ -132,41 +168,61 @@ void AsioLoopbackListener::accept(asio::ip::tcp::socket socket) {
     auto connection = std::make_shared<Connection>(nextID_++, std::move(socket));
     connections_.emplace(connection->id, connection);
     counted_ += 1;
-    events_.accepted(connection->id);
-    receive(connection);
+    // Told together with what the first read brings.
+    push({Event::Kind::accepted, connection->id, {}}, false);
+    asio::error_code readError;
+    std::size_t length = 0;
+    connection->socket.non_blocking(true, readError);
+    if (!readError) {
+        length = connection->socket.read_some(asio::buffer(connection->chunk), readError);
+    }
+    if (readError == asio::error::would_block || readError == asio::error::try_again) {
+        wake();
+        receive(connection);
+        return;
+    }
+    received(connection, readError, length);
 }
 
 void AsioLoopbackListener::receive(const ConnectionPtr& connection) {
     connection->socket.async_read_some(
         asio::buffer(connection->chunk),
         [this, connection](const asio::error_code& ec, std::size_t length) {
-            if (connection->closed) {
-                return;
+            if (!connection->closed) {
+                received(connection, ec, length);
             }
-            connection->buffer.append(connection->chunk.data(), length);
-            switch (events_.frame(connection->buffer)) {
-                case Frame::invalid:
-                    answer(connection, events_.invalidResponse);
-                    return;
-                case Frame::complete:
-                    events_.request(connection->id, connection->buffer);
-                    return;
-                case Frame::incomplete:
-                    break;
-            }
-            if (ec) {
-                closeConnection(connection);  // an error, or the peer finished sending
-                return;
-            }
-            receive(connection);
         });
 }
 
-void AsioLoopbackListener::answer(const ConnectionPtr& connection, std::string bytes) {
+void AsioLoopbackListener::received(const ConnectionPtr& connection, const asio::error_code& ec,
+                                    std::size_t length) {
+    connection->buffer.append(connection->chunk.data(), length);
+    switch (events_.frame(connection->buffer)) {
+        case Frame::invalid:
+            answer(connection, Response{events_.invalidResponse, {}});
+            return;
+        case Frame::complete:
+            push({Event::Kind::request, connection->id, std::move(connection->buffer)}, true);
+            return;
+        case Frame::incomplete:
+            break;
+    }
+    if (ec) {
+        closeConnection(connection);  // an error, or the peer finished sending
+        return;
+    }
+    wake();  // the consumer's watchdog runs while the rest comes
+    receive(connection);
+}
+
+void AsioLoopbackListener::answer(const ConnectionPtr& connection, Response response) {
     connection->answered = true;
-    auto data = std::make_shared<std::string>(std::move(bytes));
-    asio::async_write(connection->socket, asio::buffer(*data),
-                      [this, connection, data](const asio::error_code& ec, std::size_t) {
+    connection->response = std::move(response);
+    const std::array<asio::const_buffer, 2> buffers{asio::buffer(connection->response.head),
+                                                    asio::buffer(connection->response.body)};
+    asio::async_write(connection->socket, buffers,
+                      [this, connection](const asio::error_code& ec, std::size_t) {
+                          connection->response = {};
                           if (connection->closed) {
                               return;
                           }
@@ -209,7 +265,9 @@ void AsioLoopbackListener::uncount(const ConnectionPtr& connection) {
     }
     if (!connection->reported) {
         connection->reported = true;
-        events_.closed(connection->id);
+        // The close of an answered connection changes nothing the consumer
+        // waits for: it waits in the list for the next take.
+        push({Event::Kind::closed, connection->id, {}}, !connection->answered);
     }
 }
 

@@ -112,14 +112,8 @@ LoopbackListener::Events MetricsEndpoint::events(std::uint16_t port) {
     events.failed = [onMain, port](LoopbackListener::Failure failure) {
         onMain([failure, port](MetricsEndpoint& self) { self.failed(failure, port); });
     };
-    events.accepted = [onMain](ConnectionID id) {
-        onMain([id](MetricsEndpoint& self) { self.accepted(id); });
-    };
-    events.request = [onMain](ConnectionID id, std::string head) {
-        onMain([id, head = std::move(head)](MetricsEndpoint& self) { self.answer(id, head); });
-    };
-    events.closed = [onMain](ConnectionID id) {
-        onMain([id](MetricsEndpoint& self) { self.closed(id); });
+    events.arrived = [onMain] {
+        onMain([](MetricsEndpoint& self) { self.takeEvents(); });
     };
     return events;
 }
@@ -153,6 +147,31 @@ void MetricsEndpoint::fail(const std::string& message) {
     retired_ = std::move(listener_);
     isListening_.set(false);
     errorMessage_.set(message);
+}
+
+void MetricsEndpoint::takeEvents() {
+    auto* listener = connectionsListener();
+    if (listener == nullptr) {
+        return;
+    }
+    std::vector<LoopbackListener::Event> events;
+    events.swap(inbox_);
+    listener->takeEvents(events);
+    for (auto& event : events) {
+        switch (event.kind) {
+            case LoopbackListener::Event::Kind::accepted:
+                accepted(event.id);
+                break;
+            case LoopbackListener::Event::Kind::request:
+                answer(event.id, std::move(event.head));
+                break;
+            case LoopbackListener::Event::Kind::closed:
+                closed(event.id);
+                break;
+        }
+    }
+    events.clear();
+    inbox_.swap(events);
 }
 
 void MetricsEndpoint::accepted(ConnectionID id) {
@@ -201,6 +220,7 @@ void MetricsEndpoint::armWatchdog() {
 
 void MetricsEndpoint::watchdogFired() {
     watchdogAt_.reset();
+    takeEvents();  // closes the listener kept back: no cut for those
     const std::uint64_t now = snapshots_->clocks().monotonicNow();
     std::vector<ConnectionID> due;
     for (auto& [id, deadline] : deadlines_) {
@@ -239,7 +259,7 @@ void MetricsEndpoint::closed(ConnectionID id) {
     deadlines_.erase(id);
 }
 
-void MetricsEndpoint::answer(ConnectionID id, const std::string& head) {
+void MetricsEndpoint::answer(ConnectionID id, std::string head) {
     if (connections_.count(id) == 0) {
         cancel(id);
         return;
@@ -253,21 +273,23 @@ void MetricsEndpoint::answer(ConnectionID id, const std::string& head) {
     answering_.insert(id);
     const std::uint16_t port = boundPort_.value_or(listeningPort(settings_->endpointPort()));
     const LoopbackHTTP::Route route = LoopbackHTTP::route(*request, port);
+    const bool includeBody = request->method != "HEAD";
     if (route != LoopbackHTTP::Route::metrics && route != LoopbackHTTP::Route::status) {
-        connectionsListener()->send(id, LoopbackHTTP::response(route));
+        connectionsListener()->send(id, response(route, includeBody, {}, logger_));
         return;
     }
     std::weak_ptr<MetricsEndpoint> weak = weak_from_this();
     const std::uint64_t generation = generation_;
     snapshots_->snapshot(
         LiveSnapshotService::endpointRequest(),
-        [weak, generation, id, route, request = *request](MetricsSnapshot snapshot) {
+        [weak, generation, id, route, includeBody](MetricsSnapshot snapshot) {
             auto self = weak.lock();
             if (!self || self->generation_ != generation || self->connections_.count(id) == 0) {
                 return;  // stopped or cut off meanwhile: no answer
             }
             if (auto* listener = self->connectionsListener()) {
-                listener->send(id, response(route, request, snapshot.redacted(), self->logger_));
+                listener->send(id, response(route, includeBody, std::move(snapshot).redacted(),
+                                            self->logger_));
             }
         });
 }
@@ -280,25 +302,30 @@ void MetricsEndpoint::forgetDeadlines() {
     }
 }
 
-std::string MetricsEndpoint::response(LoopbackHTTP::Route route,
-                                      const LoopbackHTTP::Request& request,
-                                      const MetricsSnapshot& snapshot, const Logger& logger) {
-    const bool includeBody = request.method != "HEAD";
+LoopbackListener::Response MetricsEndpoint::response(LoopbackHTTP::Route route, bool includeBody,
+                                                    const MetricsSnapshot& snapshot,
+                                                    const Logger& logger) {
+    // The body is moved, never copied, to the listener's gathering write.
+    auto answer = [includeBody](int status, std::string_view contentType, std::string body) {
+        LoopbackListener::Response r;
+        r.head = LoopbackHTTP::responseHead(status, contentType, body.size());
+        if (includeBody) {
+            r.body = std::move(body);
+        }
+        return r;
+    };
     switch (route) {
         case LoopbackHTTP::Route::metrics:
-            return LoopbackHTTP::response(200, PrometheusEncoder::contentType,
-                                          PrometheusEncoder::encode(snapshot), includeBody);
+            return answer(200, PrometheusEncoder::contentType, PrometheusEncoder::encode(snapshot));
         case LoopbackHTTP::Route::status:
             try {
-                return LoopbackHTTP::response(200, "application/json",
-                                              WireCoding::line(snapshot), includeBody);
+                return answer(200, "application/json", WireCoding::line(snapshot));
             } catch (const std::exception& error) {
                 logger.error("Status not encoded: {}", Private{std::string(error.what())});
-                return LoopbackHTTP::response(500, "text/plain; charset=utf-8", "Internal error.\n",
-                                              includeBody);
+                return answer(500, "text/plain; charset=utf-8", "Internal error.\n");
             }
         default:
-            return LoopbackHTTP::response(route);
+            return {LoopbackHTTP::response(route), {}};
     }
 }
 

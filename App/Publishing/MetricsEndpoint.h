@@ -86,9 +86,11 @@ public:
     static std::uint16_t listeningPort(std::uint16_t setting);
 
     // The answer to a routed request, given the snapshot for the two data
-    // routes. Logs when the JSON cannot be made.
-    static std::string response(LoopbackHTTP::Route route, const LoopbackHTTP::Request& request,
-                                const MetricsSnapshot& snapshot, const Logger& logger);
+    // routes; the body is left out for exactly "HEAD" (the fixed answers
+    // always carry theirs). Logs when the JSON cannot be made.
+    static LoopbackListener::Response response(LoopbackHTTP::Route route, bool includeBody,
+                                               const MetricsSnapshot& snapshot,
+                                               const Logger& logger);
 
 private:
     using ConnectionID = LoopbackListener::ConnectionID;
@@ -98,9 +100,11 @@ private:
     void ready(std::uint16_t port);
     void failed(const LoopbackListener::Failure& failure, std::uint16_t port);
     void fail(const std::string& message);
+    // Acts on what the listener has gathered, in order.
+    void takeEvents();
     void accepted(ConnectionID id);
     void closed(ConnectionID id);
-    void answer(ConnectionID id, const std::string& head);
+    void answer(ConnectionID id, std::string head);
     // One timer serves every connection's watchdog: it is armed for the
     // earliest deadline, so a burst of short connections leaves no timer
     // behind each.
@@ -128,6 +132,8 @@ private:
     std::optional<std::uint16_t> boundPort_;
     std::set<ConnectionID> connections_;
     std::set<ConnectionID> answering_;
+    // Reused for every take.
+    std::vector<LoopbackListener::Event> inbox_;
     // When each open connection is cut (monotonic nanoseconds): 5 s after it
     // was accepted, or 10 s later when it was being answered by then.
     struct Deadline {

@@ -335,9 +335,9 @@ TEST(MetricsEndpointResponseTest, AStatusThatCannotBeEncodedIsAnInternalError) {
     snapshot.network = MetricsSnapshot::Network{std::numeric_limits<double>::quiet_NaN(), 0};
     LogCapture logs;
     const Logger logger("com.kestrova.quillmere", "endpoint");
-    const LoopbackHTTP::Request get{"GET", "/v1/status", "127.0.0.1:9273", {}, {}};
-    const std::string reply =
-        MetricsEndpoint::response(LoopbackHTTP::Route::status, get, snapshot, logger);
+    const auto response =
+        MetricsEndpoint::response(LoopbackHTTP::Route::status, true, snapshot, logger);
+    const std::string reply = response.head + response.body;
     EXPECT_EQ(statusLine(reply), "HTTP/1.1 500 Internal Server Error");
     EXPECT_EQ(body(reply), "Internal error.\n");
     EXPECT_EQ(logs.messages("endpoint").size(), 1u);
@@ -349,15 +349,31 @@ public:
     struct Log {
         std::vector<std::uint16_t> starts;
         std::vector<ConnectionID> closes;
-        std::vector<std::pair<ConnectionID, std::string>> sends;
+        std::vector<std::pair<ConnectionID, std::string>> sends;  // head and body
         int stops = 0;
         Events events;
         int made = 0;
+        std::vector<Event> pending;
+
+        // Gathers an event and wakes the endpoint, as the listener does.
+        void arrive(Event event) {
+            pending.push_back(std::move(event));
+            events.arrived();
+        }
+        void accepted(ConnectionID id) { arrive({Event::Kind::accepted, id, {}}); }
+        void request(ConnectionID id, std::string head) {
+            arrive({Event::Kind::request, id, std::move(head)});
+        }
+        void closed(ConnectionID id) { arrive({Event::Kind::closed, id, {}}); }
     };
     explicit FakeListener(std::shared_ptr<Log> log) : log_(std::move(log)) {}
     void start(std::uint16_t port) override { log_->starts.push_back(port); }
-    void send(ConnectionID id, std::string bytes) override {
-        log_->sends.emplace_back(id, std::move(bytes));
+    void takeEvents(std::vector<Event>& into) override {
+        into.clear();
+        into.swap(log_->pending);
+    }
+    void send(ConnectionID id, Response response) override {
+        log_->sends.emplace_back(id, response.head + response.body);
     }
     void close(ConnectionID id) override { log_->closes.push_back(id); }
     void stop() override { log_->stops += 1; }
@@ -382,8 +398,8 @@ protected:
         h.executor->runUntilIdle();
     }
     void request(LoopbackListener::ConnectionID id, const std::string& path) {
-        log->events.accepted(id);
-        log->events.request(id, "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1:9273\r\n\r\n");
+        log->accepted(id);
+        log->request(id, "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1:9273\r\n\r\n");
         h.executor->runUntilIdle();
     }
 
@@ -429,7 +445,8 @@ TEST_F(MetricsEndpointLogicTest, LateEventsOfAStoppedListenerAreIgnored) {
     endpoint->stop();
     stale.ready(9273);
     stale.failed({LoopbackListener::Failure::Kind::stopped, "gone"});
-    stale.accepted(1);
+    log->pending.push_back({LoopbackListener::Event::Kind::accepted, 1, {}});
+    stale.arrived();
     h.executor->runUntilIdle();
     EXPECT_FALSE(endpoint->isListening().get());
     EXPECT_EQ(endpoint->errorMessage().get(), std::nullopt);
@@ -439,14 +456,14 @@ TEST_F(MetricsEndpointLogicTest, LateEventsOfAStoppedListenerAreIgnored) {
 TEST_F(MetricsEndpointLogicTest, ConnectionsAreLimitedToEight) {
     listen();
     for (LoopbackListener::ConnectionID id = 1; id <= 9; ++id) {
-        log->events.accepted(id);
+        log->accepted(id);
     }
     h.executor->runUntilIdle();
     EXPECT_EQ(endpoint->connectionCount(), 8u);
     EXPECT_EQ(log->closes, std::vector<LoopbackListener::ConnectionID>{9});
 
-    log->events.closed(3);
-    log->events.accepted(10);
+    log->closed(3);
+    log->accepted(10);
     h.executor->runUntilIdle();
     EXPECT_EQ(endpoint->connectionCount(), 8u);
     EXPECT_EQ(log->closes.size(), 1u);
@@ -455,7 +472,7 @@ TEST_F(MetricsEndpointLogicTest, ConnectionsAreLimitedToEight) {
 TEST_F(MetricsEndpointLogicTest, AConnectionBeingAnsweredIsCutAtFifteenSecondsNotFive) {
     listen();
     request(1, "/metrics");  // no fresh readings: the snapshot takes its 3 s
-    log->events.accepted(2);  // silent
+    log->accepted(2);  // silent
     h.executor->runUntilIdle();
     EXPECT_EQ(endpoint->answeringCount(), 1u);
 
@@ -471,12 +488,12 @@ TEST_F(MetricsEndpointLogicTest, AConnectionBeingAnsweredIsCutAtFifteenSecondsNo
 
 TEST_F(MetricsEndpointLogicTest, EachConnectionKeepsItsOwnWatchdogDeadline) {
     listen();
-    log->events.accepted(1);
+    log->accepted(1);
     h.executor->advance(2s);
-    log->events.accepted(2);
-    log->events.accepted(3);
+    log->accepted(2);
+    log->accepted(3);
     h.executor->runUntilIdle();
-    log->events.closed(3);  // gone before its deadline: no close for it
+    log->closed(3);  // gone before its deadline: no close for it
 
     h.executor->advance(3s - 1ns);
     EXPECT_TRUE(log->closes.empty());
@@ -488,21 +505,55 @@ TEST_F(MetricsEndpointLogicTest, EachConnectionKeepsItsOwnWatchdogDeadline) {
     EXPECT_EQ(log->closes, (std::vector<LoopbackListener::ConnectionID>{1, 2}));
 
     // Later connections arm the watchdog again.
-    log->events.closed(1);
-    log->events.closed(2);
-    log->events.accepted(4);
+    log->closed(1);
+    log->closed(2);
+    log->accepted(4);
     h.executor->advance(5s);
     EXPECT_EQ(log->closes, (std::vector<LoopbackListener::ConnectionID>{1, 2, 4}));
+}
+
+TEST_F(MetricsEndpointLogicTest, EventsGatheredTogetherAreActedOnInOrder) {
+    feedEverything();
+    listen();
+    using Kind = LoopbackListener::Event::Kind;
+    const std::string get = "GET /metrics HTTP/1.1\r\nHost: 127.0.0.1:9273\r\n\r\n";
+    // Eight connections open; one closes and a ninth with its request comes,
+    // all before the main thread wakes.
+    for (LoopbackListener::ConnectionID id = 1; id <= 8; ++id) {
+        log->pending.push_back({Kind::accepted, id, {}});
+    }
+    log->pending.push_back({Kind::closed, 3, {}});
+    log->pending.push_back({Kind::accepted, 9, {}});
+    log->pending.push_back({Kind::request, 9, get});
+    log->events.arrived();
+    h.executor->runUntilIdle();
+    EXPECT_TRUE(log->closes.empty()) << "the close came before the ninth";
+    ASSERT_EQ(log->sends.size(), 1u);
+    EXPECT_EQ(log->sends[0].first, 9u);
+    EXPECT_EQ(statusLine(log->sends[0].second), "HTTP/1.1 200 OK");
+}
+
+TEST_F(MetricsEndpointLogicTest, AWaitingCloseIsTakenBeforeTheWatchdogCuts) {
+    feedEverything();
+    listen();
+    request(1, "/metrics");
+    ASSERT_EQ(log->sends.size(), 1u);
+    // The listener keeps the close of an answered connection back without
+    // waking anyone.
+    log->pending.push_back({LoopbackListener::Event::Kind::closed, 1, {}});
+    h.executor->advance(15s);
+    EXPECT_TRUE(log->closes.empty());
+    EXPECT_EQ(endpoint->connectionCount(), 0u);
 }
 
 TEST_F(MetricsEndpointLogicTest, RoutesWithTheBoundPortNotTheSetting) {
     feedEverything();
     settings->setEndpointPort(9300);
     listen(40000);  // the port the listener reports
-    log->events.accepted(1);
-    log->events.request(1, "GET /metrics HTTP/1.1\r\nHost: 127.0.0.1:40000\r\n\r\n");
-    log->events.accepted(2);
-    log->events.request(2, "GET /metrics HTTP/1.1\r\nHost: 127.0.0.1:9300\r\n\r\n");
+    log->accepted(1);
+    log->request(1, "GET /metrics HTTP/1.1\r\nHost: 127.0.0.1:40000\r\n\r\n");
+    log->accepted(2);
+    log->request(2, "GET /metrics HTTP/1.1\r\nHost: 127.0.0.1:9300\r\n\r\n");
     h.executor->runUntilIdle();
     ASSERT_EQ(log->sends.size(), 2u);
     std::map<LoopbackListener::ConnectionID, std::string> replies(log->sends.begin(),
