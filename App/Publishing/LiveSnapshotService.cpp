@@ -118,6 +118,7 @@ LiveSnapshotService::Request LiveSnapshotService::summaryIntentRequest() {
 std::vector<SnapshotFeed> LiveSnapshotService::feeds(const SnapshotSectionSet& sections) const {
     auto wants = [&](SnapshotSection section) { return sections.count(section) > 0; };
     std::vector<SnapshotFeed> list;
+    list.reserve(10);
     if (wants(SnapshotSection::cpu)) {
         list.push_back(SnapshotFeed::of(models_.cpu->feed()));
         list.push_back(SnapshotFeed::of(models_.silicon.clusters->feed()));
@@ -295,22 +296,31 @@ void LiveSnapshotService::snapshot(const Request& request, SnapshotCompletion do
     for (const auto& feed : list) {
         keys.push_back(acquireHold(feed, request.interval));
     }
+    const bool allFresh = std::all_of(list.begin(), list.end(), [fresh](const SnapshotFeed& feed) {
+        return feed.isFresh(fresh);
+    });
+    if (allFresh) {
+        // Nothing to wait for: built now, without keeping the request.
+        finishSnapshot(request, keys, std::move(done));
+        return;
+    }
     std::weak_ptr<LiveSnapshotService> weak = weak_from_this();
     waitForFresh(std::move(list), fresh, request.timeout, std::move(cancellation),
-                 [weak, keys = std::move(keys), request, done = std::move(done)] {
-                     auto self = weak.lock();
-                     if (!self) {
-                         return;
+                 [weak, keys = std::move(keys), request, done = std::move(done)]() mutable {
+                     if (auto self = weak.lock()) {
+                         self->finishSnapshot(request, keys, std::move(done));
                      }
-                     MetricsSnapshot record =
-                         buildMetricsSnapshot(request.sections, self->models_,
-                                              self->activeInsights(), self->hasBattery_,
-                                              self->clocks_.wallNow());
-                     self->releaseHolds(keys, request.hold);
-                     self->main_->post([done, record = std::move(record)]() mutable {
-                         done(std::move(record));
-                     });
                  });
+}
+
+void LiveSnapshotService::finishSnapshot(const Request& request, const std::vector<HoldKey>& keys,
+                                         SnapshotCompletion done) {
+    MetricsSnapshot record = buildMetricsSnapshot(request.sections, models_, activeInsights(),
+                                                  hasBattery_, clocks_.wallNow());
+    releaseHolds(keys, request.hold);
+    main_->post([done = std::move(done), record = std::move(record)]() mutable {
+        done(std::move(record));
+    });
 }
 
 void LiveSnapshotService::reading(Duration timeout, Duration hold, ReadingCompletion done,

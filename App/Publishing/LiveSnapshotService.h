@@ -142,6 +142,9 @@ private:
     void expiryFired(const HoldKey& key);
     void waitForFresh(std::vector<SnapshotFeed> feeds, std::uint64_t threshold, Duration timeout,
                       WaitCancellation cancellation, std::function<void()> then);
+    // Builds the record, releases the holds and hands the record on.
+    void finishSnapshot(const Request& request, const std::vector<HoldKey>& keys,
+                        SnapshotCompletion done);
     std::vector<InsightsController::Insight> activeInsights() const;
 
     ModuleModels models_;

@@ -280,8 +280,10 @@ void MetricsEndpoint::answer(ConnectionID id, std::string head) {
     }
     std::weak_ptr<MetricsEndpoint> weak = weak_from_this();
     const std::uint64_t generation = generation_;
+    static const LiveSnapshotService::Request snapshotRequest =
+        LiveSnapshotService::endpointRequest();
     snapshots_->snapshot(
-        LiveSnapshotService::endpointRequest(),
+        snapshotRequest,
         [weak, generation, id, route, includeBody](MetricsSnapshot snapshot) {
             auto self = weak.lock();
             if (!self || self->generation_ != generation || self->connections_.count(id) == 0) {
