@@ -134,7 +134,9 @@ void AsioLoopbackListener::open(std::uint16_t port) {
 }
 
 void AsioLoopbackListener::acceptNext() {
-    acceptor_.async_accept([this](const asio::error_code& ec, asio::ip::tcp::socket socket) {
+    // The peer's address comes with the accept itself.
+    acceptor_.async_accept(peer_, [this](const asio::error_code& ec,
+                                         asio::ip::tcp::socket socket) {
         if (stopped_ || !acceptor_.is_open() || ec == asio::error::operation_aborted) {
             return;
         }
@@ -160,8 +162,7 @@ void AsioLoopbackListener::acceptNext() {
 
 void AsioLoopbackListener::accept(asio::ip::tcp::socket socket) {
     asio::error_code ec;
-    const auto remote = socket.remote_endpoint(ec);
-    if (ec || !remote.address().is_loopback() || counted_ >= options_.maxConnections) {
+    if (!peer_.address().is_loopback() || counted_ >= options_.maxConnections) {
         socket.close(ec);
         return;
     }

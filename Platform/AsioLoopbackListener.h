@@ -99,6 +99,7 @@ private:
     std::optional<asio::executor_work_guard<asio::io_context::executor_type>> work_;
     asio::ip::tcp::acceptor acceptor_;
     asio::steady_timer pause_;
+    asio::ip::tcp::endpoint peer_;  // of the connection being accepted
     Events events_;
     Options options_;
     // Io thread only.
