@@ -4,10 +4,10 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <map>
-#include <utility>
 #include <initializer_list>
+#include <map>
 #include <string>
+#include <utility>
 
 #include "Platform/Utf8.h"
 

@@ -135,8 +135,7 @@ void AsioLoopbackListener::open(std::uint16_t port) {
 
 void AsioLoopbackListener::acceptNext() {
     // The peer's address comes with the accept itself.
-    acceptor_.async_accept(peer_, [this](const asio::error_code& ec,
-                                         asio::ip::tcp::socket socket) {
+    acceptor_.async_accept(peer_, [this](const asio::error_code& ec, asio::ip::tcp::socket socket) {
         if (stopped_ || !acceptor_.is_open() || ec == asio::error::operation_aborted) {
             return;
         }

@@ -84,8 +84,7 @@ private:
     void acceptNext();
     void accept(asio::ip::tcp::socket socket);
     void receive(const ConnectionPtr& connection);
-    void received(const ConnectionPtr& connection, const asio::error_code& ec,
-                  std::size_t length);
+    void received(const ConnectionPtr& connection, const asio::error_code& ec, std::size_t length);
     void answer(const ConnectionPtr& connection, Response response);
     // Adds an event; `wake` tells the consumer unless it was told already.
     void push(Event event, bool wake);

@@ -201,12 +201,12 @@ void LiveSnapshotService::armExpiry(const HoldKey& key, Hold& hold) {
         const std::uint64_t now = clocks_.monotonicNow();
         std::weak_ptr<LiveSnapshotService> weak = weak_from_this();
         hold.timerAt = hold.deadline;
-        hold.timer = main_->postAfter(Duration(hold.deadline > now ? hold.deadline - now : 0),
-                                      [weak, key] {
-                                          if (auto self = weak.lock()) {
-                                              self->expiryFired(key);
-                                          }
-                                      });
+        hold.timer =
+            main_->postAfter(Duration(hold.deadline > now ? hold.deadline - now : 0), [weak, key] {
+                if (auto self = weak.lock()) {
+                    self->expiryFired(key);
+                }
+            });
     }
     hold.expiry = hold.timer;
 }

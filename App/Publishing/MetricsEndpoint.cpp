@@ -112,9 +112,7 @@ LoopbackListener::Events MetricsEndpoint::events(std::uint16_t port) {
     events.failed = [onMain, port](LoopbackListener::Failure failure) {
         onMain([failure, port](MetricsEndpoint& self) { self.failed(failure, port); });
     };
-    events.arrived = [onMain] {
-        onMain([](MetricsEndpoint& self) { self.takeEvents(); });
-    };
+    events.arrived = [onMain] { onMain([](MetricsEndpoint& self) { self.takeEvents(); }); };
     return events;
 }
 
@@ -283,8 +281,7 @@ void MetricsEndpoint::answer(ConnectionID id, std::string head) {
     static const LiveSnapshotService::Request snapshotRequest =
         LiveSnapshotService::endpointRequest();
     snapshots_->snapshot(
-        snapshotRequest,
-        [weak, generation, id, route, includeBody](MetricsSnapshot snapshot) {
+        snapshotRequest, [weak, generation, id, route, includeBody](MetricsSnapshot snapshot) {
             auto self = weak.lock();
             if (!self || self->generation_ != generation || self->connections_.count(id) == 0) {
                 return;  // stopped or cut off meanwhile: no answer
@@ -305,8 +302,8 @@ void MetricsEndpoint::forgetDeadlines() {
 }
 
 LoopbackListener::Response MetricsEndpoint::response(LoopbackHTTP::Route route, bool includeBody,
-                                                    const MetricsSnapshot& snapshot,
-                                                    const Logger& logger) {
+                                                     const MetricsSnapshot& snapshot,
+                                                     const Logger& logger) {
     // The body is moved, never copied, to the listener's gathering write.
     auto answer = [includeBody](int status, std::string_view contentType, std::string body) {
         LoopbackListener::Response r;

@@ -35,8 +35,13 @@ namespace quillmere {
 // errorMessage, which the settings page shows; the endpoint never restarts
 // itself.
 //
-// Main thread only; the listener's events reach it through posted tasks that
-// hold it weakly. Made through create().
+// Every "/metrics" and "/v1/status" request gets a snapshot of its own from
+// the service; nothing is kept between requests (the service's 60 s hold
+// keeps the feeds sampling, so a periodic scraper rarely waits).
+//
+// Main thread only; the listener's wake-ups reach it through posted tasks
+// that hold it weakly, and it takes the listener's gathered events there.
+// Made through create().
 class MetricsEndpoint : public std::enable_shared_from_this<MetricsEndpoint> {
     struct PassKey {};
 

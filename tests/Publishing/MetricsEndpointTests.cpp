@@ -472,7 +472,7 @@ TEST_F(MetricsEndpointLogicTest, ConnectionsAreLimitedToEight) {
 TEST_F(MetricsEndpointLogicTest, AConnectionBeingAnsweredIsCutAtFifteenSecondsNotFive) {
     listen();
     request(1, "/metrics");  // no fresh readings: the snapshot takes its 3 s
-    log->accepted(2);  // silent
+    log->accepted(2);        // silent
     h.executor->runUntilIdle();
     EXPECT_EQ(endpoint->answeringCount(), 1u);
 
