@@ -1,5 +1,7 @@
 #include "Integration/LoopbackHTTP.h"
 
+#include <array>
+#include <charconv>
 #include <vector>
 
 #include "Platform/Utf8.h"
@@ -196,20 +198,30 @@ std::string_view reasonPhrase(int status) {
     }
 }
 
-std::string response(int status, std::string_view contentType, std::string_view body,
-                     bool includeBody) {
+std::string responseHead(int status, std::string_view contentType, std::size_t contentLength) {
+    std::array<char, 24> length{};
+    const auto lengthEnd =
+        std::to_chars(length.data(), length.data() + length.size(), contentLength).ptr;
+    std::array<char, 8> code{};
+    const auto codeEnd = std::to_chars(code.data(), code.data() + code.size(), status).ptr;
     std::string out;
-    out.reserve(192 + contentType.size() + (includeBody ? body.size() : 0));
-    out.append("HTTP/1.1 ").append(std::to_string(status)).append(" ");
+    out.reserve(192 + contentType.size());
+    out.append("HTTP/1.1 ").append(code.data(), codeEnd).append(" ");
     out.append(reasonPhrase(status)).append("\r\n");
     out.append("Content-Type: ").append(contentType).append("\r\n");
-    out.append("Content-Length: ").append(std::to_string(body.size())).append("\r\n");
+    out.append("Content-Length: ").append(length.data(), lengthEnd).append("\r\n");
     out.append("Cache-Control: no-store\r\n");
     out.append("X-Content-Type-Options: nosniff\r\n");
     if (status == 405) {
         out.append("Allow: GET, HEAD\r\n");
     }
     out.append("Connection: close\r\n\r\n");
+    return out;
+}
+
+std::string response(int status, std::string_view contentType, std::string_view body,
+                     bool includeBody) {
+    std::string out = responseHead(status, contentType, body.size());
     if (includeBody) {
         out.append(body);
     }

@@ -84,6 +84,10 @@ std::string response(Route route);
 std::string response(int status, std::string_view contentType, std::string_view body,
                      bool includeBody);
 
+// Only the status line, headers and blank line of that response, for a body
+// of `contentLength` bytes written after it.
+std::string responseHead(int status, std::string_view contentType, std::size_t contentLength);
+
 std::string_view reasonPhrase(int status);
 
 }  // namespace LoopbackHTTP

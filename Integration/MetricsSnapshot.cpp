@@ -52,15 +52,18 @@ MetricsSnapshot::MetricsSnapshot(double time, std::optional<CPU> cpu, std::optio
       insights(std::move(insights)),
       topProcesses(std::move(topProcesses)) {}
 
-MetricsSnapshot MetricsSnapshot::redacted() const {
-    MetricsSnapshot copy = *this;
-    copy.topProcesses.reset();
-    if (copy.insights) {
-        for (auto& insight : *copy.insights) {
+MetricsSnapshot MetricsSnapshot::redacted() const& {
+    return MetricsSnapshot(*this).redacted();
+}
+
+MetricsSnapshot MetricsSnapshot::redacted() && {
+    topProcesses.reset();
+    if (insights) {
+        for (auto& insight : *insights) {
             insight.headline.reset();
         }
     }
-    return copy;
+    return std::move(*this);
 }
 
 MetricsSnapshot MetricsSnapshot::droppingNonFiniteValues() const {

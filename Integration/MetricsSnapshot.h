@@ -132,7 +132,9 @@ struct MetricsSnapshot {
 
     // A copy that is safe to publish: no process list and no insight
     // headlines (a headline may name a process).
-    MetricsSnapshot redacted() const;
+    MetricsSnapshot redacted() const&;
+    // The same, made from this record's own storage.
+    MetricsSnapshot redacted() &&;
 
     // A copy without NaN or infinity: a section whose required number is not
     // finite is dropped, an optional number that is not finite is left out,

@@ -24,8 +24,7 @@ AsioLoopbackListener::AsioLoopbackListener(Events events, Options options)
       acceptor_(io_),
       pause_(io_),
       events_(std::move(events)),
-      options_(options),
-      invalidResponse_(std::make_shared<const std::string>(events_.invalidResponse)) {
+      options_(options) {
     thread_ = std::thread([this] {
         pthread_setname_np(pthread_self(), "qm-endpoint");
         io_.run();
@@ -42,11 +41,47 @@ void AsioLoopbackListener::start(std::uint16_t port) {
     asio::post(io_, [this, port] { open(port); });
 }
 
-void AsioLoopbackListener::send(ConnectionID id, std::string bytes) {
-    asio::post(io_, [this, id, bytes = std::move(bytes)]() mutable {
+void AsioLoopbackListener::takeEvents(std::vector<Event>& into) {
+    into.clear();
+    std::lock_guard lock(eventsMutex_);
+    into.swap(pending_);
+    told_ = false;
+}
+
+void AsioLoopbackListener::push(Event event, bool wake) {
+    bool tell = false;
+    {
+        std::lock_guard lock(eventsMutex_);
+        pending_.push_back(std::move(event));
+        if (wake && !told_) {
+            told_ = true;
+            tell = true;
+        }
+    }
+    if (tell) {
+        events_.arrived();
+    }
+}
+
+void AsioLoopbackListener::wake() {
+    bool tell = false;
+    {
+        std::lock_guard lock(eventsMutex_);
+        if (!told_ && !pending_.empty()) {
+            told_ = true;
+            tell = true;
+        }
+    }
+    if (tell) {
+        events_.arrived();
+    }
+}
+
+void AsioLoopbackListener::send(ConnectionID id, Response response) {
+    asio::post(io_, [this, id, response = std::move(response)]() mutable {
         auto it = connections_.find(id);
         if (it != connections_.end() && !it->second->answered) {
-            answer(it->second, std::make_shared<const std::string>(std::move(bytes)));
+            answer(it->second, std::move(response));
         }
     });
 }
@@ -99,7 +134,8 @@ void AsioLoopbackListener::open(std::uint16_t port) {
 }
 
 void AsioLoopbackListener::acceptNext() {
-    acceptor_.async_accept([this](const asio::error_code& ec, asio::ip::tcp::socket socket) {
+    // The peer's address comes with the accept itself.
+    acceptor_.async_accept(peer_, [this](const asio::error_code& ec, asio::ip::tcp::socket socket) {
         if (stopped_ || !acceptor_.is_open() || ec == asio::error::operation_aborted) {
             return;
         }
@@ -125,57 +161,68 @@ void AsioLoopbackListener::acceptNext() {
 
 void AsioLoopbackListener::accept(asio::ip::tcp::socket socket) {
     asio::error_code ec;
-    const auto remote = socket.remote_endpoint(ec);
-    if (ec || !remote.address().is_loopback() || counted_ >= options_.maxConnections) {
+    if (!peer_.address().is_loopback() || counted_ >= options_.maxConnections) {
         socket.close(ec);
         return;
     }
     auto connection = std::make_shared<Connection>(nextID_++, std::move(socket));
     connections_.emplace(connection->id, connection);
     counted_ += 1;
-    events_.accepted(connection->id);
-    receive(connection);
+    // Told together with what the first read brings.
+    push({Event::Kind::accepted, connection->id, {}}, false);
+    asio::error_code readError;
+    std::size_t length = 0;
+    connection->socket.non_blocking(true, readError);
+    if (!readError) {
+        length = connection->socket.read_some(asio::buffer(connection->chunk), readError);
+    }
+    if (readError == asio::error::would_block || readError == asio::error::try_again) {
+        wake();
+        receive(connection);
+        return;
+    }
+    received(connection, readError, length);
 }
 
 void AsioLoopbackListener::receive(const ConnectionPtr& connection) {
     connection->socket.async_read_some(
         asio::buffer(connection->chunk),
         [this, connection](const asio::error_code& ec, std::size_t length) {
-            if (connection->closed) {
-                return;
+            if (!connection->closed) {
+                received(connection, ec, length);
             }
-            connection->buffer.append(connection->chunk.data(), length);
-            switch (events_.frame(connection->buffer)) {
-                case Frame::invalid:
-                    answer(connection, invalidResponse_);
-                    return;
-                case Frame::complete:
-                    if (events_.readyAnswer) {
-                        if (auto ready = events_.readyAnswer(connection->buffer)) {
-                            answer(connection, std::move(ready));
-                            return;
-                        }
-                    }
-                    events_.request(connection->id, connection->buffer);
-                    return;
-                case Frame::incomplete:
-                    break;
-            }
-            if (ec) {
-                closeConnection(connection);  // an error, or the peer finished sending
-                return;
-            }
-            receive(connection);
         });
 }
 
-void AsioLoopbackListener::answer(const ConnectionPtr& connection,
-                                  std::shared_ptr<const std::string> data) {
+void AsioLoopbackListener::received(const ConnectionPtr& connection, const asio::error_code& ec,
+                                    std::size_t length) {
+    connection->buffer.append(connection->chunk.data(), length);
+    switch (events_.frame(connection->buffer)) {
+        case Frame::invalid:
+            answer(connection, Response{events_.invalidResponse, {}});
+            return;
+        case Frame::complete:
+            push({Event::Kind::request, connection->id, std::move(connection->buffer)}, true);
+            return;
+        case Frame::incomplete:
+            break;
+    }
+    if (ec) {
+        closeConnection(connection);  // an error, or the peer finished sending
+        return;
+    }
+    wake();  // the consumer's watchdog runs while the rest comes
+    receive(connection);
+}
+
+void AsioLoopbackListener::answer(const ConnectionPtr& connection, Response response) {
     connection->answered = true;
-    // The bytes may be shared with other connections: they stay alive, and
-    // unchanged, until this write is done.
-    asio::async_write(connection->socket, asio::buffer(*data),
-                      [this, connection, data](const asio::error_code& ec, std::size_t) {
+    connection->response = std::move(response);
+    const std::array<asio::const_buffer, 2> buffers{asio::buffer(connection->response.head),
+                                                    asio::buffer(connection->response.body)};
+    asio::async_write(connection->socket, buffers,
+                      [this, connection](const asio::error_code& ec, std::size_t) {
+                          connection->response = {};
                           if (connection->closed) {
                               return;
                           }
@@ -218,7 +265,9 @@ void AsioLoopbackListener::uncount(const ConnectionPtr& connection) {
     }
     if (!connection->reported) {
         connection->reported = true;
-        events_.closed(connection->id);
+        // The close of an answered connection changes nothing the consumer
+        // waits for: it waits in the list for the next take.
+        push({Event::Kind::closed, connection->id, {}}, !connection->answered);
     }
 }
 

@@ -6,9 +6,11 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <asio.hpp>
 
@@ -23,7 +25,9 @@ namespace quillmere {
 //   128, so bursts of connects are queued rather than dropped; the
 //   connection limit is enforced where connections are accepted.
 // - A peer that is not a loopback address is closed without a word.
-// - Reads at most 8192 bytes at a time.
+// - Reads at most 8192 bytes at a time; the first read is tried as soon as
+//   the connection is accepted, since the head is usually there already.
+// - Writes the answer's head and body with one gathering write.
 // - After an answer: shut the sending side, read until the peer closes, then
 //   close. Closing with unread input would send a reset that can destroy an
 //   answer the peer has not read yet. Such a draining connection no longer
@@ -53,7 +57,8 @@ public:
     AsioLoopbackListener& operator=(const AsioLoopbackListener&) = delete;
 
     void start(std::uint16_t port) override;
-    void send(ConnectionID id, std::string bytes) override;
+    void takeEvents(std::vector<Event>& into) override;
+    void send(ConnectionID id, Response response) override;
     void close(ConnectionID id) override;
     void stop() override;
 
@@ -65,6 +70,7 @@ private:
         asio::ip::tcp::socket socket;
         std::string buffer;
         std::array<char, receiveLimit> chunk{};
+        Response response;  // kept until written
         bool counted = true;
         bool reported = false;
         bool answered = false;
@@ -78,7 +84,11 @@ private:
     void acceptNext();
     void accept(asio::ip::tcp::socket socket);
     void receive(const ConnectionPtr& connection);
-    void answer(const ConnectionPtr& connection, std::shared_ptr<const std::string> bytes);
+    void received(const ConnectionPtr& connection, const asio::error_code& ec, std::size_t length);
+    void answer(const ConnectionPtr& connection, Response response);
+    // Adds an event; `wake` tells the consumer unless it was told already.
+    void push(Event event, bool wake);
+    void wake();
     void drain(const ConnectionPtr& connection);
     void uncount(const ConnectionPtr& connection);
     void closeConnection(ConnectionPtr connection);  // by value: it may erase the caller's map entry
@@ -88,15 +98,19 @@ private:
     std::optional<asio::executor_work_guard<asio::io_context::executor_type>> work_;
     asio::ip::tcp::acceptor acceptor_;
     asio::steady_timer pause_;
+    asio::ip::tcp::endpoint peer_;  // of the connection being accepted
     Events events_;
     Options options_;
-    std::shared_ptr<const std::string> invalidResponse_;
     // Io thread only.
     std::map<ConnectionID, ConnectionPtr> connections_;
     std::size_t counted_ = 0;
     std::size_t draining_ = 0;
     ConnectionID nextID_ = 1;
     bool stopped_ = false;
+    // Shared with the consumer's thread.
+    std::mutex eventsMutex_;
+    std::vector<Event> pending_;
+    bool told_ = false;  // `arrived` ran since the consumer last took the events
     std::thread thread_;
 };
 

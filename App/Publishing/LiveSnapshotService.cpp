@@ -118,6 +118,7 @@ LiveSnapshotService::Request LiveSnapshotService::summaryIntentRequest() {
 std::vector<SnapshotFeed> LiveSnapshotService::feeds(const SnapshotSectionSet& sections) const {
     auto wants = [&](SnapshotSection section) { return sections.count(section) > 0; };
     std::vector<SnapshotFeed> list;
+    list.reserve(10);
     if (wants(SnapshotSection::cpu)) {
         list.push_back(SnapshotFeed::of(models_.cpu->feed()));
         list.push_back(SnapshotFeed::of(models_.silicon.clusters->feed()));
@@ -159,26 +160,6 @@ std::uint64_t LiveSnapshotService::threshold(const std::optional<Duration>& maxA
     return age > now ? 0 : now - age;
 }
 
-std::optional<std::uint64_t> LiveSnapshotService::freshUntil(const Request& request) const {
-    if (!request.maxAge) {
-        return std::nullopt;
-    }
-    // The same whole seconds as the threshold a request computes.
-    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(*request.maxAge).count();
-    const std::uint64_t age =
-        seconds <= 0 ? 0 : static_cast<std::uint64_t>(seconds) * 1'000'000'000ull;
-    const std::uint64_t now = clocks_.monotonicNow();
-    std::uint64_t until = UINT64_MAX;
-    for (const auto& feed : feeds(request.sections)) {
-        const std::optional<std::uint64_t> fresh = feed.freshUntil(age);
-        if (!fresh || *fresh < now) {
-            return std::nullopt;
-        }
-        until = std::min(until, *fresh);
-    }
-    return until;
-}
-
 LiveSnapshotService::HoldKey LiveSnapshotService::acquireHold(const SnapshotFeed& feed,
                                                               Duration interval) {
     const HoldKey key{feed.id, interval};
@@ -191,10 +172,7 @@ LiveSnapshotService::HoldKey LiveSnapshotService::acquireHold(const SnapshotFeed
     }
     Hold& hold = it->second;
     hold.requests += 1;
-    if (hold.expiry) {
-        hold.expiry->cancel();
-        hold.expiry.reset();
-    }
+    hold.expiry.reset();  // its timer, if any, finds a request inside and stops
     return key;
 }
 
@@ -210,23 +188,44 @@ void LiveSnapshotService::releaseHolds(const std::vector<HoldKey>& keys, Duratio
         const auto extra = static_cast<std::uint64_t>(std::max<Duration::rep>(0, holdFor.count()));
         hold.deadline = std::max(hold.deadline, now + extra);
         if (hold.requests == 0) {
-            std::weak_ptr<LiveSnapshotService> weak = weak_from_this();
-            const std::uint64_t deadline = hold.deadline;
-            hold.expiry = main_->postAfter(Duration(deadline - now), [weak, key] {
-                if (auto self = weak.lock()) {
-                    self->expireHold(key);
-                }
-            });
+            armExpiry(key, hold);
         }
     }
 }
 
-void LiveSnapshotService::expireHold(const HoldKey& key) {
+void LiveSnapshotService::armExpiry(const HoldKey& key, Hold& hold) {
+    if (!hold.timerAt || *hold.timerAt > hold.deadline) {
+        if (hold.timerAt) {
+            hold.timer.cancel();
+        }
+        const std::uint64_t now = clocks_.monotonicNow();
+        std::weak_ptr<LiveSnapshotService> weak = weak_from_this();
+        hold.timerAt = hold.deadline;
+        hold.timer =
+            main_->postAfter(Duration(hold.deadline > now ? hold.deadline - now : 0), [weak, key] {
+                if (auto self = weak.lock()) {
+                    self->expiryFired(key);
+                }
+            });
+    }
+    hold.expiry = hold.timer;
+}
+
+void LiveSnapshotService::expiryFired(const HoldKey& key) {
     auto it = holds_.find(key);
-    if (it == holds_.end() || it->second.requests != 0) {
+    if (it == holds_.end()) {
         return;
     }
-    SamplingLeasePtr lease = std::move(it->second.lease);
+    Hold& hold = it->second;
+    hold.timerAt.reset();
+    if (hold.requests != 0) {
+        return;  // the last request to leave arms it again
+    }
+    if (clocks_.monotonicNow() < hold.deadline) {
+        armExpiry(key, hold);  // extended meanwhile
+        return;
+    }
+    SamplingLeasePtr lease = std::move(hold.lease);
     holds_.erase(it);
     if (lease) {
         lease->release();
@@ -236,8 +235,8 @@ void LiveSnapshotService::expireHold(const HoldKey& key) {
 void LiveSnapshotService::stop() {
     auto holds = std::exchange(holds_, {});
     for (auto& [key, hold] : holds) {
-        if (hold.expiry) {
-            hold.expiry->cancel();
+        if (hold.timerAt) {
+            hold.timer.cancel();
         }
         if (hold.lease) {
             hold.lease->release();
@@ -297,22 +296,31 @@ void LiveSnapshotService::snapshot(const Request& request, SnapshotCompletion do
     for (const auto& feed : list) {
         keys.push_back(acquireHold(feed, request.interval));
     }
+    const bool allFresh = std::all_of(list.begin(), list.end(), [fresh](const SnapshotFeed& feed) {
+        return feed.isFresh(fresh);
+    });
+    if (allFresh) {
+        // Nothing to wait for: built now, without keeping the request.
+        finishSnapshot(request, keys, std::move(done));
+        return;
+    }
     std::weak_ptr<LiveSnapshotService> weak = weak_from_this();
     waitForFresh(std::move(list), fresh, request.timeout, std::move(cancellation),
-                 [weak, keys = std::move(keys), request, done = std::move(done)] {
-                     auto self = weak.lock();
-                     if (!self) {
-                         return;
+                 [weak, keys = std::move(keys), request, done = std::move(done)]() mutable {
+                     if (auto self = weak.lock()) {
+                         self->finishSnapshot(request, keys, std::move(done));
                      }
-                     MetricsSnapshot record =
-                         buildMetricsSnapshot(request.sections, self->models_,
-                                              self->activeInsights(), self->hasBattery_,
-                                              self->clocks_.wallNow());
-                     self->releaseHolds(keys, request.hold);
-                     self->main_->post([done, record = std::move(record)]() mutable {
-                         done(std::move(record));
-                     });
                  });
+}
+
+void LiveSnapshotService::finishSnapshot(const Request& request, const std::vector<HoldKey>& keys,
+                                         SnapshotCompletion done) {
+    MetricsSnapshot record = buildMetricsSnapshot(request.sections, models_, activeInsights(),
+                                                  hasBattery_, clocks_.wallNow());
+    releaseHolds(keys, request.hold);
+    main_->post([done = std::move(done), record = std::move(record)]() mutable {
+        done(std::move(record));
+    });
 }
 
 void LiveSnapshotService::reading(Duration timeout, Duration hold, ReadingCompletion done,

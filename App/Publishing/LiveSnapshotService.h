@@ -58,8 +58,15 @@ public:
         int requests = 0;  // requests in their wait-and-build phase
         // On the continuous clock (nanoseconds); the hold does not end before.
         std::uint64_t deadline = 0;
-        // Present only while requests is 0.
+        // Present only while requests is 0: the hold counts down to its
+        // deadline.
         std::optional<DelayedTaskHandle> expiry;
+        // The one timer of the hold and when it fires. Requests that extend
+        // the deadline leave it be; when it fires before the deadline it is
+        // armed again for the rest, so a steady scraper costs one timer per
+        // hold time, not one per request.
+        std::optional<std::uint64_t> timerAt;
+        DelayedTaskHandle timer;
     };
 
     struct Request {
@@ -115,11 +122,8 @@ public:
     // leave no hold behind; new requests make new holds.
     void stop();
 
-    // Until when (on the monotonic clock) a request would find every feed
-    // it needs fresh without waiting, given the readings there are now; none
-    // when one is not fresh now, or the request takes only new readings.
-    std::optional<std::uint64_t> freshUntil(const Request& request) const;
-    // The service's clocks; monotonicNow may be read from any thread.
+    // The service's clocks; the endpoint's watchdog reads the same
+    // monotonic time.
     const Clocks& clocks() const { return clocks_; }
 
     const std::map<HoldKey, Hold>& holds() const { return holds_; }
@@ -134,9 +138,13 @@ private:
     std::uint64_t threshold(const std::optional<Duration>& maxAge) const;
     HoldKey acquireHold(const SnapshotFeed& feed, Duration interval);
     void releaseHolds(const std::vector<HoldKey>& keys, Duration hold);
-    void expireHold(const HoldKey& key);
+    void armExpiry(const HoldKey& key, Hold& hold);
+    void expiryFired(const HoldKey& key);
     void waitForFresh(std::vector<SnapshotFeed> feeds, std::uint64_t threshold, Duration timeout,
                       WaitCancellation cancellation, std::function<void()> then);
+    // Builds the record, releases the holds and hands the record on.
+    void finishSnapshot(const Request& request, const std::vector<HoldKey>& keys,
+                        SnapshotCompletion done);
     std::vector<InsightsController::Insight> activeInsights() const;
 
     ModuleModels models_;

@@ -55,8 +55,6 @@ void MetricsEndpoint::start() {
     connections_.clear();
     answering_.clear();
     forgetDeadlines();
-    coolDown();
-    listenForReadings();
     try {
         listener_ = makeListener_(events(port));
     } catch (const std::exception& error) {
@@ -69,7 +67,6 @@ void MetricsEndpoint::start() {
 
 void MetricsEndpoint::stop() {
     generation_ += 1;
-    coolDown();
     if (listener_) {
         listener_->stop();
         listener_.reset();
@@ -109,25 +106,13 @@ LoopbackListener::Events MetricsEndpoint::events(std::uint16_t port) {
         return LoopbackListener::Frame::incomplete;
     };
     events.invalidResponse = LoopbackHTTP::response(LoopbackHTTP::Route::badRequest);
-    // On the listener's thread: the warm answers and a clock that may be
-    // read there; nothing of the endpoint itself.
-    events.readyAnswer = [warm = warm_, now = snapshots_->clocks().monotonicNow](
-                             std::string_view head) { return warm->answer(head, now()); };
     events.ready = [onMain](std::uint16_t bound) {
         onMain([bound](MetricsEndpoint& self) { self.ready(bound); });
     };
     events.failed = [onMain, port](LoopbackListener::Failure failure) {
         onMain([failure, port](MetricsEndpoint& self) { self.failed(failure, port); });
     };
-    events.accepted = [onMain](ConnectionID id) {
-        onMain([id](MetricsEndpoint& self) { self.accepted(id); });
-    };
-    events.request = [onMain](ConnectionID id, std::string head) {
-        onMain([id, head = std::move(head)](MetricsEndpoint& self) { self.answer(id, head); });
-    };
-    events.closed = [onMain](ConnectionID id) {
-        onMain([id](MetricsEndpoint& self) { self.closed(id); });
-    };
+    events.arrived = [onMain] { onMain([](MetricsEndpoint& self) { self.takeEvents(); }); };
     return events;
 }
 
@@ -155,12 +140,36 @@ void MetricsEndpoint::failed(const LoopbackListener::Failure& failure, std::uint
 
 void MetricsEndpoint::fail(const std::string& message) {
     logger_.error("{}", Private{message});
-    coolDown();
     // The failed listener accepts nothing more; connections already open are
     // left to finish on it until the next start() or stop().
     retired_ = std::move(listener_);
     isListening_.set(false);
     errorMessage_.set(message);
+}
+
+void MetricsEndpoint::takeEvents() {
+    auto* listener = connectionsListener();
+    if (listener == nullptr) {
+        return;
+    }
+    std::vector<LoopbackListener::Event> events;
+    events.swap(inbox_);
+    listener->takeEvents(events);
+    for (auto& event : events) {
+        switch (event.kind) {
+            case LoopbackListener::Event::Kind::accepted:
+                accepted(event.id);
+                break;
+            case LoopbackListener::Event::Kind::request:
+                answer(event.id, std::move(event.head));
+                break;
+            case LoopbackListener::Event::Kind::closed:
+                closed(event.id);
+                break;
+        }
+    }
+    events.clear();
+    inbox_.swap(events);
 }
 
 void MetricsEndpoint::accepted(ConnectionID id) {
@@ -209,6 +218,7 @@ void MetricsEndpoint::armWatchdog() {
 
 void MetricsEndpoint::watchdogFired() {
     watchdogAt_.reset();
+    takeEvents();  // closes the listener kept back: no cut for those
     const std::uint64_t now = snapshots_->clocks().monotonicNow();
     std::vector<ConnectionID> due;
     for (auto& [id, deadline] : deadlines_) {
@@ -247,7 +257,7 @@ void MetricsEndpoint::closed(ConnectionID id) {
     deadlines_.erase(id);
 }
 
-void MetricsEndpoint::answer(ConnectionID id, const std::string& head) {
+void MetricsEndpoint::answer(ConnectionID id, std::string head) {
     if (connections_.count(id) == 0) {
         cancel(id);
         return;
@@ -261,37 +271,25 @@ void MetricsEndpoint::answer(ConnectionID id, const std::string& head) {
     answering_.insert(id);
     const std::uint16_t port = boundPort_.value_or(listeningPort(settings_->endpointPort()));
     const LoopbackHTTP::Route route = LoopbackHTTP::route(*request, port);
+    const bool includeBody = request->method != "HEAD";
     if (route != LoopbackHTTP::Route::metrics && route != LoopbackHTTP::Route::status) {
-        connectionsListener()->send(id, LoopbackHTTP::response(route));
+        connectionsListener()->send(id, response(route, includeBody, {}, logger_));
         return;
     }
     std::weak_ptr<MetricsEndpoint> weak = weak_from_this();
     const std::uint64_t generation = generation_;
-    const std::uint64_t readings = readings_;
+    static const LiveSnapshotService::Request snapshotRequest =
+        LiveSnapshotService::endpointRequest();
     snapshots_->snapshot(
-        LiveSnapshotService::endpointRequest(), [weak, generation, readings, port, id, route,
-                                                 request = *request](MetricsSnapshot snapshot) {
+        snapshotRequest, [weak, generation, id, route, includeBody](MetricsSnapshot snapshot) {
             auto self = weak.lock();
-            if (!self || self->generation_ != generation) {
-                return;  // stopped meanwhile: no answer
+            if (!self || self->generation_ != generation || self->connections_.count(id) == 0) {
+                return;  // stopped or cut off meanwhile: no answer
             }
-            const MetricsSnapshot redacted = snapshot.redacted();
-            std::shared_ptr<const std::string> ready;
-            // Kept only when no reading came in since the request began, so
-            // the answers are those of the readings there are now.
-            if (self->readings_ == readings) {
-                if (const auto freshUntil =
-                        self->snapshots_->freshUntil(LiveSnapshotService::endpointRequest())) {
-                    auto answers = WarmAnswers::make(redacted, port, *freshUntil);
-                    ready = answers->answerFor(route, request);
-                    self->warmUp(std::move(answers));
-                }
+            if (auto* listener = self->connectionsListener()) {
+                listener->send(id, response(route, includeBody, std::move(snapshot).redacted(),
+                                            self->logger_));
             }
-            auto* listener = self->connectionsListener();
-            if (listener == nullptr || self->connections_.count(id) == 0) {
-                return;  // cut off meanwhile: no answer
-            }
-            listener->send(id, ready ? *ready : response(route, request, redacted, self->logger_));
         });
 }
 
@@ -303,54 +301,30 @@ void MetricsEndpoint::forgetDeadlines() {
     }
 }
 
-void MetricsEndpoint::listenForReadings() {
-    std::weak_ptr<MetricsEndpoint> weak = weak_from_this();
-    for (const SnapshotFeed& feed :
-         snapshots_->feeds(LiveSnapshotService::endpointRequest().sections)) {
-        readingListeners_.push_back(feed.listen([weak] {
-            if (auto self = weak.lock()) {
-                self->readings_ += 1;
-                self->warm_->clear();
-            }
-        }));
-    }
-}
-
-void MetricsEndpoint::warmUp(std::shared_ptr<const WarmAnswers::Answers> answers) {
-    // Without listeners nothing would clear them when the readings change.
-    if (!readingListeners_.empty()) {
-        warm_->publish(std::move(answers));
-    }
-}
-
-void MetricsEndpoint::coolDown() {
-    warm_->clear();
-    readings_ += 1;
-    for (auto& listener : readingListeners_) {
-        listener.cancel();
-    }
-    readingListeners_.clear();
-}
-
-std::string MetricsEndpoint::response(LoopbackHTTP::Route route,
-                                      const LoopbackHTTP::Request& request,
-                                      const MetricsSnapshot& snapshot, const Logger& logger) {
-    const bool includeBody = request.method != "HEAD";
+LoopbackListener::Response MetricsEndpoint::response(LoopbackHTTP::Route route, bool includeBody,
+                                                     const MetricsSnapshot& snapshot,
+                                                     const Logger& logger) {
+    // The body is moved, never copied, to the listener's gathering write.
+    auto answer = [includeBody](int status, std::string_view contentType, std::string body) {
+        LoopbackListener::Response r;
+        r.head = LoopbackHTTP::responseHead(status, contentType, body.size());
+        if (includeBody) {
+            r.body = std::move(body);
+        }
+        return r;
+    };
     switch (route) {
         case LoopbackHTTP::Route::metrics:
-            return LoopbackHTTP::response(200, PrometheusEncoder::contentType,
-                                          PrometheusEncoder::encode(snapshot), includeBody);
+            return answer(200, PrometheusEncoder::contentType, PrometheusEncoder::encode(snapshot));
         case LoopbackHTTP::Route::status:
             try {
-                return LoopbackHTTP::response(200, "application/json",
-                                              WireCoding::line(snapshot), includeBody);
+                return answer(200, "application/json", WireCoding::line(snapshot));
             } catch (const std::exception& error) {
                 logger.error("Status not encoded: {}", Private{std::string(error.what())});
-                return LoopbackHTTP::response(500, "text/plain; charset=utf-8", "Internal error.\n",
-                                              includeBody);
+                return answer(500, "text/plain; charset=utf-8", "Internal error.\n");
             }
         default:
-            return LoopbackHTTP::response(route);
+            return {LoopbackHTTP::response(route), {}};
     }
 }
 

@@ -12,7 +12,6 @@
 
 #include "App/MenuBar/ObservableValue.h"
 #include "App/Publishing/LiveSnapshotService.h"
-#include "App/Publishing/WarmAnswers.h"
 #include "App/Shell/AppSettings.h"
 #include "Integration/LoopbackHTTP.h"
 #include "Platform/Logger.h"
@@ -36,14 +35,13 @@ namespace quillmere {
 // errorMessage, which the settings page shows; the endpoint never restarts
 // itself.
 //
-// Each snapshot a data request gets is encoded once for both routes and kept
-// warm (WarmAnswers) while every reading behind it is unchanged and still
-// fresh enough for a request; requests meanwhile are answered on the
-// listener's own thread. The first reading that changes clears them, so the
-// next request is built afresh on the main thread and warms them again.
+// Every "/metrics" and "/v1/status" request gets a snapshot of its own from
+// the service; nothing is kept between requests (the service's 60 s hold
+// keeps the feeds sampling, so a periodic scraper rarely waits).
 //
-// Main thread only; the listener's events reach it through posted tasks that
-// hold it weakly. Made through create().
+// Main thread only; the listener's wake-ups reach it through posted tasks
+// that hold it weakly, and it takes the listener's gathered events there.
+// Made through create().
 class MetricsEndpoint : public std::enable_shared_from_this<MetricsEndpoint> {
     struct PassKey {};
 
@@ -88,16 +86,16 @@ public:
     std::optional<std::uint16_t> boundPort() const { return boundPort_; }
     std::size_t connectionCount() const { return connections_.size(); }
     std::size_t answeringCount() const { return answering_.size(); }
-    // Whether requests are answered from encoded answers right now.
-    bool isWarm() const { return warm_->isWarm(); }
 
     // The port to listen on for a stored setting.
     static std::uint16_t listeningPort(std::uint16_t setting);
 
     // The answer to a routed request, given the snapshot for the two data
-    // routes. Logs when the JSON cannot be made.
-    static std::string response(LoopbackHTTP::Route route, const LoopbackHTTP::Request& request,
-                                const MetricsSnapshot& snapshot, const Logger& logger);
+    // routes; the body is left out for exactly "HEAD" (the fixed answers
+    // always carry theirs). Logs when the JSON cannot be made.
+    static LoopbackListener::Response response(LoopbackHTTP::Route route, bool includeBody,
+                                               const MetricsSnapshot& snapshot,
+                                               const Logger& logger);
 
 private:
     using ConnectionID = LoopbackListener::ConnectionID;
@@ -107,9 +105,11 @@ private:
     void ready(std::uint16_t port);
     void failed(const LoopbackListener::Failure& failure, std::uint16_t port);
     void fail(const std::string& message);
+    // Acts on what the listener has gathered, in order.
+    void takeEvents();
     void accepted(ConnectionID id);
     void closed(ConnectionID id);
-    void answer(ConnectionID id, const std::string& head);
+    void answer(ConnectionID id, std::string head);
     // One timer serves every connection's watchdog: it is armed for the
     // earliest deadline, so a burst of short connections leaves no timer
     // behind each.
@@ -119,12 +119,6 @@ private:
     void forgetDeadlines();
     void cancel(ConnectionID id);
     LoopbackListener* connectionsListener() const;
-    // From start() to stop() or a failure, every reading behind the warm
-    // answers clears them.
-    void listenForReadings();
-    // Publishes answers made from the current readings.
-    void warmUp(std::shared_ptr<const WarmAnswers::Answers> answers);
-    void coolDown();
 
     std::shared_ptr<LiveSnapshotService> snapshots_;
     std::shared_ptr<AppSettings> settings_;
@@ -143,6 +137,8 @@ private:
     std::optional<std::uint16_t> boundPort_;
     std::set<ConnectionID> connections_;
     std::set<ConnectionID> answering_;
+    // Reused for every take.
+    std::vector<LoopbackListener::Event> inbox_;
     // When each open connection is cut (monotonic nanoseconds): 5 s after it
     // was accepted, or 10 s later when it was being answered by then.
     struct Deadline {
@@ -152,12 +148,6 @@ private:
     std::map<ConnectionID, Deadline> deadlines_;
     DelayedTaskHandle watchdog_;
     std::optional<std::uint64_t> watchdogAt_;
-    // Shared with the listener's thread.
-    std::shared_ptr<WarmAnswers> warm_ = std::make_shared<WarmAnswers>();
-    // Counts the readings of the feeds behind the warm answers; a snapshot
-    // whose request began at another count is not kept.
-    std::uint64_t readings_ = 0;
-    std::vector<FeedListener> readingListeners_;
 };
 
 }  // namespace quillmere

@@ -25,10 +25,6 @@ struct SnapshotFeed {
     // or after the threshold.
     std::function<bool(std::uint64_t)> isFresh;
     std::function<FeedListener(std::function<void()>)> listen;
-    // Until when (monotonic nanoseconds) the latest reading stays fresh for a
-    // given age; the largest time for one that is fresh whatever its age;
-    // none for one that is not fresh at any time.
-    std::function<std::optional<std::uint64_t>(std::uint64_t age)> freshUntil;
 
     template <MetricProvider P>
     static SnapshotFeed of(MetricFeed<P>& feed) {
@@ -43,21 +39,7 @@ struct SnapshotFeed {
                         callback();
                     });
             },
-            [f](std::uint64_t age) { return freshUntilOf(f->latest(), age); },
         };
-    }
-
-    template <class Reading>
-    static std::optional<std::uint64_t> freshUntilOf(const std::optional<Reading>& latest,
-                                                     std::uint64_t age) {
-        if (!latest) {
-            return std::nullopt;
-        }
-        if (const MetricError* error = latest->error()) {
-            return error->isNotReady() ? std::nullopt : std::optional<std::uint64_t>(UINT64_MAX);
-        }
-        const std::uint64_t taken = *latest->timestamp();
-        return taken > UINT64_MAX - age ? UINT64_MAX : taken + age;
     }
 
     template <class Reading>

@@ -34,6 +34,7 @@
 #include "Integration/PrometheusEncoder.h"
 #include "Platform/AsioLoopbackListener.h"
 #include "Platform/ProcessStat.h"
+#include "bench/Support/AllocationCounter.h"
 #include "tests/Publishing/LoopbackClient.h"
 #include "tests/Publishing/PublishingHarness.h"
 
@@ -108,6 +109,28 @@ void fill(PublishingHarness& h) {
     PublishingHarness::deliver(m.silicon.sensors->feed(), sensors, now);
 }
 
+// The main executor as the endpoint and the service see it, counting what
+// they hand the main thread: tasks posted (from any thread) and timers.
+class CountingExecutor final : public MainExecutor {
+public:
+    explicit CountingExecutor(std::shared_ptr<ManualExecutor> inner) : inner_(std::move(inner)) {}
+    void post(Task task) override {
+        posts += 1;
+        inner_->post(std::move(task));
+    }
+    DelayedTaskHandle postAfter(std::chrono::nanoseconds delay, Task task) override {
+        timers += 1;
+        return inner_->postAfter(delay, std::move(task));
+    }
+    bool isCurrent() const override { return inner_->isCurrent(); }
+
+    std::atomic<std::uint64_t> posts{0};
+    std::atomic<std::uint64_t> timers{0};
+
+private:
+    std::shared_ptr<ManualExecutor> inner_;
+};
+
 // The app's side on a thread of its own, which plays the main thread.
 class Server {
 public:
@@ -125,6 +148,8 @@ public:
         thread_.join();
     }
     std::uint16_t port() const { return port_; }
+    std::uint64_t posts() const { return counting_ ? counting_->posts.load() : 0; }
+    std::uint64_t timers() const { return counting_ ? counting_->timers.load() : 0; }
 
 private:
     void run(std::promise<std::uint16_t>& bound) {
@@ -132,8 +157,10 @@ private:
         executor_ = h.executor;
         fill(h);
         auto settings = std::make_shared<AppSettings>(std::make_shared<InMemoryUserDefaults>());
-        auto service = h.makeService();
-        auto endpoint = MetricsEndpoint::create(service, settings, h.executor,
+        auto counting = std::make_shared<CountingExecutor>(h.executor);
+        counting_ = counting;
+        auto service = LiveSnapshotService::create(h.models, nullptr, true, counting, h.clocks());
+        auto endpoint = MetricsEndpoint::create(service, settings, counting,
                                                 [](LoopbackListener::Events events) {
                                                     AsioLoopbackListener::Options options;
                                                     options.bindAnyPort = true;
@@ -150,6 +177,7 @@ private:
 
     std::thread thread_;
     std::weak_ptr<ManualExecutor> executor_;
+    std::shared_ptr<CountingExecutor> counting_;  // set before port() returns
     std::atomic<bool> quit_{false};
     std::uint16_t port_ = 0;
 };
@@ -171,11 +199,26 @@ void BM_MetricsRequest(benchmark::State& state) {
     }
     const double process0 = processCPU();
     const double client0 = threadCPU();
+    const std::uint64_t posts0 = server.posts();
+    const std::uint64_t timers0 = server.timers();
     std::size_t bytes = 0;
-    for (auto _ : state) {
-        bytes += scrape(port).size();
+    std::uint64_t allocations = 0;
+    {
+        bench::AllocationCounter counter;  // every thread, the client's reads included
+        for (auto _ : state) {
+            bytes += scrape(port).size();
+        }
+        allocations = counter.count();
     }
     const double serverCPU = (processCPU() - process0) - (threadCPU() - client0);
+    const auto perRequest = [&](double total) {
+        return total / static_cast<double>(state.iterations());
+    };
+    state.counters["main_posts_per_request"] =
+        perRequest(static_cast<double>(server.posts() - posts0));
+    state.counters["main_timers_per_request"] =
+        perRequest(static_cast<double>(server.timers() - timers0));
+    state.counters["allocations_per_request"] = perRequest(static_cast<double>(allocations));
     state.SetItemsProcessed(state.iterations());
     state.counters["server_cpu_us_per_request"] =
         serverCPU * 1e6 / static_cast<double>(state.iterations());

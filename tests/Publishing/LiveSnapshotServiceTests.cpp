@@ -277,6 +277,26 @@ TEST_F(LiveSnapshotServiceTest, ARequestDuringTheExpiryKeepsTheLeaseWithoutAGap)
     EXPECT_TRUE(h.subscribers().empty());
 }
 
+TEST_F(LiveSnapshotServiceTest, ASteadyScraperLeavesNoTimerPerRequest) {
+    // A request every second for two minutes, each answered at once.
+    for (int second = 0; second < 120; ++second) {
+        deliverCPU(0.5f, h.now());
+        auto answer = request(cpuOnly(12s));
+        h.executor->runUntilIdle();
+        ASSERT_TRUE(answer->snapshot);
+        h.executor->advance(1s);
+    }
+    EXPECT_EQ(h.subscribers().size(), 2u);
+
+    // The hold ends 60 s after the last request; on the way only the two
+    // holds' own timers run, none left behind by each request.
+    EXPECT_LE(h.executor->advance(59s - 1ns), 2u);
+    EXPECT_EQ(h.subscribers().size(), 2u);
+    h.executor->advance(1ns);
+    EXPECT_TRUE(h.subscribers().empty());
+    EXPECT_TRUE(service->holds().empty());
+}
+
 TEST_F(LiveSnapshotServiceTest, StopEndsEveryHoldAndAWaitingRequestLeavesNone) {
     auto waiting = request(cpuOnly());
     request({{SnapshotSection::memory}, 1s, std::nullopt, 0s, 5s});

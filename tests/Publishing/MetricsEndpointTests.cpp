@@ -4,11 +4,9 @@
 #include <netinet/in.h>
 
 #include <chrono>
-#include <functional>
 #include <future>
 #include <limits>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -140,22 +138,6 @@ TEST_F(MetricsEndpointSocketTest, AnswersBothRoutesWithGetAndHead) {
 
     const std::string headStatus = get("HEAD", "/v1/status");
     EXPECT_EQ(headStatus, head(status));
-}
-
-TEST_F(MetricsEndpointSocketTest, AWarmAnswerNeedsNoMainThread) {
-    const std::string first = get("GET", "/metrics");
-    ASSERT_EQ(statusLine(first), "HTTP/1.1 200 OK");
-    ASSERT_TRUE(endpoint->isWarm());
-
-    // The main executor is not run while this request is under way.
-    auto reply = std::async(std::launch::async, [port = port] {
-        LoopbackClient client(port);
-        client.send("GET /metrics HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
-                    "\r\n\r\n");
-        return client.readAll();
-    });
-    ASSERT_EQ(reply.wait_for(realLimit), std::future_status::ready);
-    EXPECT_EQ(reply.get(), first);
 }
 
 TEST_F(MetricsEndpointSocketTest, RefusesWhatItMustNotAnswer) {
@@ -353,9 +335,9 @@ TEST(MetricsEndpointResponseTest, AStatusThatCannotBeEncodedIsAnInternalError) {
     snapshot.network = MetricsSnapshot::Network{std::numeric_limits<double>::quiet_NaN(), 0};
     LogCapture logs;
     const Logger logger("com.kestrova.quillmere", "endpoint");
-    const LoopbackHTTP::Request get{"GET", "/v1/status", "127.0.0.1:9273", {}, {}};
-    const std::string reply =
-        MetricsEndpoint::response(LoopbackHTTP::Route::status, get, snapshot, logger);
+    const auto response =
+        MetricsEndpoint::response(LoopbackHTTP::Route::status, true, snapshot, logger);
+    const std::string reply = response.head + response.body;
     EXPECT_EQ(statusLine(reply), "HTTP/1.1 500 Internal Server Error");
     EXPECT_EQ(body(reply), "Internal error.\n");
     EXPECT_EQ(logs.messages("endpoint").size(), 1u);
@@ -367,15 +349,31 @@ public:
     struct Log {
         std::vector<std::uint16_t> starts;
         std::vector<ConnectionID> closes;
-        std::vector<std::pair<ConnectionID, std::string>> sends;
+        std::vector<std::pair<ConnectionID, std::string>> sends;  // head and body
         int stops = 0;
         Events events;
         int made = 0;
+        std::vector<Event> pending;
+
+        // Gathers an event and wakes the endpoint, as the listener does.
+        void arrive(Event event) {
+            pending.push_back(std::move(event));
+            events.arrived();
+        }
+        void accepted(ConnectionID id) { arrive({Event::Kind::accepted, id, {}}); }
+        void request(ConnectionID id, std::string head) {
+            arrive({Event::Kind::request, id, std::move(head)});
+        }
+        void closed(ConnectionID id) { arrive({Event::Kind::closed, id, {}}); }
     };
     explicit FakeListener(std::shared_ptr<Log> log) : log_(std::move(log)) {}
     void start(std::uint16_t port) override { log_->starts.push_back(port); }
-    void send(ConnectionID id, std::string bytes) override {
-        log_->sends.emplace_back(id, std::move(bytes));
+    void takeEvents(std::vector<Event>& into) override {
+        into.clear();
+        into.swap(log_->pending);
+    }
+    void send(ConnectionID id, Response response) override {
+        log_->sends.emplace_back(id, response.head + response.body);
     }
     void close(ConnectionID id) override { log_->closes.push_back(id); }
     void stop() override { log_->stops += 1; }
@@ -400,8 +398,8 @@ protected:
         h.executor->runUntilIdle();
     }
     void request(LoopbackListener::ConnectionID id, const std::string& path) {
-        log->events.accepted(id);
-        log->events.request(id, "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1:9273\r\n\r\n");
+        log->accepted(id);
+        log->request(id, "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1:9273\r\n\r\n");
         h.executor->runUntilIdle();
     }
 
@@ -447,7 +445,8 @@ TEST_F(MetricsEndpointLogicTest, LateEventsOfAStoppedListenerAreIgnored) {
     endpoint->stop();
     stale.ready(9273);
     stale.failed({LoopbackListener::Failure::Kind::stopped, "gone"});
-    stale.accepted(1);
+    log->pending.push_back({LoopbackListener::Event::Kind::accepted, 1, {}});
+    stale.arrived();
     h.executor->runUntilIdle();
     EXPECT_FALSE(endpoint->isListening().get());
     EXPECT_EQ(endpoint->errorMessage().get(), std::nullopt);
@@ -457,14 +456,14 @@ TEST_F(MetricsEndpointLogicTest, LateEventsOfAStoppedListenerAreIgnored) {
 TEST_F(MetricsEndpointLogicTest, ConnectionsAreLimitedToEight) {
     listen();
     for (LoopbackListener::ConnectionID id = 1; id <= 9; ++id) {
-        log->events.accepted(id);
+        log->accepted(id);
     }
     h.executor->runUntilIdle();
     EXPECT_EQ(endpoint->connectionCount(), 8u);
     EXPECT_EQ(log->closes, std::vector<LoopbackListener::ConnectionID>{9});
 
-    log->events.closed(3);
-    log->events.accepted(10);
+    log->closed(3);
+    log->accepted(10);
     h.executor->runUntilIdle();
     EXPECT_EQ(endpoint->connectionCount(), 8u);
     EXPECT_EQ(log->closes.size(), 1u);
@@ -473,7 +472,7 @@ TEST_F(MetricsEndpointLogicTest, ConnectionsAreLimitedToEight) {
 TEST_F(MetricsEndpointLogicTest, AConnectionBeingAnsweredIsCutAtFifteenSecondsNotFive) {
     listen();
     request(1, "/metrics");  // no fresh readings: the snapshot takes its 3 s
-    log->events.accepted(2);  // silent
+    log->accepted(2);        // silent
     h.executor->runUntilIdle();
     EXPECT_EQ(endpoint->answeringCount(), 1u);
 
@@ -487,14 +486,74 @@ TEST_F(MetricsEndpointLogicTest, AConnectionBeingAnsweredIsCutAtFifteenSecondsNo
     EXPECT_EQ(log->closes, (std::vector<LoopbackListener::ConnectionID>{2, 1}));
 }
 
+TEST_F(MetricsEndpointLogicTest, EachConnectionKeepsItsOwnWatchdogDeadline) {
+    listen();
+    log->accepted(1);
+    h.executor->advance(2s);
+    log->accepted(2);
+    log->accepted(3);
+    h.executor->runUntilIdle();
+    log->closed(3);  // gone before its deadline: no close for it
+
+    h.executor->advance(3s - 1ns);
+    EXPECT_TRUE(log->closes.empty());
+    h.executor->advance(1ns);
+    EXPECT_EQ(log->closes, std::vector<LoopbackListener::ConnectionID>{1});
+    h.executor->advance(2s - 1ns);
+    EXPECT_EQ(log->closes.size(), 1u);
+    h.executor->advance(1ns);
+    EXPECT_EQ(log->closes, (std::vector<LoopbackListener::ConnectionID>{1, 2}));
+
+    // Later connections arm the watchdog again.
+    log->closed(1);
+    log->closed(2);
+    log->accepted(4);
+    h.executor->advance(5s);
+    EXPECT_EQ(log->closes, (std::vector<LoopbackListener::ConnectionID>{1, 2, 4}));
+}
+
+TEST_F(MetricsEndpointLogicTest, EventsGatheredTogetherAreActedOnInOrder) {
+    feedEverything();
+    listen();
+    using Kind = LoopbackListener::Event::Kind;
+    const std::string get = "GET /metrics HTTP/1.1\r\nHost: 127.0.0.1:9273\r\n\r\n";
+    // Eight connections open; one closes and a ninth with its request comes,
+    // all before the main thread wakes.
+    for (LoopbackListener::ConnectionID id = 1; id <= 8; ++id) {
+        log->pending.push_back({Kind::accepted, id, {}});
+    }
+    log->pending.push_back({Kind::closed, 3, {}});
+    log->pending.push_back({Kind::accepted, 9, {}});
+    log->pending.push_back({Kind::request, 9, get});
+    log->events.arrived();
+    h.executor->runUntilIdle();
+    EXPECT_TRUE(log->closes.empty()) << "the close came before the ninth";
+    ASSERT_EQ(log->sends.size(), 1u);
+    EXPECT_EQ(log->sends[0].first, 9u);
+    EXPECT_EQ(statusLine(log->sends[0].second), "HTTP/1.1 200 OK");
+}
+
+TEST_F(MetricsEndpointLogicTest, AWaitingCloseIsTakenBeforeTheWatchdogCuts) {
+    feedEverything();
+    listen();
+    request(1, "/metrics");
+    ASSERT_EQ(log->sends.size(), 1u);
+    // The listener keeps the close of an answered connection back without
+    // waking anyone.
+    log->pending.push_back({LoopbackListener::Event::Kind::closed, 1, {}});
+    h.executor->advance(15s);
+    EXPECT_TRUE(log->closes.empty());
+    EXPECT_EQ(endpoint->connectionCount(), 0u);
+}
+
 TEST_F(MetricsEndpointLogicTest, RoutesWithTheBoundPortNotTheSetting) {
     feedEverything();
     settings->setEndpointPort(9300);
     listen(40000);  // the port the listener reports
-    log->events.accepted(1);
-    log->events.request(1, "GET /metrics HTTP/1.1\r\nHost: 127.0.0.1:40000\r\n\r\n");
-    log->events.accepted(2);
-    log->events.request(2, "GET /metrics HTTP/1.1\r\nHost: 127.0.0.1:9300\r\n\r\n");
+    log->accepted(1);
+    log->request(1, "GET /metrics HTTP/1.1\r\nHost: 127.0.0.1:40000\r\n\r\n");
+    log->accepted(2);
+    log->request(2, "GET /metrics HTTP/1.1\r\nHost: 127.0.0.1:9300\r\n\r\n");
     h.executor->runUntilIdle();
     ASSERT_EQ(log->sends.size(), 2u);
     std::map<LoopbackListener::ConnectionID, std::string> replies(log->sends.begin(),
@@ -512,128 +571,6 @@ TEST_F(MetricsEndpointLogicTest, AnswersAreRedacted) {
     request(1, "/v1/status");
     ASSERT_EQ(log->sends.size(), 1u);
     EXPECT_EQ(log->sends[0].second.find("secret-process"), std::string::npos);
-}
-
-// The answers kept warm for the listener's thread.
-class MetricsEndpointWarmTest : public MetricsEndpointLogicTest {
-protected:
-    std::shared_ptr<const std::string> ready(const std::string& method, const std::string& path,
-                                             const std::string& host = "127.0.0.1:9273") {
-        return log->events.readyAnswer(method + " " + path + " HTTP/1.1\r\nHost: " + host +
-                                       "\r\n\r\n");
-    }
-    // One request answered on the main thread; its reply.
-    std::string answered(LoopbackListener::ConnectionID id, const std::string& path) {
-        request(id, path);
-        return log->sends.empty() ? std::string() : log->sends.back().second;
-    }
-};
-
-TEST_F(MetricsEndpointWarmTest, TheDataRoutesAreAnsweredWarmOnceASnapshotWasBuilt) {
-    feedEverything();
-    listen();
-    EXPECT_FALSE(ready("GET", "/metrics")) << "nothing built yet";
-
-    const std::string metrics = answered(1, "/metrics");
-    ASSERT_EQ(statusLine(metrics), "HTTP/1.1 200 OK");
-    ASSERT_TRUE(endpoint->isWarm());
-    const std::string status = answered(2, "/v1/status");
-    ASSERT_EQ(statusLine(status), "HTTP/1.1 200 OK");
-
-    struct Row {
-        const char* method;
-        const char* path;
-        const char* host;
-        std::optional<std::string> expected;  // none: left to the main thread
-    };
-    const Row rows[] = {
-        {"GET", "/metrics", "127.0.0.1:9273", metrics},
-        {"HEAD", "/metrics", "127.0.0.1:9273", head(metrics)},
-        {"GET", "/v1/status", "localhost:9273", status},
-        {"HEAD", "/v1/status", "127.0.0.1:9273", head(status)},
-        {"GET", "/nowhere", "127.0.0.1:9273", std::nullopt},
-        {"POST", "/metrics", "127.0.0.1:9273", std::nullopt},
-        {"GET", "/metrics", "evil.example", std::nullopt},
-        {"GET", "/metrics", "127.0.0.1:9300", std::nullopt},  // not the bound port
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(std::string(row.method) + " " + row.path + " " + row.host);
-        const auto bytes = ready(row.method, row.path, row.host);
-        ASSERT_EQ(bytes != nullptr, row.expected.has_value());
-        if (bytes) {
-            EXPECT_EQ(*bytes, *row.expected);
-        }
-    }
-}
-
-TEST_F(MetricsEndpointWarmTest, ANewReadingAgeOrStopEndsTheWarmAnswers) {
-    struct Row {
-        const char* what;
-        std::function<void()> happen;
-        bool stillReady;
-    };
-    const std::vector<Row> rows = {
-        {"nothing", [] {}, true},
-        {"the age limit reached",
-         [this] { h.executor->advance(12s); }, true},
-        {"past the age limit",
-         [this] { h.executor->advance(12s + 1ns); }, false},
-        {"a new reading",
-         [this] {
-             h.executor->advance(1s);
-             PublishingHarness::deliver(h.models.cpu->feed(), CPULoad{0.9f, 0.5f, 0.4f, {}},
-                                        h.now());
-         },
-         false},
-        {"another feed's reading",
-         [this] {
-             h.executor->advance(1s);
-             PublishingHarness::deliver(h.models.memory->feed(), MemoryUsage{}, h.now());
-         },
-         false},
-        {"stop", [this] { endpoint->stop(); }, false},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.what);
-        SetUp();
-        log->sends.clear();
-        feedEverything();
-        listen();
-        answered(1, "/metrics");
-        ASSERT_TRUE(ready("GET", "/metrics"));
-        row.happen();
-        EXPECT_EQ(ready("GET", "/metrics") != nullptr, row.stillReady);
-        endpoint->stop();
-    }
-}
-
-TEST_F(MetricsEndpointWarmTest, AfterANewReadingTheNextRequestIsBuiltAfreshAndWarmsAgain) {
-    feedEverything();
-    listen();
-    answered(1, "/metrics");
-    h.executor->advance(1s);
-    PublishingHarness::deliver(h.models.cpu->feed(), CPULoad{0.9f, 0.5f, 0.4f, {}}, h.now());
-    ASSERT_FALSE(ready("GET", "/metrics"));
-
-    const std::string fresh = answered(2, "/metrics");
-    EXPECT_NE(fresh.find("quillmere_cpu_usage_ratio{mode=\"user\"} 0.5\n"), std::string::npos)
-        << fresh;
-    const auto warm = ready("GET", "/metrics");
-    ASSERT_TRUE(warm);
-    EXPECT_EQ(*warm, fresh);
-}
-
-TEST_F(MetricsEndpointWarmTest, ASnapshotThatWaitedOutAFeedIsNotKept) {
-    // No readings at all: the request waits its 3 s and is answered with
-    // what there is, which is never served again without asking.
-    listen();
-    log->events.accepted(1);
-    log->events.request(1, "GET /metrics HTTP/1.1\r\nHost: 127.0.0.1:9273\r\n\r\n");
-    h.executor->advance(3s);
-    ASSERT_EQ(log->sends.size(), 1u);
-    EXPECT_EQ(statusLine(log->sends[0].second), "HTTP/1.1 200 OK");
-    EXPECT_FALSE(endpoint->isWarm());
-    EXPECT_FALSE(ready("GET", "/metrics"));
 }
 
 }  // namespace

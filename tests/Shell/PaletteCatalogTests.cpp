@@ -39,7 +39,8 @@ public:
 class IdleListener final : public LoopbackListener {
 public:
     void start(std::uint16_t) override {}
-    void send(ConnectionID, std::string) override {}
+    void takeEvents(std::vector<Event>&) override {}
+    void send(ConnectionID, Response) override {}
     void close(ConnectionID) override {}
     void stop() override {}
 };
