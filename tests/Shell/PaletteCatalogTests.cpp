@@ -36,14 +36,7 @@ public:
     bool answer = true;
 };
 
-class IdleListener final : public LoopbackListener {
-public:
-    void start(std::uint16_t) override {}
-    void takeEvents(std::vector<Event>&) override {}
-    void send(ConnectionID, Response) override {}
-    void close(ConnectionID) override {}
-    void stop() override {}
-};
+using testing::QuietListener;
 
 struct CatalogFixture : testing::SessionFixture {
     bool hasBattery = true;
@@ -88,7 +81,7 @@ struct CatalogFixture : testing::SessionFixture {
         auto snapshots = LiveSnapshotService::create(models, nullptr, hasBattery, harness.executor);
         services->endpoint = MetricsEndpoint::create(
             snapshots, settings, harness.executor,
-            [](LoopbackListener::Events) { return std::make_unique<IdleListener>(); });
+            [](LoopbackListener::Events) { return std::make_unique<QuietListener>(); });
         return services->endpoint;
     }
 };

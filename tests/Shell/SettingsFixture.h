@@ -20,30 +20,6 @@
 
 namespace quillmere::testing {
 
-// A listener that never opens a socket: the test says when it is ready.
-class QuietListener final : public LoopbackListener {
-public:
-    struct Log {
-        std::vector<std::uint16_t> starts;
-        int stops = 0;
-        Events events;
-    };
-    explicit QuietListener(std::shared_ptr<Log> log) : log_(std::move(log)) {}
-    void start(std::uint16_t port) override { log_->starts.push_back(port); }
-    void send(ConnectionID, std::string) override {}
-    void close(ConnectionID) override {}
-    void stop() override { log_->stops += 1; }
-
-private:
-    std::shared_ptr<Log> log_;
-};
-
-class NoPolicy final : public ActivationPolicyApplying {
-public:
-    void setActivationPolicy(ActivationPolicy) override {}
-    void activate() override {}
-};
-
 // The services hub the settings surfaces see in the app, over a manual
 // executor: real settings, a real history controller over a temporary
 // folder, a real endpoint over a quiet listener, and fakes for the menu bar,

@@ -31,24 +31,6 @@ namespace quillmere::testing {
 // executor; the history folder is removed at the end.
 class SettingsSample : public SchedulerHarness {
 public:
-    class Listener final : public LoopbackListener {
-    public:
-        explicit Listener(std::shared_ptr<Events> events) : events_(std::move(events)) {}
-        void start(std::uint16_t) override {}
-        void send(ConnectionID, std::string) override {}
-        void close(ConnectionID) override {}
-        void stop() override {}
-
-    private:
-        std::shared_ptr<Events> events_;
-    };
-
-    class NoPolicy final : public ActivationPolicyApplying {
-    public:
-        void setActivationPolicy(ActivationPolicy) override {}
-        void activate() override {}
-    };
-
     SettingsSample() {
         char pattern[] = "/tmp/quillmere-settings-XXXXXX";
         folder = mkdtemp(pattern);
@@ -65,9 +47,9 @@ public:
         d.eraseQueue = executor;
         history = HistoryController::make(std::move(d));
         endpoint = MetricsEndpoint::create(
-            snapshots, settings, executor, [events = listenerEvents](LoopbackListener::Events e) {
-                *events = std::move(e);
-                return std::make_unique<Listener>(events);
+            snapshots, settings, executor, [log = listenerLog](LoopbackListener::Events e) {
+                log->events = std::move(e);
+                return std::make_unique<QuietListener>(log);
             });
         services->menuBar = menuBar;
         services->history = history;
@@ -93,7 +75,7 @@ public:
     void listen() {
         settings->setEndpointEnabled(true);
         endpoint->start();
-        listenerEvents->ready(settings->endpointPort());
+        listenerLog->events.ready(settings->endpointPort());
         executor->runUntilIdle();
     }
 
@@ -111,8 +93,7 @@ public:
     ModuleModels models{scheduler, executor};
     std::shared_ptr<LiveSnapshotService> snapshots =
         LiveSnapshotService::create(models, nullptr, true, executor);
-    std::shared_ptr<LoopbackListener::Events> listenerEvents =
-        std::make_shared<LoopbackListener::Events>();
+    std::shared_ptr<QuietListener::Log> listenerLog = std::make_shared<QuietListener::Log>();
     std::shared_ptr<HistoryController> history;
     std::shared_ptr<MetricsEndpoint> endpoint;
     std::shared_ptr<DesktopServices> services =

@@ -134,7 +134,7 @@ TEST(SettingsPageViewTests, PortFieldStoresOnlyUsablePorts) {
 TEST(SettingsPageViewTests, OutsideTextIsPlainAndUpdatesFollowTheUpdater) {
     SettingsSample sample;
     sample.listen();
-    sample.listenerEvents->failed({LoopbackListener::Failure::Kind::stopped, "<b>bold</b>"});
+    sample.listenerLog->events.failed({LoopbackListener::Failure::Kind::stopped, "<b>bold</b>"});
     sample.executor->runUntilIdle();
     SettingsPage page(sample.services);
     for (const auto* label : page.findChildren<QLabel*>()) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -7,8 +8,10 @@
 #include <vector>
 
 #include "App/MenuBar/Observers.h"
+#include "App/Shell/ActivationPolicyApplying.h"
 #include "App/Shell/LoginItemService.h"
 #include "App/Shell/UpdateChecking.h"
+#include "Platform/LoopbackListener.h"
 #include "tests/Shell/FakeMenuBar.h"
 
 namespace quillmere::testing {
@@ -31,6 +34,34 @@ public:
     LoginItemStatus afterEnable = LoginItemStatus::enabled;
     bool fails = false;
     std::vector<std::string> calls;
+};
+
+// A listener that never opens a socket: the test says when it is ready
+// through the events it was given.
+class QuietListener final : public LoopbackListener {
+public:
+    struct Log {
+        std::vector<std::uint16_t> starts;
+        int stops = 0;
+        Events events;
+    };
+    explicit QuietListener(std::shared_ptr<Log> log = std::make_shared<Log>())
+        : log_(std::move(log)) {}
+    void start(std::uint16_t port) override { log_->starts.push_back(port); }
+    void takeEvents(std::vector<Event>&) override {}
+    void send(ConnectionID, Response) override {}
+    void close(ConnectionID) override {}
+    void stop() override { log_->stops += 1; }
+
+private:
+    std::shared_ptr<Log> log_;
+};
+
+// An activation policy that applies nothing.
+class NoPolicy final : public ActivationPolicyApplying {
+public:
+    void setActivationPolicy(ActivationPolicy) override {}
+    void activate() override {}
 };
 
 class FakeUpdates final : public UpdateChecking {
