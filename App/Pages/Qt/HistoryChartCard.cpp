@@ -187,60 +187,26 @@ void HistoryChartCard::paintEvent(QPaintEvent*) {
                    Qt::AlignLeft | Qt::AlignVCenter, text);
     }
 
-    const bool steps = chart_.group.format == HistoryFormat::memoryPressure ||
-                       chart_.group.format == HistoryFormat::thermalPressure;
+    preparePaths(plot, devicePixelRatioF());
     p.save();
     p.setClipRect(plot.adjusted(0, -2, 0, 2));
-    for (const auto& line : chart_.lines) {
-        const QColor stroke = withAlpha(hue, line.spec.opacity);
-        const QColor fill = withAlpha(hue, line.spec.opacity * 0.18);
-        std::size_t i = 0;
-        while (i < line.points.size()) {
-            std::size_t j = i;
-            while (j < line.points.size() && line.points[j].segment == line.points[i].segment) {
-                ++j;
-            }
-            // The band of each bucket behind the line.
-            QPainterPath band;
-            bool anyBand = false;
-            for (std::size_t k = i; k < j; ++k) {
-                const auto& pt = line.points[k];
-                if (pt.high > pt.low) {
-                    anyBand = true;
-                }
-            }
-            if (anyBand) {
-                band.moveTo(xOf(line.points[i].date, plot), yOf(line.points[i].high, plot));
-                for (std::size_t k = i + 1; k < j; ++k) {
-                    band.lineTo(xOf(line.points[k].date, plot), yOf(line.points[k].high, plot));
-                }
-                for (std::size_t k = j; k-- > i;) {
-                    band.lineTo(xOf(line.points[k].date, plot), yOf(line.points[k].low, plot));
-                }
-                band.closeSubpath();
+    for (std::size_t l = 0; l < chart_.lines.size(); ++l) {
+        const auto& spec = chart_.lines[l].spec;
+        const QColor fill = withAlpha(hue, spec.opacity * 0.18);
+        QPen pen(withAlpha(hue, spec.opacity), 1.5);
+        pen.setMiterLimit(10);
+        if (spec.opacity < 1) {
+            pen.setDashPattern({Theme::Stroke::dash[0] / 1.5, Theme::Stroke::dash[1] / 1.5});
+        }
+        for (const auto& segment : paths_[l]) {
+            if (!segment.band.isEmpty()) {
                 // The translucent band needs no smoothing behind its
                 // smoothed line, and filling it aliased is many times faster.
                 p.setRenderHint(QPainter::Antialiasing, false);
-                p.fillPath(band, fill);
+                p.fillPath(segment.band, fill);
                 p.setRenderHint(QPainter::Antialiasing, true);
             }
-            QPainterPath path;
-            path.moveTo(xOf(line.points[i].date, plot), yOf(line.points[i].value, plot));
-            for (std::size_t k = i + 1; k < j; ++k) {
-                const double px = xOf(line.points[k].date, plot);
-                if (steps) {
-                    path.lineTo(px, yOf(line.points[k - 1].value, plot));
-                }
-                path.lineTo(px, yOf(line.points[k].value, plot));
-            }
-            QPen pen(stroke, 1.5);
-            pen.setMiterLimit(10);
-            if (line.spec.opacity < 1) {
-                pen.setDashPattern({Theme::Stroke::dash[0] / 1.5, Theme::Stroke::dash[1] / 1.5});
-            }
-            p.setPen(pen);
-            p.drawPath(path);
-            i = j;
+            p.strokePath(segment.line, pen);
         }
     }
     p.restore();
@@ -288,6 +254,59 @@ void HistoryChartCard::paintEvent(QPaintEvent*) {
             const double w = cm.horizontalAdvance(text);
             p.drawText(QPointF(std::clamp(tx - w / 2, 0.0, plot.right() - w), plot.bottom() + cm.ascent() + 3),
                        text);
+        }
+    }
+}
+
+void HistoryChartCard::preparePaths(const QRectF& plot, double pixelRatio) {
+    if (!paths_.empty() && plot == pathsPlot_ && pixelRatio == pathsRatio_) {
+        return;
+    }
+    pathsPlot_ = plot;
+    pathsRatio_ = pixelRatio;
+    paths_.assign(chart_.lines.size(), {});
+    const bool steps = chart_.group.format == HistoryFormat::memoryPressure ||
+                       chart_.group.format == HistoryFormat::thermalPressure;
+    const double start = wallSeconds(domain_.lower);
+    const double scale = plot.width() / std::max(1.0, wallSeconds(domain_.upper) - start);
+    for (std::size_t l = 0; l < chart_.lines.size(); ++l) {
+        const auto& points = chart_.lines[l].points;
+        std::size_t i = 0;
+        while (i < points.size()) {
+            std::size_t j = i;
+            bool anyBand = false;
+            placed_.clear();
+            while (j < points.size() && points[j].segment == points[i].segment) {
+                const auto& pt = points[j];
+                anyBand = anyBand || pt.high > pt.low;
+                placed_.push_back({plot.left() + scale * (wallSeconds(pt.date) - start),
+                                   pt.value, pt.low, pt.high});
+                ++j;
+            }
+            reduceHistoryColumns(placed_, 1 / pixelRatio, reducedLine_, reducedBand_);
+            SegmentPaths segment;
+            if (anyBand) {
+                // One polygon: along the highs, then back along the lows.
+                segment.band.reserve(static_cast<int>(2 * reducedBand_.size() + 1));
+                segment.band.moveTo(reducedBand_.front().x, yOf(reducedBand_.front().high, plot));
+                for (std::size_t k = 1; k < reducedBand_.size(); ++k) {
+                    segment.band.lineTo(reducedBand_[k].x, yOf(reducedBand_[k].high, plot));
+                }
+                for (std::size_t k = reducedBand_.size(); k-- > 0;) {
+                    segment.band.lineTo(reducedBand_[k].x, yOf(reducedBand_[k].low, plot));
+                }
+                segment.band.closeSubpath();
+            }
+            segment.line.reserve(static_cast<int>((steps ? 2 : 1) * reducedLine_.size()));
+            segment.line.moveTo(reducedLine_.front().x, yOf(reducedLine_.front().value, plot));
+            for (std::size_t k = 1; k < reducedLine_.size(); ++k) {
+                if (steps) {
+                    segment.line.lineTo(reducedLine_[k].x, yOf(reducedLine_[k - 1].value, plot));
+                }
+                segment.line.lineTo(reducedLine_[k].x, yOf(reducedLine_[k].value, plot));
+            }
+            paths_[l].push_back(std::move(segment));
+            i = j;
         }
     }
 }

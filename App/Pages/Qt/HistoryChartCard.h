@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPainterPath>
 #include <QWidget>
 
 #include <functional>
@@ -10,6 +11,7 @@
 #include "App/Pages/HistoryChartDescriptor.h"
 #include "App/Pages/HistoryChartGroup.h"
 #include "App/Pages/HistoryPageModel.h"
+#include "App/Pages/HistoryPlotColumns.h"
 #include "Core/StatusLevel.h"
 #include "DesignSystem/ChartPalette.h"
 
@@ -69,6 +71,15 @@ private:
     double xOf(Date date, const QRectF& plot) const;
     double yOf(double value, const QRectF& plot) const;
     void pick(std::optional<Date> date);
+    // Rebuilds the lines' paths when the plot's size or pixel ratio changed.
+    void preparePaths(const QRectF& plot, double pixelRatio);
+
+    // The paths of one segment of a line: the band behind it (empty when
+    // the segment has no spread) and the line itself.
+    struct SegmentPaths {
+        QPainterPath band;
+        QPainterPath line;
+    };
 
     HistoryChartData chart_;
     DateSpan domain_;
@@ -79,6 +90,14 @@ private:
     Theme::ChartPalette palette_;
     double upper_;
     std::optional<Date> selection_;
+    // Per line, its segments' paths for `pathsPlot_` at `pathsRatio_`; a
+    // cursor move repaints from them without touching the points.
+    std::vector<std::vector<SegmentPaths>> paths_;
+    QRectF pathsPlot_;
+    double pathsRatio_ = 0;
+    std::vector<HistoryPlotVertex> placed_;
+    std::vector<HistoryPlotVertex> reducedLine_;
+    std::vector<HistoryPlotVertex> reducedBand_;
 };
 
 }  // namespace quillmere
