@@ -1,6 +1,5 @@
 #include "App/Pages/ProcessActionsModel.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <utility>
@@ -125,7 +124,6 @@ void SystemProcessActions::quit(const ProcessRowID& id, ProcessQuitKind kind) {
     // every process is asked with SIGTERM and stopped with SIGKILL. `send`
     // checks the start time on a pidfd first.
     try {
-        ProcessControl::validate(id.pid, id.start);
         ProcessControl::send(kind == ProcessQuitKind::forceQuit ? ProcessSignal::kill
                                                                 : ProcessSignal::terminate,
                              id.pid, id.start);
@@ -138,9 +136,9 @@ void SystemProcessActions::reveal(const ProcessRowID& id) {
     if (!ProcessControl::isRunning(id.pid, id.start)) {
         throw ProcessActionError::notRunning();
     }
+    // A path it gives names an existing file.
     const auto path = ProcessControl::executablePath(id.pid, id.start);
-    struct stat info {};
-    if (!path || ::stat(path->c_str(), &info) != 0) {
+    if (!path) {
         throw ProcessActionError::notFound();
     }
     // No file manager and no folder opener: the file can't be shown either.

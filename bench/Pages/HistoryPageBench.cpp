@@ -1,7 +1,5 @@
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,6 +9,7 @@
 #include "Store/HistoryLocation.h"
 #include "Store/HistoryQueries.h"
 #include "Store/HistorySchema.h"
+#include "tests/Integration/TemporaryDirectory.h"
 
 namespace quillmere {
 namespace {
@@ -20,14 +19,12 @@ constexpr double end = 1'700'000'400;
 // A full day of every chart series in 10 s buckets (the store's finest), in
 // a database made once in a temporary folder.
 struct FullDay {
-    std::filesystem::path root;
+    testing::TemporaryDirectory root;
     std::unique_ptr<HistoryLocation> location;
     std::vector<SeriesKey> keys;
 
     FullDay() {
-        char pattern[] = "/tmp/quillmere-history-bench-XXXXXX";
-        root = mkdtemp(pattern);
-        location = std::make_unique<HistoryLocation>(root / "Quillmere");
+        location = std::make_unique<HistoryLocation>(root.path() / "Quillmere");
         for (const auto& group : HistoryChartGroup::groups(true)) {
             for (const auto& line : group.lines) {
                 keys.push_back(line.key);
@@ -48,10 +45,6 @@ struct FullDay {
             " UNION ALL SELECT ts + 10 FROM t WHERE ts < " + std::to_string(static_cast<long long>(end)) +
             ") INSERT INTO rollup_10s SELECT s.id, t.ts, (t.ts / 10) % 700, (t.ts / 10) % 900, "
             "(t.ts / 10) % 1000 + 100, 10 FROM series s, t;");
-    }
-    ~FullDay() {
-        std::error_code ignored;
-        std::filesystem::remove_all(root, ignored);
     }
 };
 

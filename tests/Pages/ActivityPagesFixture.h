@@ -4,7 +4,6 @@
 #include <QVBoxLayout>
 
 #include <cmath>
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -22,6 +21,7 @@
 #include "Store/HistoryReader.h"
 #include "Store/HistorySchema.h"
 #include "tests/Desktop/SessionFixture.h"
+#include "tests/Integration/TemporaryDirectory.h"
 
 namespace quillmere::testing {
 
@@ -108,25 +108,14 @@ inline std::vector<HistoryEvent> activityEvents() {
 // removed with it.
 class StoredHistory {
 public:
-    explicit StoredHistory(const std::string& rows) {
-        char pattern[] = "/tmp/quillmere-activity-XXXXXX";
-        if (const char* made = mkdtemp(pattern)) {
-            root_ = made;
-        }
-        location_ = HistoryLocation(root_ / "Quillmere");
+    explicit StoredHistory(const std::string& rows) : location_(root_.path() / "Quillmere") {
         location_.openReadWrite(HistoryMigrations(), true)->execute(rows);
     }
-    ~StoredHistory() {
-        std::error_code ignored;
-        std::filesystem::remove_all(root_, ignored);
-    }
-    StoredHistory(const StoredHistory&) = delete;
-    StoredHistory& operator=(const StoredHistory&) = delete;
 
     const HistoryLocation& location() const { return location_; }
 
 private:
-    std::filesystem::path root_;
+    TemporaryDirectory root_;
     HistoryLocation location_;
 };
 

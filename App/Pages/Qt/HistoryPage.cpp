@@ -306,7 +306,17 @@ bool HistoryPage::showsTopProcesses() const {
 bool HistoryPage::showsPanel() const { return !(model_->isLoaded() && !model_->hasData()); }
 
 void HistoryPage::rebuildHeader() {
-    delete header_;
+    PageHeader::Content content;
+    content.title = "History";
+    content.symbol = "clock.arrow.circlepath";
+    content.subtitle = subtitle().toStdString();
+    // Made once: a moving selection renames the header on every pointer
+    // move, which only needs the subtitle set.
+    if (header_) {
+        rangePicker_->setSelected(static_cast<int>(model_->range()));
+        header_->setContent(content);
+        return;
+    }
     std::vector<std::string> titles;
     for (const HistoryRange range : allHistoryRanges) {
         titles.emplace_back(title(range));
@@ -317,10 +327,6 @@ void HistoryPage::rebuildHeader() {
             m->setRange(allHistoryRanges[static_cast<std::size_t>(index)]);
         }
     };
-    PageHeader::Content content;
-    content.title = "History";
-    content.symbol = "clock.arrow.circlepath";
-    content.subtitle = subtitle().toStdString();
     header_ = new PageHeader(std::move(content), rangePicker_, headerSlot_);
     headerSlot_->layout()->addWidget(header_);
 }

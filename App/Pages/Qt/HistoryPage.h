@@ -19,6 +19,7 @@ class HistoryChartCard;
 class HistoryContent;
 class HistoryPageModel;
 class PageContainer;
+class PageHeader;
 class SegmentedPicker;
 
 // The History section: a header with the range picker, the store and
@@ -94,7 +95,7 @@ private:
     QWidget* headerSlot_ = nullptr;
     QWidget* noticeSlot_ = nullptr;
     QWidget* cardSlot_ = nullptr;
-    QWidget* header_ = nullptr;
+    PageHeader* header_ = nullptr;
     QLabel* subtitle_ = nullptr;
     SegmentedPicker* rangePicker_ = nullptr;
     QWidget* storeNotice_ = nullptr;

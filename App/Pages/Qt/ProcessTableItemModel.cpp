@@ -10,11 +10,6 @@
 #include "DesignSystem/Qt/Typography.h"
 
 namespace quillmere {
-namespace {
-
-QString fromUtf8(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<int>(text.size())); }
-
-}  // namespace
 
 ProcessTableItemModel::ProcessTableItemModel(QObject* parent) : QAbstractTableModel(parent) {}
 
@@ -122,7 +117,7 @@ QVariant ProcessTableItemModel::data(const QModelIndex& index, int role) const {
             }
             return {};
         case Qt::ToolTipRole:
-            return column == ProcessColumn::name ? fromUtf8(row.name) : QVariant();
+            return column == ProcessColumn::name ? PopoverText::text(row.name) : QVariant();
         default:
             return {};
     }
@@ -165,17 +160,20 @@ QString ProcessTableItemModel::header(ProcessColumn column) {
 QString ProcessTableItemModel::cellText(const Row& row, ProcessColumn column) {
     switch (column) {
         case ProcessColumn::name:
-            return fromUtf8(row.name);
+            return PopoverText::text(row.name);
         case ProcessColumn::cpu:
             return QLocale().toString(row.cpu, 'f', 1);
         case ProcessColumn::memory:
-            return fromUtf8(DisplayValue::fromBytes(static_cast<double>(row.memory), ByteScale::binary).text());
+            return PopoverText::text(
+                DisplayValue::fromBytes(static_cast<double>(row.memory), ByteScale::binary).text());
         case ProcessColumn::watts:
-            return fromUtf8(DisplayValue::fromWatts(row.watts).text());
+            return PopoverText::text(DisplayValue::fromWatts(row.watts).text());
         case ProcessColumn::diskRead:
-            return fromUtf8(DisplayValue::fromByteRate(row.diskRead, ByteScale::decimal).text());
+            return PopoverText::text(
+                DisplayValue::fromByteRate(row.diskRead, ByteScale::decimal).text());
         case ProcessColumn::diskWrite:
-            return fromUtf8(DisplayValue::fromByteRate(row.diskWrite, ByteScale::decimal).text());
+            return PopoverText::text(
+                DisplayValue::fromByteRate(row.diskWrite, ByteScale::decimal).text());
         case ProcessColumn::pid:
             return QString::number(row.pid);
     }
@@ -183,9 +181,10 @@ QString ProcessTableItemModel::cellText(const Row& row, ProcessColumn column) {
 }
 
 QString ProcessTableItemModel::accessibilityLabel(const Row& row) {
-    return fromUtf8(row.name) + ", CPU " + cellText(row, ProcessColumn::cpu) + "%, Memory " +
-           cellText(row, ProcessColumn::memory) + ", Energy " + cellText(row, ProcessColumn::watts) +
-           ", Disk Read " + cellText(row, ProcessColumn::diskRead) + ", " + "Disk Write " +
+    return PopoverText::text(row.name) + ", CPU " + cellText(row, ProcessColumn::cpu) +
+           "%, Memory " + cellText(row, ProcessColumn::memory) + ", Energy " +
+           cellText(row, ProcessColumn::watts) + ", Disk Read " +
+           cellText(row, ProcessColumn::diskRead) + ", " + "Disk Write " +
            cellText(row, ProcessColumn::diskWrite) + ", PID " + QString::number(row.pid);
 }
 

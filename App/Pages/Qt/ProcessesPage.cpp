@@ -57,8 +57,6 @@ struct ColumnWidth {
 constexpr ColumnWidth columnWidths[] = {{140, 200}, {56, 72}, {64, 84}, {56, 72},
                                         {64, 80},   {64, 80}, {44, 52}};
 
-QString fromUtf8(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<int>(text.size())); }
-
 QIcon symbolIcon(std::string_view name) {
     QIcon icon;
     for (double scale : {1.0, 2.0}) {
@@ -208,7 +206,7 @@ ProcessesPage::ProcessesPage(std::shared_ptr<DesktopSession> session, QWidget* p
     search_->setAccessibleName(QStringLiteral("Search by name or PID"));
     search_->setClearButtonEnabled(true);
     search_->setFixedWidth(200);
-    search_->setText(fromUtf8(session_->processSearch()));
+    search_->setText(PopoverText::text(session_->processSearch()));
     connect(search_, &QLineEdit::textEdited, this,
             [this](const QString& text) { session_->setProcessSearch(text.toStdString()); });
     trailingRow->addWidget(search_);
@@ -343,7 +341,7 @@ ProcessesPage::ProcessesPage(std::shared_ptr<DesktopSession> session, QWidget* p
     tokens_.push_back(session_->processList->observe(self_, [](Page& p) { p->updateState(); }));
     tokens_.push_back(session_->observe(DesktopSession::Property::processSearch, self_, [](Page& p) {
         if (p->search_->text().toStdString() != p->session_->processSearch()) {
-            p->search_->setText(fromUtf8(p->session_->processSearch()));
+            p->search_->setText(PopoverText::text(p->session_->processSearch()));
         }
         p->updateRows();
     }));
@@ -358,7 +356,7 @@ ProcessesPage::ProcessesPage(std::shared_ptr<DesktopSession> session, QWidget* p
     tokens_.push_back(actions.failureValue().observe(self_, [](Page& p) {
         p->updateFailure();
         if (const auto& failure = p->session_->processActions->failure()) {
-            announce(p, fromUtf8(*failure));
+            announce(p, PopoverText::text(*failure));
         }
     }));
     tokens_.push_back(actions.confirmationValue().observe(self_, [](Page& p) { p->updateConfirmation(); }));
@@ -526,7 +524,7 @@ void ProcessesPage::updateConfirmation() {
     }
     dialog_ = new QMessageBox(this);
     dialog_->setIcon(QMessageBox::Warning);
-    dialog_->setText(fromUtf8(confirmation->title()));
+    dialog_->setText(PopoverText::text(confirmation->title()));
     dialog_->setInformativeText(QString::fromUtf8(
         confirmation->kind == ProcessQuitKind::forceQuit ? forceQuitMessage : quitMessage));
     QPushButton* quit = nullptr;
