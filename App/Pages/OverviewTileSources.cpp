@@ -1,12 +1,9 @@
 #include "App/Pages/OverviewTileSources.h"
 
 #include "App/Desktop/DesktopSession.h"
-#include "App/Pages/ModuleChartSpecs.h"
 #include "App/Pages/ModuleSummaries.h"
-#include "App/Pages/ThermalAlert.h"
 #include "DesignSystem/Theme.h"
 #include "DesignSystem/ThemeStatus.h"
-#include "Providers/TemperatureGroup.h"
 
 namespace quillmere::OverviewTileSources {
 

@@ -16,9 +16,11 @@
 #include "App/Desktop/Qt/MainChartCard.h"
 #include "App/Desktop/Qt/ModulePage.h"
 #include "App/Desktop/Qt/PageCard.h"
+#include "App/Desktop/Qt/PageStats.h"
 #include "App/Desktop/Qt/PressureIndicator.h"
 #include "App/Desktop/Qt/RingGauge.h"
 #include "App/MenuBar/Qt/HeroValue.h"
+#include "App/MenuBar/Qt/LegendSwatch.h"
 #include "App/MenuBar/Qt/UnavailableNotice.h"
 #include "DesignSystem/Qt/ViewEnvironmentProperty.h"
 
@@ -165,6 +167,49 @@ TEST(PageViewsTests, ModulePageUpdatesInPlace) {
     EXPECT_EQ(page->chartCard(), nullptr) << "no chart given";
     EXPECT_TRUE(detail->isVisibleTo(page));
     EXPECT_FALSE(page->findChildren<UnavailableNotice*>().front()->isVisibleTo(page));
+}
+
+TEST(PageViewsTests, SwatchedStatsUpdateInPlace) {
+    PageHost host;
+    const DynamicColor blue = DynamicColor::system(&SystemColors::blue);
+    auto* stats = new SwatchedStats({{"CPU", "4.2 W", blue}, {"GPU", "1.0 W", blue}}, &host.host);
+    host.show(stats, QSize(300, 100));
+    const auto spoken = [&] {
+        std::vector<std::string> out;
+        for (const QWidget* row : stats->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            out.push_back(row->accessibleName().toStdString());
+        }
+        return out;
+    };
+    const auto widgets = stats->findChildren<QWidget*>();
+
+    stats->setRows({{"CPU", "6.0 W", blue}, {"GPU", "1.0 W", blue}});
+    EXPECT_EQ(stats->findChildren<QWidget*>(), widgets) << "texts change, widgets stay";
+    EXPECT_EQ(spoken(), (std::vector<std::string>{"CPU, 6.0 W", "GPU, 1.0 W"}));
+
+    struct Case {
+        const char* name;
+        std::vector<StatBlocks::Item> rows;
+        std::vector<std::string> spoken;
+        int swatches;
+    };
+    const std::vector<Case> cases{
+        {"a row more",
+         {{"CPU", "6.0 W", blue}, {"GPU", "1.0 W", blue}, {"ANE", "0.1 W", blue}},
+         {"CPU, 6.0 W", "GPU, 1.0 W", "ANE, 0.1 W"},
+         3},
+        {"a swatch lost",
+         {{"CPU", "6.0 W", blue}, {"GPU", "1.0 W", std::nullopt}, {"ANE", "0.1 W", blue}},
+         {"CPU, 6.0 W", "GPU, 1.0 W", "ANE, 0.1 W"},
+         2},
+        {"no rows", {}, {}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        stats->setRows(c.rows);
+        EXPECT_EQ(spoken(), c.spoken);
+        EXPECT_EQ(static_cast<int>(stats->findChildren<LegendSwatch*>().size()), c.swatches);
+    }
 }
 
 TEST(PageViewsTests, NarrowHeroRowsPutTheKeyFiguresBelow) {

@@ -3,6 +3,8 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "App/Desktop/ModulePageLayout.h"
 #include "App/MenuBar/Qt/LegendSwatch.h"
 #include "App/MenuBar/Qt/PopoverText.h"
@@ -47,7 +49,33 @@ void PageStats::setRows(const std::vector<std::pair<std::string, std::string>>& 
 
 SwatchedStats::SwatchedStats(const std::vector<StatBlocks::Item>& rows, QWidget* parent)
     : QWidget(parent) {
-    auto* stack = rowStack(this, parent);
+    rowStack(this, parent);
+    build(rows);
+}
+
+void SwatchedStats::setRows(const std::vector<StatBlocks::Item>& rows) {
+    const bool sameRows = rows.size() == rows_.size() &&
+                          std::equal(rows.begin(), rows.end(), rows_.begin(),
+                                     [](const StatBlocks::Item& item, const Row& row) {
+                                         return item.swatch.has_value() == row.swatched;
+                                     });
+    if (!sameRows) {
+        build(rows);
+        return;
+    }
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        rows_[i].label->setText(rows[i].label);
+        rows_[i].value->setText(rows[i].value);
+        rows_[i].widget->setAccessibleName(
+            QString::fromStdString(rows[i].label + ", " + rows[i].value));
+    }
+}
+
+void SwatchedStats::build(const std::vector<StatBlocks::Item>& rows) {
+    for (const Row& row : rows_) {
+        delete row.widget;
+    }
+    rows_.clear();
     for (const auto& item : rows) {
         auto* rowWidget = new QWidget(this);
         auto* row = new QHBoxLayout(rowWidget);
@@ -56,13 +84,17 @@ SwatchedStats::SwatchedStats(const std::vector<StatBlocks::Item>& rows, QWidget*
         if (item.swatch) {
             row->addWidget(new LegendSwatch(*item.swatch, rowWidget), 0, Qt::AlignVCenter);
         }
-        row->addWidget(new TextLine(item.label, Theme::Typography::body(), PopoverText::Tone::secondary,
-                                    rowWidget));
+        auto* label = new TextLine(item.label, Theme::Typography::body(),
+                                   PopoverText::Tone::secondary, rowWidget);
+        row->addWidget(label);
         row->addStretch(1);
-        row->addWidget(new TextLine(item.value, PopoverText::monospacedDigits(Theme::Typography::body()),
-                                    PopoverText::Tone::primary, rowWidget));
+        auto* value =
+            new TextLine(item.value, PopoverText::monospacedDigits(Theme::Typography::body()),
+                         PopoverText::Tone::primary, rowWidget);
+        row->addWidget(value);
         rowWidget->setAccessibleName(QString::fromStdString(item.label + ", " + item.value));
-        stack->addWidget(rowWidget);
+        layout()->addWidget(rowWidget);
+        rows_.push_back({rowWidget, item.swatch.has_value(), label, value});
     }
 }
 

@@ -32,6 +32,23 @@ class SwatchedStats final : public QWidget {
 
 public:
     explicit SwatchedStats(const std::vector<StatBlocks::Item>& rows, QWidget* parent = nullptr);
+
+    // New texts in the same rows. Colours resolve only when painted and
+    // cannot be compared: another number of rows, or a swatch gained or
+    // lost, lays the rows out anew; a new palette rebuilds the view.
+    void setRows(const std::vector<StatBlocks::Item>& rows);
+
+private:
+    struct Row {
+        QWidget* widget;
+        bool swatched;
+        class TextLine* label;
+        class TextLine* value;
+    };
+
+    void build(const std::vector<StatBlocks::Item>& rows);
+
+    std::vector<Row> rows_;
 };
 
 }  // namespace quillmere

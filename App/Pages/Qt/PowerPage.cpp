@@ -101,19 +101,11 @@ QWidget* powerCard(const PowerPageState& state, Theme::ChartPalette palette, Det
         });
         blocks.push_back(bar);
     }
-    // The swatched rows have no setter of their own: a new set of figures
-    // replaces them in their slot.
-    auto* slot = new QWidget(parent);
-    auto* slotLayout = new QVBoxLayout(slot);
-    slotLayout->setContentsMargins(0, 0, 0, 0);
-    auto* stats = new SwatchedStats(powerItems(state, palette), slot);
-    slotLayout->addWidget(stats);
-    detail.onUpdate([slot, stats, palette](const PowerPageState& next) mutable {
-        delete stats;
-        stats = new SwatchedStats(powerItems(next, palette), slot);
-        slot->layout()->addWidget(stats);
+    auto* stats = new SwatchedStats(powerItems(state, palette), parent);
+    detail.onUpdate([stats, palette](const PowerPageState& next) {
+        stats->setRows(powerItems(next, palette));
     });
-    blocks.push_back(slot);
+    blocks.push_back(stats);
     if (state.power.sample && state.power.sample->note) {
         blocks.push_back(new Footnote(*state.power.sample->note, parent));
     }
