@@ -26,6 +26,7 @@ namespace quillmere {
 class MenuBarStylePreview;
 class PageContainer;
 class ProblemLine;
+class SegmentedPicker;
 struct DesktopServices;
 
 // The desktop window's settings section: one scrolling form of sections in
@@ -104,7 +105,7 @@ private:
     QLabel* lastChecked_ = nullptr;
     QPushButton* checkNow_ = nullptr;
     // Appearance.
-    std::vector<QPushButton*> densityButtons_;
+    SegmentedPicker* density_ = nullptr;
     QComboBox* chartColors_ = nullptr;
 };
 
