@@ -44,8 +44,6 @@ public:
     ~SettingsPage() override;
 
     SettingsPageModel& model() { return *model_; }
-    // The confirmation while it is up.
-    QMessageBox* deleteConfirmation() const { return confirmation_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
