@@ -2,42 +2,25 @@
 
 #include <QHBoxLayout>
 #include <QIcon>
-#include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 #include "App/MenuBar/PopoverBlocks.h"
 #include "App/MenuBar/Qt/CardBackground.h"
+#include "App/MenuBar/Qt/PopoverDivider.h"
 #include "App/MenuBar/Qt/PopoverHeader.h"
 #include "App/MenuBar/Qt/PopoverText.h"
 #include "App/MenuBar/Qt/UnavailableNotice.h"
 #include "DesignSystem/Qt/ApplicationAppearance.h"
-#include "DesignSystem/Qt/QtColor.h"
 #include "DesignSystem/Qt/SymbolImages.h"
 #include "DesignSystem/Qt/Typography.h"
 #include "DesignSystem/Qt/ViewEnvironmentProperty.h"
-#include "DesignSystem/Surface.h"
 #include "DesignSystem/Theme.h"
 
 namespace quillmere {
 
 namespace {
-
-// A hairline across the popover, in the separator colour.
-class Divider final : public QWidget {
-public:
-    Divider() {
-        setFixedHeight(1);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.fillRect(rect(), toQColor(Theme::Surface::cardBorder()));
-    }
-};
 
 QIcon symbolIcon(std::string_view name, double size) {
     QIcon icon;
@@ -99,7 +82,7 @@ PopoverLayout::PopoverLayout(Content content, QWidget* parent) : QWidget(parent)
         stack->addWidget(content.list.release());
     }
 
-    stack->addWidget(new Divider);
+    stack->addWidget(new PopoverDivider);
 
     auto* footer = new QHBoxLayout;
     footer->addStretch(1);

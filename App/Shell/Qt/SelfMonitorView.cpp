@@ -2,17 +2,15 @@
 
 #include <QEvent>
 #include <QFontMetrics>
-#include <QPainter>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLocale>
 #include <QVBoxLayout>
 
+#include "App/MenuBar/Qt/PopoverDivider.h"
 #include "App/MenuBar/Qt/PopoverText.h"
 #include "App/Shell/SelfMonitorModel.h"
 #include "DesignSystem/Qt/ApplicationAppearance.h"
-#include "DesignSystem/Qt/QtColor.h"
-#include "DesignSystem/Surface.h"
 #include "DesignSystem/Qt/SymbolImages.h"
 #include "DesignSystem/Qt/Typography.h"
 
@@ -37,23 +35,6 @@ QLabel* makeLabel(const QFont& font, Tone tone, QWidget* parent) {
     label->setProperty(toneProperty, static_cast<int>(tone));
     return label;
 }
-
-// A hairline across the panel, in the separator colour.
-class Divider final : public QWidget {
-public:
-    explicit Divider(QWidget* parent) : QWidget(parent) {
-        setFixedHeight(1);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.fillRect(rect(), toQColor(Theme::Surface::cardBorder()));
-    }
-};
-
-QWidget* divider(QWidget* parent) { return new Divider(parent); }
 
 QString text(const std::string& s) { return PopoverText::text(s); }
 
@@ -95,7 +76,7 @@ SelfMonitorView::SelfMonitorView(std::shared_ptr<SelfMonitorModel> model, QWidge
     headerColumn->addWidget(heading_);
     headerColumn->addWidget(current_);
     column->addWidget(header);
-    column->addWidget(divider(this));
+    column->addWidget(new PopoverDivider(this));
 
     auto* grid = new QWidget(this);
     auto* gridLayout = new QGridLayout(grid);
@@ -117,7 +98,7 @@ SelfMonitorView::SelfMonitorView(std::shared_ptr<SelfMonitorModel> model, QWidge
         1, QFontMetrics(valueFont).horizontalAdvance(QStringLiteral("888.8 MB")));
     gridLayout->setColumnStretch(2, 1);
     column->addWidget(grid);
-    column->addWidget(divider(this));
+    column->addWidget(new PopoverDivider(this));
 
     auto* timersSection = new QWidget(this);
     auto* timersColumn = new QVBoxLayout(timersSection);

@@ -1,7 +1,5 @@
 #include "App/Shell/Qt/SettingsPage.h"
 
-#include <QApplication>
-#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTime>
@@ -14,11 +12,14 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "App/Desktop/DesktopServices.h"
 #include "App/Desktop/Qt/InlineNotice.h"
 #include "App/Desktop/Qt/PageCard.h"
 #include "App/Desktop/Qt/PageContainer.h"
 #include "App/MenuBar/Qt/PopoverText.h"
+#include "App/Pages/Qt/SegmentedPicker.h"
 #include "App/Shell/DeleteHistoryConfirmation.h"
 #include "App/Shell/Qt/MenuBarStylePreview.h"
 #include "App/Shell/Qt/SettingsRows.h"
@@ -299,23 +300,15 @@ void SettingsPage::buildUpdates(PageContainer& page) {
 void SettingsPage::buildAppearance(PageContainer& page) {
     QWidget* content = nullptr;
     QVBoxLayout* rows = section(page, SettingsPageModel::Section::appearance, &content);
-    auto* segments = new QWidget;
-    auto* segmentLayout = new QHBoxLayout(segments);
-    segmentLayout->setContentsMargins(0, 0, 0, 0);
-    segmentLayout->setSpacing(0);
-    auto* group = new QButtonGroup(segments);
-    group->setExclusive(true);
+    std::vector<std::string> densities;
     for (Theme::Density density : Theme::allDensities) {
-        auto* button = new QPushButton(qs(Theme::title(density)), segments);
-        button->setCheckable(true);
-        group->addButton(button);
-        connect(button, &QPushButton::clicked, this,
-                [this, density] { model_->setDensity(density); });
-        segmentLayout->addWidget(button);
-        densityButtons_.push_back(button);
+        densities.emplace_back(Theme::title(density));
     }
-    segments->setAccessibleName(QStringLiteral("Density"));
-    rows->addWidget(SettingsRows::labelled("Density", segments, content));
+    density_ = new SegmentedPicker("Density", densities, 0);
+    density_->onPick = [this](int index) {
+        model_->setDensity(Theme::allDensities[static_cast<std::size_t>(index)]);
+    };
+    rows->addWidget(SettingsRows::labelled("Density", density_, content));
     chartColors_ = new QComboBox;
     chartColors_->setAccessibleName(QStringLiteral("Chart Colors"));
     for (Theme::ChartPalette palette : Theme::allChartPalettes) {
@@ -429,20 +422,9 @@ void SettingsPage::sync() {
     }
 
     // Appearance.
-    for (std::size_t i = 0; i < densityButtons_.size(); ++i) {
-        QPushButton* segment = densityButtons_[i];
-        const bool chosen = Theme::allDensities[i] == m.density();
-        const QSignalBlocker block(segment);
-        segment->setChecked(chosen);
-        // The chosen segment in the selection colours, so it reads as chosen
-        // in the dark appearance too, where a pressed button barely differs.
-        QPalette colours = QApplication::palette(segment);
-        if (chosen) {
-            colours.setColor(QPalette::Button, colours.color(QPalette::Highlight));
-            colours.setColor(QPalette::ButtonText, colours.color(QPalette::HighlightedText));
-        }
-        segment->setPalette(colours);
-    }
+    const auto chosen =
+        std::find(Theme::allDensities.begin(), Theme::allDensities.end(), m.density());
+    density_->setSelected(static_cast<int>(chosen - Theme::allDensities.begin()));
     {
         const QSignalBlocker block(chartColors_);
         chartColors_->setCurrentIndex(chartColors_->findData(static_cast<int>(m.chartPalette())));

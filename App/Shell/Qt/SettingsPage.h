@@ -26,6 +26,7 @@ namespace quillmere {
 class MenuBarStylePreview;
 class PageContainer;
 class ProblemLine;
+class SegmentedPicker;
 struct DesktopServices;
 
 // The desktop window's settings section: one scrolling form of sections in
@@ -43,8 +44,6 @@ public:
     ~SettingsPage() override;
 
     SettingsPageModel& model() { return *model_; }
-    // The confirmation while it is up.
-    QMessageBox* deleteConfirmation() const { return confirmation_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -104,7 +103,7 @@ private:
     QLabel* lastChecked_ = nullptr;
     QPushButton* checkNow_ = nullptr;
     // Appearance.
-    std::vector<QPushButton*> densityButtons_;
+    SegmentedPicker* density_ = nullptr;
     QComboBox* chartColors_ = nullptr;
 };
 
