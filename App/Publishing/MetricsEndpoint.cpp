@@ -222,7 +222,7 @@ void MetricsEndpoint::armWatchdog() {
 
 void MetricsEndpoint::watchdogFired() {
     watchdogAt_.reset();
-    takeEvents();  // closes the listener kept back: no cut for those
+    takeEvents();  // what the listener kept back: no cut for what has closed
     const std::uint64_t now = snapshots_->clocks().monotonicNow();
     std::vector<ConnectionID> due;
     for (auto& [id, deadline] : deadlines_) {
