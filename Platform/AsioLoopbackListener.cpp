@@ -104,8 +104,7 @@ void AsioLoopbackListener::open(std::uint16_t port) {
         return;
     }
     using asio::ip::tcp;
-    const tcp::endpoint endpoint(asio::ip::address_v4::loopback(),
-                                 options_.bindAnyPort ? 0 : port);
+    const tcp::endpoint endpoint(asio::ip::address_v4::loopback(), options_.bindAnyPort ? 0 : port);
     asio::error_code ec;
     acceptor_.open(endpoint.protocol(), ec);
     if (!ec) {
@@ -202,6 +201,7 @@ void AsioLoopbackListener::received(const ConnectionPtr& connection, const asio:
             answer(connection, Response{events_.invalidResponse, {}});
             return;
         case Frame::complete:
+            connection->requestReported = true;
             push({Event::Kind::request, connection->id, std::move(connection->buffer)}, true);
             return;
         case Frame::incomplete:
@@ -220,33 +220,9 @@ void AsioLoopbackListener::answer(const ConnectionPtr& connection, Response resp
     connection->response = std::move(response);
     const std::array<asio::const_buffer, 2> buffers{asio::buffer(connection->response.head),
                                                     asio::buffer(connection->response.body)};
-    asio::async_write(connection->socket, buffers,
-                      [this, connection](const asio::error_code& ec, std::size_t) {
-                          connection->response = {};
-                          if (connection->closed) {
-                              return;
-                          }
-                          if (ec) {
-                              closeConnection(connection);
-                              return;
-                          }
-                          asio::error_code ignored;
-                          connection->socket.shutdown(asio::ip::tcp::socket::shutdown_send,
-                                                      ignored);
-                          if (draining_ >= options_.maxDraining) {
-                              closeConnection(connection);
-                              return;
-                          }
-                          uncount(connection);
-                          draining_ += 1;
-                          drain(connection);
-                      });
-}
-
-void AsioLoopbackListener::drain(const ConnectionPtr& connection) {
-    connection->socket.async_read_some(
-        asio::buffer(connection->chunk),
-        [this, connection](const asio::error_code& ec, std::size_t) {
+    asio::async_write(
+        connection->socket, buffers, [this, connection](const asio::error_code& ec, std::size_t) {
+            connection->response = {};
             if (connection->closed) {
                 return;
             }
@@ -254,36 +230,57 @@ void AsioLoopbackListener::drain(const ConnectionPtr& connection) {
                 closeConnection(connection);
                 return;
             }
+            if (draining_ >= options_.maxDraining) {
+                closeConnection(connection);
+                return;
+            }
+            connection->counted = false;
+            counted_ -= 1;
+            connection->draining = true;
+            draining_ += 1;
+            // Reported before the peer can see the end of the answer. The consumer
+            // keeps timing the connection until it is closed; after its own answer
+            // it needs no wake for this, but after the listener's answer to invalid
+            // bytes it may never have heard of the connection.
+            push({Event::Kind::answered, connection->id, {}}, !connection->requestReported);
+            asio::error_code ignored;
+            connection->socket.shutdown(asio::ip::tcp::socket::shutdown_send, ignored);
             drain(connection);
         });
 }
 
-void AsioLoopbackListener::uncount(const ConnectionPtr& connection) {
-    if (connection->counted) {
-        connection->counted = false;
-        counted_ -= 1;
-    }
-    if (!connection->reported) {
-        connection->reported = true;
-        // The close of an answered connection changes nothing the consumer
-        // waits for: it waits in the list for the next take.
-        push({Event::Kind::closed, connection->id, {}}, !connection->answered);
-    }
+void AsioLoopbackListener::drain(const ConnectionPtr& connection) {
+    connection->socket.async_read_some(asio::buffer(connection->chunk),
+                                       [this, connection](const asio::error_code& ec, std::size_t) {
+                                           if (connection->closed) {
+                                               return;
+                                           }
+                                           if (ec) {
+                                               closeConnection(connection);
+                                               return;
+                                           }
+                                           drain(connection);
+                                       });
 }
 
 void AsioLoopbackListener::closeConnection(ConnectionPtr connection) {
     if (connection->closed) {
         return;
     }
-    const bool wasDraining = !connection->counted && connection->reported;
     connection->closed = true;
     asio::error_code ignored;
     connection->socket.close(ignored);
     connections_.erase(connection->id);
-    if (wasDraining) {
+    if (connection->counted) {
+        connection->counted = false;
+        counted_ -= 1;
+    }
+    if (connection->draining) {
         draining_ -= 1;
     }
-    uncount(connection);
+    // The close of an answered connection changes nothing the consumer waits
+    // for: it waits in the list for the next take.
+    push({Event::Kind::closed, connection->id, {}}, !connection->answered);
 }
 
 void AsioLoopbackListener::closeEverything() {

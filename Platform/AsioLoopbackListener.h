@@ -28,10 +28,12 @@ namespace quillmere {
 // - Reads at most 8192 bytes at a time; the first read is tried as soon as
 //   the connection is accepted, since the head is usually there already.
 // - Writes the answer's head and body with one gathering write.
-// - After an answer: shut the sending side, read until the peer closes, then
-//   close. Closing with unread input would send a reset that can destroy an
-//   answer the peer has not read yet. Such a draining connection no longer
-//   counts against the limit; at most `maxDraining` of them are kept.
+// - After an answer: report it answered, shut the sending side, read until
+//   the peer closes, then close and report it closed. Closing with unread
+//   input would send a reset that can destroy an answer the peer has not
+//   read yet. Such a draining connection no longer counts against the limit;
+//   at most `maxDraining` of them are kept, and the consumer's close() ends
+//   one whose peer never closes.
 // - Accept errors that come from load (ECONNABORTED, EMFILE, ENFILE,
 //   ENOBUFS) pause accepting for a second instead of spinning; any other
 //   ends the listener as failed.
@@ -70,10 +72,11 @@ private:
         asio::ip::tcp::socket socket;
         std::string buffer;
         std::array<char, receiveLimit> chunk{};
-        Response response;  // kept until written
-        bool counted = true;
-        bool reported = false;
-        bool answered = false;
+        Response response;             // kept until written
+        bool counted = true;           // against maxConnections
+        bool requestReported = false;  // the consumer was told of a request
+        bool answered = false;         // an answer was started
+        bool draining = false;         // answered whole, awaiting the peer's close
         bool closed = false;
         explicit Connection(ConnectionID i, asio::ip::tcp::socket s)
             : id(i), socket(std::move(s)) {}
@@ -90,8 +93,8 @@ private:
     void push(Event event, bool wake);
     void wake();
     void drain(const ConnectionPtr& connection);
-    void uncount(const ConnectionPtr& connection);
-    void closeConnection(ConnectionPtr connection);  // by value: it may erase the caller's map entry
+    void closeConnection(
+        ConnectionPtr connection);  // by value: it may erase the caller's map entry
     void closeEverything();
 
     asio::io_context io_;

@@ -17,9 +17,11 @@ namespace quillmere {
 // it takes on its own thread: `arrived` runs on the listener's thread when
 // the list gains something the consumer has to act on, at most once until
 // the consumer next takes the list. A connection whose head is already there
-// when it is accepted arrives as accepted and request in one go, and the
-// close of an answered connection waits in the list for the next take, so a
-// request usually costs the consumer one wake-up.
+// when it is accepted arrives as accepted and request in one go, and what
+// follows the consumer's answer (answered, then closed) waits in the list
+// for the next take, so a request usually costs the consumer one wake-up.
+// A consumer that times connections out should take the list before it
+// cuts one, so that it does not cut what has already closed.
 //
 // `frame` runs on the listener's own thread. Every operation may be called
 // from any thread.
@@ -43,8 +45,14 @@ public:
         enum class Kind {
             accepted,
             request,  // `head` holds the complete head
-            // Once per accepted connection: when it closes, or when its answer
-            // has been written whole and only the peer's close is awaited.
+            // At most once per accepted connection: its answer has been
+            // written whole and only the peer's close is awaited. The
+            // connection stays open until the peer closes it or the consumer
+            // does, and no longer counts against the listener's limit.
+            // Wakes the consumer only when the answer was the listener's own
+            // (invalid bytes), since the consumer never saw a request then.
+            answered,
+            // Exactly once per accepted connection, last: it is gone.
             closed,
         };
         Kind kind = Kind::accepted;
@@ -62,7 +70,8 @@ public:
     struct Events {
         // Decides on the bytes received so far.
         std::function<Frame(std::string_view)> frame;
-        // Written whole, then the connection closes, for bytes that are invalid.
+        // Written whole for bytes that are invalid; the connection then goes
+        // as an answered one does.
         std::string invalidResponse;
         std::function<void(std::uint16_t boundPort)> ready;
         std::function<void(Failure)> failed;
@@ -78,9 +87,11 @@ public:
     // first; its storage is reused).
     virtual void takeEvents(std::vector<Event>& into) = 0;
     // Writes the response whole, shuts the sending side and closes once the
-    // peer has read it. Nothing happens for a connection that is gone or
-    // already answered.
+    // peer has closed its side (reported as answered, then closed). Nothing
+    // happens for a connection that is gone or already answered.
     virtual void send(ConnectionID id, Response response) = 0;
+    // Closes the connection at once, answered or not; its closed event
+    // follows. Nothing happens for a connection that is gone.
     virtual void close(ConnectionID id) = 0;
     // Stops accepting and closes every connection.
     virtual void stop() = 0;

@@ -127,7 +127,8 @@ void MetricsEndpoint::failed(const LoopbackListener::Failure& failure, std::uint
     using Kind = LoopbackListener::Failure::Kind;
     switch (failure.kind) {
         case Kind::addressInUse:
-            fail("Port " + std::to_string(port) + " is in use by another app. Choose another port.");
+            fail("Port " + std::to_string(port) +
+                 " is in use by another app. Choose another port.");
             return;
         case Kind::couldNotStart:
             fail("The endpoint could not start: " + failure.description);
@@ -162,6 +163,9 @@ void MetricsEndpoint::takeEvents() {
                 break;
             case LoopbackListener::Event::Kind::request:
                 answer(event.id, std::move(event.head));
+                break;
+            case LoopbackListener::Event::Kind::answered:
+                answered(event.id);
                 break;
             case LoopbackListener::Event::Kind::closed:
                 closed(event.id);
@@ -218,7 +222,7 @@ void MetricsEndpoint::armWatchdog() {
 
 void MetricsEndpoint::watchdogFired() {
     watchdogAt_.reset();
-    takeEvents();  // closes the listener kept back: no cut for those
+    takeEvents();  // what the listener kept back: no cut for what has closed
     const std::uint64_t now = snapshots_->clocks().monotonicNow();
     std::vector<ConnectionID> due;
     for (auto& [id, deadline] : deadlines_) {
@@ -249,6 +253,12 @@ void MetricsEndpoint::cancel(ConnectionID id) {
     if (auto* listener = connectionsListener()) {
         listener->close(id);
     }
+}
+
+void MetricsEndpoint::answered(ConnectionID id) {
+    // Its slot is free for the next client, as in the listener, but the
+    // watchdog keeps its deadline: a peer that never closes is still cut.
+    connections_.erase(id);
 }
 
 void MetricsEndpoint::closed(ConnectionID id) {

@@ -23,8 +23,8 @@ namespace quillmere {
 // The optional loopback HTTP server: "/metrics" as Prometheus text and
 // "/v1/status" as one JSON line, each from a fresh, redacted snapshot. It
 // answers on 127.0.0.1 only, and bounds what a client can cost: 8 open
-// connections, one request each, 5 s to send it, 15 s in all while it is
-// being answered.
+// connections, one request each, 5 s to send it, 15 s in all once it is
+// being answered (the client's close of an answered connection included).
 //
 //   auto endpoint = MetricsEndpoint::create(snapshots, settings, main);
 //   endpoint->start();                  // isListening once the port is bound
@@ -84,8 +84,15 @@ public:
     bool hasListener() const { return listener_ != nullptr; }
     // The port bound while listening.
     std::optional<std::uint16_t> boundPort() const { return boundPort_; }
+    // Open connections that count against the limit: accepted and not yet
+    // answered whole.
     std::size_t connectionCount() const { return connections_.size(); }
+    // Connections whose request was taken, until they are gone.
     std::size_t answeringCount() const { return answering_.size(); }
+    // Connections the watchdog will cut unless they close first, and whether
+    // its timer is armed.
+    std::size_t watchedCount() const { return deadlines_.size(); }
+    bool isWatchdogArmed() const { return watchdogAt_.has_value(); }
 
     // The port to listen on for a stored setting.
     static std::uint16_t listeningPort(std::uint16_t setting);
@@ -108,6 +115,9 @@ private:
     // Acts on what the listener has gathered, in order.
     void takeEvents();
     void accepted(ConnectionID id);
+    // Answered whole; the peer's close is awaited, at most until the deadline.
+    void answered(ConnectionID id);
+    // Gone: its deadline is forgotten.
     void closed(ConnectionID id);
     void answer(ConnectionID id, std::string head);
     // One timer serves every connection's watchdog: it is armed for the
@@ -140,7 +150,8 @@ private:
     // Reused for every take.
     std::vector<LoopbackListener::Event> inbox_;
     // When each open connection is cut (monotonic nanoseconds): 5 s after it
-    // was accepted, or 10 s later when it was being answered by then.
+    // was accepted, or 10 s later when it was being answered by then. An
+    // answered connection keeps its deadline until it is closed.
     struct Deadline {
         std::uint64_t at = 0;
         bool answering = false;

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <sys/socket.h>
 #include <netinet/in.h>
+#include <sys/socket.h>
 
 #include <chrono>
 #include <future>
@@ -80,8 +80,8 @@ public:
             client.send(request);
             return client.readAll();
         });
-        h.executor->runUntil(
-            [&] { return reply.wait_for(0s) == std::future_status::ready; }, realLimit);
+        h.executor->runUntil([&] { return reply.wait_for(0s) == std::future_status::ready; },
+                             realLimit);
         return reply.get();
     }
 
@@ -95,13 +95,12 @@ public:
 class MetricsEndpointSocketTest : public ::testing::Test, public EndpointFixture {
 protected:
     void SetUp() override {
-        endpoint = MetricsEndpoint::create(service, settings, h.executor,
-                                           [](LoopbackListener::Events events) {
-                                               AsioLoopbackListener::Options options;
-                                               options.bindAnyPort = true;
-                                               return std::make_unique<AsioLoopbackListener>(
-                                                   std::move(events), options);
-                                           });
+        endpoint = MetricsEndpoint::create(
+            service, settings, h.executor, [](LoopbackListener::Events events) {
+                AsioLoopbackListener::Options options;
+                options.bindAnyPort = true;
+                return std::make_unique<AsioLoopbackListener>(std::move(events), options);
+            });
         endpoint->start();
         ASSERT_TRUE(runUntil([&] { return endpoint->isListening().get(); }));
         port = *endpoint->boundPort();
@@ -150,8 +149,8 @@ TEST_F(MetricsEndpointSocketTest, RefusesWhatItMustNotAnswer) {
         {"unknown path, also for HEAD",
          "HEAD /nothing HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n\r\n",
          "HTTP/1.1 404 Not Found", true},
-        {"another method", "POST /metrics HTTP/1.1\r\nHost: localhost:" + std::to_string(port) +
-                               "\r\n\r\n",
+        {"another method",
+         "POST /metrics HTTP/1.1\r\nHost: localhost:" + std::to_string(port) + "\r\n\r\n",
          "HTTP/1.1 405 Method Not Allowed", true},
         {"a host naming another port",
          "GET /metrics HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port + 1) + "\r\n\r\n",
@@ -249,17 +248,15 @@ TEST_F(MetricsEndpointSocketTest, ASilentClientLosesItsConnectionAfterFiveSecond
 
 TEST_F(MetricsEndpointSocketTest, StopDropsARequestWhoseSnapshotIsStillBeingBuilt) {
     // A feed without readings makes the snapshot wait its 3 s.
-    h.models.cpu->feed().receive(
-        MetricReading<CPULoad>::unavailable(MetricError::notReady()));
+    h.models.cpu->feed().receive(MetricReading<CPULoad>::unavailable(MetricError::notReady()));
     PublishingHarness fresh;
     auto waitingService = fresh.makeService();
-    auto waiting = MetricsEndpoint::create(waitingService, settings, fresh.executor,
-                                           [](LoopbackListener::Events events) {
-                                               AsioLoopbackListener::Options options;
-                                               options.bindAnyPort = true;
-                                               return std::make_unique<AsioLoopbackListener>(
-                                                   std::move(events), options);
-                                           });
+    auto waiting = MetricsEndpoint::create(
+        waitingService, settings, fresh.executor, [](LoopbackListener::Events events) {
+            AsioLoopbackListener::Options options;
+            options.bindAnyPort = true;
+            return std::make_unique<AsioLoopbackListener>(std::move(events), options);
+        });
     waiting->start();
     ASSERT_TRUE(fresh.executor->runUntil([&] { return waiting->isListening().get(); }, realLimit));
     const std::uint16_t waitingPort = *waiting->boundPort();
@@ -270,8 +267,8 @@ TEST_F(MetricsEndpointSocketTest, StopDropsARequestWhoseSnapshotIsStillBeingBuil
                     "\r\n\r\n");
         return client.readAll();
     });
-    ASSERT_TRUE(fresh.executor->runUntil([&] { return waiting->answeringCount() == 1; },
-                                         realLimit));
+    ASSERT_TRUE(
+        fresh.executor->runUntil([&] { return waiting->answeringCount() == 1; }, realLimit));
     waiting->stop();
     EXPECT_EQ(reply.get(), "");
     EXPECT_FALSE(waiting->isListening().get());
@@ -304,7 +301,8 @@ TEST(MetricsEndpointPortTest, APortInUseGivesItsMessageAndALaterStartTriesAgain)
     EXPECT_EQ(endpoint->errorMessage().get(), message);
     EXPECT_FALSE(endpoint->isListening().get());
     EXPECT_FALSE(endpoint->hasListener());
-    EXPECT_TRUE(logs.contains(LogLevel::error, "<private>") || logs.contains(LogLevel::error, message));
+    EXPECT_TRUE(logs.contains(LogLevel::error, "<private>") ||
+                logs.contains(LogLevel::error, message));
 
     // The message survives stop; the next successful start clears it.
     endpoint->stop();
@@ -314,8 +312,8 @@ TEST(MetricsEndpointPortTest, APortInUseGivesItsMessageAndALaterStartTriesAgain)
     ASSERT_TRUE(f.runUntil([&] { return endpoint->isListening().get(); }));
     EXPECT_EQ(endpoint->errorMessage().get(), std::nullopt);
     EXPECT_EQ(endpoint->boundPort(), taken);
-    EXPECT_TRUE(logs.contains(LogLevel::info,
-                              "Metrics endpoint on 127.0.0.1:" + std::to_string(taken)));
+    EXPECT_TRUE(
+        logs.contains(LogLevel::info, "Metrics endpoint on 127.0.0.1:" + std::to_string(taken)));
     endpoint->stop();
 }
 
@@ -365,6 +363,9 @@ public:
             arrive({Event::Kind::request, id, std::move(head)});
         }
         void closed(ConnectionID id) { arrive({Event::Kind::closed, id, {}}); }
+        // Gathers an event without waking anyone, as the listener does with
+        // what follows the endpoint's answer.
+        void keep(Event::Kind kind, ConnectionID id) { pending.push_back({kind, id, {}}); }
     };
     explicit FakeListener(std::shared_ptr<Log> log) : log_(std::move(log)) {}
     void start(std::uint16_t port) override { log_->starts.push_back(port); }
@@ -533,17 +534,84 @@ TEST_F(MetricsEndpointLogicTest, EventsGatheredTogetherAreActedOnInOrder) {
     EXPECT_EQ(statusLine(log->sends[0].second), "HTTP/1.1 200 OK");
 }
 
-TEST_F(MetricsEndpointLogicTest, AWaitingCloseIsTakenBeforeTheWatchdogCuts) {
+TEST_F(MetricsEndpointLogicTest, ANormalExchangeLeavesNoDeadlineAndNoTimerBehind) {
     feedEverything();
     listen();
     request(1, "/metrics");
     ASSERT_EQ(log->sends.size(), 1u);
-    // The listener keeps the close of an answered connection back without
-    // waking anyone.
-    log->pending.push_back({LoopbackListener::Event::Kind::closed, 1, {}});
+    // The listener keeps the answered connection's events back without
+    // waking anyone; the watchdog takes them before it cuts.
+    log->keep(LoopbackListener::Event::Kind::answered, 1);
+    log->keep(LoopbackListener::Event::Kind::closed, 1);
+    EXPECT_EQ(endpoint->watchedCount(), 1u);
+
+    h.executor->advance(5s);
+    EXPECT_EQ(endpoint->connectionCount(), 0u);
+    EXPECT_EQ(endpoint->answeringCount(), 0u);
+    EXPECT_EQ(endpoint->watchedCount(), 0u);
+    EXPECT_FALSE(endpoint->isWatchdogArmed());
     h.executor->advance(15s);
     EXPECT_TRUE(log->closes.empty());
-    EXPECT_EQ(endpoint->connectionCount(), 0u);
+}
+
+TEST_F(MetricsEndpointLogicTest, AnAnsweredPeerThatNeverClosesIsStillCutOff) {
+    using Kind = LoopbackListener::Event::Kind;
+    feedEverything();
+    listen();
+    const struct {
+        const char* name;
+        bool endpointAnswers;               // else the listener answered invalid bytes itself
+        std::chrono::nanoseconds cutAfter;  // since the connection was accepted
+    } cases[] = {
+        // Its request was being answered at 5 s, so the second stage applies.
+        {"a request the endpoint answered", true, 15s},
+        // The endpoint never saw a request: cut at the first stage.
+        {"bytes the listener answered with 400", false, 5s},
+    };
+    LoopbackListener::ConnectionID id = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        id += 1;
+        log->closes.clear();
+        if (c.endpointAnswers) {
+            request(id, "/metrics");
+            log->keep(Kind::answered, id);
+        } else {
+            log->keep(Kind::accepted, id);
+            log->arrive({Kind::answered, id, {}});  // this one wakes
+        }
+        h.executor->runUntilIdle();
+
+        h.executor->advance(c.cutAfter - 1ns);
+        EXPECT_TRUE(log->closes.empty());
+        h.executor->advance(1ns);
+        EXPECT_EQ(log->closes, std::vector<LoopbackListener::ConnectionID>{id});
+
+        // The cut is reported back like any close; nothing is left to time.
+        log->keep(Kind::closed, id);
+        h.executor->advance(15s);
+        EXPECT_EQ(log->closes.size(), 1u);
+        EXPECT_EQ(endpoint->watchedCount(), 0u);
+        EXPECT_FALSE(endpoint->isWatchdogArmed());
+    }
+}
+
+TEST_F(MetricsEndpointLogicTest, PeersThatNeverCloseCannotHoldEverySlot) {
+    using Kind = LoopbackListener::Event::Kind;
+    feedEverything();
+    listen();
+    // Eight clients read their answers and keep their connections open.
+    for (LoopbackListener::ConnectionID id = 1; id <= 8; ++id) {
+        request(id, "/metrics");
+        log->keep(Kind::answered, id);
+    }
+    ASSERT_EQ(log->sends.size(), 8u);
+    request(9, "/metrics");
+    EXPECT_TRUE(log->closes.empty()) << "answered connections leave the limit";
+    EXPECT_EQ(log->sends.size(), 9u);
+
+    h.executor->advance(15s);
+    EXPECT_EQ(log->closes.size(), 9u) << "and are cut by the watchdog";
 }
 
 TEST_F(MetricsEndpointLogicTest, RoutesWithTheBoundPortNotTheSetting) {
