@@ -23,6 +23,7 @@
 #include "App/Shell/Qt/AppAssembly.h"
 #include "App/Shell/Qt/QtMainExecutor.h"
 #include "App/Shell/Qt/SingleInstance.h"
+#include "Platform/SerialQueue.h"
 
 using namespace quillmere;
 
@@ -51,14 +52,8 @@ std::optional<std::string> runtimeDirectory() {
     return std::string(value);
 }
 
-}  // namespace
-
-int main(int argc, char* argv[]) {
-    // `quillmere intent ...` asks the running app and never becomes one.
-    if (IntentCommand::isRequested(argc, argv)) {
-        return IntentCommand::main(argc, argv);
-    }
-
+// The app from launch to quit; everything it made is gone when it returns.
+int runApp(int argc, char* argv[]) {
     const int quitSignals = blockQuitSignals();
 
     QApplication application(argc, argv);
@@ -71,17 +66,18 @@ int main(int argc, char* argv[]) {
     std::unique_ptr<QSocketNotifier> quitNotifier;
     if (quitSignals >= 0) {
         quitNotifier = std::make_unique<QSocketNotifier>(quitSignals, QSocketNotifier::Read);
-        QObject::connect(quitNotifier.get(), &QSocketNotifier::activated, &application, [quitSignals] {
-            signalfd_siginfo info{};
-            while (::read(quitSignals, &info, sizeof info) == sizeof info) {
-            }
-            QCoreApplication::quit();
-        });
+        QObject::connect(quitNotifier.get(), &QSocketNotifier::activated, &application,
+                         [quitSignals] {
+                             signalfd_siginfo info{};
+                             while (::read(quitSignals, &info, sizeof info) == sizeof info) {
+                             }
+                             QCoreApplication::quit();
+                         });
     }
 
     auto main = std::make_shared<QtMainExecutor>();
-    AppDelegate delegate(AppDelegate::Dependencies{
-        LaunchEnvironment::process(argc, argv), nullptr, std::make_shared<LinuxPolicyApplier>()});
+    AppDelegate delegate(AppDelegate::Dependencies{LaunchEnvironment::process(argc, argv), nullptr,
+                                                   std::make_shared<LinuxPolicyApplier>()});
     AppAssembly assembly(main, delegate);
     std::unique_ptr<SingleInstance> instance;
 
@@ -91,8 +87,8 @@ int main(int argc, char* argv[]) {
 
     QTimer::singleShot(0, &application, [&] {
         if (!delegate.isRunningTests()) {
-            instance = std::make_unique<SingleInstance>(QDBusConnection::sessionBus(),
-                                                        runtimeDirectory());
+            instance =
+                std::make_unique<SingleInstance>(QDBusConnection::sessionBus(), runtimeDirectory());
             if (instance->claim() == SingleInstance::Role::secondary) {
                 QCoreApplication::exit(0);
                 return;
@@ -107,5 +103,19 @@ int main(int argc, char* argv[]) {
         quitNotifier.reset();
         ::close(quitSignals);
     }
+    return status;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    // `quillmere intent ...` asks the running app and never becomes one.
+    if (IntentCommand::isRequested(argc, argv)) {
+        return IntentCommand::main(argc, argv);
+    }
+    const int status = runApp(argc, argv);
+    // The history's final write was waited for at quit; whatever store or
+    // sampling task still runs must end before static destruction and exit.
+    SerialQueue::stopSharedPools();
     return status;
 }

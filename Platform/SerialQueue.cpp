@@ -1,88 +1,86 @@
 #include "Platform/SerialQueue.h"
 
-#include <pthread.h>
-#include <sys/resource.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <asio/executor_work_guard.hpp>
 #include <asio/post.hpp>
-#include <string_view>
+#include <cstdlib>
+#include <mutex>
 #include <thread>
 #include <vector>
 
-#include "Platform/Logger.h"
+#include "Platform/WorkerPool.h"
 
 namespace quillmere {
 namespace {
-
-// A fixed set of threads running one io_context forever. Unlike
-// asio::thread_pool it lets every worker be named and given its priority.
-class SharedPool {
-public:
-    SharedPool(std::string_view threadName, unsigned threadCount, int niceness)
-        : guard_(asio::make_work_guard(context_)) {
-        threads_.reserve(threadCount);
-        for (unsigned i = 0; i < threadCount; ++i) {
-            threads_.emplace_back([this, name = std::string(threadName), niceness] {
-                pthread_setname_np(pthread_self(), name.c_str());
-                if (niceness != 0) {
-                    // Only this thread: on Linux the "process" priority of a tid is per thread.
-                    setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), niceness);
-                }
-                runCatchingEverything();
-            });
-            threads_.back().detach();
-        }
-    }
-
-    asio::io_context& context() { return context_; }
-
-private:
-    // A task that throws ends its own run, never the thread: the thread logs
-    // it and goes back to work. Asio lets run() resume after a handler threw,
-    // and a strand whose handler threw goes on with its next one.
-    void runCatchingEverything() {
-        for (;;) {
-            try {
-                context_.run();
-                return;  // stopped; the work guard makes that "never"
-            } catch (const std::exception& error) {
-                poolLog().error("A queued task failed: {}",
-                                Private{std::string_view(error.what())});
-            } catch (...) {
-                poolLog().error("A queued task failed: {}",
-                                Private{std::string_view("an exception of an unknown type")});
-            }
-        }
-    }
-
-    static const Logger& poolLog() {
-        static const Logger logger("com.kestrova.quillmere", "queues");
-        return logger;
-    }
-
-    asio::io_context context_;
-    asio::executor_work_guard<asio::io_context::executor_type> guard_;
-    std::vector<std::thread> threads_;
-};
 
 unsigned utilityThreadCount() {
     return std::clamp(std::thread::hardware_concurrency(), 4u, 16u);
 }
 
+// The two pools, made on first use. Deliberately leaked: queues held by
+// static objects may outlive any static of ours, and their strands point into
+// the pools' contexts. Only the threads are ended, by stopSharedPools.
+struct SharedPools {
+    std::mutex mutex;
+    WorkerPool* sampling = nullptr;
+    WorkerPool* background = nullptr;
+    bool stopped = false;
+    // The threads belong to this process; a forked child has none to wait for.
+    pid_t owner = 0;
+};
+
+SharedPools& sharedPools() {
+    static SharedPools* pools = new SharedPools();
+    return *pools;
+}
+
 }  // namespace
 
 asio::io_context& SerialQueue::sharedContext(QueuePriority priority) {
-    // Deliberately leaked: the pools outlive every queue, including those
-    // still referenced by static objects while the process exits.
-    if (priority == QueuePriority::background) {
-        static SharedPool* background = new SharedPool("qm-background", 2, 10);
-        return background->context();
+    auto& pools = sharedPools();
+    std::lock_guard lock(pools.mutex);
+    const bool background = priority == QueuePriority::background;
+    WorkerPool*& pool = background ? pools.background : pools.sampling;
+    if (pool == nullptr) {
+        if (pools.owner == 0) {
+            pools.owner = ::getpid();
+            // Runs before the leak check and before the statics made so far
+            // are destroyed; a main that stops the pools itself makes it a
+            // no-op.
+            std::atexit([] { stopSharedPools(); });
+        }
+        const unsigned threads = pools.stopped ? 0 : background ? 2 : utilityThreadCount();
+        pool = background ? new WorkerPool("qm-background", threads, 10)
+                          : new WorkerPool("qm-sampling", threads, 0);
     }
-    static SharedPool* sampling = new SharedPool("qm-sampling", utilityThreadCount(), 0);
-    return sampling->context();
+    return pool->context();
+}
+
+bool SerialQueue::stopSharedPools(std::chrono::milliseconds limit) {
+    auto& pools = sharedPools();
+    std::vector<WorkerPool*> running;
+    {
+        std::lock_guard lock(pools.mutex);
+        pools.stopped = true;
+        if (pools.owner != ::getpid()) {
+            return true;
+        }
+        for (WorkerPool* pool : {pools.sampling, pools.background}) {
+            if (pool != nullptr) {
+                pool->context().stop();  // both wind down at once
+                running.push_back(pool);
+            }
+        }
+    }
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    bool finished = true;
+    for (WorkerPool* pool : running) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        finished = pool->stop(std::max(left, std::chrono::milliseconds::zero())) && finished;
+    }
+    return finished;
 }
 
 std::shared_ptr<SerialQueue> SerialQueue::make(std::string label, QueuePriority priority) {

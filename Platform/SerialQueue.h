@@ -2,6 +2,7 @@
 
 #include <asio/io_context.hpp>
 #include <asio/strand.hpp>
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -31,10 +32,24 @@ public:
     const std::string& label() const { return label_; }
     const Strand& strand() const { return strand_; }
 
-    // The process-wide pool behind utility queues, "com.kestrova.quillmere.sampling".
-    // Created on first use and never torn down, so work in flight at exit is
-    // never left pointing at a destroyed pool.
+    // The process-wide pool of the priority: "qm-sampling" threads for
+    // utility queues, "qm-background" ones for background queues. Created on
+    // first use; the context is never destroyed, so a queue still held by a
+    // static object at exit never points at a destroyed pool.
     static asio::io_context& sharedContext(QueuePriority priority);
+
+    // How long the end of the process waits for the tasks running on the
+    // shared pools.
+    static constexpr std::chrono::milliseconds exitStopLimit{2000};
+
+    // Stops both shared pools for the end of the process: no queued task
+    // runs any more, nor any posted later, and the tasks running now are
+    // waited for up to `limit` (true when they all ended). The threads must
+    // be gone before the process tears down what their tasks may touch, so
+    // mains call this once their objects are gone, and it also runs at exit
+    // for processes whose main does not. Pools first used afterwards never
+    // run anything. From the main thread only, never from a queue.
+    static bool stopSharedPools(std::chrono::milliseconds limit = exitStopLimit);
 
 private:
     std::string label_;

@@ -14,8 +14,12 @@
 #include "App/Shell/InMemoryUserDefaults.h"
 #include "Core/LogSubsystem.h"
 #include "Core/MetricError.h"
+#include "Core/MonotonicClock.h"
+#include "Platform/SystemClockChanges.h"
+#include "Store/WallClock.h"
 #include "tests/Desktop/FakeDisplayLink.h"
 #include "tests/Desktop/LeaseJournal.h"
+#include "tests/Integration/TemporaryDirectory.h"
 #include "tests/MenuBar/FakeRunningApplications.h"
 #include "tests/Support/SchedulerHarness.h"
 
@@ -54,9 +58,21 @@ public:
     std::vector<std::string> calls;
 };
 
+// No notice of the wall clock being set, and no thread watching for one.
+class NoClockChanges final : public SystemClockChanges {
+public:
+    std::unique_ptr<Observation> observe(std::function<void()>) override {
+        return std::make_unique<Observation>();
+    }
+};
+
 // A desktop session over the real models on a manual scheduler, leases
 // journalled, the wall clock fixed, a fake display link.
 struct SessionFixture {
+    // Where history is written. Declared first: the harness drains the
+    // store's last queued work when it goes, and that work may still open
+    // the database here.
+    TemporaryDirectory historyFolder;
     SchedulerHarness harness;
     ModuleModels models{harness.scheduler, harness.executor,
                         std::make_shared<FakeRunningApplications>()};
@@ -64,8 +80,9 @@ struct SessionFixture {
     std::shared_ptr<InMemoryUserDefaults> defaults = std::make_shared<InMemoryUserDefaults>();
     std::shared_ptr<AppSettings> settings = std::make_shared<AppSettings>(defaults);
     std::shared_ptr<JournalApplier> dock = std::make_shared<JournalApplier>();
-    std::shared_ptr<ActivationPolicyController> policy = std::make_shared<ActivationPolicyController>(
-        dock, Logger(LogSubsystem::app, "policy"), false);
+    std::shared_ptr<ActivationPolicyController> policy =
+        std::make_shared<ActivationPolicyController>(dock, Logger(LogSubsystem::app, "policy"),
+                                                     false);
     std::shared_ptr<DesktopServices> services =
         std::make_shared<DesktopServices>(settings, nullptr, policy, nullptr);
     std::shared_ptr<LeaseJournal> journal = std::make_shared<LeaseJournal>();
@@ -84,10 +101,28 @@ struct SessionFixture {
         d.settings = settings;
         d.scheduler = harness.scheduler;
         d.main = harness.executor;
+        d.location = HistoryLocation(historyFolder.path() / "Quillmere");
         d.timerFactory = harness.timers;
+        d.makeRecorder = recorderFactory();
         d.loopQueue = harness.executor;
         d.eraseQueue = harness.executor;
         services->history = std::make_shared<HistoryController>(std::move(d));
+    }
+
+    // Recorders whose work runs on the harness's executor, like everything
+    // else here: turning recording on starts no store thread, so nothing a
+    // test starts can still be running when the test, or the process, ends.
+    HistoryController::RecorderFactory recorderFactory() {
+        return [executor = harness.executor](std::vector<SeriesKey> keys, HistoryLocation location,
+                                             std::shared_ptr<const SamplingTimerFactory> timers) {
+            HistoryRecorder::Environment environment;
+            environment.executor = executor;
+            environment.clockChanges = std::make_shared<NoClockChanges>();
+            environment.boot = "test-boot";
+            return HistoryRecorder::make(
+                std::move(keys), std::move(location), std::make_shared<SystemWallClock>(),
+                [] { return MonotonicClock::now(); }, std::move(timers), std::move(environment));
+        };
     }
 
     DesktopSession::Environment environment() {

@@ -172,6 +172,7 @@ public:
             d.location = stored->location();
             d.reader = HistoryReader::make(stored->location(), fixture.harness.executor);
             d.timerFactory = fixture.harness.timers;
+            d.makeRecorder = fixture.recorderFactory();
             d.loopQueue = fixture.harness.executor;
             d.eraseQueue = fixture.harness.executor;
             fixture.services->history = HistoryController::make(std::move(d));

@@ -82,6 +82,12 @@ TEST(HistoryPageTests, NoticesAndEmptyStatesFollowRecordingAndTheLoad) {
             EXPECT_EQ(button->text(), "Turn On Recording");
             button->click();
             EXPECT_TRUE(h.fixture.settings->historyEnabled());
+            // The recorder opens its database and answers on the test's
+            // queue; the page then waits for history to come in.
+            h.settle();
+            EXPECT_TRUE(h.session->history->controller()->state().isRecording());
+            ASSERT_TRUE(page->emptyState());
+            EXPECT_EQ(page->emptyState()->accessibleName(), "Collecting History");
         }
     }
 }

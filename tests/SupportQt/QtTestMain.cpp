@@ -1,12 +1,15 @@
 // The main of every Qt test binary: one QApplication on the offscreen
 // platform for the whole run, in a session cut off from the user's (see
-// TestSession), then GoogleTest as usual.
+// TestSession), then GoogleTest as usual. The shared pools stop before the
+// application and the session folder go: a store task a test left running
+// may still be writing there.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <QApplication>
 
+#include "Platform/SerialQueue.h"
 #include "tests/SupportQt/TestSession.h"
 
 int main(int argc, char** argv) {
@@ -14,5 +17,7 @@ int main(int argc, char** argv) {
     ::testing::InitGoogleMock(&argc, argv);
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("quillmere-tests"));
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    quillmere::SerialQueue::stopSharedPools();
+    return result;
 }
