@@ -341,9 +341,10 @@ void HistoryPageModel::refresh(std::shared_ptr<MainExecutor> main, std::function
             return;
         }
         auto remaining = std::make_shared<std::size_t>(handles->size());
-        for (const auto& [key, handle] : *handles) {
+        for (const auto& entry : *handles) {
+            const auto& key = entry.first;
             ((*reload->recorder).*fetch)(
-                handle, reload->from,
+                entry.second, reload->from,
                 Reply<std::vector<HistoryPoint>>(
                     reload->main, [reload, key, remaining, next](std::vector<HistoryPoint> points) {
                         auto& list = reload->points[key];

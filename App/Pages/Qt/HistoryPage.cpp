@@ -206,7 +206,7 @@ HistoryPage::~HistoryPage() {
 }
 
 void HistoryPage::bindModel() {
-    const auto on = [this](unsigned parts) {
+    const auto on = [](unsigned parts) {
         return [parts](HistoryPage*& page) { page->invalidate(parts); };
     };
     auto& m = *model_;
