@@ -177,6 +177,7 @@ private:
 
 QLabel* captionLabel(const QString& text, QWidget* parent, bool digits = false) {
     auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
     label->setFont(digits ? PopoverText::monospacedDigits(Theme::Typography::caption())
                           : Theme::Typography::caption());
     QPalette palette = label->palette();
@@ -524,6 +525,8 @@ void ProcessesPage::updateConfirmation() {
     }
     dialog_ = new QMessageBox(this);
     dialog_->setIcon(QMessageBox::Warning);
+    // The title names the process, which its owner named: never rich text.
+    dialog_->setTextFormat(Qt::PlainText);
     dialog_->setText(PopoverText::text(confirmation->title()));
     dialog_->setInformativeText(QString::fromUtf8(
         confirmation->kind == ProcessQuitKind::forceQuit ? forceQuitMessage : quitMessage));
