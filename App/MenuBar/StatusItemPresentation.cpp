@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
+#include <system_error>
 #include <type_traits>
 #include <variant>
 #include <vector>
@@ -43,21 +43,24 @@ std::string prefix(const RendererSpec& spec, std::size_t line) {
     return spec.linePrefixes[line] + " ";
 }
 
-// Three significant characters at most: "888", "89", "8.9".
+// Three significant characters at most: "888", "89", "8.9". The C library's
+// conversions follow the user's locale, which Qt applies at start, and would
+// write "8,9"; the value texts always use a decimal point.
 std::string shortNumber(double x) {
-    char buffer[16];
-    if (!(x >= 0) || x >= 9.95) {
-        std::snprintf(buffer, sizeof buffer, "%.0f", std::isfinite(x) ? std::round(x) : 0.0);
-    } else {
-        std::snprintf(buffer, sizeof buffer, "%.1f", x);
-    }
-    return buffer;
+    char buffer[32];
+    const bool whole = !(x >= 0) || x >= 9.95;
+    const double shown = whole ? (std::isfinite(x) ? std::round(x) : 0.0) : x;
+    const auto written = std::to_chars(buffer, buffer + sizeof buffer, shown,
+                                       std::chars_format::fixed, whole ? 0 : 1);
+    return written.ec == std::errc() ? std::string(buffer, written.ptr) : std::string("0");
 }
 
+// The number of a value text, read back whatever the user's locale: "4.82"
+// is 4.82, not 4.
 double numberOf(const std::string& text) {
-    char* end = nullptr;
-    const double x = std::strtod(text.c_str(), &end);
-    return end == text.c_str() ? 0 : x;
+    double x = 0;
+    const auto read = std::from_chars(text.data(), text.data() + text.size(), x);
+    return read.ec == std::errc() ? x : 0;
 }
 
 // "kB/s" -> "K", "MB" -> "M", "B/s" -> "B".

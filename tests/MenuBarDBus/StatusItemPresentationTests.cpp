@@ -2,12 +2,15 @@
 
 #include <QImage>
 
+#include <cctype>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "App/MenuBar/MenuBarModule.h"
 #include "App/MenuBar/Qt/SquareValueRenderer.h"
 #include "App/MenuBar/StatusItemPresentation.h"
+#include "tests/Support/TestLocale.h"
 #include "tests/SupportQt/ImageChecks.h"
 #include "tests/SupportQt/Screenshots.h"
 
@@ -38,7 +41,33 @@ TEST(StatusItemPresentationTests, OnlyDesktopsThatDrawLabelsGetThem) {
     }
 }
 
-TEST(StatusItemPresentationTests, LabelsCarryTheValuesAndTheirLinePrefixes) {
+// The texts of the tray do not change with the user's locale: Qt puts the C
+// library in it at start, and a value read back from its own text must not
+// stop at the decimal point.
+class StatusItemTextTests : public ::testing::TestWithParam<std::string> {
+protected:
+    void SetUp() override {
+        locale_ = std::make_unique<ScopedLocale>(GetParam());
+        if (!locale_->active()) {
+            GTEST_SKIP() << locale_->failure();
+        }
+    }
+    void TearDown() override { locale_.reset(); }
+
+private:
+    std::unique_ptr<ScopedLocale> locale_;
+};
+
+INSTANTIATE_TEST_SUITE_P(Locales, StatusItemTextTests, ::testing::ValuesIn(textLocales()),
+                         [](const ::testing::TestParamInfo<std::string>& info) {
+                             std::string name;
+                             for (const char c : info.param) {
+                                 name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+                             }
+                             return name;
+                         });
+
+TEST_P(StatusItemTextTests, LabelsCarryTheValuesAndTheirLinePrefixes) {
     RendererSpec twoLines;
     twoLines.widestTexts = {"8.88 MB/s", "888 kB/s"};
     twoLines.widestSecondaryTexts = {"888 MB/s"};
@@ -76,7 +105,7 @@ TEST(StatusItemPresentationTests, LabelsCarryTheValuesAndTheirLinePrefixes) {
     EXPECT_EQ(itemLabelGuide(RendererSpec{}, ItemStyle::glyphValue), "");
 }
 
-TEST(StatusItemPresentationTests, SquareTextsKeepToFourCharacters) {
+TEST_P(StatusItemTextTests, SquareTextsKeepToFourCharacters) {
     struct Case {
         const char* name;
         DisplayValue value;
@@ -88,7 +117,9 @@ TEST(StatusItemPresentationTests, SquareTextsKeepToFourCharacters) {
         {"temperature", DisplayValue::fromCelsius(61), "61\xC2\xB0"},
         {"cold", DisplayValue::fromCelsius(-12), "-12\xC2\xB0"},
         {"rate, decimals", DisplayValue::fromByteRate(8.88e6, ByteScale::decimal), "8.9M"},
-        {"rate, rounding up to two digits", DisplayValue::fromByteRate(9.96e6, ByteScale::decimal), "10M"},
+        {"rate, rounding down", DisplayValue::fromByteRate(4.82e6, ByteScale::decimal), "4.8M"},
+        {"rate, rounding up to two digits", DisplayValue::fromByteRate(9.96e6, ByteScale::decimal),
+         "10M"},
         {"rate, three digits", DisplayValue::fromByteRate(888e3, ByteScale::decimal), "888K"},
         {"bytes", DisplayValue::fromBytes(1.2e9, ByteScale::decimal), "1.2G"},
         {"watts", DisplayValue::fromWatts(12.3), "12W"},
@@ -96,6 +127,7 @@ TEST(StatusItemPresentationTests, SquareTextsKeepToFourCharacters) {
         {"frequency", DisplayValue::fromMegahertz(3228), "3.2G"},
         {"slow fan", DisplayValue::fromRPM(840), "840"},
         {"fast fan", DisplayValue::fromRPM(5200), "5.2k"},
+        {"fan, rounding down", DisplayValue::fromRPM(1840), "1.8k"},
         {"fastest fan", DisplayValue::fromRPM(99990), "100k"},
         {"placeholder", DisplayValue::placeholder(), "\xE2\x80\x93"},
     };
