@@ -3,6 +3,7 @@
 #include <QImage>
 
 #include <cctype>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -195,6 +196,37 @@ TEST(SquareValueRendererTests, EveryStyleFitsItsWidestValueIntoTheSquare) {
                                                 std::string(rawValue(style)));
         }
     }
+}
+
+TEST(SquareValueRendererTests, ATwoLineValueWithoutItsSecondLineStandsAloneOnlyBesideASymbol) {
+    // Sensors without fans: the temperature alone, larger and centred, as
+    // the wide item shows it, and no dash under it.
+    ItemContent hot;
+    hot.symbol = "thermometer.medium";
+    hot.value = DisplayValue::fromCelsius(61);
+    SquareValueRenderer sensors(rendererSpec(MenuBarModule::sensors), ItemStyle::twoLine);
+    const QImage alone = sensors.image(hot).image2x;
+    ItemContent withFan = hot;
+    withFan.secondary = DisplayValue::fromRPM(1840);
+    const QImage stacked = sensors.image(withFan).image2x;
+
+    const QRect aloneInk = inkBox(alone);
+    const QRect firstLine = inkBox(stacked, QRect(0, 0, 44, 22));
+    ASSERT_FALSE(aloneInk.isEmpty());
+    ASSERT_FALSE(firstLine.isEmpty());
+    EXPECT_GT(aloneInk.height(), firstLine.height());
+    EXPECT_LE(std::abs(aloneInk.top() - (43 - aloneInk.bottom())), 4) << "not centred";
+    EXPECT_GT(aloneInk.top(), 6);
+    EXPECT_LT(aloneInk.bottom(), 38);
+
+    // Network has no symbol to stand beside: the missing line reads "–".
+    ItemContent upOnly;
+    upOnly.value = DisplayValue::fromByteRate(312e3, ByteScale::decimal);
+    SquareValueRenderer network(rendererSpec(MenuBarModule::network), ItemStyle::twoLine);
+    const QImage rates = network.image(upOnly).image2x;
+    EXPECT_FALSE(inkBox(rates, QRect(0, 0, 44, 22)).isEmpty());
+    EXPECT_FALSE(inkBox(rates, QRect(0, 22, 44, 22)).isEmpty());
+    saveScreenshot(alone, "tray/square-sensors-twoLine-no-fans");
 }
 
 TEST(SquareValueRendererTests, AnElevatedValueIsDrawnInTheStatusColourWithoutTemplate) {

@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "App/MenuBar/MenuBarModule.h"
 #include "App/MenuBar/Qt/ComposedRenderer.h"
@@ -70,10 +71,21 @@ gallery::Subject trayPresentations(const gallery::Context& context) {
     const double squareColumn = 64;
     const double gnomeColumn = 210;
     const double row = 34;
-    int rows = 0;
+    // Every style of every module, then a sensors item on a machine without
+    // fans, whose second line is missing.
+    struct Row {
+        MenuBarModule module;
+        ItemStyle style;
+        bool withoutSecond;
+    };
+    std::vector<Row> list;
     for (const MenuBarModule module : allMenuBarModules) {
-        rows += static_cast<int>(supportedStyles(module).size());
+        for (const ItemStyle style : supportedStyles(module)) {
+            list.push_back({module, style, false});
+        }
     }
+    list.push_back({MenuBarModule::sensors, ItemStyle::twoLine, true});
+    const int rows = static_cast<int>(list.size());
     const QSizeF size(margin * 2 + labelWidth + squareColumn * 2 + gnomeColumn * 2, margin * 2 + 20 + row * rows);
     QImage image((size * scale).toSize(), QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(scale);
@@ -90,19 +102,26 @@ gallery::Subject trayPresentations(const gallery::Context& context) {
 
     QFont labelFont = Theme::Typography::menuBarValue();
     double y = margin + 20;
-    for (const MenuBarModule module : allMenuBarModules) {
-        for (const ItemStyle style : supportedStyles(module)) {
+    for (const Row& r : list) {
+        const MenuBarModule module = r.module;
+        const ItemStyle style = r.style;
+        {
             p.setFont(Theme::Typography::body());
             p.setPen(toQColor(colors.label));
-            p.drawText(QPointF(margin, y + 20), qs(std::string(title(module))) + QStringLiteral(" · ") +
-                                                    qs(std::string(title(style))));
+            p.drawText(QPointF(margin, y + 20),
+                       qs(std::string(title(module))) + QStringLiteral(" · ") +
+                           qs(std::string(title(style))) +
+                           (r.withoutSecond ? QStringLiteral(", no fans") : QString()));
             SquareValueRenderer square(rendererSpec(module), style);
             square.setTemplateInk(squareInk);
             auto wide = makeRenderer(rendererSpec(module), style);
             wide->setTemplateInk(Qt::white);
             const auto* composed = dynamic_cast<const ComposedRenderer*>(wide.get());
             for (int i = 0; i < 2; ++i) {
-                const ItemContent content = sampleContent(module, style, i == 1);
+                ItemContent content = sampleContent(module, style, i == 1);
+                if (r.withoutSecond) {
+                    content.secondary.reset();
+                }
                 const QRectF cell(squareX + squareColumn * i, y + 3, 28, 28);
                 p.fillRect(cell, squarePanel);
                 p.drawImage(QRectF(cell.x() + 3, cell.y() + 3, 22, 22), square.image(content).image2x);

@@ -37,6 +37,11 @@ double fittedSize(const std::vector<std::string>& texts, const QFont& font, doub
     return SquareValueRenderer::smallestTextSize;
 }
 
+// The largest size of a value alone in the square: the menu-bar font's.
+double singleSize(const QFont& font) {
+    return font.pixelSize() > 0 ? font.pixelSize() : 13;
+}
+
 // The size is chosen for the values seen most of the time, so they are as
 // large as can be; the rare widest ones are narrowed a little instead.
 const std::vector<std::string>& typicalSquareTexts() {
@@ -53,12 +58,16 @@ SquareValueRenderer::SquareValueRenderer(const RendererSpec& spec, ItemStyle sty
     const double room = side - 2 * margin;
     switch (style) {
         case ItemStyle::glyphValue:
-            textSize_ = fittedSize(typicalSquareTexts(), font_, font_.pixelSize() > 0 ? font_.pixelSize() : 13, room);
+            textSize_ = fittedSize(typicalSquareTexts(), font_, singleSize(font_), room);
             break;
         case ItemStyle::twoLine: {
             // Two lines share the height.
             const double largest = std::floor(room / 2);
             textSize_ = fittedSize(typicalSquareTexts(), font_, largest, room);
+            if (!spec.stackedSymbols.empty()) {
+                singleFont_ =
+                    sized(font_, fittedSize(typicalSquareTexts(), font_, singleSize(font_), room));
+            }
             break;
         }
         case ItemStyle::tinyBar:
@@ -92,13 +101,13 @@ void SquareValueRenderer::draw(QPainter& painter, const ItemContent& content, qr
     const bool textStyle = style_ == ItemStyle::glyphValue || style_ == ItemStyle::twoLine;
     const QFontMetricsF metrics(font_);
     const double room = side - 2 * margin;
-    const auto centred = [&](const QString& text, double baselineFromTop) {
+    const auto centredIn = [&](const QFont& font, const QString& text, double baselineFromTop) {
         // A value wider than the square ("100%", "888M") is narrowed to fit
         // rather than cut.
-        const double width = metrics.horizontalAdvance(text);
+        const double width = QFontMetricsF(font).horizontalAdvance(text);
         const double squeeze = width > room ? room / width : 1.0;
         painter.save();
-        painter.setFont(font_);
+        painter.setFont(font);
         painter.setPen(textInk);
         // With a badge in the corner the text moves a little to the left.
         const double shift = textStyle && !ink.isTemplate ? 1.5 : 0;
@@ -107,14 +116,24 @@ void SquareValueRenderer::draw(QPainter& painter, const ItemContent& content, qr
         painter.drawText(QPointF(0, 0), text);
         painter.restore();
     };
+    const auto centred = [&](const QString& text, double baselineFromTop) {
+        centredIn(font_, text, baselineFromTop);
+    };
+    // One line in the middle of the square.
+    const auto alone = [&](const QFont& font, const QString& text) {
+        const QFontMetricsF m(font);
+        centredIn(font, text, std::round((side - (m.ascent() + m.descent())) / 2) + m.ascent());
+    };
 
     switch (style_) {
-        case ItemStyle::glyphValue: {
-            const double height = metrics.ascent() + metrics.descent();
-            centred(qText(squareValueText(content.value)), std::round((side - height) / 2) + metrics.ascent());
+        case ItemStyle::glyphValue:
+            alone(font_, qText(squareValueText(content.value)));
             break;
-        }
         case ItemStyle::twoLine: {
+            if (!content.secondary && singleFont_) {
+                alone(*singleFont_, qText(squareValueText(content.value)));
+                break;
+            }
             const QString second = qText(squareValueText(content.secondary.value_or(DisplayValue::placeholder())));
             const double line = side / 2;
             const double height = metrics.ascent() + metrics.descent();

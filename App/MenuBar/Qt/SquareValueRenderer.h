@@ -3,6 +3,7 @@
 #include <QFont>
 
 #include <memory>
+#include <optional>
 
 #include "App/MenuBar/ItemStyle.h"
 #include "App/MenuBar/Qt/ComposedRenderer.h"
@@ -13,8 +14,9 @@ namespace quillmere {
 // An item drawn into one square the height of the panel, for trays that
 // show every item in a square cell. The value styles draw the value text
 // itself, as large as the usual values allow (never below 8 px; the widest
-// ones are narrowed to fit); two-line
-// items stack their two values; the sparkline fills the square and the bar
+// ones are narrowed to fit); two-line items stack their two values, and an
+// item with a stacked symbol (sensors) shows its value alone, at the larger
+// size, while it has no second one; the sparkline fills the square and the bar
 // and pie stand in its middle. A status other than normal adds the badge in its
 // colour, as on the wide item, and colours the graphics; value texts keep
 // the panel's ink so they stay readable. Main thread only.
@@ -48,6 +50,9 @@ private:
     QSizeF size_;
     QFont font_;
     double textSize_ = 0;
+    // Two lines only: the font of a value that stands alone, or none when
+    // the spec has no stacked symbol and a missing line shows the dash.
+    std::optional<QFont> singleFont_;
     // Draws the bar and the pie, whose slots are cut out of its picture.
     std::unique_ptr<ComposedRenderer> composed_;
 };
