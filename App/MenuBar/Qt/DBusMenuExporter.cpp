@@ -83,17 +83,37 @@ bool DBusMenuExporter::exportOn(QDBusConnection& connection) {
 }
 
 void DBusMenuExporter::setMenu(std::vector<DBusMenuNode> entries) {
-    Entry root = std::move(entries_[0]);
-    root.children.clear();
+    std::map<int, Entry> before = std::move(entries_);
     entries_.clear();
+    Entry root;
+    root.properties = before[0].properties;
     entries_.emplace(0, std::move(root));
     nextId_ = 1;
     for (DBusMenuNode& node : entries) {
         const int id = add(node);
         entries_[0].children.push_back(id);
     }
+    // The host rebuilds what it shows on every announcement, and some close
+    // an open submenu then: the same menu again keeps its revision. Its new
+    // actions are kept all the same, since they may hold newer state.
+    if (sameLayout(before, entries_)) {
+        return;
+    }
     ++revision_;
     emit LayoutUpdated(revision_, 0);
+}
+
+bool DBusMenuExporter::sameLayout(const std::map<int, Entry>& a, const std::map<int, Entry>& b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (auto i = a.begin(), j = b.begin(); i != a.end(); ++i, ++j) {
+        if (i->first != j->first || i->second.children != j->second.children ||
+            i->second.properties != j->second.properties) {
+            return false;
+        }
+    }
+    return true;
 }
 
 int DBusMenuExporter::add(DBusMenuNode& node) {

@@ -39,10 +39,11 @@ struct DBusMenuNode {
 // Serves a menu under com.canonical.dbusmenu so that the tray host draws it
 // itself (a right click on the item): the host walks the layout, reads the
 // entries' properties and sends "clicked" events back, which run the entry's
-// action on the event loop after the call has been answered. Every new menu
-// bumps the layout revision and says so; the host may also ask, just before
-// it opens the menu, whether the layout should be fetched again, and
-// `onAboutToShow` gets that chance to rebuild it. Main thread only.
+// action on the event loop after the call has been answered. A menu that
+// differs from the one shown bumps the layout revision and says so; the
+// host may also ask, just before it opens the menu, whether the layout
+// should be fetched again, and `onAboutToShow` gets that chance to rebuild
+// it. Main thread only.
 class DBusMenuExporter : public QObject, protected QDBusContext {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "com.canonical.dbusmenu")
@@ -96,6 +97,9 @@ private:
     };
 
     int add(DBusMenuNode& node);
+    // Whether two menus show the same: the same entries with the same
+    // properties in the same places; actions are not compared.
+    static bool sameLayout(const std::map<int, Entry>& a, const std::map<int, Entry>& b);
     DBusMenuLayoutItem layoutOf(int id, int depth, const QStringList& names) const;
     static QVariantMap filtered(const QVariantMap& properties, const QStringList& names);
     bool runEvent(int id, const QString& eventId);
