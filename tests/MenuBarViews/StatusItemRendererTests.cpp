@@ -12,7 +12,6 @@
 #include "DesignSystem/Qt/QtColor.h"
 #include "DesignSystem/SystemColors.h"
 #include "tests/SupportQt/ImageChecks.h"
-#include "tests/SupportQt/Screenshots.h"
 
 namespace quillmere {
 namespace {
@@ -205,19 +204,6 @@ TEST_F(StatusItemRendererTests, TwoLineItems) {
     const QRect upper = inkBox(stacked, QRect(44, 0, stacked.width() - 44, 22));
     EXPECT_GT(value.height(), upper.height());
     EXPECT_NEAR((value.top() + value.bottom()) / 2.0, 22, 3);
-}
-
-TEST_F(StatusItemRendererTests, EveryStyleIsSavedForReview) {
-    for (const MenuBarModule module : allMenuBarModules) {
-        for (const ItemStyle style : supportedStyles(module)) {
-            const auto renderer = makeRenderer(rendererSpec(module), style);
-            ItemContent content = cpuContent();
-            content.symbol = std::string(symbol(module));
-            testing::saveScreenshot(renderer->image(content).image2x,
-                                    "MenuBarViews/item-" + std::string(rawValue(module)) + "-" +
-                                        std::string(rawValue(style)));
-        }
-    }
 }
 
 }  // namespace
