@@ -158,7 +158,10 @@ TEST(OverviewPageTests, WithEveryTileHiddenTheEmptyStateShowsAndTheMenuStillList
     }
     EXPECT_TRUE(shown.page->tiles().empty());
     EXPECT_TRUE(shown.page->emptyState()->isVisible());
-    EXPECT_TRUE(shown.page->emptyState()->accessibleName().startsWith("No Tiles"));
+    // The Tiles menu is the page's own button above the grid: the window has
+    // no toolbar.
+    EXPECT_EQ(shown.page->emptyState()->accessibleName(),
+              "No Tiles. Show tiles from the Tiles menu above.");
 
     std::unique_ptr<QMenu> menu(shown.page->makeTilesMenu(nullptr));
     QStringList titles;
@@ -177,6 +180,23 @@ TEST(OverviewPageTests, WithEveryTileHiddenTheEmptyStateShowsAndTheMenuStillList
     shown.settle();
     EXPECT_FALSE(shown.page->emptyState()->isVisible());
     EXPECT_EQ(shown.order(), visible(*f.configuration));
+}
+
+TEST(OverviewPageTests, TheTilesMenuKeepsOneSubmenuPerTileHoweverOftenItOpens) {
+    OverviewFixture f;
+    Shown shown(f, 900, 600);
+    QMenu* menu = shown.page->tilesButton()->menu();
+    ASSERT_NE(menu, nullptr);
+    for (int opening = 0; opening < 5; ++opening) {
+        QMetaObject::invokeMethod(menu, "aboutToShow");
+    }
+    const auto submenus = menu->findChildren<QMenu*>();
+    EXPECT_EQ(submenus.size(), static_cast<qsizetype>(f.configuration->tiles().size()));
+    int listed = 0;
+    for (QAction* action : menu->actions()) {
+        listed += action->menu() ? 1 : 0;
+    }
+    EXPECT_EQ(listed, static_cast<int>(f.configuration->tiles().size()));
 }
 
 TEST(OverviewPageTests, TheTilesMenuOffersEachModuleItsOwnSizes) {

@@ -74,21 +74,25 @@ QWidget* makeEmptyState(QWidget* parent) {
     title->setTextFormat(Qt::PlainText);
     title->setFont(Theme::Typography::title());
     stack->addWidget(title, 0, Qt::AlignHCenter);
-    auto* description =
-        new QLabel(QStringLiteral("Show tiles from the Tiles menu in the toolbar."), box);
+    auto* description = new QLabel(QStringLiteral("Show tiles from the Tiles menu above."), box);
     description->setTextFormat(Qt::PlainText);
     description->setFont(Theme::Typography::body());
     QPalette palette = description->palette();
     palette.setColor(QPalette::WindowText, PopoverText::color(PopoverText::Tone::secondary));
     description->setPalette(palette);
     stack->addWidget(description, 0, Qt::AlignHCenter);
-    box->setAccessibleName(
-        QStringLiteral("No Tiles. Show tiles from the Tiles menu in the toolbar."));
+    box->setAccessibleName(QStringLiteral("No Tiles. Show tiles from the Tiles menu above."));
     return box;
 }
 
 void fillTilesMenu(QMenu* menu, OverviewConfiguration& configuration) {
+    // clear() drops the actions but not the submenus, which are children of
+    // the menu: without this every opening would leave a set behind.
+    const auto submenus = menu->findChildren<QMenu*>(QString(), Qt::FindDirectChildrenOnly);
     menu->clear();
+    for (QMenu* submenu : submenus) {
+        delete submenu;
+    }
     for (const TileConfig& tile : configuration.tiles()) {
         const DashboardModule module = tile.module;
         QMenu* submenu = menu->addMenu(text(title(module)));
