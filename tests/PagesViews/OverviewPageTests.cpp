@@ -18,6 +18,8 @@
 #include <vector>
 
 #include "App/Desktop/Qt/ModuleChart.h"
+#include "App/MenuBar/Qt/HeroValue.h"
+#include "App/MenuBar/Qt/StatBlock.h"
 #include "App/MenuBar/Qt/TextLine.h"
 #include "App/MenuBar/Qt/UnavailableNotice.h"
 #include "App/Pages/Qt/OverviewTile.h"
@@ -504,19 +506,49 @@ TEST(OverviewPageTests, UnavailableModulesShowTheirReasonInPlaceOfTheChart) {
     EXPECT_EQ(battery->lastLine()->text(), "Battery information is not available on this Mac");
 }
 
-TEST(OverviewPageTests, HeaderStatsGiveWayBeforeTheFiguresAreCut) {
+TEST(OverviewPageTests, MediumTilesKeepTheirTwoHeaderStatsBesideWholeFigures) {
     OverviewFixture f;
     f.feedLaptop();
-    Shown wide(f, 1300, 700);
-    auto* header = wide.tile(M::network)->content()->findChild<TileHeader*>();
-    ASSERT_NE(header, nullptr);
-    ASSERT_NE(header->stats(), nullptr);
-    EXPECT_TRUE(header->stats()->isVisible());
-    // A medium tile on two narrow columns cannot hold both.
-    Shown narrow(f, 330, 900);
-    header = narrow.tile(M::network)->content()->findChild<TileHeader*>();
-    ASSERT_NE(header, nullptr);
-    EXPECT_FALSE(header->stats()->isVisible());
+    struct Case {
+        const char* name;
+        int width;
+        Theme::Density density;
+    };
+    const Case cases[] = {
+        {"wide", 1300, Theme::Density::comfortable},
+        {"900 points", 900, Theme::Density::comfortable},
+        {"900 points, compact", 900, Theme::Density::compact},
+        {"two narrow columns", 330, Theme::Density::comfortable},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Shown shown(f, c.width, 900, c.density);
+        for (const M module : {M::network, M::memory}) {
+            SCOPED_TRACE(std::string(rawValue(module)));
+            auto* header = shown.tile(module)->content()->findChild<TileHeader*>();
+            ASSERT_NE(header, nullptr);
+            ASSERT_NE(header->stats(), nullptr);
+            EXPECT_TRUE(header->stats()->isVisible());
+            const auto blocks = header->stats()->findChildren<StatBlock*>();
+            ASSERT_EQ(blocks.size(), 2);
+            // The figures stay whole and the stats keep to the header, clear
+            // of them.
+            auto* hero = header->findChild<HeroValue*>();
+            ASSERT_NE(hero, nullptr);
+            EXPECT_GE(hero->width(), hero->sizeHint().width());
+            const QRect heroBox(hero->mapTo(header, QPoint()), hero->size());
+            for (StatBlock* block : blocks) {
+                const QRect box(block->mapTo(header, QPoint()), block->size());
+                EXPECT_GT(box.width(), 0);
+                EXPECT_LE(box.right(), header->width() - 1);
+                EXPECT_GT(box.left(), heroBox.right());
+            }
+            if (module == M::network) {
+                EXPECT_TRUE(blocks[0]->accessibleName().startsWith("Download, "));
+                EXPECT_TRUE(blocks[1]->accessibleName().startsWith("Upload, "));
+            }
+        }
+    }
 }
 
 // MARK: Redrawing

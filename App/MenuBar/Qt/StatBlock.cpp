@@ -18,7 +18,19 @@ using PopoverText::Tone;
 
 namespace {
 constexpr double lineSpacing = 2;
+
+QFont valueFont(bool compact) {
+    QFont font = PopoverText::monospacedDigits(Theme::Typography::headline());
+    if (compact) {
+        font.setPixelSize(Theme::Typography::Size::small);
+    }
+    return font;
 }
+
+double textWidth(const QFont& font, const std::string& text) {
+    return QFontMetricsF(font).horizontalAdvance(PopoverText::text(text));
+}
+}  // namespace
 
 StatBlock::StatBlock(std::string label, std::string value, std::optional<DynamicColor> swatch,
                      QWidget* parent)
@@ -27,7 +39,7 @@ StatBlock::StatBlock(std::string label, std::string value, std::optional<Dynamic
       value_(std::move(value)),
       swatch_(std::move(swatch)),
       labelFont_(Theme::Typography::caption()),
-      valueFont_(PopoverText::monospacedDigits(Theme::Typography::headline())) {
+      valueFont_(valueFont(false)) {
     setAccessibleName(PopoverText::text(label_ + ", " + value_));
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
@@ -51,13 +63,30 @@ void StatBlock::setContent(std::string label, std::string value,
     update();
 }
 
-QSize StatBlock::sizeHint() const {
-    double labelWidth = QFontMetricsF(labelFont_).horizontalAdvance(PopoverText::text(label_));
+void StatBlock::setCompact(bool compact) {
+    if (compact == compact_) {
+        return;
+    }
+    compact_ = compact;
+    valueFont_ = valueFont(compact);
+    updateGeometry();
+    update();
+}
+
+int StatBlock::regularWidth() const {
+    double labelWidth = textWidth(labelFont_, label_);
     if (swatch_) {
         labelWidth += LegendSwatch::side + Theme::Space::xs;
     }
-    const double valueWidth =
-        QFontMetricsF(valueFont_).horizontalAdvance(PopoverText::text(value_));
+    return static_cast<int>(std::ceil(std::max(labelWidth, textWidth(valueFont(false), value_))));
+}
+
+QSize StatBlock::sizeHint() const {
+    double labelWidth = textWidth(labelFont_, label_);
+    if (swatch_) {
+        labelWidth += LegendSwatch::side + Theme::Space::xs;
+    }
+    const double valueWidth = textWidth(valueFont_, value_);
     return {static_cast<int>(std::ceil(std::max(labelWidth, valueWidth))),
             PopoverText::lineHeight(labelFont_) + static_cast<int>(lineSpacing) +
                 PopoverText::lineHeight(valueFont_)};

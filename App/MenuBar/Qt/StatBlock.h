@@ -22,6 +22,12 @@ public:
 
     void setContent(std::string label, std::string value, std::optional<DynamicColor> swatch);
 
+    // A smaller value, for a place too narrow for the headline size (the
+    // header of a medium overview tile); off at first.
+    void setCompact(bool compact);
+    // The width the block asks for at the regular size.
+    int regularWidth() const;
+
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
@@ -34,6 +40,7 @@ private:
     std::optional<DynamicColor> swatch_;
     QFont labelFont_;
     QFont valueFont_;
+    bool compact_ = false;
 };
 
 }  // namespace quillmere

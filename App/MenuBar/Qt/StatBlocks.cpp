@@ -42,6 +42,28 @@ void StatBlocks::setItems(std::vector<Item> items) {
     }
 }
 
+void StatBlocks::setCompact(bool compact) {
+    if (compact == compact_ || columns_) {
+        return;
+    }
+    compact_ = compact;
+    for (StatBlock* block : blocks_) {
+        block->setCompact(compact);
+    }
+    if (auto* row = qobject_cast<QHBoxLayout*>(layout())) {
+        row->setSpacing(static_cast<int>(compact ? Theme::Space::m : Theme::Space::xl));
+    }
+}
+
+int StatBlocks::regularWidth() const {
+    int width = 0;
+    for (const StatBlock* block : blocks_) {
+        width += block->regularWidth();
+    }
+    const int gaps = blocks_.empty() ? 0 : static_cast<int>(blocks_.size()) - 1;
+    return width + gaps * static_cast<int>(columns_ ? Theme::Space::l : Theme::Space::xl);
+}
+
 void StatBlocks::build(const std::vector<Item>& items) {
     for (StatBlock* block : blocks_) {
         delete block;
@@ -51,9 +73,10 @@ void StatBlocks::build(const std::vector<Item>& items) {
     if (!columns_) {
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(static_cast<int>(Theme::Space::xl));
+        row->setSpacing(static_cast<int>(compact_ ? Theme::Space::m : Theme::Space::xl));
         for (const Item& item : items) {
             blocks_.push_back(new StatBlock(item.label, item.value, item.swatch, this));
+            blocks_.back()->setCompact(compact_);
             row->addWidget(blocks_.back(), 0, Qt::AlignTop);
         }
         row->addStretch(1);

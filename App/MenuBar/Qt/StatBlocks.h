@@ -33,10 +33,17 @@ public:
     // blocks out anew.
     void setItems(std::vector<Item> items);
 
+    // Smaller values, closer together, for a row that has to fit a narrow
+    // place; a block that still does not fit elides its texts. Rows only.
+    void setCompact(bool compact);
+    // The width the row asks for at the regular size.
+    int regularWidth() const;
+
 private:
     void build(const std::vector<Item>& items);
 
     std::optional<int> columns_;
+    bool compact_ = false;
     std::vector<class StatBlock*> blocks_;
 };
 

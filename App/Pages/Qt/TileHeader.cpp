@@ -42,6 +42,7 @@ TileHeader::TileHeader(DashboardModule module, const ModuleSummary& summary,
     }
     leading->addStretch(1);
     // The figures on the left keep their room; the stats give way first.
+    leading_->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
     row->addWidget(leading_, 1);
 
     auto* trailing = new QVBoxLayout;
@@ -64,14 +65,21 @@ TileHeader::TileHeader(DashboardModule module, const ModuleSummary& summary,
     row->setAlignment(Qt::AlignTop);
 }
 
+QWidget* TileHeader::stats() const {
+    return stats_;
+}
+
 void TileHeader::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     if (!stats_) {
         return;
     }
-    const int needed = leading_->sizeHint().width() + static_cast<int>(Theme::Space::m) +
-                       stats_->sizeHint().width() + static_cast<int>(Theme::Space::s);
-    stats_->setVisible(needed <= width());
+    // Beside whole figures the stats take what is left: at their size when
+    // it is enough, else smaller and closer, and eliding if even that is too
+    // wide, so the two figures the tile names are always there.
+    const int room = width() - leading_->sizeHint().width() - static_cast<int>(Theme::Space::m) -
+                     static_cast<int>(Theme::Space::s);
+    stats_->setCompact(stats_->regularWidth() > room);
 }
 
 }  // namespace quillmere

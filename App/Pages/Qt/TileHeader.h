@@ -11,6 +11,8 @@
 
 namespace quillmere {
 
+class StatBlocks;
+
 // The top of a medium or large overview tile: the module's label, its hero
 // figure and caption on the leading side; the status badge (only when the
 // status calls for attention) over the given stats on the trailing side.
@@ -22,16 +24,17 @@ public:
     TileHeader(DashboardModule module, const ModuleSummary& summary, std::vector<StatPair> stats,
                Theme::ChartPalette palette, QWidget* parent = nullptr);
 
-    // The stats beside the figures; hidden while the tile is too narrow to
-    // show both whole (the figures come first). None without stats.
-    QWidget* stats() const { return stats_; }
+    // The stats beside the figures; smaller, then elided, while the tile is
+    // too narrow to show both whole (the figures come first). None without
+    // stats.
+    QWidget* stats() const;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
     QWidget* leading_ = nullptr;
-    QWidget* stats_ = nullptr;
+    StatBlocks* stats_ = nullptr;
 };
 
 }  // namespace quillmere
