@@ -162,6 +162,77 @@ TEST(DiskPageTests, TheProcessTableIsAlwaysFiveRowsTall) {
     }
 }
 
+TEST(DiskPageTests, VolumeRingsTakeAsManyColumnsOf132PointsAsFit) {
+    struct Width {
+        double points;
+        int columns;
+    };
+    // Columns of at least 132 points, 16 apart, as many as fit.
+    const Width widths[] = {{0, 1},   {131, 1}, {279, 1}, {280, 2},
+                            {427, 2}, {428, 3}, {576, 4}, {1020, 7}};
+    for (const Width& w : widths) {
+        SCOPED_TRACE(w.points);
+        EXPECT_EQ(DiskPage::ringColumns(w.points), w.columns);
+    }
+
+    // Seven volumes on a page wide enough to stack its cards: the rings fill
+    // the card's width in as many columns as fit, not three.
+    DiskPageState many = fixtures::laptopDisk();
+    auto& volumes = many.disk.sample->volumes;
+    for (int i = 0; volumes.size() < 7; ++i) {
+        Volume extra = volumes[2];
+        extra.name = "Stick " + std::to_string(i + 1);
+        extra.mountPoint = "/run/media/stick" + std::to_string(i + 1);
+        volumes.push_back(extra);
+    }
+    for (const int hostWidth : {700, 1000}) {
+        SCOPED_TRACE(hostWidth);
+        Rendered r = render(many, fixtures::busyProcesses());
+        r.host->resize(hostWidth, 1600);
+        r.host->setAttribute(Qt::WA_DontShowOnScreen);
+        r.host->show();
+        QApplication::processEvents();
+        auto* rings = r.page->findChild<QWidget*>(QStringLiteral("volumeRings"));
+        ASSERT_NE(rings, nullptr);
+        const int columns = DiskPage::ringColumns(rings->width());
+        std::vector<QWidget*> cells;
+        for (auto* cell : rings->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (!cell->accessibleName().isEmpty()) {
+                cells.push_back(cell);
+            }
+        }
+        ASSERT_EQ(cells.size(), 7u);
+        int firstRow = 0;
+        for (QWidget* cell : cells) {
+            EXPECT_GE(cell->width(), 132);
+            EXPECT_LE(cell->geometry().right(), rings->width() - 1);
+            firstRow += cell->y() == cells.front()->y() ? 1 : 0;
+        }
+        EXPECT_EQ(firstRow, std::min(columns, 7));
+        if (hostWidth == 700) {
+            EXPECT_GT(firstRow, 3);
+        }
+    }
+}
+
+// On Linux the Free and Available columns are one statvfs figure, read at
+// different times; the note under the table says so rather than leave the
+// reader to wonder what sets them apart.
+TEST(DiskPageTests, TheVolumeListSaysWhyAvailableMatchesFree) {
+    const Rendered r = render(fixtures::laptopDisk(), fixtures::busyProcesses());
+    QStringList notes;
+    for (auto* note : r.page->findChildren<Footnote*>()) {
+        for (auto* label : note->findChildren<QLabel*>()) {
+            notes << label->text();
+        }
+    }
+    const QString expected = QStringLiteral(
+        "Available matches Free on Linux, which keeps no purgeable space to add to it: both are "
+        "the space your apps may still write, without the blocks reserved for the system. "
+        "Available is measured once a minute while this page is open.");
+    EXPECT_TRUE(notes.contains(expected)) << notes.join(QStringLiteral(" | ")).toStdString();
+}
+
 TEST(DiskPageTests, AnUnavailableFeedShowsOnlyItsReason) {
     DiskPageState state;
     state.disk.unavailableReason = "Disk statistics are not available.";

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "App/Desktop/DesktopSession.h"
@@ -42,13 +43,15 @@ const std::string ratesFootnote = std::string(
                                       "Rates are averaged over 2 seconds. Processes owned by the "
                                       "system are not listed; their reads and") +
                                   " " + "writes still count in the totals.";
-// What an ordinary program may still write: Linux frees no purgeable space
-// for it, and blocks reserved for root are not counted.
+// Both columns are statvfs's f_bavail: Linux frees no purgeable space for
+// an important write, so the two figures differ only in when they were read.
 const std::string availableFootnote =
-    "Available is the space your apps may still write; blocks reserved for the system are not "
-    "counted. It is measured once a minute while this page is open.";
+    "Available matches Free on Linux, which keeps no purgeable space to add to it: both are the "
+    "space your apps may still write, without the blocks reserved for the system. Available is "
+    "measured once a minute while this page is open.";
 
 constexpr int tableColumnSpacing = 16;
+constexpr int ringColumnSpacing = 16;
 constexpr int processRowHeight = 16;
 constexpr int fillerRows = 5;
 
@@ -124,15 +127,20 @@ void showIf(QWidget* widget, bool shown) {
     }
 }
 
-// The volumes as rings in as many 132-point columns as there are volumes, at
-// most three; a new sample refills the rings.
+// The volumes as rings in as many columns of at least 132 points as the
+// width holds, all columns equally wide; a new sample refills the rings, a
+// new width moves them between columns.
 class VolumeRings final : public QWidget {
 public:
     VolumeRings(Theme::ChartPalette palette, QWidget* parent) : QWidget(parent), palette_(palette) {
+        setObjectName(QStringLiteral("volumeRings"));
         grid_ = new QGridLayout(this);
         grid_->setContentsMargins(0, 0, 0, 0);
-        grid_->setHorizontalSpacing(16);
+        grid_->setHorizontalSpacing(ringColumnSpacing);
         grid_->setVerticalSpacing(isCompact(parent) ? 8 : 12);
+        // The width sets the columns, so the columns must not set the
+        // smallest width: the card could never narrow again.
+        grid_->setSizeConstraint(QLayout::SetNoConstraint);
     }
 
     void setRows(const std::vector<DiskPageState::VolumeRow>& rows) {
@@ -144,21 +152,26 @@ public:
                 delete cell.widget;
             }
             cells_.clear();
-            const int columns = std::max<int>(1, std::min<int>(3, static_cast<int>(rows.size())));
-            for (int column = 0; column < 3; ++column) {
-                grid_->setColumnStretch(column, column < columns ? 1 : 0);
-            }
             for (std::size_t i = 0; i < rows.size(); ++i) {
                 cells_.push_back(makeCell());
-                const int index = static_cast<int>(i);
-                grid_->addWidget(cells_.back().widget, index / columns, index % columns,
-                                 Qt::AlignTop);
             }
+            columns_ = 0;
+            place(DiskPage::ringColumns(width()));
         }
         for (std::size_t i = 0; i < rows.size(); ++i) {
             fill(cells_[i], rows[i]);
         }
         rows_ = rows;
+    }
+
+    QSize minimumSizeHint() const override {
+        return {static_cast<int>(Theme::Disk::ringColumnWidth), grid_->minimumSize().height()};
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QWidget::resizeEvent(event);
+        place(DiskPage::ringColumns(width()));
     }
 
 private:
@@ -216,9 +229,31 @@ private:
             qs(row.usedPercent + " used, " + row.free + " free of " + row.capacity));
     }
 
+    // Puts the cells in `columns` columns, row by row.
+    void place(int columns) {
+        if (columns == columns_) {
+            return;
+        }
+        for (const Cell& cell : cells_) {
+            grid_->removeWidget(cell.widget);
+        }
+        for (int column = 0; column < std::max(columns, columns_); ++column) {
+            const bool used = column < columns;
+            grid_->setColumnStretch(column, used ? 1 : 0);
+            grid_->setColumnMinimumWidth(column,
+                                         used ? static_cast<int>(Theme::Disk::ringColumnWidth) : 0);
+        }
+        columns_ = columns;
+        for (std::size_t i = 0; i < cells_.size(); ++i) {
+            const int index = static_cast<int>(i);
+            grid_->addWidget(cells_[i].widget, index / columns, index % columns, Qt::AlignTop);
+        }
+    }
+
     Theme::ChartPalette palette_;
     QGridLayout* grid_;
     std::vector<Cell> cells_;
+    int columns_ = 0;
     std::vector<DiskPageState::VolumeRow> rows_;
 };
 
@@ -579,6 +614,15 @@ void DiskPage::rebuild() {
     page_ = makePage(session_.disk->value(), session_.processList->value(), chart,
                      session_.disk->revision(), icon, this);
     layout()->addWidget(page_);
+}
+
+int DiskPage::ringColumns(double width) {
+    const double column = Theme::Disk::ringColumnWidth;
+    const double fitting = std::floor((width + ringColumnSpacing) / (column + ringColumnSpacing));
+    if (!(fitting >= 1)) {
+        return 1;
+    }
+    return static_cast<int>(std::min(fitting, 1000.0));
 }
 
 }  // namespace quillmere

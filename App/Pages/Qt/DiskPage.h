@@ -44,6 +44,10 @@ public:
                            const ProcessesPageState& processes, const ChartSpec& chart,
                            std::int64_t revision, const IconLookup& icon);
 
+    // How many columns of volume rings fit a width: each at least 132 points
+    // wide, 16 apart, and at least one.
+    static int ringColumns(double width);
+
 private:
     void rebuild();
 
