@@ -1,8 +1,12 @@
 #include "App/Pages/DiskPageState.h"
 
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 
 #include "App/MenuBar/ModuleModels.h"
 #include "DesignSystem/Theme.h"
@@ -345,14 +349,14 @@ std::string DiskPageState::formatName(std::string_view fileSystem) {
     if (fileSystem == "exfat") return "ExFAT";
     if (fileSystem == "msdos") return "MS-DOS (FAT)";
     if (fileSystem == "ntfs") return "NTFS";
-    // Linux file-system type names (ext4, btrfs, fuse.sshfs...) are ASCII;
-    // other bytes pass unchanged.
-    std::string name(fileSystem);
-    for (char& c : name) {
-        if (c >= 'a' && c <= 'z') {
-            c = static_cast<char>(c - 'a' + 'A');
-        }
-    }
+    // Kernel type names are ASCII (ext4, btrfs), but a FUSE driver names its
+    // own (fuse.<anything>). The full Unicode mapping (ß to SS), in no
+    // language's special form, so the name reads the same for every user.
+    icu::UnicodeString text = icu::UnicodeString::fromUTF8(
+        icu::StringPiece(fileSystem.data(), static_cast<std::int32_t>(fileSystem.size())));
+    text.toUpper(icu::Locale::getRoot());
+    std::string name;
+    text.toUTF8String(name);
     return name;
 }
 

@@ -233,9 +233,20 @@ TEST(DiskPageStateTests, VolumeKindsAndFormatNames) {
         EXPECT_EQ(stateOf(sample).volumeRows()[0].kind, c.kind);
     }
     const std::pair<const char*, const char*> names[] = {
-        {"apfs", "APFS"},   {"APFS", "APFS"},          {"hfs", "Mac OS Extended"},
-        {"exfat", "ExFAT"}, {"msdos", "MS-DOS (FAT)"}, {"ntfs", "NTFS"},
-        {"ext4", "EXT4"},   {"fuse.sshfs", "FUSE.SSHFS"}, {"", ""},
+        {"apfs", "APFS"},
+        {"APFS", "APFS"},
+        {"hfs", "Mac OS Extended"},
+        {"exfat", "ExFAT"},
+        {"msdos", "MS-DOS (FAT)"},
+        {"ntfs", "NTFS"},
+        {"ext4", "EXT4"},
+        {"fuse.sshfs", "FUSE.SSHFS"},
+        {"", ""},
+        // A FUSE driver may name its type in any script: Unicode upper-casing,
+        // full mappings included, the same in every language.
+        {"fuse.straße", "FUSE.STRASSE"},
+        {"fuse.éfs", "FUSE.ÉFS"},
+        {"ﬁfs", "FIFS"},
     };
     for (const auto& [type, shown] : names) {
         EXPECT_EQ(DiskPageState::formatName(type), shown) << type;
