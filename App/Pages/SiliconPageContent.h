@@ -53,9 +53,12 @@ std::string stackedBarSpokenValue(const std::vector<std::string>& labels,
 
 // MARK: Sensors
 
+// Under the temperatures of a chip whose sensor list is not checked. On Apple
+// silicon the list comes from the chip's reference data; elsewhere the groups
+// come from the drivers' sensor names, so the note names neither.
 inline constexpr std::string_view unverifiedChipNote =
-    "Sensor locations for this chip come from reference data that Quillmere has not verified on "
-    "this model.";
+    "Sensor locations for this chip come from data that Quillmere has not verified on this "
+    "model.";
 // 110 °C fills a temperature meter.
 inline constexpr double temperatureMeterCeiling = 110;
 

@@ -317,9 +317,11 @@ TEST(SensorsPageTests, TemperaturesFansAndFootnote) {
     EXPECT_EQ(r.meters(r.card("Temperatures")),
               (std::vector<std::string>{"SoC Die temperature: hottest 64°C, average 58°C",
                                         "Storage temperature: hottest 37°C, average 37°C"}));
+    // An x86 machine's sensors are placed by its drivers' names, with no
+    // reference data for the chip: the note says only what holds for both.
     EXPECT_TRUE(
-        r.has("Sensor locations for this chip come from reference data that Quillmere "
-              "has not verified on this model."));
+        r.has("Sensor locations for this chip come from data that Quillmere has not "
+              "verified on this model."));
     // One stopped fan without limits: labelled "Fan", no detail.
     EXPECT_EQ(r.meters(r.card("Fans")), (std::vector<std::string>{"Fan: 0 rpm"}));
 
@@ -327,8 +329,8 @@ TEST(SensorsPageTests, TemperaturesFansAndFootnote) {
     const SensorsPageState laptop = fixtures::laptopSensors();
     verified.show(SensorsPage::makePage(laptop, std::nullopt, 1, verified.host.get()));
     EXPECT_FALSE(
-        verified.has("Sensor locations for this chip come from reference data that "
-                     "Quillmere has not verified on this model."));
+        verified.has("Sensor locations for this chip come from data that Quillmere "
+                     "has not verified on this model."));
     EXPECT_EQ(verified.meters(verified.card("Fans")),
               (std::vector<std::string>{"Fan 1: 3940 rpm, max 6550 rpm",
                                         "Fan 2: 3810 rpm, max 6550 rpm"}));
