@@ -4,14 +4,15 @@
 #include <cmath>
 
 #include "App/MenuBar/BatteryModel.h"
+#include "App/Pages/PageValueTexts.h"
 
 namespace quillmere {
 
 namespace {
 
-std::string percent(std::optional<float> fraction) {
-    return DisplayValue::fromFraction(fraction).text();
-}
+using PageValueTexts::field;
+using PageValueTexts::percent;
+using PageValueTexts::placeholder;
 
 std::string bytes(std::optional<std::uint64_t> count) {
     if (!count) {
@@ -22,18 +23,6 @@ std::string bytes(std::optional<std::uint64_t> count) {
 
 std::string rate(std::optional<double> bytesPerSecond) {
     return DisplayValue::fromByteRate(bytesPerSecond, ByteScale::decimal).text();
-}
-
-std::string placeholder() {
-    return std::string(DisplayValue::placeholderText);
-}
-
-template <class T, class F>
-auto field(const std::optional<T>& value, F get) -> std::optional<decltype(get(*value))> {
-    if (!value) {
-        return std::nullopt;
-    }
-    return get(*value);
 }
 
 }  // namespace

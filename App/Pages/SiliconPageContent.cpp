@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "App/Pages/ModuleSummaries.h"
+#include "App/Pages/PageValueTexts.h"
 
 namespace quillmere {
 
@@ -12,9 +13,7 @@ namespace SiliconPageContent {
 
 namespace {
 
-std::string placeholder() {
-    return std::string(DisplayValue::placeholderText);
-}
+using PageValueTexts::placeholder;
 
 std::string rpmText(std::optional<double> rpm) {
     return DisplayValue::fromRPM(rpm).text();

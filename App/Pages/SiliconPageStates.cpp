@@ -6,6 +6,7 @@
 
 #include "App/MenuBar/ModuleModels.h"
 #include "App/Pages/ModuleSummaries.h"
+#include "App/Pages/PageValueTexts.h"
 #include "App/Pages/ThermalAlert.h"
 #include "DesignSystem/Surface.h"
 #include "DesignSystem/Theme.h"
@@ -14,16 +15,9 @@ namespace quillmere {
 
 namespace {
 
-std::string placeholder() {
-    return std::string(DisplayValue::placeholderText);
-}
-
-std::string percent(std::optional<double> fraction) {
-    if (!fraction) {
-        return placeholder();
-    }
-    return DisplayValue::fromFraction(static_cast<float>(*fraction)).text();
-}
+using PageValueTexts::field;
+using PageValueTexts::percent;
+using PageValueTexts::placeholder;
 
 std::string watts(std::optional<double> value) {
     return DisplayValue::fromWatts(value).text();
@@ -46,14 +40,6 @@ std::string memory(std::optional<std::uint64_t> bytes) {
         return placeholder();
     }
     return DisplayValue::fromBytes(static_cast<double>(*bytes), ByteScale::binary).text();
-}
-
-template <class T, class F>
-auto field(const std::optional<T>& value, F get) -> decltype(get(*value)) {
-    if (!value) {
-        return std::nullopt;
-    }
-    return get(*value);
 }
 
 KeyFigure figure(const PageRow& row) {

@@ -6,6 +6,7 @@
 #include "App/Desktop/Qt/MainChartCard.h"
 #include "App/Desktop/Qt/PageCard.h"
 #include "App/Desktop/Qt/PageHeader.h"
+#include "App/MenuBar/Qt/ShowIf.h"
 #include "App/MenuBar/Qt/UnavailableNotice.h"
 #include "DesignSystem/ChartPalette.h"
 #include "DesignSystem/Qt/ViewEnvironmentProperty.h"
@@ -14,12 +15,6 @@
 namespace quillmere {
 
 namespace {
-
-void showIf(QWidget* widget, bool shown) {
-    if (widget && widget->isVisibleTo(widget->parentWidget()) != shown) {
-        widget->setVisible(shown);
-    }
-}
 
 bool isShown(const QWidget* widget) {
     return widget && widget->isVisibleTo(widget->parentWidget());

@@ -4,6 +4,7 @@
 
 #include "App/Desktop/Qt/MeterRow.h"
 #include "App/MenuBar/PopoverSpec.h"
+#include "App/MenuBar/Qt/ShowIf.h"
 #include "App/MenuBar/Qt/TextLine.h"
 #include "App/MenuBar/Qt/UnavailableNotice.h"
 #include "App/Pages/ClusterRow.h"
@@ -16,12 +17,6 @@
 namespace quillmere {
 
 namespace {
-
-void showIf(QWidget* widget, bool shown) {
-    if (widget->isVisibleTo(widget->parentWidget()) != shown) {
-        widget->setVisible(shown);
-    }
-}
 
 MeterRow::Content meterContent(const ClusterRow& row, Theme::ChartPalette palette) {
     const DynamicColor hue = Theme::hue(palette, Theme::Metric::cpu);

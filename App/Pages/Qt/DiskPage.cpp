@@ -22,8 +22,10 @@
 #include "App/Desktop/Qt/RingGauge.h"
 #include "App/MenuBar/Qt/PopoverText.h"
 #include "App/MenuBar/Qt/ProcessIcon.h"
+#include "App/MenuBar/Qt/ShowIf.h"
 #include "App/MenuBar/Qt/TextLine.h"
 #include "App/MenuBar/Qt/UnavailableNotice.h"
+#include "App/Pages/PageValueTexts.h"
 #include "DesignSystem/ChartPalette.h"
 #include "DesignSystem/Qt/ApplicationAppearance.h"
 #include "DesignSystem/Qt/QtColor.h"
@@ -36,6 +38,8 @@
 namespace quillmere {
 
 namespace {
+
+using PageValueTexts::placeholder;
 
 using PopoverText::Tone;
 
@@ -61,10 +65,6 @@ bool isCompact(const QWidget* widget) {
 
 QString qs(const std::string& text) {
     return QString::fromStdString(text);
-}
-
-std::string placeholder() {
-    return std::string(DisplayValue::placeholderText);
 }
 
 QFont digits(const QFont& font) {
@@ -120,12 +120,6 @@ public:
         }
     }
 };
-
-void showIf(QWidget* widget, bool shown) {
-    if (widget && widget->isVisibleTo(widget->parentWidget()) != shown) {
-        widget->setVisible(shown);
-    }
-}
 
 // The volumes as rings in as many columns of at least 132 points as the
 // width holds, all columns equally wide; a new sample refills the rings, a

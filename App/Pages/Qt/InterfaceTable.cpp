@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "App/Desktop/Qt/PageTable.h"
+#include "App/MenuBar/Qt/ShowIf.h"
 #include "App/MenuBar/Qt/TextLine.h"
 #include "App/Pages/InterfaceNames.h"
 #include "DesignSystem/Qt/Typography.h"
@@ -16,12 +17,6 @@ namespace quillmere {
 namespace {
 
 using PopoverText::Tone;
-
-void showIf(QWidget* widget, bool shown) {
-    if (widget->isVisibleTo(widget->parentWidget()) != shown) {
-        widget->setVisible(shown);
-    }
-}
 
 PageTable::Row tableRow(const InterfaceRow& row) {
     const std::string name = interfaceDisplayName(row.name);

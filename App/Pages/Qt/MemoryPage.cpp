@@ -11,6 +11,7 @@
 #include "App/Desktop/Qt/PressureIndicator.h"
 #include "App/MenuBar/MemoryBar.h"
 #include "App/MenuBar/Qt/MemoryBarView.h"
+#include "App/MenuBar/Qt/ShowIf.h"
 #include "App/MenuBar/Qt/StatBlocks.h"
 #include "App/MenuBar/Qt/TextLine.h"
 #include "App/MenuBar/Qt/TopList.h"
@@ -28,12 +29,6 @@ namespace {
 constexpr double barHeight = 12;
 constexpr int legendColumns = 5;
 constexpr int processRows = 5;
-
-void showIf(QWidget* widget, bool shown) {
-    if (widget->isVisibleTo(widget->parentWidget()) != shown) {
-        widget->setVisible(shown);
-    }
-}
 
 std::vector<StatBlocks::Item> legend(const MemoryUsage& usage, Theme::ChartPalette palette) {
     std::vector<StatBlocks::Item> items;
