@@ -71,11 +71,11 @@ TEST(DBusMenuExporterTests, ALayoutIsAnnouncedOnlyWhenItChanged) {
     for (Case& c : cases) {
         SCOPED_TRACE(c.name);
         const uint before = exporter.revision();
-        const int signals = announced.count();
+        const int announcedBefore = announced.count();
         next = std::move(c.menu);
         EXPECT_TRUE(exporter.AboutToShow(0));
         EXPECT_GT(exporter.revision(), before);
-        ASSERT_EQ(announced.count(), signals + 1);
+        ASSERT_EQ(announced.count(), announcedBefore + 1);
         EXPECT_EQ(announced.last().at(0).toUInt(), exporter.revision());
     }
 }

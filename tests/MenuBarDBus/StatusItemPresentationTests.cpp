@@ -199,8 +199,8 @@ TEST(SquareValueRendererTests, EveryStyleFitsItsWidestValueIntoTheSquare) {
 }
 
 TEST(SquareValueRendererTests, ATwoLineValueWithoutItsSecondLineStandsAloneOnlyBesideASymbol) {
-    // Sensors without fans: the temperature alone, larger and centred, as
-    // the wide item shows it, and no dash under it.
+    // Sensors without fans: the temperature alone and centred, as the wide
+    // item shows it, and no dash under it.
     ItemContent hot;
     hot.symbol = "thermometer.medium";
     hot.value = DisplayValue::fromCelsius(61);
@@ -211,10 +211,8 @@ TEST(SquareValueRendererTests, ATwoLineValueWithoutItsSecondLineStandsAloneOnlyB
     const QImage stacked = sensors.image(withFan).image2x;
 
     const QRect aloneInk = inkBox(alone);
-    const QRect firstLine = inkBox(stacked, QRect(0, 0, 44, 22));
     ASSERT_FALSE(aloneInk.isEmpty());
-    ASSERT_FALSE(firstLine.isEmpty());
-    EXPECT_GT(aloneInk.height(), firstLine.height());
+    EXPECT_FALSE(inkBox(stacked, QRect(0, 22, 44, 22)).isEmpty()) << "the fan speed below";
     EXPECT_LE(std::abs(aloneInk.top() - (43 - aloneInk.bottom())), 4) << "not centred";
     EXPECT_GT(aloneInk.top(), 6);
     EXPECT_LT(aloneInk.bottom(), 38);

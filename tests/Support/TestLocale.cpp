@@ -82,11 +82,18 @@ ScopedLocale::ScopedLocale(const std::string& name) {
     if (const char* current = std::setlocale(LC_ALL, nullptr)) {
         previous_ = current;
     }
-    if (std::setlocale(LC_ALL, name.c_str()) != nullptr) {
+    const std::filesystem::path folder = QUILLMERE_TEST_LOCALE_DIR;
+    // Once LOCPATH names the folder, the C library looks only there and
+    // remembers a name it did not find, so the locale must be there before
+    // the first try. C.UTF-8 is built into the C library.
+    const char* path = std::getenv("LOCPATH");
+    if (path != nullptr && folder == path && name.rfind("C.", 0) != 0) {
+        failure_ = build(name, folder);
+    }
+    if (failure_.empty() && std::setlocale(LC_ALL, name.c_str()) != nullptr) {
         active_ = true;
         return;
     }
-    const std::filesystem::path folder = QUILLMERE_TEST_LOCALE_DIR;
     failure_ = build(name, folder);
     if (!failure_.empty()) {
         return;
