@@ -15,7 +15,11 @@ namespace {
 gallery::Subject settled(std::unique_ptr<QWidget> widget) {
     widget->setAttribute(Qt::WA_DontShowOnScreen);
     widget->show();
-    QApplication::processEvents();
+    // The volume rings take their columns from the width they are given, and
+    // the page is laid out again once they have moved.
+    for (int i = 0; i < 3; ++i) {
+        QApplication::processEvents();
+    }
     return gallery::Subject{std::move(widget)};
 }
 

@@ -15,8 +15,8 @@ namespace quillmere {
 // show every item in a square cell. The value styles draw the value text
 // itself, as large as the usual values allow (never below 8 px; the widest
 // ones are narrowed to fit); two-line items stack their two values, and an
-// item with a stacked symbol (sensors) shows its value alone, at the larger
-// size, while it has no second one; the sparkline fills the square and the bar
+// item with a stacked symbol (sensors) shows its value alone, centred,
+// while it has no second one; the sparkline fills the square and the bar
 // and pie stand in its middle. A status other than normal adds the badge in its
 // colour, as on the wide item, and colours the graphics; value texts keep
 // the panel's ink so they stay readable. Main thread only.

@@ -242,6 +242,8 @@ private:
             const int index = static_cast<int>(i);
             grid_->addWidget(cells_[i].widget, index / columns, index % columns, Qt::AlignTop);
         }
+        // Fewer or more rows: the card around them is laid out again.
+        updateGeometry();
     }
 
     Theme::ChartPalette palette_;

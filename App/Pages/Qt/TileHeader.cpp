@@ -22,9 +22,16 @@ TileHeader::TileHeader(DashboardModule module, const ModuleSummary& summary,
     : QWidget(parent) {
     setAccessibleName(QString::fromStdString(OverviewTileSources::spokenText(
         summary, stats, OverviewTileContent::isAlerting(summary.status))));
-    auto* row = new QHBoxLayout(this);
+    // The caption sits under the label and hero but outside their column:
+    // the stats beside them are only two lines tall and end above it, so a
+    // long caption ("Download · Upload 20.7 KB/s") does not take their room.
+    auto* stack = new QVBoxLayout(this);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(static_cast<int>(Theme::Space::xs));
+    auto* row = new QHBoxLayout;
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(static_cast<int>(Theme::Space::m));
+    stack->addLayout(row);
 
     leading_ = new QWidget(this);
     auto* leading = new QVBoxLayout(leading_);
@@ -35,11 +42,6 @@ TileHeader::TileHeader(DashboardModule module, const ModuleSummary& summary,
                        0, Qt::AlignLeft);
     leading->addWidget(new HeroValue(summary.hero, HeroValue::Size::hero, leading_), 0,
                        Qt::AlignLeft);
-    if (summary.caption) {
-        leading->addWidget(new TextLine(*summary.caption,
-                                        PopoverText::monospacedDigits(Theme::Typography::caption()),
-                                        PopoverText::Tone::secondary, leading_));
-    }
     leading->addStretch(1);
     // The figures on the left keep their room; the stats give way first.
     leading_->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
@@ -63,6 +65,12 @@ TileHeader::TileHeader(DashboardModule module, const ModuleSummary& summary,
     trailing->addStretch(1);
     row->addLayout(trailing);
     row->setAlignment(Qt::AlignTop);
+    if (summary.caption) {
+        stack->addWidget(new TextLine(*summary.caption,
+                                      PopoverText::monospacedDigits(Theme::Typography::caption()),
+                                      PopoverText::Tone::secondary, this));
+    }
+    stack->addStretch(1);
 }
 
 QWidget* TileHeader::stats() const {

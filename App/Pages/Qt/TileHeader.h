@@ -13,10 +13,10 @@ namespace quillmere {
 
 class StatBlocks;
 
-// The top of a medium or large overview tile: the module's label, its hero
-// figure and caption on the leading side; the status badge (only when the
-// status calls for attention) over the given stats on the trailing side.
-// Read as one element.
+// The top of a medium or large overview tile: the module's label and hero
+// figure on the leading side, the caption under them; the status badge (only
+// when the status calls for attention) over the given stats on the trailing
+// side. Read as one element.
 class TileHeader final : public QWidget {
     Q_OBJECT
 
