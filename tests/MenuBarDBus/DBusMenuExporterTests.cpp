@@ -10,7 +10,7 @@
 namespace quillmere::testing {
 namespace {
 
-DBusMenuNode entry(const char* label, std::optional<bool> checked = std::nullopt) {
+DBusMenuNode menuEntry(const char* label, std::optional<bool> checked = std::nullopt) {
     DBusMenuNode node;
     node.label = QString::fromUtf8(label);
     node.checked = checked;
@@ -20,17 +20,17 @@ DBusMenuNode entry(const char* label, std::optional<bool> checked = std::nullopt
 
 // A quick menu as the tray item makes it afresh for every opening: every
 // kind of property, a submenu, new actions each time.
-std::vector<DBusMenuNode> quickMenu(const char* pause, bool cpuShown) {
-    DBusMenuNode items = entry("Menu Bar Items");
-    items.children = {entry("CPU", cpuShown), entry("Memory", true)};
-    DBusMenuNode hidden = entry("2 items are hidden by the menu bar");
+std::vector<DBusMenuNode> exportedQuickMenu(const char* pause, bool cpuShown) {
+    DBusMenuNode items = menuEntry("Menu Bar Items");
+    items.children = {menuEntry("CPU", cpuShown), menuEntry("Memory", true)};
+    DBusMenuNode hidden = menuEntry("2 items are hidden by the menu bar");
     hidden.enabled = false;
     hidden.icon = QImage(16, 16, QImage::Format_ARGB32);
     hidden.icon.fill(Qt::black);
     hidden.iconDescription = QStringLiteral("Warning");
-    DBusMenuNode quit = entry("Quit Quillmere");
+    DBusMenuNode quit = menuEntry("Quit Quillmere");
     quit.shortcutKey = QStringLiteral("q");
-    return {entry(pause), DBusMenuNode::separator(), items, hidden, quit};
+    return {menuEntry(pause), DBusMenuNode::separator(), items, hidden, quit};
 }
 
 // Trays ask again each time a menu or submenu opens. A new layout makes them
@@ -39,14 +39,14 @@ std::vector<DBusMenuNode> quickMenu(const char* pause, bool cpuShown) {
 TEST(DBusMenuExporterTests, ALayoutIsAnnouncedOnlyWhenItChanged) {
     DBusMenuExporter exporter;
     QSignalSpy announced(&exporter, &DBusMenuExporter::LayoutUpdated);
-    exporter.setMenu(quickMenu("Pause Sampling", true));
+    exporter.setMenu(exportedQuickMenu("Pause Sampling", true));
     ASSERT_EQ(announced.count(), 1);
     const uint first = exporter.revision();
 
     bool sameAgain = false;
     std::vector<DBusMenuNode> next;
     exporter.onAboutToShow = [&] {
-        exporter.setMenu(sameAgain ? quickMenu("Pause Sampling", true) : std::move(next));
+        exporter.setMenu(sameAgain ? exportedQuickMenu("Pause Sampling", true) : std::move(next));
     };
     sameAgain = true;
     EXPECT_FALSE(exporter.AboutToShow(0));
@@ -62,9 +62,9 @@ TEST(DBusMenuExporterTests, ALayoutIsAnnouncedOnlyWhenItChanged) {
         std::vector<DBusMenuNode> menu;
     };
     std::vector<Case> cases;
-    cases.push_back({"a label", quickMenu("Resume Sampling", true)});
-    cases.push_back({"a check mark in a submenu", quickMenu("Resume Sampling", false)});
-    std::vector<DBusMenuNode> shorter = quickMenu("Resume Sampling", false);
+    cases.push_back({"a label", exportedQuickMenu("Resume Sampling", true)});
+    cases.push_back({"a check mark in a submenu", exportedQuickMenu("Resume Sampling", false)});
+    std::vector<DBusMenuNode> shorter = exportedQuickMenu("Resume Sampling", false);
     shorter.pop_back();
     cases.push_back({"an entry less", std::move(shorter)});
     sameAgain = false;
@@ -84,7 +84,7 @@ TEST(DBusMenuExporterTests, AnUnchangedMenuStillRunsItsNewestActions) {
     DBusMenuExporter exporter;
     int ranOld = 0;
     int ranNew = 0;
-    DBusMenuNode pause = entry("Pause Sampling");
+    DBusMenuNode pause = menuEntry("Pause Sampling");
     pause.action = [&] { ++ranOld; };
     exporter.setMenu({pause});
     pause.action = [&] { ++ranNew; };

@@ -17,7 +17,7 @@ namespace quillmere::testing {
 namespace {
 
 // "de_DE.UTF-8" -> source "de_DE", character map "UTF-8".
-bool splitName(const std::string& name, std::string& source, std::string& charmap) {
+bool splitLocaleName(const std::string& name, std::string& source, std::string& charmap) {
     const auto dot = name.find('.');
     if (dot == std::string::npos || dot == 0 || dot + 1 == name.size()) {
         return false;
@@ -27,7 +27,7 @@ bool splitName(const std::string& name, std::string& source, std::string& charma
     return true;
 }
 
-int run(const std::vector<std::string>& arguments) {
+int runProgram(const std::vector<std::string>& arguments) {
     std::vector<char*> argv;
     for (const std::string& argument : arguments) {
         argv.push_back(const_cast<char*>(argument.c_str()));
@@ -47,11 +47,11 @@ int run(const std::vector<std::string>& arguments) {
 // Builds the locale into `folder` unless it is there already. Test cases run
 // as separate processes side by side, so each builds into a folder of its
 // own and moves the result into place; the first to arrive wins.
-std::string build(const std::string& name, const std::filesystem::path& folder) {
+std::string buildLocale(const std::string& name, const std::filesystem::path& folder) {
     namespace fs = std::filesystem;
     std::string source;
     std::string charmap;
-    if (!splitName(name, source, charmap)) {
+    if (!splitLocaleName(name, source, charmap)) {
         return "no source and character map in the locale name " + name;
     }
     const fs::path target = folder / name;
@@ -65,7 +65,7 @@ std::string build(const std::string& name, const std::filesystem::path& folder) 
     fs::create_directories(scratch, error);
     // localedef warns about some sources and still writes the locale; what
     // counts is that the files are there.
-    run({"localedef", "--quiet", "-i", source, "-f", charmap, (scratch / name).string()});
+    runProgram({"localedef", "--quiet", "-i", source, "-f", charmap, (scratch / name).string()});
     if (!fs::exists(scratch / name / "LC_NUMERIC", error)) {
         fs::remove_all(scratch, error);
         return "localedef could not build " + name + " (is the package locales installed?)";
@@ -88,13 +88,13 @@ ScopedLocale::ScopedLocale(const std::string& name) {
     // the first try. C.UTF-8 is built into the C library.
     const char* path = std::getenv("LOCPATH");
     if (path != nullptr && folder == path && name.rfind("C.", 0) != 0) {
-        failure_ = build(name, folder);
+        failure_ = buildLocale(name, folder);
     }
     if (failure_.empty() && std::setlocale(LC_ALL, name.c_str()) != nullptr) {
         active_ = true;
         return;
     }
-    failure_ = build(name, folder);
+    failure_ = buildLocale(name, folder);
     if (!failure_.empty()) {
         return;
     }
