@@ -358,6 +358,31 @@ TEST(InsightsPageTests, CardsAndNoticeFollowThePageState) {
     }
 }
 
+// The rows' time spans read as the user's locale writes a time of day. The
+// active finding began at 21:40 UTC; the ended one ran from 20:20 to 20:50.
+TEST(InsightsPageTests, TimeSpansFollowTheUsersLocale) {
+    const struct {
+        const char* name;
+        QLocale locale;
+        QStringList spans;
+    } cases[] = {
+        {"C", QLocale::c(), {"Since 21:40", "20:20 to 20:50"}},
+        {"de_DE", QLocale(QLocale::German, QLocale::Germany), {"Since 21:40", "20:20 to 20:50"}},
+        {"en_US", QLocale(QLocale::English, QLocale::UnitedStates), {"Since 9:40 PM", "8:20 PM to 8:50 PM"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::UserLocale user(c.locale, "UTC");
+        ActivityPageHarness h(Page::insights, Theme::Density::comfortable,
+                              [](ActivityPageHarness& f) { f.showInsights(testing::busyInsightsState()); });
+        QStringList spans;
+        for (const auto* line : h.page->findChildren<TextLine*>("timeSpan")) {
+            spans << QString::fromStdString(line->text()).replace(QChar(0x202F), QLatin1Char(' '));
+        }
+        EXPECT_EQ(spans, c.spans);
+    }
+}
+
 TEST(InsightsPageTests, AlertEditsReachTheControllerAndTheSettings) {
     ActivityPageHarness h(Page::insights, Theme::Density::comfortable);
     h.session->insights->refresh();
