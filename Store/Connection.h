@@ -69,6 +69,25 @@ public:
         ++transactionCount_;
     }
 
+    // BEGIN, the body, COMMIT, for reads that take several statements: in
+    // write-ahead-log mode the first read of the body fixes a snapshot of the
+    // file that holds until the commit, so a writer committing in between
+    // (the recorder's flush, the janitor's prune) is seen by all of the
+    // body's statements or by none. A failure of the body or the commit
+    // rolls back quietly and passes the first error on; a failing BEGIN is
+    // thrown as it is. Counts as no write transaction.
+    template <class Body>
+    void readTransaction(Body&& body) {
+        execute("BEGIN");
+        try {
+            body();
+            execute("COMMIT");
+        } catch (...) {
+            rollbackQuietly();
+            throw;
+        }
+    }
+
     std::int64_t lastInsertRowID() const;
     // Rows changed by the most recent INSERT, UPDATE or DELETE.
     std::int64_t changes() const;

@@ -97,81 +97,90 @@ PointsBySeries HistoryQueries::points(const std::vector<SeriesKey>& keys, std::i
         double scale;
         const SeriesKey* key;
     };
-    std::vector<Stored> stored;
-    {
-        Statement::Use series(db->statement(seriesSQL));
-        while (series->step()) {
-            const auto found =
-                requested.find({series->columnText(1), series->columnText(2), series->columnText(3)});
-            if (found != requested.end()) {
-                stored.push_back({series->columnInt64(0), series->columnDouble(4), found->second});
+    // The series list and every series' rows from one state of the file: a
+    // flush between two series must not leave one with a bucket the other
+    // lacks.
+    db->readTransaction([&] {
+        std::vector<Stored> stored;
+        {
+            Statement::Use series(db->statement(seriesSQL));
+            while (series->step()) {
+                const auto found = requested.find(
+                    {series->columnText(1), series->columnText(2), series->columnText(3)});
+                if (found != requested.end()) {
+                    stored.push_back(
+                        {series->columnInt64(0), series->columnDouble(4), found->second});
+                }
             }
         }
-    }
-    // Series in id order, as the grouped query gave them; a key named twice
-    // in the table (it cannot be, the texts are unique) would append.
-    std::sort(stored.begin(), stored.end(),
-              [](const Stored& a, const Stored& b) { return a.id < b.id; });
+        // Series in id order, as the grouped query gave them; a key named twice
+        // in the table (it cannot be, the texts are unique) would append.
+        std::sort(stored.begin(), stored.end(),
+                  [](const Stored& a, const Stored& b) { return a.id < b.id; });
 
-    const std::int64_t bucketWidth = std::max<std::int64_t>(width, 10);
-    Statement& rollups = db->statement(rollupsSQL);
-    for (const auto& series : stored) {
-        Statement::Use query(rollups);
-        query->bind(series.id, 1);
-        query->bind(clampedInt64(from, Rounding::down), 2);
-        query->bind(clampedInt64(to, Rounding::up), 3);
-        // One bucket at a time: the rows come by ascending ts, so a bucket
-        // ends where the next begins. Sums in 128 bits, as SQLite's integer
-        // SUM would need them for large byte counts.
-        std::optional<std::int64_t> bucket;
-        std::int64_t low = 0;
-        std::int64_t high = 0;
-        WideSum weighted = 0;
-        WideSum count = 0;
-        std::vector<HistoryPoint>* points = nullptr;
-        const auto closeBucket = [&] {
-            if (!bucket) {
-                return;
+        const std::int64_t bucketWidth = std::max<std::int64_t>(width, 10);
+        Statement& rollups = db->statement(rollupsSQL);
+        for (const auto& series : stored) {
+            Statement::Use query(rollups);
+            query->bind(series.id, 1);
+            query->bind(clampedInt64(from, Rounding::down), 2);
+            query->bind(clampedInt64(to, Rounding::up), 3);
+            // One bucket at a time: the rows come by ascending ts, so a bucket
+            // ends where the next begins. Sums in 128 bits, as SQLite's integer
+            // SUM would need them for large byte counts.
+            std::optional<std::int64_t> bucket;
+            std::int64_t low = 0;
+            std::int64_t high = 0;
+            WideSum weighted = 0;
+            WideSum count = 0;
+            std::vector<HistoryPoint>* points = nullptr;
+            const auto closeBucket = [&] {
+                if (!bucket) {
+                    return;
+                }
+                if (points == nullptr) {
+                    points = &result[*series.key];
+                }
+                // The mean as SQLite divided it: a real quotient of the two sums,
+                // none when no sample counted.
+                const double mean =
+                    count == 0 ? 0.0 : static_cast<double>(weighted) / static_cast<double>(count);
+                points->push_back({
+                    static_cast<double>(*bucket),
+                    static_cast<float>(static_cast<double>(low) * series.scale),
+                    static_cast<float>(mean * series.scale),
+                    static_cast<float>(static_cast<double>(high) * series.scale),
+                    static_cast<std::int64_t>(count),
+                });
+            };
+            while (query->step()) {
+                const std::int64_t ts = query->columnInt64(0);
+                // Truncating division, as SQLite's integer division is.
+                const std::int64_t b = (ts / bucketWidth) * bucketWidth;
+                const std::int64_t rowMin = query->columnInt64(1);
+                const std::int64_t rowAvg = query->columnInt64(2);
+                const std::int64_t rowMax = query->columnInt64(3);
+                const std::int64_t rowCount = query->columnInt64(4);
+                if (bucket != b) {
+                    closeBucket();
+                    bucket = b;
+                    low = rowMin;
+                    high = rowMax;
+                    weighted = 0;
+                    count = 0;
+                } else {
+                    low = std::min(low, rowMin);
+                    high = std::max(high, rowMax);
+                }
+                weighted += static_cast<WideSum>(rowAvg) * rowCount;
+                count += rowCount;
             }
-            if (points == nullptr) {
-                points = &result[*series.key];
+            closeBucket();
+            if (betweenStatements_) {
+                betweenStatements_();
             }
-            // The mean as SQLite divided it: a real quotient of the two sums,
-            // none when no sample counted.
-            const double mean =
-                count == 0 ? 0.0 : static_cast<double>(weighted) / static_cast<double>(count);
-            points->push_back({
-                static_cast<double>(*bucket),
-                static_cast<float>(static_cast<double>(low) * series.scale),
-                static_cast<float>(mean * series.scale),
-                static_cast<float>(static_cast<double>(high) * series.scale),
-                static_cast<std::int64_t>(count),
-            });
-        };
-        while (query->step()) {
-            const std::int64_t ts = query->columnInt64(0);
-            // Truncating division, as SQLite's integer division is.
-            const std::int64_t b = (ts / bucketWidth) * bucketWidth;
-            const std::int64_t rowMin = query->columnInt64(1);
-            const std::int64_t rowAvg = query->columnInt64(2);
-            const std::int64_t rowMax = query->columnInt64(3);
-            const std::int64_t rowCount = query->columnInt64(4);
-            if (bucket != b) {
-                closeBucket();
-                bucket = b;
-                low = rowMin;
-                high = rowMax;
-                weighted = 0;
-                count = 0;
-            } else {
-                low = std::min(low, rowMin);
-                high = std::max(high, rowMax);
-            }
-            weighted += static_cast<WideSum>(rowAvg) * rowCount;
-            count += rowCount;
         }
-        closeBucket();
-    }
+    });
     return result;
 }
 
@@ -224,33 +233,40 @@ ProcessWindowSummary HistoryQueries::processSummary(double from, double to) {
     const std::int64_t lo = clampedInt64(from, Rounding::up);
     const std::int64_t hi = clampedInt64(to, Rounding::up);
 
-    ProcessWindowSummary summary;
-    {
-        Statement::Use totals(db->statement(minutesSQL));
-        totals->bind(lo, 1);
-        totals->bind(hi, 2);
-        if (!totals->step() || totals->columnInt64(0) < 1) {
-            return ProcessWindowSummary::empty();
+    // The minutes and the tallies from one state of the file, so that no
+    // process counts a minute the totals lack.
+    ProcessWindowSummary summary = ProcessWindowSummary::empty();
+    db->readTransaction([&] {
+        {
+            Statement::Use totals(db->statement(minutesSQL));
+            totals->bind(lo, 1);
+            totals->bind(hi, 2);
+            if (!totals->step() || totals->columnInt64(0) < 1) {
+                return;
+            }
+            summary.minutes = totals->columnInt64(0);
+            summary.samples = totals->columnInt64(1);
         }
-        summary.minutes = totals->columnInt64(0);
-        summary.samples = totals->columnInt64(1);
-    }
-    Statement::Use tallies(db->statement(talliesSQL));
-    tallies->bind(lo, 1);
-    tallies->bind(hi, 2);
-    while (tallies->step()) {
-        const auto name = tallies->columnOptionalText(0);
-        if (!name) {
-            continue;
+        if (betweenStatements_) {
+            betweenStatements_();
         }
-        const std::int64_t footprint = tallies->columnInt64(3);
-        summary.tallies[*name] = {
-            tallies->columnDouble(1) * 0.0001,
-            tallies->columnDouble(2) * 0.001,
-            footprint < 0 ? 0 : static_cast<std::uint64_t>(footprint),
-            tallies->columnInt64(4),
-        };
-    }
+        Statement::Use tallies(db->statement(talliesSQL));
+        tallies->bind(lo, 1);
+        tallies->bind(hi, 2);
+        while (tallies->step()) {
+            const auto name = tallies->columnOptionalText(0);
+            if (!name) {
+                continue;
+            }
+            const std::int64_t footprint = tallies->columnInt64(3);
+            summary.tallies[*name] = {
+                tallies->columnDouble(1) * 0.0001,
+                tallies->columnDouble(2) * 0.001,
+                footprint < 0 ? 0 : static_cast<std::uint64_t>(footprint),
+                tallies->columnInt64(4),
+            };
+        }
+    });
     return summary;
 }
 

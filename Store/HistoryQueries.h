@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -25,6 +26,8 @@ using PointsBySeries = std::unordered_map<SeriesKey, std::vector<HistoryPoint>>;
 // answered from, the connection is reopened on the new file instead.
 // A missing database is no error: every query answers empty, and so does a
 // file without the history tables (empty, or another program's database).
+// A query of several statements reads them all in one read transaction, so
+// its answer comes from one state of the file, never from two flushes.
 class HistoryQueries {
 public:
     explicit HistoryQueries(HistoryLocation location) : location_(std::move(location)) {}
@@ -50,12 +53,18 @@ public:
 
     bool isOpen() const { return db_ != nullptr; }
 
+    // Tests only: called between the statements of a read that takes
+    // several (after each series of `points`, between the two statements of
+    // `processSummary`), where another connection may commit.
+    void setBetweenStatements(std::function<void()> hook) { betweenStatements_ = std::move(hook); }
+
 private:
     Connection* connection();
 
     HistoryLocation location_;
     std::unique_ptr<Connection> db_;
     std::optional<FileIdentity> opened_;
+    std::function<void()> betweenStatements_;
 };
 
 }  // namespace quillmere

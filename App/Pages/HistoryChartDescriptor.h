@@ -49,7 +49,7 @@ struct HistoryChartDescriptor {
     HistoryChartData chart;
     DateSpan domain;
 
-    // `timeText` reads wall seconds as a time of day (the model's).
+    // `timeText` reads wall seconds as a time of day (the view's formatter).
     ChartDescriptor makeChartDescriptor(std::function<std::string(double)> timeText) const;
 
     // The lines' summaries joined by spaces: "Total averaged 12%, from 3% to

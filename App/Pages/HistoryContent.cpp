@@ -8,9 +8,11 @@ namespace quillmere {
 std::shared_ptr<HistoryContent> HistoryContent::make(std::shared_ptr<HistoryPageModel> model,
                                                      std::shared_ptr<AppSettings> settings,
                                                      std::shared_ptr<MainExecutor> main,
-                                                     bool visible, Announce announce) {
-    auto content = std::make_shared<HistoryContent>(std::move(model), std::move(settings),
-                                                    std::move(main), visible, std::move(announce));
+                                                     bool visible, Announce announce,
+                                                     HistoryPageModel::TimeText timeText) {
+    auto content =
+        std::make_shared<HistoryContent>(std::move(model), std::move(settings), std::move(main),
+                                         visible, std::move(announce), std::move(timeText));
     content->bind();
     content->updateLoads();
     return content;
@@ -18,13 +20,15 @@ std::shared_ptr<HistoryContent> HistoryContent::make(std::shared_ptr<HistoryPage
 
 HistoryContent::HistoryContent(std::shared_ptr<HistoryPageModel> model,
                                std::shared_ptr<AppSettings> settings,
-                               std::shared_ptr<MainExecutor> main, bool visible, Announce announce)
+                               std::shared_ptr<MainExecutor> main, bool visible, Announce announce,
+                               HistoryPageModel::TimeText timeText)
     : model_(std::move(model)),
       settings_(std::move(settings)),
       main_(std::move(main)),
       announce_(std::move(announce)),
+      timeText_(std::move(timeText)),
       visible_(visible) {
-    lastExplanation_ = model_->explanation();
+    lastExplanation_ = model_->explanation(timeText_);
 }
 
 HistoryContent::~HistoryContent() { stop(); }
@@ -138,7 +142,7 @@ void HistoryContent::updateLoads() {
 }
 
 void HistoryContent::explanationMayHaveChanged() {
-    auto explanation = model_->explanation();
+    auto explanation = model_->explanation(timeText_);
     if (explanation == lastExplanation_) {
         return;
     }

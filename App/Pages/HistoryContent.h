@@ -44,11 +44,13 @@ public:
 
     using Announce = std::function<void(const std::string&)>;
 
-    // Starts the loads at once when `visible`.
+    // Starts the loads at once when `visible`. `timeText` is the view's time
+    // formatter, for the spoken explanation.
     static std::shared_ptr<HistoryContent> make(std::shared_ptr<HistoryPageModel> model,
                                                 std::shared_ptr<AppSettings> settings,
                                                 std::shared_ptr<MainExecutor> main, bool visible,
-                                                Announce announce);
+                                                Announce announce,
+                                                HistoryPageModel::TimeText timeText);
     ~HistoryContent();
     HistoryContent(const HistoryContent&) = delete;
     HistoryContent& operator=(const HistoryContent&) = delete;
@@ -79,7 +81,8 @@ public:
     const std::shared_ptr<AppSettings>& settings() const { return settings_; }
 
     HistoryContent(std::shared_ptr<HistoryPageModel> model, std::shared_ptr<AppSettings> settings,
-                   std::shared_ptr<MainExecutor> main, bool visible, Announce announce);
+                   std::shared_ptr<MainExecutor> main, bool visible, Announce announce,
+                   HistoryPageModel::TimeText timeText);
 
 private:
     void bind();
@@ -90,6 +93,7 @@ private:
     std::shared_ptr<AppSettings> settings_;
     std::shared_ptr<MainExecutor> main_;
     Announce announce_;
+    HistoryPageModel::TimeText timeText_;
     bool visible_;
     bool stopped_ = false;
     std::optional<LoadKey> runningKey_;

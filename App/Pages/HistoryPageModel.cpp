@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <ctime>
 
 #include "App/Recording/HistoryController.h"
 #include "Store/HistoryReader.h"
@@ -14,18 +13,6 @@ namespace quillmere {
 namespace {
 
 using Date = std::chrono::system_clock::time_point;
-
-std::string localShortTime(double seconds) {
-    const auto t = static_cast<std::time_t>(std::floor(seconds));
-    std::tm local{};
-    localtime_r(&t, &local);
-    char buffer[32];
-    // The C library's locale gives the order; hours and minutes only.
-    if (std::strftime(buffer, sizeof buffer, "%H:%M", &local) == 0) {
-        return {};
-    }
-    return buffer;
-}
 
 bool sameSeries(const std::optional<SeriesKey>& a, const std::optional<SeriesKey>& b) {
     if (a.has_value() != b.has_value()) {
@@ -235,10 +222,6 @@ double HistoryPageModel::now() const {
         return environment_.now();
     }
     return wallSeconds(std::chrono::system_clock::now());
-}
-
-std::string HistoryPageModel::timeText(double seconds) const {
-    return environment_.timeText ? environment_.timeText(seconds) : localShortTime(seconds);
 }
 
 void HistoryPageModel::resetProcessFocus() {
@@ -505,7 +488,7 @@ EventExplainer::Readings HistoryPageModel::readings(WallWindow window) const {
     return readings;
 }
 
-std::optional<EventExplanation> HistoryPageModel::explanation() const {
+std::optional<EventExplanation> HistoryPageModel::explanation(const TimeText& timeText) const {
     const auto* event = processFocus().focusedEvent();
     const auto& loaded = processSummaryWindow();
     if (!event || !loaded) {
@@ -528,8 +511,7 @@ std::optional<EventExplanation> HistoryPageModel::explanation() const {
         context.processes = std::move(processes);
     }
     context.isRecording = controller_ && controller_->state().isRecording();
-    return EventExplainer::explain(*event, context,
-                                   [this](double seconds) { return timeText(seconds); });
+    return EventExplainer::explain(*event, context, timeText);
 }
 
 }  // namespace quillmere

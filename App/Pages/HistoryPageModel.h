@@ -95,9 +95,11 @@ public:
     struct Environment {
         // Wall seconds since 1970; the system clock when empty.
         std::function<double()> now;
-        // Time of day of wall seconds; the local short time when empty.
-        std::function<std::string(double)> timeText;
     };
+    // Time of day of wall seconds in the user's locale. The model makes no
+    // time texts of its own: the view that shows them passes the app's one
+    // formatter, which needs the toolkit's locale.
+    using TimeText = std::function<std::string(double)>;
 
     // A running load; cancelling stops it from going on (a read already
     // under way still installs its result when it belongs to the range).
@@ -160,7 +162,6 @@ public:
     const std::vector<HistoryChartGroup>& groups() const { return groups_; }
     bool hasBattery() const { return hasBattery_; }
     double now() const;
-    std::string timeText(double wallSeconds) const;
 
     // The selected time when there is one, else the whole range.
     void resetProcessFocus();
@@ -169,8 +170,8 @@ public:
     WallWindow processWindow() const;
 
     // The explanation of the focused event, once the summary of its window is
-    // in; none otherwise.
-    std::optional<EventExplanation> explanation() const;
+    // in; none otherwise. Its times read through `timeText`.
+    std::optional<EventExplanation> explanation(const TimeText& timeText) const;
     EventExplainer::Readings readings(WallWindow window) const;
 
     // The chart load: one reload, then (while a recorder runs) one more after

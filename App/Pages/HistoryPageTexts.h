@@ -14,7 +14,7 @@
 namespace quillmere {
 
 // The words and sizes of the History page, apart from any toolkit. Times of
-// day come from the caller's formatter (the model's timeText).
+// day come from the caller's formatter (the view's DateTimeText).
 namespace HistoryPageTexts {
 
 using TimeText = std::function<std::string(double)>;

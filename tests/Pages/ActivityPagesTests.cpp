@@ -2,16 +2,22 @@
 
 #include <QCheckBox>
 #include <QLabel>
-#include <QToolButton>
 #include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+#include <algorithm>
 
 #include "App/Desktop/Qt/PlaceholderPage.h"
 #include "App/MenuBar/Qt/TextLine.h"
+#include "App/Pages/HistoryPageTexts.h"
 #include "App/Pages/InsightsContent.h"
 #include "App/Pages/Qt/AlertSettings.h"
 #include "App/Pages/Qt/EventStrip.h"
 #include "App/Pages/Qt/HistoryChartCard.h"
+#include "DesignSystem/Qt/DateTimeText.h"
 #include "tests/Pages/ActivityPagesFixture.h"
+#include "tests/SupportQt/UserLocale.h"
 
 namespace quillmere {
 namespace {
@@ -43,8 +49,50 @@ TEST(HistoryPageTests, ADayShowsEveryChartWithOnlyTheLastLabellingTime) {
     const QString cpuSummary = page->chartCards()[0]->accessibleDescription();
     EXPECT_TRUE(cpuSummary.startsWith("Total averaged ")) << cpuSummary.toStdString();
     EXPECT_TRUE(cpuSummary.contains(". User averaged ")) << cpuSummary.toStdString();
-    // Thresholds of the default rules reach the CPU card.
-    EXPECT_EQ(page->chartCards()[0]->readout(0).empty(), false);
+}
+
+// The enabled alert rules draw their lines on the charts they watch, and on
+// no other chart.
+TEST(HistoryPageTests, TheDefaultAlertRulesDrawTheirThresholdLines) {
+    ActivityPageHarness h(Page::history, Theme::Density::comfortable, [](ActivityPageHarness& f) {
+        f.fixture.settings->setHistoryEnabled(true);
+    });
+    h.loadDay();
+    auto* page = historyOf(h);
+    using Threshold = HistoryChartCard::Threshold;
+    const struct {
+        const char* chart;
+        std::vector<Threshold> lines;
+    } cases[] = {
+        {"CPU", {{0.9f, StatusLevel::high, "Alert at 90%"}}},
+        {"Memory Pressure", {{2, StatusLevel::critical, "Alert at High"}}},
+        {"Battery", {{0.1f, StatusLevel::high, "Alert at 10%"}}},
+        {"GPU", {}},
+        {"Memory", {}},
+        {"Thermal Pressure", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.chart);
+        const auto card =
+            std::find_if(page->chartCards().begin(), page->chartCards().end(),
+                         [&](HistoryChartCard* card) { return card->accessibleName() == c.chart; });
+        ASSERT_NE(card, page->chartCards().end());
+        const auto& lines = (*card)->thresholds();
+        ASSERT_EQ(lines.size(), c.lines.size());
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            EXPECT_EQ(lines[i].value, c.lines[i].value);
+            EXPECT_EQ(lines[i].level, c.lines[i].level);
+            EXPECT_EQ(lines[i].label, c.lines[i].label);
+        }
+    }
+
+    // A rule turned off takes its line away.
+    auto rules = AlertRule::defaults();
+    rules[0].isEnabled = false;
+    h.fixture.settings->setAlertRules(rules);
+    h.fixture.services->insights->observers().notify();
+    h.settle();
+    EXPECT_TRUE(page->chartCards()[0]->thresholds().empty());
 }
 
 TEST(HistoryPageTests, NoticesAndEmptyStatesFollowRecordingAndTheLoad) {
@@ -150,6 +198,115 @@ TEST(HistoryPageTests, PickingATimeMovesEveryCardAndTheFocusCaption) {
     EXPECT_NE(page->subtitle(), "24 Hours · Recording") << "the header names the picked time";
 }
 
+// Every time of day on the page reads as the user's locale writes it: in a
+// 12-hour locale 3 PM and 3 AM never read alike. The day ends at 22:20 UTC.
+TEST(HistoryPageTests, TimesOfDayFollowTheUsersLocale) {
+    const struct {
+        const char* name;
+        QLocale locale;
+        std::vector<QString> axis;  // the last card's labels, 00:20 UTC to 20:20 UTC
+        QString throttling;         // the marker of the throttling at 13:20 UTC
+        QString subtitle;           // a time picked at 03:20:30 UTC
+    } cases[] = {
+        {"C",
+         QLocale::c(),
+         {"00:00", "04:00", "08:00", "12:00", "16:00", "20:00"},
+         "Throttling at 13:20 for 42 min",
+         "14 Nov 2023, 03:20:30"},
+        {"de_DE",
+         QLocale(QLocale::German, QLocale::Germany),
+         {"00:00", "04:00", "08:00", "12:00", "16:00", "20:00"},
+         "Throttling at 13:20 for 42 min",
+         "14. Nov. 2023, 03:20:30"},
+        {"en_US",
+         QLocale(QLocale::English, QLocale::UnitedStates),
+         {"12:00 AM", "4:00 AM", "8:00 AM", "12:00 PM", "4:00 PM", "8:00 PM"},
+         "Throttling at 1:20 PM for 42 min",
+         "Nov 14, 2023, 3:20:30 AM"},
+    };
+    const auto plain = [](QString text) {
+        return text.replace(QChar(0x202F), QLatin1Char(' '))
+            .replace(QChar(0x00A0), QLatin1Char(' '));
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::UserLocale user(c.locale, "UTC");
+        ActivityPageHarness h(
+            Page::history, Theme::Density::comfortable,
+            [](ActivityPageHarness& f) { f.fixture.settings->setHistoryEnabled(true); });
+        h.loadDay();
+        auto* page = historyOf(h);
+        ASSERT_FALSE(page->chartCards().empty());
+        std::vector<QString> axis;
+        for (const auto& [t, text] : page->chartCards().back()->timeAxisLabels()) {
+            axis.push_back(plain(text));
+        }
+        EXPECT_EQ(axis, c.axis);
+
+        const auto markers = page->eventStrip()->markers();
+        const auto throttling = std::find_if(
+            markers.begin(), markers.end(),
+            [](QAbstractButton* m) { return m->accessibleName().startsWith("Throttling"); });
+        ASSERT_NE(throttling, markers.end());
+        EXPECT_EQ(plain((*throttling)->toolTip()), c.throttling);
+
+        page->chartCards()[0]->onSelect(dateOfWallSeconds(testing::activityDayEnd - 68400 + 30));
+        h.settle();
+        EXPECT_EQ(plain(page->subtitle()), c.subtitle);
+    }
+}
+
+// Each marker is a control: named and explained for assistive technologies,
+// reached with Tab and pressed with Space or Return like a click.
+TEST(HistoryPageTests, EventMarkersAreLabelledControlsReachedByKeyboard) {
+    testing::UserLocale user(QLocale::c(), "UTC");
+    ActivityPageHarness h(Page::history, Theme::Density::comfortable, [](ActivityPageHarness& f) {
+        f.fixture.settings->setHistoryEnabled(true);
+    });
+    auto events = testing::activityEvents();
+    // Began before the window: its band shows, but it has no marker.
+    events.push_back(testing::activityEvent(EventKind::thermalThrottle, -1, 2));
+    h.session->history->apply(testing::activityDay(), events, HistoryRange::day,
+                              testing::activityDayEnd - 86400, testing::activityDayEnd);
+    h.settle();
+    auto* page = historyOf(h);
+    const auto& markers = page->eventStrip()->markers();
+    const auto& model = h.session->history;
+    const std::vector<HistoryEvent> inside(model->events().begin(), model->events().end() - 1);
+    ASSERT_EQ(markers.size(), inside.size());
+    for (std::size_t i = 0; i < markers.size(); ++i) {
+        const HistoryEvent& event = inside[i];
+        SCOPED_TRACE(markers[i]->accessibleName().toStdString());
+        const QString label = QString::fromStdString(HistoryPageTexts::stripLabel(
+            event, [](double t) { return DateTimeText::timeOfDayText(t); }));
+        EXPECT_EQ(markers[i]->accessibleName(), label);
+        EXPECT_EQ(markers[i]->toolTip(), label);
+        EXPECT_EQ(markers[i]->accessibleDescription(),
+                  "Explains this event and shows the top processes during it");
+        EXPECT_EQ(markers[i]->focusPolicy(), Qt::StrongFocus);
+        // The hit area is the symbol plus 4 points around it, centred on the start.
+        EXPECT_EQ(markers[i]->size(), QSize(20, 20));
+        const double x = EventStrip::xPosition(model->domain(), page->eventStrip()->width(),
+                                               dateOfWallSeconds(event.start));
+        EXPECT_NEAR(markers[i]->geometry().center().x() + 0.5, x, 1.0);
+    }
+    EXPECT_EQ(markers[0]->accessibleName(), "Sleep at 00:20");
+
+    // Tab moves from one marker to the next; Space and Return pick the event.
+    QApplication::setActiveWindow(&h);
+    markers[0]->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(markers[0], Qt::Key_Tab);
+    EXPECT_TRUE(markers[1]->hasFocus());
+    QTest::keyClick(markers[1], Qt::Key_Space);
+    h.settle();
+    EXPECT_EQ(model->processFocus(), ProcessFocus::event(inside[1]));
+    EXPECT_TRUE(page->eventStrip()->markers()[1]->hasFocus()) << "the focus stays on the marker";
+    QTest::keyClick(page->eventStrip()->markers()[1], Qt::Key_Tab);
+    QTest::keyClick(page->eventStrip()->markers()[2], Qt::Key_Return);
+    h.settle();
+    EXPECT_EQ(model->processFocus(), ProcessFocus::event(inside[2]));
+}
+
 TEST(HistoryPageTests, WithoutHistoryControlThePageIsThePlaceholder) {
     testing::SessionFixture fixture;
     auto session = fixture.makeSession();
@@ -198,6 +355,31 @@ TEST(InsightsPageTests, CardsAndNoticeFollowThePageState) {
             ASSERT_TRUE(text);
             EXPECT_EQ(text->text(), "Nothing unusual right now.");
         }
+    }
+}
+
+// The rows' time spans read as the user's locale writes a time of day. The
+// active finding began at 21:40 UTC; the ended one ran from 20:20 to 20:50.
+TEST(InsightsPageTests, TimeSpansFollowTheUsersLocale) {
+    const struct {
+        const char* name;
+        QLocale locale;
+        QStringList spans;
+    } cases[] = {
+        {"C", QLocale::c(), {"Since 21:40", "20:20 to 20:50"}},
+        {"de_DE", QLocale(QLocale::German, QLocale::Germany), {"Since 21:40", "20:20 to 20:50"}},
+        {"en_US", QLocale(QLocale::English, QLocale::UnitedStates), {"Since 9:40 PM", "8:20 PM to 8:50 PM"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::UserLocale user(c.locale, "UTC");
+        ActivityPageHarness h(Page::insights, Theme::Density::comfortable,
+                              [](ActivityPageHarness& f) { f.showInsights(testing::busyInsightsState()); });
+        QStringList spans;
+        for (const auto* line : h.page->findChildren<TextLine*>("timeSpan")) {
+            spans << QString::fromStdString(line->text()).replace(QChar(0x202F), QLatin1Char(' '));
+        }
+        EXPECT_EQ(spans, c.spans);
     }
 }
 

@@ -6,6 +6,7 @@
 #include "App/Pages/HistoryPageModel.h"
 #include "App/Pages/Qt/EventStrip.h"
 #include "App/Pages/Qt/HistoryChartCard.h"
+#include "DesignSystem/Qt/DateTimeText.h"
 #include "tests/SupportQt/Gallery.h"
 
 namespace quillmere {
@@ -107,7 +108,8 @@ HistoryEvent at(EventKind kind, double hour, std::optional<double> hours = std::
 }
 
 std::unique_ptr<QWidget> strip(std::vector<HistoryEvent> events) {
-    auto view = std::make_unique<EventStrip>(std::move(events), domain());
+    auto view = std::make_unique<EventStrip>(
+        std::move(events), domain(), DateTimeText::timeOfDayText, [](const HistoryEvent&) {});
     view->resize(640, static_cast<int>(EventStrip::height));
     return view;
 }

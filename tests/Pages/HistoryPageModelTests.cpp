@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -28,6 +29,14 @@ using testing::TempDirectory;
 
 // 2023-11-14 22:00:00 UTC, an even minute since 1970.
 constexpr double now = 1'700'000'400;
+
+// The page's time formatter, standing in for the locale's: "UTC 22:05".
+std::string utcClock(double seconds) {
+    const auto s = static_cast<long>(seconds) % 86400;
+    char text[16];
+    std::snprintf(text, sizeof text, "UTC %02ld:%02ld", s / 3600, (s / 60) % 60);
+    return text;
+}
 
 // A history controller over a database in a temporary folder, never started:
 // every read goes to the stored buckets through the manual executor.
@@ -71,12 +80,6 @@ protected:
     std::shared_ptr<HistoryPageModel> makeModel(bool hasBattery) {
         HistoryPageModel::Environment environment;
         environment.now = [this] { return wallNow; };
-        environment.timeText = [](double seconds) {
-            const auto s = static_cast<long>(seconds) % 86400;
-            char text[16];
-            std::snprintf(text, sizeof text, "%02ld:%02ld", s / 3600, (s / 60) % 60);
-            return std::string(text);
-        };
         return std::make_shared<HistoryPageModel>(controller, hasBattery, environment);
     }
 
@@ -507,8 +510,9 @@ namespace {
 class HistoryContentTest : public HistoryPageModelTest {
 protected:
     std::shared_ptr<HistoryContent> makeContent(bool visible) {
-        return HistoryContent::make(model, settings, executor, visible,
-                                    [this](const std::string& text) { spoken.push_back(text); });
+        return HistoryContent::make(
+            model, settings, executor, visible,
+            [this](const std::string& text) { spoken.push_back(text); }, utcClock);
     }
     std::vector<std::string> spoken;
 };
@@ -574,7 +578,9 @@ TEST_F(HistoryContentTest, APickedEventIsSpokenOnceWhenItsExplanationArrives) {
     EXPECT_TRUE(spoken.empty()) << "not before the summary of its minutes is in";
     executor->runUntilIdle();
     ASSERT_EQ(spoken.size(), 1u);
-    EXPECT_EQ(spoken.front(), model->explanation()->text());
+    EXPECT_EQ(spoken.front(), model->explanation(utcClock)->text());
+    // The spoken times are those of the page's formatter.
+    EXPECT_NE(spoken.front().find("UTC "), std::string::npos) << spoken.front();
 
     content->selectEvent(event);
     executor->runUntilIdle();

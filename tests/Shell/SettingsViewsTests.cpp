@@ -5,9 +5,11 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 #include <QTest>
 
+#include <chrono>
 #include <memory>
 
 #include "App/Desktop/Qt/PageCard.h"
@@ -20,6 +22,7 @@
 #include "tests/Shell/SettingsSample.h"
 #include "tests/SupportQt/EventLoopWaits.h"
 #include "tests/SupportQt/Screenshots.h"
+#include "tests/SupportQt/UserLocale.h"
 
 namespace quillmere {
 namespace {
@@ -149,6 +152,32 @@ TEST(SettingsPageViewTests, OutsideTextIsPlainAndUpdatesFollowTheUpdater) {
     EXPECT_NE(named<QLabel>(page, "Quillmere 2.1 is available."), nullptr);
     EXPECT_NE(named<QLabel>(page, "Never"), nullptr);
     EXPECT_FALSE(named<QPushButton>(page, "Delete History…")->isEnabled()) << "nothing stored";
+}
+
+// The last check reads as the user's locale writes an abbreviated date and a
+// short time: no fixed English pattern, 12 or 24 hours as the locale says.
+TEST(SettingsPageViewTests, LastCheckedFollowsTheUsersLocale) {
+    const struct {
+        const char* name;
+        QLocale locale;
+        QString text;  // 2026-12-15 15:04:09 UTC
+    } cases[] = {
+        {"C", QLocale::c(), "15 Dec 2026, 15:04"},
+        {"de_DE", QLocale(QLocale::German, QLocale::Germany), "15. Dez. 2026, 15:04"},
+        {"en_US", QLocale(QLocale::English, QLocale::UnitedStates), "Dec 15, 2026, 3:04 PM"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::UserLocale user(c.locale, "UTC");
+        SettingsSample sample;
+        sample.updates->last = UpdateChecking::Date(std::chrono::seconds(1'797'347'049));
+        SettingsPage page(sample.services);
+        sample.updates->observers.notify();
+        QStringList shown = texts(page);
+        shown.replaceInStrings(QString(QChar(0x202F)), QStringLiteral(" "));
+        EXPECT_TRUE(shown.contains(c.text)) << shown.join(" | ").toStdString();
+        EXPECT_FALSE(shown.contains("Never"));
+    }
 }
 
 // --- The welcome window. ---

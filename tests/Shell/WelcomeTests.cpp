@@ -279,13 +279,32 @@ TEST_F(WelcomeWindowControllerTest, ButtonsAndEscapeCloseAfterTheirHandlingAndRe
     EXPECT_EQ(controller->model(), nullptr);
 }
 
+// The window's buttons hold the controller weakly: a press that comes after
+// the controller is gone, or whose close is still queued when it goes, opens
+// nothing, closes nothing and logs nothing.
 TEST_F(WelcomeWindowControllerTest, AButtonTaskAfterTheControllerIsGoneDoesNothing) {
-    controller->show();
-    auto done = fake->onDone;
-    controller.reset();
-    done();
-    executor->runUntilIdle();
-    SUCCEED();
+    for (const bool pressBeforeGoing : {false, true}) {
+        SCOPED_TRACE(pressBeforeGoing ? "pressed, then gone before the close runs"
+                                      : "pressed after it is gone");
+        SetUp();
+        controller->show();
+        const auto done = fake->onDone;
+        const auto overview = fake->onOpenOverview;
+        journal.clear();
+        logs.clear();
+        if (pressBeforeGoing) {
+            done();
+            EXPECT_TRUE(journal.empty()) << "closing waits for the press to return";
+        }
+        std::weak_ptr<WelcomeWindowController> weak = controller;
+        controller.reset();
+        EXPECT_TRUE(weak.expired()) << "no button keeps the controller alive";
+        done();
+        overview();
+        executor->runUntilIdle();
+        EXPECT_TRUE(journal.empty());
+        EXPECT_TRUE(logs.messages("welcome").empty());
+    }
 }
 
 }  // namespace

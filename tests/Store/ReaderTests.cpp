@@ -141,6 +141,64 @@ TEST_F(ReaderTests, AVersionOneFileHasNoProcessSummaryButStillReads) {
     EXPECT_EQ(queries.points({memory}, 10, 0, 1000).size(), 1u);
 }
 
+// A flush commits every series' bucket of a period at once; a read of several
+// series must see it for all of them or for none. The hook lets a second
+// connection commit exactly between two statements of one read.
+TEST_F(ReaderTests, AReadOfSeveralStatementsSeesOneStateOfTheFile) {
+    database(
+        "INSERT INTO rollup_10s VALUES (1, 100, 2, 2, 2, 1), (2, 100, 5, 5, 5, 1);"
+        "INSERT INTO process_name (id, name) VALUES (1, 'mail');"
+        "INSERT INTO process_minute VALUES (60, 1, 6, 5000, 1000, 10);");
+    auto writer = testing::inspect(location.databaseURL());
+    int flushes = 0;
+    queries.setBetweenStatements([&] {
+        if (flushes++ == 0) {
+            writer->transaction([&] {
+                writer->execute(
+                    "INSERT INTO rollup_10s VALUES (1, 110, 2, 2, 2, 1), (2, 110, 5, 5, 5, 1);"
+                    "INSERT INTO process_minute VALUES (120, 1, 6, 5000, 1000, 10);");
+            });
+        }
+    });
+
+    const auto points = queries.points({cpu, memory}, 10, 0, 1000);
+    ASSERT_EQ(flushes, 2);  // the hook ran after each series
+    EXPECT_EQ(points.at(cpu).size(), points.at(memory).size())
+        << "one series has a bucket the other lacks";
+    // The next read sees the flush in every series.
+    queries.setBetweenStatements({});
+    const auto after = queries.points({cpu, memory}, 10, 0, 1000);
+    EXPECT_EQ(after.at(cpu).size(), 2u);
+    EXPECT_EQ(after.at(memory).size(), 2u);
+
+    flushes = 0;
+    writer->execute("DELETE FROM process_minute WHERE ts = 120");
+    queries.setBetweenStatements([&] {
+        if (flushes++ == 0) {
+            writer->execute("INSERT INTO process_minute VALUES (120, 1, 6, 5000, 1000, 10);");
+        }
+    });
+    const auto summary = queries.processSummary(0, 1000);
+    ASSERT_EQ(flushes, 1);
+    EXPECT_EQ(summary.minutes, 1);
+    EXPECT_EQ(summary.tallies.at("mail").minutes, summary.minutes)
+        << "a process counts a minute the totals lack";
+}
+
+// A failure inside the read ends its transaction: the connection reads the
+// next state of the file and still lets the writer go on.
+TEST_F(ReaderTests, AFailedReadEndsItsTransaction) {
+    database("INSERT INTO rollup_10s VALUES (2, 100, 1, 1, 1, 1);");
+    auto writer = testing::inspect(location.databaseURL());
+    queries.setBetweenStatements([] { throw StoreError::sqlite(5, "busy"); });
+    EXPECT_THROW(queries.points({memory}, 10, 0, 1000), StoreError);
+    queries.setBetweenStatements({});
+    writer->execute("INSERT INTO rollup_10s VALUES (2, 110, 1, 1, 1, 1);");
+    EXPECT_EQ(queries.points({memory}, 10, 0, 1000).at(memory).size(), 2u);
+    // A checkpoint that must pass every reader's snapshot completes.
+    EXPECT_EQ(testing::count(*writer, "PRAGMA wal_checkpoint(TRUNCATE)"), 0);
+}
+
 TEST_F(ReaderTests, EarliestTimeIsTheOldestRollup) {
     database("");
     EXPECT_EQ(queries.earliestTime(), std::nullopt);

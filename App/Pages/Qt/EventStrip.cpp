@@ -1,11 +1,12 @@
 #include "App/Pages/Qt/EventStrip.h"
 
-#include <QHelpEvent>
-#include <QMouseEvent>
+#include <QKeyEvent>
 #include <QPainter>
-#include <QToolTip>
+#include <QPainterPath>
 
 #include <algorithm>
+#include <cmath>
+#include <optional>
 
 #include "App/Pages/HistoryPageTexts.h"
 #include "DesignSystem/Qt/QtColor.h"
@@ -20,19 +21,151 @@ namespace quillmere {
 namespace {
 
 constexpr double symbolSize = 12;
+// The hit area reaches this far beyond the image on every side.
 constexpr double hitPadding = 4;
+constexpr double focusRingWidth = 2;
 
 bool startsInside(const HistoryEvent& event, const DateSpan& domain) {
     return event.start >= wallSeconds(domain.lower) && event.start <= wallSeconds(domain.upper);
 }
 
+DynamicColor tint(EventKind kind) {
+    return kind == EventKind::thermalThrottle ? Theme::color(Theme::status(StatusLevel::high))
+                                              : DynamicColor::system(&SystemColors::secondaryLabel);
+}
+
 }  // namespace
 
-EventStrip::EventStrip(std::vector<HistoryEvent> events, DateSpan domain, QWidget* parent)
-    : QWidget(parent), events_(std::move(events)), domain_(domain) {
+// One event's symbol: a button whose hit area is the image plus the padding,
+// or, when nothing can be selected, a plain image that takes no focus.
+class EventStrip::Marker final : public QAbstractButton {
+public:
+    Marker(EventKind kind, const QString& label, bool selectable, QWidget* parent)
+        : QAbstractButton(parent), kind_(kind) {
+        const int side = static_cast<int>(symbolSize + 2 * hitPadding);
+        setFixedSize(side, side);
+        setToolTip(label);
+        setAccessibleName(label);
+        // Left enabled either way, so that the tooltip still shows.
+        if (selectable) {
+            setCursor(Qt::PointingHandCursor);
+            setFocusPolicy(Qt::StrongFocus);
+            setAccessibleDescription(QString::fromUtf8(markerHint));
+        } else {
+            setFocusPolicy(Qt::NoFocus);
+        }
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF target(hitPadding, hitPadding, symbolSize, symbolSize);
+        SymbolImages::paint(p, HistoryPageTexts::eventSymbolName(kind_), target,
+                            toQColor(tint(kind_)));
+        if (hasFocus()) {
+            const double half = focusRingWidth / 2;
+            QPainterPath ring;
+            ring.addRoundedRect(QRectF(rect()).adjusted(half, half, -half, -half), 4, 4);
+            p.setPen(QPen(palette().color(QPalette::Highlight), focusRingWidth));
+            p.drawPath(ring);
+        }
+    }
+
+    void keyPressEvent(QKeyEvent* event) override {
+        // Return presses a marker as Space does.
+        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+            click();
+            return;
+        }
+        QAbstractButton::keyPressEvent(event);
+    }
+
+    // The image plus its padding, a rectangle.
+    bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
+
+private:
+    EventKind kind_;
+};
+
+EventStrip::EventStrip(std::vector<HistoryEvent> events, DateSpan domain, TimeText timeText,
+                       Select onSelect, QWidget* parent)
+    : QWidget(parent),
+      events_(std::move(events)),
+      domain_(domain),
+      timeText_(std::move(timeText)),
+      onSelect_(std::move(onSelect)) {
     setFixedHeight(static_cast<int>(height));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    setMouseTracking(true);
+    makeMarkers();
+    placeMarkers();
+}
+
+void EventStrip::setEvents(std::vector<HistoryEvent> events, DateSpan domain) {
+    if (events == events_ && domain == domain_) {
+        return;
+    }
+    const bool eventsChanged = events != events_;
+    events_ = std::move(events);
+    domain_ = domain;
+    if (eventsChanged) {
+        std::optional<HistoryEvent> focused;
+        for (std::size_t i = 0; i < markers_.size(); ++i) {
+            if (markers_[i]->hasFocus()) {
+                focused = markerEvents_[i];
+            }
+        }
+        makeMarkers();
+        for (std::size_t i = 0; focused && i < markers_.size(); ++i) {
+            if (sameHistoryEvent(markerEvents_[i], *focused)) {
+                markers_[i]->setFocus(Qt::OtherFocusReason);
+                break;
+            }
+        }
+    } else {
+        // The same events over a moved domain: one may have left it or come in.
+        std::vector<HistoryEvent> inside;
+        for (const auto& event : events_) {
+            if (startsInside(event, domain_)) {
+                inside.push_back(event);
+            }
+        }
+        if (inside != markerEvents_) {
+            makeMarkers();
+        }
+    }
+    placeMarkers();
+    update();
+}
+
+void EventStrip::makeMarkers() {
+    for (auto* marker : markers_) {
+        // Hidden first, so that a marker with the focus hands it back at once.
+        marker->hide();
+        marker->deleteLater();
+    }
+    markers_.clear();
+    markerEvents_.clear();
+    const bool selectable = static_cast<bool>(onSelect_);
+    for (const auto& event : events_) {
+        if (!startsInside(event, domain_)) {
+            continue;
+        }
+        const QString label =
+            timeText_ ? QString::fromStdString(HistoryPageTexts::stripLabel(event, timeText_))
+                      : QString();
+        auto* marker = new Marker(event.kind, label, selectable, this);
+        if (selectable) {
+            connect(marker, &QAbstractButton::clicked, this, [this, event] {
+                if (onSelect_) {
+                    onSelect_(event);
+                }
+            });
+        }
+        marker->show();
+        markers_.push_back(marker);
+        markerEvents_.push_back(event);
+    }
 }
 
 double EventStrip::xPosition(const DateSpan& domain, double width,
@@ -42,38 +175,17 @@ double EventStrip::xPosition(const DateSpan& domain, double width,
     return width * (wallSeconds(date) - start) / span;
 }
 
-const HistoryEvent* EventStrip::eventAt(double x) const {
-    const double half = symbolSize / 2 + hitPadding;
-    for (auto it = events_.rbegin(); it != events_.rend(); ++it) {
-        if (!startsInside(*it, domain_)) {
-            continue;
-        }
-        const double cx = xPosition(domain_, width(), dateOfWallSeconds(it->start));
-        if (x >= cx - half && x <= cx + half) {
-            return &*it;
-        }
-    }
-    return nullptr;
+void EventStrip::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    placeMarkers();
 }
 
-bool EventStrip::event(QEvent* event) {
-    if (event->type() == QEvent::ToolTip) {
-        auto* help = static_cast<QHelpEvent*>(event);
-        if (const auto* e = eventAt(help->pos().x()); e && timeText) {
-            QToolTip::showText(help->globalPos(),
-                               QString::fromStdString(HistoryPageTexts::stripLabel(*e, timeText)), this);
-        } else {
-            QToolTip::hideText();
-        }
-        return true;
-    }
-    return QWidget::event(event);
-}
-
-void EventStrip::mousePressEvent(QMouseEvent* event) {
-    if (const auto* e = eventAt(event->position().x()); e && onSelect) {
-        const HistoryEvent picked = *e;
-        onSelect(picked);
+void EventStrip::placeMarkers() {
+    for (std::size_t i = 0; i < markers_.size(); ++i) {
+        auto* marker = markers_[i];
+        const double cx = xPosition(domain_, width(), dateOfWallSeconds(markerEvents_[i].start));
+        marker->move(static_cast<int>(std::lround(cx - marker->width() / 2.0)),
+                     static_cast<int>(std::lround((QWidget::height() - marker->height()) / 2.0)));
     }
 }
 
@@ -84,8 +196,7 @@ void EventStrip::paintEvent(QPaintEvent*) {
     const double h = QWidget::height();
     p.fillRect(QRectF(0, h / 2 - 0.25, w, 0.5), toQColor(Theme::Chart::gridlineColor()));
 
-    const QColor high = toQColor(Theme::color(Theme::status(StatusLevel::high)));
-    QColor shade = high;
+    QColor shade = toQColor(Theme::color(Theme::status(StatusLevel::high)));
     shade.setAlphaF(0.24f);
     for (const auto& band : throttleBands(events_, domain_)) {
         const double left = xPosition(domain_, w, band.lower);
@@ -93,21 +204,10 @@ void EventStrip::paintEvent(QPaintEvent*) {
         p.fillRect(QRectF(left, 0, std::max(1.5, right - left), h), shade);
     }
 
-    const QColor secondary = toQColor(DynamicColor::system(&SystemColors::secondaryLabel));
     if (events_.empty()) {
         p.setFont(Theme::Typography::caption());
-        p.setPen(secondary);
+        p.setPen(toQColor(DynamicColor::system(&SystemColors::secondaryLabel)));
         p.drawText(rect(), Qt::AlignCenter, QStringLiteral("No events in this range"));
-        return;
-    }
-    for (const auto& event : events_) {
-        if (!startsInside(event, domain_)) {
-            continue;
-        }
-        const double cx = xPosition(domain_, w, dateOfWallSeconds(event.start));
-        const QRectF target(cx - symbolSize / 2, h / 2 - symbolSize / 2, symbolSize, symbolSize);
-        const QColor tint = event.kind == EventKind::thermalThrottle ? high : secondary;
-        SymbolImages::paint(p, HistoryPageTexts::eventSymbolName(event.kind), target, tint);
     }
 }
 

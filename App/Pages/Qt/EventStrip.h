@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QAbstractButton>
 #include <QWidget>
 
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "App/Pages/HistoryPageModel.h"
@@ -11,38 +13,58 @@
 namespace quillmere {
 
 // The thin time line under "Events": a baseline, the throttling periods
-// shaded, and one symbol per event that began inside the domain. Clicking a
-// symbol calls onSelect with its event; its label is the tooltip.
+// shaded, and one marker per event that began inside the domain. Each marker
+// carries the event's label as tooltip and accessible name. With `onSelect`
+// a marker is a button (reached with Tab, pressed with the pointer, Space or
+// Return) that calls it with its event; without, it is the image alone.
 class EventStrip final : public QWidget {
     Q_OBJECT
 
 public:
     static constexpr double height = 22;
+    // Said by assistive technologies about a marker that can be pressed.
+    static constexpr const char* markerHint =
+        "Explains this event and shows the top processes during it";
 
-    EventStrip(std::vector<HistoryEvent> events, DateSpan domain, QWidget* parent = nullptr);
+    using TimeText = std::function<std::string(double)>;
+    using Select = std::function<void(const HistoryEvent&)>;
 
-    std::function<void(const HistoryEvent&)> onSelect;
-    // Time of day of wall seconds, for the labels.
-    std::function<std::string(double)> timeText;
+    // `timeText` reads wall seconds as a time of day, for the labels.
+    EventStrip(std::vector<HistoryEvent> events, DateSpan domain, TimeText timeText,
+               Select onSelect, QWidget* parent = nullptr);
 
     // The horizontal position of a date in a strip `width` wide; a domain of
     // no length counts as one second.
     static double xPosition(const DateSpan& domain, double width,
                             std::chrono::system_clock::time_point date);
 
+    // A new reading: the markers are made anew only when the events changed,
+    // else moved; a marker that had the keyboard focus passes it to the
+    // marker of the same event (same kind, start second, series and tag).
+    void setEvents(std::vector<HistoryEvent> events, DateSpan domain);
+
+    // The markers in event order, one per event that began inside the domain.
+    const std::vector<QAbstractButton*>& markers() const { return markers_; }
+
     QSize sizeHint() const override { return {480, static_cast<int>(height)}; }
 
 protected:
-    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
-    // The event whose marker (plus 4 points around it) holds x, if any.
-    const HistoryEvent* eventAt(double x) const;
+    class Marker;
+
+    void makeMarkers();
+    void placeMarkers();
 
     std::vector<HistoryEvent> events_;
     DateSpan domain_;
+    TimeText timeText_;
+    Select onSelect_;
+    // Parallel to markers_: each marker's event.
+    std::vector<HistoryEvent> markerEvents_;
+    std::vector<QAbstractButton*> markers_;
 };
 
 }  // namespace quillmere

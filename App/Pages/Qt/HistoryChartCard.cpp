@@ -7,8 +7,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <ctime>
 
+#include "App/Pages/HistoryTimeAxis.h"
+#include "DesignSystem/Qt/DateTimeText.h"
 #include "DesignSystem/Qt/QtColor.h"
 #include "DesignSystem/Qt/Typography.h"
 #include "DesignSystem/Surface.h"
@@ -32,15 +33,6 @@ QColor withAlpha(QColor color, double alpha) {
 }
 
 QColor secondary() { return toQColor(DynamicColor::system(&SystemColors::secondaryLabel)); }
-
-QString hourMinute(double seconds) {
-    const auto t = static_cast<std::time_t>(seconds);
-    std::tm local{};
-    localtime_r(&t, &local);
-    char text[16];
-    std::strftime(text, sizeof text, "%H:%M", &local);
-    return QString::fromLatin1(text);
-}
 
 }  // namespace
 
@@ -233,29 +225,25 @@ void HistoryChartCard::paintEvent(QPaintEvent*) {
         p.setFont(caption);
         const double start = wallSeconds(domain_.lower);
         const double span = std::max(1.0, wallSeconds(domain_.upper) - start);
-        // About five labels on whole steps of the clock.
-        static constexpr double steps[] = {60, 120, 300, 600, 900, 1800, 3600, 7200, 10800, 14400};
-        double step = 21600;
-        for (const double candidate : steps) {
-            if (span / candidate <= 6) {
-                step = candidate;
-                break;
-            }
-        }
-        const long offset = [] {
-            const std::time_t t = 0;
-            std::tm local{};
-            localtime_r(&t, &local);
-            return local.tm_gmtoff;
-        }();
-        for (double t = std::ceil((start + offset) / step) * step - offset; t <= start + span; t += step) {
+        for (const auto& [t, text] : timeAxisLabels()) {
             const double tx = plot.left() + plot.width() * (t - start) / span;
-            const QString text = hourMinute(t);
             const double w = cm.horizontalAdvance(text);
             p.drawText(QPointF(std::clamp(tx - w / 2, 0.0, plot.right() - w), plot.bottom() + cm.ascent() + 3),
                        text);
         }
     }
+}
+
+std::vector<std::pair<double, QString>> HistoryChartCard::timeAxisLabels() const {
+    std::vector<std::pair<double, QString>> labels;
+    if (!showsTimeAxis_) {
+        return labels;
+    }
+    for (const double t :
+         HistoryTimeAxis::ticks(wallSeconds(domain_.lower), wallSeconds(domain_.upper))) {
+        labels.emplace_back(t, DateTimeText::timeOfDay(t));
+    }
+    return labels;
 }
 
 void HistoryChartCard::preparePaths(const QRectF& plot, double pixelRatio) {

@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "App/Pages/HistoryChartDescriptor.h"
@@ -59,6 +60,11 @@ public:
 
     // The legend entry of a line: its name and the readout.
     std::string readout(std::size_t line) const;
+    // The dashed alert lines.
+    const std::vector<Threshold>& thresholds() const { return thresholds_; }
+    // The labels under the plot (none unless the card shows the time axis):
+    // each label's time and text.
+    std::vector<std::pair<double, QString>> timeAxisLabels() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

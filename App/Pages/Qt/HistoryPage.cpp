@@ -1,11 +1,9 @@
 #include "App/Pages/Qt/HistoryPage.h"
 
-#include <QDateTime>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLocale>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -35,6 +33,7 @@
 #include "App/Recording/InsightsController.h"
 #include "App/Shell/AppSettings.h"
 #include "App/Shell/Qt/QtMainExecutor.h"
+#include "DesignSystem/Qt/DateTimeText.h"
 #include "DesignSystem/Qt/Typography.h"
 #include "DesignSystem/Qt/ViewEnvironmentProperty.h"
 #include "DesignSystem/SystemColors.h"
@@ -57,7 +56,6 @@ constexpr const char* turnOnTitle = "Turn On Recording";
 constexpr const char* offerText =
     "Quillmere can also remember the busiest processes each minute, so you can see what was "
     "running.";
-constexpr const char* eventHint = "Explains this event and shows the top processes during it";
 
 // Where the explanation and the help texts wrap.
 constexpr int readableWidth = 560;
@@ -91,17 +89,6 @@ QFrame* divider(QWidget* parent) {
 DynamicColor tint(EventKind kind) {
     return kind == EventKind::thermalThrottle ? Theme::color(Theme::Status::high)
                                               : DynamicColor::system(&SystemColors::secondaryLabel);
-}
-
-// A time as the header shows a selection: the date abbreviated, the time
-// with seconds, in the user's locale.
-std::string selectionText(std::chrono::system_clock::time_point date) {
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(date.time_since_epoch());
-    const QDateTime time = QDateTime::fromMSecsSinceEpoch(ms.count());
-    const QLocale locale;
-    return (locale.toString(time.date(), QLocale::ShortFormat) + QStringLiteral(" ") +
-            locale.toString(time.time(), QLocale::LongFormat).section(QLatin1Char(' '), 0, 0))
-        .toStdString();
 }
 
 // The content-unavailable view: a large symbol, a title, a description and
@@ -186,10 +173,10 @@ HistoryPage::HistoryPage(DesktopSession& session, QWidget* parent, std::shared_p
     if (!main) {
         main = std::make_shared<QtMainExecutor>();
     }
-    content_ = HistoryContent::make(model_, session_.services()->appSettings, std::move(main),
-                                    session_.windowVisible(), [](const std::string& text) {
-                                        postAccessibilityAnnouncement(text);
-                                    });
+    content_ = HistoryContent::make(
+        model_, session_.services()->appSettings, std::move(main), session_.windowVisible(),
+        [](const std::string& text) { postAccessibilityAnnouncement(text); },
+        DateTimeText::timeOfDayText);
     bindModel();
     invalidate(header | notices | events | processes | charts);
     flush();
@@ -290,7 +277,8 @@ QString HistoryPage::subtitle() const {
         return {};
     }
     if (const auto& date = model_->selection()) {
-        return qs(selectionText(*date));
+        // The abbreviated date and the time with seconds.
+        return DateTimeText::dateAndTime(wallSeconds(*date), true);
     }
     const auto& settings = session_.services()->appSettings;
     return qs(HistoryPageTexts::subtitle(model_->range(), settings && settings->historyEnabled()));
@@ -419,28 +407,28 @@ void HistoryPage::rebuildNotices() {
 
 void HistoryPage::rebuildEvents() {
     auto* stack = eventsBlock_->layout();
-    while (auto* item = stack->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-    strip_ = new EventStrip(model_->events(), model_->domain(), eventsBlock_);
-    strip_->timeText = [model = std::weak_ptr<HistoryPageModel>(model_)](double seconds) {
-        auto m = model.lock();
-        return m ? m->timeText(seconds) : std::string();
-    };
-    std::weak_ptr<HistoryContent> weak = content_;
-    strip_->onSelect = [weak](const HistoryEvent& event) {
-        if (auto c = weak.lock()) {
-            c->selectEvent(event);
-        }
-    };
-    strip_->setToolTipDuration(-1);
-    strip_->setWhatsThis(QString::fromUtf8(eventHint));
-    stack->addWidget(strip_);
-
+    // The strip is updated in place, so a marker keeps the keyboard focus
+    // across reloads; the explanation row is made anew.
+    delete explanation_;
     explanation_ = nullptr;
+    if (strip_) {
+        strip_->setEvents(model_->events(), model_->domain());
+    } else {
+        std::weak_ptr<HistoryContent> weak = content_;
+        strip_ = new EventStrip(
+            model_->events(), model_->domain(), DateTimeText::timeOfDayText,
+            [weak](const HistoryEvent& event) {
+                if (auto c = weak.lock()) {
+                    c->selectEvent(event);
+                }
+            },
+            eventsBlock_);
+        stack->addWidget(strip_);
+    }
+
     const HistoryEvent* focused = model_->processFocus().focusedEvent();
-    const auto explanation = focused ? model_->explanation() : std::nullopt;
+    const auto explanation =
+        focused ? model_->explanation(DateTimeText::timeOfDayText) : std::nullopt;
     if (focused && explanation) {
         explanation_ = new QWidget(eventsBlock_);
         explanation_->setAccessibleName(qs(explanation->text()));
@@ -498,9 +486,9 @@ void HistoryPage::rebuildProcesses() {
     const auto& summary = model_->processSummary();
     const bool offers =
         HistoryPageTexts::offersProcessRecording(settings && settings->historyProcesses(), summary.minutes);
-    const auto timeText = [this](double seconds) { return model_->timeText(seconds); };
-    const std::string caption = HistoryPageTexts::focusCaption(
-        model_->processFocus(), model_->range(), model_->processWindow(), timeText);
+    const std::string caption =
+        HistoryPageTexts::focusCaption(model_->processFocus(), model_->range(),
+                                       model_->processWindow(), DateTimeText::timeOfDayText);
 
     topProcesses_ = new QWidget(processesBlock_);
     topProcesses_->setAccessibleName(qs("Top Processes, " + caption));

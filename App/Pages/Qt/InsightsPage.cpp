@@ -1,9 +1,7 @@
 #include "App/Pages/Qt/InsightsPage.h"
 
-#include <QDateTime>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLocale>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -23,6 +21,7 @@
 #include "App/Pages/Qt/SymbolView.h"
 #include "App/Shell/AppSettings.h"
 #include "App/Shell/Qt/QtMainExecutor.h"
+#include "DesignSystem/Qt/DateTimeText.h"
 #include "DesignSystem/Qt/Typography.h"
 #include "DesignSystem/Qt/ViewEnvironmentProperty.h"
 #include "DesignSystem/SystemColors.h"
@@ -52,15 +51,8 @@ QLabel* wrapped(const std::string& text, const QFont& font, Tone tone, QWidget* 
     return label;
 }
 
-// Hours and minutes in the user's locale, no date.
 std::string timeOfDay(double seconds) {
-    const QDateTime time = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(seconds * 1000));
-    // The locale's short time without seconds (some locales' short form has
-    // them).
-    const QLocale locale;
-    QString format = locale.timeFormat(QLocale::ShortFormat);
-    format.remove(QStringLiteral(":ss"));
-    return locale.toString(time.time(), format).toStdString();
+    return DateTimeText::timeOfDayText(seconds);
 }
 
 // "10:05 to 10:40", "Since 10:05".

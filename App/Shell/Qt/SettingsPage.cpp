@@ -2,7 +2,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateTime>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -24,6 +23,7 @@
 #include "App/Shell/Qt/MenuBarStylePreview.h"
 #include "App/Shell/Qt/SettingsRows.h"
 #include "App/Shell/UpdateChecking.h"
+#include "DesignSystem/Qt/DateTimeText.h"
 #include "DesignSystem/Qt/Typography.h"
 
 namespace quillmere {
@@ -62,14 +62,8 @@ QString lastCheckText(const std::optional<UpdateChecking::Date>& date) {
     if (!date) {
         return QStringLiteral("Never");
     }
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(date->time_since_epoch());
-    const QDateTime when = QDateTime::fromMSecsSinceEpoch(ms.count());
-    const QLocale locale;
-    // Some locales' short time still carries seconds; a check time needs none.
-    QString time = locale.timeFormat(QLocale::ShortFormat);
-    time.remove(QStringLiteral(":ss"));
-    return locale.toString(when.date(), QStringLiteral("MMM d, yyyy")) + QStringLiteral(", ") +
-           locale.toString(when.time(), time);
+    return DateTimeText::dateAndTime(
+        std::chrono::duration<double>(date->time_since_epoch()).count(), false);
 }
 
 }  // namespace
