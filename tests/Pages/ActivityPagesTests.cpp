@@ -11,6 +11,8 @@
 #include "App/Pages/Qt/AlertSettings.h"
 #include "App/Pages/Qt/EventStrip.h"
 #include "App/Pages/Qt/HistoryChartCard.h"
+#include "App/Pages/Qt/SegmentedPicker.h"
+#include "Providers/LinuxProcessSource.h"
 #include "tests/Pages/ActivityPagesFixture.h"
 
 namespace quillmere {
@@ -148,6 +150,31 @@ TEST(HistoryPageTests, PickingATimeMovesEveryCardAndTheFocusCaption) {
     }
     EXPECT_EQ(h.session->history->processFocus(), ProcessFocus::time(date));
     EXPECT_NE(page->subtitle(), "24 Hours · Recording") << "the header names the picked time";
+}
+
+TEST(HistoryPageTests, TopProcessesRankByEnergyOnlyWhereEnergyIsMeasured) {
+    ActivityPageHarness h(Page::history, Theme::Density::comfortable,
+                          [](ActivityPageHarness& f) { f.fixture.settings->setHistoryEnabled(true); });
+    h.loadDay();
+    auto& model = *h.session->history;
+    h.fixture.settings->setHistoryProcesses(true);
+    model.processSummaryValue().set(testing::busyProcesses());
+    model.processSummaryWindowValue().set(model.processWindow());
+    model.processesLoadedValue().set(true);
+    h.settle();
+    auto* page = historyOf(h);
+    ASSERT_TRUE(page->topProcesses());
+    SegmentedPicker* rank = page->topProcesses()->findChild<SegmentedPicker*>();
+    ASSERT_TRUE(rank);
+    QStringList titles;
+    for (int i = 0; rank->segment(i); ++i) titles << rank->segment(i)->text();
+    const QStringList expected = LinuxProcessSource::measuresEnergy
+                                     ? QStringList{"CPU", "Energy", "Memory"}
+                                     : QStringList{"CPU", "Memory"};
+    EXPECT_EQ(titles, expected);
+    // Each segment picks its own ranking.
+    rank->onPick(static_cast<int>(expected.indexOf("Memory")));
+    EXPECT_EQ(model.processRanking(), ProcessRanking::memory);
 }
 
 TEST(HistoryPageTests, WithoutHistoryControlThePageIsThePlaceholder) {
