@@ -383,7 +383,7 @@ TEST(ProcessesPageTests, EveryColumnKeepsItsOwnMinimumWidth) {
 TEST(ProcessesPageTests, TypingInTheSearchSurvivesARefresh) {
     ProcessesPageHarness h;
     h.deliver(sampleProcessRows(30));
-    h.activateWindow();
+    QApplication::setActiveWindow(&h);
     h.page->searchField()->setFocus();
     QApplication::processEvents();
     ASSERT_EQ(QApplication::focusWidget(), h.page->searchField());
