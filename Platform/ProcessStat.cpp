@@ -30,7 +30,7 @@ std::optional<ProcessStat> ProcessStat::parse(std::string_view text) {
             stat.state = token[0];
             continue;
         }
-        if (field == 4 || field == 14 || field == 15 || field == 22 || field == 24) {
+        if (field == 4 || field == 9 || field == 14 || field == 15 || field == 22 || field == 24) {
             std::optional<std::uint64_t> value;
             if (field == 24) {
                 // rss is signed in the kernel; a negative value is read as 0.
@@ -47,6 +47,7 @@ std::optional<ProcessStat> ProcessStat::parse(std::string_view text) {
         }
     }
     stat.parent = static_cast<std::int32_t>(values[4]);
+    stat.flags = values[9];
     stat.userTicks = values[14];
     stat.systemTicks = values[15];
     stat.startTicks = values[22];

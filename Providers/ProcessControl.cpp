@@ -42,7 +42,15 @@ const char* ProcessControlError::what() const noexcept {
     return "process control error";
 }
 
-std::uint64_t ProcessControl::startTime(std::int32_t pid) {
+namespace {
+
+struct StatIdentity {
+    std::uint64_t start = 0;
+    bool kernelThread = false;
+};
+
+// Throws ProcessControlError.
+StatIdentity readIdentity(std::int32_t pid) {
     if (pid <= 0) {
         throw ProcessControlError::notRunning();
     }
@@ -58,7 +66,22 @@ std::uint64_t ProcessControl::startTime(std::int32_t pid) {
     if (stat->hasExited()) {
         throw ProcessControlError::notRunning();
     }
-    return stat->startTicks;
+    return {stat->startTicks, stat->isKernelThread()};
+}
+
+}  // namespace
+
+std::uint64_t ProcessControl::startTime(std::int32_t pid) {
+    return readIdentity(pid).start;
+}
+
+bool ProcessControl::isKernelThread(std::int32_t pid, std::uint64_t start) noexcept {
+    try {
+        const StatIdentity found = readIdentity(pid);
+        return found.start == start && found.kernelThread;
+    } catch (...) {
+        return false;
+    }
 }
 
 bool ProcessControl::isRunning(std::int32_t pid, std::uint64_t start) noexcept {
@@ -73,8 +96,14 @@ void ProcessControl::validate(std::int32_t pid, std::uint64_t start) {
     if (pid <= 1 || pid == ::getpid()) {
         throw ProcessControlError::refused();
     }
-    if (startTime(pid) != start) {
+    const StatIdentity found = readIdentity(pid);
+    if (found.start != start) {
         throw ProcessControlError::notRunning();
+    }
+    // The kernel drops a signal to its own threads yet reports it sent: the
+    // quit would look done and nothing would have happened.
+    if (found.kernelThread) {
+        throw ProcessControlError::refused();
     }
 }
 

@@ -46,6 +46,10 @@ struct ProcessControl {
     // reaped counts as not running.
     static std::uint64_t startTime(std::int32_t pid);
     static bool isRunning(std::int32_t pid, std::uint64_t start) noexcept;
+    // Whether the process is a thread of the kernel, which no signal stops.
+    static bool isKernelThread(std::int32_t pid, std::uint64_t start) noexcept;
+    // Refuses pid 1 and below, this process and kernel threads; a start
+    // time that no longer matches is not running.
     static void validate(std::int32_t pid, std::uint64_t start);
     static void send(ProcessSignal signal, std::int32_t pid, std::uint64_t start);
     // The program's file, or nothing: a path given out always names an

@@ -6,6 +6,7 @@
 #include "App/MenuBar/CompactModel.h"
 #include "App/MenuBar/FeedSamplingLease.h"
 #include "Core/LogSubsystem.h"
+#include "Providers/LinuxProcessSource.h"
 
 namespace quillmere {
 
@@ -199,6 +200,13 @@ std::shared_ptr<PopoverController> StatusBarController::makePopover(
                 leases.push_back(modelLease(modelOf(*module), seconds(1)));
                 break;
             case MenuBarModule::battery:
+                leases.push_back(modelLease(modelOf(*module), seconds(2)));
+                // Its process list ranks by energy; where that is never
+                // measured there is no list, so nothing to sample for.
+                if (LinuxProcessSource::measuresEnergy) {
+                    leases.push_back(processes);
+                }
+                break;
             case MenuBarModule::sensors:
                 leases.push_back(modelLease(modelOf(*module), seconds(2)));
                 leases.push_back(processes);

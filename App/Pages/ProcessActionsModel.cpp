@@ -11,7 +11,9 @@ namespace {
 
 const char* const loginWindowPrefix = "/System/Library/CoreServices/loginwindow.app/";
 
-std::string quoted(const std::string& name) { return "\u201C" + name + "\u201D"; }
+std::string quoted(const std::string& name) {
+    return "\u201C" + name + "\u201D";
+}
 
 ProcessActionError mapped(const ProcessControlError& error, std::int32_t pid) {
     switch (error.kind()) {
@@ -39,8 +41,8 @@ std::string ProcessActionError::message(const std::string& name) const {
             }
             return quoted(name) + " is part of the system and cannot be quit.";
         case Kind::failed:
-            return "Quillmere could not quit " + quoted(name) + " (error " + std::to_string(errno_) +
-                   ").";
+            return "Quillmere could not quit " + quoted(name) + " (error " +
+                   std::to_string(errno_) + ").";
         case Kind::notRunning:
             return quoted(name) + " is no longer running.";
         case Kind::notPermitted:
@@ -59,15 +61,20 @@ std::string ProcessActionsModel::Confirmation::title() const {
 }
 
 ProcessActionsModel::ProcessActionsModel(std::shared_ptr<ProcessActionPerforming> performer,
-                                         std::int32_t ownPID, ExecutablePath executablePath)
-    : performer_(std::move(performer)), ownPID_(ownPID), executablePath_(std::move(executablePath)) {}
+                                         std::int32_t ownPID, ExecutablePath executablePath,
+                                         KernelThread isKernelThread)
+    : performer_(std::move(performer)),
+      ownPID_(ownPID),
+      executablePath_(std::move(executablePath)),
+      isKernelThread_(std::move(isKernelThread)) {}
 
 std::shared_ptr<ProcessActionsModel> ProcessActionsModel::system(
     std::function<bool(const std::string&)> showFile) {
     return std::make_shared<ProcessActionsModel>(
         std::make_shared<SystemProcessActions>(std::move(showFile)),
         static_cast<std::int32_t>(::getpid()),
-        [](const ProcessRowID& id) { return ProcessControl::executablePath(id.pid, id.start); });
+        [](const ProcessRowID& id) { return ProcessControl::executablePath(id.pid, id.start); },
+        [](const ProcessRowID& id) { return ProcessControl::isKernelThread(id.pid, id.start); });
 }
 
 ProcessQuitAvailability ProcessActionsModel::availability(const ProcessTarget& target) const {
@@ -76,6 +83,9 @@ ProcessQuitAvailability ProcessActionsModel::availability(const ProcessTarget& t
     }
     if (target.id.pid == ownPID_) {
         return ProcessQuitAvailability::quillmere;
+    }
+    if (isKernelThread_ && isKernelThread_(target.id)) {
+        return ProcessQuitAvailability::system;
     }
     if (target.name != "loginwindow") {
         return ProcessQuitAvailability::available;
@@ -124,9 +134,9 @@ void SystemProcessActions::quit(const ProcessRowID& id, ProcessQuitKind kind) {
     // every process is asked with SIGTERM and stopped with SIGKILL. `send`
     // checks the start time on a pidfd first.
     try {
-        ProcessControl::send(kind == ProcessQuitKind::forceQuit ? ProcessSignal::kill
-                                                                : ProcessSignal::terminate,
-                             id.pid, id.start);
+        ProcessControl::send(
+            kind == ProcessQuitKind::forceQuit ? ProcessSignal::kill : ProcessSignal::terminate,
+            id.pid, id.start);
     } catch (const ProcessControlError& error) {
         throw mapped(error, id.pid);
     }

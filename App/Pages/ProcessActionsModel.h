@@ -36,7 +36,9 @@ class ProcessActionError : public std::exception {
 public:
     enum class Kind { unavailable, failed, notRunning, notPermitted, appDidNotQuit, notFound };
 
-    static ProcessActionError unavailable(ProcessQuitAvailability why) { return {Kind::unavailable, why, 0}; }
+    static ProcessActionError unavailable(ProcessQuitAvailability why) {
+        return {Kind::unavailable, why, 0};
+    }
     static ProcessActionError failed(std::int32_t error) {
         return {Kind::failed, ProcessQuitAvailability::available, error};
     }
@@ -56,7 +58,9 @@ public:
     }
 
 private:
-    static ProcessActionError of(Kind kind) { return {kind, ProcessQuitAvailability::available, 0}; }
+    static ProcessActionError of(Kind kind) {
+        return {kind, ProcessQuitAvailability::available, 0};
+    }
     ProcessActionError(Kind kind, ProcessQuitAvailability why, std::int32_t error)
         : kind_(kind), availability_(why), errno_(error) {}
 
@@ -82,6 +86,8 @@ public:
 class ProcessActionsModel {
 public:
     using ExecutablePath = std::function<std::optional<std::string>(const ProcessRowID&)>;
+    // Whether a process is a thread of the kernel, which no signal stops.
+    using KernelThread = std::function<bool(const ProcessRowID&)>;
 
     struct Confirmation {
         ProcessTarget target;
@@ -92,10 +98,12 @@ public:
     };
 
     ProcessActionsModel(std::shared_ptr<ProcessActionPerforming> performer, std::int32_t ownPID,
-                        ExecutablePath executablePath);
+                        ExecutablePath executablePath, KernelThread isKernelThread = {});
     // The shipped form: SystemProcessActions revealing through `showFile`,
-    // this process's pid, ProcessControl's executable paths.
-    static std::shared_ptr<ProcessActionsModel> system(std::function<bool(const std::string&)> showFile);
+    // this process's pid, ProcessControl's executable paths and kernel
+    // threads.
+    static std::shared_ptr<ProcessActionsModel> system(
+        std::function<bool(const std::string&)> showFile);
 
     const std::optional<Confirmation>& confirmation() const { return confirmation_.get(); }
     ObservableValue<std::optional<Confirmation>>& confirmationValue() { return confirmation_; }
@@ -121,6 +129,7 @@ private:
     std::shared_ptr<ProcessActionPerforming> performer_;
     std::int32_t ownPID_;
     ExecutablePath executablePath_;
+    KernelThread isKernelThread_;
 };
 
 // The real performer: signals through ProcessControl (a fresh identity check

@@ -1,6 +1,12 @@
 #include "App/Pages/ProcessTableModel.h"
 
+#include <unicode/coll.h>
+#include <unicode/locid.h>
+
 #include <algorithm>
+#include <clocale>
+#include <memory>
+#include <string>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -9,9 +15,38 @@
 namespace quillmere {
 namespace {
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+// The collation locale of the C library's LC_COLLATE ("de_DE.UTF-8" is
+// "de_DE"); the C and POSIX locales take Unicode's root order, since ICU's
+// POSIX tailoring sorts every capital before every small letter.
+std::string collationLocale() {
+    const char* current = std::setlocale(LC_COLLATE, nullptr);
+    std::string name = current ? current : "";
+    name = name.substr(0, name.find_first_of(".@"));
+    return name == "C" || name == "POSIX" ? std::string() : name;
+}
 
-char foldASCII(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+// Names as a file manager lists them: letter case ignored, accents only
+// breaking ties, runs of digits compared by their value ("cc2" before
+// "cc10"). One collator per thread, made again when the locale changes.
+const icu::Collator& nameCollator() {
+    thread_local std::string locale;
+    thread_local std::unique_ptr<icu::Collator> collator;
+    std::string wanted = collationLocale();
+    if (!collator || wanted != locale) {
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<icu::Collator> made(icu::Collator::createInstance(
+            wanted.empty() ? icu::Locale::getRoot() : icu::Locale(wanted.c_str()), status));
+        if (U_FAILURE(status) || !made) {
+            status = U_ZERO_ERROR;
+            made.reset(icu::Collator::createInstance(icu::Locale::getRoot(), status));
+        }
+        made->setStrength(icu::Collator::SECONDARY);
+        made->setAttribute(UCOL_NUMERIC_COLLATION, UCOL_ON, status);
+        collator = std::move(made);
+        locale = std::move(wanted);
+    }
+    return *collator;
+}
 
 template <class T>
 int compareValues(const T& a, const T& b) {
@@ -49,37 +84,14 @@ struct RowIDHash {
 }  // namespace
 
 int compareProcessNames(std::string_view a, std::string_view b) {
-    std::size_t i = 0;
-    std::size_t j = 0;
-    while (i < a.size() && j < b.size()) {
-        if (isDigit(a[i]) && isDigit(b[j])) {
-            // Compare the two digit runs by value: skip leading zeros, then
-            // the longer run is larger, else the first differing digit.
-            while (i < a.size() && a[i] == '0') ++i;
-            while (j < b.size() && b[j] == '0') ++j;
-            std::size_t ei = i;
-            std::size_t ej = j;
-            while (ei < a.size() && isDigit(a[ei])) ++ei;
-            while (ej < b.size() && isDigit(b[ej])) ++ej;
-            if (ei - i != ej - j) {
-                return ei - i < ej - j ? -1 : 1;
-            }
-            for (; i < ei; ++i, ++j) {
-                if (a[i] != b[j]) {
-                    return a[i] < b[j] ? -1 : 1;
-                }
-            }
-            continue;
-        }
-        const auto ca = static_cast<unsigned char>(foldASCII(a[i]));
-        const auto cb = static_cast<unsigned char>(foldASCII(b[j]));
-        if (ca != cb) {
-            return ca < cb ? -1 : 1;
-        }
-        ++i;
-        ++j;
+    UErrorCode status = U_ZERO_ERROR;
+    const UCollationResult result = nameCollator().compareUTF8(
+        icu::StringPiece(a.data(), static_cast<std::int32_t>(a.size())),
+        icu::StringPiece(b.data(), static_cast<std::int32_t>(b.size())), status);
+    if (U_FAILURE(status)) {
+        return compareValues(a, b);
     }
-    return compareValues(a.size() - i, b.size() - j);
+    return result == UCOL_LESS ? -1 : (result == UCOL_GREATER ? 1 : 0);
 }
 
 void sortProcessRows(std::vector<ProcessesPageState::Row>& rows, const ProcessSortOrder& order) {
@@ -176,7 +188,8 @@ std::optional<ProcessTableModel::Row> ProcessTableModel::row(const ProcessRowID&
     return std::nullopt;
 }
 
-std::optional<ProcessTableModel::Row> ProcessTableModel::selectedRow(std::string_view search) const {
+std::optional<ProcessTableModel::Row> ProcessTableModel::selectedRow(
+    std::string_view search) const {
     if (!selection()) {
         return std::nullopt;
     }
@@ -187,7 +200,8 @@ std::optional<ProcessTableModel::Row> ProcessTableModel::selectedRow(std::string
     return selected;
 }
 
-std::vector<ProcessTableModel::Row> ProcessTableModel::displayedRows(std::string_view search) const {
+std::vector<ProcessTableModel::Row> ProcessTableModel::displayedRows(
+    std::string_view search) const {
     std::vector<Row> ordered;
     if (const auto& held = heldOrder()) {
         std::unordered_map<ProcessRowID, const Row*, RowIDHash> byID;

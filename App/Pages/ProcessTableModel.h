@@ -25,9 +25,10 @@ struct ProcessSortKey {
 // The first key decides; each later key only breaks the ties of those before.
 using ProcessSortOrder = std::vector<ProcessSortKey>;
 
-// Names in the order a file manager lists them: letter case ignored, runs of
-// digits compared by their value ("cc2" before "cc10"). Negative, zero or
-// positive.
+// Names in the order a file manager lists them: the locale's collation
+// (Unicode's root order under C), letter case ignored, accents only breaking
+// ties, runs of digits compared by their value ("cc2" before "cc10").
+// Negative, zero or positive.
 int compareProcessNames(std::string_view a, std::string_view b);
 
 // Sorts stably by `order`: rows equal under every key keep their order.
@@ -66,7 +67,9 @@ public:
     void setHovering(bool hovering);
 
     const std::optional<std::vector<ProcessRowID>>& heldOrder() const { return heldOrder_.get(); }
-    ObservableValue<std::optional<std::vector<ProcessRowID>>>& heldOrderValue() { return heldOrder_; }
+    ObservableValue<std::optional<std::vector<ProcessRowID>>>& heldOrderValue() {
+        return heldOrder_;
+    }
 
     const std::vector<Row>& rows() const { return rows_.get(); }
     ObservableValue<std::vector<Row>>& rowsValue() { return rows_; }

@@ -74,8 +74,9 @@ struct SessionFixture {
     // the database here.
     TemporaryDirectory historyFolder;
     SchedulerHarness harness;
-    ModuleModels models{harness.scheduler, harness.executor,
-                        std::make_shared<FakeRunningApplications>()};
+    // The desktop applications the process rows take names and icons from.
+    std::shared_ptr<FakeRunningApplications> applications = std::make_shared<FakeRunningApplications>();
+    ModuleModels models{harness.scheduler, harness.executor, applications};
     std::shared_ptr<FakeOverviewTiles> overview = std::make_shared<FakeOverviewTiles>();
     std::shared_ptr<InMemoryUserDefaults> defaults = std::make_shared<InMemoryUserDefaults>();
     std::shared_ptr<AppSettings> settings = std::make_shared<AppSettings>(defaults);

@@ -14,6 +14,7 @@
 #include "App/Shell/AppSettings.h"
 #include "App/Shell/InMemoryUserDefaults.h"
 #include "Platform/RecordingSinks.h"
+#include "Providers/LinuxProcessSource.h"
 #include "tests/MenuBar/FakeRunningApplications.h"
 #include "tests/MenuBar/FakeTray.h"
 #include "tests/Support/FakePopoverHost.h"
@@ -303,7 +304,7 @@ TEST(StatusBarControllerTest,
     EXPECT_EQ(fixture.menuOf(fixture.item(MenuBarModule::cpu)).entries[0].title, "Pause Sampling");
 }
 
-TEST(StatusBarControllerTest, EachPopoverLeasesItsModelAndAllButNetworkTheProcessList) {
+TEST(StatusBarControllerTest, EachPopoverLeasesItsModelAndTheProcessListWhereItShowsOne) {
     struct Row {
         MenuBarModule module;
         const char* metric;
@@ -314,7 +315,8 @@ TEST(StatusBarControllerTest, EachPopoverLeasesItsModelAndAllButNetworkTheProces
         {MenuBarModule::cpu, "cpu", 1s, true},
         {MenuBarModule::memory, "memory", 1s, true},
         {MenuBarModule::network, "network", 1s, false},
-        {MenuBarModule::battery, "battery", 2s, true},
+        // The battery's list ranks processes by energy.
+        {MenuBarModule::battery, "battery", 2s, LinuxProcessSource::measuresEnergy},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(rawValue(row.module));

@@ -15,7 +15,9 @@
 #include "App/Pages/Qt/AlertSettings.h"
 #include "App/Pages/Qt/EventStrip.h"
 #include "App/Pages/Qt/HistoryChartCard.h"
+#include "App/Pages/Qt/SegmentedPicker.h"
 #include "DesignSystem/Qt/DateTimeText.h"
+#include "Providers/LinuxProcessSource.h"
 #include "tests/Pages/ActivityPagesFixture.h"
 #include "tests/SupportQt/UserLocale.h"
 
@@ -305,6 +307,31 @@ TEST(HistoryPageTests, EventMarkersAreLabelledControlsReachedByKeyboard) {
     QTest::keyClick(page->eventStrip()->markers()[2], Qt::Key_Return);
     h.settle();
     EXPECT_EQ(model->processFocus(), ProcessFocus::event(inside[2]));
+}
+
+TEST(HistoryPageTests, TopProcessesRankByEnergyOnlyWhereEnergyIsMeasured) {
+    ActivityPageHarness h(Page::history, Theme::Density::comfortable,
+                          [](ActivityPageHarness& f) { f.fixture.settings->setHistoryEnabled(true); });
+    h.loadDay();
+    auto& model = *h.session->history;
+    h.fixture.settings->setHistoryProcesses(true);
+    model.processSummaryValue().set(testing::busyProcesses());
+    model.processSummaryWindowValue().set(model.processWindow());
+    model.processesLoadedValue().set(true);
+    h.settle();
+    auto* page = historyOf(h);
+    ASSERT_TRUE(page->topProcesses());
+    SegmentedPicker* rank = page->topProcesses()->findChild<SegmentedPicker*>();
+    ASSERT_TRUE(rank);
+    QStringList titles;
+    for (int i = 0; rank->segment(i); ++i) titles << rank->segment(i)->text();
+    const QStringList expected = LinuxProcessSource::measuresEnergy
+                                     ? QStringList{"CPU", "Energy", "Memory"}
+                                     : QStringList{"CPU", "Memory"};
+    EXPECT_EQ(titles, expected);
+    // Each segment picks its own ranking.
+    rank->onPick(static_cast<int>(expected.indexOf("Memory")));
+    EXPECT_EQ(model.processRanking(), ProcessRanking::memory);
 }
 
 TEST(HistoryPageTests, WithoutHistoryControlThePageIsThePlaceholder) {

@@ -5,10 +5,14 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "App/Pages/ProcessActionsModel.h"
+#include "Platform/ProcessStat.h"
 #include "Providers/ProcessControl.h"
 
 namespace quillmere {
@@ -24,21 +28,29 @@ struct FakePerformer : ProcessActionPerforming {
 
     void quit(const ProcessRowID& id, ProcessQuitKind kind) override {
         quits.emplace_back(id, kind);
-        if (error) throw *error;
+        if (error)
+            throw *error;
     }
     void reveal(const ProcessRowID& id) override {
         reveals.push_back(id);
-        if (error) throw *error;
+        if (error)
+            throw *error;
     }
 };
+
+// Pid 2 is a kernel thread here, as on every Linux machine.
+constexpr std::int32_t kernelThreadPID = 2;
 
 struct Fixture {
     std::shared_ptr<FakePerformer> performer = std::make_shared<FakePerformer>();
     std::optional<std::string> path;
-    ProcessActionsModel model{performer, ownPID, [this](const ProcessRowID&) { return path; }};
+    ProcessActionsModel model{performer, ownPID, [this](const ProcessRowID&) { return path; },
+                              [](const ProcessRowID& id) { return id.pid == kernelThreadPID; }};
 };
 
-ProcessTarget target(std::int32_t pid, std::string name = "Mail") { return {{pid, 7}, std::move(name)}; }
+ProcessTarget target(std::int32_t pid, std::string name = "Mail") {
+    return {{pid, 7}, std::move(name)};
+}
 
 TEST(ProcessActionsModelTests, WhoMayBeQuitAndWhatARequestShows) {
     struct Case {
@@ -54,7 +66,11 @@ TEST(ProcessActionsModelTests, WhoMayBeQuitAndWhatARequestShows) {
         {"pid 0", target(0, "init"), std::nullopt, ProcessQuitAvailability::system, systemText},
         {"this app", target(ownPID, "quillmere"), std::nullopt, ProcessQuitAvailability::quillmere,
          "Quit Quillmere from its menu bar menu."},
-        {"an ordinary process", target(812), std::nullopt, ProcessQuitAvailability::available, std::nullopt},
+        {"an ordinary process", target(812), std::nullopt, ProcessQuitAvailability::available,
+         std::nullopt},
+        {"a kernel thread", target(kernelThreadPID, "kthreadd"), std::nullopt,
+         ProcessQuitAvailability::system,
+         "\u201Ckthreadd\u201D is part of the system and cannot be quit."},
         {"loginwindow from the system folder", target(90, "loginwindow"),
          "/System/Library/CoreServices/loginwindow.app/Contents/MacOS/loginwindow",
          ProcessQuitAvailability::system,
@@ -76,7 +92,8 @@ TEST(ProcessActionsModelTests, WhoMayBeQuitAndWhatARequestShows) {
             EXPECT_EQ(f.model.confirmation(), std::nullopt) << "no dialog for a refusal";
         } else {
             ASSERT_TRUE(f.model.confirmation());
-            EXPECT_EQ(f.model.confirmation()->title(), "Force Quit \u201C" + c.target.name + "\u201D?");
+            EXPECT_EQ(f.model.confirmation()->title(),
+                      "Force Quit \u201C" + c.target.name + "\u201D?");
         }
         EXPECT_TRUE(f.performer->quits.empty()) << "nothing is quit before the user confirms";
     }
@@ -90,9 +107,11 @@ TEST(ProcessActionsModelTests, ConfirmingQuitsWithTheButtonsKindAndShowsFailures
     };
     const Case cases[] = {
         {"success", std::nullopt, std::nullopt},
-        {"ended meanwhile", ProcessActionError::notRunning(), "\u201CMail\u201D is no longer running."},
+        {"ended meanwhile", ProcessActionError::notRunning(),
+         "\u201CMail\u201D is no longer running."},
         {"another user's", ProcessActionError::notPermitted(),
-         "Quillmere can quit only your own processes, and \u201CMail\u201D belongs to another user."},
+         "Quillmere can quit only your own processes, and \u201CMail\u201D belongs to another "
+         "user."},
         {"refused by the app", ProcessActionError::appDidNotQuit(),
          "\u201CMail\u201D did not take the request to quit. Force Quit stops it at once."},
         {"unexpected errno", ProcessActionError::failed(22),
@@ -110,7 +129,8 @@ TEST(ProcessActionsModelTests, ConfirmingQuitsWithTheButtonsKindAndShowsFailures
         f.model.perform(target(812), ProcessQuitKind::forceQuit);
         EXPECT_EQ(f.model.confirmation(), std::nullopt);
         ASSERT_EQ(f.performer->quits.size(), 1u);
-        EXPECT_EQ(f.performer->quits[0].second, ProcessQuitKind::forceQuit) << "the button's kind wins";
+        EXPECT_EQ(f.performer->quits[0].second, ProcessQuitKind::forceQuit)
+            << "the button's kind wins";
         EXPECT_EQ(f.model.failure(), c.failure);
     }
 }
@@ -135,7 +155,8 @@ struct Child {
     Child() {
         pid = ::fork();
         if (pid == 0) {
-            for (;;) ::pause();
+            for (;;)
+                ::pause();
         }
         // The child may not have its start time readable before it runs.
         for (int i = 0; i < 1000 && start == 0; ++i) {
@@ -184,6 +205,43 @@ TEST(SystemProcessActionsTests, QuitsChildProcessesWithTheKindsSignal) {
     }
 }
 
+// A kernel thread visible here, if any: its pid and start time.
+std::optional<ProcessRowID> someKernelThread() {
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::ifstream file(entry.path() / "stat");
+        std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        if (const auto stat = ProcessStat::parse(text);
+            stat && stat->isKernelThread() && !stat->hasExited()) {
+            return ProcessRowID{std::stoi(name), stat->startTicks};
+        }
+    }
+    return std::nullopt;
+}
+
+TEST(SystemProcessActionsTests, AKernelThreadIsNeverOfferedAQuitNorReportedQuit) {
+    const auto thread = someKernelThread();
+    if (!thread) {
+        GTEST_SKIP() << "no kernel thread is visible here";
+    }
+    auto model = ProcessActionsModel::system(nullptr);
+    const ProcessTarget t{*thread, "kworker/0:1"};
+    EXPECT_FALSE(model->canQuit(t));
+    // Even asked directly, the signal is refused rather than sent to be
+    // dropped by the kernel and taken for done.
+    for (const auto kind : {ProcessQuitKind::quit, ProcessQuitKind::forceQuit}) {
+        try {
+            SystemProcessActions(nullptr).quit(*thread, kind);
+            ADD_FAILURE() << "a quit of a kernel thread was reported done";
+        } catch (const ProcessActionError& error) {
+            EXPECT_EQ(error, ProcessActionError::unavailable(ProcessQuitAvailability::system));
+        }
+    }
+    EXPECT_TRUE(ProcessControl::isRunning(thread->pid, thread->start));
+}
+
 TEST(SystemProcessActionsTests, AProcessGoneOrReplacedBeforeConfirmationIsNotRunningAndUntouched) {
     {
         SCOPED_TRACE("exited before confirmation");
@@ -217,7 +275,8 @@ TEST(SystemProcessActionsTests, AnotherUsersProcessIsNotPermitted) {
             ::_exit(2);
         }
         try {
-            SystemProcessActions(nullptr).quit({victim.pid, victim.start}, ProcessQuitKind::forceQuit);
+            SystemProcessActions(nullptr).quit({victim.pid, victim.start},
+                                               ProcessQuitKind::forceQuit);
         } catch (const ProcessActionError& error) {
             ::_exit(error == ProcessActionError::notPermitted() ? 0 : 1);
         }
@@ -247,7 +306,8 @@ TEST(SystemProcessActionsTests, RevealShowsTheExecutableOrSaysWhyNot) {
         model->reveal({{child.pid, child.start}, "tests"});
         EXPECT_EQ(model->failure(), std::nullopt);
         ASSERT_EQ(shown.size(), 1u);
-        EXPECT_EQ(shown[0], ProcessControl::executablePath(::getpid(), ProcessControl::startTime(::getpid())));
+        EXPECT_EQ(shown[0], ProcessControl::executablePath(::getpid(),
+                                                           ProcessControl::startTime(::getpid())));
     }
     {
         SCOPED_TRACE("ended");

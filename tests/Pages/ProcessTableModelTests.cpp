@@ -22,7 +22,8 @@ Row row(std::int32_t pid, double cpu, std::string name = "", std::uint64_t start
 
 std::vector<std::int32_t> pids(const std::vector<Row>& rows) {
     std::vector<std::int32_t> out;
-    for (const auto& r : rows) out.push_back(r.pid);
+    for (const auto& r : rows)
+        out.push_back(r.pid);
     return out;
 }
 
@@ -37,8 +38,10 @@ TEST(ProcessTableModelTests, SortsByEachColumnStablyAndBreaksTiesWithLaterKeys) 
         return r;
     };
     const std::vector<Row> rows = {
-        make(30, "cc10", 5, 300, 0.5, 10, 1),  make(10, "CC2", 5, 100, 2.0, 30, 3),
-        make(20, "bash", 1, 200, 1.0, 20, 2),  make(40, "cc2", 9, 100, 0.1, 0, 0),
+        make(30, "cc10", 5, 300, 0.5, 10, 1),
+        make(10, "CC2", 5, 100, 2.0, 30, 3),
+        make(20, "bash", 1, 200, 1.0, 20, 2),
+        make(40, "cc2", 9, 100, 0.1, 0, 0),
     };
     struct Case {
         const char* label;
@@ -46,12 +49,15 @@ TEST(ProcessTableModelTests, SortsByEachColumnStablyAndBreaksTiesWithLaterKeys) 
         std::vector<std::int32_t> expected;
     };
     const Case cases[] = {
-        {"default cpu descending, ties keep delivered order", ProcessTableModel().sortOrder(),
+        {"default cpu descending, ties keep delivered order",
+         ProcessTableModel().sortOrder(),
          {40, 30, 10, 20}},
         {"name: case ignored, digit runs by value, ties stable",
          {{ProcessColumn::name, false}},
          {20, 10, 40, 30}},
-        {"memory ascending, tie kept in delivered order", {{ProcessColumn::memory, false}}, {10, 40, 20, 30}},
+        {"memory ascending, tie kept in delivered order",
+         {{ProcessColumn::memory, false}},
+         {10, 40, 20, 30}},
         {"memory then pid descending breaks the tie",
          {{ProcessColumn::memory, false}, {ProcessColumn::pid, true}},
          {40, 10, 20, 30}},
@@ -77,8 +83,12 @@ TEST(ProcessTableModelTests, NameOrderComparesDigitRunsByValue) {
         int sign;
     };
     const Case cases[] = {
-        {"cc2", "cc10", -1}, {"Firefox", "firefox", 0}, {"a", "ab", -1},
-        {"x007", "x7", 0},   {"kworker/0:1", "kworker/0:10", -1}, {"b", "A", 1},
+        {"cc2", "cc10", -1},
+        {"Firefox", "firefox", 0},
+        {"a", "ab", -1},
+        {"x007", "x7", 0},
+        {"kworker/0:1", "kworker/0:10", -1},
+        {"b", "A", 1},
         {"9999999999999999999999", "10000000000000000000000", -1},
     };
     for (const Case& c : cases) {
@@ -88,6 +98,26 @@ TEST(ProcessTableModelTests, NameOrderComparesDigitRunsByValue) {
         const int back = compareProcessNames(c.b, c.a);
         EXPECT_EQ((back > 0) - (back < 0), -c.sign);
     }
+}
+
+TEST(ProcessTableModelTests, NamesSortInTheLocalizedOrderWithAccentsAmongTheirLetters) {
+    // Under the C locale: Unicode's root collation, letter case ignored,
+    // digit runs by value.
+    const std::vector<std::string> shuffled = {"zsh", "\u00E9mile", "\u00C9diteur", "cc10",
+                                               "cc2", "bash",       "\u00C4rger",   "apfel"};
+    const std::vector<std::string> expected = {"apfel", "\u00C4rger",   "bash",       "cc2",
+                                               "cc10",  "\u00C9diteur", "\u00E9mile", "zsh"};
+    std::vector<Row> rows;
+    for (std::size_t i = 0; i < shuffled.size(); ++i) {
+        rows.push_back(row(static_cast<std::int32_t>(i + 1), 0, shuffled[i]));
+    }
+    ProcessTableModel model;
+    model.setSortOrder({{ProcessColumn::name, false}});
+    model.update(rows);
+    std::vector<std::string> names;
+    for (const auto& r : model.displayedRows(""))
+        names.push_back(r.name);
+    EXPECT_EQ(names, expected);
 }
 
 TEST(ProcessTableModelTests, HoveringHoldsTheOrderAndAppendsNewcomersSortedAmongThemselves) {
@@ -180,7 +210,8 @@ TEST(ProcessTableModelTests, PendingFocusSelectsTheProcessWhenItTurnsUpOrGivesUp
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         ProcessTableModel model;
-        model.update(c.updatesBeforeArrival < 0 ? std::vector<Row>{row(42, 1)} : std::vector<Row>{row(1, 1)});
+        model.update(c.updatesBeforeArrival < 0 ? std::vector<Row>{row(42, 1)}
+                                                : std::vector<Row>{row(1, 1)});
         model.storeSelection(std::nullopt);
         model.focusPID = 42;
         model.focusMisses = 0;

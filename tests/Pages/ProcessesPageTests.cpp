@@ -2,15 +2,22 @@
 
 #include <unistd.h>
 
+#include <QAccessible>
 #include <QClipboard>
-#include <QLabel>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QToolButton>
 
+#include "App/Pages/ProcessTableColumns.h"
 #include "App/Pages/Qt/ProcessTableItemModel.h"
 #include "tests/Pages/ProcessesPageFixture.h"
 
@@ -35,14 +42,14 @@ TEST(ProcessesPageTests, FooterShowsAllItsTextsInFull) {
     h.deliver(sampleProcessRows(30));
     QApplication::processEvents();
     for (QLabel* label : h.page->footer()->findChildren<QLabel*>()) {
-        if (label->text().isEmpty() || label->isHidden()) continue;
+        if (label->text().isEmpty() || label->isHidden())
+            continue;
         SCOPED_TRACE(label->text().toStdString());
         EXPECT_GE(label->height(), label->sizeHint().height());
         EXPECT_GE(label->width(), label->sizeHint().width());
     }
     EXPECT_GE(h.page->footer()->height(), h.page->footer()->minimumSizeHint().height());
 }
-
 
 TEST(ProcessesPageTests, SubtitleCountsEveryRowWhateverTheSearch) {
     ProcessesPageHarness h;
@@ -86,19 +93,58 @@ TEST(ProcessesPageTests, ButtonsAndMenuFollowTheTargetAndWhoMayBeQuit) {
     }
 }
 
+// The entries of a context menu as (title, enabled); a divider is empty.
+std::vector<std::pair<QString, bool>> entriesOf(QMenu& menu) {
+    std::vector<std::pair<QString, bool>> entries;
+    for (QAction* action : menu.actions()) {
+        entries.emplace_back(action->text(), !action->isSeparator() && action->isEnabled());
+    }
+    return entries;
+}
+
+QAction* entry(QMenu& menu, const QString& title) {
+    for (QAction* action : menu.actions()) {
+        if (action->text() == title)
+            return action;
+    }
+    ADD_FAILURE() << "no entry " << title.toStdString();
+    return nullptr;
+}
+
 TEST(ProcessesPageTests, ContextMenuOffersQuitOnlyWhereAllowedAndCopiesThePid) {
     ProcessesPageHarness h;
     h.deliver({processRow(1, "init", 0.5f), processRow(812, "Mail", 0.1f)});
-    const auto system = h.page->contextMenuEntries(0);
-    ASSERT_EQ(system.size(), 5u);
-    EXPECT_EQ(system[0], (std::pair<QString, bool>{"Quit…", false}));
-    EXPECT_EQ(system[1], (std::pair<QString, bool>{"Force Quit…", false}));
-    EXPECT_EQ(system[3], (std::pair<QString, bool>{"Reveal in File Manager", true}));
-    EXPECT_TRUE(h.page->contextMenuEntries(1)[0].second);
-    EXPECT_TRUE(h.page->contextMenuEntries(5).empty()) << "below the rows: no menu";
+    const auto system = h.page->contextMenu(0);
+    ASSERT_TRUE(system);
+    const std::vector<std::pair<QString, bool>> systemEntries{{"Quit…", false},
+                                                              {"Force Quit…", false},
+                                                              {"", false},
+                                                              {"Reveal in File Manager", true},
+                                                              {"Copy PID", true}};
+    EXPECT_EQ(entriesOf(*system), systemEntries);
+    const auto mail = h.page->contextMenu(1);
+    ASSERT_TRUE(mail);
+    EXPECT_TRUE(entriesOf(*mail)[0].second);
+    EXPECT_FALSE(h.page->contextMenu(5)) << "below the rows: no menu";
 
-    h.page->copyPID(1);
+    entry(*mail, "Copy PID")->trigger();
     EXPECT_EQ(QApplication::clipboard()->text(), "812");
+}
+
+TEST(ProcessesPageTests, AnOpenMenuActsOnItsProcessAfterARefreshMovedTheRows) {
+    ProcessesPageHarness h;
+    h.deliver({processRow(200, "first", 0.5f), processRow(300, "second", 0.1f)});
+    const auto menu = h.page->contextMenu(0);
+    ASSERT_TRUE(menu);
+    // The table refreshes under the open menu: 300 is now the top row.
+    h.deliver({processRow(200, "first", 0.1f), processRow(300, "second", 0.5f)});
+    ASSERT_EQ(h.page->table()->model()->index(0, 6).data().toString(), "300");
+
+    entry(*menu, "Copy PID")->trigger();
+    EXPECT_EQ(QApplication::clipboard()->text(), "200");
+    entry(*menu, "Force Quit…")->trigger();
+    ASSERT_TRUE(h.session->processActions->confirmation());
+    EXPECT_EQ(h.session->processActions->confirmation()->target.id.pid, 200);
 }
 
 TEST(ProcessesPageTests, ConfirmationOffersTheKindsButtonsAndCancelClearsIt) {
@@ -118,11 +164,14 @@ TEST(ProcessesPageTests, ConfirmationOffersTheKindsButtonsAndCancelClearsIt) {
         QMessageBox* dialog = h.page->confirmationDialog();
         ASSERT_NE(dialog, nullptr);
         QStringList texts;
-        for (auto* button : dialog->buttons()) texts << button->text();
-        for (const QString& b : c.buttons) EXPECT_TRUE(texts.contains(b)) << b.toStdString();
+        for (auto* button : dialog->buttons())
+            texts << button->text();
+        for (const QString& b : c.buttons)
+            EXPECT_TRUE(texts.contains(b)) << b.toStdString();
         EXPECT_EQ(texts.size(), c.buttons.size());
         for (auto* button : dialog->buttons()) {
-            if (button->text() == "Cancel") button->click();
+            if (button->text() == "Cancel")
+                button->click();
         }
         QApplication::processEvents();
         EXPECT_EQ(h.session->processActions->confirmation(), std::nullopt);
@@ -156,16 +205,19 @@ TEST(ProcessesPageTests, ARefreshKeepsTheSelectionOnItsProcessAndTouchesOnlyChan
     int changedRows = 0;
     int layouts = 0;
     auto* model = h.page->table()->model();
-    QObject::connect(model, &QAbstractItemModel::dataChanged,
-                     [&](const QModelIndex& a, const QModelIndex& b) { changedRows += b.row() - a.row() + 1; });
+    QObject::connect(
+        model, &QAbstractItemModel::dataChanged,
+        [&](const QModelIndex& a, const QModelIndex& b) { changedRows += b.row() - a.row() + 1; });
     QObject::connect(model, &QAbstractItemModel::layoutChanged, [&] { ++layouts; });
-    for (int i = 0; i < 1000; i += 20) rows[static_cast<std::size_t>(i)].footprint += 1 << 20;
+    for (int i = 0; i < 1000; i += 20)
+        rows[static_cast<std::size_t>(i)].footprint += 1 << 20;
     h.deliver(rows);
     EXPECT_EQ(changedRows, 50) << "the held order keeps every row in place";
     EXPECT_EQ(layouts, 0);
     const auto selected = h.page->table()->selectionModel()->selectedRows();
     ASSERT_EQ(selected.size(), 1);
-    EXPECT_EQ(model->index(selected.front().row(), 6).data().toString(), QString::number(rows[500].pid));
+    EXPECT_EQ(model->index(selected.front().row(), 6).data().toString(),
+              QString::number(rows[500].pid));
 
     // A process ends: the rows below move up and the selection follows.
     rows.erase(rows.begin());
@@ -173,7 +225,8 @@ TEST(ProcessesPageTests, ARefreshKeepsTheSelectionOnItsProcessAndTouchesOnlyChan
     EXPECT_EQ(layouts, 1);
     const auto after = h.page->table()->selectionModel()->selectedRows();
     ASSERT_EQ(after.size(), 1);
-    EXPECT_EQ(model->index(after.front().row(), 6).data().toString(), QString::number(rows[499].pid));
+    EXPECT_EQ(model->index(after.front().row(), 6).data().toString(),
+              QString::number(rows[499].pid));
 }
 
 TEST(ProcessesPageTests, RowAccessibilityLabelReadsEveryCellInOrder) {
@@ -185,8 +238,161 @@ TEST(ProcessesPageTests, RowAccessibilityLabelReadsEveryCellInOrder) {
     row.watts = 0.4;
     row.diskRead = 12000;
     row.diskWrite = 0;
-    EXPECT_EQ(ProcessTableItemModel::accessibilityLabel(row).toStdString(),
-              "Mail, CPU 2.5%, Memory 180 MB, Energy 0.4 W, Disk Read 12.0 KB/s, Disk Write 0 B/s, PID 812");
+    EXPECT_EQ(ProcessTableItemModel::accessibilityLabel(row, true).toStdString(),
+              "Mail, CPU 2.5%, Memory 180 MB, Energy 0.4 W, Disk Read 12.0 KB/s, Disk Write 0 B/s, "
+              "PID 812");
+    // Without a measurement the 0.4 is no reading: the placeholder stands.
+    EXPECT_EQ(ProcessTableItemModel::accessibilityLabel(row, false).toStdString(),
+              "Mail, CPU 2.5%, Memory 180 MB, Energy \u2013, Disk Read 12.0 KB/s, Disk Write 0 "
+              "B/s, PID 812");
+}
+
+TEST(ProcessesPageTests, WithoutEnergyMeasurementsTheColumnShowsThePlaceholderAndNoNote) {
+    if (LinuxProcessSource::measuresEnergy) {
+        GTEST_SKIP() << "process energy is measured here";
+    }
+    ProcessesPageHarness h;
+    h.deliver(sampleProcessRows(5));
+    auto* model = h.page->table()->model();
+    for (int r = 0; r < model->rowCount(); ++r) {
+        EXPECT_EQ(model->index(r, 3).data().toString(), "\u2013") << r;
+    }
+    EXPECT_EQ(h.page->energyNote(), nullptr);
+    for (QLabel* label : h.page->footer()->findChildren<QLabel*>()) {
+        EXPECT_FALSE(label->text().contains("Energy")) << label->text().toStdString();
+    }
+}
+
+TEST(ProcessesPageTests, FooterHelpSaysWhereOtherUsersProcessesAndKernelThreadsAre) {
+    ProcessesPageHarness h;
+    h.deliver(sampleProcessRows(5));
+    QStringList tips;
+    for (QLabel* label : h.page->footer()->findChildren<QLabel*>()) {
+        if (!label->toolTip().isEmpty())
+            tips << label->toolTip();
+    }
+    ASSERT_FALSE(tips.isEmpty());
+    for (const QString& tip : tips) {
+        SCOPED_TRACE(tip.toStdString());
+        // They are rows of the table here, not part of the sum.
+        EXPECT_TRUE(tip.contains("kernel threads included, so they are listed in the table"));
+        EXPECT_FALSE(tip.contains("Mac"));
+    }
+}
+
+TEST(ProcessesPageTests, ProcessNamesInTooltipsAreNeverMarkup) {
+    const char* const names[] = {"<b>big</b><i>x", "a & b <img src=x>", "plain-name",
+                                 "two  spaces"};
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        ProcessTableItemModel model;
+        ProcessesPageState::Row row;
+        row.name = name;
+        model.setRows({row});
+        const QString tip = model.index(0, 0).data(Qt::ToolTipRole).toString();
+        // As a tooltip reads it: markup when it looks like markup.
+        QTextDocument shown;
+        if (Qt::mightBeRichText(tip)) {
+            shown.setHtml(tip);
+        } else {
+            shown.setPlainText(tip);
+        }
+        EXPECT_EQ(shown.toPlainText().toStdString(), name);
+        QTextCursor cursor(&shown);
+        cursor.movePosition(QTextCursor::NextCharacter);
+        EXPECT_NE(cursor.charFormat().fontWeight(), QFont::Bold);
+        EXPECT_FALSE(cursor.charFormat().fontItalic());
+    }
+}
+
+TEST(ProcessesPageTests, RowsShowTheIconOfTheirDesktopApplication) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString iconPath = folder.filePath("mail.png");
+    QImage drawn(32, 32, QImage::Format_ARGB32);
+    drawn.fill(Qt::red);
+    ASSERT_TRUE(drawn.save(iconPath));
+
+    ProcessesPageHarness h;
+    h.fixture.applications->add({812, std::string("thunderbird"), std::string("Thunderbird"),
+                                 IconRef{iconPath.toStdString()}});
+    h.deliver({processRow(812, "thunderbird", 0.5f), processRow(900, "bash", 0.1f)});
+    auto* model = h.page->table()->model();
+    ASSERT_EQ(model->index(0, 0).data().toString(), "Thunderbird");
+    const QImage icon = model->index(0, 0).data(Qt::DecorationRole).value<QImage>();
+    ASSERT_FALSE(icon.isNull());
+    EXPECT_EQ(QColor(icon.pixel(icon.width() / 2, icon.height() / 2)), QColor(Qt::red));
+    EXPECT_FALSE(model->index(1, 0).data(Qt::DecorationRole).isValid())
+        << "no application: no icon";
+}
+
+TEST(ProcessesPageTests, EachRowOffersItsActionsToAssistiveTools) {
+    ProcessesPageHarness h;
+    h.deliver({processRow(812, "Mail", 0.5f), processRow(1, "init", 0.1f)});
+    QAccessibleInterface* table = QAccessible::queryAccessibleInterface(h.page->table());
+    ASSERT_TRUE(table);
+    ASSERT_EQ(table->childCount(), 3) << "the column header, then one element per row";
+
+    struct Case {
+        int child;
+        QString name;
+        QStringList actions;
+    };
+    const Case cases[] = {
+        {1, "Mail", {"Quit", "Force Quit", "Reveal in File Manager", "Copy PID"}},
+        {2, "init", {"Reveal in File Manager", "Copy PID"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        QAccessibleInterface* row = table->child(c.child);
+        ASSERT_TRUE(row);
+        EXPECT_TRUE(row->text(QAccessible::Name).startsWith(c.name + ", CPU "));
+        EXPECT_EQ(row->childCount(), 0) << "the cell is one element";
+        EXPECT_EQ(table->indexOfChild(row), c.child);
+        ASSERT_TRUE(row->actionInterface());
+        EXPECT_EQ(row->actionInterface()->actionNames(), c.actions);
+    }
+
+    QAccessibleInterface* mail = table->child(1);
+    mail->actionInterface()->doAction("Copy PID");
+    EXPECT_EQ(QApplication::clipboard()->text(), "812");
+    // The element follows its process when the rows move.
+    h.deliver({processRow(812, "Mail", 0.1f), processRow(1, "init", 0.5f)});
+    EXPECT_EQ(table->indexOfChild(mail), 2);
+    mail->actionInterface()->doAction("Quit");
+    ASSERT_TRUE(h.session->processActions->confirmation());
+    EXPECT_EQ(h.session->processActions->confirmation()->target.id.pid, 812);
+    EXPECT_EQ(h.session->processActions->confirmation()->kind, ProcessQuitKind::quit);
+}
+
+TEST(ProcessesPageTests, EveryColumnKeepsItsOwnMinimumWidth) {
+    ProcessesPageHarness h;
+    h.deliver(sampleProcessRows(5));
+    auto* header = h.page->table()->horizontalHeader();
+    for (int c = 1; c < ProcessTableColumns::count; ++c) {
+        SCOPED_TRACE(c);
+        header->resizeSection(c, 20);  // dragged far past its minimum
+        EXPECT_EQ(header->sectionSize(c),
+                  ProcessTableColumns::minimum[static_cast<std::size_t>(c)]);
+    }
+    h.resize(520, 640);
+    QApplication::processEvents();
+    EXPECT_GE(header->sectionSize(0), ProcessTableColumns::minimum[0]);
+}
+
+TEST(ProcessesPageTests, TypingInTheSearchSurvivesARefresh) {
+    ProcessesPageHarness h;
+    h.deliver(sampleProcessRows(30));
+    QApplication::setActiveWindow(&h);
+    h.page->searchField()->setFocus();
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), h.page->searchField());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_E);
+    h.deliver(sampleProcessRows(31));  // another count: the subtitle changes
+    ASSERT_EQ(h.page->subtitle(), "31 processes");
+    ASSERT_EQ(QApplication::focusWidget(), h.page->searchField());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_R);
+    EXPECT_EQ(h.page->searchField()->text(), "er");
 }
 
 TEST(ProcessesPageTests, LeavingThePageFreesTheOrderAndTheSelection) {

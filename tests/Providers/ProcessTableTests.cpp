@@ -97,5 +97,28 @@ TEST(ProcessStatTests, ParsesAroundNamesWithParenthesesAndRejectsCutLines) {
     }
 }
 
+TEST(ProcessStatTests, KernelThreadsAreToldByTheirFlags) {
+    struct Case {
+        const char* label;
+        const char* line;
+        bool kernelThread;
+    };
+    const Case cases[] = {
+        // Field 9 of kthreadd and of a shell, as read on a desktop machine.
+        {"kthreadd", "2 (kthreadd) S 0 0 0 0 -1 2129984 0 0 0 0 0 1 0 0 20 0 1 0 22 0 0", true},
+        {"a kworker", "9 (kworker/0:1-events) I 2 0 0 0 -1 69238880 0 0 0 0 0 3 0 0 20 0 1 0 30 0 0",
+         true},
+        {"bash", "4242 (bash) S 4000 4242 4242 34816 4300 4194560 900 0 0 0 2 1 0 0 20 0 1 0 9000 "
+                 "8716288 1300",
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const auto stat = ProcessStat::parse(c.line);
+        ASSERT_TRUE(stat.has_value());
+        EXPECT_EQ(stat->isKernelThread(), c.kernelThread);
+    }
+}
+
 }  // namespace
 }  // namespace quillmere

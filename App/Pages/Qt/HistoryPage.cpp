@@ -39,6 +39,7 @@
 #include "DesignSystem/SystemColors.h"
 #include "DesignSystem/Theme.h"
 #include "DesignSystem/ThemeStatus.h"
+#include "Providers/LinuxProcessSource.h"
 
 namespace quillmere {
 
@@ -521,15 +522,22 @@ void HistoryPage::rebuildProcesses() {
             });
             headerRow->addWidget(whole);
         }
+        // Energy ranks nothing where no process's energy is measured.
+        std::vector<ProcessRanking> offered;
         std::vector<std::string> rankings;
         for (const auto ranking : {ProcessRanking::cpu, ProcessRanking::energy, ProcessRanking::memory}) {
-            rankings.emplace_back(HistoryPageTexts::rankingTitle(ranking));
+            if (ranking != ProcessRanking::energy || LinuxProcessSource::measuresEnergy) {
+                offered.push_back(ranking);
+                rankings.emplace_back(HistoryPageTexts::rankingTitle(ranking));
+            }
         }
+        const auto picked = std::find(offered.begin(), offered.end(), model_->processRanking());
         auto* rank = new SegmentedPicker("Rank By", rankings,
-                                         static_cast<int>(model_->processRanking()), true, topProcesses_);
-        rank->onPick = [model = std::weak_ptr<HistoryPageModel>(model_)](int index) {
-            if (auto m = model.lock()) {
-                m->setProcessRanking(static_cast<ProcessRanking>(index));
+                                         picked == offered.end() ? 0 : static_cast<int>(picked - offered.begin()),
+                                         true, topProcesses_);
+        rank->onPick = [model = std::weak_ptr<HistoryPageModel>(model_), offered](int index) {
+            if (auto m = model.lock(); m && index >= 0 && index < static_cast<int>(offered.size())) {
+                m->setProcessRanking(offered[static_cast<std::size_t>(index)]);
             }
         };
         headerRow->addWidget(rank);

@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QLocale>
+#include <QTextDocument>
 
 #include <unordered_map>
 
@@ -14,10 +15,9 @@ namespace quillmere {
 ProcessTableItemModel::ProcessTableItemModel(QObject* parent) : QAbstractTableModel(parent) {}
 
 bool ProcessTableItemModel::setRows(std::vector<Row> rows) {
-    const bool sameOrder =
-        rows.size() == rows_.size() &&
-        std::equal(rows.begin(), rows.end(), rows_.begin(),
-                   [](const Row& a, const Row& b) { return a.id == b.id; });
+    const bool sameOrder = rows.size() == rows_.size() &&
+                           std::equal(rows.begin(), rows.end(), rows_.begin(),
+                                      [](const Row& a, const Row& b) { return a.id == b.id; });
     if (sameOrder) {
         // Only the cells of rows whose values changed, in runs.
         bool changed = false;
@@ -50,7 +50,8 @@ bool ProcessTableItemModel::setRows(std::vector<Row> rows) {
     rows_ = std::move(rows);
     std::unordered_map<std::int32_t, std::vector<std::pair<std::uint64_t, int>>> byPID;
     for (int r = 0; r < static_cast<int>(rows_.size()); ++r) {
-        byPID[rows_[static_cast<std::size_t>(r)].pid].emplace_back(rows_[static_cast<std::size_t>(r)].id.start, r);
+        byPID[rows_[static_cast<std::size_t>(r)].pid].emplace_back(
+            rows_[static_cast<std::size_t>(r)].id.start, r);
     }
     QModelIndexList after;
     after.reserve(before.size());
@@ -100,8 +101,9 @@ QVariant ProcessTableItemModel::data(const QModelIndex& index, int role) const {
             return column == ProcessColumn::name ? QVariant(Qt::AlignLeading | Qt::AlignVCenter)
                                                  : QVariant(Qt::AlignTrailing | Qt::AlignVCenter);
         case Qt::FontRole:
-            return column == ProcessColumn::name ? Theme::Typography::body()
-                                                 : PopoverText::monospacedDigits(Theme::Typography::body());
+            return column == ProcessColumn::name
+                       ? Theme::Typography::body()
+                       : PopoverText::monospacedDigits(Theme::Typography::body());
         case Qt::ForegroundRole:
             if (column == ProcessColumn::pid) {
                 return PopoverText::color(PopoverText::Tone::secondary);
@@ -117,13 +119,18 @@ QVariant ProcessTableItemModel::data(const QModelIndex& index, int role) const {
             }
             return {};
         case Qt::ToolTipRole:
-            return column == ProcessColumn::name ? PopoverText::text(row.name) : QVariant();
+            // A tooltip that looks like markup is drawn as rich text; the
+            // process's owner chose its name, so it goes in escaped.
+            return column == ProcessColumn::name
+                       ? Qt::convertFromPlainText(PopoverText::text(row.name), Qt::WhiteSpacePre)
+                       : QVariant();
         default:
             return {};
     }
 }
 
-QVariant ProcessTableItemModel::headerData(int section, Qt::Orientation orientation, int role) const {
+QVariant ProcessTableItemModel::headerData(int section, Qt::Orientation orientation,
+                                           int role) const {
     if (orientation != Qt::Horizontal || section < 0 || section >= columnCountValue) {
         return {};
     }
@@ -157,7 +164,7 @@ QString ProcessTableItemModel::header(ProcessColumn column) {
     return {};
 }
 
-QString ProcessTableItemModel::cellText(const Row& row, ProcessColumn column) {
+QString ProcessTableItemModel::cellText(const Row& row, ProcessColumn column, bool measuresEnergy) {
     switch (column) {
         case ProcessColumn::name:
             return PopoverText::text(row.name);
@@ -167,7 +174,10 @@ QString ProcessTableItemModel::cellText(const Row& row, ProcessColumn column) {
             return PopoverText::text(
                 DisplayValue::fromBytes(static_cast<double>(row.memory), ByteScale::binary).text());
         case ProcessColumn::watts:
-            return PopoverText::text(DisplayValue::fromWatts(row.watts).text());
+            return PopoverText::text(DisplayValue::fromWatts(measuresEnergy
+                                                                 ? std::optional<double>(row.watts)
+                                                                 : std::nullopt)
+                                         .text());
         case ProcessColumn::diskRead:
             return PopoverText::text(
                 DisplayValue::fromByteRate(row.diskRead, ByteScale::decimal).text());
@@ -180,10 +190,10 @@ QString ProcessTableItemModel::cellText(const Row& row, ProcessColumn column) {
     return {};
 }
 
-QString ProcessTableItemModel::accessibilityLabel(const Row& row) {
+QString ProcessTableItemModel::accessibilityLabel(const Row& row, bool measuresEnergy) {
     return PopoverText::text(row.name) + ", CPU " + cellText(row, ProcessColumn::cpu) +
            "%, Memory " + cellText(row, ProcessColumn::memory) + ", Energy " +
-           cellText(row, ProcessColumn::watts) + ", Disk Read " +
+           cellText(row, ProcessColumn::watts, measuresEnergy) + ", Disk Read " +
            cellText(row, ProcessColumn::diskRead) + ", " + "Disk Write " +
            cellText(row, ProcessColumn::diskWrite) + ", PID " + QString::number(row.pid);
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "App/Pages/ProcessTableModel.h"
+#include "Providers/LinuxProcessSource.h"
 
 namespace quillmere {
 
@@ -21,8 +22,9 @@ public:
     using Row = ProcessesPageState::Row;
     // Column order of the table.
     static constexpr ProcessColumn columns[] = {
-        ProcessColumn::name,     ProcessColumn::cpu,       ProcessColumn::memory, ProcessColumn::watts,
-        ProcessColumn::diskRead, ProcessColumn::diskWrite, ProcessColumn::pid,
+        ProcessColumn::name,  ProcessColumn::cpu,      ProcessColumn::memory,
+        ProcessColumn::watts, ProcessColumn::diskRead, ProcessColumn::diskWrite,
+        ProcessColumn::pid,
     };
     static constexpr int columnCountValue = 7;
 
@@ -42,10 +44,14 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
     static QString header(ProcessColumn column);
-    // The texts of the cells, as the table shows them.
-    static QString cellText(const Row& row, ProcessColumn column);
+    // The texts of the cells, as the table shows them. Where no process's
+    // energy is measured the energy cell is the placeholder: its 0 is no
+    // reading.
+    static QString cellText(const Row& row, ProcessColumn column,
+                            bool measuresEnergy = LinuxProcessSource::measuresEnergy);
     // What assistive tools read for a row.
-    static QString accessibilityLabel(const Row& row);
+    static QString accessibilityLabel(const Row& row,
+                                      bool measuresEnergy = LinuxProcessSource::measuresEnergy);
 
 private:
     std::vector<Row> rows_;

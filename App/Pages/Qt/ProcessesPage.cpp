@@ -1,23 +1,30 @@
 #include "App/Pages/Qt/ProcessesPage.h"
 
 #include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QClipboard>
 #include <QEvent>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QShortcut>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <unordered_map>
+#include <unordered_set>
 
 #include "App/Desktop/DesktopSession.h"
 #include "App/Desktop/Qt/InlineNotice.h"
@@ -27,6 +34,7 @@
 #include "App/MenuBar/Qt/PopoverText.h"
 #include "App/MenuBar/Qt/ProcessIcon.h"
 #include "App/MenuBar/Qt/UnavailableNotice.h"
+#include "App/Pages/ProcessTableColumns.h"
 #include "App/Pages/Qt/ProcessTableItemModel.h"
 #include "DesignSystem/Qt/QtColor.h"
 #include "DesignSystem/Qt/SymbolImages.h"
@@ -38,24 +46,20 @@
 namespace quillmere {
 namespace {
 
+// Linux lets the app read every user's processes and the kernel's threads,
+// so they are rows of the table; what no row accounts for is the kernel's
+// interrupt work, processes hidden from us, and processes that ended.
 constexpr const char* helpText =
-    "CPU that no process in the table accounts for. Without a privileged helper, Linux lets "
-    "Quillmere read only your own processes, so processes owned by the system or other users, "
-    "such as Xorg, kworker threads, and systemd-journald, are added up here from the Mac's total "
-    "CPU, together with processes that ended between readings. Quillmere can't tell which of "
-    "them is busy.";
-constexpr const char* energyNote = "Energy is average power over the last 2 seconds.";
-constexpr const char* forceQuitMessage = "Force Quit stops the process at once. Unsaved changes are lost.";
+    "CPU that no process in the table accounts for. Linux lets Quillmere read the processes of "
+    "every user, kernel threads included, so they are listed in the table; added up here from the "
+    "computer's total CPU are the kernel's interrupt handling, processes hidden from Quillmere, "
+    "and processes that ended between readings. Quillmere can't tell which of them is busy.";
+constexpr const char* energyNoteText = "Energy is average power over the last 2 seconds.";
+constexpr const char* forceQuitMessage =
+    "Force Quit stops the process at once. Unsaved changes are lost.";
 constexpr const char* quitMessage =
     "Quit asks the process to finish, and an app can still save its changes. Force Quit stops it "
     "at once, and unsaved changes are lost.";
-
-struct ColumnWidth {
-    int minimum;
-    int ideal;
-};
-constexpr ColumnWidth columnWidths[] = {{140, 200}, {56, 72}, {64, 84}, {56, 72},
-                                        {64, 80},   {64, 80}, {44, 52}};
 
 QIcon symbolIcon(std::string_view name) {
     QIcon icon;
@@ -88,7 +92,8 @@ class ProcessNameDelegate final : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
         QStyleOptionViewItem opt = option;
         initStyleOption(&opt, index);
         const QString name = opt.text;
@@ -105,14 +110,297 @@ public:
         painter->save();
         ProcessIcon::paint(*painter, iconRect, icon, false);
         painter->setFont(opt.font);
-        painter->setPen(opt.state & QStyle::State_Selected ? opt.palette.color(QPalette::HighlightedText)
-                                                            : opt.palette.color(QPalette::Text));
+        painter->setPen(opt.state & QStyle::State_Selected
+                            ? opt.palette.color(QPalette::HighlightedText)
+                            : opt.palette.color(QPalette::Text));
         const QRect textRect = r.adjusted(16 + 8, 0, 0, 0);
-        painter->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter,
-                          QFontMetrics(opt.font).elidedText(name, Qt::ElideMiddle, textRect.width()));
+        painter->drawText(
+            textRect, Qt::AlignLeft | Qt::AlignVCenter,
+            QFontMetrics(opt.font).elidedText(name, Qt::ElideMiddle, textRect.width()));
         painter->restore();
     }
 };
+
+// The process table. To assistive tools each row is one element, read as
+// the row's label and carrying the row's actions, as the process cell is for
+// a sighted user; the cells under it are no elements of their own. The
+// column header comes first, so row r is child r + 1.
+class ProcessTableView final : public QTableView {
+public:
+    ProcessTableView(ProcessesPage* page, ProcessTableItemModel* rows, QWidget* parent)
+        : QTableView(parent), page_(page), rows_(rows) {
+        setModel(rows);
+        auto* header = horizontalHeader();
+        // The header knows only one minimum for all columns: the smallest
+        // of them. Each column's own is kept by fitColumns.
+        header->setMinimumSectionSize(*std::min_element(ProcessTableColumns::minimum.begin(),
+                                                        ProcessTableColumns::minimum.end()));
+        for (int c = 0; c < ProcessTableColumns::count; ++c) {
+            // The Process column fills what the others leave.
+            header->setSectionResizeMode(c, c == 0 ? QHeaderView::Fixed : QHeaderView::Interactive);
+        }
+        connect(header, &QHeaderView::sectionResized, this, [this](int section, int, int size) {
+            if (fitting_ || section <= 0 || section >= ProcessTableColumns::count) {
+                return;
+            }
+            preferred_[static_cast<std::size_t>(section)] =
+                std::max(size, ProcessTableColumns::minimum[static_cast<std::size_t>(section)]);
+            fitColumns();
+        });
+        fitColumns();
+    }
+
+    ProcessesPage* page() const { return page_; }
+    ProcessTableItemModel* rows() const { return rows_; }
+    static int childIndex(int row) { return row + 1; }
+
+protected:
+    void updateGeometries() override {
+        QTableView::updateGeometries();
+        fitColumns();
+    }
+
+    // QTableView numbers these events by cell; here a row is the element.
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override {
+        QAbstractItemView::currentChanged(current, previous);
+        if (QAccessible::isActive() && current.isValid()) {
+            QAccessibleEvent event(this, QAccessible::Focus);
+            event.setChild(childIndex(current.row()));
+            QAccessible::updateAccessibility(&event);
+        }
+    }
+    void selectionChanged(const QItemSelection& selected,
+                          const QItemSelection& deselected) override {
+        QAbstractItemView::selectionChanged(selected, deselected);
+        if (!QAccessible::isActive()) {
+            return;
+        }
+        for (const auto& [range, kind] : {std::pair{&selected, QAccessible::SelectionAdd},
+                                          std::pair{&deselected, QAccessible::SelectionRemove}}) {
+            if (const QModelIndex index = range->indexes().value(0); index.isValid()) {
+                QAccessibleEvent event(this, kind);
+                event.setChild(childIndex(index.row()));
+                QAccessible::updateAccessibility(&event);
+            }
+        }
+    }
+
+private:
+    void fitColumns() {
+        if (fitting_) {
+            return;
+        }
+        fitting_ = true;
+        const auto widths = ProcessTableColumns::fit(viewport()->width(), preferred_);
+        for (int c = 0; c < ProcessTableColumns::count; ++c) {
+            if (horizontalHeader()->sectionSize(c) != widths[static_cast<std::size_t>(c)]) {
+                horizontalHeader()->resizeSection(c, widths[static_cast<std::size_t>(c)]);
+            }
+        }
+        fitting_ = false;
+    }
+
+    ProcessesPage* page_;
+    ProcessTableItemModel* rows_;
+    ProcessTableColumns::Widths preferred_ = ProcessTableColumns::ideal;
+    bool fitting_ = false;
+};
+
+// One row to assistive tools. It follows its process, not a row position,
+// and is gone when the process's row is.
+class ProcessRowAccessible final : public QAccessibleInterface, public QAccessibleActionInterface {
+public:
+    ProcessRowAccessible(ProcessTableView* view, ProcessRowID id) : view_(view), id_(id) {}
+
+    const ProcessRowID& id() const { return id_; }
+
+    bool isValid() const override { return row().has_value(); }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override { return view_ ? view_->window()->windowHandle() : nullptr; }
+    QAccessibleInterface* parent() const override {
+        return view_ ? QAccessible::queryAccessibleInterface(view_.data()) : nullptr;
+    }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QString text(QAccessible::Text t) const override {
+        const auto r = row();
+        if (t != QAccessible::Name || !r) {
+            return {};
+        }
+        return ProcessTableItemModel::accessibilityLabel(
+            view_->rows()->rows()[static_cast<std::size_t>(*r)]);
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+    QRect rect() const override {
+        const auto r = row();
+        if (!r) {
+            return {};
+        }
+        const QRect first = view_->visualRect(view_->rows()->index(*r, 0));
+        const QRect last = view_->visualRect(
+            view_->rows()->index(*r, ProcessTableItemModel::columnCountValue - 1));
+        const QRect united = first.united(last);
+        return {view_->viewport()->mapToGlobal(united.topLeft()), united.size()};
+    }
+    QAccessible::Role role() const override { return QAccessible::ListItem; }
+    QAccessible::State state() const override {
+        QAccessible::State state;
+        const auto r = row();
+        if (!r) {
+            state.invalid = true;
+            return state;
+        }
+        state.selectable = true;
+        state.focusable = true;
+        const QModelIndex index = view_->rows()->index(*r, 0);
+        state.selected = view_->selectionModel()->isRowSelected(*r, {});
+        state.focused = view_->hasFocus() && view_->currentIndex().row() == *r;
+        if (!view_->viewport()->rect().intersects(view_->visualRect(index))) {
+            state.offscreen = true;
+            state.invisible = true;
+        }
+        return state;
+    }
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this)
+                                                    : nullptr;
+    }
+
+    QStringList actionNames() const override {
+        QStringList names;
+        if (const auto t = target()) {
+            for (const auto action : view_->page()->accessibleActions(*t)) {
+                names << ProcessesPage::accessibleActionName(action);
+            }
+        }
+        return names;
+    }
+    void doAction(const QString& name) override {
+        const auto t = target();
+        if (!t) {
+            return;
+        }
+        for (const auto action : view_->page()->accessibleActions(*t)) {
+            if (ProcessesPage::accessibleActionName(action) == name) {
+                view_->page()->perform(action, *t);
+                return;
+            }
+        }
+    }
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+private:
+    std::optional<int> row() const { return view_ ? view_->rows()->indexOf(id_) : std::nullopt; }
+    std::optional<ProcessTarget> target() const {
+        const auto r = row();
+        if (!r) {
+            return std::nullopt;
+        }
+        const auto& shown = view_->rows()->rows()[static_cast<std::size_t>(*r)];
+        return ProcessTarget{shown.id, shown.name};
+    }
+
+    QPointer<ProcessTableView> view_;
+    ProcessRowID id_;
+};
+
+// The table to assistive tools: the column header, then one element per
+// row in display order. The row elements are kept per process, so a tool
+// holding one keeps the same process across refreshes.
+class ProcessTableAccessible final : public QAccessibleWidget {
+public:
+    explicit ProcessTableAccessible(ProcessTableView* view)
+        : QAccessibleWidget(view, QAccessible::List), view_(view) {}
+    ~ProcessTableAccessible() override {
+        for (const auto& entry : children_) {
+            QAccessible::deleteAccessibleInterface(entry.second);
+        }
+    }
+
+    int childCount() const override { return 1 + view_->rows()->rowCount(); }
+
+    QAccessibleInterface* child(int index) const override {
+        if (index == 0) {
+            return QAccessible::queryAccessibleInterface(view_->horizontalHeader());
+        }
+        const auto& rows = view_->rows()->rows();
+        if (index < 0 || index > static_cast<int>(rows.size())) {
+            return nullptr;
+        }
+        const ProcessRowID& id = rows[static_cast<std::size_t>(index - 1)].id;
+        if (const auto it = children_.find(id); it != children_.end()) {
+            return QAccessible::accessibleInterface(it->second);
+        }
+        prune();
+        auto* made = new ProcessRowAccessible(view_, id);
+        children_.emplace(id, QAccessible::registerAccessibleInterface(made));
+        return made;
+    }
+
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        if (!child) {
+            return -1;
+        }
+        if (child->object() == view_->horizontalHeader()) {
+            return 0;
+        }
+        if (const auto* row = dynamic_cast<const ProcessRowAccessible*>(child)) {
+            if (const auto r = view_->rows()->indexOf(row->id())) {
+                return ProcessTableView::childIndex(*r);
+            }
+        }
+        return -1;
+    }
+
+    QAccessibleInterface* childAt(int x, int y) const override {
+        const QPoint inHeader = view_->horizontalHeader()->mapFromGlobal(QPoint(x, y));
+        if (view_->horizontalHeader()->rect().contains(inHeader)) {
+            return child(0);
+        }
+        const QPoint inViewport = view_->viewport()->mapFromGlobal(QPoint(x, y));
+        const QModelIndex index = view_->indexAt(inViewport);
+        if (!view_->viewport()->rect().contains(inViewport) || !index.isValid()) {
+            return nullptr;
+        }
+        return child(ProcessTableView::childIndex(index.row()));
+    }
+
+private:
+    // Elements of processes that have left the table go once they clearly
+    // outnumber the rows.
+    void prune() const {
+        const auto& rows = view_->rows()->rows();
+        if (children_.size() <= 2 * rows.size() + 64) {
+            return;
+        }
+        std::unordered_set<ProcessRowID> live;
+        for (const auto& r : rows) {
+            live.insert(r.id);
+        }
+        for (auto it = children_.begin(); it != children_.end();) {
+            if (live.contains(it->first)) {
+                ++it;
+            } else {
+                QAccessible::deleteAccessibleInterface(it->second);
+                it = children_.erase(it);
+            }
+        }
+    }
+
+    ProcessTableView* view_;
+    mutable std::unordered_map<ProcessRowID, QAccessible::Id> children_;
+};
+
+QAccessibleInterface* processTableAccessible(const QString& className, QObject* object) {
+    if (className == QLatin1String("QTableView")) {
+        if (auto* view = dynamic_cast<ProcessTableView*>(object)) {
+            return new ProcessTableAccessible(view);
+        }
+    }
+    return nullptr;
+}
 
 // The footer: the label and the count in a row with the note at the far
 // end when everything fits, else the note on a line of its own.
@@ -142,6 +430,9 @@ protected:
 
 private:
     bool fitsInOneRow(int width) const {
+        if (!note_) {
+            return true;
+        }
         int needed = label_->sizeHint().width() + 12 + note_->sizeHint().width() + 12;
         if (!count_->isHidden()) {
             needed += count_->sizeHint().width() + 12;
@@ -150,6 +441,10 @@ private:
     }
 
     void place(bool wide) {
+        if (!note_) {
+            wide_ = true;  // nothing to move
+            return;
+        }
         if (wide == wide_ && grid_->indexOf(note_) >= 0) {
             return;
         }
@@ -175,6 +470,24 @@ private:
     bool wide_ = false;
 };
 
+PageHeader::Content headerContent(const QString& subtitle) {
+    return {"Processes",  std::string("list.bullet.rectangle"),
+            std::nullopt, subtitle.toStdString(),
+            std::nullopt, std::nullopt};
+}
+
+// A desktop entry's icon (an icon-theme name or an absolute path) at the
+// row's icon size; each name is resolved once.
+std::optional<QImage> iconImage(const IconRef& ref, QHash<QString, QImage>& cache) {
+    const QString name = QString::fromStdString(ref.name);
+    auto it = cache.find(name);
+    if (it == cache.end()) {
+        const QIcon icon = QFileInfo(name).isAbsolute() ? QIcon(name) : QIcon::fromTheme(name);
+        it = cache.insert(name, icon.isNull() ? QImage() : icon.pixmap(32, 32).toImage());
+    }
+    return it->isNull() ? std::nullopt : std::optional<QImage>(*it);
+}
+
 QLabel* captionLabel(const QString& text, QWidget* parent, bool digits = false) {
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
@@ -190,6 +503,11 @@ QLabel* captionLabel(const QString& text, QWidget* parent, bool digits = false) 
 
 ProcessesPage::ProcessesPage(std::shared_ptr<DesktopSession> session, QWidget* parent)
     : QWidget(parent), session_(std::move(session)), self_(std::make_shared<ProcessesPage*>(this)) {
+    static const bool installed = [] {
+        QAccessible::installFactory(processTableAccessible);
+        return true;
+    }();
+    (void)installed;
     setAccessibleName(QStringLiteral("Processes"));
     const auto density = viewEnvironment(parent ? parent : this).density;
     const int padding = static_cast<int>(Theme::padding(density));
@@ -242,6 +560,12 @@ ProcessesPage::ProcessesPage(std::shared_ptr<DesktopSession> session, QWidget* p
         }
     });
 
+    // Made once and refilled in place: the search field in it keeps its
+    // focus and text across refreshes.
+    shownSubtitle_ = subtitle();
+    header_ = new PageHeader(headerContent(shownSubtitle_), trailing_, this);
+    stack_->addWidget(header_);
+
     // The unavailable card, and the content: notice slot, table, footer.
     content_ = new QWidget(this);
     contentStack_ = new QVBoxLayout(content_);
@@ -252,8 +576,13 @@ ProcessesPage::ProcessesPage(std::shared_ptr<DesktopSession> session, QWidget* p
     auto* frameLayout = new QVBoxLayout(frame);
     frameLayout->setContentsMargins(1, 4, 1, 4);
     model_ = new ProcessTableItemModel(this);
-    table_ = new QTableView(frame);
-    table_->setModel(model_);
+    model_->icon = [models = &session_->models(),
+                    cache = std::make_shared<QHash<QString, QImage>>()](
+                       const ProcessRowID& id) -> std::optional<QImage> {
+        const auto ref = models->processList ? models->processList->icon(id) : std::nullopt;
+        return ref ? iconImage(*ref, *cache) : std::nullopt;
+    };
+    table_ = new ProcessTableView(this, model_, frame);
     table_->setAccessibleName(QStringLiteral("Processes"));
     table_->setItemDelegateForColumn(0, new ProcessNameDelegate(table_));
     table_->setFrameShape(QFrame::NoFrame);
@@ -275,15 +604,11 @@ ProcessesPage::ProcessesPage(std::shared_ptr<DesktopSession> session, QWidget* p
     header->setHighlightSections(false);
     header->setSectionsClickable(true);
     header->setSortIndicatorShown(true);
-    header->setMinimumSectionSize(44);
     header->setStretchLastSection(false);
-    for (int c = 0; c < ProcessTableItemModel::columnCountValue; ++c) {
-        header->resizeSection(c, columnWidths[c].ideal);
-        header->setSectionResizeMode(c, c == 0 ? QHeaderView::Stretch : QHeaderView::Interactive);
-    }
     table_->setMinimumWidth([] {
         int total = 2;
-        for (const auto& w : columnWidths) total += w.minimum;
+        for (const int w : ProcessTableColumns::minimum)
+            total += w;
         return total;
     }());
     connect(header, &QHeaderView::sectionClicked, this, [this](int section) {
@@ -318,21 +643,26 @@ ProcessesPage::ProcessesPage(std::shared_ptr<DesktopSession> session, QWidget* p
     otherCPU_->setToolTip(QString::fromUtf8(helpText));
     unreadable_ = captionLabel(QString(), this);
     unreadable_->setToolTip(QString::fromUtf8(helpText));
-    auto* note = captionLabel(QString::fromUtf8(energyNote), this);
+    // The note explains a column that holds measurements only where process
+    // energy is measured.
+    if (LinuxProcessSource::measuresEnergy) {
+        energyNote_ = captionLabel(QString::fromUtf8(energyNoteText), this);
+    }
     auto* system = new QWidget(this);
     auto* systemRow = new QHBoxLayout(system);
     systemRow->setContentsMargins(0, 0, 0, 0);
     systemRow->setSpacing(4);
     auto* lock = new QLabel(system);
     if (auto image = SymbolImages::load("lock", 10, SymbolWeight::regular, devicePixelRatioF())) {
-        QImage tinted = SymbolImages::tinted(*image, PopoverText::color(PopoverText::Tone::secondary));
+        QImage tinted =
+            SymbolImages::tinted(*image, PopoverText::color(PopoverText::Tone::secondary));
         tinted.setDevicePixelRatio(devicePixelRatioF());
         lock->setPixmap(QPixmap::fromImage(tinted));
     }
     lock->setToolTip(QString::fromUtf8(helpText));
     systemRow->addWidget(lock);
     systemRow->addWidget(otherCPU_);
-    footer_ = new ProcessesFooter(system, unreadable_, note, content_);
+    footer_ = new ProcessesFooter(system, unreadable_, energyNote_, content_);
     footer_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
     contentStack_->addWidget(footer_);
 
@@ -340,12 +670,13 @@ ProcessesPage::ProcessesPage(std::shared_ptr<DesktopSession> session, QWidget* p
     using Page = ProcessesPage*;
     auto& table = session_->processTable;
     tokens_.push_back(session_->processList->observe(self_, [](Page& p) { p->updateState(); }));
-    tokens_.push_back(session_->observe(DesktopSession::Property::processSearch, self_, [](Page& p) {
-        if (p->search_->text().toStdString() != p->session_->processSearch()) {
-            p->search_->setText(PopoverText::text(p->session_->processSearch()));
-        }
-        p->updateRows();
-    }));
+    tokens_.push_back(
+        session_->observe(DesktopSession::Property::processSearch, self_, [](Page& p) {
+            if (p->search_->text().toStdString() != p->session_->processSearch()) {
+                p->search_->setText(PopoverText::text(p->session_->processSearch()));
+            }
+            p->updateRows();
+        }));
     tokens_.push_back(table.rowsValue().observe(self_, [](Page& p) { p->updateRows(); }));
     tokens_.push_back(table.heldOrderValue().observe(self_, [](Page& p) { p->updateRows(); }));
     tokens_.push_back(table.sortOrderValue().observe(self_, [](Page& p) { p->updateRows(); }));
@@ -360,7 +691,8 @@ ProcessesPage::ProcessesPage(std::shared_ptr<DesktopSession> session, QWidget* p
             announce(p, PopoverText::text(*failure));
         }
     }));
-    tokens_.push_back(actions.confirmationValue().observe(self_, [](Page& p) { p->updateConfirmation(); }));
+    tokens_.push_back(
+        actions.confirmationValue().observe(self_, [](Page& p) { p->updateConfirmation(); }));
 
     updateState();
     updateFailure();
@@ -383,23 +715,14 @@ QString ProcessesPage::subtitle() const {
 
 void ProcessesPage::updateState() {
     const auto& state = session_->processList->value();
-    const QString text = subtitle();
-    if (!header_ || text != shownSubtitle_) {
+    if (const QString text = subtitle(); text != shownSubtitle_) {
         shownSubtitle_ = text;
-        if (header_) {
-            trailing_->setParent(this);
-            stack_->removeWidget(header_);
-            delete header_;
-        }
-        header_ = new PageHeader({"Processes", std::string("list.bullet.rectangle"), std::nullopt,
-                                  text.toStdString(), std::nullopt, std::nullopt},
-                                 trailing_, this);
-        stack_->insertWidget(0, header_);
-        header_->show();
+        header_->setContent(headerContent(text));
     }
     if (state.unavailableReason) {
         if (!unavailable_) {
-            unavailable_ = new PageCard(std::nullopt, new UnavailableNotice(*state.unavailableReason), nullptr, this);
+            unavailable_ = new PageCard(
+                std::nullopt, new UnavailableNotice(*state.unavailableReason), nullptr, this);
             stack_->addWidget(unavailable_);
             stack_->addStretch(1);
             unavailable_->show();
@@ -423,8 +746,8 @@ void ProcessesPage::updateState() {
 
 void ProcessesPage::updateFooter() {
     const auto& state = session_->processList->value();
-    otherCPU_->setText(QStringLiteral("System processes: ") + QLocale().toString(state.otherCPU, 'f', 1) +
-                       QStringLiteral("% CPU"));
+    otherCPU_->setText(QStringLiteral("System processes: ") +
+                       QLocale().toString(state.otherCPU, 'f', 1) + QStringLiteral("% CPU"));
     unreadable_->setVisible(state.unreadableCount >= 1);
     unreadable_->setText(QString::number(state.unreadableCount) +
                          QStringLiteral(" system-owned processes not listed"));
@@ -457,7 +780,8 @@ void ProcessesPage::updateSelectionFromModel() {
     } else {
         const QModelIndex index = model_->index(*row, 0);
         if (!selection->isRowSelected(*row, {})) {
-            selection->select(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            selection->select(index,
+                              QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
             selection->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
         }
     }
@@ -497,13 +821,14 @@ void ProcessesPage::updateFailure() {
     }
     if (failure) {
         std::weak_ptr<DesktopSession> weak = session_;
-        notice_ = new InlineNotice(*failure, "exclamationmark.circle", std::string("Dismiss"),
-                                   [weak] {
-                                       if (auto session = weak.lock()) {
-                                           session->processActions->setFailure(std::nullopt);
-                                       }
-                                   },
-                                   content_);
+        notice_ = new InlineNotice(
+            *failure, "exclamationmark.circle", std::string("Dismiss"),
+            [weak] {
+                if (auto session = weak.lock()) {
+                    session->processActions->setFailure(std::nullopt);
+                }
+            },
+            content_);
         contentStack_->insertWidget(0, notice_);
         notice_->show();
     }
@@ -534,7 +859,8 @@ void ProcessesPage::updateConfirmation() {
     if (confirmation->kind == ProcessQuitKind::quit) {
         quit = dialog_->addButton(QStringLiteral("Quit"), QMessageBox::AcceptRole);
     }
-    QPushButton* force = dialog_->addButton(QStringLiteral("Force Quit"), QMessageBox::DestructiveRole);
+    QPushButton* force =
+        dialog_->addButton(QStringLiteral("Force Quit"), QMessageBox::DestructiveRole);
     QPushButton* cancel = dialog_->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
     dialog_->setDefaultButton(quit ? quit : cancel);
     dialog_->setEscapeButton(cancel);
@@ -558,23 +884,67 @@ void ProcessesPage::updateConfirmation() {
     dialog_->open();
 }
 
-std::vector<std::pair<QString, bool>> ProcessesPage::contextMenuEntries(int row) const {
-    const auto t = targetAt(row);
-    if (!t) {
-        return {};
+std::vector<ProcessesPage::RowAction> ProcessesPage::accessibleActions(
+    const ProcessTarget& target) const {
+    std::vector<RowAction> actions;
+    if (session_->processActions->canQuit(target)) {
+        actions = {RowAction::quit, RowAction::forceQuit};
     }
-    const bool canQuit = session_->processActions->canQuit(*t);
-    return {{QStringLiteral("Quit…"), canQuit},
-            {QStringLiteral("Force Quit…"), canQuit},
-            {QString(), false},
-            {QStringLiteral("Reveal in File Manager"), true},
-            {QStringLiteral("Copy PID"), true}};
+    actions.push_back(RowAction::reveal);
+    actions.push_back(RowAction::copyPID);
+    return actions;
 }
 
-void ProcessesPage::copyPID(int row) const {
-    if (auto t = targetAt(row)) {
-        QApplication::clipboard()->setText(QString::number(t->id.pid));
+QString ProcessesPage::accessibleActionName(RowAction action) {
+    switch (action) {
+        case RowAction::quit:
+            return QStringLiteral("Quit");
+        case RowAction::forceQuit:
+            return QStringLiteral("Force Quit");
+        case RowAction::reveal:
+            return QStringLiteral("Reveal in File Manager");
+        case RowAction::copyPID:
+            return QStringLiteral("Copy PID");
     }
+    return {};
+}
+
+void ProcessesPage::perform(RowAction action, const ProcessTarget& target) {
+    switch (action) {
+        case RowAction::quit:
+            session_->processActions->requestQuit(target, ProcessQuitKind::quit);
+            break;
+        case RowAction::forceQuit:
+            session_->processActions->requestQuit(target, ProcessQuitKind::forceQuit);
+            break;
+        case RowAction::reveal:
+            session_->processActions->reveal(target);
+            break;
+        case RowAction::copyPID:
+            QApplication::clipboard()->setText(QString::number(target.id.pid));
+            break;
+    }
+}
+
+std::unique_ptr<QMenu> ProcessesPage::contextMenu(int row) {
+    const auto t = targetAt(row);
+    if (!t) {
+        return nullptr;
+    }
+    auto menu = std::make_unique<QMenu>(this);
+    const bool canQuit = session_->processActions->canQuit(*t);
+    // The entries act on the process the menu opened for, wherever its row
+    // has moved since.
+    auto add = [&](const QString& title, RowAction action) {
+        return menu->addAction(title, this,
+                               [this, action, target = *t] { perform(action, target); });
+    };
+    add(QStringLiteral("Quit…"), RowAction::quit)->setEnabled(canQuit);
+    add(QStringLiteral("Force Quit…"), RowAction::forceQuit)->setEnabled(canQuit);
+    menu->addSeparator();
+    add(QStringLiteral("Reveal in File Manager"), RowAction::reveal);
+    add(QStringLiteral("Copy PID"), RowAction::copyPID);
+    return menu;
 }
 
 void ProcessesPage::showContextMenu(const QPoint& position) {
@@ -582,23 +952,9 @@ void ProcessesPage::showContextMenu(const QPoint& position) {
     if (!index.isValid()) {
         return;
     }
-    const int row = index.row();
-    const auto t = targetAt(row);
-    if (!t) {
-        return;
+    if (auto menu = contextMenu(index.row())) {
+        menu->exec(table_->viewport()->mapToGlobal(position));
     }
-    QMenu menu(this);
-    const bool canQuit = session_->processActions->canQuit(*t);
-    auto actions = session_->processActions;
-    menu.addAction(QStringLiteral("Quit…"), [actions, t] { actions->requestQuit(*t, ProcessQuitKind::quit); })
-        ->setEnabled(canQuit);
-    menu.addAction(QStringLiteral("Force Quit…"),
-                   [actions, t] { actions->requestQuit(*t, ProcessQuitKind::forceQuit); })
-        ->setEnabled(canQuit);
-    menu.addSeparator();
-    menu.addAction(QStringLiteral("Reveal in File Manager"), [actions, t] { actions->reveal(*t); });
-    menu.addAction(QStringLiteral("Copy PID"), [this, row] { copyPID(row); });
-    menu.exec(table_->viewport()->mapToGlobal(position));
 }
 
 bool ProcessesPage::eventFilter(QObject* watched, QEvent* event) {

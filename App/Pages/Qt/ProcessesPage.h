@@ -9,6 +9,7 @@
 
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QMessageBox;
 class QTableView;
 class QToolButton;
@@ -42,11 +43,21 @@ public:
     QWidget* failureNotice() const { return notice_; }
     QWidget* footer() const { return footer_; }
     QMessageBox* confirmationDialog() const { return dialog_; }
+    QLabel* energyNote() const { return energyNote_; }
     QString subtitle() const;
-    // The context menu's entries for the row at `row` of the table, built as
-    // the menu shows them (empty for no row).
-    std::vector<std::pair<QString, bool>> contextMenuEntries(int row) const;
-    void copyPID(int row) const;
+    // The context menu for the row at `row` of the table, as it opens there;
+    // none below the rows. Its actions hold the row's process, so a refresh
+    // while it is open cannot point them at another one.
+    std::unique_ptr<QMenu> contextMenu(int row);
+
+    // What can be done to a process from its row: the menu's entries and the
+    // row's actions for assistive tools.
+    enum class RowAction { quit, forceQuit, reveal, copyPID };
+    // The actions assistive tools offer on a row, in order; quitting only
+    // where the process may be quit.
+    std::vector<RowAction> accessibleActions(const ProcessTarget& target) const;
+    static QString accessibleActionName(RowAction action);
+    void perform(RowAction action, const ProcessTarget& target);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -83,6 +94,7 @@ private:
     QWidget* footer_ = nullptr;
     QLabel* otherCPU_ = nullptr;
     QLabel* unreadable_ = nullptr;
+    QLabel* energyNote_ = nullptr;
     QMessageBox* dialog_ = nullptr;
     QString shownSubtitle_;
     bool updatingSelection_ = false;
