@@ -7,10 +7,10 @@
 #include <utility>
 
 #include "Core/MetricError.h"
+#include "Platform/DecimalText.h"
 #include "Platform/ProcFile.h"
 #include "Platform/ProcText.h"
 #include "Providers/CoreKind.h"
-#include "Providers/DecimalText.h"
 #include "Providers/LinuxCPUClusterTypes.h"
 #include "Providers/LinuxFrequencyTables.h"
 

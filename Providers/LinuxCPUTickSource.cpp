@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "Core/MetricError.h"
+#include "Platform/DecimalText.h"
 #include "Platform/ProcFile.h"
 #include "Platform/ProcText.h"
 
@@ -16,7 +17,7 @@ namespace {
 // "cpu0", "cpu17": a per-core line, not the "cpu" total.
 bool isCoreLine(std::string_view label) {
     return label.size() > 3 && label.substr(0, 3) == "cpu" &&
-           ProcText::parseUnsigned(label.substr(3)).has_value();
+           DecimalText::parseUnsigned(label.substr(3)).has_value();
 }
 
 // The four states of one core line, or false when the line is cut short.
@@ -28,7 +29,7 @@ bool parseCore(std::string_view line, std::array<std::uint32_t, 4>& states) {
         if (field.empty()) {
             break;
         }
-        const auto value = ProcText::parseUnsigned(field);
+        const auto value = DecimalText::parseUnsigned(field);
         if (!value) {
             return false;
         }

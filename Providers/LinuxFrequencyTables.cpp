@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
+#include "Platform/DecimalText.h"
 #include "Platform/DirectoryReader.h"
 #include "Platform/ProcFile.h"
 #include "Platform/ProcText.h"
 #include "Providers/CoreKind.h"
-#include "Providers/DecimalText.h"
 #include "Providers/LinuxCPUClusterTypes.h"
 
 namespace quillmere {

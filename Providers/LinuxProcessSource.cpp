@@ -10,6 +10,7 @@
 
 #include "Core/MetricError.h"
 #include "Core/MonotonicClock.h"
+#include "Platform/DecimalText.h"
 #include "Platform/ProcFile.h"
 #include "Platform/ProcText.h"
 #include "Platform/ProcessStat.h"
@@ -27,7 +28,7 @@ std::optional<std::int32_t> pidOf(std::string_view name) {
     if (name.empty() || name.size() > 10) {
         return std::nullopt;
     }
-    const auto value = ProcText::parseUnsigned(name);
+    const auto value = DecimalText::parseUnsigned(name);
     if (!value || *value > INT32_MAX) {
         return std::nullopt;
     }
@@ -57,7 +58,7 @@ void LinuxProcessSource::readHostTicks(ProcessTable& table) {
             std::uint64_t columns[8] = {};
             int count = 0;
             for (; count < 8; ++count) {
-                const auto value = ProcText::parseUnsigned(ProcText::nextField(line));
+                const auto value = DecimalText::parseUnsigned(ProcText::nextField(line));
                 if (!value) {
                     break;
                 }

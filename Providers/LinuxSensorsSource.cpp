@@ -6,9 +6,9 @@
 #include <utility>
 
 #include "Core/MetricError.h"
+#include "Platform/DecimalText.h"
 #include "Platform/ProcFile.h"
 #include "Platform/Utf8.h"
-#include "Providers/DecimalText.h"
 #include "Providers/LinuxPowerSupplies.h"
 
 namespace quillmere {
