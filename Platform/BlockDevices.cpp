@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Platform/DecimalText.h"
 #include "Platform/DirectoryReader.h"
 #include "Platform/ProcFile.h"
 #include "Platform/ProcText.h"
@@ -91,9 +92,9 @@ std::optional<BlockDiskFacts> BlockDevices::facts(const SystemRoot& root, const 
         const auto colon = text.find(':');
         if (colon != std::string_view::npos) {
             facts.major = static_cast<std::uint32_t>(
-                ProcText::parseUnsigned(text.substr(0, colon)).value_or(0));
+                DecimalText::parseUnsigned(text.substr(0, colon)).value_or(0));
             facts.minor = static_cast<std::uint32_t>(
-                ProcText::parseUnsigned(text.substr(colon + 1)).value_or(0));
+                DecimalText::parseUnsigned(text.substr(colon + 1)).value_or(0));
         }
     }
     return facts;

@@ -1,5 +1,6 @@
 #include "Platform/MountTable.h"
 
+#include "Platform/DecimalText.h"
 #include "Platform/ProcText.h"
 
 namespace quillmere {
@@ -32,7 +33,7 @@ std::vector<MountEntry> MountTable::parse(std::string_view text) {
         const std::string_view root = ProcText::nextField(line);
         const std::string_view mountPoint = ProcText::nextField(line);
         const std::string_view options = ProcText::nextField(line);
-        if (!ProcText::parseUnsigned(id) || !ProcText::parseUnsigned(parent) ||
+        if (!DecimalText::parseUnsigned(id) || !DecimalText::parseUnsigned(parent) ||
             mountPoint.empty() || options.empty()) {
             continue;
         }
@@ -40,8 +41,8 @@ std::vector<MountEntry> MountTable::parse(std::string_view text) {
         if (colon == std::string_view::npos) {
             continue;
         }
-        const auto major = ProcText::parseUnsigned(device.substr(0, colon));
-        const auto minor = ProcText::parseUnsigned(device.substr(colon + 1));
+        const auto major = DecimalText::parseUnsigned(device.substr(0, colon));
+        const auto minor = DecimalText::parseUnsigned(device.substr(colon + 1));
         if (!major || !minor) {
             continue;
         }

@@ -1,26 +1,8 @@
 #include "Platform/ProcText.h"
 
-#include <limits>
+#include "Platform/DecimalText.h"
 
 namespace quillmere {
-
-std::optional<std::uint64_t> ProcText::parseUnsigned(std::string_view text) {
-    if (text.empty() || text.size() > 20) {
-        return std::nullopt;
-    }
-    std::uint64_t value = 0;
-    for (const char c : text) {
-        if (c < '0' || c > '9') {
-            return std::nullopt;
-        }
-        const std::uint64_t digit = static_cast<std::uint64_t>(c - '0');
-        if (value > (std::numeric_limits<std::uint64_t>::max() - digit) / 10) {
-            return std::nullopt;
-        }
-        value = value * 10 + digit;
-    }
-    return value;
-}
 
 std::optional<std::uint64_t> ProcText::parseHex(std::string_view text) {
     if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
@@ -46,33 +28,9 @@ std::optional<std::uint64_t> ProcText::parseHex(std::string_view text) {
     return value;
 }
 
-std::optional<std::int64_t> ProcText::parseSigned(std::string_view text) {
-    bool negative = false;
-    if (!text.empty() && (text[0] == '-' || text[0] == '+')) {
-        negative = text[0] == '-';
-        text.remove_prefix(1);
-    }
-    const auto magnitude = parseUnsigned(text);
-    if (!magnitude) {
-        return std::nullopt;
-    }
-    const auto limit = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
-    if (negative) {
-        if (*magnitude > limit + 1) {
-            return std::nullopt;
-        }
-        return *magnitude == limit + 1 ? std::numeric_limits<std::int64_t>::min()
-                                       : -static_cast<std::int64_t>(*magnitude);
-    }
-    if (*magnitude > limit) {
-        return std::nullopt;
-    }
-    return static_cast<std::int64_t>(*magnitude);
-}
-
 std::optional<double> ProcText::parseDecimal(std::string_view text) {
     const auto dot = text.find('.');
-    const auto whole = parseUnsigned(text.substr(0, dot));
+    const auto whole = DecimalText::parseUnsigned(text.substr(0, dot));
     if (!whole) {
         return std::nullopt;
     }
@@ -84,7 +42,7 @@ std::optional<double> ProcText::parseDecimal(std::string_view text) {
     if (fraction.empty() || fraction.size() > 9) {
         return std::nullopt;
     }
-    const auto digits = parseUnsigned(fraction);
+    const auto digits = DecimalText::parseUnsigned(fraction);
     if (!digits) {
         return std::nullopt;
     }
@@ -136,7 +94,7 @@ std::optional<std::uint64_t> ProcText::keyedValue(std::string_view text, std::st
             continue;
         }
         line.remove_prefix(key.size() + 1);
-        return parseUnsigned(nextField(line));
+        return DecimalText::parseUnsigned(nextField(line));
     }
     return std::nullopt;
 }
@@ -147,13 +105,13 @@ std::optional<std::uint64_t> ProcText::spacedValue(std::string_view text, std::s
         if (nextField(line) != key) {
             continue;
         }
-        return parseUnsigned(nextField(line));
+        return DecimalText::parseUnsigned(nextField(line));
     }
     return std::nullopt;
 }
 
 std::optional<std::uint64_t> ProcText::attributeValue(std::string_view text) {
-    return parseUnsigned(trim(text));
+    return DecimalText::parseUnsigned(trim(text));
 }
 
 }  // namespace quillmere

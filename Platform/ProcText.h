@@ -10,12 +10,9 @@ namespace quillmere {
 // accept whatever a file holds: anything that does not parse gives nothing,
 // so a truncated or odd line is skipped by the caller, never trusted.
 struct ProcText {
-    // An unsigned decimal number filling the whole text (no sign, no spaces).
-    static std::optional<std::uint64_t> parseUnsigned(std::string_view text);
-    // Same in hexadecimal, with or without a leading "0x".
+    // (Whole decimal integers are DecimalText's.)
+    // A hexadecimal number filling the whole text, with or without a leading "0x".
     static std::optional<std::uint64_t> parseHex(std::string_view text);
-    // A signed decimal number filling the whole text.
-    static std::optional<std::int64_t> parseSigned(std::string_view text);
     // A decimal fraction such as "12.50"; no exponent.
     static std::optional<double> parseDecimal(std::string_view text);
 

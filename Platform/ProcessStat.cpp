@@ -3,6 +3,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "Platform/DecimalText.h"
 #include "Platform/ProcText.h"
 
 namespace quillmere {
@@ -34,11 +35,11 @@ std::optional<ProcessStat> ProcessStat::parse(std::string_view text) {
             std::optional<std::uint64_t> value;
             if (field == 24) {
                 // rss is signed in the kernel; a negative value is read as 0.
-                if (const auto signedValue = ProcText::parseSigned(token)) {
+                if (const auto signedValue = DecimalText::parseSigned(token)) {
                     value = *signedValue < 0 ? 0 : static_cast<std::uint64_t>(*signedValue);
                 }
             } else {
-                value = ProcText::parseUnsigned(token);
+                value = DecimalText::parseUnsigned(token);
             }
             if (!value) {
                 return std::nullopt;

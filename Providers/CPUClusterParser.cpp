@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "Providers/DecimalText.h"
+#include "Platform/DecimalText.h"
 
 namespace quillmere {
 

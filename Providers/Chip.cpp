@@ -2,9 +2,9 @@
 
 #include <vector>
 
+#include "Platform/DecimalText.h"
 #include "Platform/StrictJSON.h"
 #include "Platform/SystemRoot.h"
-#include "Providers/DecimalText.h"
 #include "Providers/LinuxChipSource.h"
 
 namespace quillmere {

@@ -1,32 +1,12 @@
 #include "Providers/IOReportMath.h"
 
 #include <algorithm>
-#include <charconv>
 #include <limits>
+
+#include "Platform/DecimalText.h"
 
 namespace quillmere {
 namespace {
-
-// An optional sign and ASCII digits only, the whole text; anything that does
-// not fit a 64-bit integer is no number.
-std::optional<std::int64_t> decimal(std::string_view text) {
-    if (!text.empty() && text.front() == '+') {
-        text.remove_prefix(1);
-        if (!text.empty() && text.front() == '-') {
-            return std::nullopt;
-        }
-    }
-    if (text.empty()) {
-        return std::nullopt;
-    }
-    std::int64_t value = 0;
-    const char* end = text.data() + text.size();
-    const auto [stop, error] = std::from_chars(text.data(), end, value);
-    if (error != std::errc() || stop != end) {
-        return std::nullopt;
-    }
-    return value;
-}
 
 std::int64_t saturatingAdd(std::int64_t total, std::int64_t amount) {
     const std::int64_t max = std::numeric_limits<std::int64_t>::max();
@@ -39,11 +19,11 @@ std::optional<std::int64_t> IOReportMath::stateNumber(std::string_view name) {
     if (name.starts_with('V')) {
         const std::size_t p = name.find('P');
         if (p != std::string_view::npos) {
-            return decimal(name.substr(1, p - 1));
+            return DecimalText::parseSigned(name.substr(1, p - 1));
         }
     }
     if (name.starts_with('P')) {
-        return decimal(name.substr(1));
+        return DecimalText::parseSigned(name.substr(1));
     }
     return std::nullopt;
 }

@@ -9,10 +9,6 @@ namespace quillmere {
 
 namespace {
 
-bool isExternalPower(std::string_view type) {
-    return type == "Mains" || type.substr(0, 3) == "USB";
-}
-
 // Minutes to move `amount` (µWh or µAh) at `rate` (µW or µA).
 std::optional<std::int64_t> minutesAt(std::optional<double> amount, std::optional<double> rate) {
     if (!amount || !rate || !(*amount >= 0) || !(*rate > 0)) {
@@ -69,42 +65,16 @@ std::optional<std::string_view> LinuxBatterySource::text(std::string_view supply
 }
 
 void LinuxBatterySource::scanSupplies() {
-    battery_.clear();
-    firstBattery_.clear();
-    batteryIsPresent_ = false;
+    LinuxPowerSupplies::read(supplies_, *reader_, directory_, found_);
+    const auto battery = LinuxPowerSupplies::internalBattery(found_);
+    battery_.assign(battery ? battery->name : std::string());
+    batteryIsPresent_ = battery && battery->isPresent;
     bool sawExternal = false, externalOnline = false;
-    directory_.forEach(supplies_.c_str(), [&](std::string_view name, DirectoryReader::EntryType) {
-        if (name.empty() || name.front() == '.') {
-            return;
+    for (const LinuxPowerSupply& supply : found_) {
+        if (!supply.isDevice && supply.isExternalPower() && supply.online) {
+            sawExternal = true;
+            externalOnline = externalOnline || *supply.online != 0;
         }
-        const auto scope = text(name, "scope");
-        if (scope && *scope == "Device") {
-            return;
-        }
-        const auto type = text(name, "type");
-        if (!type) {
-            return;
-        }
-        if (*type == "Battery") {
-            if (firstBattery_.empty() || name < firstBattery_) {
-                firstBattery_.assign(name);
-            }
-            // A removed battery of a two-battery laptop keeps its supply with
-            // `present` 0; the one that is there is the one to show.
-            if (integer(name, "present").value_or(1) != 0 &&
-                (battery_.empty() || name < battery_)) {
-                battery_.assign(name);
-            }
-        } else if (isExternalPower(*type)) {
-            if (const auto online = integer(name, "online")) {
-                sawExternal = true;
-                externalOnline = externalOnline || *online != 0;
-            }
-        }
-    });
-    batteryIsPresent_ = !battery_.empty();
-    if (battery_.empty()) {
-        battery_.assign(firstBattery_);
     }
     onACPower_ = sawExternal ? std::optional<bool>(externalOnline) : std::nullopt;
 }

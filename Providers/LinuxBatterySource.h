@@ -6,11 +6,13 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "Platform/DirectoryReader.h"
 #include "Platform/SystemRoot.h"
 #include "Providers/BatteryDetailsSchedule.h"
 #include "Providers/BatterySource.h"
+#include "Providers/LinuxPowerSupplies.h"
 #include "Providers/SysfsReader.h"
 
 namespace quillmere {
@@ -18,10 +20,9 @@ namespace quillmere {
 // The battery from /sys/class/power_supply (units of the kernel's
 // power_supply ABI: µV, µA, µAh, µWh, µW, 0.1 °C, seconds, percent).
 //
-// The battery is the first supply, in name order, of type "Battery" whose
-// scope is not "Device" (a mouse or a game pad reports its own battery with
-// that scope) and whose `present` is not 0; when none is present, the first
-// such supply. External power is every "Mains" or "USB*" supply whose scope
+// The battery is the one LinuxPowerSupplies::internalBattery chooses (a
+// mouse or a game pad reports its own battery with scope "Device" and is
+// never it). External power is every "Mains" or "USB*" supply whose scope
 // is not "Device".
 //
 //   BatteryRaw          Linux
@@ -101,7 +102,8 @@ private:
 
     std::string supplies_;  // the power_supply class directory
     std::string path_;
-    std::string battery_, firstBattery_, readBattery_;
+    std::vector<LinuxPowerSupply> found_;
+    std::string battery_, readBattery_;
     bool batteryIsPresent_ = false;
     std::optional<bool> onACPower_;
     DirectoryReader directory_;

@@ -1,16 +1,16 @@
 #include "Providers/LinuxCPUClusterSource.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <map>
 #include <utility>
 
 #include "Core/MetricError.h"
+#include "Platform/CPUTimes.h"
+#include "Platform/DecimalText.h"
 #include "Platform/ProcFile.h"
 #include "Platform/ProcText.h"
 #include "Providers/CoreKind.h"
-#include "Providers/DecimalText.h"
 #include "Providers/LinuxCPUClusterTypes.h"
 #include "Providers/LinuxFrequencyTables.h"
 
@@ -24,44 +24,6 @@ constexpr std::uint64_t saturatingDifference(std::uint64_t now, std::uint64_t be
 
 constexpr std::uint64_t saturatingSum(std::uint64_t a, std::uint64_t b) {
     return a > UINT64_MAX - b ? UINT64_MAX : a + b;
-}
-
-// "cpu12 user nice system idle iowait irq softirq steal guest guest_nice":
-// the CPU number, all ticks (guest time is already inside user and nice) and
-// the ticks that did no work.
-bool parseCPULine(std::string_view line, std::size_t& cpu, std::uint64_t& total,
-                  std::uint64_t& idle) {
-    const std::string_view label = ProcText::nextField(line);
-    if (label.size() < 4 || label.substr(0, 3) != "cpu") {
-        return false;
-    }
-    const auto number = DecimalText::parseUnsigned(label.substr(3));
-    if (!number) {
-        return false;
-    }
-    std::array<std::uint64_t, 8> columns{};
-    std::size_t count = 0;
-    for (; count < columns.size(); ++count) {
-        const std::string_view field = ProcText::nextField(line);
-        if (field.empty()) {
-            break;
-        }
-        const auto value = DecimalText::parseUnsigned(field);
-        if (!value) {
-            return false;
-        }
-        columns[count] = *value;
-    }
-    if (count < 4) {
-        return false;
-    }
-    cpu = static_cast<std::size_t>(*number);
-    total = 0;
-    for (const std::uint64_t column : columns) {
-        total = saturatingSum(total, column);
-    }
-    idle = saturatingSum(saturatingSum(columns[3], columns[4]), columns[7]);
-    return true;
 }
 
 }  // namespace
@@ -196,14 +158,12 @@ bool LinuxCPUClusterSource::readCounters(Counters& counters) {
         return false;
     }
     std::fill(counters.seen.begin(), counters.seen.end(), false);
-    std::size_t cpu = 0;
-    std::uint64_t total = 0;
-    std::uint64_t idle = 0;
     for (std::string_view rest = text_; !rest.empty();) {
-        if (parseCPULine(ProcText::nextLine(rest), cpu, total, idle) &&
-            cpu < counters.seen.size()) {
-            counters.total[cpu] = total;
-            counters.idle[cpu] = idle;
+        const auto times = CPUTimes::parse(ProcText::nextLine(rest));
+        if (times && times->cpu && *times->cpu < counters.seen.size()) {
+            const auto cpu = static_cast<std::size_t>(*times->cpu);
+            counters.total[cpu] = times->total();
+            counters.idle[cpu] = times->notBusy();
             counters.seen[cpu] = true;
         }
     }

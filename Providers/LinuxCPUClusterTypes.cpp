@@ -3,9 +3,9 @@
 #include <array>
 #include <utility>
 
+#include "Platform/DecimalText.h"
 #include "Platform/DirectoryReader.h"
 #include "Platform/ProcFile.h"
-#include "Providers/DecimalText.h"
 
 namespace quillmere {
 

@@ -1,5 +1,6 @@
 #include "Providers/LinuxDRMCard.h"
 
+#include "Platform/DecimalText.h"
 #include "Platform/DirectoryReader.h"
 #include "Platform/ProcFile.h"
 
@@ -37,7 +38,7 @@ std::optional<LinuxDRMCard> LinuxDRMCard::select(const SystemRoot& root, SysfsRe
             return;
         }
         // "card0" is a card; "card0-eDP-1" is one of its connectors.
-        const auto number = SysfsReader::parseUnsigned(name.substr(4));
+        const auto number = DecimalText::parseUnsigned(name.substr(4));
         if (!number || *number > 1'000'000) {
             return;
         }

@@ -5,6 +5,7 @@
 #include "Core/MetricError.h"
 #include "Core/MonotonicClock.h"
 #include "Platform/BlockDevices.h"
+#include "Platform/DecimalText.h"
 #include "Platform/ProcFile.h"
 #include "Platform/ProcText.h"
 #include "Providers/ProviderLogs.h"
@@ -102,7 +103,7 @@ void LinuxDiskIOSource::read(DiskIOSnapshot& snapshot) {
             std::uint64_t fields[7] = {};
             bool whole = true;
             for (std::uint64_t& field : fields) {
-                const auto value = ProcText::parseUnsigned(ProcText::nextField(line));
+                const auto value = DecimalText::parseUnsigned(ProcText::nextField(line));
                 if (!value) {
                     whole = false;
                     break;

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
+#include "Platform/DecimalText.h"
 #include "Platform/DirectoryReader.h"
 #include "Platform/ProcFile.h"
 #include "Platform/ProcText.h"
 #include "Providers/CoreKind.h"
-#include "Providers/DecimalText.h"
 #include "Providers/LinuxCPUClusterTypes.h"
 
 namespace quillmere {
@@ -76,8 +76,6 @@ FrequencyTables LinuxFrequencyTables::read(const SystemRoot& root) {
         return {};
     }
     FrequencyTables tables;
-    bool haveEfficiency = false;
-    bool havePerformance = false;
     std::string text;
     for (const Policy& policy : policies(root)) {
         const auto type = types.find(policy.cpus.front());
@@ -85,21 +83,19 @@ FrequencyTables LinuxFrequencyTables::read(const SystemRoot& root) {
             continue;
         }
         const CoreKind kind = coreKindForClusterType(type->second);
-        bool& have = kind == CoreKind::efficiency ? haveEfficiency : havePerformance;
         if (kind != CoreKind::efficiency && kind != CoreKind::performance) {
             continue;
         }
-        if (have) {
-            continue;
-        }
-        have = true;
-        if (ProcFile::read(policy.directory + "/scaling_available_frequencies", text, 64 * 1024) !=
-            0) {
+        std::vector<double>& table =
+            kind == CoreKind::efficiency ? tables.efficiency : tables.performance;
+        // A kind is done once one of its policies gave a list; a policy
+        // without one (or with garbage) leaves the next of its kind to try.
+        if (!table.empty() || ProcFile::read(policy.directory + "/scaling_available_frequencies",
+                                             text, 64 * 1024) != 0) {
             continue;
         }
         if (auto list = availableFrequencies(text)) {
-            (kind == CoreKind::efficiency ? tables.efficiency : tables.performance) =
-                std::move(*list);
+            table = std::move(*list);
         }
     }
     return tables;

@@ -15,8 +15,10 @@ namespace quillmere {
 //   FrequencyTables   Linux
 //   efficiency        scaling_available_frequencies of the first cpufreq
 //                     policy (by number) whose first CPU is an efficiency
-//                     core (LinuxCPUClusterTypes), kHz ÷ 1000, ascending
-//   performance       the same for a performance core
+//                     core (LinuxCPUClusterTypes) and that has a readable
+//                     list, kHz ÷ 1000, ascending
+//   performance       the same for a performance core (an M1 Pro has two P
+//                     policies, tests/fixtures/asahi-m1-pro)
 //   gpu               empty: GPU frequencies are not read here
 //
 // Position i of a list is the state "P<i>" of LinuxCPUClusterSource. Drivers

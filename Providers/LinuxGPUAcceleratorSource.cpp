@@ -4,6 +4,7 @@
 
 #include "Core/MetricError.h"
 #include "Core/MonotonicClock.h"
+#include "Platform/DecimalText.h"
 #include "Providers/ProviderLogs.h"
 
 namespace quillmere {
@@ -11,7 +12,7 @@ namespace quillmere {
 namespace {
 
 GPUAcceleratorStatistics::Value parsed(const std::optional<std::string_view>& text) {
-    if (const auto value = text ? SysfsReader::parseUnsigned(*text) : std::nullopt) {
+    if (const auto value = text ? DecimalText::parseUnsigned(*text) : std::nullopt) {
         return *value;
     }
     return GPUAcceleratorStatistics::Other{};

@@ -6,6 +6,7 @@
 
 #include "Core/MetricError.h"
 #include "Core/MonotonicClock.h"
+#include "Platform/DecimalText.h"
 #include "Platform/DirectoryReader.h"
 #include "Platform/ProcFile.h"
 #include "Providers/LinuxDRMCard.h"
@@ -51,7 +52,7 @@ std::optional<std::string> neuralEngineBusyCounter(const SystemRoot& root) {
         if (name.substr(0, 5) != "accel") {
             return;
         }
-        const auto number = SysfsReader::parseUnsigned(name.substr(5));
+        const auto number = DecimalText::parseUnsigned(name.substr(5));
         if (!number || (lowest && *number > *lowest)) {
             return;
         }

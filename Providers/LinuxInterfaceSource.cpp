@@ -7,6 +7,7 @@
 
 #include "Core/MetricError.h"
 #include "Core/MonotonicClock.h"
+#include "Platform/DecimalText.h"
 #include "Platform/ProcFile.h"
 #include "Platform/ProcText.h"
 #include "Platform/Utf8.h"
@@ -48,7 +49,7 @@ bool LinuxInterfaceSource::readNumber(const std::string& name, const char* attri
         return false;
     }
     const std::string_view text = ProcText::trim(text_);
-    const auto parsed = hex ? ProcText::parseHex(text) : ProcText::parseUnsigned(text);
+    const auto parsed = hex ? ProcText::parseHex(text) : DecimalText::parseUnsigned(text);
     if (!parsed) {
         return false;
     }

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include "Core/MetricError.h"
+#include "Platform/DecimalText.h"
 #include "Platform/ProcFile.h"
 #include "Platform/ProcText.h"
 
@@ -74,7 +75,7 @@ std::uint64_t LinuxMemorySource::zramBytes() {
         std::string_view line = zram_;
         ProcText::nextField(line);
         ProcText::nextField(line);
-        total += ProcText::parseUnsigned(ProcText::nextField(line)).value_or(0);
+        total += DecimalText::parseUnsigned(ProcText::nextField(line)).value_or(0);
     });
     return total;
 }

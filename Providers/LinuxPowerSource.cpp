@@ -6,6 +6,7 @@
 
 #include "Core/MetricError.h"
 #include "Core/MonotonicClock.h"
+#include "Platform/DecimalText.h"
 #include "Platform/DirectoryReader.h"
 
 namespace quillmere {
@@ -62,7 +63,7 @@ std::optional<std::string> LinuxPowerSource::systemPowerInput(const SystemRoot& 
                 return;
             }
             const std::string_view channel = file.substr(0, file.size() - 6);
-            if (!SysfsReader::parseUnsigned(channel.substr(5))) {
+            if (!DecimalText::parseUnsigned(channel.substr(5))) {
                 return;
             }
             const auto label = reader.text(base + std::string(file));

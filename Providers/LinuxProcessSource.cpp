@@ -10,6 +10,8 @@
 
 #include "Core/MetricError.h"
 #include "Core/MonotonicClock.h"
+#include "Platform/CPUTimes.h"
+#include "Platform/DecimalText.h"
 #include "Platform/ProcFile.h"
 #include "Platform/ProcText.h"
 #include "Platform/ProcessStat.h"
@@ -27,7 +29,7 @@ std::optional<std::int32_t> pidOf(std::string_view name) {
     if (name.empty() || name.size() > 10) {
         return std::nullopt;
     }
-    const auto value = ProcText::parseUnsigned(name);
+    const auto value = DecimalText::parseUnsigned(name);
     if (!value || *value > INT32_MAX) {
         return std::nullopt;
     }
@@ -51,30 +53,12 @@ void LinuxProcessSource::readHostTicks(ProcessTable& table) {
     if (const int error = ProcFile::read(statPath_, text_); error != 0) {
         throw MetricError::unavailable(fmt::format("/proc/stat could not be read ({})", error));
     }
-    std::string_view rest = text_;
-    for (std::string_view line = ProcText::nextLine(rest);; line = ProcText::nextLine(rest)) {
-        if (ProcText::nextField(line) == "cpu") {
-            std::uint64_t columns[8] = {};
-            int count = 0;
-            for (; count < 8; ++count) {
-                const auto value = ProcText::parseUnsigned(ProcText::nextField(line));
-                if (!value) {
-                    break;
-                }
-                columns[count] = *value;
-            }
-            if (count >= 4) {
-                // user nice system idle iowait irq softirq steal
-                const std::uint64_t busy =
-                    columns[0] + columns[1] + columns[2] + columns[5] + columns[6];
-                const std::uint64_t total = busy + columns[3] + columns[4] + columns[7];
-                table.hostBusyTicks = static_cast<std::uint32_t>(busy);
-                table.hostTotalTicks = static_cast<std::uint32_t>(total);
-                return;
-            }
-        }
-        if (rest.empty()) {
-            break;
+    for (std::string_view rest = text_; !rest.empty();) {
+        const auto times = CPUTimes::parse(ProcText::nextLine(rest));
+        if (times && !times->cpu) {
+            table.hostBusyTicks = static_cast<std::uint32_t>(times->busy());
+            table.hostTotalTicks = static_cast<std::uint32_t>(times->total());
+            return;
         }
     }
     throw MetricError::unavailable("/proc/stat lists no processors");

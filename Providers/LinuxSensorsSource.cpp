@@ -6,9 +6,10 @@
 #include <utility>
 
 #include "Core/MetricError.h"
+#include "Platform/DecimalText.h"
 #include "Platform/ProcFile.h"
 #include "Platform/Utf8.h"
-#include "Providers/DecimalText.h"
+#include "Providers/LinuxPowerSupplies.h"
 
 namespace quillmere {
 
@@ -177,21 +178,12 @@ void LinuxSensorsSource::scan(const std::vector<std::string>& temperatureKeys) {
         }
     }
 
-    // The battery the battery sampler shows: the first present supply of type
-    // "Battery" that powers the system, not a device.
+    // The battery the battery sampler shows, while it is there.
     const std::string supplies = root_.path("/sys/class/power_supply");
-    std::string battery;
-    for (const auto& name : entries(directory, supplies)) {
-        const std::string stem = supplies + "/" + name + "/";
-        if (reader.text(stem + "scope") == std::optional<std::string_view>("Device") ||
-            reader.text(stem + "type") != std::optional<std::string_view>("Battery") ||
-            reader.integer(stem + "present").value_or(1) == 0) {
-            continue;
-        }
-        if (battery.empty() || name < battery) {
-            battery = name;
-        }
-    }
+    std::vector<LinuxPowerSupply> found;
+    LinuxPowerSupplies::read(supplies, reader, directory, found);
+    const auto internal = LinuxPowerSupplies::internalBattery(found);
+    const std::string battery = internal && internal->isPresent ? internal->name : std::string();
     bool batteryTemperature = false;
     if (!battery.empty()) {
         const std::string path = supplies + "/" + battery + "/temp";

@@ -5,9 +5,9 @@
 #include <cstdio>
 
 #include "Core/MetricError.h"
+#include "Platform/DecimalText.h"
 #include "Platform/ProcFile.h"
 #include "Platform/ProcText.h"
-#include "Providers/DecimalText.h"
 
 namespace quillmere {
 

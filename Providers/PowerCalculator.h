@@ -48,9 +48,9 @@ public:
         "Per-cluster and memory power are not available on this macOS. CPU, GPU, and Neural "
         "Engine power readings are not yet verified on this chip.";
     static constexpr std::string_view stuckNote =
-        "CPU and Neural Engine power counters are not updating on this macOS.";
+        "CPU and Neural Engine power counters are not updating on this system.";
     static constexpr std::string_view noCPUNote =
-        "CPU and Neural Engine power are not available on this macOS.";
+        "CPU and Neural Engine power are not available on this system.";
 
     // Ticks at exactly 0 W after which the CPU counter counts as stuck.
     static constexpr int stuckStreak = 3;

@@ -1,10 +1,9 @@
 #include "Providers/SysfsReader.h"
 
-#include <charconv>
 #include <utility>
 
+#include "Platform/DecimalText.h"
 #include "Platform/ProcFile.h"
-#include "Providers/DecimalText.h"
 
 namespace quillmere {
 
@@ -20,18 +19,6 @@ int SysfsReader::read(const std::string& path, std::string& out) {
 }
 
 SysfsReader::SysfsReader(ReadFunction read) : read_(std::move(read)) {}
-
-std::optional<std::uint64_t> SysfsReader::parseUnsigned(std::string_view text) {
-    if (text.empty() || text.front() < '0' || text.front() > '9') {
-        return std::nullopt;
-    }
-    std::uint64_t value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size()) {
-        return std::nullopt;
-    }
-    return value;
-}
 
 std::string_view SysfsReader::trimEnd(std::string_view text) {
     while (!text.empty() && (text.back() == '\n' || text.back() == ' ' || text.back() == '\t' ||
@@ -63,7 +50,7 @@ std::optional<std::uint64_t> SysfsReader::unsignedValue(const std::string& path)
         return std::nullopt;
     }
     // A number is one line; "12\n" is fine, "12\n13" is not.
-    return parseUnsigned(*contents);
+    return DecimalText::parseUnsigned(*contents);
 }
 
 }  // namespace quillmere

@@ -47,9 +47,6 @@ public:
     // view lives until the next read through this reader.
     std::optional<std::string_view> text(const std::string& path);
 
-    // An unsigned decimal filling the whole text (ASCII digits only, no sign,
-    // no spaces) that fits in 64 bits.
-    static std::optional<std::uint64_t> parseUnsigned(std::string_view text);
     static std::string_view trimEnd(std::string_view text);
 
 private:

@@ -5,12 +5,12 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "Platform/DecimalText.h"
 #include "Platform/DirectoryReader.h"
 #include "Platform/XdgDirectories.h"
 #include "Store/ClampedInt64.h"
@@ -121,15 +121,7 @@ std::optional<std::int64_t> HistoryLocation::corruptCopyTime(std::string_view na
     const auto digits =
         std::find_if(name.begin(), name.end(), [](char c) { return c < '0' || c > '9'; }) -
         name.begin();
-    if (digits == 0) {
-        return std::nullopt;
-    }
-    std::int64_t value = 0;
-    const auto [end, error] = std::from_chars(name.data(), name.data() + digits, value);
-    if (error != std::errc() || end != name.data() + digits) {
-        return std::nullopt;
-    }
-    return value;
+    return DecimalText::parseSigned(name.substr(0, static_cast<std::size_t>(digits)));
 }
 
 void HistoryLocation::removeCorruptCopies(double cutoff) const {

@@ -1,6 +1,6 @@
 #include "App/Shell/UserDefaults.h"
 
-#include <charconv>
+#include "Platform/DecimalText.h"
 
 namespace quillmere {
 namespace {
@@ -13,15 +13,8 @@ template <class... Visitors>
 Overloaded(Visitors...) -> Overloaded<Visitors...>;
 
 std::optional<std::int64_t> wholeInteger(std::string_view text) {
-    std::int64_t result = 0;
-    const char* begin = text.data();
-    const char* end = text.data() + text.size();
-    // from_chars takes no '+', no space and no other base; that is the rule.
-    const auto [stop, error] = std::from_chars(begin, end, result);
-    if (text.empty() || error != std::errc() || stop != end) {
-        return std::nullopt;
-    }
-    return result;
+    // No '+': what is stored is what std::to_chars writes.
+    return text.starts_with('+') ? std::nullopt : DecimalText::parseSigned(text);
 }
 
 }  // namespace

@@ -70,6 +70,8 @@ TEST(LinuxCPUClusterSourceTests, ClustersOfEachMachine) {
     const Case cases[] = {
         // One cpufreq policy per cluster; IDLE, a state per table entry, ON.
         {"asahi-m1", {"ECPU", "PCPU"}, {7, 17}},
+        // An M1 Pro has two P clusters, each with a policy of its own.
+        {"asahi-m1-pro", {"ECPU", "PCPU", "PCPU1"}, {7, 17, 17}},
         // A policy per CPU: one cluster per kind, without a table.
         {"laptop", {"ECPU", "PCPU"}, {2, 2}},
         {"amd-desktop", {}, {}},
@@ -153,6 +155,80 @@ TEST(LinuxCPUClusterSourceTests, WithoutFrequencyStatisticsBusyTimeIsOn) {
               (std::vector<std::int64_t>{1'500'000'000, 500'000'000}));
     EXPECT_EQ(std::vector<std::int64_t>(p.begin(), p.end()),
               (std::vector<std::int64_t>{1'000'000'000, 1'000'000'000}));
+}
+
+TEST(LinuxCPUClusterSourceTests, IowaitAndStealAreIdleAndGuestTimeIsCountedOnce) {
+    testing::TempTree tree(fixture("laptop"));
+    std::uint64_t now = second;
+    auto source = sourceOn(tree.root(), &now);
+    ASSERT_FALSE(source.sample().has_value());
+    // Columns: user nice system idle iowait irq softirq steal guest guest_nice.
+    // Guest time is already inside user (guest) and nice (guest_nice).
+    tree.write("/proc/stat", laptopStat({
+                                 // +200 user (100 of it guest), +100 system, +500 idle,
+                                 // +100 iowait, +100 steal: 300 of 1000 ticks busy.
+                                 "1200 10 600 8500 140 5 5 100 100 0",
+                                 // +100 user, +100 nice (all guest_nice), +700 idle,
+                                 // +100 steal: 200 of 1000 busy.
+                                 "2100 100 400 7700 0 0 0 100 0 100",
+                                 // +100 user, +800 idle, +100 steal: 100 of 1000 busy.
+                                 "4294967100 0 100 9800 0 0 0 100 0 0",
+                                 // +900 idle, +90 iowait, +10 steal: none busy.
+                                 "300 20 30 10400 100 0 0 10 0 0",
+                             }));
+    now += second;
+    const auto delta = source.sample();
+    ASSERT_TRUE(delta.has_value());
+    const auto e = delta->stateResidencies(0);
+    const auto p = delta->stateResidencies(1);
+    // E (cpu2, cpu3): a mean busy share of 0.05; P (cpu0, cpu1): 0.25.
+    EXPECT_EQ(std::vector<std::int64_t>(e.begin(), e.end()),
+              (std::vector<std::int64_t>{950'000'000, 50'000'000}));
+    EXPECT_EQ(std::vector<std::int64_t>(p.begin(), p.end()),
+              (std::vector<std::int64_t>{750'000'000, 250'000'000}));
+}
+
+TEST(LinuxCPUClusterSourceTests, EachPerformanceClusterReadsItsOwnPolicy) {
+    testing::TempTree tree(fixture("asahi-m1-pro"));
+    std::uint64_t now = second;
+    auto source = sourceOn(tree.root(), &now);
+    ASSERT_FALSE(source.sample().has_value());
+    // E (cpu0-1) idle; policy2's cores (2-5) half busy at 3228 MHz; policy6's
+    // (6-9) a tenth busy at 600 MHz.
+    std::vector<std::array<std::uint64_t, 3>> cpus(10);
+    for (std::size_t i = 0; i < 10; ++i) {
+        cpus[i] = i < 2   ? std::array<std::uint64_t, 3>{1000, 250, 8850}
+                  : i < 6 ? std::array<std::uint64_t, 3>{1050, 250, 8800}
+                          : std::array<std::uint64_t, 3>{1010, 250, 8840};
+    }
+    tree.write("/proc/stat", procStat(cpus));
+    const std::string policy = "/sys/devices/system/cpu/cpufreq/policy";
+    std::string two, six;
+    for (const char* kilohertz :
+         {"600000", "828000", "1056000", "1296000", "1524000", "1752000", "1980000", "2208000",
+          "2448000", "2676000", "2904000", "3036000", "3132000", "3168000"}) {
+        two += std::string(kilohertz) + " 100\n";
+        six += std::string(kilohertz) + (kilohertz == std::string("600000") ? " 200\n" : " 100\n");
+    }
+    tree.write(policy + "2/stats/time_in_state", two + "3228000 200\n");
+    tree.write(policy + "6/stats/time_in_state", six + "3228000 100\n");
+    now += second;
+    const auto delta = source.sample();
+    ASSERT_TRUE(delta.has_value());
+    ASSERT_EQ(delta->channels.size(), 3u);
+    struct Cluster {
+        std::int64_t channel;
+        std::int64_t busy;
+        std::size_t state;  // IDLE, then P0...P14
+    };
+    for (const Cluster& c : {Cluster{1, 500'000'000, 15}, Cluster{2, 100'000'000, 1}}) {
+        SCOPED_TRACE(delta->channels[static_cast<std::size_t>(c.channel)].name);
+        std::vector<std::int64_t> expected(17, 0);
+        expected[0] = static_cast<std::int64_t>(second) - c.busy;
+        expected[c.state] = c.busy;
+        const auto residencies = delta->stateResidencies(c.channel);
+        EXPECT_EQ(std::vector<std::int64_t>(residencies.begin(), residencies.end()), expected);
+    }
 }
 
 TEST(LinuxCPUClusterSourceTests, AFailedReadKeepsTheBaselineAndAStoppedClockGivesNothing) {

@@ -1,10 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
-#include <nlohmann/json.hpp>
 
 #include "Platform/CodingError.h"
 #include "Platform/SystemRoot.h"
@@ -163,6 +164,11 @@ TEST(LinuxFrequencyTablesTests, TablesOfEachMachine) {
          {{600, 972, 1332, 1704, 2064},
           {600, 828, 1056, 1284, 1500, 1728, 1956, 2184, 2388, 2592, 2772, 2988, 3096, 3144, 3204},
           {}}},
+        // Two P clusters with one list between them.
+        {"asahi-m1-pro",
+         {{600, 972, 1332, 1704, 2064},
+          {600, 828, 1056, 1296, 1524, 1752, 1980, 2208, 2448, 2676, 2904, 3036, 3132, 3168, 3228},
+          {}}},
         // intel_pstate publishes no list of states.
         {"laptop", {}},
         // acpi-cpufreq does, but a homogeneous CPU has no kinds to give it to.
@@ -207,6 +213,22 @@ TEST(LinuxFrequencyTablesTests, OddListsAndPolicies) {
     EXPECT_EQ(policies[1].cpus, (std::vector<int>{4, 5}));
     // The E list is garbage; the P cores' only readable policy is policy10.
     EXPECT_EQ(LinuxFrequencyTables::read(root), (FrequencyTables{{}, {1000}, {}}));
+}
+
+TEST(LinuxFrequencyTablesTests, APolicyWithoutAListLeavesTheNextOfItsKindToTry) {
+    testing::TempTree tree(QUILLMERE_SYSTEM_FIXTURES "/asahi-m1-pro");
+    const std::string cpufreq = "/sys/devices/system/cpu/cpufreq/";
+    // policy2 drives the first P cluster; policy6 the second.
+    std::filesystem::remove(
+        std::filesystem::path(tree.root()) /
+        ("sys/devices/system/cpu/cpufreq/policy2/scaling_available_frequencies"));
+    tree.write(cpufreq + "policy6/scaling_available_frequencies", "600000 3228000\n");
+    EXPECT_EQ(LinuxFrequencyTables::read(SystemRoot(tree.root())).performance,
+              (std::vector<double>{600, 3228}));
+    // Garbage counts as no list too.
+    tree.write(cpufreq + "policy2/scaling_available_frequencies", "fast slow\n");
+    EXPECT_EQ(LinuxFrequencyTables::read(SystemRoot(tree.root())).performance,
+              (std::vector<double>{600, 3228}));
 }
 
 }  // namespace

@@ -85,6 +85,12 @@ TEST(LinuxSensorsSourceTests, AMDDesktopTctlSuperIOAndGPUFans) {
     EXPECT_EQ(raw.hid, (HID{{"PMU tdie k10temp/Tctl", {45.25}}, {"NAND nvme/Composite", {41.85}}}));
 }
 
+TEST(LinuxSensorsSourceTests, Zen1ReportsTheDieNotTheOffsetControlTemperature) {
+    // A Ryzen 7 1800X: Tctl reads 20 °C above the die so fans spin up early.
+    LinuxSensorsSource source{SystemRoot(fixture("zen1-desktop"))};
+    EXPECT_EQ(source.read().hid, (HID{{"PMU tdie k10temp/Tdie", {50.5}}}));
+}
+
 TEST(LinuxSensorsSourceTests, AppleSiliconKeysFromTheDevicetree) {
     LinuxSensorsSource source(SystemRoot(fixture("asahi-m1")), m1Keys());
     const SensorsRaw& raw = source.read();

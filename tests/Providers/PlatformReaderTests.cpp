@@ -14,16 +14,9 @@ namespace quillmere {
 namespace {
 
 TEST(ProcTextTests, NumbersParseOnlyWhenWhole) {
-    EXPECT_EQ(ProcText::parseUnsigned("18446744073709551615"), 18446744073709551615ull);
-    EXPECT_FALSE(ProcText::parseUnsigned("18446744073709551616").has_value());
-    EXPECT_FALSE(ProcText::parseUnsigned("12 ").has_value());
-    EXPECT_FALSE(ProcText::parseUnsigned("-1").has_value());
-    EXPECT_FALSE(ProcText::parseUnsigned("").has_value());
     EXPECT_EQ(ProcText::parseHex("0x1003"), 0x1003u);
     EXPECT_EQ(ProcText::parseHex("ff"), 255u);
     EXPECT_FALSE(ProcText::parseHex("0x").has_value());
-    EXPECT_EQ(ProcText::parseSigned("-9223372036854775808"), INT64_MIN);
-    EXPECT_FALSE(ProcText::parseSigned("9223372036854775808").has_value());
     EXPECT_DOUBLE_EQ(*ProcText::parseDecimal("12.50"), 12.5);
     EXPECT_DOUBLE_EQ(*ProcText::parseDecimal("7"), 7.0);
     EXPECT_FALSE(ProcText::parseDecimal("1.").has_value());

@@ -2,9 +2,9 @@
 
 #include <cmath>
 #include <limits>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
-#include <nlohmann/json.hpp>
 
 #include "Platform/CodingError.h"
 #include "Providers/PowerCalculator.h"
@@ -160,7 +160,7 @@ TEST(PowerCalculatorTests, AnEnergyModelWithoutCPUSaysSo) {
         calculator.calculate({{energyDelta("Energy Model", {{"GPU Energy", watt}})}, 8.0, false});
     EXPECT_EQ(sample.gpu, 1.0);
     EXPECT_EQ(sample.cpu, std::nullopt);
-    EXPECT_EQ(sample.note, std::string(PowerCalculator::noCPUNote));
+    EXPECT_EQ(sample.note, "CPU and Neural Engine power are not available on this system.");
     EXPECT_EQ(sample.chip(), 1.0);
 }
 

@@ -7,12 +7,15 @@
 
 namespace quillmere {
 
-// Whole-text decimal integers for names and kernel attributes. Only ASCII
-// digits count (other scripts' numerals are not digits here), a value outside
-// the target type is no value, and nothing throws.
+// The one parser of whole-text decimal integers, for kernel files, names,
+// stored settings and state names alike. Only ASCII digits count (other
+// scripts' numerals are not digits here), the whole text must be the number
+// (no spaces, no other base), a value outside the target type is no value,
+// and nothing throws.
 struct DecimalText {
     static constexpr bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
+    // One or more ASCII digits and nothing else.
     static constexpr bool isDigits(std::string_view text) {
         if (text.empty()) {
             return false;
@@ -23,6 +26,14 @@ struct DecimalText {
             }
         }
         return true;
+    }
+
+    // One or more digits, nothing else.
+    static std::optional<std::uint64_t> parseUnsigned(std::string_view text) {
+        if (!isDigits(text)) {
+            return std::nullopt;
+        }
+        return parse<std::uint64_t>(text);
     }
 
     // An optional "+" or "-" and one or more digits, nothing else.
@@ -39,15 +50,8 @@ struct DecimalText {
         return parse<std::int64_t>(text);
     }
 
-    // One or more digits, nothing else.
-    static std::optional<std::uint64_t> parseUnsigned(std::string_view text) {
-        if (!isDigits(text)) {
-            return std::nullopt;
-        }
-        return parse<std::uint64_t>(text);
-    }
-
-    // A sysfs attribute: optional "-", digits, and at most one trailing line feed.
+    // A sysfs attribute: an optional "-" (the kernel never writes "+"),
+    // digits, and at most one trailing line feed.
     static std::optional<std::int64_t> parseAttribute(std::string_view text) {
         if (!text.empty() && text.back() == '\n') {
             text.remove_suffix(1);
