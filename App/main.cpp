@@ -93,7 +93,10 @@ int runApp(int argc, char* argv[]) {
                 QCoreApplication::exit(0);
                 return;
             }
-            instance->onActivate = [&delegate] { delegate.applicationShouldHandleReopen(); };
+            instance->onActivate = [&delegate, &assembly] {
+                delegate.applicationShouldHandleReopen();
+                assembly.activated();
+            };
         }
         delegate.applicationDidFinishLaunching();
     });

@@ -30,6 +30,7 @@
 #include "App/Publishing/Qt/IntentsService.h"
 #include "App/Publishing/Qt/SystemWidgetPresence.h"
 #include "App/Shell/DesktopWindowRouter.h"
+#include "App/Shell/Qt/AppActivation.h"
 #include "App/Shell/Qt/QtMainMenu.h"
 #include "App/Shell/CommandPaletteModel.h"
 #include "App/Shell/PaletteCommand.h"
@@ -163,6 +164,10 @@ void AppAssembly::fillSteps() {
         appearance_->start();
         services_ = std::make_shared<DesktopServices>(settings_, menuBarSettings_, policy_,
                                                       loginItem_);
+        // Reduce motion, for the window and the tray alike.
+        displayOptions_ = std::make_shared<PortalDisplayOptions>(QDBusConnection::sessionBus());
+        displayOptions_->start();
+        services_->displayOptions = displayOptions_;
         services_->showFile = showInFileManager;
         // Each opening of the palette gets a fresh catalog and model; the
         // process search goes to the session that opened it.
@@ -275,6 +280,12 @@ void AppAssembly::fillSteps() {
         };
         writer.main = main_;
         writer.systemEvents = systemEvents_;
+        // A widget placed while the app runs is found at the next activation
+        // (a click on any widget activates the app), not an hour later.
+        activation_ = std::make_shared<AppActivation>();
+        writer.observeActivation = [activation = activation_](std::function<void()> handler) {
+            return activation->observe(std::move(handler));
+        };
         widgetWriter_ = WidgetSnapshotWriter::make(std::move(writer));
         widgetWriter_->start();
     });
@@ -325,8 +336,6 @@ void AppAssembly::fillSteps() {
             std::make_shared<LinuxConditionsSource>(QDBusConnection::systemBus(),
                                                     QDBusConnection::sessionBus(), nullptr),
             systemEvents_);
-        displayOptions_ = std::make_shared<PortalDisplayOptions>(QDBusConnection::sessionBus());
-        displayOptions_->start();
         auto session = [monitor = std::weak_ptr<SystemConditionsMonitor>(conditionsMonitor_)] {
             SessionReading reading;
             if (const auto live = monitor.lock()) {
@@ -455,6 +464,12 @@ void AppAssembly::fillSteps() {
             conditionsMonitor_->stop();
         }
     });
+}
+
+void AppAssembly::activated() {
+    if (activation_) {
+        activation_->activated();
+    }
 }
 
 void AppAssembly::fillHandlers() {

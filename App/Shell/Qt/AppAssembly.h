@@ -9,6 +9,7 @@
 namespace quillmere {
 
 class ActivationPolicyController;
+class AppActivation;
 class AppearanceMonitor;
 class AppSettings;
 class DesktopWindowController;
@@ -50,6 +51,10 @@ public:
     AppAssembly(const AppAssembly&) = delete;
     AppAssembly& operator=(const AppAssembly&) = delete;
 
+    // The running app was asked to activate (a widget click, a second
+    // launch); the delegate has handled the reopen.
+    void activated();
+
 private:
     void fillSteps();
     void fillHandlers();
@@ -72,6 +77,7 @@ private:
     std::shared_ptr<InsightsController> insights_;
     std::unique_ptr<AppearanceMonitor> appearance_;
     std::shared_ptr<DesktopServices> services_;
+    std::shared_ptr<AppActivation> activation_;
     std::shared_ptr<LiveSnapshotService> snapshots_;
     std::shared_ptr<MetricsEndpoint> endpoint_;
     std::shared_ptr<WidgetSnapshotWriter> widgetWriter_;
