@@ -96,7 +96,7 @@ QStringList AccessibleTree::applications() {
 }
 
 void AccessibleTree::walk(const QString& service, const QString& path, int depth,
-                          std::vector<Node>& out, const std::function<bool(const Node&)>& descend) {
+                          std::vector<Node>& out, const QString& window) {
     if (depth > maximumDepth) {
         return;
     }
@@ -115,28 +115,29 @@ void AccessibleTree::walk(const QString& service, const QString& path, int depth
             node.role = role.arguments().first().toString();
         }
         node.extents = extents(bus_, childService, childPath);
-        out.push_back(node);
-        if (!descend || descend(node)) {
-            walk(childService, childPath, depth + 1, out, descend);
+        // The app's children are its windows, named by their titles.
+        if (depth == 0 && !window.isEmpty() && node.name != window) {
+            continue;
         }
+        out.push_back(node);
+        walk(childService, childPath, depth + 1, out, window);
     }
 }
 
-std::vector<AccessibleTree::Node> AccessibleTree::nodes(
-    const std::function<bool(const Node&)>& descend) {
+std::vector<AccessibleTree::Node> AccessibleTree::nodes(const QString& window) {
     std::vector<Node> out;
     for (const QString& service : applications()) {
-        walk(service, rootPath, 0, out, descend);
+        walk(service, rootPath, 0, out, window);
     }
     return out;
 }
 
 std::optional<AccessibleTree::Node> AccessibleTree::find(const QString& name, const QString& role,
-                                                         int milliseconds) {
+                                                         const QString& window, int milliseconds) {
     std::optional<Node> found;
     testing::waitUntil(
         [&] {
-            for (const Node& node : nodes()) {
+            for (const Node& node : nodes(window)) {
                 if (node.name == name && (role.isEmpty() || node.role == role) &&
                     node.extents.width() > 0 && node.extents.height() > 0) {
                     found = node;

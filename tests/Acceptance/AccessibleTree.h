@@ -29,18 +29,19 @@ public:
 
     explicit AccessibleTree(QDBusConnection bus) : bus_(std::move(bus)) {}
 
-    // Every object of every app on the bus, depth first; `descend` may stop
-    // the walk below a node.
-    std::vector<Node> nodes(const std::function<bool(const Node&)>& descend = {});
+    // Every object of every app on the bus, depth first; only those in the
+    // window with this title, when given.
+    std::vector<Node> nodes(const QString& window = {});
     // The first object with this name (and role, when given) that is on the
-    // screen, waiting up to `milliseconds` for it to appear.
+    // screen, in that window when given, waiting up to `milliseconds` for it
+    // to appear.
     std::optional<Node> find(const QString& name, const QString& role = {},
-                             int milliseconds = 10000);
+                             const QString& window = {}, int milliseconds = 10000);
 
 private:
     QStringList applications();
     void walk(const QString& service, const QString& path, int depth, std::vector<Node>& out,
-              const std::function<bool(const Node&)>& descend);
+              const QString& window);
 
     QDBusConnection bus_;
 };

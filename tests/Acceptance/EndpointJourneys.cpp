@@ -78,8 +78,8 @@ TEST_F(EndpointJourney, TurnedOnInSettingsItServesBothFormatsAndMovesWithItsPort
 
     const auto window = openSettings();
     ASSERT_TRUE(window) << app->log().toStdString();
-    const auto toggle =
-        scrollTo(QStringLiteral("Serve Metrics on This Mac"), *window, QStringLiteral("check box"));
+    const auto toggle = scrollTo(QStringLiteral("Serve Metrics on This Mac"), *window,
+                                 QStringLiteral("check box"), QStringLiteral("Settings"));
     ASSERT_TRUE(toggle);
     click(toggle->center().x(), toggle->center().y());
     ASSERT_TRUE(app->waitForLog(
@@ -106,7 +106,8 @@ TEST_F(EndpointJourney, TurnedOnInSettingsItServesBothFormatsAndMovesWithItsPort
     const std::uint16_t moved = freeLoopbackPort();
     ASSERT_NE(moved, 0);
     ASSERT_NE(moved, port);
-    const auto field = scrollTo(QStringLiteral("Port"), *window, QStringLiteral("text"));
+    const auto field = scrollTo(QStringLiteral("Port"), *window, QStringLiteral("text"),
+                                QStringLiteral("Settings"));
     ASSERT_TRUE(field);
     click(field->center().x(), field->center().y());
     key(QStringLiteral("ctrl+a"));

@@ -65,8 +65,8 @@ void PointerDesktop::writeOwnSettings(const std::string& lines) {
     std::ofstream(settingsFile()) << "[General]\n" << lines << "\n";
 }
 
-bool PointerDesktop::clickControl(const QString& name, const QString& role) {
-    const auto control = tree.find(name, role);
+bool PointerDesktop::clickControl(const QString& name, const QString& role, const QString& window) {
+    const auto control = tree.find(name, role, window);
     if (!control) {
         return false;
     }
@@ -112,9 +112,9 @@ void PointerDesktop::raiseWindow(const QString& title) {
 }
 
 std::optional<QRect> PointerDesktop::scrollTo(const QString& name, const QRect& area,
-                                              const QString& role) {
+                                              const QString& role, const QString& window) {
     for (int turn = 0; turn < 40; ++turn) {
-        const auto control = tree.find(name, role);
+        const auto control = tree.find(name, role, window);
         if (!control) {
             return std::nullopt;
         }

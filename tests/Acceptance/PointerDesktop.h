@@ -35,16 +35,19 @@ protected:
     // Replaces the settings file with exactly these "key=value" lines under
     // [General].
     void writeOwnSettings(const std::string& lines);
-    // Clicks the middle of the control with this accessible name (and role,
-    // when given) once it is on the screen; false when it never is.
-    bool clickControl(const QString& name, const QString& role = {});
+    // Clicks the middle of the control with this accessible name (and role
+    // and window, when given) once it is on the screen; false when it never
+    // is.
+    bool clickControl(const QString& name, const QString& role = {}, const QString& window = {});
     // The frame of the mapped window with exactly this title, on the screen.
     std::optional<QRect> windowFrame(const QString& title);
     // Brings that window above the others, as clicking its frame would.
     void raiseWindow(const QString& title);
     // Scrolls with the mouse wheel over `area` until the control with this
-    // name lies inside it; its place then, if it ever does.
-    std::optional<QRect> scrollTo(const QString& name, const QRect& area, const QString& role = {});
+    // name (in that window, when given) lies inside it; its place then, if it
+    // ever does.
+    std::optional<QRect> scrollTo(const QString& name, const QRect& area, const QString& role = {},
+                                  const QString& window = {});
 
     // --- The tray, as the panel shows it. ---
     // The first registered item whose Title is `title` (any item when

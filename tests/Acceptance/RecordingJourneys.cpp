@@ -52,16 +52,16 @@ TEST_F(RecordingJourney, RecordingTurnedOnInSettingsShowsOnTheHistoryPageAfterAR
         const auto window =
             openFromTray(QStringLiteral("Settings\u2026"), QStringLiteral("Settings"));
         ASSERT_TRUE(window) << app->log().toStdString();
-        const auto toggle =
-            scrollTo(QStringLiteral("Record History"), *window, QStringLiteral("check box"));
+        const auto toggle = scrollTo(QStringLiteral("Record History"), *window,
+                                     QStringLiteral("check box"), QStringLiteral("Settings"));
         ASSERT_TRUE(toggle);
         click(toggle->center().x(), toggle->center().y());
         ASSERT_TRUE(app->waitForLog("History recording started", 10000))
             << app->log().toStdString();
         EXPECT_EQ(setting(QStringLiteral("history.enabled")), QStringLiteral("true"));
         screenshot(QStringLiteral("recording"));
-        // Two ten-second samples, then a quit as a logout ends the app.
-        testing::settle(21000);
+        // A ten-second sample or so, then a quit as a logout ends the app.
+        testing::settle(12000);
         app->terminate();
         ASSERT_TRUE(app->waitForExit());
         EXPECT_EQ(app->exitCode(), 0) << app->log().toStdString();
@@ -75,12 +75,12 @@ TEST_F(RecordingJourney, RecordingTurnedOnInSettingsShowsOnTheHistoryPageAfterAR
                     environment());
     ASSERT_TRUE(page.waitForExit(20000));
     ASSERT_TRUE(waitForFocusedTitle(QStringLiteral("History"))) << app->log().toStdString();
-    ASSERT_TRUE(clickControl(QStringLiteral("1 Hour")));
+    ASSERT_TRUE(clickControl(QStringLiteral("1 Hour"), {}, QStringLiteral("History")));
     // The CPU chart tells a screen reader what it draws: the recorded range.
     QString told;
     EXPECT_TRUE(waitUntil(
         [&] {
-            for (const auto& node : tree.nodes()) {
+            for (const auto& node : tree.nodes(QStringLiteral("History"))) {
                 if (node.name == QLatin1String("CPU") && node.description.contains("averaged")) {
                     told = node.description;
                     return true;
