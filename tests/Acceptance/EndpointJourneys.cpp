@@ -81,7 +81,8 @@ TEST_F(EndpointJourney, TurnedOnInSettingsItServesBothFormatsAndMovesWithItsPort
     const auto toggle = scrollTo(QStringLiteral("Serve Metrics on This Mac"), *window,
                                  QStringLiteral("check box"), QStringLiteral("Settings"));
     ASSERT_TRUE(toggle);
-    click(toggle->center().x(), toggle->center().y());
+    // The box itself, at the left of its row.
+    click(toggle->left() + 8, toggle->center().y());
     ASSERT_TRUE(app->waitForLog(
         QByteArray("Metrics endpoint on 127.0.0.1:") + QByteArray::number(port), 5000))
         << app->log().toStdString();

@@ -65,13 +65,31 @@ void PointerDesktop::writeOwnSettings(const std::string& lines) {
     std::ofstream(settingsFile()) << "[General]\n" << lines << "\n";
 }
 
+std::optional<QRect> PointerDesktop::settledPlace(const QString& name, const QString& role,
+                                                  const QString& window) {
+    // A window that has just opened may still be laid out or moved: the
+    // place counts once two looks a moment apart agree.
+    std::optional<QRect> last;
+    for (int look = 0; look < 20; ++look) {
+        const auto control = tree.find(name, role, window);
+        if (!control) {
+            return std::nullopt;
+        }
+        if (last && *last == control->extents) {
+            return last;
+        }
+        last = control->extents;
+        testing::settle(300);
+    }
+    return last;
+}
+
 bool PointerDesktop::clickControl(const QString& name, const QString& role, const QString& window) {
-    const auto control = tree.find(name, role, window);
-    if (!control) {
+    const auto place = settledPlace(name, role, window);
+    if (!place) {
         return false;
     }
-    const QPoint middle = control->extents.center();
-    click(middle.x(), middle.y());
+    click(place->center().x(), place->center().y());
     return true;
 }
 
@@ -114,15 +132,15 @@ void PointerDesktop::raiseWindow(const QString& title) {
 std::optional<QRect> PointerDesktop::scrollTo(const QString& name, const QRect& area,
                                               const QString& role, const QString& window) {
     for (int turn = 0; turn < 40; ++turn) {
-        const auto control = tree.find(name, role, window);
-        if (!control) {
+        const auto place = settledPlace(name, role, window);
+        if (!place) {
             return std::nullopt;
         }
-        if (area.contains(control->extents)) {
-            return control->extents;
+        if (area.contains(*place)) {
+            return place;
         }
         // Button 5 turns the wheel down, 4 up.
-        const bool below = control->extents.top() > area.center().y();
+        const bool below = place->top() > area.center().y();
         xdotool({QStringLiteral("mousemove"), QString::number(area.center().x()),
                  QString::number(area.center().y()), QStringLiteral("click"),
                  QStringLiteral("--repeat"), QStringLiteral("3"),

@@ -58,6 +58,10 @@ protected:
     // Clicks that entry, as the panel does when the user chooses it.
     bool chooseFromTrayMenu(const QString& item, const QString& label);
 
+    // Where the control is once it has stopped moving.
+    std::optional<QRect> settledPlace(const QString& name, const QString& role,
+                                      const QString& window);
+
     AccessibilityBusService accessibilityBus{sessionBus.address()};
     QDBusConnection accessibilityConnection =
         sessionBus.connect(QStringLiteral("acceptance-a11y-bus"));

@@ -55,7 +55,8 @@ TEST_F(RecordingJourney, RecordingTurnedOnInSettingsShowsOnTheHistoryPageAfterAR
         const auto toggle = scrollTo(QStringLiteral("Record History"), *window,
                                      QStringLiteral("check box"), QStringLiteral("Settings"));
         ASSERT_TRUE(toggle);
-        click(toggle->center().x(), toggle->center().y());
+        // The box itself, at the left of its row.
+        click(toggle->left() + 8, toggle->center().y());
         ASSERT_TRUE(app->waitForLog("History recording started", 10000))
             << app->log().toStdString();
         EXPECT_EQ(setting(QStringLiteral("history.enabled")), QStringLiteral("true"));
