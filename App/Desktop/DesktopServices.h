@@ -8,6 +8,7 @@
 
 namespace quillmere {
 
+class AccessibilityDisplayOptions;
 class ActivationPolicyController;
 class AppSettings;
 class DesktopSession;
@@ -32,6 +33,9 @@ struct DesktopServices {
     std::shared_ptr<HistoryController> history;
     std::shared_ptr<InsightsController> insights;
     std::shared_ptr<MetricsEndpoint> endpoint;
+    // The desktop's reduce-motion option, followed live by every window;
+    // without it nothing reduces motion.
+    std::shared_ptr<AccessibilityDisplayOptions> displayOptions;
     std::function<void()> showSelfMonitor;
     std::function<void()> showWelcome;
     // Shows a file in the file manager; false when nothing could show it.

@@ -45,51 +45,64 @@ std::uint16_t MetricsEndpoint::listeningPort(std::uint16_t setting) {
     return setting >= 1024 ? setting : fallbackPort;
 }
 
+std::optional<std::uint16_t> MetricsEndpoint::boundPort() const {
+    if (!current_) {
+        return std::nullopt;
+    }
+    return listeners_.at(*current_).boundPort;
+}
+
 void MetricsEndpoint::start() {
-    if (listener_) {
+    if (current_) {
         return;
     }
     const std::uint16_t port = listeningPort(settings_->endpointPort());
-    generation_ += 1;
-    retired_.reset();
-    connections_.clear();
-    answering_.clear();
-    forgetDeadlines();
+    // Connections of a listener that failed stay: they are left to finish.
+    const std::uint64_t generation = ++generation_;
+    std::unique_ptr<LoopbackListener> listener;
     try {
-        listener_ = makeListener_(events(port));
+        listener = makeListener_(events(generation, port));
     } catch (const std::exception& error) {
         fail(std::string("The endpoint could not start: ") + error.what());
         return;
     }
+    LoopbackListener& started = *listener;
+    listeners_[generation] = Listening{std::move(listener), std::nullopt};
+    current_ = generation;
     logger_.debug("Listening on {} for 127.0.0.1:{}", queueLabel, port);
-    listener_->start(port);
+    started.start(port);
 }
 
 void MetricsEndpoint::stop() {
-    generation_ += 1;
-    if (listener_) {
-        listener_->stop();
-        listener_.reset();
+    for (auto& [generation, listening] : listeners_) {
+        listening.listener->stop();
     }
-    retired_.reset();
+    listeners_.clear();
+    current_.reset();
     connections_.clear();
     answering_.clear();
     forgetDeadlines();
-    boundPort_.reset();
     isListening_.set(false);
 }
 
-LoopbackListener::Events MetricsEndpoint::events(std::uint16_t port) {
+LoopbackListener::Events MetricsEndpoint::events(std::uint64_t generation, std::uint16_t port) {
     std::weak_ptr<MetricsEndpoint> weak = weak_from_this();
     auto main = main_;
-    const std::uint64_t generation = generation_;
     // Runs `work` on the main executor if the endpoint and this listener are
     // still there.
     auto onMain = [weak, main, generation](auto work) {
         main->post([weak, generation, work = std::move(work)] {
             auto self = weak.lock();
-            if (self && self->generation_ == generation) {
+            if (self && self->listeners_.count(generation) != 0) {
                 work(*self);
+            }
+        });
+    };
+    // The same for what only the listener that accepts may change.
+    auto onMainWhileCurrent = [onMain, generation](auto work) {
+        onMain([generation, work = std::move(work)](MetricsEndpoint& self) {
+            if (self.current_ == generation) {
+                work(self);
             }
         });
     };
@@ -106,18 +119,20 @@ LoopbackListener::Events MetricsEndpoint::events(std::uint16_t port) {
         return LoopbackListener::Frame::incomplete;
     };
     events.invalidResponse = LoopbackHTTP::response(LoopbackHTTP::Route::badRequest);
-    events.ready = [onMain](std::uint16_t bound) {
-        onMain([bound](MetricsEndpoint& self) { self.ready(bound); });
+    events.ready = [onMainWhileCurrent](std::uint16_t bound) {
+        onMainWhileCurrent([bound](MetricsEndpoint& self) { self.ready(bound); });
     };
-    events.failed = [onMain, port](LoopbackListener::Failure failure) {
-        onMain([failure, port](MetricsEndpoint& self) { self.failed(failure, port); });
+    events.failed = [onMainWhileCurrent, port](LoopbackListener::Failure failure) {
+        onMainWhileCurrent([failure, port](MetricsEndpoint& self) { self.failed(failure, port); });
     };
-    events.arrived = [onMain] { onMain([](MetricsEndpoint& self) { self.takeEvents(); }); };
+    events.arrived = [onMain, generation] {
+        onMain([generation](MetricsEndpoint& self) { self.takeEvents(generation); });
+    };
     return events;
 }
 
 void MetricsEndpoint::ready(std::uint16_t port) {
-    boundPort_ = port;
+    listeners_.at(*current_).boundPort = port;
     isListening_.set(true);
     errorMessage_.set(std::nullopt);
     logger_.info("Metrics endpoint on 127.0.0.1:{}", port);
@@ -142,14 +157,18 @@ void MetricsEndpoint::failed(const LoopbackListener::Failure& failure, std::uint
 void MetricsEndpoint::fail(const std::string& message) {
     logger_.error("{}", Private{message});
     // The failed listener accepts nothing more; connections already open are
-    // left to finish on it until the next start() or stop().
-    retired_ = std::move(listener_);
+    // left to finish on it, also after a restart, until stop(). What it had
+    // gathered is taken now, so that it goes at once if nothing is open.
+    if (const auto failed = current_) {
+        current_.reset();
+        takeEvents(*failed);
+    }
     isListening_.set(false);
     errorMessage_.set(message);
 }
 
-void MetricsEndpoint::takeEvents() {
-    auto* listener = connectionsListener();
+void MetricsEndpoint::takeEvents(std::uint64_t generation) {
+    auto* listener = listenerOf(generation);
     if (listener == nullptr) {
         return;
     }
@@ -157,36 +176,43 @@ void MetricsEndpoint::takeEvents() {
     events.swap(inbox_);
     listener->takeEvents(events);
     for (auto& event : events) {
+        const Connection connection{generation, event.id};
         switch (event.kind) {
             case LoopbackListener::Event::Kind::accepted:
-                accepted(event.id);
+                accepted(connection);
                 break;
             case LoopbackListener::Event::Kind::request:
-                answer(event.id, std::move(event.head));
+                answer(connection, std::move(event.head));
                 break;
             case LoopbackListener::Event::Kind::answered:
-                answered(event.id);
+                answered(connection);
                 break;
             case LoopbackListener::Event::Kind::closed:
-                closed(event.id);
+                closed(connection);
                 break;
         }
     }
     events.clear();
     inbox_.swap(events);
+    if (current_ != generation && !hasConnections(generation)) {
+        if (auto found = listeners_.find(generation); found != listeners_.end()) {
+            found->second.listener->stop();
+            listeners_.erase(found);
+        }
+    }
 }
 
-void MetricsEndpoint::accepted(ConnectionID id) {
+void MetricsEndpoint::accepted(Connection connection) {
     if (connections_.size() >= maximumConnections) {
-        cancel(id);
+        cancel(connection);
         return;
     }
-    connections_.insert(id);
-    watch(id);
+    connections_.insert(connection);
+    watch(connection);
 }
 
-void MetricsEndpoint::watch(ConnectionID id) {
-    deadlines_[id] =
+void MetricsEndpoint::watch(Connection connection) {
+    deadlines_[connection] =
         Deadline{snapshots_->clocks().monotonicNow() +
                      static_cast<std::uint64_t>(std::chrono::nanoseconds(firstWatchdog).count()),
                  false};
@@ -198,7 +224,7 @@ void MetricsEndpoint::armWatchdog() {
         return;  // a pending timer finds nothing due and stops
     }
     std::uint64_t earliest = UINT64_MAX;
-    for (const auto& [id, deadline] : deadlines_) {
+    for (const auto& [connection, deadline] : deadlines_) {
         earliest = std::min(earliest, deadline.at);
     }
     if (watchdogAt_ && *watchdogAt_ <= earliest) {
@@ -210,97 +236,116 @@ void MetricsEndpoint::armWatchdog() {
     const std::uint64_t now = snapshots_->clocks().monotonicNow();
     watchdogAt_ = earliest;
     std::weak_ptr<MetricsEndpoint> weak = weak_from_this();
-    const std::uint64_t generation = generation_;
-    watchdog_ = main_->postAfter(std::chrono::nanoseconds(earliest > now ? earliest - now : 0),
-                                 [weak, generation] {
-                                     auto self = weak.lock();
-                                     if (self && self->generation_ == generation) {
-                                         self->watchdogFired();
-                                     }
-                                 });
+    watchdog_ =
+        main_->postAfter(std::chrono::nanoseconds(earliest > now ? earliest - now : 0), [weak] {
+            if (auto self = weak.lock(); self && self->watchdogAt_) {
+                self->watchdogFired();
+            }
+        });
 }
 
 void MetricsEndpoint::watchdogFired() {
     watchdogAt_.reset();
-    takeEvents();  // what the listener kept back: no cut for what has closed
+    // What the listeners kept back: no cut for what has closed.
+    std::vector<std::uint64_t> generations;
+    for (const auto& [generation, listening] : listeners_) {
+        generations.push_back(generation);
+    }
+    for (const std::uint64_t generation : generations) {
+        takeEvents(generation);
+    }
     const std::uint64_t now = snapshots_->clocks().monotonicNow();
-    std::vector<ConnectionID> due;
-    for (auto& [id, deadline] : deadlines_) {
+    std::vector<Connection> due;
+    for (auto& [connection, deadline] : deadlines_) {
         if (deadline.at > now) {
             continue;
         }
-        if (!deadline.answering && answering_.count(id) != 0) {
+        if (!deadline.answering && answering_.count(connection) != 0) {
             // Being answered: 10 s more.
             deadline.answering = true;
             deadline.at +=
                 static_cast<std::uint64_t>(std::chrono::nanoseconds(secondWatchdog).count());
             continue;
         }
-        due.push_back(id);
+        due.push_back(connection);
     }
-    for (ConnectionID id : due) {
-        deadlines_.erase(id);
-        cancel(id);
+    for (const Connection& connection : due) {
+        deadlines_.erase(connection);
+        cancel(connection);
     }
     armWatchdog();
 }
 
-LoopbackListener* MetricsEndpoint::connectionsListener() const {
-    return listener_ ? listener_.get() : retired_.get();
+LoopbackListener* MetricsEndpoint::listenerOf(std::uint64_t generation) const {
+    const auto found = listeners_.find(generation);
+    return found == listeners_.end() ? nullptr : found->second.listener.get();
 }
 
-void MetricsEndpoint::cancel(ConnectionID id) {
-    if (auto* listener = connectionsListener()) {
-        listener->close(id);
+bool MetricsEndpoint::hasConnections(std::uint64_t generation) const {
+    const Connection first{generation, 0};
+    const auto inSet = [&](const std::set<Connection>& table) {
+        const auto found = table.lower_bound(first);
+        return found != table.end() && found->listener == generation;
+    };
+    const auto deadline = deadlines_.lower_bound(first);
+    return inSet(connections_) || inSet(answering_) ||
+           (deadline != deadlines_.end() && deadline->first.listener == generation);
+}
+
+void MetricsEndpoint::cancel(Connection connection) {
+    if (auto* listener = listenerOf(connection.listener)) {
+        listener->close(connection.id);
     }
 }
 
-void MetricsEndpoint::answered(ConnectionID id) {
+void MetricsEndpoint::answered(Connection connection) {
     // Its slot is free for the next client, as in the listener, but the
     // watchdog keeps its deadline: a peer that never closes is still cut.
-    connections_.erase(id);
+    connections_.erase(connection);
 }
 
-void MetricsEndpoint::closed(ConnectionID id) {
-    connections_.erase(id);
-    answering_.erase(id);
-    deadlines_.erase(id);
+void MetricsEndpoint::closed(Connection connection) {
+    connections_.erase(connection);
+    answering_.erase(connection);
+    deadlines_.erase(connection);
 }
 
-void MetricsEndpoint::answer(ConnectionID id, std::string head) {
-    if (connections_.count(id) == 0) {
-        cancel(id);
+void MetricsEndpoint::answer(Connection connection, std::string head) {
+    if (connections_.count(connection) == 0) {
+        cancel(connection);
         return;
     }
     const LoopbackHTTP::Parsed parsed = LoopbackHTTP::parse(head);
     const auto* request = std::get_if<LoopbackHTTP::Request>(&parsed);
     if (request == nullptr) {
-        cancel(id);  // the listener only hands over complete heads
+        cancel(connection);  // the listener only hands over complete heads
         return;
     }
-    answering_.insert(id);
-    const std::uint16_t port = boundPort_.value_or(listeningPort(settings_->endpointPort()));
+    answering_.insert(connection);
+    // The Host check names the port this connection's listener bound.
+    const std::uint16_t port = listeners_.at(connection.listener)
+                                   .boundPort.value_or(listeningPort(settings_->endpointPort()));
     const LoopbackHTTP::Route route = LoopbackHTTP::route(*request, port);
     const bool includeBody = request->method != "HEAD";
     if (route != LoopbackHTTP::Route::metrics && route != LoopbackHTTP::Route::status) {
-        connectionsListener()->send(id, response(route, includeBody, {}, logger_));
+        listenerOf(connection.listener)
+            ->send(connection.id, response(route, includeBody, {}, logger_));
         return;
     }
     std::weak_ptr<MetricsEndpoint> weak = weak_from_this();
-    const std::uint64_t generation = generation_;
     static const LiveSnapshotService::Request snapshotRequest =
         LiveSnapshotService::endpointRequest();
-    snapshots_->snapshot(
-        snapshotRequest, [weak, generation, id, route, includeBody](MetricsSnapshot snapshot) {
-            auto self = weak.lock();
-            if (!self || self->generation_ != generation || self->connections_.count(id) == 0) {
-                return;  // stopped or cut off meanwhile: no answer
-            }
-            if (auto* listener = self->connectionsListener()) {
-                listener->send(id, response(route, includeBody, std::move(snapshot).redacted(),
-                                            self->logger_));
-            }
-        });
+    snapshots_->snapshot(snapshotRequest, [weak, connection, route,
+                                           includeBody](MetricsSnapshot snapshot) {
+        auto self = weak.lock();
+        if (!self || self->connections_.count(connection) == 0) {
+            return;  // stopped or cut off meanwhile: no answer
+        }
+        if (auto* listener = self->listenerOf(connection.listener)) {
+            listener->send(connection.id, response(route, includeBody,
+                                                   std::move(snapshot).redacted(), self->logger_));
+        }
+    });
 }
 
 void MetricsEndpoint::forgetDeadlines() {

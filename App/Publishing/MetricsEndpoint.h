@@ -81,9 +81,9 @@ public:
     }
     // Whether a listener exists (starting or listening); a port change
     // restarts the endpoint only then.
-    bool hasListener() const { return listener_ != nullptr; }
+    bool hasListener() const { return current_.has_value(); }
     // The port bound while listening.
-    std::optional<std::uint16_t> boundPort() const { return boundPort_; }
+    std::optional<std::uint16_t> boundPort() const;
     // Open connections that count against the limit: accepted and not yet
     // answered whole.
     std::size_t connectionCount() const { return connections_.size(); }
@@ -106,29 +106,42 @@ public:
 
 private:
     using ConnectionID = LoopbackListener::ConnectionID;
+    // Each listener numbers its connections on its own, so a connection is
+    // known by its listener's generation and its number there.
+    struct Connection {
+        std::uint64_t listener = 0;
+        ConnectionID id = 0;
+        friend auto operator<=>(const Connection&, const Connection&) = default;
+    };
+    struct Listening {
+        std::unique_ptr<LoopbackListener> listener;
+        std::optional<std::uint16_t> boundPort;
+    };
 
     // `port` is the one asked for, which a failure to bind names.
-    LoopbackListener::Events events(std::uint16_t port);
+    LoopbackListener::Events events(std::uint64_t generation, std::uint16_t port);
     void ready(std::uint16_t port);
     void failed(const LoopbackListener::Failure& failure, std::uint16_t port);
     void fail(const std::string& message);
-    // Acts on what the listener has gathered, in order.
-    void takeEvents();
-    void accepted(ConnectionID id);
+    // Acts on what a listener has gathered, in order; a failed listener goes
+    // once its last connection has.
+    void takeEvents(std::uint64_t generation);
+    void accepted(Connection connection);
     // Answered whole; the peer's close is awaited, at most until the deadline.
-    void answered(ConnectionID id);
+    void answered(Connection connection);
     // Gone: its deadline is forgotten.
-    void closed(ConnectionID id);
-    void answer(ConnectionID id, std::string head);
+    void closed(Connection connection);
+    void answer(Connection connection, std::string head);
     // One timer serves every connection's watchdog: it is armed for the
     // earliest deadline, so a burst of short connections leaves no timer
     // behind each.
-    void watch(ConnectionID id);
+    void watch(Connection connection);
     void armWatchdog();
     void watchdogFired();
     void forgetDeadlines();
-    void cancel(ConnectionID id);
-    LoopbackListener* connectionsListener() const;
+    void cancel(Connection connection);
+    LoopbackListener* listenerOf(std::uint64_t generation) const;
+    bool hasConnections(std::uint64_t generation) const;
 
     std::shared_ptr<LiveSnapshotService> snapshots_;
     std::shared_ptr<AppSettings> settings_;
@@ -138,15 +151,15 @@ private:
 
     ObservableValue<bool> isListening_{false};
     ObservableValue<std::optional<std::string>> errorMessage_{std::nullopt};
-    std::unique_ptr<LoopbackListener> listener_;
-    // A failed listener, kept so that its open connections can finish.
-    std::unique_ptr<LoopbackListener> retired_;
-    // Each listener's events carry its generation; a stopped one's late
-    // events are ignored.
+    // Every listener by generation: the current one, which accepts, and
+    // failed ones kept until the connections they had open are gone, so that
+    // a restart after a failure lets those finish. Each listener's events
+    // carry its generation; those of a listener no longer here are ignored.
+    std::map<std::uint64_t, Listening> listeners_;
+    std::optional<std::uint64_t> current_;
     std::uint64_t generation_ = 0;
-    std::optional<std::uint16_t> boundPort_;
-    std::set<ConnectionID> connections_;
-    std::set<ConnectionID> answering_;
+    std::set<Connection> connections_;
+    std::set<Connection> answering_;
     // Reused for every take.
     std::vector<LoopbackListener::Event> inbox_;
     // When each open connection is cut (monotonic nanoseconds): 5 s after it
@@ -156,7 +169,7 @@ private:
         std::uint64_t at = 0;
         bool answering = false;
     };
-    std::map<ConnectionID, Deadline> deadlines_;
+    std::map<Connection, Deadline> deadlines_;
     DelayedTaskHandle watchdog_;
     std::optional<std::uint64_t> watchdogAt_;
 };

@@ -13,6 +13,9 @@
 #include "App/Desktop/DesktopWindowController.h"
 #include "App/Desktop/Qt/DesktopRootView.h"
 #include "App/Desktop/Qt/DesktopSidebar.h"
+#include "App/Desktop/Qt/QtDesktopWindow.h"
+#include "App/Desktop/Qt/TimerDisplayLink.h"
+#include "App/MenuBar/AccessibilityDisplayOptions.h"
 #include "App/Pages/OverviewConfiguration.h"
 #include "App/Pages/Qt/CPUPage.h"
 #include "App/Pages/Qt/DiskPage.h"
@@ -26,8 +29,6 @@
 #include "App/Pages/Qt/ProcessesPage.h"
 #include "App/Pages/Qt/SensorsPage.h"
 #include "App/Shell/Qt/SettingsPage.h"
-#include "App/Desktop/Qt/QtDesktopWindow.h"
-#include "App/Desktop/Qt/TimerDisplayLink.h"
 #include "DesignSystem/Qt/ViewEnvironmentProperty.h"
 #include "tests/Desktop/SessionFixture.h"
 
@@ -196,6 +197,53 @@ TEST(DesktopRootViewTests, DensityChangeRestylesTheOpenPage) {
     EXPECT_EQ(viewEnvironment(f.root->page()).density, Theme::Density::compact);
     f.settings->setChartPalette(Theme::ChartPalette::monochrome);
     EXPECT_EQ(viewEnvironment(f.root->page()).chartPalette, Theme::ChartPalette::monochrome);
+}
+
+class FakeDisplayOptions final : public AccessibilityDisplayOptions {
+public:
+    bool reduceMotion() const override { return reduce; }
+    Observers& observers() override { return observers_; }
+    void set(bool value) {
+        reduce = value;
+        observers_.notify();
+    }
+    bool reduce = false;
+
+private:
+    Observers observers_;
+};
+
+TEST(DesktopRootViewTests, TheDesktopsReducedMotionStopsThePalettesFadeAndTheTilesGlideLive) {
+    RootFixture f;
+    auto options = std::make_shared<FakeDisplayOptions>();
+    options->reduce = true;
+    f.services->displayOptions = options;
+    f.root = std::make_unique<DesktopRootView>(f.session);
+    f.root->resize(1100, 720);
+    f.root->show();
+    f.session->setSelection(DesktopSection::overview);
+    QCoreApplication::processEvents();
+    QPointer<OverviewPage> overview = qobject_cast<OverviewPage*>(f.root->page());
+    ASSERT_FALSE(overview.isNull());
+    auto tiles = std::dynamic_pointer_cast<OverviewConfiguration>(f.session->overview());
+    ASSERT_NE(tiles, nullptr);
+
+    f.session->openPalette(false);
+    ASSERT_NE(f.root->paletteOverlay(), nullptr);
+    EXPECT_EQ(f.root->paletteOverlay()->graphicsEffect(), nullptr) << "shown at once";
+    f.session->setPalette(nullptr);
+    tiles->hide(DashboardModule::cpu);
+    EXPECT_EQ(overview->runningAnimations(), 0) << "the tiles jump to their places";
+
+    // Animations come back while the window is open; the page stays.
+    options->set(false);
+    EXPECT_EQ(f.root->page(), overview.data());
+    f.session->openPalette(false);
+    ASSERT_NE(f.root->paletteOverlay(), nullptr);
+    EXPECT_NE(f.root->paletteOverlay()->graphicsEffect(), nullptr) << "it fades in";
+    f.session->setPalette(nullptr);
+    tiles->hide(DashboardModule::memory);
+    EXPECT_GT(overview->runningAnimations(), 0) << "the tiles glide";
 }
 
 struct WindowFixture : SessionFixture {

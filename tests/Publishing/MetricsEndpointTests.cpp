@@ -454,6 +454,104 @@ TEST_F(MetricsEndpointLogicTest, LateEventsOfAStoppedListenerAreIgnored) {
     EXPECT_EQ(endpoint->connectionCount(), 0u);
 }
 
+// A listener per start, each with its own log; every listener numbers its
+// connections from 1, as the real one does.
+class MetricsEndpointRestartTest : public ::testing::Test, public EndpointFixture {
+protected:
+    using Kind = LoopbackListener::Failure::Kind;
+
+    void SetUp() override {
+        endpoint = MetricsEndpoint::create(service, settings, h.executor,
+                                           [this](LoopbackListener::Events events) {
+                                               auto log = std::make_shared<FakeListener::Log>();
+                                               log->events = std::move(events);
+                                               logs.push_back(log);
+                                               return std::make_unique<FakeListener>(log);
+                                           });
+    }
+    FakeListener::Log& listen() {
+        endpoint->start();
+        logs.back()->events.ready(9273);
+        h.executor->runUntilIdle();
+        return *logs.back();
+    }
+    // On the first listener: connection 1 asks for metrics and, without
+    // fresh readings, waits 3 s for its snapshot; connection 2 sends nothing.
+    // Then that listener fails and the endpoint is started again.
+    void failWithOpenConnectionsAndRestart() {
+        FakeListener::Log& first = listen();
+        first.accepted(1);
+        first.request(1, "GET /metrics HTTP/1.1\r\nHost: 127.0.0.1:9273\r\n\r\n");
+        first.accepted(2);
+        h.executor->runUntilIdle();
+        first.events.failed({Kind::stopped, "Software caused connection abort"});
+        h.executor->runUntilIdle();
+        ASSERT_FALSE(endpoint->hasListener());
+        listen();
+        ASSERT_EQ(logs.size(), 2u);
+    }
+
+    std::vector<std::shared_ptr<FakeListener::Log>> logs;
+    std::shared_ptr<MetricsEndpoint> endpoint;
+};
+
+TEST_F(MetricsEndpointRestartTest, ConnectionsOpenAtAFailureFinishAfterARestart) {
+    failWithOpenConnectionsAndRestart();
+    FakeListener::Log& failed = *logs[0];
+    FakeListener::Log& current = *logs[1];
+    EXPECT_TRUE(endpoint->isListening().get());
+    EXPECT_EQ(failed.stops, 0) << "stopping it would drop its connections";
+    current.accepted(1);  // the same number as the failed listener's first
+    h.executor->runUntilIdle();
+    EXPECT_EQ(endpoint->connectionCount(), 3u) << "the limit counts them all";
+
+    h.executor->advance(5s);
+    ASSERT_EQ(failed.sends.size(), 1u) << "answered once its snapshot came";
+    EXPECT_EQ(failed.sends[0].first, 1u);
+    EXPECT_EQ(statusLine(failed.sends[0].second), "HTTP/1.1 200 OK");
+    EXPECT_TRUE(current.sends.empty());
+    // Each silent connection is cut on its own listener.
+    EXPECT_EQ(failed.closes, std::vector<LoopbackListener::ConnectionID>{2});
+    EXPECT_EQ(current.closes, std::vector<LoopbackListener::ConnectionID>{1});
+
+    // The failed listener goes with its last connection; the current one
+    // stays.
+    failed.closed(2);
+    h.executor->runUntilIdle();
+    EXPECT_EQ(failed.stops, 0);
+    failed.closed(1);
+    h.executor->runUntilIdle();
+    EXPECT_EQ(failed.stops, 1);
+    EXPECT_EQ(current.stops, 0);
+    EXPECT_TRUE(endpoint->isListening().get());
+
+    // Late events of the listener that went change nothing.
+    failed.accepted(3);
+    failed.events.ready(9273);
+    failed.events.failed({Kind::stopped, "gone"});
+    h.executor->runUntilIdle();
+    EXPECT_TRUE(endpoint->isListening().get());
+    EXPECT_EQ(endpoint->errorMessage().get(), std::nullopt);
+    EXPECT_EQ(endpoint->connectionCount(), 1u);
+}
+
+TEST_F(MetricsEndpointRestartTest, AFailureWithNothingOpenLetsTheListenerGoAtOnce) {
+    listen();
+    logs[0]->events.failed({Kind::stopped, "Software caused connection abort"});
+    h.executor->runUntilIdle();
+    EXPECT_EQ(logs[0]->stops, 1);
+}
+
+TEST_F(MetricsEndpointRestartTest, StopEndsTheConnectionsOfAFailedListenerToo) {
+    failWithOpenConnectionsAndRestart();
+    endpoint->stop();
+    EXPECT_EQ(logs[0]->stops, 1);
+    EXPECT_EQ(logs[1]->stops, 1);
+    EXPECT_EQ(endpoint->connectionCount(), 0u);
+    h.executor->advance(5s);  // the snapshot comes and finds nothing to answer
+    EXPECT_TRUE(logs[0]->sends.empty());
+}
+
 TEST_F(MetricsEndpointLogicTest, ConnectionsAreLimitedToEight) {
     listen();
     for (LoopbackListener::ConnectionID id = 1; id <= 9; ++id) {

@@ -13,6 +13,7 @@
 #include "App/Desktop/DesktopSession.h"
 #include "App/Desktop/Qt/DesktopSidebar.h"
 #include "App/Desktop/Qt/PlaceholderPage.h"
+#include "App/MenuBar/AccessibilityDisplayOptions.h"
 #include "App/Pages/Qt/CPUPage.h"
 #include "App/Pages/Qt/DiskPage.h"
 #include "App/Pages/OverviewConfiguration.h"
@@ -135,6 +136,11 @@ DesktopRootView::DesktopRootView(std::shared_ptr<DesktopSession> session, PageFa
             }));
         }
     }
+    // Pages read reduce motion when they animate, so the open page stays.
+    if (const auto& options = session_->services()->displayOptions) {
+        tokens_.push_back(options->observers().add(
+            self_, [](DesktopRootView*& view) { view->applyEnvironment(); }));
+    }
     applyEnvironment();
     sidebar_->showSelection(session_->selection());
     showPage();
@@ -155,7 +161,14 @@ void DesktopRootView::applyEnvironment() {
         environment.density = settings->density();
         environment.chartPalette = settings->chartPalette();
     }
+    if (const auto& options = session_->services()->displayOptions) {
+        environment.reduceMotion = options->reduceMotion();
+    }
     setViewEnvironment(*this, environment);
+}
+
+bool DesktopRootView::animatesPalette() const {
+    return animatesPalette_ && !viewEnvironment(this).reduceMotion;
 }
 
 void DesktopRootView::showPage() {
@@ -178,7 +191,7 @@ void DesktopRootView::updatePalette() {
         if (overlay_) {
             QWidget* closing = overlay_;
             overlay_ = nullptr;
-            if (animatesPalette_ && closing->isVisible()) {
+            if (animatesPalette() && closing->isVisible()) {
                 auto* effect = new QGraphicsOpacityEffect(closing);
                 closing->setGraphicsEffect(effect);
                 auto* fade = new QPropertyAnimation(effect, "opacity", closing);
@@ -219,7 +232,7 @@ void DesktopRootView::updatePalette() {
     }
     overlay_->show();
     overlay_->raise();
-    if (animatesPalette_) {
+    if (animatesPalette()) {
         auto* effect = new QGraphicsOpacityEffect(overlay_);
         overlay_->setGraphicsEffect(effect);
         auto* fade = new QPropertyAnimation(effect, "opacity", overlay_);

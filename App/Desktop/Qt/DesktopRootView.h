@@ -26,7 +26,8 @@ class DesktopSidebar;
 // top; and the confirmation for deleting all history while the session asks
 // for it and history control exists. The user's density and chart palette
 // reach every page through the view environment; a change of either rebuilds
-// the open page at once.
+// the open page at once. The desktop's reduce motion travels the same way,
+// live, without a rebuild: the palette and the pages stop animating.
 class DesktopRootView final : public QWidget {
     Q_OBJECT
 
@@ -49,9 +50,10 @@ public:
     QWidget* paletteOverlay() const { return overlay_; }
     QMessageBox* historyConfirmation() const { return confirmation_; }
 
-    // Whether the palette fades in and out (off with the desktop's reduced
-    // motion).
+    // Whether the palette fades in and out: never while the desktop asks for
+    // reduced motion, and not at all once turned off here.
     void setAnimatesPalette(bool animates) { animatesPalette_ = animates; }
+    bool animatesPalette() const;
 
     static QWidget* defaultPage(DesktopSection section, DesktopSession& session, QWidget* parent);
 

@@ -130,9 +130,7 @@ OverviewPage::OverviewPage(std::shared_ptr<DesktopSession> session,
       announce_(announce ? std::move(announce) : Announce([](const std::string& t) {
           postAccessibilityAnnouncement(t);
       })),
-      self_(std::make_shared<OverviewPage*>(this)),
-      // Qt's general UI effects follow the desktop's animation setting.
-      animatesTiles_(QApplication::isEffectEnabled(Qt::UI_General)) {
+      self_(std::make_shared<OverviewPage*>(this)) {
     setAccessibleName(QStringLiteral("Overview"));
     const Theme::Density density = viewEnvironment(parent).density;
     const int padding = static_cast<int>(Theme::padding(density));
@@ -241,6 +239,10 @@ void OverviewPage::stopAnimations() {
     animations_.clear();
 }
 
+bool OverviewPage::animatesTiles() const {
+    return animatesTiles_ && !viewEnvironment(this).reduceMotion;
+}
+
 int OverviewPage::runningAnimations() const {
     int running = 0;
     for (const auto& animation : animations_) {
@@ -254,7 +256,7 @@ int OverviewPage::runningAnimations() const {
 void OverviewPage::sync() {
     stopAnimations();
     std::vector<std::pair<OverviewTile*, QRect>> before;
-    if (animatesTiles_ && isVisible()) {
+    if (animatesTiles() && isVisible()) {
         for (OverviewTile* t : tiles_) {
             before.emplace_back(t, t->geometry());
         }

@@ -57,10 +57,11 @@ public:
     // The "Tiles" menu as it would open now (the caller owns it).
     QMenu* makeTilesMenu(QWidget* parent);
 
-    // Whether tiles glide to their new places after a change (off when the
-    // desktop asks for reduced motion). Tiles that are running a glide.
+    // Whether tiles glide to their new places after a change: never while
+    // the window's environment asks for reduced motion, read at each change,
+    // and not at all once turned off here. Tiles that are running a glide.
     void setAnimatesTiles(bool animates) { animatesTiles_ = animates; }
-    bool animatesTiles() const { return animatesTiles_; }
+    bool animatesTiles() const;
     int runningAnimations() const;
 
 protected:

@@ -30,6 +30,7 @@
 #include "App/Publishing/Qt/IntentsService.h"
 #include "App/Publishing/Qt/SystemWidgetPresence.h"
 #include "App/Shell/DesktopWindowRouter.h"
+#include "App/Shell/Qt/AppActivation.h"
 #include "App/Shell/Qt/QtMainMenu.h"
 #include "App/Shell/CommandPaletteModel.h"
 #include "App/Shell/PaletteCommand.h"
@@ -163,6 +164,10 @@ void AppAssembly::fillSteps() {
         appearance_->start();
         services_ = std::make_shared<DesktopServices>(settings_, menuBarSettings_, policy_,
                                                       loginItem_);
+        // Reduce motion, for the window and the tray alike.
+        displayOptions_ = std::make_shared<PortalDisplayOptions>(QDBusConnection::sessionBus());
+        displayOptions_->start();
+        services_->displayOptions = displayOptions_;
         services_->showFile = showInFileManager;
         // Each opening of the palette gets a fresh catalog and model; the
         // process search goes to the session that opened it.
@@ -275,13 +280,19 @@ void AppAssembly::fillSteps() {
         };
         writer.main = main_;
         writer.systemEvents = systemEvents_;
+        // A widget placed while the app runs is found at the next activation
+        // (a click on any widget activates the app), not an hour later.
+        activation_ = std::make_shared<AppActivation>();
+        writer.observeActivation = [activation = activation_](std::function<void()> handler) {
+            return activation->observe(std::move(handler));
+        };
         widgetWriter_ = WidgetSnapshotWriter::make(std::move(writer));
         widgetWriter_->start();
     });
     d.setLaunchStep(Step::desktopWindow, [this](AppDelegate::Launch& launch) {
         overview_ = std::make_shared<OverviewConfiguration>(settings_->defaults(), launch.hasBattery);
         auto factory = std::make_shared<AppWindowFactory>(
-            settings_->defaults(), [this](QtDesktopWindow&) { installMainMenu(); },
+            settings_->defaults(), [this](QtDesktopWindow& window) { installMainMenu(window); },
             CommandPaletteView::factory(main_));
         desktop_ = DesktopWindowController::create(services_, overview_, *models_,
                                                    launch.hasBattery, settings_->defaults(),
@@ -325,8 +336,6 @@ void AppAssembly::fillSteps() {
             std::make_shared<LinuxConditionsSource>(QDBusConnection::systemBus(),
                                                     QDBusConnection::sessionBus(), nullptr),
             systemEvents_);
-        displayOptions_ = std::make_shared<PortalDisplayOptions>(QDBusConnection::sessionBus());
-        displayOptions_->start();
         auto session = [monitor = std::weak_ptr<SystemConditionsMonitor>(conditionsMonitor_)] {
             SessionReading reading;
             if (const auto live = monitor.lock()) {
@@ -377,7 +386,13 @@ void AppAssembly::fillSteps() {
                             updates_ ? std::optional<std::string>("checkForUpdates:")
                                      : std::nullopt},
             launch.hasBattery);
-        installMainMenu();
+        // A window made before the menu existed gets it now; later ones get
+        // it from the factory as they are made.
+        if (desktop_) {
+            if (auto* window = dynamic_cast<QtDesktopWindow*>(desktop_->window())) {
+                installMainMenu(*window);
+            }
+        }
     });
     d.setLaunchStep(Step::welcome, [this](AppDelegate::Launch& launch) {
         WelcomeWindowController::Dependencies welcome;
@@ -457,6 +472,12 @@ void AppAssembly::fillSteps() {
     });
 }
 
+void AppAssembly::activated() {
+    if (activation_) {
+        activation_->activated();
+    }
+}
+
 void AppAssembly::fillHandlers() {
     AppDelegate::Handlers& handlers = delegate_.handlers();
     handlers.showSection = [this](DesktopSection section) {
@@ -493,15 +514,12 @@ void AppAssembly::fillHandlers() {
     };
 }
 
-void AppAssembly::installMainMenu() {
-    if (!mainMenu_ || mainMenuInstalled_ || !desktop_) {
+void AppAssembly::installMainMenu(QtDesktopWindow& made) {
+    if (!mainMenu_ || mainMenuWindow_ == &made) {
         return;
     }
-    auto* window = dynamic_cast<QtDesktopWindow*>(desktop_->window());
-    if (window == nullptr) {
-        return;
-    }
-    mainMenuInstalled_ = true;
+    mainMenuWindow_ = &made;
+    QtDesktopWindow* window = &made;
     AppDelegate* delegate = &delegate_;
     QtMainMenu::fill(
         *window->menuBar(), *window, *mainMenu_,

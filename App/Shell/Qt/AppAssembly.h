@@ -9,6 +9,7 @@
 namespace quillmere {
 
 class ActivationPolicyController;
+class AppActivation;
 class AppearanceMonitor;
 class AppSettings;
 class DesktopWindowController;
@@ -29,6 +30,7 @@ class PortalDisplayOptions;
 class LinuxSystemEvents;
 class MainAppLoginItem;
 class MenuBarSettings;
+class QtDesktopWindow;
 class QtMainExecutor;
 class SelfMonitorPanelController;
 class UpdateController;
@@ -50,11 +52,17 @@ public:
     AppAssembly(const AppAssembly&) = delete;
     AppAssembly& operator=(const AppAssembly&) = delete;
 
+    // The running app was asked to activate (a widget click, a second
+    // launch); the delegate has handled the reopen.
+    void activated();
+
 private:
     void fillSteps();
     void fillHandlers();
-    // Puts the main menu on the desktop window once both exist.
-    void installMainMenu();
+    // Puts the main menu on `window`, once per window, when the menu exists.
+    // The window is handed in by whoever made it: the window controller
+    // learns of its window only after the factory returns.
+    void installMainMenu(QtDesktopWindow& window);
 
     std::shared_ptr<QtMainExecutor> main_;
     AppDelegate& delegate_;
@@ -72,6 +80,7 @@ private:
     std::shared_ptr<InsightsController> insights_;
     std::unique_ptr<AppearanceMonitor> appearance_;
     std::shared_ptr<DesktopServices> services_;
+    std::shared_ptr<AppActivation> activation_;
     std::shared_ptr<LiveSnapshotService> snapshots_;
     std::shared_ptr<MetricsEndpoint> endpoint_;
     std::shared_ptr<WidgetSnapshotWriter> widgetWriter_;
@@ -89,7 +98,8 @@ private:
     std::shared_ptr<void> updatesClock_;
     std::optional<MainMenuDescription> mainMenu_;
     std::shared_ptr<WelcomeWindowController> welcome_;
-    bool mainMenuInstalled_ = false;
+    // The window that has the main menu; only compared, never used.
+    const QtDesktopWindow* mainMenuWindow_ = nullptr;
 };
 
 }  // namespace quillmere

@@ -1,0 +1,153 @@
+#include "tests/Acceptance/AccessibleTree.h"
+
+#include <unistd.h>
+#include <QDBusArgument>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusVariant>
+#include <QElapsedTimer>
+
+#include <utility>
+
+#include "tests/SupportQt/EventLoopWaits.h"
+
+namespace quillmere::acceptance {
+
+namespace {
+
+const QString rootPath = QStringLiteral("/org/a11y/atspi/accessible/root");
+const QString accessibleInterface = QStringLiteral("org.a11y.atspi.Accessible");
+constexpr int callTimeout = 2000;
+// Deeper than any page of ours; a cycle cannot run away.
+constexpr int maximumDepth = 40;
+
+QDBusMessage call(QDBusConnection& bus, const QString& service, const QString& path,
+                  const QString& interface, const QString& method,
+                  const QVariantList& arguments = {}) {
+    auto message = QDBusMessage::createMethodCall(service, path, interface, method);
+    message.setArguments(arguments);
+    return bus.call(message, QDBus::BlockWithGui, callTimeout);
+}
+
+// GetChildren's a(so): each child's connection and object path.
+std::vector<std::pair<QString, QString>> children(const QDBusMessage& reply) {
+    std::vector<std::pair<QString, QString>> out;
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
+        return out;
+    }
+    const auto argument = reply.arguments().first().value<QDBusArgument>();
+    argument.beginArray();
+    while (!argument.atEnd()) {
+        QString service;
+        QDBusObjectPath path;
+        argument.beginStructure();
+        argument >> service >> path;
+        argument.endStructure();
+        out.emplace_back(service, path.path());
+    }
+    argument.endArray();
+    return out;
+}
+
+QString stringProperty(QDBusConnection& bus, const QString& service, const QString& path,
+                       const QString& name) {
+    const QDBusMessage reply =
+        call(bus, service, path, QStringLiteral("org.freedesktop.DBus.Properties"),
+             QStringLiteral("Get"), {accessibleInterface, name});
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
+        return {};
+    }
+    return reply.arguments().first().value<QDBusVariant>().variant().toString();
+}
+
+QRect extents(QDBusConnection& bus, const QString& service, const QString& path) {
+    const QDBusMessage reply = call(bus, service, path, QStringLiteral("org.a11y.atspi.Component"),
+                                    QStringLiteral("GetExtents"), {QVariant::fromValue(0u)});
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
+        return {};
+    }
+    const auto argument = reply.arguments().first().value<QDBusArgument>();
+    int x = 0, y = 0, width = 0, height = 0;
+    argument.beginStructure();
+    argument >> x >> y >> width >> height;
+    argument.endStructure();
+    return {x, y, width, height};
+}
+
+}  // namespace
+
+QStringList AccessibleTree::applications() {
+    QStringList out;
+    const auto names = bus_.interface()->registeredServiceNames();
+    for (const QString& name : names.value()) {
+        // Only the apps: this process's own connections serve nothing here.
+        if (!name.startsWith(QLatin1Char(':')) ||
+            bus_.interface()->servicePid(name).value() == static_cast<uint>(::getpid())) {
+            continue;
+        }
+        const QDBusMessage reply =
+            call(bus_, name, rootPath, accessibleInterface, QStringLiteral("GetChildren"));
+        if (reply.type() == QDBusMessage::ReplyMessage) {
+            out << name;
+        }
+    }
+    return out;
+}
+
+void AccessibleTree::walk(const QString& service, const QString& path, int depth,
+                          std::vector<Node>& out, const QString& window) {
+    if (depth > maximumDepth) {
+        return;
+    }
+    const QDBusMessage reply =
+        call(bus_, service, path, accessibleInterface, QStringLiteral("GetChildren"));
+    for (const auto& [childService, childPath] : children(reply)) {
+        Node node;
+        node.service = childService;
+        node.path = childPath;
+        node.name = stringProperty(bus_, childService, childPath, QStringLiteral("Name"));
+        node.description =
+            stringProperty(bus_, childService, childPath, QStringLiteral("Description"));
+        const QDBusMessage role =
+            call(bus_, childService, childPath, accessibleInterface, QStringLiteral("GetRoleName"));
+        if (role.type() == QDBusMessage::ReplyMessage && !role.arguments().isEmpty()) {
+            node.role = role.arguments().first().toString();
+        }
+        node.extents = extents(bus_, childService, childPath);
+        // The app's children are its windows, named by their titles.
+        if (depth == 0 && !window.isEmpty() && node.name != window) {
+            continue;
+        }
+        out.push_back(node);
+        walk(childService, childPath, depth + 1, out, window);
+    }
+}
+
+std::vector<AccessibleTree::Node> AccessibleTree::nodes(const QString& window) {
+    std::vector<Node> out;
+    for (const QString& service : applications()) {
+        walk(service, rootPath, 0, out, window);
+    }
+    return out;
+}
+
+std::optional<AccessibleTree::Node> AccessibleTree::find(const QString& name, const QString& role,
+                                                         const QString& window, int milliseconds) {
+    std::optional<Node> found;
+    testing::waitUntil(
+        [&] {
+            for (const Node& node : nodes(window)) {
+                if (node.name == name && (role.isEmpty() || node.role == role) &&
+                    node.extents.width() > 0 && node.extents.height() > 0) {
+                    found = node;
+                    return true;
+                }
+            }
+            return false;
+        },
+        milliseconds);
+    return found;
+}
+
+}  // namespace quillmere::acceptance

@@ -1,0 +1,198 @@
+#include "tests/Acceptance/PointerDesktop.h"
+
+#include <QDBusMessage>
+#include <QDBusVariant>
+#include <QRegularExpression>
+#include <QStringList>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include "tests/SupportQt/EventLoopWaits.h"
+
+namespace quillmere::acceptance {
+
+namespace {
+
+// xdotool takes a window name as a regular expression.
+QString exactName(const QString& title) {
+    return QLatin1Char('^') + QRegularExpression::escape(title) + QLatin1Char('$');
+}
+
+}  // namespace
+
+bool AccessibilityBusService::handleMessage(const QDBusMessage& message,
+                                            const QDBusConnection& connection) {
+    QDBusMessage reply;
+    if (message.member() == QLatin1String("GetAddress")) {
+        reply = message.createReply(address_);
+    } else if (message.interface() == QLatin1String("org.freedesktop.DBus.Properties") &&
+               message.member() == QLatin1String("Get")) {
+        // IsEnabled and ScreenReaderEnabled of org.a11y.Status: on.
+        reply = message.createReply(QVariant::fromValue(QDBusVariant(true)));
+    } else if (message.interface() == QLatin1String("org.freedesktop.DBus.Properties") &&
+               message.member() == QLatin1String("GetAll")) {
+        reply = message.createReply(QVariantMap{{QStringLiteral("IsEnabled"), true},
+                                                {QStringLiteral("ScreenReaderEnabled"), true}});
+    } else {
+        return false;
+    }
+    connection.send(reply);
+    return true;
+}
+
+QString AccessibilityBusService::introspect(const QString&) const {
+    return QStringLiteral(
+        "<interface name=\"org.a11y.Bus\"><method name=\"GetAddress\">"
+        "<arg type=\"s\" direction=\"out\"/></method></interface>"
+        "<interface name=\"org.a11y.Status\">"
+        "<property name=\"IsEnabled\" type=\"b\" access=\"read\"/>"
+        "<property name=\"ScreenReaderEnabled\" type=\"b\" access=\"read\"/></interface>");
+}
+
+PointerDesktop::PointerDesktop() : tree(sessionBus.connect(QStringLiteral("acceptance-a11y"))) {}
+
+void PointerDesktop::SetUp() {
+    Desktop::SetUp();
+    ASSERT_TRUE(accessibilityConnection.registerVirtualObject(QStringLiteral("/org/a11y/bus"),
+                                                              &accessibilityBus));
+    ASSERT_TRUE(accessibilityConnection.registerService(QStringLiteral("org.a11y.Bus")));
+}
+
+void PointerDesktop::writeOwnSettings(const std::string& lines) {
+    std::filesystem::create_directories(settingsFile().parent_path());
+    std::ofstream(settingsFile()) << "[General]\n" << lines << "\n";
+}
+
+std::optional<QRect> PointerDesktop::settledPlace(const QString& name, const QString& role,
+                                                  const QString& window) {
+    // A window that has just opened may still be laid out or moved: the
+    // place counts once two looks a moment apart agree.
+    std::optional<QRect> last;
+    for (int look = 0; look < 20; ++look) {
+        const auto control = tree.find(name, role, window);
+        if (!control) {
+            return std::nullopt;
+        }
+        if (last && *last == control->extents) {
+            return last;
+        }
+        last = control->extents;
+        testing::settle(300);
+    }
+    return last;
+}
+
+bool PointerDesktop::clickControl(const QString& name, const QString& role, const QString& window) {
+    const auto place = settledPlace(name, role, window);
+    if (!place) {
+        return false;
+    }
+    click(place->center().x(), place->center().y());
+    return true;
+}
+
+std::optional<QRect> PointerDesktop::windowFrame(const QString& title) {
+    const QStringList ids = xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                     QStringLiteral("--name"), exactName(title)})
+                                .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    if (ids.isEmpty()) {
+        return std::nullopt;
+    }
+    // X=.. Y=.. WIDTH=.. HEIGHT=.., one a line.
+    const QStringList lines =
+        xdotool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), ids.first()})
+            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    int x = 0, y = 0, width = 0, height = 0;
+    for (const QString& line : lines) {
+        const QString key = line.section(QLatin1Char('='), 0, 0);
+        const int value = line.section(QLatin1Char('='), 1).toInt();
+        if (key == QLatin1String("X")) {
+            x = value;
+        } else if (key == QLatin1String("Y")) {
+            y = value;
+        } else if (key == QLatin1String("WIDTH")) {
+            width = value;
+        } else if (key == QLatin1String("HEIGHT")) {
+            height = value;
+        }
+    }
+    if (width <= 0 || height <= 0) {
+        return std::nullopt;
+    }
+    return QRect(x, y, width, height);
+}
+
+void PointerDesktop::raiseWindow(const QString& title) {
+    xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+             exactName(title), QStringLiteral("windowraise")});
+}
+
+std::optional<QRect> PointerDesktop::scrollTo(const QString& name, const QRect& area,
+                                              const QString& role, const QString& window) {
+    for (int turn = 0; turn < 40; ++turn) {
+        const auto place = settledPlace(name, role, window);
+        if (!place) {
+            return std::nullopt;
+        }
+        if (area.contains(*place)) {
+            return place;
+        }
+        // Button 5 turns the wheel down, 4 up.
+        const bool below = place->top() > area.center().y();
+        xdotool({QStringLiteral("mousemove"), QString::number(area.center().x()),
+                 QString::number(area.center().y()), QStringLiteral("click"),
+                 QStringLiteral("--repeat"), QStringLiteral("3"),
+                 below ? QStringLiteral("5") : QStringLiteral("4")});
+        testing::settle(200);
+    }
+    return std::nullopt;
+}
+
+QString PointerDesktop::trayItem(const QString& title) {
+    QString found;
+    testing::waitUntil(
+        [&] {
+            for (const QString& service : watcher.registered) {
+                const QVariant itemTitle = host.itemProperty(service, QStringLiteral("Title"));
+                if (itemTitle.isValid() && (title.isEmpty() || itemTitle.toString() == title)) {
+                    found = service;
+                    return true;
+                }
+            }
+            return false;
+        },
+        10000);
+    return found;
+}
+
+std::optional<DBusMenuLayoutItem> PointerDesktop::trayMenuEntry(const QString& item,
+                                                                const QString& label) {
+    const std::function<std::optional<DBusMenuLayoutItem>(const DBusMenuLayoutItem&)> search =
+        [&](const DBusMenuLayoutItem& entry) -> std::optional<DBusMenuLayoutItem> {
+        if (entry.properties.value(QStringLiteral("label")).toString() == label) {
+            return entry;
+        }
+        for (const DBusMenuLayoutItem& child : entry.children) {
+            if (auto hit = search(child)) {
+                return hit;
+            }
+        }
+        return std::nullopt;
+    };
+    return search(host.layout(item));
+}
+
+bool PointerDesktop::chooseFromTrayMenu(const QString& item, const QString& label) {
+    const auto entry = trayMenuEntry(item, label);
+    if (!entry) {
+        return false;
+    }
+    const QDBusVariant none(QVariant(0));
+    return host.callMenu(item, QStringLiteral("Event"),
+                         {entry->id, QStringLiteral("clicked"), QVariant::fromValue(none), 0u})
+               .type() == QDBusMessage::ReplyMessage;
+}
+
+}  // namespace quillmere::acceptance

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QDBusVirtualObject>
+#include <QRect>
+#include <QString>
+
+#include <optional>
+
+#include "tests/Acceptance/AcceptanceSupport.h"
+#include "tests/Acceptance/AccessibleTree.h"
+
+namespace quillmere::acceptance {
+
+// The desktop's accessibility bus, as a screen reader's session has it: it
+// says that assistive tools are on and that the session bus itself carries
+// their traffic, so every Qt app started here shows its controls there.
+class AccessibilityBusService final : public QDBusVirtualObject {
+public:
+    explicit AccessibilityBusService(QString address) : address_(std::move(address)) {}
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override;
+    QString introspect(const QString& path) const override;
+
+private:
+    QString address_;
+};
+
+// A desktop whose apps show their controls to assistive tools, so that a
+// journey can find a control by the name a screen reader says and click it
+// where it is drawn, and read what a page tells a screen reader.
+class PointerDesktop : public Desktop {
+protected:
+    PointerDesktop();
+    void SetUp() override;
+
+    // Replaces the settings file with exactly these "key=value" lines under
+    // [General].
+    void writeOwnSettings(const std::string& lines);
+    // Clicks the middle of the control with this accessible name (and role
+    // and window, when given) once it is on the screen; false when it never
+    // is.
+    bool clickControl(const QString& name, const QString& role = {}, const QString& window = {});
+    // The frame of the mapped window with exactly this title, on the screen.
+    std::optional<QRect> windowFrame(const QString& title);
+    // Brings that window above the others, as clicking its frame would.
+    void raiseWindow(const QString& title);
+    // Scrolls with the mouse wheel over `area` until the control with this
+    // name (in that window, when given) lies inside it; its place then, if it
+    // ever does.
+    std::optional<QRect> scrollTo(const QString& name, const QRect& area, const QString& role = {},
+                                  const QString& window = {});
+
+    // --- The tray, as the panel shows it. ---
+    // The first registered item whose Title is `title` (any item when
+    // empty); its service name, or empty.
+    QString trayItem(const QString& title = {});
+    // The entry with this label in the item's menu, at any depth.
+    std::optional<DBusMenuLayoutItem> trayMenuEntry(const QString& item, const QString& label);
+    // Clicks that entry, as the panel does when the user chooses it.
+    bool chooseFromTrayMenu(const QString& item, const QString& label);
+
+    // Where the control is once it has stopped moving.
+    std::optional<QRect> settledPlace(const QString& name, const QString& role,
+                                      const QString& window);
+
+    AccessibilityBusService accessibilityBus{sessionBus.address()};
+    QDBusConnection accessibilityConnection =
+        sessionBus.connect(QStringLiteral("acceptance-a11y-bus"));
+    AccessibleTree tree;
+};
+
+}  // namespace quillmere::acceptance

@@ -1,0 +1,147 @@
+// The tray as a panel drives it: a click opens the module's popover at the
+// click, a middle click opens the module in the window, and the quick menu
+// turns items off and on, changes a style, pauses sampling and quits.
+
+#include <gtest/gtest.h>
+
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QSet>
+
+#include "tests/Acceptance/PointerDesktop.h"
+#include "tests/SupportQt/EventLoopWaits.h"
+
+namespace quillmere::acceptance {
+namespace {
+
+using testing::waitUntil;
+
+class TrayJourney : public PointerDesktop {
+protected:
+    // The app's mapped windows.
+    QSet<QString> appWindows(const AppProcess& app) {
+        const QStringList ids = xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                         QStringLiteral("--pid"), QString::number(app.pid())})
+                                    .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        return QSet<QString>(ids.begin(), ids.end());
+    }
+    QRect geometry(const QString& window) {
+        QRect frame;
+        for (const QString& line :
+             xdotool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window})
+                 .split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            const QString key = line.section(QLatin1Char('='), 0, 0);
+            const int value = line.section(QLatin1Char('='), 1).toInt();
+            if (key == QLatin1String("X"))
+                frame.moveLeft(value);
+            if (key == QLatin1String("Y"))
+                frame.moveTop(value);
+            if (key == QLatin1String("WIDTH"))
+                frame.setWidth(value);
+            if (key == QLatin1String("HEIGHT"))
+                frame.setHeight(value);
+        }
+        return frame;
+    }
+    bool onBus(const QString& service) {
+        return sessionBus.connect(QStringLiteral("acceptance-names"))
+            .interface()
+            ->isServiceRegistered(service)
+            .value();
+    }
+    void choose(const QString& item, const QString& label) {
+        ASSERT_TRUE(chooseFromTrayMenu(item, label)) << label.toStdString();
+    }
+    bool checked(const QString& item, const QString& label) {
+        const auto entry = trayMenuEntry(item, label);
+        return entry && entry->properties.value(QStringLiteral("toggle-state")).toInt() == 1;
+    }
+};
+
+TEST_F(TrayJourney, ClicksOpenThePopoverAndTheWindowAndTheQuickMenuControlsTheItems) {
+    auto app = launch();
+    ASSERT_TRUE(app->waitForLog("Quillmere launched")) << app->log().toStdString();
+    const QString cpu = trayItem(QStringLiteral("CPU"));
+    const QString memory = trayItem(QStringLiteral("Memory"));
+    ASSERT_FALSE(cpu.isEmpty()) << watcher.registered.join(' ').toStdString();
+    ASSERT_FALSE(memory.isEmpty());
+    // The greeting of a first launch is out of the way.
+    key(QStringLiteral("Escape"));
+
+    // A click on the item, as a panel at the top reports it: the popover opens
+    // just below the click.
+    const QSet<QString> before = appWindows(*app);
+    host.callItem(cpu, QStringLiteral("Activate"), {640, 12});
+    QString popover;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const QSet<QString> now = appWindows(*app) - before;
+            popover = now.isEmpty() ? QString() : *now.begin();
+            return !popover.isEmpty();
+        },
+        5000))
+        << app->log().toStdString();
+    const QRect frame = geometry(popover);
+    screenshot(QStringLiteral("popover"));
+    EXPECT_GE(frame.top(), 12);
+    EXPECT_LT(frame.top(), 60);
+    EXPECT_LE(frame.left(), 640);
+    EXPECT_GE(frame.right(), 640);
+    key(QStringLiteral("Escape"));
+    EXPECT_TRUE(waitUntil([&] { return !appWindows(*app).contains(popover); }, 5000))
+        << "Escape closes the popover";
+
+    // A middle click opens the module in the window.
+    host.callItem(cpu, QStringLiteral("SecondaryActivate"), {640, 12});
+    EXPECT_TRUE(waitForFocusedTitle(QStringLiteral("CPU"))) << focusedWindowTitle().toStdString();
+
+    // Memory off from the CPU item's menu: its item leaves the panel; on
+    // again: it comes back.
+    choose(cpu, QStringLiteral("Memory"));
+    EXPECT_TRUE(waitUntil([&] { return !onBus(memory); }, 5000)) << "the Memory item is gone";
+    EXPECT_FALSE(checked(cpu, QStringLiteral("Memory")));
+    const int registrations = watcher.registered.size();
+    choose(cpu, QStringLiteral("Memory"));
+    EXPECT_TRUE(waitUntil([&] { return watcher.registered.size() > registrations; }, 5000));
+    EXPECT_FALSE(trayItem(QStringLiteral("Memory")).isEmpty());
+    EXPECT_TRUE(checked(cpu, QStringLiteral("Memory")));
+
+    // Another style for CPU: the item draws itself anew and the menu ticks it.
+    const auto styles = trayMenuEntry(cpu, QStringLiteral("CPU Style"));
+    ASSERT_TRUE(styles && styles->children.size() >= 2);
+    QString unchosen;
+    for (const auto& style : styles->children) {
+        if (style.properties.value(QStringLiteral("toggle-state")).toInt() != 1) {
+            unchosen = style.properties.value(QStringLiteral("label")).toString();
+        }
+    }
+    ASSERT_FALSE(unchosen.isEmpty());
+    const auto icon = host.iconImages(cpu);
+    choose(cpu, unchosen);
+    EXPECT_TRUE(waitUntil([&] { return checked(cpu, unchosen); }, 5000));
+    EXPECT_TRUE(waitUntil([&] { return host.iconImages(cpu) != icon; }, 5000));
+
+    // Paused: every item says so.
+    choose(cpu, QStringLiteral("Pause Sampling"));
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            for (const QString& item : {cpu, trayItem(QStringLiteral("Memory"))}) {
+                if (!host.toolTip(item).text.endsWith(QStringLiteral(" paused"))) {
+                    return false;
+                }
+            }
+            return true;
+        },
+        5000))
+        << host.toolTip(cpu).text.toStdString();
+    EXPECT_TRUE(trayMenuEntry(cpu, QStringLiteral("Resume Sampling")).has_value());
+
+    // Quit from the menu: the app ends cleanly.
+    choose(cpu, QStringLiteral("Quit Quillmere"));
+    ASSERT_TRUE(app->waitForExit());
+    EXPECT_TRUE(app->exitedNormally());
+    EXPECT_EQ(app->exitCode(), 0) << app->log().toStdString();
+}
+
+}  // namespace
+}  // namespace quillmere::acceptance
