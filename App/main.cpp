@@ -4,6 +4,8 @@
 
 #include <QApplication>
 #include <QDBusConnection>
+#include <QEvent>
+#include <QObject>
 #include <QSocketNotifier>
 #include <QTimer>
 
@@ -44,6 +46,38 @@ int blockQuitSignals() {
     return ::signalfd(-1, &set, SFD_CLOEXEC | SFD_NONBLOCK);
 }
 
+// Runs the delegate's termination steps before Qt closes the windows. Qt
+// answers a quit by closing every window first and only then, once the event
+// loop has ended, says aboutToQuit; the termination steps would find the
+// windows gone and the history would be written last, not first. So the
+// first quit, from wherever it comes (a signal, the tray's Quit item, the
+// palette), is held back: the steps run from the event loop, where no caller
+// of quit is still on the stack, and then the quit goes on as Qt does it.
+class OrderedQuit final : public QObject {
+public:
+    explicit OrderedQuit(AppDelegate& delegate) : delegate_(delegate) {}
+
+    bool eventFilter(QObject* receiver, QEvent* event) override {
+        if (event->type() != QEvent::Quit || receiver != QCoreApplication::instance() ||
+            stopping_) {
+            return false;
+        }
+        stopping_ = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                delegate_.applicationWillTerminate();
+                QCoreApplication::quit();
+            },
+            Qt::QueuedConnection);
+        return true;
+    }
+
+private:
+    AppDelegate& delegate_;
+    bool stopping_ = false;
+};
+
 std::optional<std::string> runtimeDirectory() {
     const char* value = std::getenv("XDG_RUNTIME_DIR");
     if (value == nullptr || value[0] != '/') {
@@ -82,6 +116,10 @@ int runApp(int argc, char* argv[]) {
     std::unique_ptr<SingleInstance> instance;
 
     delegate.applicationWillFinishLaunching();
+    OrderedQuit orderedQuit(delegate);
+    application.installEventFilter(&orderedQuit);
+    // A quit that skipped the event filter (the loop ended some other way)
+    // still stops everything; the steps run once.
     QObject::connect(&application, &QCoreApplication::aboutToQuit, &application,
                      [&delegate] { delegate.applicationWillTerminate(); });
 

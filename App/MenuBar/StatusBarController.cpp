@@ -62,10 +62,10 @@ StatusBarController::StatusBarController(Dependencies dependencies)
 
 void StatusBarController::start() {
     const std::vector<MenuBarModule> shown = modules();
-    // Made last module first, as a bar that inserts each new item to the left
-    // of the others needs; trays that order items themselves ignore it.
-    for (auto it = shown.rbegin(); it != shown.rend(); ++it) {
-        items_[*it] = makeItem(*it);
+    // Made in case order: tray hosts place items in the order they register
+    // (left to right), so the first module ends up leftmost.
+    for (const MenuBarModule module : shown) {
+        items_[module] = makeItem(module);
     }
     if (settings_->compactEnabled()) {
         setCompactEnabled(true);

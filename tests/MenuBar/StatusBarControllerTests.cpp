@@ -231,11 +231,10 @@ TEST(StatusBarControllerTest, ModulesFollowTheMachineAndTheFirstModuleEndsUpLeft
         }
         EXPECT_EQ(modules, expected);
 
-        // Each new item goes left of the ones before it, so the made order is
-        // the reverse of the order on screen.
+        // The tray places items in the order they come, left to right.
         std::vector<std::string> made;
-        for (auto it = fixture.bar->records.rbegin(); it != fixture.bar->records.rend(); ++it) {
-            made.push_back((*it)->identity.id);
+        for (const auto& record : fixture.bar->records) {
+            made.push_back(record->identity.id);
         }
         EXPECT_EQ(made, expected);
 

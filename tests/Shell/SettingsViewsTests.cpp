@@ -194,6 +194,24 @@ TEST_F(WelcomeWindowViewTest, OpensAtItsSizeAndEscapeClosesOnlyIt) {
     EXPECT_FALSE(welcome->isVisible());
 }
 
+TEST_F(WelcomeWindowViewTest, ReturnAndEnterPressDoneWhereverTheFocusIs) {
+    for (const Qt::Key returnKey : {Qt::Key_Return, Qt::Key_Enter}) {
+        SCOPED_TRACE(returnKey);
+        controller->show();
+        QtWelcomeWindow* welcome = window();
+        ASSERT_NE(welcome, nullptr);
+        QApplication::setActiveWindow(welcome);
+        QCheckBox* compact = named<QCheckBox>(*welcome->content(), "Use Compact Item");
+        ASSERT_NE(compact, nullptr);
+        compact->setFocus();
+        QTest::keyClick(compact, returnKey);
+        executor->runUntilIdle();
+        EXPECT_EQ(controller->model(), nullptr) << "Done was not pressed";
+        EXPECT_FALSE(welcome->isVisible());
+        EXPECT_FALSE(compact->isChecked()) << "Return toggled the focused choice";
+    }
+}
+
 TEST_F(WelcomeWindowViewTest, CompactItemUpdatesTheNoticeAndHidesThePreviews) {
     controller->show();
     QWidget* content = window()->content();

@@ -281,7 +281,7 @@ void AppAssembly::fillSteps() {
     d.setLaunchStep(Step::desktopWindow, [this](AppDelegate::Launch& launch) {
         overview_ = std::make_shared<OverviewConfiguration>(settings_->defaults(), launch.hasBattery);
         auto factory = std::make_shared<AppWindowFactory>(
-            settings_->defaults(), [this](QtDesktopWindow&) { installMainMenu(); },
+            settings_->defaults(), [this](QtDesktopWindow& window) { installMainMenu(window); },
             CommandPaletteView::factory(main_));
         desktop_ = DesktopWindowController::create(services_, overview_, *models_,
                                                    launch.hasBattery, settings_->defaults(),
@@ -377,7 +377,13 @@ void AppAssembly::fillSteps() {
                             updates_ ? std::optional<std::string>("checkForUpdates:")
                                      : std::nullopt},
             launch.hasBattery);
-        installMainMenu();
+        // A window made before the menu existed gets it now; later ones get
+        // it from the factory as they are made.
+        if (desktop_) {
+            if (auto* window = dynamic_cast<QtDesktopWindow*>(desktop_->window())) {
+                installMainMenu(*window);
+            }
+        }
     });
     d.setLaunchStep(Step::welcome, [this](AppDelegate::Launch& launch) {
         WelcomeWindowController::Dependencies welcome;
@@ -493,15 +499,12 @@ void AppAssembly::fillHandlers() {
     };
 }
 
-void AppAssembly::installMainMenu() {
-    if (!mainMenu_ || mainMenuInstalled_ || !desktop_) {
+void AppAssembly::installMainMenu(QtDesktopWindow& made) {
+    if (!mainMenu_ || mainMenuWindow_ == &made) {
         return;
     }
-    auto* window = dynamic_cast<QtDesktopWindow*>(desktop_->window());
-    if (window == nullptr) {
-        return;
-    }
-    mainMenuInstalled_ = true;
+    mainMenuWindow_ = &made;
+    QtDesktopWindow* window = &made;
     AppDelegate* delegate = &delegate_;
     QtMainMenu::fill(
         *window->menuBar(), *window, *mainMenu_,

@@ -29,6 +29,7 @@ class PortalDisplayOptions;
 class LinuxSystemEvents;
 class MainAppLoginItem;
 class MenuBarSettings;
+class QtDesktopWindow;
 class QtMainExecutor;
 class SelfMonitorPanelController;
 class UpdateController;
@@ -53,8 +54,10 @@ public:
 private:
     void fillSteps();
     void fillHandlers();
-    // Puts the main menu on the desktop window once both exist.
-    void installMainMenu();
+    // Puts the main menu on `window`, once per window, when the menu exists.
+    // The window is handed in by whoever made it: the window controller
+    // learns of its window only after the factory returns.
+    void installMainMenu(QtDesktopWindow& window);
 
     std::shared_ptr<QtMainExecutor> main_;
     AppDelegate& delegate_;
@@ -89,7 +92,8 @@ private:
     std::shared_ptr<void> updatesClock_;
     std::optional<MainMenuDescription> mainMenu_;
     std::shared_ptr<WelcomeWindowController> welcome_;
-    bool mainMenuInstalled_ = false;
+    // The window that has the main menu; only compared, never used.
+    const QtDesktopWindow* mainMenuWindow_ = nullptr;
 };
 
 }  // namespace quillmere

@@ -9,6 +9,7 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
@@ -228,6 +229,13 @@ WelcomeView::WelcomeView(std::shared_ptr<WelcomeModel> model, std::function<void
     });
     footerRow->addWidget(done);
     stack->addWidget(footer);
+    // A default button answers Return only inside a dialog; this window is
+    // not one, so Return and the keypad's Enter press "Done" here.
+    for (const int returnKey : {Qt::Key_Return, Qt::Key_Enter}) {
+        auto* pressDone = new QShortcut(QKeySequence(returnKey), this);
+        pressDone->setContext(Qt::WindowShortcut);
+        connect(pressDone, &QShortcut::activated, done, &QPushButton::click);
+    }
 
     token_ = model_->observe(self_, [](WelcomeView*& view) { view->sync(); });
     sync();

@@ -1,0 +1,112 @@
+// Launching and quitting the app: one copy per session, the lock followed,
+// the endpoint and the intent command reachable, an orderly quit on SIGTERM,
+// and the welcome only on the first ordinary launch.
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <filesystem>
+
+#include "tests/Acceptance/AcceptanceSupport.h"
+#include "tests/SupportQt/EventLoopWaits.h"
+
+namespace quillmere::acceptance {
+namespace {
+
+using testing::waitUntil;
+
+class LaunchJourney : public Desktop {};
+
+TEST_F(LaunchJourney, LaunchesOnceFollowsTheLockAndQuitsInOrderOnSigterm) {
+    auto app = launch();
+    ASSERT_TRUE(app->waitForLog("Quillmere launched")) << app->log().toStdString();
+    EXPECT_EQ(app->log().count("Activation policy accessory"), 1) << app->log().toStdString();
+    // A first launch greets the user, a moment after start-up.
+    EXPECT_TRUE(app->waitForLog("Welcome opened", 5000)) << app->log().toStdString();
+
+    // The tray items register with the panel's watcher: one per module the
+    // machine has, at least CPU, memory and network.
+    EXPECT_TRUE(waitUntil([&] { return watcher.registered.size() >= 3; }, 5000))
+        << watcher.registered.join(' ').toStdString() << app->log().toStdString();
+
+    // The endpoint answers on the port of the settings file.
+    EXPECT_TRUE(app->waitForLog(
+        QByteArray("Metrics endpoint on 127.0.0.1:") + QByteArray::number(port), 5000))
+        << app->log().toStdString();
+    const std::string metrics = httpGet(port, "/metrics");
+    EXPECT_EQ(metrics.rfind("HTTP/1.1 200", 0), 0u) << metrics;
+    EXPECT_NE(metrics.find("quillmere_"), std::string::npos) << metrics;
+
+    // The intent command asks the running app and stays a command.
+    {
+        AppProcess intent(
+            QStringLiteral(QUILLMERE_APP_BINARY),
+            {QStringLiteral("intent"), QStringLiteral("metric"), QStringLiteral("cpu")},
+            environment());
+        ASSERT_TRUE(intent.waitForExit(20000));
+        EXPECT_EQ(intent.exitCode(), 0) << intent.log().toStdString();
+        EXPECT_FALSE(intent.log().trimmed().isEmpty());
+        EXPECT_FALSE(intent.log().contains("Quillmere launched"));
+    }
+
+    // Locking the session pauses sampling.
+    logind.setLocked(true);
+    EXPECT_TRUE(app->waitForLog(
+        "Conditions: displayAsleep=false locked=true sessionActive=true lowPower=false", 5000))
+        << app->log().toStdString();
+
+    // A second launch hands over to the first and exits 0...
+    {
+        auto second = launch();
+        ASSERT_TRUE(second->waitForExit(10000));
+        EXPECT_TRUE(second->exitedNormally());
+        EXPECT_EQ(second->exitCode(), 0);
+        EXPECT_TRUE(second->log().contains("Quillmere already runs: activated it"))
+            << second->log().toStdString();
+        EXPECT_FALSE(second->log().contains("Quillmere launched"));
+    }
+    // ...which opens its window.
+    EXPECT_TRUE(app->waitForLog("Window opened", 5000)) << app->log().toStdString();
+
+    app->terminate();
+    ASSERT_TRUE(app->waitForExit(5000));
+    const QByteArray log = app->log();
+    EXPECT_TRUE(app->exitedNormally());
+    EXPECT_EQ(app->exitCode(), 0);
+    EXPECT_TRUE(log.contains("History recording stopped")) << log.toStdString();
+    EXPECT_TRUE(log.contains("Window closed")) << log.toStdString();
+    EXPECT_TRUE(log.contains("Welcome closed")) << log.toStdString();
+    EXPECT_EQ(httpGet(port, "/metrics"), "") << "the endpoint still listens after quit";
+    EXPECT_FALSE(log.contains("History flush at quit timed out"));
+    EXPECT_FALSE(log.contains("QObject::")) << log.toStdString();
+    EXPECT_TRUE(std::filesystem::exists(historyDatabase()));
+}
+
+TEST_F(LaunchJourney, WelcomesOnTheFirstOrdinaryLaunchOnly) {
+    const auto run = [this](const QStringList& arguments, const char* waitFor) {
+        auto app = launch(arguments);
+        EXPECT_TRUE(app->waitForLog("Quillmere launched")) << app->log().toStdString();
+        EXPECT_TRUE(app->waitForLog(waitFor, 5000)) << app->log().toStdString();
+        app->terminate();
+        EXPECT_TRUE(app->waitForExit(5000));
+        EXPECT_EQ(app->exitCode(), 0) << app->log().toStdString();
+        return app->log();
+    };
+
+    // Started at login, never greeted: no window, and a later launch still greets.
+    const QByteArray atLogin = run({QStringLiteral("--login-item")}, "Welcome skipped");
+    EXPECT_TRUE(atLogin.contains("Welcome skipped: launched at login")) << atLogin.toStdString();
+    EXPECT_FALSE(atLogin.contains("Welcome opened"));
+
+    const QByteArray first = run({}, "Welcome opened");
+    EXPECT_EQ(first.count("Welcome opened"), 1) << first.toStdString();
+    EXPECT_TRUE(first.contains("Welcome closed")) << first.toStdString();
+
+    const QByteArray second = run({}, "Welcome skipped");
+    EXPECT_TRUE(second.contains("Welcome skipped: shown before")) << second.toStdString();
+    EXPECT_FALSE(second.contains("Welcome opened"));
+}
+
+}  // namespace
+}  // namespace quillmere::acceptance
