@@ -129,9 +129,9 @@ Child startXvfb(std::string& display) {
     if (::pipe2(pipe, O_CLOEXEC) != 0) {
         throw std::runtime_error("pipe");
     }
-    Child server = spawn({"Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-screen", "0",
-                          "1920x1080x24"},
-                         {}, false, pipe[1]);
+    Child server =
+        spawn({"Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-screen", "0", "1920x1080x24"}, {},
+              false, pipe[1]);
     ::close(pipe[1]);
     std::string number;
     char c;
@@ -192,15 +192,14 @@ public:
 
     std::vector<std::string> environment() const {
         const auto at = [this](const char* sub) { return (root_ / sub).string(); };
-        std::vector<std::string> variables = {
-            "HOME=" + at("home"),
-            "XDG_CONFIG_HOME=" + at("config"),
-            "XDG_DATA_HOME=" + at("data"),
-            "XDG_CACHE_HOME=" + at("cache"),
-            "XDG_RUNTIME_DIR=" + at("runtime"),
-            "DBUS_SESSION_BUS_ADDRESS=unix:path=" + at("bus"),
-            "DBUS_SYSTEM_BUS_ADDRESS=unix:path=/nonexistent",
-            "QUILLMERE_LOG_LEVEL=info"};
+        std::vector<std::string> variables = {"HOME=" + at("home"),
+                                              "XDG_CONFIG_HOME=" + at("config"),
+                                              "XDG_DATA_HOME=" + at("data"),
+                                              "XDG_CACHE_HOME=" + at("cache"),
+                                              "XDG_RUNTIME_DIR=" + at("runtime"),
+                                              "DBUS_SESSION_BUS_ADDRESS=unix:path=" + at("bus"),
+                                              "DBUS_SYSTEM_BUS_ADDRESS=unix:path=/nonexistent",
+                                              "QUILLMERE_LOG_LEVEL=info"};
         if (platform_ == x11) {
             variables.push_back("QT_QPA_PLATFORM=xcb");
             variables.push_back("DISPLAY=" + displayName_);

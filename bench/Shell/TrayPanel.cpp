@@ -49,9 +49,9 @@ private Q_SLOTS:
 
 private:
     void readItem(const QString& owner, const QString& path) {
-        auto call = QDBusMessage::createMethodCall(owner, path,
-                                                   QStringLiteral("org.freedesktop.DBus.Properties"),
-                                                   QStringLiteral("GetAll"));
+        auto call = QDBusMessage::createMethodCall(
+            owner, path, QStringLiteral("org.freedesktop.DBus.Properties"),
+            QStringLiteral("GetAll"));
         call << QStringLiteral("org.kde.StatusNotifierItem");
         bus_.asyncCall(call);
     }
@@ -66,9 +66,9 @@ int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
     QDBusConnection bus = QDBusConnection::sessionBus();
     Panel panel(bus);
-    if (!bus.registerObject(QStringLiteral("/StatusNotifierWatcher"), &panel,
-                            QDBusConnection::ExportScriptableContents |
-                                QDBusConnection::ExportAllProperties) ||
+    if (!bus.registerObject(
+            QStringLiteral("/StatusNotifierWatcher"), &panel,
+            QDBusConnection::ExportScriptableContents | QDBusConnection::ExportAllProperties) ||
         !bus.registerService(QStringLiteral("org.kde.StatusNotifierWatcher"))) {
         std::fprintf(stderr, "no session bus or the watcher name is taken\n");
         return 69;

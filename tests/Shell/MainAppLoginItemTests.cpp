@@ -126,8 +126,9 @@ TEST_F(MainAppLoginItemTests, AUtf8PathBeyondAsciiIsWrittenAsItIs) {
     p.executable = fs::path("/home/j\xC3\xB6rg/.local/bin/quillmere");
     MainAppLoginItem loginItem(Logger(LogSubsystem::app, "login-item"), p);
     loginItem.setEnabled(true);
-    EXPECT_NE(readFile(*p.entry).find("Exec=\"/home/j\xC3\xB6rg/.local/bin/quillmere\" --login-item\n"),
-              std::string::npos);
+    EXPECT_NE(
+        readFile(*p.entry).find("Exec=\"/home/j\xC3\xB6rg/.local/bin/quillmere\" --login-item\n"),
+        std::string::npos);
 }
 
 TEST_F(MainAppLoginItemTests, StatusFollowsTheEntryTheSessionWouldRead) {
@@ -144,8 +145,8 @@ TEST_F(MainAppLoginItemTests, StatusFollowsTheEntryTheSessionWouldRead) {
         {"hidden", plain + "Hidden=true\n", std::nullopt, LoginItemStatus::disabled},
         {"turned off", plain + "X-GNOME-Autostart-enabled=false\n", std::nullopt,
          LoginItemStatus::disabled},
-        {"Hidden in another group does not count",
-         plain + "[Desktop Action x]\nHidden=true\n", std::nullopt, LoginItemStatus::enabled},
+        {"Hidden in another group does not count", plain + "[Desktop Action x]\nHidden=true\n",
+         std::nullopt, LoginItemStatus::enabled},
         {"only the system's entry", std::nullopt, plain, LoginItemStatus::enabled},
         {"the user's hidden entry overrides the system's", plain + "Hidden=true\n", plain,
          LoginItemStatus::disabled},
@@ -192,7 +193,8 @@ TEST_F(MainAppLoginItemTests, DisablingWhenNotRegisteredFailsAndSaysSo) {
     } catch (const std::system_error& error) {
         EXPECT_EQ(error.code(), std::errc::no_such_file_or_directory);
     }
-    const std::string message = std::make_error_code(std::errc::no_such_file_or_directory).message();
+    const std::string message =
+        std::make_error_code(std::errc::no_such_file_or_directory).message();
     EXPECT_TRUE(logs.contains(LogLevel::error, "Launch at login change failed: " + message));
     EXPECT_FALSE(logs.contains(LogLevel::info, "Launch at login unregistered"));
 }
