@@ -1,8 +1,8 @@
 // A stand-in for a desktop panel's tray, for the app's run benchmark: it owns
 // org.kde.StatusNotifierWatcher on the session bus given by the environment,
-// takes the registrations of status items, and re-reads an item's properties
-// whenever the item says its icon, title, tool tip or status changed, as a
-// panel does to redraw. It prints "ready" once the name is its own and the
+// takes the registrations of status items, reads each new item whole, and
+// then re-reads the one property an item says changed (its icon, title, tool
+// tip or status), as a panel does to redraw. It prints "ready" once the name is its own and the
 // number of registrations so far each time one comes.
 
 #include <QCoreApplication>
@@ -45,7 +45,11 @@ public Q_SLOTS:
     }
 
 private Q_SLOTS:
-    void itemChanged(const QDBusMessage& signal) { readItem(signal.service(), signal.path()); }
+    void itemChanged(const QDBusMessage& signal) {
+        const QString changed = signal.member().mid(3);  // "NewIcon" -> "Icon"
+        readProperty(signal.service(), signal.path(),
+                     changed == QLatin1String("Icon") ? QStringLiteral("IconPixmap") : changed);
+    }
 
 private:
     void readItem(const QString& owner, const QString& path) {
@@ -53,6 +57,13 @@ private:
             owner, path, QStringLiteral("org.freedesktop.DBus.Properties"),
             QStringLiteral("GetAll"));
         call << QStringLiteral("org.kde.StatusNotifierItem");
+        bus_.asyncCall(call);
+    }
+
+    void readProperty(const QString& owner, const QString& path, const QString& name) {
+        auto call = QDBusMessage::createMethodCall(
+            owner, path, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+        call << QStringLiteral("org.kde.StatusNotifierItem") << name;
         bus_.asyncCall(call);
     }
 
