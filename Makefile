@@ -1,11 +1,14 @@
 # The two ways in: `make test` builds and runs every test; `make run` builds
 # the app and starts it in the user's desktop session. `make screenshots`
 # renders the gallery of views, light and dark, into
-# build/<preset>/screenshots/gallery.
+# build/<preset>/screenshots/gallery. `make install` builds the two programs
+# and installs them with their desktop entry, icon and D-Bus service file
+# under PREFIX (below DESTDIR when that is set, for packaging).
 PRESET ?= default
+PREFIX ?= /usr/local
 JOBS ?= $(shell nproc)
 
-.PHONY: deps configure build test run bench screenshots clean format
+.PHONY: deps configure build test run install bench screenshots clean format
 
 deps:
 	@scripts/install-deps
@@ -22,6 +25,10 @@ test: build
 run: configure
 	@cmake --build --preset $(PRESET) -j $(JOBS) --target quillmere
 	@exec build/$(PRESET)/App/quillmere
+
+install: configure
+	@cmake --build --preset $(PRESET) -j $(JOBS) --target quillmere quillmere-widgets
+	@DESTDIR="$(DESTDIR)" cmake --install build/$(PRESET) --prefix "$(PREFIX)"
 
 bench: build
 	@for b in build/$(PRESET)/bench/*_bench; do echo "== $$b"; $$b --benchmark_repetitions=5 --benchmark_report_aggregates_only=true; done

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "Platform/ProcFile.h"
+#include "Platform/Utf8.h"
 
 namespace quillmere {
 
@@ -123,6 +124,11 @@ MainAppLoginItem::MainAppLoginItem(Logger logger, Places places,
     : logger_(std::move(logger)), places_(std::move(places)), openFolder_(std::move(openFolder)) {}
 
 std::optional<std::string> MainAppLoginItem::execArgument(const std::string& argument) {
+    // An entry is UTF-8 text; launchers refuse one that is not, and the app
+    // would then never start at login.
+    if (!Utf8::isValid(argument)) {
+        return std::nullopt;
+    }
     std::string quoted = "\"";
     for (const char c : argument) {
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {

@@ -64,7 +64,7 @@ public:
     // One Exec argument by the Desktop Entry rules: quoted, with `"`, `` ` ``,
     // `$` and `\` escaped, then the string-value escape of `\`, and `%`
     // doubled. Absent for text an entry cannot hold (line breaks, control
-    // characters).
+    // characters, bytes that are not UTF-8).
     static std::optional<std::string> execArgument(const std::string& argument);
     // Whether entry text starts the app: not hidden and not turned off.
     static bool entryStartsApp(const std::string& text);

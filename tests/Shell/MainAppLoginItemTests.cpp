@@ -88,11 +88,47 @@ TEST_F(MainAppLoginItemTests, TheExecutablePathIsEscapedForTheExecLine) {
 }
 
 TEST_F(MainAppLoginItemTests, APathTheEntryCannotHoldIsRefused) {
+    struct Case {
+        const char* name;
+        std::string executable;
+    };
+    const std::vector<Case> cases = {
+        {"a line break would start a line of its own", "/x/line\nExec=/bin/evil"},
+        // An entry is UTF-8 text: launchers skip one that is not, so the
+        // app would never start at login though it claimed to.
+        {"a byte that is not UTF-8", "/home/j\xF6rg/bin/quillmere"},
+        {"a truncated sequence", "/x/\xC3"},
+        {"an overlong encoding of '/'", "/x\xC0\xAF/quillmere"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(MainAppLoginItem::execArgument(c.executable), std::nullopt);
+        auto p = places();
+        p.executable = c.executable;
+        MainAppLoginItem loginItem(Logger(LogSubsystem::app, "login-item"), p);
+        LogCapture logs;
+        try {
+            loginItem.setEnabled(true);
+            ADD_FAILURE() << "expected an error";
+        } catch (const std::system_error& error) {
+            EXPECT_EQ(error.code(), std::errc::invalid_argument);
+        }
+        const std::string message = std::make_error_code(std::errc::invalid_argument).message();
+        EXPECT_TRUE(logs.contains(LogLevel::error, "Launch at login change failed: " + message));
+        EXPECT_FALSE(logs.contains(LogLevel::info, "Launch at login registered"));
+        EXPECT_FALSE(fs::exists(*p.entry));
+        EXPECT_EQ(loginItem.status(), LoginItemStatus::disabled);
+    }
+}
+
+TEST_F(MainAppLoginItemTests, AUtf8PathBeyondAsciiIsWrittenAsItIs) {
     auto p = places();
-    p.executable = "/x/line\nExec=/bin/evil";
+    p.executable = fs::path("/home/j\xC3\xB6rg/.local/bin/quillmere");
     MainAppLoginItem loginItem(Logger(LogSubsystem::app, "login-item"), p);
-    EXPECT_THROW(loginItem.setEnabled(true), std::system_error);
-    EXPECT_FALSE(fs::exists(*p.entry));
+    loginItem.setEnabled(true);
+    EXPECT_NE(
+        readFile(*p.entry).find("Exec=\"/home/j\xC3\xB6rg/.local/bin/quillmere\" --login-item\n"),
+        std::string::npos);
 }
 
 TEST_F(MainAppLoginItemTests, StatusFollowsTheEntryTheSessionWouldRead) {
@@ -109,8 +145,8 @@ TEST_F(MainAppLoginItemTests, StatusFollowsTheEntryTheSessionWouldRead) {
         {"hidden", plain + "Hidden=true\n", std::nullopt, LoginItemStatus::disabled},
         {"turned off", plain + "X-GNOME-Autostart-enabled=false\n", std::nullopt,
          LoginItemStatus::disabled},
-        {"Hidden in another group does not count",
-         plain + "[Desktop Action x]\nHidden=true\n", std::nullopt, LoginItemStatus::enabled},
+        {"Hidden in another group does not count", plain + "[Desktop Action x]\nHidden=true\n",
+         std::nullopt, LoginItemStatus::enabled},
         {"only the system's entry", std::nullopt, plain, LoginItemStatus::enabled},
         {"the user's hidden entry overrides the system's", plain + "Hidden=true\n", plain,
          LoginItemStatus::disabled},
@@ -157,7 +193,8 @@ TEST_F(MainAppLoginItemTests, DisablingWhenNotRegisteredFailsAndSaysSo) {
     } catch (const std::system_error& error) {
         EXPECT_EQ(error.code(), std::errc::no_such_file_or_directory);
     }
-    const std::string message = std::make_error_code(std::errc::no_such_file_or_directory).message();
+    const std::string message =
+        std::make_error_code(std::errc::no_such_file_or_directory).message();
     EXPECT_TRUE(logs.contains(LogLevel::error, "Launch at login change failed: " + message));
     EXPECT_FALSE(logs.contains(LogLevel::info, "Launch at login unregistered"));
 }

@@ -58,9 +58,15 @@ std::string addressEscaped(const std::string& text) {
 }
 
 // Everything the daemon needs and nothing more: one socket in our folder,
-// the usual authentication, every name ownable, no service activation (so no
-// service of the user's can be started through it).
-std::string configuration(const std::filesystem::path& socket) {
+// the usual authentication, every name ownable, and service activation only
+// from the folders the test names (so no service of the user's can be started
+// through it).
+std::string configuration(const std::filesystem::path& socket,
+                          const std::vector<std::filesystem::path>& serviceDirectories) {
+    std::string services;
+    for (const auto& folder : serviceDirectories) {
+        services += "  <servicedir>" + xmlEscaped(folder.string()) + "</servicedir>\n";
+    }
     return "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
            " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
            "<busconfig>\n"
@@ -68,7 +74,8 @@ std::string configuration(const std::filesystem::path& socket) {
            "  <listen>unix:path=" +
            xmlEscaped(addressEscaped(socket.string())) +
            "</listen>\n"
-           "  <auth>EXTERNAL</auth>\n"
+           "  <auth>EXTERNAL</auth>\n" +
+           services +
            "  <policy context=\"default\">\n"
            "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
            "    <allow eavesdrop=\"true\"/>\n"
@@ -136,7 +143,9 @@ std::string readAddress(int fd) {
 
 }  // namespace
 
-PrivateSessionBus::PrivateSessionBus() {
+PrivateSessionBus::PrivateSessionBus() : PrivateSessionBus(Options{}) {}
+
+PrivateSessionBus::PrivateSessionBus(const Options& options) {
     std::string pattern = (std::filesystem::temp_directory_path() / "quillmere-bus-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) {
         throw std::system_error(errno, std::generic_category(), "Could not make the bus folder");
@@ -148,7 +157,7 @@ PrivateSessionBus::PrivateSessionBus() {
     const auto config = folder_ / "session.conf";
     {
         std::ofstream file(config);
-        file << configuration(folder_ / "bus");
+        file << configuration(folder_ / "bus", options.serviceDirectories);
         if (!file) {
             throw std::runtime_error("Could not write " + config.string());
         }
@@ -184,6 +193,11 @@ PrivateSessionBus::PrivateSessionBus() {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, pipe.write, 3);
+    if (options.output) {
+        posix_spawn_file_actions_addopen(&actions, 1, options.output->c_str(),
+                                         O_WRONLY | O_CREAT | O_APPEND, 0600);
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    }
     const int spawned =
         ::posix_spawnp(&pid_, program.c_str(), &actions, nullptr, arguments, environment.data());
     posix_spawn_file_actions_destroy(&actions);

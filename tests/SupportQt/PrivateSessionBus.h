@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <filesystem>
+#include <optional>
 #include <vector>
 
 namespace quillmere::testing {
@@ -25,7 +26,19 @@ namespace quillmere::testing {
 // ten seconds) throw std::runtime_error with the reason.
 class PrivateSessionBus {
 public:
+    struct Options {
+        // Folders of D-Bus service files the bus may start services from;
+        // none by default, so nothing can be started through it. A started
+        // service gets the daemon's environment (ours, with this bus as its
+        // session bus) updated by UpdateActivationEnvironment calls.
+        std::vector<std::filesystem::path> serviceDirectories;
+        // Where the daemon's output goes, and with it that of every service it
+        // starts; the test's own output when absent.
+        std::optional<std::filesystem::path> output;
+    };
+
     PrivateSessionBus();
+    explicit PrivateSessionBus(const Options& options);
     ~PrivateSessionBus();
     PrivateSessionBus(const PrivateSessionBus&) = delete;
     PrivateSessionBus& operator=(const PrivateSessionBus&) = delete;
