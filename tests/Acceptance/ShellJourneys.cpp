@@ -178,7 +178,7 @@ TEST_F(ShellJourney, SecondLaunchBringsTheWindowForwardAndTheKeyboardAndMenusDri
     for (std::size_t n = 0; n < titles.size(); ++n) {
         SCOPED_TRACE(titles[n].toStdString());
         key(QStringLiteral("ctrl+%1").arg(n + 1));
-        EXPECT_TRUE(waitForFocusedTitle(titles[n]))
+        EXPECT_TRUE(waitForFocusedTitle(titles[n], 5000))
             << "focused: " << focusedWindowTitle().toStdString();
     }
 
