@@ -353,12 +353,18 @@ void Desktop::click(int x, int y) {
     testing::settle(150);
 }
 
-QImage Desktop::screenshot(const QString& name) {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+QString Desktop::screenshotFile(const QString& name) const {
     const QString folder = QStringLiteral(QUILLMERE_ACCEPTANCE_SCREENSHOTS_DIR);
     QDir().mkpath(folder);
-    const QString file = folder + QLatin1Char('/') + QString::fromLatin1(info->name()) +
-                         QLatin1Char('-') + name + QStringLiteral(".png");
+    // A parameterised journey's name has a "/" in it.
+    const QString journey =
+        QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name())
+            .replace(QLatin1Char('/'), QLatin1Char('-'));
+    return folder + QLatin1Char('/') + journey + QLatin1Char('-') + name + QStringLiteral(".png");
+}
+
+QImage Desktop::screenshot(const QString& name) {
+    const QString file = screenshotFile(name);
     QProcess run;
     QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
     e.insert("DISPLAY", QString::fromStdString(display.display()));

@@ -105,11 +105,13 @@ public:
     pid_t pid() const { return pid_; }
     // Everything printed so far.
     const QByteArray& log();
-    // Turns the event loop until the output contains `text`.
-    bool waitForLog(const QByteArray& text, int milliseconds = 10000);
+    // Turns the event loop until the output contains `text`. The bounds are
+    // generous: a sanitizer build on two cores starts slowly, and a wait
+    // ends as soon as its condition holds.
+    bool waitForLog(const QByteArray& text, int milliseconds = 30000);
     // Sends SIGTERM, as a logout or `kill` does.
     void terminate();
-    bool waitForExit(int milliseconds = 10000);
+    bool waitForExit(int milliseconds = 20000);
     bool running() const;
     int exitCode() const;
     bool exitedNormally() const;
@@ -150,7 +152,7 @@ protected:
     // --- What a person sees and does, through the X server. ---
     // The title of the window with the keyboard focus; empty when none.
     QString focusedWindowTitle();
-    bool waitForFocusedTitle(const QString& title, int milliseconds = 5000);
+    bool waitForFocusedTitle(const QString& title, int milliseconds = 15000);
     // Whether a mapped window has this exact title.
     bool windowShown(const QString& title);
     // The root-relative frame of the focused window.
@@ -159,8 +161,10 @@ protected:
     void key(const QString& chord);
     void type(const QString& text);
     void click(int x, int y);
-    // The whole screen, also saved as <test>-<name>.png.
+    // The whole screen, also saved as <journey>-<name>.png.
     QImage screenshot(const QString& name);
+    // Where a picture of this journey named `name` goes.
+    QString screenshotFile(const QString& name) const;
     // Runs xdotool with these arguments; its output, trimmed.
     QString xdotool(const QStringList& arguments);
 

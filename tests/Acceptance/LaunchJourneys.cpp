@@ -23,16 +23,16 @@ TEST_F(LaunchJourney, LaunchesOnceFollowsTheLockAndQuitsInOrderOnSigterm) {
     ASSERT_TRUE(app->waitForLog("Quillmere launched")) << app->log().toStdString();
     EXPECT_EQ(app->log().count("Activation policy accessory"), 1) << app->log().toStdString();
     // A first launch greets the user, a moment after start-up.
-    EXPECT_TRUE(app->waitForLog("Welcome opened", 5000)) << app->log().toStdString();
+    EXPECT_TRUE(app->waitForLog("Welcome opened", 15000)) << app->log().toStdString();
 
     // The tray items register with the panel's watcher: one per module the
     // machine has, at least CPU, memory and network.
-    EXPECT_TRUE(waitUntil([&] { return watcher.registered.size() >= 3; }, 5000))
+    EXPECT_TRUE(waitUntil([&] { return watcher.registered.size() >= 3; }, 15000))
         << watcher.registered.join(' ').toStdString() << app->log().toStdString();
 
     // The endpoint answers on the port of the settings file.
     EXPECT_TRUE(app->waitForLog(
-        QByteArray("Metrics endpoint on 127.0.0.1:") + QByteArray::number(port), 5000))
+        QByteArray("Metrics endpoint on 127.0.0.1:") + QByteArray::number(port), 15000))
         << app->log().toStdString();
     const std::string metrics = httpGet(port, "/metrics");
     EXPECT_EQ(metrics.rfind("HTTP/1.1 200", 0), 0u) << metrics;
@@ -53,13 +53,13 @@ TEST_F(LaunchJourney, LaunchesOnceFollowsTheLockAndQuitsInOrderOnSigterm) {
     // Locking the session pauses sampling.
     logind.setLocked(true);
     EXPECT_TRUE(app->waitForLog(
-        "Conditions: displayAsleep=false locked=true sessionActive=true lowPower=false", 5000))
+        "Conditions: displayAsleep=false locked=true sessionActive=true lowPower=false", 15000))
         << app->log().toStdString();
 
     // A second launch hands over to the first and exits 0...
     {
         auto second = launch();
-        ASSERT_TRUE(second->waitForExit(10000));
+        ASSERT_TRUE(second->waitForExit(20000));
         EXPECT_TRUE(second->exitedNormally());
         EXPECT_EQ(second->exitCode(), 0);
         EXPECT_TRUE(second->log().contains("Quillmere already runs: activated it"))
@@ -67,10 +67,10 @@ TEST_F(LaunchJourney, LaunchesOnceFollowsTheLockAndQuitsInOrderOnSigterm) {
         EXPECT_FALSE(second->log().contains("Quillmere launched"));
     }
     // ...which opens its window.
-    EXPECT_TRUE(app->waitForLog("Window opened", 5000)) << app->log().toStdString();
+    EXPECT_TRUE(app->waitForLog("Window opened", 15000)) << app->log().toStdString();
 
     app->terminate();
-    ASSERT_TRUE(app->waitForExit(5000));
+    ASSERT_TRUE(app->waitForExit(15000));
     const QByteArray log = app->log();
     EXPECT_TRUE(app->exitedNormally());
     EXPECT_EQ(app->exitCode(), 0);
@@ -87,9 +87,9 @@ TEST_F(LaunchJourney, WelcomesOnTheFirstOrdinaryLaunchOnly) {
     const auto run = [this](const QStringList& arguments, const char* waitFor) {
         auto app = launch(arguments);
         EXPECT_TRUE(app->waitForLog("Quillmere launched")) << app->log().toStdString();
-        EXPECT_TRUE(app->waitForLog(waitFor, 5000)) << app->log().toStdString();
+        EXPECT_TRUE(app->waitForLog(waitFor, 15000)) << app->log().toStdString();
         app->terminate();
-        EXPECT_TRUE(app->waitForExit(5000));
+        EXPECT_TRUE(app->waitForExit(15000));
         EXPECT_EQ(app->exitCode(), 0) << app->log().toStdString();
         return app->log();
     };

@@ -3,7 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -190,17 +190,27 @@ PrivateSessionBus::PrivateSessionBus(const Options& options) {
     std::string printAddress = "--print-address=3";
     char* arguments[] = {program.data(), configArgument.data(), nofork.data(), nopidfile.data(),
                          printAddress.data(), nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipe.write, 3);
-    if (options.output) {
-        posix_spawn_file_actions_addopen(&actions, 1, options.output->c_str(),
-                                         O_WRONLY | O_CREAT | O_APPEND, 0600);
-        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    // Forked rather than spawned so that the daemon dies with the test even
+    // when the test itself is killed (a time limit), never outliving it.
+    const pid_t parent = ::getpid();
+    pid_ = ::fork();
+    if (pid_ == 0) {
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        // dup2 onto itself would keep close-on-exec: clear it by hand then.
+        const bool moved = pipe.write == 3 ? ::fcntl(3, F_SETFD, 0) == 0 : ::dup2(pipe.write, 3) == 3;
+        if (::getppid() != parent || !moved) {
+            ::_exit(127);
+        }
+        if (options.output) {
+            const int out = ::open(options.output->c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+            if (out < 0 || ::dup2(out, 1) != 1 || ::dup2(out, 2) != 2) {
+                ::_exit(127);
+            }
+        }
+        ::execvpe(program.c_str(), arguments, environment.data());
+        ::_exit(127);
     }
-    const int spawned =
-        ::posix_spawnp(&pid_, program.c_str(), &actions, nullptr, arguments, environment.data());
-    posix_spawn_file_actions_destroy(&actions);
+    const int spawned = pid_ < 0 ? errno : 0;
     pipe.closeWrite();
     if (spawned != 0) {
         pid_ = -1;

@@ -44,6 +44,9 @@ void QtWelcomeWindow::installContent(std::shared_ptr<WelcomeModel> model,
 void QtWelcomeWindow::removeContent() {
     if (content_) {
         layout()->removeWidget(content_);
+        // Hidden at once, so that its shortcuts stop answering before it goes
+        // and never make a reopened window's Return ambiguous.
+        content_->hide();
         content_->deleteLater();
         content_ = nullptr;
     }
