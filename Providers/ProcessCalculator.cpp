@@ -7,6 +7,8 @@
 
 namespace quillmere {
 
+using calculation::TopList;
+
 namespace {
 
 struct Rates {

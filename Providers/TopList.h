@@ -3,10 +3,13 @@
 #include <cstddef>
 #include <vector>
 
-namespace quillmere {
+namespace quillmere::calculation {
 
 // A bounded list in descending order of score; equal scores keep the order
-// they were inserted in.
+// they were inserted in. It has a namespace of its own because the
+// popovers' ranked list view is a TopList too: two classes of one name in one
+// namespace would share their inline members' symbols, and the linker would
+// keep one of the two.
 struct TopList {
     struct Entry {
         std::size_t index = 0;  // position in the current table
@@ -41,4 +44,4 @@ struct TopList {
     std::size_t capacity;
 };
 
-}  // namespace quillmere
+}  // namespace quillmere::calculation

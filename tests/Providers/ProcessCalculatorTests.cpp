@@ -6,6 +6,8 @@
 #include "Providers/TopList.h"
 
 namespace quillmere {
+
+using calculation::TopList;
 namespace {
 
 using testing::processTable;
