@@ -16,6 +16,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <sqlite3.h>
+
 #include <fstream>
 
 #include "tests/SupportQt/EventLoopWaits.h"
@@ -40,6 +42,22 @@ std::uint16_t freeLoopbackPort() {
         ::close(fd);
     }
     return port;
+}
+
+long long rowsOf(const std::filesystem::path& database, const char* table) {
+    sqlite3* db = nullptr;
+    long long rows = -1;
+    if (sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* statement = nullptr;
+        const std::string sql = std::string("SELECT count(*) FROM ") + table;
+        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK &&
+            sqlite3_step(statement) == SQLITE_ROW) {
+            rows = sqlite3_column_int64(statement, 0);
+        }
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    return rows;
 }
 
 std::string httpGet(std::uint16_t port, const std::string& path) {

@@ -53,6 +53,9 @@ std::uint16_t freeLoopbackPort();
 // closes; empty when nothing listens. Blocking, with a 20 s receive limit.
 std::string httpGet(std::uint16_t port, const std::string& path);
 
+// Rows of a table of the history database; -1 when it cannot be read.
+long long rowsOf(const std::filesystem::path& database, const char* table);
+
 // An X server of the test's own (1280×800), ended by its pid; it also dies
 // with the test process if that is killed.
 class Xvfb {

@@ -3,8 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sqlite3.h>
-
 #include <string>
 
 #include "tests/Acceptance/PointerDesktop.h"
@@ -14,24 +12,6 @@ namespace quillmere::acceptance {
 namespace {
 
 using testing::waitUntil;
-
-// Rows of ten-second readings in the history database, read as any SQLite
-// client would; -1 when it cannot be read.
-long long recordedRows(const std::filesystem::path& database) {
-    sqlite3* db = nullptr;
-    long long rows = -1;
-    if (sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_stmt* statement = nullptr;
-        if (sqlite3_prepare_v2(db, "SELECT count(*) FROM rollup_10s", -1, &statement, nullptr) ==
-                SQLITE_OK &&
-            sqlite3_step(statement) == SQLITE_ROW) {
-            rows = sqlite3_column_int64(statement, 0);
-        }
-        sqlite3_finalize(statement);
-    }
-    sqlite3_close(db);
-    return rows;
-}
 
 class RecordingJourney : public PointerDesktop {
 protected:
@@ -67,7 +47,7 @@ TEST_F(RecordingJourney, RecordingTurnedOnInSettingsShowsOnTheHistoryPageAfterAR
         ASSERT_TRUE(app->waitForExit());
         EXPECT_EQ(app->exitCode(), 0) << app->log().toStdString();
     }
-    EXPECT_GT(recordedRows(historyDatabase()), 0);
+    EXPECT_GT(rowsOf(historyDatabase(), "rollup_10s"), 0);
 
     auto app = launch();
     ASSERT_TRUE(app->waitForLog("Quillmere launched")) << app->log().toStdString();

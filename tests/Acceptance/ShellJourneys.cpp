@@ -11,8 +11,6 @@
 #include <QRegularExpression>
 #include <QSet>
 
-#include <sqlite3.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <string>
@@ -54,23 +52,6 @@ int inkIn(const QImage& image, int from, int to) {
         }
     }
     return count;
-}
-
-// Rows of a table of the history database; -1 when it cannot be read.
-long long rowsOf(const std::filesystem::path& database, const char* table) {
-    sqlite3* db = nullptr;
-    long long rows = -1;
-    if (sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_stmt* statement = nullptr;
-        const std::string sql = std::string("SELECT count(*) FROM ") + table;
-        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK &&
-            sqlite3_step(statement) == SQLITE_ROW) {
-            rows = sqlite3_column_int64(statement, 0);
-        }
-        sqlite3_finalize(statement);
-    }
-    sqlite3_close(db);
-    return rows;
 }
 
 class ShellJourney : public Desktop {

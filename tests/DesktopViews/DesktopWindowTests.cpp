@@ -31,6 +31,7 @@
 #include "App/Shell/Qt/SettingsPage.h"
 #include "DesignSystem/Qt/ViewEnvironmentProperty.h"
 #include "tests/Desktop/SessionFixture.h"
+#include "tests/Support/FakeDisplayOptions.h"
 
 namespace quillmere {
 namespace {
@@ -199,19 +200,7 @@ TEST(DesktopRootViewTests, DensityChangeRestylesTheOpenPage) {
     EXPECT_EQ(viewEnvironment(f.root->page()).chartPalette, Theme::ChartPalette::monochrome);
 }
 
-class FakeDisplayOptions final : public AccessibilityDisplayOptions {
-public:
-    bool reduceMotion() const override { return reduce; }
-    Observers& observers() override { return observers_; }
-    void set(bool value) {
-        reduce = value;
-        observers_.notify();
-    }
-    bool reduce = false;
-
-private:
-    Observers observers_;
-};
+using testing::FakeDisplayOptions;
 
 TEST(DesktopRootViewTests, TheDesktopsReducedMotionStopsThePalettesFadeAndTheTilesGlideLive) {
     RootFixture f;

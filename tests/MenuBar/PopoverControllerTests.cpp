@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Platform/RecordingSinks.h"
+#include "tests/Support/FakeDisplayOptions.h"
 #include "tests/Support/FakePopoverHost.h"
 
 namespace quillmere {
@@ -36,19 +37,7 @@ struct Content final : PopoverContent {
     int serial;
 };
 
-class FakeDisplayOptions final : public AccessibilityDisplayOptions {
-public:
-    bool reduceMotion() const override { return reduce; }
-    Observers& observers() override { return observers_; }
-    void set(bool value) {
-        reduce = value;
-        observers_.notify();
-    }
-    bool reduce = false;
-
-private:
-    Observers observers_;
-};
+using testing::FakeDisplayOptions;
 
 struct Harness {
     std::shared_ptr<Journal> journal = std::make_shared<Journal>();

@@ -17,6 +17,7 @@
 #include "Providers/LinuxProcessSource.h"
 #include "tests/MenuBar/FakeRunningApplications.h"
 #include "tests/MenuBar/FakeTray.h"
+#include "tests/Support/FakeDisplayOptions.h"
 #include "tests/Support/FakePopoverHost.h"
 #include "tests/Support/SchedulerHarness.h"
 
@@ -112,19 +113,7 @@ public:
     std::vector<Entry> handlers;
 };
 
-class FakeDisplayOptions final : public AccessibilityDisplayOptions {
-public:
-    bool reduceMotion() const override { return reduce; }
-    Observers& observers() override { return observers_; }
-    void set(bool value) {
-        reduce = value;
-        observers_.notify();
-    }
-    bool reduce = false;
-
-private:
-    Observers observers_;
-};
+using testing::FakeDisplayOptions;
 
 struct BarFixture {
     testing::SchedulerHarness harness;
