@@ -97,9 +97,14 @@ QStringList AccessibleTree::applications() {
 
 void AccessibleTree::walk(const QString& service, const QString& path, int depth,
                           std::vector<Node>& out, const QString& window) {
-    if (depth > maximumDepth) {
+    // A node reached twice (a tree that points back at an ancestor) is
+    // walked once: otherwise a cycle repeats itself down to the depth limit,
+    // which takes minutes of calls against a slow app.
+    const QString key = service + path;
+    if (depth > maximumDepth || visited_.contains(key)) {
         return;
     }
+    visited_.insert(key);
     const QDBusMessage reply =
         call(bus_, service, path, accessibleInterface, QStringLiteral("GetChildren"));
     for (const auto& [childService, childPath] : children(reply)) {
@@ -126,6 +131,7 @@ void AccessibleTree::walk(const QString& service, const QString& path, int depth
 
 std::vector<AccessibleTree::Node> AccessibleTree::nodes(const QString& window) {
     std::vector<Node> out;
+    visited_.clear();
     for (const QString& service : applications()) {
         walk(service, rootPath, 0, out, window);
     }

@@ -2,6 +2,7 @@
 
 #include <QDBusConnection>
 #include <QRect>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -44,6 +45,7 @@ private:
               const QString& window);
 
     QDBusConnection bus_;
+    QSet<QString> visited_;  // the nodes one walk has reached
 };
 
 }  // namespace quillmere::acceptance
