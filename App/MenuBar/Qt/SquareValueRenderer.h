@@ -51,7 +51,7 @@ private:
     QFont font_;
     double textSize_ = 0;
     // Two lines only: the font of a value that stands alone, or none when
-    // the spec has no stacked symbol and a missing line shows the dash.
+    // the item has no stacked symbol and a missing line shows the dash.
     std::optional<QFont> singleFont_;
     // Draws the bar and the pie, whose slots are cut out of its picture.
     std::unique_ptr<ComposedRenderer> composed_;
