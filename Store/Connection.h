@@ -58,14 +58,7 @@ public:
     // error on; a failing BEGIN is thrown as it is.
     template <class Body>
     void transaction(Body&& body) {
-        execute("BEGIN IMMEDIATE");
-        try {
-            body();
-            execute("COMMIT");
-        } catch (...) {
-            rollbackQuietly();
-            throw;
-        }
+        bracketed("BEGIN IMMEDIATE", body);
         ++transactionCount_;
     }
 
@@ -78,14 +71,7 @@ public:
     // thrown as it is. Counts as no write transaction.
     template <class Body>
     void readTransaction(Body&& body) {
-        execute("BEGIN");
-        try {
-            body();
-            execute("COMMIT");
-        } catch (...) {
-            rollbackQuietly();
-            throw;
-        }
+        bracketed("BEGIN", body);
     }
 
     std::int64_t lastInsertRowID() const;
@@ -102,6 +88,20 @@ private:
         : path_(std::move(path)), readOnly_(readOnly), handle_(handle) {}
 
     void rollbackQuietly() noexcept;
+
+    // `begin`, the body, COMMIT; a failure after `begin` rolls back quietly
+    // and passes the first error on.
+    template <class Body>
+    void bracketed(const char* begin, Body& body) {
+        execute(begin);
+        try {
+            body();
+            execute("COMMIT");
+        } catch (...) {
+            rollbackQuietly();
+            throw;
+        }
+    }
 
     std::string path_;
     bool readOnly_;
