@@ -27,7 +27,7 @@ QDBusMessage call(QDBusConnection& bus, const QString& service, const QString& p
                   const QVariantList& arguments = {}) {
     auto message = QDBusMessage::createMethodCall(service, path, interface, method);
     message.setArguments(arguments);
-    return bus.call(message, QDBus::BlockWithGui, callTimeout);
+    return testing::callWithin(bus, message, callTimeout);
 }
 
 // GetChildren's a(so): each child's connection and object path.

@@ -7,6 +7,7 @@
 
 #include "App/MenuBar/Qt/DBusMenuExporter.h"
 #include "App/MenuBar/Qt/SniStatusItem.h"
+#include "tests/SupportQt/EventLoopWaits.h"
 
 namespace quillmere::testing {
 
@@ -43,14 +44,14 @@ QDBusMessage TestHost::callItem(const QString& service, const QString& method, c
     call.setArguments(arguments);
     // Item and host live in one thread here: a plain blocking call would
     // starve the item of the event loop it needs to answer.
-    return connection_.call(call, QDBus::BlockWithGui, 3000);
+    return testing::callWithin(connection_, call, 3000);
 }
 
 QDBusMessage TestHost::callMenu(const QString& service, const QString& method, const QVariantList& arguments) {
     QDBusMessage call = QDBusMessage::createMethodCall(service, QString::fromLatin1(DBusMenuExporter::objectPath),
                                                        QStringLiteral("com.canonical.dbusmenu"), method);
     call.setArguments(arguments);
-    return connection_.call(call, QDBus::BlockWithGui, 3000);
+    return testing::callWithin(connection_, call, 3000);
 }
 
 QVariant TestHost::itemProperty(const QString& service, const QString& name) {
@@ -58,7 +59,7 @@ QVariant TestHost::itemProperty(const QString& service, const QString& name) {
                                                        QStringLiteral("org.freedesktop.DBus.Properties"),
                                                        QStringLiteral("Get"));
     call << QStringLiteral("org.kde.StatusNotifierItem") << name;
-    const QDBusMessage reply = connection_.call(call, QDBus::BlockWithGui, 3000);
+    const QDBusMessage reply = testing::callWithin(connection_, call, 3000);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
         lastError = reply.errorName();
         return {};

@@ -1,6 +1,7 @@
 #include "tests/SupportQt/EventLoopWaits.h"
 
 #include <QCoreApplication>
+#include <QDBusPendingCall>
 #include <QDeadlineTimer>
 #include <QThread>
 
@@ -31,6 +32,15 @@ void settle(int milliseconds) {
     while (!deadline.hasExpired()) {
         runEventsOnce();
     }
+}
+
+QDBusMessage callWithin(const QDBusConnection& bus, const QDBusMessage& call, int milliseconds) {
+    const QDBusPendingCall pending = bus.asyncCall(call, milliseconds);
+    // Polled, not awaited: nothing here depends on a wake-up reaching a loop.
+    if (!waitUntil([&] { return pending.isFinished(); }, milliseconds)) {
+        return {};
+    }
+    return pending.reply();
 }
 
 }  // namespace quillmere::testing

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QDBusConnection>
+#include <QDBusMessage>
+
 #include <functional>
 
 namespace quillmere::testing {
@@ -15,5 +18,13 @@ bool waitUntil(const std::function<bool()>& done, int milliseconds = 5000);
 // Runs the event loop for `milliseconds`, so every reply and signal in flight
 // arrives.
 void settle(int milliseconds);
+
+// Sends a D-Bus call and runs the event loop until its reply or error comes,
+// or `milliseconds` pass (then an invalid message). Tests call this and never
+// QDBusConnection::call with BlockWithGui: under load, Qt 6.4 sometimes reads
+// that mode's reply without waking its waiting loop, whose own time limit then
+// never fires either, and the caller sleeps for good. Seen with the bus
+// monitor: the reply delivered and read, the test asleep for minutes.
+QDBusMessage callWithin(const QDBusConnection& bus, const QDBusMessage& call, int milliseconds);
 
 }  // namespace quillmere::testing
