@@ -1,6 +1,6 @@
 #pragma once
 
-#include "App/MenuBar/Observers.h"
+#include "App/Foundation/Observers.h"
 
 namespace quillmere {
 

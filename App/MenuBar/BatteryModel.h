@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "App/Foundation/ObservableValue.h"
+#include "App/Foundation/Observers.h"
 #include "App/MenuBar/ModuleModel.h"
-#include "App/MenuBar/ObservableValue.h"
-#include "App/MenuBar/Observers.h"
 #include "App/MenuBar/StatPair.h"
 #include "Core/FeedListener.h"
 #include "Core/MetricFeed.h"

@@ -8,10 +8,10 @@
 #include <utility>
 #include <vector>
 
+#include "App/Foundation/ObservableValue.h"
+#include "App/Foundation/Observers.h"
+#include "App/Foundation/WeakObserver.h"
 #include "App/MenuBar/ModuleModel.h"
-#include "App/MenuBar/ObservableValue.h"
-#include "App/MenuBar/Observers.h"
-#include "App/MenuBar/WeakObserver.h"
 #include "Core/FeedListener.h"
 #include "Core/MetricFeed.h"
 #include "Core/MetricProvider.h"

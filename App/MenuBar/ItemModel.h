@@ -4,11 +4,11 @@
 #include <string>
 #include <utility>
 
+#include "App/Foundation/ObserverToken.h"
+#include "App/Foundation/WeakObserver.h"
 #include "App/MenuBar/ItemContent.h"
 #include "App/MenuBar/ItemStyle.h"
-#include "App/MenuBar/ObserverToken.h"
 #include "App/MenuBar/SamplingLease.h"
-#include "App/MenuBar/WeakObserver.h"
 #include "Core/Duration.h"
 
 namespace quillmere {

@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "App/Foundation/ObservableValue.h"
 #include "App/MenuBar/ModuleModel.h"
-#include "App/MenuBar/ObservableValue.h"
 #include "Core/FeedListener.h"
 #include "Core/MetricFeed.h"
 #include "Platform/MainExecutor.h"

@@ -5,10 +5,10 @@
 #include <string>
 #include <string_view>
 
+#include "App/Foundation/ObservableValue.h"
+#include "App/Foundation/WeakObserver.h"
 #include "App/MenuBar/ItemStyle.h"
 #include "App/MenuBar/MenuBarModule.h"
-#include "App/MenuBar/ObservableValue.h"
-#include "App/MenuBar/WeakObserver.h"
 #include "App/Shell/UserDefaults.h"
 
 namespace quillmere {

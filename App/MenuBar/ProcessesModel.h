@@ -8,11 +8,11 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "App/MenuBar/ObservableValue.h"
-#include "App/MenuBar/Observers.h"
+#include "App/Foundation/ObservableValue.h"
+#include "App/Foundation/Observers.h"
+#include "App/Foundation/WeakObserver.h"
 #include "App/MenuBar/ProcessIdentity.h"
 #include "App/MenuBar/RunningApplications.h"
-#include "App/MenuBar/WeakObserver.h"
 #include "Core/FeedListener.h"
 #include "Core/MetricFeed.h"
 #include "Providers/ProcessProvider.h"

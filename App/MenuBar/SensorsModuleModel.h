@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "App/Foundation/ObservableValue.h"
+#include "App/Foundation/Observers.h"
 #include "App/MenuBar/FeedModel.h"
 #include "App/MenuBar/ModuleModel.h"
-#include "App/MenuBar/ObservableValue.h"
-#include "App/MenuBar/Observers.h"
 #include "App/MenuBar/SensorsItemState.h"
 #include "App/MenuBar/StatPair.h"
 #include "Providers/SensorsProvider.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "App/MenuBar/ObserverToken.h"
+#include "App/Foundation/ObserverToken.h"
 #include "App/Pages/HistoryPageModel.h"
 #include "Platform/MainExecutor.h"
 #include "Store/HistoryState.h"

@@ -8,8 +8,8 @@
 #include <variant>
 #include <vector>
 
-#include "App/MenuBar/ObservableValue.h"
-#include "App/MenuBar/Observers.h"
+#include "App/Foundation/ObservableValue.h"
+#include "App/Foundation/Observers.h"
 #include "App/Pages/HistoryChartGroup.h"
 #include "App/Pages/HistoryRange.h"
 #include "Insights/EventExplainer.h"

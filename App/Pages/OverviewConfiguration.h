@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "App/Desktop/OverviewTiles.h"
-#include "App/MenuBar/Observers.h"
+#include "App/Foundation/Observers.h"
 #include "App/Pages/TileConfig.h"
 #include "App/Shell/UserDefaults.h"
 

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "App/MenuBar/ObservableValue.h"
+#include "App/Foundation/ObservableValue.h"
 #include "Providers/ProcessSample.h"
 
 namespace quillmere {

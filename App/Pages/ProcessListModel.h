@@ -6,12 +6,12 @@
 #include <string>
 #include <unordered_map>
 
-#include "App/MenuBar/ObservableValue.h"
-#include "App/MenuBar/Observers.h"
+#include "App/Foundation/ObservableValue.h"
+#include "App/Foundation/Observers.h"
+#include "App/Foundation/WeakObserver.h"
 #include "App/MenuBar/ProcessIdentity.h"
 #include "App/MenuBar/RunningApplications.h"
 #include "App/MenuBar/SamplingLease.h"
-#include "App/MenuBar/WeakObserver.h"
 #include "App/Pages/ProcessesPageState.h"
 #include "Core/Duration.h"
 #include "Core/FeedListener.h"

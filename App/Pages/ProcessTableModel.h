@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "App/MenuBar/ObservableValue.h"
+#include "App/Foundation/ObservableValue.h"
 #include "App/Pages/ProcessesPageState.h"
 
 namespace quillmere {

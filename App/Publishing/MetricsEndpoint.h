@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "App/MenuBar/ObservableValue.h"
+#include "App/Foundation/ObservableValue.h"
 #include "App/Publishing/LiveSnapshotService.h"
 #include "App/Shell/AppSettings.h"
 #include "Integration/LoopbackHTTP.h"

@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "App/MenuBar/ObservableValue.h"
+#include "App/Foundation/ObservableValue.h"
 #include "App/Recording/RecordedMetric.h"
 #include "App/Recording/RecordingHandle.h"
 #include "App/Recording/SystemEvents.h"

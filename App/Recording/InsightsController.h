@@ -10,7 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "App/MenuBar/Observers.h"
+#include "App/Foundation/Observers.h"
 #include "App/MenuBar/SamplingLease.h"
 #include "App/Recording/InsightNotifying.h"
 #include "App/Recording/InsightsFeeds.h"

@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "App/MenuBar/ObservableValue.h"
-#include "App/MenuBar/Observers.h"
+#include "App/Foundation/ObservableValue.h"
+#include "App/Foundation/Observers.h"
 #include "App/Shell/UserDefaults.h"
 #include "DesignSystem/ChartPalette.h"
 #include "DesignSystem/Density.h"

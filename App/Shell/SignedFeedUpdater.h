@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "App/MenuBar/ObservableValue.h"
+#include "App/Foundation/ObservableValue.h"
 #include "App/Shell/Ed25519PublicKey.h"
 #include "App/Shell/FeedFetching.h"
 #include "App/Shell/UpdateConfiguration.h"

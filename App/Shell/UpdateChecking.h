@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "App/MenuBar/ObserverToken.h"
-#include "App/MenuBar/WeakObserver.h"
+#include "App/Foundation/ObserverToken.h"
+#include "App/Foundation/WeakObserver.h"
 
 namespace quillmere {
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "App/MenuBar/ObservableValue.h"
+#include "App/Foundation/ObservableValue.h"
 #include "App/Shell/SignedFeedUpdater.h"
 #include "App/Shell/UpdateChecking.h"
 #include "Platform/Logger.h"

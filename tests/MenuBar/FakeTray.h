@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "App/Foundation/Observers.h"
 #include "App/MenuBar/ItemModel.h"
-#include "App/MenuBar/Observers.h"
 #include "App/MenuBar/StatusBarHost.h"
 #include "App/MenuBar/StatusItemHost.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "App/MenuBar/Observers.h"
+#include "App/Foundation/Observers.h"
 #include "App/Shell/ActivationPolicyApplying.h"
 #include "App/Shell/LoginItemService.h"
 #include "App/Shell/UpdateChecking.h"

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "App/Foundation/Observers.h"
 #include "App/MenuBar/AccessibilityDisplayOptions.h"
-#include "App/MenuBar/Observers.h"
 
 namespace quillmere::testing {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "App/Desktop/DesktopSection.h"
-#include "App/MenuBar/ObserverToken.h"
+#include "App/Foundation/ObserverToken.h"
 
 #include <QMessageBox>
 class QVBoxLayout;

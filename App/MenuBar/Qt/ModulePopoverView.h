@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "App/MenuBar/ObserverToken.h"
+#include "App/Foundation/ObserverToken.h"
 #include "App/MenuBar/PopoverEnvironment.h"
 #include "App/MenuBar/PopoverSpec.h"
 

@@ -9,9 +9,9 @@
 #include <optional>
 #include <vector>
 
+#include "App/Foundation/ObserverToken.h"
 #include "App/Pages/DiskPageState.h"
 #include "App/Pages/ProcessesPageState.h"
-#include "App/MenuBar/ObserverToken.h"
 
 class QScrollArea;
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "App/Desktop/ChartSpec.h"
-#include "App/MenuBar/ObserverToken.h"
+#include "App/Foundation/ObserverToken.h"
 #include "App/MenuBar/ProcessList.h"
 #include "App/Pages/ModulePageStates.h"
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "App/Desktop/ChartSpec.h"
-#include "App/MenuBar/ObserverToken.h"
+#include "App/Foundation/ObserverToken.h"
 #include "App/Pages/ModulePageStates.h"
 
 namespace quillmere {

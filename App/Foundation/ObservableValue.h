@@ -3,7 +3,7 @@
 #include <memory>
 #include <utility>
 
-#include "App/MenuBar/Observers.h"
+#include "App/Foundation/Observers.h"
 
 namespace quillmere {
 

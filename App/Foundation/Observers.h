@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "App/MenuBar/ObserverToken.h"
-#include "App/MenuBar/WeakObserver.h"
+#include "App/Foundation/ObserverToken.h"
+#include "App/Foundation/WeakObserver.h"
 
 namespace quillmere {
 
