@@ -16,6 +16,7 @@
 #include "App/Desktop/OverviewTiles.h"
 #include "App/Foundation/ObservableValue.h"
 #include "App/Foundation/Observers.h"
+#include "App/Foundation/UserDefaults.h"
 #include "App/MenuBar/ModuleModels.h"
 #include "App/Pages/HistoryPageModel.h"
 #include "App/Pages/InsightsPageState.h"
@@ -24,7 +25,6 @@
 #include "App/Pages/ProcessTableModel.h"
 #include "App/Pages/ProcessesPageState.h"
 #include "App/Pages/SiliconPageStates.h"
-#include "App/Shell/UserDefaults.h"
 #include "Providers/ProcessSample.h"
 
 namespace quillmere {

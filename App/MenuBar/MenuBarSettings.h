@@ -6,10 +6,10 @@
 #include <string_view>
 
 #include "App/Foundation/ObservableValue.h"
+#include "App/Foundation/UserDefaults.h"
 #include "App/Foundation/WeakObserver.h"
 #include "App/MenuBar/ItemStyle.h"
 #include "App/MenuBar/MenuBarModule.h"
-#include "App/Shell/UserDefaults.h"
 
 namespace quillmere {
 

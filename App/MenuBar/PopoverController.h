@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "App/Foundation/AccessibilityDisplayOptions.h"
 #include "App/Foundation/ObserverToken.h"
-#include "App/MenuBar/AccessibilityDisplayOptions.h"
 #include "App/MenuBar/PopoverHost.h"
 #include "App/MenuBar/SamplingLease.h"
 #include "Platform/Logger.h"

@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "App/MenuBar/AccessibilityDisplayOptions.h"
+#include "App/Foundation/AccessibilityDisplayOptions.h"
+#include "App/Foundation/UpdateChecking.h"
 #include "App/MenuBar/ClippingTiming.h"
 #include "App/MenuBar/MenuBarClipping.h"
 #include "App/MenuBar/MenuBarControlling.h"
@@ -24,7 +25,6 @@
 #include "App/MenuBar/StatusItemControllerDelegate.h"
 #include "App/MenuBar/TrayMenu.h"
 #include "App/Recording/InsightsController.h"
-#include "App/Shell/UpdateChecking.h"
 #include "App/Shell/WindowRouting.h"
 #include "DesignSystem/ChartPalette.h"
 #include "Platform/Logger.h"

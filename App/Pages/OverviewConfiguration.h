@@ -9,8 +9,8 @@
 
 #include "App/Desktop/OverviewTiles.h"
 #include "App/Foundation/Observers.h"
+#include "App/Foundation/UserDefaults.h"
 #include "App/Pages/TileConfig.h"
-#include "App/Shell/UserDefaults.h"
 
 namespace quillmere {
 

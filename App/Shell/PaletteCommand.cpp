@@ -4,6 +4,8 @@
 
 #include "App/Desktop/DesktopServices.h"
 #include "App/Desktop/DesktopSession.h"
+#include "App/Foundation/AppSettings.h"
+#include "App/Foundation/UpdateChecking.h"
 #include "App/MenuBar/MenuBarControlling.h"
 #include "App/MenuBar/MenuBarSettings.h"
 #include "App/Pages/HistoryRange.h"
@@ -11,8 +13,6 @@
 #include "App/Publishing/MetricsEndpoint.h"
 #include "App/Recording/HistoryController.h"
 #include "App/Recording/InsightsController.h"
-#include "App/Shell/AppSettings.h"
-#include "App/Shell/UpdateChecking.h"
 
 namespace quillmere {
 

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "App/Foundation/ObservableValue.h"
+#include "App/Foundation/UpdateChecking.h"
 #include "App/Shell/SignedFeedUpdater.h"
-#include "App/Shell/UpdateChecking.h"
 #include "Platform/Logger.h"
 
 namespace quillmere {

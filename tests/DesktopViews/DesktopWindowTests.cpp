@@ -15,7 +15,7 @@
 #include "App/Desktop/Qt/DesktopSidebar.h"
 #include "App/Desktop/Qt/QtDesktopWindow.h"
 #include "App/Desktop/Qt/TimerDisplayLink.h"
-#include "App/MenuBar/AccessibilityDisplayOptions.h"
+#include "App/Foundation/AccessibilityDisplayOptions.h"
 #include "App/Pages/OverviewConfiguration.h"
 #include "App/Pages/Qt/CPUPage.h"
 #include "App/Pages/Qt/DiskPage.h"

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "App/Foundation/AccessibilityDisplayOptions.h"
 #include "App/Foundation/Observers.h"
-#include "App/MenuBar/AccessibilityDisplayOptions.h"
 
 namespace quillmere::testing {
 

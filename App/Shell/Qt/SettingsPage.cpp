@@ -17,12 +17,12 @@
 #include "App/Desktop/Qt/InlineNotice.h"
 #include "App/Desktop/Qt/PageCard.h"
 #include "App/Desktop/Qt/PageContainer.h"
+#include "App/Foundation/UpdateChecking.h"
 #include "App/MenuBar/Qt/PopoverText.h"
 #include "App/Pages/Qt/SegmentedPicker.h"
 #include "App/Shell/DeleteHistoryConfirmation.h"
 #include "App/Shell/Qt/MenuBarStylePreview.h"
 #include "App/Shell/Qt/SettingsRows.h"
-#include "App/Shell/UpdateChecking.h"
 #include "DesignSystem/Qt/DateTimeText.h"
 #include "DesignSystem/Qt/Typography.h"
 

@@ -1,4 +1,4 @@
-#include "App/Shell/UserDefaults.h"
+#include "App/Foundation/UserDefaults.h"
 
 #include "Platform/DecimalText.h"
 

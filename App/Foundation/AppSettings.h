@@ -7,7 +7,7 @@
 
 #include "App/Foundation/ObservableValue.h"
 #include "App/Foundation/Observers.h"
-#include "App/Shell/UserDefaults.h"
+#include "App/Foundation/UserDefaults.h"
 #include "DesignSystem/ChartPalette.h"
 #include "DesignSystem/Density.h"
 #include "Insights/AlertRule.h"

@@ -4,7 +4,7 @@
 #include <optional>
 #include <set>
 
-#include "App/Shell/ActivationPolicyApplying.h"
+#include "App/Foundation/ActivationPolicyApplying.h"
 #include "Platform/Logger.h"
 
 namespace quillmere {

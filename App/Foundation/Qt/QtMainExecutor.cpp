@@ -1,4 +1,4 @@
-#include "App/Shell/Qt/QtMainExecutor.h"
+#include "App/Foundation/Qt/QtMainExecutor.h"
 
 #include <QMetaObject>
 #include <QThread>

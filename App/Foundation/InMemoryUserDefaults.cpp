@@ -1,4 +1,4 @@
-#include "App/Shell/InMemoryUserDefaults.h"
+#include "App/Foundation/InMemoryUserDefaults.h"
 
 namespace quillmere {
 

@@ -1,4 +1,4 @@
-#include "App/Shell/ActivationPolicyController.h"
+#include "App/Foundation/ActivationPolicyController.h"
 
 namespace quillmere {
 

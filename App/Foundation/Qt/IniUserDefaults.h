@@ -4,7 +4,7 @@
 #include <memory>
 #include <optional>
 
-#include "App/Shell/UserDefaults.h"
+#include "App/Foundation/UserDefaults.h"
 #include "Platform/XdgDirectories.h"
 
 class QSettings;

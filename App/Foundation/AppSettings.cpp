@@ -1,4 +1,4 @@
-#include "App/Shell/AppSettings.h"
+#include "App/Foundation/AppSettings.h"
 
 #include <exception>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "App/Shell/Qt/IniUserDefaults.h"
+#include "App/Foundation/Qt/IniUserDefaults.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -14,7 +14,7 @@
 #include <limits>
 #include <string>
 
-#include "App/Shell/InMemoryUserDefaults.h"
+#include "App/Foundation/InMemoryUserDefaults.h"
 #include "Core/LogSubsystem.h"
 #include "Platform/Logger.h"
 

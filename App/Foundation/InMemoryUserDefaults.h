@@ -3,7 +3,7 @@
 #include <map>
 #include <string>
 
-#include "App/Shell/UserDefaults.h"
+#include "App/Foundation/UserDefaults.h"
 
 namespace quillmere {
 
