@@ -17,7 +17,7 @@
 #include "App/Foundation/ObservableValue.h"
 #include "App/Foundation/Observers.h"
 #include "App/Foundation/UserDefaults.h"
-#include "App/MenuBar/ModuleModels.h"
+#include "App/Models/ModuleModels.h"
 #include "App/Pages/HistoryPageModel.h"
 #include "App/Pages/InsightsPageState.h"
 #include "App/Pages/ModulePageStates.h"

@@ -8,7 +8,7 @@
 #include "App/Desktop/DesktopWindowHost.h"
 #include "App/Desktop/OverviewTiles.h"
 #include "App/Foundation/UserDefaults.h"
-#include "App/MenuBar/ModuleModels.h"
+#include "App/Models/ModuleModels.h"
 #include "Platform/Executor.h"
 #include "Platform/Logger.h"
 

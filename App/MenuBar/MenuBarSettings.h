@@ -8,8 +8,8 @@
 #include "App/Foundation/ObservableValue.h"
 #include "App/Foundation/UserDefaults.h"
 #include "App/Foundation/WeakObserver.h"
-#include "App/MenuBar/ItemStyle.h"
-#include "App/MenuBar/MenuBarModule.h"
+#include "App/Models/ItemStyle.h"
+#include "App/Models/MenuBarModule.h"
 
 namespace quillmere {
 

@@ -9,7 +9,7 @@
 #include "App/Foundation/AccessibilityDisplayOptions.h"
 #include "App/Foundation/ObserverToken.h"
 #include "App/MenuBar/PopoverHost.h"
-#include "App/MenuBar/SamplingLease.h"
+#include "App/Models/SamplingLease.h"
 #include "Platform/Logger.h"
 
 namespace quillmere {

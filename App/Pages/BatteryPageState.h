@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "App/MenuBar/BatteryModel.h"
+#include "App/Models/BatteryModel.h"
 #include "Core/StatusLevel.h"
 
 namespace quillmere {

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "App/MenuBar/CPUModel.h"
+#include "App/Models/CPUModel.h"
 #include "Core/StatusLevel.h"
 #include "Providers/CPULoad.h"
 

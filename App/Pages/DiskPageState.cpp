@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "App/MenuBar/ModuleModels.h"
+#include "App/Models/ModuleModels.h"
 #include "DesignSystem/Theme.h"
 
 namespace quillmere {

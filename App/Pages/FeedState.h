@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "App/MenuBar/FeedModel.h"
+#include "App/Models/FeedModel.h"
 
 namespace quillmere {
 

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "App/MenuBar/MemoryModel.h"
+#include "App/Models/MemoryModel.h"
 #include "Core/StatusLevel.h"
 #include "Providers/MemoryUsage.h"
 

@@ -1,6 +1,6 @@
 #include "App/Pages/ModuleChartSpecs.h"
 
-#include "App/MenuBar/PopoverSpec.h"
+#include "App/Models/PopoverSpec.h"
 #include "App/Pages/ModuleSummaries.h"
 #include "DesignSystem/Theme.h"
 

@@ -2,7 +2,7 @@
 
 #include "App/Desktop/ChartSpec.h"
 #include "App/Desktop/DashboardModule.h"
-#include "App/MenuBar/ModuleModels.h"
+#include "App/Models/ModuleModels.h"
 #include "App/Pages/ModulePageStates.h"
 #include "DesignSystem/ChartPalette.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "App/MenuBar/BatteryModel.h"
+#include "App/Models/BatteryModel.h"
 #include "App/Pages/PageValueTexts.h"
 
 namespace quillmere {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "App/Desktop/ModuleSummary.h"
-#include "App/MenuBar/StatPair.h"
+#include "App/Models/StatPair.h"
 #include "App/Pages/ModulePageStates.h"
 
 namespace quillmere {

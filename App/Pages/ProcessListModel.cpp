@@ -3,8 +3,8 @@
 #include <unordered_set>
 #include <utility>
 
-#include "App/MenuBar/FeedSamplingLease.h"
-#include "App/MenuBar/ProcessesModel.h"
+#include "App/Models/FeedSamplingLease.h"
+#include "App/Models/ProcessesModel.h"
 
 namespace quillmere {
 

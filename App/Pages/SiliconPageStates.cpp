@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "App/MenuBar/ModuleModels.h"
+#include "App/Models/ModuleModels.h"
 #include "App/Pages/ModuleSummaries.h"
 #include "App/Pages/PageValueTexts.h"
 #include "App/Pages/ThermalAlert.h"

@@ -13,7 +13,7 @@
 #include "App/Foundation/AppSettings.h"
 #include "App/Foundation/Observers.h"
 #include "App/Foundation/SystemEvents.h"
-#include "App/MenuBar/SamplingLease.h"
+#include "App/Models/SamplingLease.h"
 #include "App/Recording/InsightNotifying.h"
 #include "App/Recording/InsightsFeeds.h"
 #include "Core/Duration.h"

@@ -9,8 +9,8 @@
 
 #include "App/Foundation/ObservableValue.h"
 #include "App/Foundation/Observers.h"
-#include "App/MenuBar/ItemStyle.h"
-#include "App/MenuBar/MenuBarModule.h"
+#include "App/Models/ItemStyle.h"
+#include "App/Models/MenuBarModule.h"
 #include "App/Shell/LaunchAtLoginModel.h"
 #include "DesignSystem/ChartPalette.h"
 #include "DesignSystem/Density.h"

@@ -8,7 +8,7 @@
 
 #include "App/Foundation/ObservableValue.h"
 #include "App/Foundation/Observers.h"
-#include "App/MenuBar/MenuBarModule.h"
+#include "App/Models/MenuBarModule.h"
 #include "App/Shell/LaunchAtLoginModel.h"
 
 namespace quillmere {

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "App/Foundation/Observers.h"
-#include "App/MenuBar/ItemModel.h"
 #include "App/MenuBar/StatusBarHost.h"
 #include "App/MenuBar/StatusItemHost.h"
+#include "App/Models/ItemModel.h"
 
 namespace quillmere::testing {
 

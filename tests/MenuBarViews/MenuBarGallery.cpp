@@ -15,7 +15,6 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "App/MenuBar/MenuBarModule.h"
 #include "App/MenuBar/Qt/HeroValue.h"
 #include "App/MenuBar/Qt/LiveChartWidget.h"
 #include "App/MenuBar/Qt/ModuleLabel.h"
@@ -27,6 +26,7 @@
 #include "App/MenuBar/Qt/StatusItemRenderer.h"
 #include "App/MenuBar/Qt/TopList.h"
 #include "App/MenuBar/Qt/UnavailableNotice.h"
+#include "App/Models/MenuBarModule.h"
 #include "DesignSystem/ChartPalette.h"
 #include "DesignSystem/Qt/ApplicationAppearance.h"
 #include "DesignSystem/Qt/QtColor.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "App/MenuBar/ModuleModels.h"
+#include "App/Models/ModuleModels.h"
 #include "App/Pages/SiliconPageStates.h"
 #include "DesignSystem/Surface.h"
 #include "DesignSystem/Theme.h"

@@ -13,7 +13,7 @@
 #include "App/Foundation/AppSettings.h"
 #include "App/Foundation/InMemoryUserDefaults.h"
 #include "App/MenuBar/MenuBarSettings.h"
-#include "App/MenuBar/ModuleModels.h"
+#include "App/Models/ModuleModels.h"
 #include "App/Publishing/LiveSnapshotService.h"
 #include "App/Publishing/MetricsEndpoint.h"
 #include "App/Recording/HistoryController.h"

@@ -3,7 +3,7 @@
 #include <QFont>
 #include <QWidget>
 
-#include "App/MenuBar/LiveChartGeometry.h"
+#include "App/Models/LiveChartGeometry.h"
 
 namespace quillmere {
 

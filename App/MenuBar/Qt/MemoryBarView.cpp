@@ -3,8 +3,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
-#include "App/MenuBar/MemoryBar.h"
 #include "App/MenuBar/Qt/PopoverText.h"
+#include "App/Models/MemoryBar.h"
 #include "DesignSystem/Qt/QtColor.h"
 
 namespace quillmere {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "App/MenuBar/PopoverSpec.h"
+#include "App/Models/PopoverSpec.h"
 
 namespace quillmere {
 

@@ -8,7 +8,7 @@
 
 #include "App/Foundation/ObserverToken.h"
 #include "App/MenuBar/PopoverEnvironment.h"
-#include "App/MenuBar/PopoverSpec.h"
+#include "App/Models/PopoverSpec.h"
 
 class QVBoxLayout;
 

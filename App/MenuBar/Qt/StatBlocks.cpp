@@ -3,8 +3,8 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 
-#include "App/MenuBar/PopoverBlocks.h"
 #include "App/MenuBar/Qt/StatBlock.h"
+#include "App/Models/PopoverBlocks.h"
 #include "DesignSystem/Theme.h"
 
 namespace quillmere {

@@ -5,8 +5,8 @@
 
 #include <cmath>
 
-#include "App/MenuBar/PopoverBlocks.h"
 #include "App/MenuBar/Qt/PopoverText.h"
+#include "App/Models/PopoverBlocks.h"
 #include "DesignSystem/Qt/ApplicationAppearance.h"
 #include "DesignSystem/Qt/QtColor.h"
 #include "DesignSystem/Qt/SymbolImages.h"

@@ -8,10 +8,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "App/MenuBar/PopoverBlocks.h"
 #include "App/MenuBar/Qt/PopoverText.h"
 #include "App/MenuBar/Qt/ProcessIcon.h"
 #include "App/MenuBar/Qt/SectionLabel.h"
+#include "App/Models/PopoverBlocks.h"
 #include "DesignSystem/Qt/Typography.h"
 #include "DesignSystem/Theme.h"
 

@@ -3,10 +3,10 @@
 #include <QVBoxLayout>
 
 #include "App/Desktop/Qt/MeterRow.h"
-#include "App/MenuBar/PopoverSpec.h"
 #include "App/MenuBar/Qt/ShowIf.h"
 #include "App/MenuBar/Qt/TextLine.h"
 #include "App/MenuBar/Qt/UnavailableNotice.h"
+#include "App/Models/PopoverSpec.h"
 #include "App/Pages/ClusterRow.h"
 #include "Core/DisplayValue.h"
 #include "DesignSystem/ChartPalette.h"

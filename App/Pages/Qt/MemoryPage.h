@@ -10,7 +10,7 @@
 
 #include "App/Desktop/ChartSpec.h"
 #include "App/Foundation/ObserverToken.h"
-#include "App/MenuBar/ProcessList.h"
+#include "App/Models/ProcessList.h"
 #include "App/Pages/ModulePageStates.h"
 
 namespace quillmere {

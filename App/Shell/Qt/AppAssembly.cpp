@@ -52,7 +52,7 @@
 #include "App/Foundation/Qt/IniUserDefaults.h"
 #include "App/Foundation/Qt/QtMainExecutor.h"
 #include "App/MenuBar/MenuBarSettings.h"
-#include "App/MenuBar/ModuleModels.h"
+#include "App/Models/ModuleModels.h"
 #include "App/Recording/HistoryController.h"
 #include "App/Recording/InsightsController.h"
 #include "App/Recording/InsightsFeeds.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "App/Foundation/ObserverToken.h"
-#include "App/MenuBar/MenuBarModule.h"
+#include "App/Models/MenuBarModule.h"
 #include "App/Shell/SettingsPageModel.h"
 
 class QCheckBox;
