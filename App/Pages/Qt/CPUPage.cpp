@@ -7,12 +7,12 @@
 #include "App/Desktop/Qt/HeatStrip.h"
 #include "App/Desktop/Qt/ModulePage.h"
 #include "App/Desktop/Qt/PageCard.h"
-#include "App/MenuBar/Qt/TopList.h"
 #include "App/Pages/ModuleChartSpecs.h"
 #include "App/Pages/ModuleSummaries.h"
 #include "App/Pages/Qt/ClusterTable.h"
 #include "App/Pages/Qt/TopProcessRows.h"
 #include "App/Recording/InsightsController.h"
+#include "App/SharedViews/Qt/TopList.h"
 #include "DesignSystem/Qt/ViewEnvironmentProperty.h"
 #include "DesignSystem/Theme.h"
 

@@ -1,10 +1,10 @@
-#include "App/MenuBar/Qt/StatBlocks.h"
+#include "App/SharedViews/Qt/StatBlocks.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
 
-#include "App/MenuBar/Qt/StatBlock.h"
 #include "App/Models/PopoverBlocks.h"
+#include "App/SharedViews/Qt/StatBlock.h"
 #include "DesignSystem/Theme.h"
 
 namespace quillmere {

@@ -1,4 +1,4 @@
-#include "App/MenuBar/Qt/CardBackground.h"
+#include "App/SharedViews/Qt/CardBackground.h"
 
 #include <QPainter>
 #include <QPainterPath>

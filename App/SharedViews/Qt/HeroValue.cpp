@@ -1,4 +1,4 @@
-#include "App/MenuBar/Qt/HeroValue.h"
+#include "App/SharedViews/Qt/HeroValue.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "App/MenuBar/Qt/PopoverText.h"
+#include "App/SharedViews/Qt/PopoverText.h"
 #include "DesignSystem/Qt/Typography.h"
 
 namespace quillmere {

@@ -1,10 +1,10 @@
-#include "App/MenuBar/Qt/MemoryBarView.h"
+#include "App/SharedViews/Qt/MemoryBarView.h"
 
 #include <QPainter>
 #include <QPainterPath>
 
-#include "App/MenuBar/Qt/PopoverText.h"
 #include "App/Models/MemoryBar.h"
+#include "App/SharedViews/Qt/PopoverText.h"
 #include "DesignSystem/Qt/QtColor.h"
 
 namespace quillmere {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "App/MenuBar/Qt/TextLine.h"
+#include "App/SharedViews/Qt/TextLine.h"
 
 namespace quillmere {
 

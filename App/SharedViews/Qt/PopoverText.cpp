@@ -1,4 +1,4 @@
-#include "App/MenuBar/Qt/PopoverText.h"
+#include "App/SharedViews/Qt/PopoverText.h"
 
 #include <QFontMetricsF>
 

@@ -1,12 +1,12 @@
-#include "App/MenuBar/Qt/StatusBadge.h"
+#include "App/SharedViews/Qt/StatusBadge.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
 
 #include <cmath>
 
-#include "App/MenuBar/Qt/PopoverText.h"
 #include "App/Models/PopoverBlocks.h"
+#include "App/SharedViews/Qt/PopoverText.h"
 #include "DesignSystem/Qt/ApplicationAppearance.h"
 #include "DesignSystem/Qt/QtColor.h"
 #include "DesignSystem/Qt/SymbolImages.h"

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "App/MenuBar/Qt/PopoverText.h"
+#include "App/SharedViews/Qt/PopoverText.h"
 
 namespace quillmere {
 

@@ -1,4 +1,4 @@
-#include "App/Pages/Qt/SegmentedPicker.h"
+#include "App/SharedViews/Qt/SegmentedPicker.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

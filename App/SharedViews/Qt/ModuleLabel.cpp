@@ -1,11 +1,11 @@
-#include "App/MenuBar/Qt/ModuleLabel.h"
+#include "App/SharedViews/Qt/ModuleLabel.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
 
 #include <cmath>
 
-#include "App/MenuBar/Qt/PopoverText.h"
+#include "App/SharedViews/Qt/PopoverText.h"
 #include "DesignSystem/Qt/ApplicationAppearance.h"
 #include "DesignSystem/Qt/QtColor.h"
 #include "DesignSystem/Qt/SymbolImages.h"

@@ -1,4 +1,4 @@
-#include "App/MenuBar/Qt/StatBlock.h"
+#include "App/SharedViews/Qt/StatBlock.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "App/MenuBar/Qt/LegendSwatch.h"
-#include "App/MenuBar/Qt/PopoverText.h"
+#include "App/SharedViews/Qt/LegendSwatch.h"
+#include "App/SharedViews/Qt/PopoverText.h"
 #include "DesignSystem/Qt/QtColor.h"
 #include "DesignSystem/Qt/Typography.h"
 #include "DesignSystem/Theme.h"

@@ -1,7 +1,7 @@
-#include "App/MenuBar/Qt/ProcessIcon.h"
+#include "App/SharedViews/Qt/ProcessIcon.h"
 
-#include "App/MenuBar/Qt/PopoverText.h"
 #include "App/Models/PopoverBlocks.h"
+#include "App/SharedViews/Qt/PopoverText.h"
 #include "DesignSystem/Qt/SymbolImages.h"
 #include "DesignSystem/Qt/Typography.h"
 #include "DesignSystem/Theme.h"

@@ -1,4 +1,4 @@
-#include "App/MenuBar/Qt/SectionLabel.h"
+#include "App/SharedViews/Qt/SectionLabel.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>

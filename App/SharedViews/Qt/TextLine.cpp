@@ -1,4 +1,4 @@
-#include "App/MenuBar/Qt/TextLine.h"
+#include "App/SharedViews/Qt/TextLine.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

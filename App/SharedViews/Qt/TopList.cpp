@@ -1,4 +1,4 @@
-#include "App/MenuBar/Qt/TopList.h"
+#include "App/SharedViews/Qt/TopList.h"
 
 #include <QFontMetricsF>
 #include <QMouseEvent>
@@ -8,10 +8,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "App/MenuBar/Qt/PopoverText.h"
-#include "App/MenuBar/Qt/ProcessIcon.h"
-#include "App/MenuBar/Qt/SectionLabel.h"
 #include "App/Models/PopoverBlocks.h"
+#include "App/SharedViews/Qt/PopoverText.h"
+#include "App/SharedViews/Qt/ProcessIcon.h"
+#include "App/SharedViews/Qt/SectionLabel.h"
 #include "DesignSystem/Qt/Typography.h"
 #include "DesignSystem/Theme.h"
 

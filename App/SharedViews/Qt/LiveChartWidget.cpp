@@ -1,4 +1,4 @@
-#include "App/MenuBar/Qt/LiveChartWidget.h"
+#include "App/SharedViews/Qt/LiveChartWidget.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>

@@ -1,4 +1,4 @@
-#include "App/MenuBar/Qt/LegendSwatch.h"
+#include "App/SharedViews/Qt/LegendSwatch.h"
 
 #include <QPainterPath>
 
