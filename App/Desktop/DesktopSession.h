@@ -18,12 +18,12 @@
 #include "App/Foundation/Observers.h"
 #include "App/Foundation/UserDefaults.h"
 #include "App/Models/ModuleModels.h"
+#include "App/Models/ProcessesPageState.h"
 #include "App/Pages/HistoryPageModel.h"
 #include "App/Pages/InsightsPageState.h"
 #include "App/Pages/ModulePageStates.h"
 #include "App/Pages/ProcessActionsModel.h"
 #include "App/Pages/ProcessTableModel.h"
-#include "App/Pages/ProcessesPageState.h"
 #include "App/Pages/SiliconPageStates.h"
 #include "Providers/ProcessSample.h"
 

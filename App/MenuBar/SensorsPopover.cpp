@@ -3,7 +3,7 @@
 #include "App/Models/ProcessList.h"
 #include "App/Models/ProcessesModel.h"
 #include "App/Models/SensorsModuleModel.h"
-#include "App/Pages/ThermalAlert.h"
+#include "App/Models/ThermalAlert.h"
 #include "DesignSystem/Theme.h"
 
 namespace quillmere::SensorsPopover {

@@ -7,11 +7,11 @@
 #include "App/Models/DiskModels.h"
 #include "App/Models/MemoryModel.h"
 #include "App/Models/NetworkModel.h"
+#include "App/Models/ProcessListModel.h"
 #include "App/Models/ProcessesModel.h"
 #include "App/Models/RunningApplications.h"
 #include "App/Models/SensorsModuleModel.h"
 #include "App/Models/SiliconModels.h"
-#include "App/Pages/ProcessListModel.h"
 #include "Core/Scheduler.h"
 #include "Platform/MainExecutor.h"
 

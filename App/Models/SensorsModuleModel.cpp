@@ -5,7 +5,7 @@
 
 #include "App/Models/CompositeLease.h"
 #include "App/Models/FeedSamplingLease.h"
-#include "App/Pages/ThermalAlert.h"
+#include "App/Models/ThermalAlert.h"
 #include "Core/DisplayValue.h"
 
 namespace quillmere {

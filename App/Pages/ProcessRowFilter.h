@@ -3,7 +3,7 @@
 #include <string_view>
 #include <vector>
 
-#include "App/Pages/ProcessesPageState.h"
+#include "App/Models/ProcessesPageState.h"
 
 namespace quillmere {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "App/Foundation/ObservableValue.h"
-#include "App/Pages/ProcessesPageState.h"
+#include "App/Models/ProcessesPageState.h"
 
 namespace quillmere {
 

@@ -5,9 +5,9 @@
 #include <limits>
 
 #include "App/Models/ModuleModels.h"
+#include "App/Models/ThermalAlert.h"
 #include "App/Pages/ModuleSummaries.h"
 #include "App/Pages/PageValueTexts.h"
-#include "App/Pages/ThermalAlert.h"
 #include "DesignSystem/Surface.h"
 #include "DesignSystem/Theme.h"
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "App/Pages/ProcessListModel.h"
+#include "App/Models/ProcessListModel.h"
 #include "App/Pages/ProcessRowFilter.h"
 #include "Platform/ManualExecutor.h"
 

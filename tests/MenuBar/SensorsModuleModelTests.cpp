@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "App/Models/SensorsModuleModel.h"
-#include "App/Pages/ThermalAlert.h"
+#include "App/Models/ThermalAlert.h"
 #include "Core/MetricError.h"
 #include "tests/Support/SchedulerHarness.h"
 

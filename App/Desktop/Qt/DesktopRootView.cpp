@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "App/Desktop/DeleteHistoryConfirmation.h"
 #include "App/Desktop/DesktopServices.h"
 #include "App/Desktop/DesktopSession.h"
 #include "App/Desktop/Qt/DesktopSidebar.h"
@@ -28,7 +29,6 @@
 #include "App/Pages/Qt/ProcessesPage.h"
 #include "App/Pages/Qt/SensorsPage.h"
 #include "App/Recording/HistoryController.h"
-#include "App/Shell/DeleteHistoryConfirmation.h"
 #include "App/Shell/Qt/SettingsPage.h"
 #include "DesignSystem/Qt/QtColor.h"
 #include "DesignSystem/Qt/ViewEnvironmentProperty.h"

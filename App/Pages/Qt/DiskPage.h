@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "App/Foundation/ObserverToken.h"
+#include "App/Models/ProcessesPageState.h"
 #include "App/Pages/DiskPageState.h"
-#include "App/Pages/ProcessesPageState.h"
 
 class QScrollArea;
 

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 
+#include "App/Desktop/DeleteHistoryConfirmation.h"
 #include "App/Desktop/DesktopServices.h"
 #include "App/Desktop/Qt/InlineNotice.h"
 #include "App/Desktop/Qt/PageCard.h"
@@ -20,7 +21,6 @@
 #include "App/Foundation/UpdateChecking.h"
 #include "App/SharedViews/Qt/PopoverText.h"
 #include "App/SharedViews/Qt/SegmentedPicker.h"
-#include "App/Shell/DeleteHistoryConfirmation.h"
 #include "App/Shell/Qt/MenuBarStylePreview.h"
 #include "App/Shell/Qt/SettingsRows.h"
 #include "DesignSystem/Qt/DateTimeText.h"

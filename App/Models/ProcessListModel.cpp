@@ -1,4 +1,4 @@
-#include "App/Pages/ProcessListModel.h"
+#include "App/Models/ProcessListModel.h"
 
 #include <unordered_set>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "App/Shell/DeleteHistoryConfirmation.h"
+#include "App/Desktop/DeleteHistoryConfirmation.h"
 
 #include "App/Recording/HistoryController.h"
 
