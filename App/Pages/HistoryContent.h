@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "App/Desktop/HistoryPageModel.h"
 #include "App/Foundation/ObserverToken.h"
-#include "App/Pages/HistoryPageModel.h"
 #include "Platform/MainExecutor.h"
 #include "Store/HistoryState.h"
 

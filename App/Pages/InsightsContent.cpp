@@ -1,7 +1,7 @@
 #include "App/Pages/InsightsContent.h"
 
+#include "App/Desktop/InsightsPageState.h"
 #include "App/Foundation/AppSettings.h"
-#include "App/Pages/InsightsPageState.h"
 #include "App/Recording/HistoryController.h"
 #include "App/Recording/InsightsController.h"
 #include "Store/HistoryReader.h"

@@ -2,8 +2,8 @@
 
 #include <vector>
 
+#include "App/Desktop/ModuleSummaries.h"
 #include "App/Foundation/InMemoryUserDefaults.h"
-#include "App/Pages/ModuleSummaries.h"
 #include "App/Pages/OverviewConfiguration.h"
 #include "App/Pages/TileGrid.h"
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "App/Desktop/HistoryPageModel.h"
 #include "App/Foundation/InMemoryUserDefaults.h"
 #include "App/Pages/HistoryContent.h"
-#include "App/Pages/HistoryPageModel.h"
 #include "App/Pages/InsightsContent.h"
 #include "App/Recording/HistoryController.h"
 #include "App/Recording/InsightsController.h"

@@ -14,13 +14,13 @@
 #include <string>
 
 #include "App/Desktop/DesktopSession.h"
+#include "App/Desktop/PageValueTexts.h"
 #include "App/Desktop/Qt/CardRow.h"
 #include "App/Desktop/Qt/InlineNotice.h"
 #include "App/Desktop/Qt/ModulePage.h"
 #include "App/Desktop/Qt/PageCard.h"
 #include "App/Desktop/Qt/PageTable.h"
 #include "App/Desktop/Qt/RingGauge.h"
-#include "App/Pages/PageValueTexts.h"
 #include "App/SharedViews/Qt/PopoverText.h"
 #include "App/SharedViews/Qt/ProcessIcon.h"
 #include "App/SharedViews/Qt/ShowIf.h"

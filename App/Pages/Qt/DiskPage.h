@@ -9,9 +9,9 @@
 #include <optional>
 #include <vector>
 
+#include "App/Desktop/DiskPageState.h"
 #include "App/Foundation/ObserverToken.h"
 #include "App/Models/ProcessesPageState.h"
-#include "App/Pages/DiskPageState.h"
 
 class QScrollArea;
 

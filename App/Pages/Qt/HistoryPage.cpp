@@ -12,6 +12,7 @@
 
 #include "App/Desktop/DesktopServices.h"
 #include "App/Desktop/DesktopSession.h"
+#include "App/Desktop/HistoryPageModel.h"
 #include "App/Desktop/Qt/InlineNotice.h"
 #include "App/Desktop/Qt/PageCard.h"
 #include "App/Desktop/Qt/PageContainer.h"
@@ -20,7 +21,6 @@
 #include "App/Foundation/AppSettings.h"
 #include "App/Foundation/Qt/QtMainExecutor.h"
 #include "App/Pages/HistoryContent.h"
-#include "App/Pages/HistoryPageModel.h"
 #include "App/Pages/HistoryPageTexts.h"
 #include "App/Pages/Qt/AccessibilityAnnouncement.h"
 #include "App/Pages/Qt/EventStrip.h"

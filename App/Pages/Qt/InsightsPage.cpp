@@ -7,6 +7,7 @@
 
 #include "App/Desktop/DesktopServices.h"
 #include "App/Desktop/DesktopSession.h"
+#include "App/Desktop/InsightsPageState.h"
 #include "App/Desktop/Qt/CardRow.h"
 #include "App/Desktop/Qt/InlineNotice.h"
 #include "App/Desktop/Qt/PageCard.h"
@@ -16,7 +17,6 @@
 #include "App/Foundation/AppSettings.h"
 #include "App/Foundation/Qt/QtMainExecutor.h"
 #include "App/Pages/InsightsContent.h"
-#include "App/Pages/InsightsPageState.h"
 #include "App/Pages/Qt/AlertSettings.h"
 #include "App/Pages/Qt/SymbolView.h"
 #include "App/SharedViews/Qt/PopoverText.h"

@@ -4,6 +4,7 @@
 #include <QVBoxLayout>
 
 #include "App/Desktop/DesktopSession.h"
+#include "App/Desktop/ModuleSummaries.h"
 #include "App/Desktop/Qt/CardRow.h"
 #include "App/Desktop/Qt/ModulePage.h"
 #include "App/Desktop/Qt/PageCard.h"
@@ -11,7 +12,6 @@
 #include "App/Desktop/Qt/PressureIndicator.h"
 #include "App/Models/MemoryBar.h"
 #include "App/Pages/ModuleChartSpecs.h"
-#include "App/Pages/ModuleSummaries.h"
 #include "App/Pages/Qt/TopProcessRows.h"
 #include "App/SharedViews/Qt/MemoryBarView.h"
 #include "App/SharedViews/Qt/ShowIf.h"

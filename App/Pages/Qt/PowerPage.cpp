@@ -4,13 +4,13 @@
 #include <QVBoxLayout>
 
 #include "App/Desktop/DesktopSession.h"
+#include "App/Desktop/ModuleSummaries.h"
 #include "App/Desktop/Qt/CardRow.h"
 #include "App/Desktop/Qt/InlineNotice.h"
 #include "App/Desktop/Qt/ModulePage.h"
 #include "App/Desktop/Qt/PageCard.h"
 #include "App/Desktop/Qt/PageStats.h"
 #include "App/Desktop/Qt/RingGauge.h"
-#include "App/Pages/ModuleSummaries.h"
 #include "App/Pages/Qt/SiliconPageLayout.h"
 #include "App/Pages/Qt/StackedBar.h"
 #include "App/Pages/SiliconPageContent.h"

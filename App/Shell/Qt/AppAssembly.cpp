@@ -60,6 +60,7 @@
 #include "App/Recording/Qt/SystemInsightNotifier.h"
 #include "App/Shell/MainAppLoginItem.h"
 #include "App/Shell/Qt/LinuxConditionsSource.h"
+#include "App/Shell/Qt/WindowPages.h"
 #include "App/Shell/SystemConditionsMonitor.h"
 #include "Core/LogSubsystem.h"
 #include "Core/MonotonicClock.h"
@@ -81,7 +82,8 @@ public:
     AppWindowFactory(std::shared_ptr<UserDefaults> defaults,
                      std::function<void(QtDesktopWindow&)> made,
                      DesktopRootView::PaletteViewFactory paletteView)
-        : windows_(std::move(defaults), {}, std::move(paletteView)), made_(std::move(made)) {}
+        : windows_(std::move(defaults), windowPages(), std::move(paletteView)),
+          made_(std::move(made)) {}
 
     std::unique_ptr<DesktopWindowHost> makeWindow(
         const DesktopWindowSpec& spec, std::weak_ptr<DesktopWindowEvents> events) override {

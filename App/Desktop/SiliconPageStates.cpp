@@ -1,13 +1,13 @@
-#include "App/Pages/SiliconPageStates.h"
+#include "App/Desktop/SiliconPageStates.h"
 
 #include <cmath>
 #include <cstdint>
 #include <limits>
 
+#include "App/Desktop/ModuleSummaries.h"
+#include "App/Desktop/PageValueTexts.h"
 #include "App/Models/ModuleModels.h"
 #include "App/Models/ThermalAlert.h"
-#include "App/Pages/ModuleSummaries.h"
-#include "App/Pages/PageValueTexts.h"
 #include "DesignSystem/Surface.h"
 #include "DesignSystem/Theme.h"
 

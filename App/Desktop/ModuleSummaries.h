@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "App/Desktop/ModulePageStates.h"
 #include "App/Desktop/ModuleSummary.h"
 #include "App/Models/StatPair.h"
-#include "App/Pages/ModulePageStates.h"
 
 namespace quillmere {
 

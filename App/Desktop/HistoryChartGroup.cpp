@@ -1,4 +1,4 @@
-#include "App/Pages/HistoryChartGroup.h"
+#include "App/Desktop/HistoryChartGroup.h"
 
 #include <algorithm>
 #include <cmath>

@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "App/Desktop/ChartSpec.h"
+#include "App/Desktop/FeedState.h"
 #include "App/Desktop/ModulePageLayout.h"
 #include "App/Desktop/ModuleSummary.h"
 #include "App/Models/DiskModels.h"
 #include "App/Models/PopoverSpec.h"
 #include "App/Models/ProcessesPageState.h"
-#include "App/Pages/FeedState.h"
 #include "Core/StatusLevel.h"
 #include "DesignSystem/ChartPalette.h"
 #include "Providers/DiskSample.h"

@@ -1,4 +1,4 @@
-#include "App/Pages/ProcessActionsModel.h"
+#include "App/Desktop/ProcessActionsModel.h"
 
 #include <unistd.h>
 

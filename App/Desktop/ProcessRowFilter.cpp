@@ -1,4 +1,4 @@
-#include "App/Pages/ProcessRowFilter.h"
+#include "App/Desktop/ProcessRowFilter.h"
 
 #include <string>
 

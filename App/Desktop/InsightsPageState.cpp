@@ -1,4 +1,4 @@
-#include "App/Pages/InsightsPageState.h"
+#include "App/Desktop/InsightsPageState.h"
 
 #include <algorithm>
 

@@ -8,10 +8,10 @@
 #include <variant>
 #include <vector>
 
+#include "App/Desktop/HistoryChartGroup.h"
+#include "App/Desktop/HistoryRange.h"
 #include "App/Foundation/ObservableValue.h"
 #include "App/Foundation/Observers.h"
-#include "App/Pages/HistoryChartGroup.h"
-#include "App/Pages/HistoryRange.h"
 #include "Insights/EventExplainer.h"
 #include "Insights/EventExplanation.h"
 #include "Platform/MainExecutor.h"

@@ -1,10 +1,10 @@
-#include "App/Pages/ModuleSummaries.h"
+#include "App/Desktop/ModuleSummaries.h"
 
 #include <algorithm>
 #include <cmath>
 
+#include "App/Desktop/PageValueTexts.h"
 #include "App/Models/BatteryModel.h"
-#include "App/Pages/PageValueTexts.h"
 
 namespace quillmere {
 

@@ -1,4 +1,4 @@
-#include "App/Pages/ProcessTableModel.h"
+#include "App/Desktop/ProcessTableModel.h"
 
 #include <unicode/coll.h>
 #include <unicode/locid.h>
@@ -10,7 +10,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "App/Pages/ProcessRowFilter.h"
+#include "App/Desktop/ProcessRowFilter.h"
 
 namespace quillmere {
 namespace {

@@ -1,4 +1,4 @@
-#include "App/Pages/HistoryPageModel.h"
+#include "App/Desktop/HistoryPageModel.h"
 
 #include <algorithm>
 #include <cmath>

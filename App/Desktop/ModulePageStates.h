@@ -5,9 +5,9 @@
 // reading between two frames costs nothing). One header per page state;
 // this one gathers them for the session that refreshes them all.
 
-#include "App/Pages/BatteryPageState.h"
-#include "App/Pages/CPUPageState.h"
-#include "App/Pages/DiskPageState.h"
-#include "App/Pages/MemoryPageState.h"
-#include "App/Pages/NetworkPageState.h"
-#include "App/Pages/SiliconPageStates.h"
+#include "App/Desktop/BatteryPageState.h"
+#include "App/Desktop/CPUPageState.h"
+#include "App/Desktop/DiskPageState.h"
+#include "App/Desktop/MemoryPageState.h"
+#include "App/Desktop/NetworkPageState.h"
+#include "App/Desktop/SiliconPageStates.h"

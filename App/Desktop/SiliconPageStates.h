@@ -4,13 +4,13 @@
 #include <string>
 #include <vector>
 
+#include "App/Desktop/BatteryPageState.h"
 #include "App/Desktop/ChartSpec.h"
 #include "App/Desktop/DashboardModule.h"
+#include "App/Desktop/FeedState.h"
 #include "App/Desktop/ModuleSummary.h"
 #include "App/Models/PopoverSpec.h"
 #include "App/Models/StatPair.h"
-#include "App/Pages/BatteryPageState.h"
-#include "App/Pages/FeedState.h"
 #include "DesignSystem/ChartPalette.h"
 #include "DesignSystem/DynamicColor.h"
 #include "Providers/CPUClusterSample.h"

@@ -1,4 +1,4 @@
-#include "App/Pages/DiskPageState.h"
+#include "App/Desktop/DiskPageState.h"
 
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
