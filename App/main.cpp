@@ -18,12 +18,12 @@
 #include <optional>
 #include <string>
 
+#include "App/Foundation/ActivationPolicyApplying.h"
+#include "App/Foundation/Qt/QtMainExecutor.h"
 #include "App/Publishing/Qt/IntentCommand.h"
-#include "App/Shell/ActivationPolicyApplying.h"
 #include "App/Shell/AppDelegate.h"
 #include "App/Shell/LaunchEnvironment.h"
 #include "App/Shell/Qt/AppAssembly.h"
-#include "App/Shell/Qt/QtMainExecutor.h"
 #include "App/Shell/Qt/SingleInstance.h"
 #include "Platform/SerialQueue.h"
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "App/MenuBar/LiveChartGeometry.h"
+#include "App/Models/LiveChartGeometry.h"
 #include "DesignSystem/DynamicColor.h"
 
 namespace quillmere {

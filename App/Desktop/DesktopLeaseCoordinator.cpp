@@ -7,7 +7,7 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
-#include "App/MenuBar/FeedSamplingLease.h"
+#include "App/Models/FeedSamplingLease.h"
 #include "Core/LogSubsystem.h"
 
 namespace quillmere {

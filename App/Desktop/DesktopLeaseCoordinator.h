@@ -10,9 +10,9 @@
 #include "App/Desktop/DashboardModule.h"
 #include "App/Desktop/DesktopSection.h"
 #include "App/Desktop/SiliconFeed.h"
-#include "App/MenuBar/MenuBarModule.h"
-#include "App/MenuBar/ModuleModels.h"
-#include "App/MenuBar/SamplingLease.h"
+#include "App/Models/MenuBarModule.h"
+#include "App/Models/ModuleModels.h"
+#include "App/Models/SamplingLease.h"
 #include "Core/Duration.h"
 #include "Platform/Logger.h"
 

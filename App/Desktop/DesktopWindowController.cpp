@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "App/Shell/ActivationPolicyController.h"
+#include "App/Foundation/ActivationPolicyController.h"
 #include "Core/LogSubsystem.h"
 #include "Platform/Precondition.h"
 

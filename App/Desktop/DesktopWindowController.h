@@ -7,8 +7,8 @@
 #include "App/Desktop/DesktopSession.h"
 #include "App/Desktop/DesktopWindowHost.h"
 #include "App/Desktop/OverviewTiles.h"
-#include "App/MenuBar/ModuleModels.h"
-#include "App/Shell/UserDefaults.h"
+#include "App/Foundation/UserDefaults.h"
+#include "App/Models/ModuleModels.h"
 #include "Platform/Executor.h"
 #include "Platform/Logger.h"
 

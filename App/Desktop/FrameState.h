@@ -6,9 +6,9 @@
 #include <utility>
 #include <vector>
 
-#include "App/MenuBar/ObservableValue.h"
-#include "App/MenuBar/ObserverToken.h"
-#include "App/MenuBar/Observers.h"
+#include "App/Foundation/ObservableValue.h"
+#include "App/Foundation/ObserverToken.h"
+#include "App/Foundation/Observers.h"
 
 namespace quillmere {
 

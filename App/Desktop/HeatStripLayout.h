@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "App/MenuBar/LayoutRect.h"
+#include "App/Models/LayoutRect.h"
 #include "Providers/CoreKind.h"
 
 namespace quillmere {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "App/MenuBar/StatPair.h"
+#include "App/Models/StatPair.h"
 #include "Core/DisplayValue.h"
 #include "Core/StatusLevel.h"
 

@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "App/MenuBar/CompositeLease.h"
+#include "App/Models/CompositeLease.h"
 
 namespace quillmere {
 

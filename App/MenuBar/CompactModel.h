@@ -3,10 +3,10 @@
 #include <memory>
 #include <string>
 
-#include "App/MenuBar/CPUModel.h"
-#include "App/MenuBar/ItemModel.h"
-#include "App/MenuBar/MemoryModel.h"
-#include "App/MenuBar/RendererSpec.h"
+#include "App/Models/CPUModel.h"
+#include "App/Models/ItemModel.h"
+#include "App/Models/MemoryModel.h"
+#include "App/Models/RendererSpec.h"
 
 namespace quillmere {
 

@@ -4,10 +4,10 @@
 #include <optional>
 #include <string>
 
-#include "App/MenuBar/ItemContent.h"
-#include "App/MenuBar/ItemStyle.h"
-#include "App/MenuBar/MenuBarModule.h"
-#include "App/MenuBar/RendererSpec.h"
+#include "App/Models/ItemContent.h"
+#include "App/Models/ItemStyle.h"
+#include "App/Models/MenuBarModule.h"
+#include "App/Models/RendererSpec.h"
 #include "Core/Duration.h"
 
 namespace quillmere {

@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "App/MenuBar/LayoutRect.h"
+#include "App/Models/LayoutRect.h"
 
 namespace quillmere {
 

@@ -3,9 +3,9 @@
 #include <memory>
 #include <utility>
 
+#include "App/Foundation/ObservableValue.h"
+#include "App/Foundation/WeakObserver.h"
 #include "App/MenuBar/ClippingState.h"
-#include "App/MenuBar/ObservableValue.h"
-#include "App/MenuBar/WeakObserver.h"
 
 namespace quillmere {
 

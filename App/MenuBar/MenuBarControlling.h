@@ -2,9 +2,9 @@
 
 #include <vector>
 
-#include "App/MenuBar/ItemStyle.h"
 #include "App/MenuBar/MenuBarClipping.h"
-#include "App/MenuBar/MenuBarModule.h"
+#include "App/Models/ItemStyle.h"
+#include "App/Models/MenuBarModule.h"
 
 namespace quillmere {
 

@@ -3,7 +3,7 @@
 #include <functional>
 #include <memory>
 
-#include "App/MenuBar/ObserverToken.h"
+#include "App/Foundation/ObserverToken.h"
 
 namespace quillmere {
 

@@ -5,11 +5,11 @@
 #include <string>
 #include <string_view>
 
-#include "App/MenuBar/ItemStyle.h"
-#include "App/MenuBar/MenuBarModule.h"
-#include "App/MenuBar/ObservableValue.h"
-#include "App/MenuBar/WeakObserver.h"
-#include "App/Shell/UserDefaults.h"
+#include "App/Foundation/ObservableValue.h"
+#include "App/Foundation/UserDefaults.h"
+#include "App/Foundation/WeakObserver.h"
+#include "App/Models/ItemStyle.h"
+#include "App/Models/MenuBarModule.h"
 
 namespace quillmere {
 

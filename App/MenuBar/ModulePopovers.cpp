@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
-#include "App/MenuBar/BatteryModel.h"
-#include "App/MenuBar/CPUModel.h"
-#include "App/MenuBar/MemoryBar.h"
-#include "App/MenuBar/MemoryModel.h"
-#include "App/MenuBar/NetworkModel.h"
-#include "App/MenuBar/ProcessList.h"
-#include "App/MenuBar/ProcessesModel.h"
+#include "App/Models/BatteryModel.h"
+#include "App/Models/CPUModel.h"
+#include "App/Models/MemoryBar.h"
+#include "App/Models/MemoryModel.h"
+#include "App/Models/NetworkModel.h"
+#include "App/Models/ProcessList.h"
+#include "App/Models/ProcessesModel.h"
 #include "DesignSystem/Theme.h"
 #include "Providers/LinuxProcessSource.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "App/MenuBar/PopoverSpec.h"
+#include "App/Models/PopoverSpec.h"
 #include "DesignSystem/ChartPalette.h"
 #include "Providers/CPUTopology.h"
 #include "Providers/NetworkRates.h"

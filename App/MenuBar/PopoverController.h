@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "App/MenuBar/AccessibilityDisplayOptions.h"
-#include "App/MenuBar/ObserverToken.h"
+#include "App/Foundation/AccessibilityDisplayOptions.h"
+#include "App/Foundation/ObserverToken.h"
 #include "App/MenuBar/PopoverHost.h"
-#include "App/MenuBar/SamplingLease.h"
+#include "App/Models/SamplingLease.h"
 #include "Platform/Logger.h"
 
 namespace quillmere {

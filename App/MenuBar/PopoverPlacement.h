@@ -1,7 +1,7 @@
 #pragma once
 
-#include "App/MenuBar/LayoutRect.h"
 #include "App/MenuBar/PopoverHost.h"
+#include "App/Models/LayoutRect.h"
 
 namespace quillmere {
 

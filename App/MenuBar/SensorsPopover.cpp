@@ -1,9 +1,9 @@
 #include "App/MenuBar/SensorsPopover.h"
 
-#include "App/MenuBar/ProcessList.h"
-#include "App/MenuBar/ProcessesModel.h"
-#include "App/MenuBar/SensorsModuleModel.h"
-#include "App/Pages/ThermalAlert.h"
+#include "App/Models/ProcessList.h"
+#include "App/Models/ProcessesModel.h"
+#include "App/Models/SensorsModuleModel.h"
+#include "App/Models/ThermalAlert.h"
 #include "DesignSystem/Theme.h"
 
 namespace quillmere::SensorsPopover {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "App/MenuBar/PopoverSpec.h"
+#include "App/Models/PopoverSpec.h"
 #include "DesignSystem/ChartPalette.h"
 
 namespace quillmere {

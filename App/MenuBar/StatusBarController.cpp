@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "App/MenuBar/CompactModel.h"
-#include "App/MenuBar/FeedSamplingLease.h"
+#include "App/Models/FeedSamplingLease.h"
 #include "Core/LogSubsystem.h"
 #include "Providers/LinuxProcessSource.h"
 

@@ -4,11 +4,11 @@
 #include <optional>
 
 #include "App/MenuBar/ItemDescriptor.h"
-#include "App/MenuBar/ItemModel.h"
 #include "App/MenuBar/PopoverController.h"
 #include "App/MenuBar/StatusBarHost.h"
 #include "App/MenuBar/StatusItemControllerDelegate.h"
 #include "App/MenuBar/StatusItemHost.h"
+#include "App/Models/ItemModel.h"
 #include "Platform/Logger.h"
 
 namespace quillmere {

@@ -4,11 +4,11 @@
 #include <optional>
 #include <string>
 
-#include "App/MenuBar/ItemContent.h"
 #include "App/MenuBar/ItemGeometry.h"
-#include "App/MenuBar/ItemStyle.h"
-#include "App/MenuBar/RendererSpec.h"
 #include "App/MenuBar/TrayMenu.h"
+#include "App/Models/ItemContent.h"
+#include "App/Models/ItemStyle.h"
+#include "App/Models/RendererSpec.h"
 
 namespace quillmere {
 

@@ -4,7 +4,7 @@
 #include <optional>
 #include <vector>
 
-#include "App/MenuBar/LayoutRect.h"
+#include "App/Models/LayoutRect.h"
 
 namespace quillmere {
 

@@ -4,9 +4,9 @@
 #include <string_view>
 #include <vector>
 
-#include "App/MenuBar/ItemContent.h"
-#include "App/MenuBar/ItemStyle.h"
-#include "App/MenuBar/RendererSpec.h"
+#include "App/Models/ItemContent.h"
+#include "App/Models/ItemStyle.h"
+#include "App/Models/RendererSpec.h"
 
 namespace quillmere {
 

@@ -1,9 +1,9 @@
 #include "App/Pages/DashboardChartSpec.h"
 
 #include "App/Desktop/DesktopSession.h"
-#include "App/Pages/DiskPageState.h"
+#include "App/Desktop/DiskPageState.h"
+#include "App/Desktop/SiliconPageStates.h"
 #include "App/Pages/ModuleChartSpecs.h"
-#include "App/Pages/SiliconPageStates.h"
 
 namespace quillmere {
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "App/Pages/HistoryChartGroup.h"
-#include "App/Pages/HistoryPageModel.h"
+#include "App/Desktop/HistoryChartGroup.h"
+#include "App/Desktop/HistoryPageModel.h"
 
 namespace quillmere {
 

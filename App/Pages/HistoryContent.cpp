@@ -1,7 +1,7 @@
 #include "App/Pages/HistoryContent.h"
 
+#include "App/Foundation/AppSettings.h"
 #include "App/Recording/HistoryController.h"
-#include "App/Shell/AppSettings.h"
 
 namespace quillmere {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "App/MenuBar/ObserverToken.h"
-#include "App/Pages/HistoryPageModel.h"
+#include "App/Desktop/HistoryPageModel.h"
+#include "App/Foundation/ObserverToken.h"
 #include "Platform/MainExecutor.h"
 #include "Store/HistoryState.h"
 

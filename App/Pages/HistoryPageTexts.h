@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "App/Pages/HistoryPageModel.h"
+#include "App/Desktop/HistoryPageModel.h"
 #include "Store/EventKind.h"
 #include "Store/HistoryEvent.h"
 #include "Store/HistoryState.h"

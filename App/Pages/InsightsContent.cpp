@@ -1,9 +1,9 @@
 #include "App/Pages/InsightsContent.h"
 
-#include "App/Pages/InsightsPageState.h"
+#include "App/Desktop/InsightsPageState.h"
+#include "App/Foundation/AppSettings.h"
 #include "App/Recording/HistoryController.h"
 #include "App/Recording/InsightsController.h"
-#include "App/Shell/AppSettings.h"
 #include "Store/HistoryReader.h"
 
 namespace quillmere {

@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "App/MenuBar/Observers.h"
+#include "App/Foundation/Observers.h"
 #include "Platform/MainExecutor.h"
 #include "Store/HistoryEvent.h"
 

@@ -1,7 +1,7 @@
 #include "App/Pages/ModuleChartSpecs.h"
 
-#include "App/MenuBar/PopoverSpec.h"
-#include "App/Pages/ModuleSummaries.h"
+#include "App/Desktop/ModuleSummaries.h"
+#include "App/Models/PopoverSpec.h"
 #include "DesignSystem/Theme.h"
 
 namespace quillmere {

@@ -2,8 +2,8 @@
 
 #include "App/Desktop/ChartSpec.h"
 #include "App/Desktop/DashboardModule.h"
-#include "App/MenuBar/ModuleModels.h"
-#include "App/Pages/ModulePageStates.h"
+#include "App/Desktop/ModulePageStates.h"
+#include "App/Models/ModuleModels.h"
 #include "DesignSystem/ChartPalette.h"
 
 namespace quillmere {

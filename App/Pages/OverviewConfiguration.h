@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "App/Desktop/OverviewTiles.h"
-#include "App/MenuBar/Observers.h"
+#include "App/Foundation/Observers.h"
+#include "App/Foundation/UserDefaults.h"
 #include "App/Pages/TileConfig.h"
-#include "App/Shell/UserDefaults.h"
 
 namespace quillmere {
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "App/Desktop/DashboardModule.h"
+#include "App/Desktop/ModulePageStates.h"
 #include "App/Desktop/ModuleSummary.h"
-#include "App/Pages/ModulePageStates.h"
 #include "App/Pages/TileConfig.h"
 
 namespace quillmere {

@@ -1,7 +1,7 @@
 #include "App/Pages/OverviewTileSources.h"
 
 #include "App/Desktop/DesktopSession.h"
-#include "App/Pages/ModuleSummaries.h"
+#include "App/Desktop/ModuleSummaries.h"
 #include "DesignSystem/Theme.h"
 #include "DesignSystem/ThemeStatus.h"
 

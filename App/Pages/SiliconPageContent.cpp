@@ -4,8 +4,8 @@
 #include <cmath>
 #include <limits>
 
-#include "App/Pages/ModuleSummaries.h"
-#include "App/Pages/PageValueTexts.h"
+#include "App/Desktop/ModuleSummaries.h"
+#include "App/Desktop/PageValueTexts.h"
 
 namespace quillmere {
 

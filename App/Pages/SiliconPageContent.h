@@ -7,7 +7,7 @@
 
 #include "App/Desktop/ModulePageLayout.h"
 #include "App/Desktop/ModuleSummary.h"
-#include "App/Pages/SiliconPageStates.h"
+#include "App/Desktop/SiliconPageStates.h"
 #include "Core/StatusLevel.h"
 #include "Providers/FanReading.h"
 #include "Providers/TemperatureSummary.h"

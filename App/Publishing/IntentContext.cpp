@@ -3,7 +3,7 @@
 #include <map>
 #include <utility>
 
-#include "App/Shell/AppSettings.h"
+#include "App/Foundation/AppSettings.h"
 
 namespace quillmere {
 namespace {

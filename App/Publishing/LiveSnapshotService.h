@@ -9,8 +9,8 @@
 #include <set>
 #include <vector>
 
-#include "App/MenuBar/ModuleModels.h"
-#include "App/MenuBar/SamplingLease.h"
+#include "App/Models/ModuleModels.h"
+#include "App/Models/SamplingLease.h"
 #include "App/Publishing/SnapshotFeed.h"
 #include "App/Publishing/WaitCancellation.h"
 #include "App/Recording/InsightsController.h"

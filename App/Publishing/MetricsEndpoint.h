@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "App/MenuBar/ObservableValue.h"
+#include "App/Foundation/AppSettings.h"
+#include "App/Foundation/ObservableValue.h"
 #include "App/Publishing/LiveSnapshotService.h"
-#include "App/Shell/AppSettings.h"
 #include "Integration/LoopbackHTTP.h"
 #include "Platform/Logger.h"
 #include "Platform/LoopbackListener.h"

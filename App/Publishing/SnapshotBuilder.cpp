@@ -3,7 +3,7 @@
 #include <cmath>
 #include <string>
 
-#include "App/Pages/ThermalAlert.h"
+#include "App/Models/ThermalAlert.h"
 #include "Core/Thresholds.h"
 
 namespace quillmere {

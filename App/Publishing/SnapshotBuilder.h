@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "App/MenuBar/ModuleModels.h"
+#include "App/Models/ModuleModels.h"
 #include "App/Recording/InsightsController.h"
 #include "Core/StatusLevel.h"
 #include "Insights/FindingKind.h"

@@ -4,8 +4,8 @@
 #include <functional>
 #include <optional>
 
-#include "App/MenuBar/FeedSamplingLease.h"
-#include "App/MenuBar/SamplingLease.h"
+#include "App/Models/FeedSamplingLease.h"
+#include "App/Models/SamplingLease.h"
 #include "Core/Duration.h"
 #include "Core/FeedListener.h"
 #include "Core/MetricFeed.h"

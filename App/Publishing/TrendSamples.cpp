@@ -2,9 +2,9 @@
 
 #include <utility>
 
+#include "App/Foundation/AppSettings.h"
 #include "App/Recording/HistoryController.h"
 #include "App/Recording/RecordedSeries.h"
-#include "App/Shell/AppSettings.h"
 #include "Store/HistoryReader.h"
 
 namespace quillmere {

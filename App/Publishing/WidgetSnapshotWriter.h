@@ -7,10 +7,10 @@
 #include <optional>
 #include <string>
 
+#include "App/Foundation/SystemEvents.h"
 #include "App/Publishing/SnapshotSource.h"
 #include "App/Publishing/TrendSamples.h"
 #include "App/Publishing/WidgetPresence.h"
-#include "App/Recording/SystemEvents.h"
 #include "Core/Duration.h"
 #include "Integration/WidgetDisplay.h"
 #include "Integration/WidgetReloadBudget.h"

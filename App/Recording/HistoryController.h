@@ -6,12 +6,12 @@
 #include <optional>
 #include <vector>
 
-#include "App/MenuBar/ObservableValue.h"
+#include "App/Foundation/AppSettings.h"
+#include "App/Foundation/ObservableValue.h"
+#include "App/Foundation/SystemEvents.h"
 #include "App/Recording/RecordedMetric.h"
 #include "App/Recording/RecordingHandle.h"
-#include "App/Recording/SystemEvents.h"
 #include "App/Recording/WorkChain.h"
-#include "App/Shell/AppSettings.h"
 #include "Core/SamplingTimer.h"
 #include "Core/Scheduler.h"
 #include "Platform/Executor.h"

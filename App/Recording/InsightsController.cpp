@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <limits>
 
+#include "App/Models/FeedSamplingLease.h"
 #include "App/Recording/HistoryController.h"
 #include "App/Recording/InsightInputs.h"
 #include "App/Recording/InsightNotificationText.h"
 #include "App/Recording/ProcessListLease.h"
 #include "App/Recording/RecordedSeries.h"
-#include "App/MenuBar/FeedSamplingLease.h"
 #include "Insights/Explainer.h"
 #include "Providers/ProcessListDemand.h"
 

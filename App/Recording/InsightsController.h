@@ -10,12 +10,12 @@
 #include <unordered_map>
 #include <vector>
 
-#include "App/MenuBar/Observers.h"
-#include "App/MenuBar/SamplingLease.h"
+#include "App/Foundation/AppSettings.h"
+#include "App/Foundation/Observers.h"
+#include "App/Foundation/SystemEvents.h"
+#include "App/Models/SamplingLease.h"
 #include "App/Recording/InsightNotifying.h"
 #include "App/Recording/InsightsFeeds.h"
-#include "App/Recording/SystemEvents.h"
-#include "App/Shell/AppSettings.h"
 #include "Core/Duration.h"
 #include "Core/FeedListener.h"
 #include "Core/StatusLevel.h"

@@ -1,6 +1,6 @@
 #include "App/Recording/InsightsFeeds.h"
 
-#include "App/MenuBar/ModuleModels.h"
+#include "App/Models/ModuleModels.h"
 
 namespace quillmere {
 

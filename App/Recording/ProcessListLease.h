@@ -4,7 +4,7 @@
 #include <optional>
 #include <utility>
 
-#include "App/MenuBar/SamplingLease.h"
+#include "App/Models/SamplingLease.h"
 #include "Core/FeedLease.h"
 #include "Providers/ProcessListDemand.h"
 

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "App/Desktop/DesktopSection.h"
-#include "App/Shell/ActivationPolicyApplying.h"
+#include "App/Foundation/ActivationPolicyApplying.h"
 #include "App/Shell/LaunchEnvironment.h"
 #include "Platform/Logger.h"
 

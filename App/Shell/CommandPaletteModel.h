@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "App/Desktop/DesktopPalette.h"
-#include "App/MenuBar/ObservableValue.h"
-#include "App/MenuBar/Observers.h"
+#include "App/Foundation/ObservableValue.h"
+#include "App/Foundation/Observers.h"
 #include "App/Shell/CommandMatcher.h"
 #include "App/Shell/CommandRecents.h"
 #include "App/Shell/PaletteCommand.h"

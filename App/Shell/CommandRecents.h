@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "App/Shell/UserDefaults.h"
+#include "App/Foundation/UserDefaults.h"
 
 namespace quillmere {
 

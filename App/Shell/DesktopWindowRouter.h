@@ -2,8 +2,8 @@
 
 #include <memory>
 
+#include "App/Models/WindowRouting.h"
 #include "App/Shell/DesktopWindowShowing.h"
-#include "App/Shell/WindowRouting.h"
 
 namespace quillmere {
 

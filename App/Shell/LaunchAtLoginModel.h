@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "App/MenuBar/ObservableValue.h"
+#include "App/Foundation/ObservableValue.h"
 #include "App/Shell/LoginItemService.h"
 
 namespace quillmere {

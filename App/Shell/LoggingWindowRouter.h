@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "App/Shell/WindowRouting.h"
+#include "App/Models/WindowRouting.h"
 #include "Platform/Logger.h"
 
 namespace quillmere {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "App/MenuBar/ItemContent.h"
-#include "App/MenuBar/MenuBarModule.h"
+#include "App/Models/ItemContent.h"
+#include "App/Models/MenuBarModule.h"
 
 namespace quillmere {
 

@@ -4,15 +4,15 @@
 
 #include "App/Desktop/DesktopServices.h"
 #include "App/Desktop/DesktopSession.h"
+#include "App/Desktop/HistoryRange.h"
+#include "App/Foundation/AppSettings.h"
+#include "App/Foundation/UpdateChecking.h"
 #include "App/MenuBar/MenuBarControlling.h"
 #include "App/MenuBar/MenuBarSettings.h"
-#include "App/Pages/HistoryRange.h"
 #include "App/Pages/OverviewConfiguration.h"
 #include "App/Publishing/MetricsEndpoint.h"
 #include "App/Recording/HistoryController.h"
 #include "App/Recording/InsightsController.h"
-#include "App/Shell/AppSettings.h"
-#include "App/Shell/UpdateChecking.h"
 
 namespace quillmere {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "App/MenuBar/ObservableValue.h"
+#include "App/Foundation/ObservableValue.h"
 #include "Core/MetricReading.h"
 #include "Core/MetricRingBuffer.h"
 #include "Core/Scheduler.h"

@@ -3,12 +3,12 @@
 #include <algorithm>
 
 #include "App/Desktop/DesktopServices.h"
+#include "App/Foundation/AppSettings.h"
+#include "App/Foundation/UpdateChecking.h"
 #include "App/MenuBar/MenuBarControlling.h"
 #include "App/MenuBar/MenuBarSettings.h"
 #include "App/Publishing/MetricsEndpoint.h"
 #include "App/Recording/HistoryController.h"
-#include "App/Shell/AppSettings.h"
-#include "App/Shell/UpdateChecking.h"
 #include "Core/DisplayValue.h"
 
 namespace quillmere {

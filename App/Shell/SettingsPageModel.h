@@ -7,10 +7,10 @@
 #include <string_view>
 #include <vector>
 
-#include "App/MenuBar/ItemStyle.h"
-#include "App/MenuBar/MenuBarModule.h"
-#include "App/MenuBar/ObservableValue.h"
-#include "App/MenuBar/Observers.h"
+#include "App/Foundation/ObservableValue.h"
+#include "App/Foundation/Observers.h"
+#include "App/Models/ItemStyle.h"
+#include "App/Models/MenuBarModule.h"
 #include "App/Shell/LaunchAtLoginModel.h"
 #include "DesignSystem/ChartPalette.h"
 #include "DesignSystem/Density.h"

@@ -8,13 +8,13 @@
 #include <stdexcept>
 #include <string>
 
-#include "App/MenuBar/ObservableValue.h"
+#include "App/Foundation/ObservableValue.h"
+#include "App/Foundation/UserDefaults.h"
 #include "App/Shell/Ed25519PublicKey.h"
 #include "App/Shell/FeedFetching.h"
 #include "App/Shell/UpdateConfiguration.h"
 #include "App/Shell/UpdateFeed.h"
 #include "App/Shell/UpdatePresenting.h"
-#include "App/Shell/UserDefaults.h"
 #include "Platform/Logger.h"
 #include "Platform/MainExecutor.h"
 

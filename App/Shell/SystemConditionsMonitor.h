@@ -5,7 +5,7 @@
 #include <memory>
 #include <optional>
 
-#include "App/Shell/ConditionsSource.h"
+#include "App/Foundation/ConditionsSource.h"
 #include "Core/SystemConditions.h"
 #include "Platform/Logger.h"
 #include "Platform/MainExecutor.h"

@@ -5,9 +5,9 @@
 #include <optional>
 #include <string>
 
-#include "App/MenuBar/ObservableValue.h"
+#include "App/Foundation/ObservableValue.h"
+#include "App/Foundation/UpdateChecking.h"
 #include "App/Shell/SignedFeedUpdater.h"
-#include "App/Shell/UpdateChecking.h"
 #include "Platform/Logger.h"
 
 namespace quillmere {

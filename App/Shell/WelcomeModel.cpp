@@ -1,11 +1,11 @@
 #include "App/Shell/WelcomeModel.h"
 
 #include "App/Desktop/DesktopServices.h"
+#include "App/Foundation/AppSettings.h"
 #include "App/MenuBar/MenuBarControlling.h"
 #include "App/MenuBar/MenuBarSettings.h"
 #include "App/Recording/HistoryController.h"
 #include "App/Recording/InsightsController.h"
-#include "App/Shell/AppSettings.h"
 #include "App/Shell/WelcomeText.h"
 
 namespace quillmere {

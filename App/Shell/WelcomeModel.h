@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "App/MenuBar/MenuBarModule.h"
-#include "App/MenuBar/ObservableValue.h"
-#include "App/MenuBar/Observers.h"
+#include "App/Foundation/ObservableValue.h"
+#include "App/Foundation/Observers.h"
+#include "App/Models/MenuBarModule.h"
 #include "App/Shell/LaunchAtLoginModel.h"
 
 namespace quillmere {

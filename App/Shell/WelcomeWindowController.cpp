@@ -1,8 +1,8 @@
 #include "App/Shell/WelcomeWindowController.h"
 
 #include "App/Desktop/DesktopServices.h"
-#include "App/Shell/ActivationPolicyController.h"
-#include "App/Shell/AppSettings.h"
+#include "App/Foundation/ActivationPolicyController.h"
+#include "App/Foundation/AppSettings.h"
 #include "App/Shell/WelcomeModel.h"
 #include "Core/LogSubsystem.h"
 

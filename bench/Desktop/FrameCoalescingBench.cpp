@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "App/Desktop/DesktopSession.h"
-#include "App/Shell/InMemoryUserDefaults.h"
+#include "App/Foundation/InMemoryUserDefaults.h"
 #include "Platform/ManualExecutor.h"
 #include "tests/MenuBar/FakeRunningApplications.h"
 #include "tests/Support/SchedulerHarness.h"

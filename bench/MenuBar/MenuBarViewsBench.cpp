@@ -11,9 +11,9 @@
 #include <cmath>
 #include <memory>
 
-#include "App/MenuBar/MenuBarModule.h"
-#include "App/MenuBar/Qt/LiveChartWidget.h"
 #include "App/MenuBar/Qt/StatusItemRenderer.h"
+#include "App/Models/MenuBarModule.h"
+#include "App/SharedViews/Qt/LiveChartWidget.h"
 
 namespace quillmere {
 namespace {

@@ -10,8 +10,8 @@
 #include <memory>
 #include <string>
 
-#include "App/MenuBar/MenuBarModule.h"
 #include "App/MenuBar/Qt/SniStatusItemHost.h"
+#include "App/Models/MenuBarModule.h"
 
 namespace quillmere {
 namespace {

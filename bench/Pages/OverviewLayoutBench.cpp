@@ -2,10 +2,10 @@
 
 #include <vector>
 
-#include "App/Pages/ModuleSummaries.h"
+#include "App/Desktop/ModuleSummaries.h"
+#include "App/Foundation/InMemoryUserDefaults.h"
 #include "App/Pages/OverviewConfiguration.h"
 #include "App/Pages/TileGrid.h"
-#include "App/Shell/InMemoryUserDefaults.h"
 
 namespace quillmere {
 namespace {

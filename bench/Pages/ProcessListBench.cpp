@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "App/Pages/ProcessListModel.h"
-#include "App/Pages/ProcessRowFilter.h"
+#include "App/Desktop/ProcessRowFilter.h"
+#include "App/Models/ProcessListModel.h"
 #include "Platform/ManualExecutor.h"
 
 namespace quillmere {

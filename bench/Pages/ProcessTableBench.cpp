@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "App/Pages/ProcessTableModel.h"
+#include "App/Desktop/ProcessTableModel.h"
 #include "App/Pages/Qt/ProcessTableItemModel.h"
 
 namespace quillmere {

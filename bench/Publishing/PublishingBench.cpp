@@ -28,9 +28,9 @@
 #include <thread>
 #include <vector>
 
+#include "App/Foundation/InMemoryUserDefaults.h"
 #include "App/Publishing/MetricsEndpoint.h"
 #include "App/Publishing/SnapshotBuilder.h"
-#include "App/Shell/InMemoryUserDefaults.h"
 #include "Integration/PrometheusEncoder.h"
 #include "Platform/AsioLoopbackListener.h"
 #include "Platform/ProcessStat.h"

@@ -10,8 +10,8 @@
 #include <memory>
 #include <string>
 
+#include "App/Foundation/InMemoryUserDefaults.h"
 #include "App/Recording/InsightsController.h"
-#include "App/Shell/InMemoryUserDefaults.h"
 #include "bench/Support/AllocationCounter.h"
 #include "tests/Support/SchedulerHarness.h"
 

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "App/Foundation/UpdateChecking.h"
 #include "App/Pages/OverviewConfiguration.h"
 #include "App/Shell/CommandMatcher.h"
 #include "App/Shell/CommandPaletteModel.h"
-#include "App/Shell/UpdateChecking.h"
 #include "tests/Desktop/SessionFixture.h"
 #include "tests/Shell/ShellFakes.h"
 

@@ -6,7 +6,7 @@
 
 #include "App/Desktop/FrameClock.h"
 #include "App/Desktop/FrameState.h"
-#include "App/MenuBar/Observers.h"
+#include "App/Foundation/Observers.h"
 #include "Platform/ManualExecutor.h"
 #include "Platform/RecordingSinks.h"
 #include "tests/Desktop/FakeDisplayLink.h"

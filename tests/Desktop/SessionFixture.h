@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "App/Desktop/DesktopSession.h"
+#include "App/Foundation/ActivationPolicyController.h"
+#include "App/Foundation/AppSettings.h"
+#include "App/Foundation/InMemoryUserDefaults.h"
 #include "App/Recording/HistoryController.h"
-#include "App/Shell/ActivationPolicyController.h"
-#include "App/Shell/AppSettings.h"
-#include "App/Shell/InMemoryUserDefaults.h"
 #include "Core/LogSubsystem.h"
 #include "Core/MetricError.h"
 #include "Core/MonotonicClock.h"

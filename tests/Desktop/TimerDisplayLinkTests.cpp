@@ -7,7 +7,7 @@
 
 #include "App/Desktop/FrameClock.h"
 #include "App/Desktop/Qt/TimerDisplayLink.h"
-#include "App/Shell/Qt/QtMainExecutor.h"
+#include "App/Foundation/Qt/QtMainExecutor.h"
 
 namespace quillmere {
 namespace {

@@ -16,7 +16,7 @@
 #include "App/Desktop/Qt/PageStats.h"
 #include "App/Desktop/Qt/PressureIndicator.h"
 #include "App/Desktop/Qt/RingGauge.h"
-#include "App/MenuBar/Qt/SectionLabel.h"
+#include "App/SharedViews/Qt/SectionLabel.h"
 #include "Core/MetricRingBuffer.h"
 #include "DesignSystem/ChartPalette.h"
 #include "DesignSystem/Qt/ViewEnvironmentProperty.h"

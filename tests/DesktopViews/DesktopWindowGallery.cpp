@@ -5,6 +5,7 @@
 
 #include "App/Desktop/Qt/DesktopRootView.h"
 #include "App/Pages/OverviewConfiguration.h"
+#include "App/Shell/Qt/WindowPages.h"
 #include "tests/Desktop/SessionFixture.h"
 #include "tests/SupportQt/Gallery.h"
 
@@ -26,7 +27,7 @@ public:
                                           hasBattery, fixture_.defaults, clock,
                                           fixture_.environment());
         session_->setSelection(section);
-        root_ = new DesktopRootView(session_, {}, {}, this);
+        root_ = new DesktopRootView(session_, windowPages(), {}, this);
         root_->setAnimatesPalette(false);
         resize(1100, 720);
         root_->resize(size());

@@ -15,7 +15,7 @@
 #include "App/Desktop/Qt/DesktopSidebar.h"
 #include "App/Desktop/Qt/QtDesktopWindow.h"
 #include "App/Desktop/Qt/TimerDisplayLink.h"
-#include "App/MenuBar/AccessibilityDisplayOptions.h"
+#include "App/Foundation/AccessibilityDisplayOptions.h"
 #include "App/Pages/OverviewConfiguration.h"
 #include "App/Pages/Qt/CPUPage.h"
 #include "App/Pages/Qt/DiskPage.h"
@@ -29,6 +29,7 @@
 #include "App/Pages/Qt/ProcessesPage.h"
 #include "App/Pages/Qt/SensorsPage.h"
 #include "App/Shell/Qt/SettingsPage.h"
+#include "App/Shell/Qt/WindowPages.h"
 #include "DesignSystem/Qt/ViewEnvironmentProperty.h"
 #include "tests/Desktop/SessionFixture.h"
 #include "tests/Support/FakeDisplayOptions.h"
@@ -50,7 +51,7 @@ struct RootFixture : SessionFixture {
                                          services, hasBattery, defaults, clock, environment());
     }
     void makeRoot() {
-        root = std::make_unique<DesktopRootView>(session);
+        root = std::make_unique<DesktopRootView>(session, windowPages());
         root->setAnimatesPalette(false);
         root->resize(1100, 720);
     }
@@ -207,7 +208,7 @@ TEST(DesktopRootViewTests, TheDesktopsReducedMotionStopsThePalettesFadeAndTheTil
     auto options = std::make_shared<FakeDisplayOptions>();
     options->reduce = true;
     f.services->displayOptions = options;
-    f.root = std::make_unique<DesktopRootView>(f.session);
+    f.root = std::make_unique<DesktopRootView>(f.session, windowPages());
     f.root->resize(1100, 720);
     f.root->show();
     f.session->setSelection(DesktopSection::overview);
@@ -237,7 +238,7 @@ TEST(DesktopRootViewTests, TheDesktopsReducedMotionStopsThePalettesFadeAndTheTil
 
 struct WindowFixture : SessionFixture {
     std::shared_ptr<QtDesktopWindowFactory> factory =
-        std::make_shared<QtDesktopWindowFactory>(defaults);
+        std::make_shared<QtDesktopWindowFactory>(defaults, windowPages());
     std::shared_ptr<DesktopWindowController> controller = DesktopWindowController::create(
         services, overview, models, false, defaults, harness.executor, factory, environment());
 };
@@ -287,12 +288,12 @@ TEST(QtDesktopWindowTests, ASavedFrameWinsOverTheFirstSize) {
     auto defaults = std::make_shared<InMemoryUserDefaults>();
     const DesktopWindowSpec spec;
     {
-        QtDesktopWindow first(spec, {}, defaults);
+        QtDesktopWindow first(spec, {}, defaults, windowPages());
         first.show();
         first.resize(900, 600);
         first.close();
     }
-    QtDesktopWindow second(spec, {}, defaults);
+    QtDesktopWindow second(spec, {}, defaults, windowPages());
     EXPECT_EQ(second.size(), QSize(900, 600));
     EXPECT_EQ(second.minimumSize(), QSize(720, 480));
 }

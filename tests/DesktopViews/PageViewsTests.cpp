@@ -9,19 +9,19 @@
 #include <QPointer>
 
 #include "App/Desktop/Qt/CardRow.h"
-#include "App/Desktop/Qt/HeroRow.h"
-#include "App/Desktop/Qt/ModuleChart.h"
 #include "App/Desktop/Qt/HeatStrip.h"
+#include "App/Desktop/Qt/HeroRow.h"
 #include "App/Desktop/Qt/InlineNotice.h"
 #include "App/Desktop/Qt/MainChartCard.h"
+#include "App/Desktop/Qt/ModuleChart.h"
 #include "App/Desktop/Qt/ModulePage.h"
 #include "App/Desktop/Qt/PageCard.h"
 #include "App/Desktop/Qt/PageStats.h"
 #include "App/Desktop/Qt/PressureIndicator.h"
 #include "App/Desktop/Qt/RingGauge.h"
-#include "App/MenuBar/Qt/HeroValue.h"
-#include "App/MenuBar/Qt/LegendSwatch.h"
-#include "App/MenuBar/Qt/UnavailableNotice.h"
+#include "App/SharedViews/Qt/HeroValue.h"
+#include "App/SharedViews/Qt/LegendSwatch.h"
+#include "App/SharedViews/Qt/UnavailableNotice.h"
 #include "DesignSystem/Qt/ViewEnvironmentProperty.h"
 
 namespace quillmere {

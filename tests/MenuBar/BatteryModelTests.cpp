@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "App/MenuBar/BatteryModel.h"
+#include "App/Models/BatteryModel.h"
 #include "Core/MetricError.h"
 #include "tests/Support/SchedulerHarness.h"
 

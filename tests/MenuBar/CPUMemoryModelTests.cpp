@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "App/MenuBar/CPUModel.h"
-#include "App/MenuBar/MemoryModel.h"
+#include "App/Models/CPUModel.h"
+#include "App/Models/MemoryModel.h"
 #include "tests/MenuBar/ModelTestSupport.h"
 #include "tests/Support/SchedulerHarness.h"
 

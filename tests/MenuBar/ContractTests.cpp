@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "App/MenuBar/CompositeLease.h"
-#include "App/MenuBar/FeedSamplingLease.h"
-#include "App/MenuBar/ItemContent.h"
-#include "App/MenuBar/ItemStyle.h"
-#include "App/MenuBar/Observers.h"
-#include "App/MenuBar/WeakObserver.h"
+#include "App/Foundation/Observers.h"
+#include "App/Foundation/WeakObserver.h"
+#include "App/Models/CompositeLease.h"
+#include "App/Models/FeedSamplingLease.h"
+#include "App/Models/ItemContent.h"
+#include "App/Models/ItemStyle.h"
 #include "Core/MetricFeed.h"
 #include "tests/Support/FakeProviders.h"
 #include "tests/Support/SchedulerHarness.h"

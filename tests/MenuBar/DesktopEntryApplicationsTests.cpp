@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "App/MenuBar/DesktopEntry.h"
-#include "App/MenuBar/DesktopEntryApplications.h"
+#include "App/Models/DesktopEntry.h"
+#include "App/Models/DesktopEntryApplications.h"
 
 namespace quillmere {
 namespace {

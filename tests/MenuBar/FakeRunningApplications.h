@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "App/MenuBar/RunningApplications.h"
+#include "App/Models/RunningApplications.h"
 
 namespace quillmere::testing {
 

@@ -7,10 +7,10 @@
 #include <utility>
 #include <vector>
 
-#include "App/MenuBar/ItemModel.h"
-#include "App/MenuBar/Observers.h"
+#include "App/Foundation/Observers.h"
 #include "App/MenuBar/StatusBarHost.h"
 #include "App/MenuBar/StatusItemHost.h"
+#include "App/Models/ItemModel.h"
 
 namespace quillmere::testing {
 

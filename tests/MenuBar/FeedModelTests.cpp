@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "App/MenuBar/FeedModel.h"
+#include "App/Models/FeedModel.h"
 #include "tests/Support/FakeProviders.h"
 #include "tests/Support/SchedulerHarness.h"
 

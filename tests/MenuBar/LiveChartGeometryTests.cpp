@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "App/MenuBar/LiveChartGeometry.h"
+#include "App/Models/LiveChartGeometry.h"
 
 namespace quillmere {
 namespace {

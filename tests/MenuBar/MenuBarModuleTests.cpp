@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "App/MenuBar/MenuBarModule.h"
+#include "App/Models/MenuBarModule.h"
 
 namespace quillmere {
 namespace {

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "App/Foundation/InMemoryUserDefaults.h"
 #include "App/MenuBar/MenuBarSettings.h"
-#include "App/Shell/InMemoryUserDefaults.h"
 
 namespace quillmere {
 namespace {

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "App/MenuBar/CompactModel.h"
-#include "App/MenuBar/DiskModels.h"
-#include "App/MenuBar/ModuleModels.h"
-#include "App/MenuBar/SiliconModels.h"
+#include "App/Models/DiskModels.h"
+#include "App/Models/ModuleModels.h"
+#include "App/Models/SiliconModels.h"
 #include "App/Recording/InsightsFeeds.h"
 #include "tests/MenuBar/FakeRunningApplications.h"
 #include "tests/MenuBar/ModelTestSupport.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "App/MenuBar/NetworkModel.h"
+#include "App/Models/NetworkModel.h"
 #include "tests/MenuBar/ModelTestSupport.h"
 #include "tests/Support/SchedulerHarness.h"
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "App/MenuBar/ObservableValue.h"
-#include "App/MenuBar/ObserverToken.h"
-#include "App/MenuBar/Observers.h"
+#include "App/Foundation/ObservableValue.h"
+#include "App/Foundation/ObserverToken.h"
+#include "App/Foundation/Observers.h"
 #include "tests/Support/TestObserver.h"
 
 namespace quillmere {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "App/MenuBar/PopoverBlocks.h"
+#include "App/Models/PopoverBlocks.h"
 
 namespace quillmere {
 namespace {

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "App/MenuBar/MemoryBar.h"
-#include "App/MenuBar/ModuleModels.h"
 #include "App/MenuBar/ModulePopovers.h"
 #include "App/MenuBar/PopoverNotice.h"
-#include "App/MenuBar/ProcessList.h"
 #include "App/MenuBar/SensorsPopover.h"
+#include "App/Models/MemoryBar.h"
+#include "App/Models/ModuleModels.h"
+#include "App/Models/ProcessList.h"
 #include "Providers/LinuxProcessSource.h"
 #include "tests/MenuBar/FakeRunningApplications.h"
 #include "tests/Support/SchedulerHarness.h"

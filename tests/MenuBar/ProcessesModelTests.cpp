@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "App/MenuBar/ProcessesModel.h"
+#include "App/Models/ProcessesModel.h"
 #include "tests/MenuBar/FakeRunningApplications.h"
 #include "tests/Support/SchedulerHarness.h"
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "App/MenuBar/SensorsModuleModel.h"
-#include "App/Pages/ThermalAlert.h"
+#include "App/Models/SensorsModuleModel.h"
+#include "App/Models/ThermalAlert.h"
 #include "Core/MetricError.h"
 #include "tests/Support/SchedulerHarness.h"
 

@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "App/MenuBar/SparklineLevels.h"
+#include "App/Models/SparklineLevels.h"
 
 namespace quillmere {
 namespace {

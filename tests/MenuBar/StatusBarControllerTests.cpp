@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "App/Foundation/AppSettings.h"
+#include "App/Foundation/InMemoryUserDefaults.h"
 #include "App/MenuBar/StatusBarController.h"
 #include "App/Recording/InsightsFeeds.h"
-#include "App/Shell/AppSettings.h"
-#include "App/Shell/InMemoryUserDefaults.h"
 #include "Platform/RecordingSinks.h"
 #include "Providers/LinuxProcessSource.h"
 #include "tests/MenuBar/FakeRunningApplications.h"

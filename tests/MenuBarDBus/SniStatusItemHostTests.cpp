@@ -7,10 +7,10 @@
 #include <optional>
 #include <vector>
 
-#include "App/MenuBar/MenuBarModule.h"
 #include "App/MenuBar/Qt/SniStatusItemHost.h"
 #include "App/MenuBar/Qt/StatusItemRenderer.h"
 #include "App/MenuBar/Qt/TrayIconStatusItemHost.h"
+#include "App/Models/MenuBarModule.h"
 #include "tests/MenuBarDBus/TrayTestPeers.h"
 #include "tests/SupportQt/PrivateSessionBus.h"
 #include "tests/SupportQt/QtPrinters.h"

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "App/MenuBar/MenuBarModule.h"
 #include "App/MenuBar/Qt/SquareValueRenderer.h"
 #include "App/MenuBar/StatusItemPresentation.h"
+#include "App/Models/MenuBarModule.h"
 #include "tests/Support/TestLocale.h"
 #include "tests/SupportQt/ImageChecks.h"
 #include "tests/SupportQt/Screenshots.h"

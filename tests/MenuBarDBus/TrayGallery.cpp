@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "App/MenuBar/MenuBarModule.h"
 #include "App/MenuBar/Qt/ComposedRenderer.h"
 #include "App/MenuBar/Qt/SquareValueRenderer.h"
 #include "App/MenuBar/Qt/StatusItemRenderer.h"
 #include "App/MenuBar/StatusItemPresentation.h"
+#include "App/Models/MenuBarModule.h"
 #include "DesignSystem/Qt/QtColor.h"
 #include "DesignSystem/Qt/Typography.h"
 #include "DesignSystem/SystemColors.h"

@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "App/MenuBar/Qt/LiveChartWidget.h"
+#include "App/SharedViews/Qt/LiveChartWidget.h"
 #include "DesignSystem/Qt/ApplicationAppearance.h"
 #include "DesignSystem/Qt/QtColor.h"
 #include "DesignSystem/SystemColors.h"

@@ -9,15 +9,15 @@
 #include <string>
 #include <vector>
 
-#include "App/MenuBar/Qt/HeroValue.h"
-#include "App/MenuBar/Qt/LiveChartWidget.h"
 #include "App/MenuBar/Qt/PopoverHeader.h"
 #include "App/MenuBar/Qt/PopoverLayout.h"
-#include "App/MenuBar/Qt/SectionLabel.h"
-#include "App/MenuBar/Qt/StatBlock.h"
-#include "App/MenuBar/Qt/StatBlocks.h"
-#include "App/MenuBar/Qt/TopList.h"
-#include "App/MenuBar/Qt/UnavailableNotice.h"
+#include "App/SharedViews/Qt/HeroValue.h"
+#include "App/SharedViews/Qt/LiveChartWidget.h"
+#include "App/SharedViews/Qt/SectionLabel.h"
+#include "App/SharedViews/Qt/StatBlock.h"
+#include "App/SharedViews/Qt/StatBlocks.h"
+#include "App/SharedViews/Qt/TopList.h"
+#include "App/SharedViews/Qt/UnavailableNotice.h"
 #include "DesignSystem/Qt/ApplicationAppearance.h"
 #include "tests/SupportQt/ImageChecks.h"
 #include "tests/SupportQt/Screenshots.h"

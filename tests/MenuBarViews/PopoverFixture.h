@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "App/MenuBar/ModuleModels.h"
 #include "App/MenuBar/PopoverEnvironment.h"
+#include "App/Models/ModuleModels.h"
 #include "tests/MenuBar/FakeRunningApplications.h"
 #include "tests/Support/SchedulerHarness.h"
 

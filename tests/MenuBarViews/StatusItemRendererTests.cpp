@@ -4,10 +4,10 @@
 
 #include <string>
 
-#include "App/MenuBar/MenuBarModule.h"
 #include "App/MenuBar/Qt/ComposedRenderer.h"
 #include "App/MenuBar/Qt/StatusItemRenderer.h"
 #include "App/MenuBar/Qt/TwoLineRenderer.h"
+#include "App/Models/MenuBarModule.h"
 #include "DesignSystem/Qt/ApplicationAppearance.h"
 #include "DesignSystem/Qt/QtColor.h"
 #include "DesignSystem/SystemColors.h"

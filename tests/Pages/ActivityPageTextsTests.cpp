@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
+#include "App/Desktop/InsightsPageState.h"
+#include "App/Foundation/InMemoryUserDefaults.h"
 #include "App/Pages/AlertSettingsModel.h"
 #include "App/Pages/HistoryPageTexts.h"
-#include "App/Pages/InsightsPageState.h"
-#include "App/Shell/InMemoryUserDefaults.h"
 #include "Core/DisplayValue.h"
 
 namespace quillmere {

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "App/Pages/HistoryChartGroup.h"
-#include "App/Pages/HistoryPageModel.h"
+#include "App/Desktop/HistoryChartGroup.h"
+#include "App/Desktop/HistoryPageModel.h"
 #include "App/Pages/Qt/HistoryPage.h"
 #include "App/Pages/Qt/InsightsPage.h"
 #include "App/Recording/InsightsController.h"

@@ -9,13 +9,13 @@
 #include <algorithm>
 
 #include "App/Desktop/Qt/PlaceholderPage.h"
-#include "App/MenuBar/Qt/TextLine.h"
 #include "App/Pages/HistoryPageTexts.h"
 #include "App/Pages/InsightsContent.h"
 #include "App/Pages/Qt/AlertSettings.h"
 #include "App/Pages/Qt/EventStrip.h"
 #include "App/Pages/Qt/HistoryChartCard.h"
-#include "App/Pages/Qt/SegmentedPicker.h"
+#include "App/SharedViews/Qt/SegmentedPicker.h"
+#include "App/SharedViews/Qt/TextLine.h"
 #include "DesignSystem/Qt/DateTimeText.h"
 #include "Providers/LinuxProcessSource.h"
 #include "tests/Pages/ActivityPagesFixture.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "App/Pages/DiskPageState.h"
+#include "App/Desktop/DiskPageState.h"
 
 namespace quillmere {
 namespace {

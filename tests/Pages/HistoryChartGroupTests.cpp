@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "App/Pages/HistoryChartGroup.h"
-#include "App/Pages/HistoryRange.h"
+#include "App/Desktop/HistoryChartGroup.h"
+#include "App/Desktop/HistoryRange.h"
 
 namespace quillmere {
 namespace {

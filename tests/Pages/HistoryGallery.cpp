@@ -2,8 +2,8 @@
 #include <memory>
 #include <vector>
 
-#include "App/Pages/HistoryChartGroup.h"
-#include "App/Pages/HistoryPageModel.h"
+#include "App/Desktop/HistoryChartGroup.h"
+#include "App/Desktop/HistoryPageModel.h"
 #include "App/Pages/Qt/EventStrip.h"
 #include "App/Pages/Qt/HistoryChartCard.h"
 #include "DesignSystem/Qt/DateTimeText.h"

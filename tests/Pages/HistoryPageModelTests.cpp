@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "App/Desktop/HistoryPageModel.h"
+#include "App/Foundation/InMemoryUserDefaults.h"
 #include "App/Pages/HistoryContent.h"
 #include "App/Pages/InsightsContent.h"
-#include "App/Pages/HistoryPageModel.h"
 #include "App/Recording/HistoryController.h"
 #include "App/Recording/InsightsController.h"
 #include "App/Recording/InsightsFeeds.h"
-#include "App/Shell/InMemoryUserDefaults.h"
 #include "Store/HistoryJanitor.h"
 #include "Store/HistoryLocation.h"
 #include "Store/HistoryReader.h"

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "App/Pages/ModuleSummaries.h"
+#include "App/Desktop/ModuleSummaries.h"
 
 namespace quillmere {
 namespace {

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "App/Foundation/InMemoryUserDefaults.h"
 #include "App/Pages/OverviewConfiguration.h"
-#include "App/Shell/InMemoryUserDefaults.h"
 #include "tests/Support/TestObserver.h"
 
 namespace quillmere {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "App/Pages/ProcessActionsModel.h"
+#include "App/Desktop/ProcessActionsModel.h"
 #include "Platform/ProcessStat.h"
 #include "Providers/ProcessControl.h"
 

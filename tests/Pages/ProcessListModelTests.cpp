@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "App/Pages/ProcessListModel.h"
+#include "App/Models/ProcessListModel.h"
 #include "tests/MenuBar/FakeRunningApplications.h"
 #include "tests/Support/SchedulerHarness.h"
 

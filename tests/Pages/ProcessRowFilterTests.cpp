@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "App/Pages/ProcessRowFilter.h"
+#include "App/Desktop/ProcessRowFilter.h"
 
 namespace quillmere {
 namespace {

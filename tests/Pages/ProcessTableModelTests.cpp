@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "App/Pages/ProcessTableModel.h"
+#include "App/Desktop/ProcessTableModel.h"
 #include "tests/Support/TestObserver.h"
 
 namespace quillmere {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "App/MenuBar/ModuleModels.h"
-#include "App/Pages/SiliconPageStates.h"
+#include "App/Desktop/SiliconPageStates.h"
+#include "App/Models/ModuleModels.h"
 #include "DesignSystem/Surface.h"
 #include "DesignSystem/Theme.h"
 #include "tests/MenuBar/FakeRunningApplications.h"

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "App/Desktop/ChartSpec.h"
-#include "App/Pages/DiskPageState.h"
-#include "App/Pages/ProcessesPageState.h"
+#include "App/Desktop/DiskPageState.h"
+#include "App/Models/ProcessesPageState.h"
 
 namespace quillmere::fixtures {
 

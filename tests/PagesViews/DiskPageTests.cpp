@@ -11,9 +11,9 @@
 #include "App/Desktop/Qt/InlineNotice.h"
 #include "App/Desktop/Qt/ModulePage.h"
 #include "App/Desktop/Qt/PageCard.h"
-#include "App/MenuBar/Qt/TextLine.h"
-#include "App/MenuBar/Qt/UnavailableNotice.h"
 #include "App/Pages/Qt/DiskPage.h"
+#include "App/SharedViews/Qt/TextLine.h"
+#include "App/SharedViews/Qt/UnavailableNotice.h"
 #include "tests/PagesViews/DiskPageFixtures.h"
 
 namespace quillmere {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "App/Desktop/ChartSpec.h"
-#include "App/Pages/ModulePageStates.h"
+#include "App/Desktop/ModulePageStates.h"
 #include "App/Pages/Qt/CPUPage.h"
 #include "App/Pages/Qt/MemoryPage.h"
 #include "tests/MenuBarViews/PopoverFixture.h"

@@ -19,15 +19,15 @@
 #include <vector>
 
 #include "App/Desktop/Qt/ModuleChart.h"
-#include "App/MenuBar/Qt/HeroValue.h"
-#include "App/MenuBar/Qt/StatBlock.h"
-#include "App/MenuBar/Qt/TextLine.h"
-#include "App/MenuBar/Qt/UnavailableNotice.h"
 #include "App/Pages/Qt/OverviewTile.h"
 #include "App/Pages/Qt/SmallTileContent.h"
 #include "App/Pages/Qt/TileGridLayout.h"
 #include "App/Pages/Qt/TileHeader.h"
 #include "App/Pages/TileGrid.h"
+#include "App/SharedViews/Qt/HeroValue.h"
+#include "App/SharedViews/Qt/StatBlock.h"
+#include "App/SharedViews/Qt/TextLine.h"
+#include "App/SharedViews/Qt/UnavailableNotice.h"
 #include "DesignSystem/Qt/ViewEnvironmentProperty.h"
 #include "tests/PagesViews/OverviewPageFixture.h"
 

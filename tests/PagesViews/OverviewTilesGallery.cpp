@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "App/Desktop/ChartSpec.h"
-#include "App/MenuBar/Qt/CardBackground.h"
 #include "App/Pages/Qt/InsightsTileContent.h"
 #include "App/Pages/Qt/SmallTileContent.h"
+#include "App/SharedViews/Qt/CardBackground.h"
 #include "DesignSystem/Theme.h"
 #include "tests/SupportQt/Gallery.h"
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "App/Desktop/Qt/PageCard.h"
-#include "App/MenuBar/Qt/TextLine.h"
+#include "App/SharedViews/Qt/TextLine.h"
 
 namespace quillmere::testing {
 

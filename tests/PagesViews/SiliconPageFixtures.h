@@ -1,7 +1,7 @@
 #pragma once
 
 #include "App/Desktop/ChartSpec.h"
-#include "App/Pages/SiliconPageStates.h"
+#include "App/Desktop/SiliconPageStates.h"
 
 namespace quillmere::fixtures {
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "App/Foundation/InMemoryUserDefaults.h"
 #include "App/Publishing/MetricsEndpoint.h"
-#include "App/Shell/InMemoryUserDefaults.h"
 #include "Platform/AsioLoopbackListener.h"
 #include "Platform/RecordingSinks.h"
 #include "tests/Publishing/LoopbackClient.h"

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "App/MenuBar/ModuleModels.h"
+#include "App/Models/ModuleModels.h"
 #include "App/Publishing/LiveSnapshotService.h"
 #include "tests/MenuBar/FakeRunningApplications.h"
 #include "tests/Support/SchedulerHarness.h"

@@ -6,13 +6,13 @@
 #include <fstream>
 #include <limits>
 
+#include "App/Foundation/AppSettings.h"
+#include "App/Foundation/InMemoryUserDefaults.h"
 #include "App/Recording/HistoryController.h"
 #include "App/Recording/RecordedSeries.h"
-#include "App/Shell/AppSettings.h"
-#include "App/Shell/InMemoryUserDefaults.h"
+#include "Platform/ManualExecutor.h"
 #include "Store/HistoryReader.h"
 #include "tests/Integration/TemporaryDirectory.h"
-#include "Platform/ManualExecutor.h"
 
 namespace quillmere {
 namespace {

@@ -4,7 +4,7 @@
 #include <memory>
 #include <optional>
 
-#include "App/Recording/SystemEvents.h"
+#include "App/Foundation/SystemEvents.h"
 
 namespace quillmere::testing {
 

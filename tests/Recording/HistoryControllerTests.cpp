@@ -7,11 +7,11 @@
 #include <memory>
 #include <vector>
 
+#include "App/Foundation/InMemoryUserDefaults.h"
 #include "App/Recording/HistoryController.h"
 #include "App/Recording/ProcessActivityRecording.h"
 #include "App/Recording/RecordedMetricCatalog.h"
 #include "App/Recording/RecordedSeries.h"
-#include "App/Shell/InMemoryUserDefaults.h"
 #include "Platform/RecordingSinks.h"
 #include "Platform/SerialQueue.h"
 #include "Store/HistoryQueries.h"

@@ -4,9 +4,9 @@
 #include <optional>
 #include <vector>
 
+#include "App/Foundation/InMemoryUserDefaults.h"
 #include "App/Recording/InsightsController.h"
 #include "App/Recording/RecordedSeries.h"
-#include "App/Shell/InMemoryUserDefaults.h"
 #include "Platform/RecordingSinks.h"
 #include "tests/Recording/FakeSystemEvents.h"
 #include "tests/Store/StoreTestSupport.h"

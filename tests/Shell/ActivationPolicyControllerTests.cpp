@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "App/Shell/ActivationPolicyController.h"
+#include "App/Foundation/ActivationPolicyController.h"
 #include "Core/LogSubsystem.h"
 #include "Platform/RecordingSinks.h"
 

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <memory>
 
-#include "App/Shell/AppSettings.h"
-#include "App/Shell/Qt/IniUserDefaults.h"
+#include "App/Foundation/AppSettings.h"
+#include "App/Foundation/Qt/IniUserDefaults.h"
 
 int main(int argc, char** argv) {
     using namespace quillmere;

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "App/Shell/AppSettings.h"
-#include "App/Shell/InMemoryUserDefaults.h"
+#include "App/Foundation/AppSettings.h"
+#include "App/Foundation/InMemoryUserDefaults.h"
 #include "tests/Support/TestObserver.h"
 
 namespace quillmere {

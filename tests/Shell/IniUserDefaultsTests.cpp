@@ -12,9 +12,9 @@
 #include <sstream>
 #include <string>
 
-#include "App/Shell/AppSettings.h"
-#include "App/Shell/InMemoryUserDefaults.h"
-#include "App/Shell/Qt/IniUserDefaults.h"
+#include "App/Foundation/AppSettings.h"
+#include "App/Foundation/InMemoryUserDefaults.h"
+#include "App/Foundation/Qt/IniUserDefaults.h"
 #include "tests/Integration/TemporaryDirectory.h"
 
 namespace quillmere {

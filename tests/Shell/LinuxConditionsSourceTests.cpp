@@ -17,9 +17,9 @@
 #include <optional>
 #include <vector>
 
+#include "App/Foundation/Qt/QtMainExecutor.h"
 #include "App/Recording/Qt/LinuxSystemEvents.h"
 #include "App/Shell/Qt/LinuxConditionsSource.h"
-#include "App/Shell/Qt/QtMainExecutor.h"
 #include "App/Shell/SystemConditionsMonitor.h"
 #include "tests/SupportQt/EventLoopWaits.h"
 #include "tests/SupportQt/PrivateSessionBus.h"

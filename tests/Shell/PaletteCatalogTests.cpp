@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "App/Foundation/UpdateChecking.h"
 #include "App/MenuBar/MenuBarControlling.h"
 #include "App/MenuBar/MenuBarSettings.h"
 #include "App/Pages/OverviewConfiguration.h"
@@ -16,7 +17,6 @@
 #include "App/Recording/InsightsController.h"
 #include "App/Recording/InsightsFeeds.h"
 #include "App/Shell/PaletteCommand.h"
-#include "App/Shell/UpdateChecking.h"
 #include "tests/Desktop/SessionFixture.h"
 #include "tests/Integration/TemporaryDirectory.h"
 #include "tests/Shell/ShellFakes.h"

@@ -11,6 +11,7 @@
 #include "App/Pages/OverviewConfiguration.h"
 #include "App/Shell/CommandPaletteModel.h"
 #include "App/Shell/Qt/CommandPaletteView.h"
+#include "App/Shell/Qt/WindowPages.h"
 #include "tests/Desktop/SessionFixture.h"
 #include "tests/Shell/FakeMenuBar.h"
 
@@ -56,7 +57,7 @@ public:
                 model->shared_from_this(), std::move(close), executor,
                 [this](const std::string& text) { announced.push_back(text); }, parent);
         };
-        root_ = new DesktopRootView(session_, {}, views, this);
+        root_ = new DesktopRootView(session_, windowPages(), views, this);
         root_->setAnimatesPalette(false);
         resize(1100, 720);
         root_->resize(size());

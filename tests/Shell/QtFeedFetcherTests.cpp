@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "App/Shell/InMemoryUserDefaults.h"
+#include "App/Foundation/InMemoryUserDefaults.h"
+#include "App/Foundation/Qt/QtMainExecutor.h"
 #include "App/Shell/Qt/QtFeedFetcher.h"
-#include "App/Shell/Qt/QtMainExecutor.h"
 #include "App/Shell/SignedFeedUpdater.h"
 #include "App/Shell/UpdateController.h"
 #include "tests/Shell/FeedSigner.h"

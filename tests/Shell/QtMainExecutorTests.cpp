@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "App/Shell/Qt/QtMainExecutor.h"
+#include "App/Foundation/Qt/QtMainExecutor.h"
 #include "Platform/ManualExecutor.h"
 
 namespace quillmere {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "App/Shell/DeleteHistoryConfirmation.h"
+#include "App/Desktop/DeleteHistoryConfirmation.h"
 #include "App/Shell/LaunchAtLoginModel.h"
 #include "App/Shell/MenuBarStyleSample.h"
 #include "App/Shell/SettingsPageModel.h"

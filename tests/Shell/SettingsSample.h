@@ -9,14 +9,14 @@
 #include <string>
 
 #include "App/Desktop/DesktopServices.h"
+#include "App/Foundation/ActivationPolicyController.h"
+#include "App/Foundation/AppSettings.h"
+#include "App/Foundation/InMemoryUserDefaults.h"
 #include "App/MenuBar/MenuBarSettings.h"
-#include "App/MenuBar/ModuleModels.h"
+#include "App/Models/ModuleModels.h"
 #include "App/Publishing/LiveSnapshotService.h"
 #include "App/Publishing/MetricsEndpoint.h"
 #include "App/Recording/HistoryController.h"
-#include "App/Shell/ActivationPolicyController.h"
-#include "App/Shell/AppSettings.h"
-#include "App/Shell/InMemoryUserDefaults.h"
 #include "Core/LogSubsystem.h"
 #include "Platform/LoopbackListener.h"
 #include "Store/WallClock.h"

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "App/MenuBar/Observers.h"
-#include "App/Shell/ActivationPolicyApplying.h"
+#include "App/Foundation/ActivationPolicyApplying.h"
+#include "App/Foundation/Observers.h"
+#include "App/Foundation/UpdateChecking.h"
 #include "App/Shell/LoginItemService.h"
-#include "App/Shell/UpdateChecking.h"
 #include "Platform/LoopbackListener.h"
 #include "tests/Shell/FakeMenuBar.h"
 

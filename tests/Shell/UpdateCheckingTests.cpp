@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "App/Shell/InMemoryUserDefaults.h"
+#include "App/Foundation/InMemoryUserDefaults.h"
 #include "App/Shell/SignedFeedUpdater.h"
 #include "App/Shell/UpdateConfiguration.h"
 #include "App/Shell/UpdateController.h"

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "App/Shell/InMemoryUserDefaults.h"
+#include "App/Foundation/InMemoryUserDefaults.h"
 
 namespace quillmere {
 namespace {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "App/MenuBar/AccessibilityDisplayOptions.h"
-#include "App/MenuBar/Observers.h"
+#include "App/Foundation/AccessibilityDisplayOptions.h"
+#include "App/Foundation/Observers.h"
 
 namespace quillmere::testing {
 

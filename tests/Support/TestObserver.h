@@ -4,7 +4,7 @@
 #include <memory>
 #include <utility>
 
-#include "App/MenuBar/WeakObserver.h"
+#include "App/Foundation/WeakObserver.h"
 
 namespace quillmere::testing {
 

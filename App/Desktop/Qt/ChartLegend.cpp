@@ -9,7 +9,7 @@
 
 #include "App/Desktop/PageLayout.h"
 #include "App/Desktop/Qt/LineSwatch.h"
-#include "App/MenuBar/Qt/PopoverText.h"
+#include "App/SharedViews/Qt/PopoverText.h"
 #include "DesignSystem/Qt/ApplicationAppearance.h"
 #include "DesignSystem/Qt/QtColor.h"
 #include "DesignSystem/Qt/Typography.h"

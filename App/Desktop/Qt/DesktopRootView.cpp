@@ -9,27 +9,14 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "App/Desktop/DeleteHistoryConfirmation.h"
 #include "App/Desktop/DesktopServices.h"
 #include "App/Desktop/DesktopSession.h"
 #include "App/Desktop/Qt/DesktopSidebar.h"
 #include "App/Desktop/Qt/PlaceholderPage.h"
-#include "App/MenuBar/AccessibilityDisplayOptions.h"
-#include "App/Pages/Qt/CPUPage.h"
-#include "App/Pages/Qt/DiskPage.h"
-#include "App/Pages/OverviewConfiguration.h"
-#include "App/Pages/Qt/GPUPage.h"
-#include "App/Pages/Qt/HistoryPage.h"
-#include "App/Pages/Qt/InsightsPage.h"
-#include "App/Pages/Qt/MemoryPage.h"
-#include "App/Pages/Qt/NetworkPage.h"
-#include "App/Pages/Qt/OverviewPage.h"
-#include "App/Pages/Qt/PowerPage.h"
-#include "App/Pages/Qt/ProcessesPage.h"
-#include "App/Pages/Qt/SensorsPage.h"
+#include "App/Foundation/AccessibilityDisplayOptions.h"
+#include "App/Foundation/AppSettings.h"
 #include "App/Recording/HistoryController.h"
-#include "App/Shell/AppSettings.h"
-#include "App/Shell/DeleteHistoryConfirmation.h"
-#include "App/Shell/Qt/SettingsPage.h"
 #include "DesignSystem/Qt/QtColor.h"
 #include "DesignSystem/Qt/ViewEnvironmentProperty.h"
 #include "DesignSystem/Surface.h"
@@ -63,47 +50,14 @@ private:
 
 }  // namespace
 
-QWidget* DesktopRootView::defaultPage(DesktopSection section, DesktopSession& session, QWidget* parent) {
-    switch (section) {
-        case DesktopSection::overview:
-            // The overview's page needs the configuration it edits, not only
-            // the visible modules the window samples.
-            if (auto tiles = std::dynamic_pointer_cast<OverviewConfiguration>(session.overview())) {
-                return new OverviewPage(session.shared_from_this(), std::move(tiles), {}, parent);
-            }
-            break;
-        case DesktopSection::cpu:
-            return new CPUPage(session, parent);
-        case DesktopSection::gpu:
-            return new GPUPage(session, parent);
-        case DesktopSection::memory:
-            return new MemoryPage(session, parent);
-        case DesktopSection::disk:
-            return new DiskPage(session, parent);
-        case DesktopSection::network:
-            return new NetworkPage(session, parent);
-        case DesktopSection::sensors:
-            return new SensorsPage(session, parent);
-        case DesktopSection::battery:
-            return new PowerPage(session, parent);
-        case DesktopSection::processes:
-            return new ProcessesPage(session.shared_from_this(), parent);
-        case DesktopSection::history:
-            return new HistoryPage(session, parent);
-        case DesktopSection::insights:
-            return new InsightsPage(session, parent);
-        case DesktopSection::settings:
-            return new SettingsPage(session.services(), parent);
-    }
-    // An overview without an editable tile list has nothing to arrange.
-    return new PlaceholderPage(section, parent);
-}
-
 DesktopRootView::DesktopRootView(std::shared_ptr<DesktopSession> session, PageFactory pages,
                                  PaletteViewFactory paletteView, QWidget* parent)
     : QWidget(parent),
       session_(std::move(session)),
-      pages_(pages ? std::move(pages) : PageFactory(&DesktopRootView::defaultPage)),
+      pages_(pages ? std::move(pages)
+                   : PageFactory([](DesktopSection section, DesktopSession&, QWidget* parent) {
+                         return new PlaceholderPage(section, parent);
+                     })),
       paletteView_(std::move(paletteView)),
       self_(std::make_shared<DesktopRootView*>(this)) {
     auto* split = new QHBoxLayout(this);

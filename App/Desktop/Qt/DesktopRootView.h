@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "App/Desktop/DesktopSection.h"
-#include "App/MenuBar/ObserverToken.h"
+#include "App/Foundation/ObserverToken.h"
 
 #include <QMessageBox>
 class QVBoxLayout;
@@ -32,8 +32,9 @@ class DesktopRootView final : public QWidget {
     Q_OBJECT
 
 public:
-    // Makes the page of a section. Sections without a page of their own show
-    // PlaceholderPage, which is also what the default factory makes.
+    // Makes the page of a section; the assembly hands in the app's pages, and
+    // this view names none. Without a factory every section shows
+    // PlaceholderPage.
     using PageFactory = std::function<QWidget*(DesktopSection, DesktopSession&, QWidget* parent)>;
     // Makes the palette's view with its close action; none leaves the
     // backdrop alone.
@@ -54,8 +55,6 @@ public:
     // reduced motion, and not at all once turned off here.
     void setAnimatesPalette(bool animates) { animatesPalette_ = animates; }
     bool animatesPalette() const;
-
-    static QWidget* defaultPage(DesktopSection section, DesktopSession& session, QWidget* parent);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

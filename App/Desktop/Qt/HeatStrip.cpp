@@ -7,8 +7,8 @@
 #include <cmath>
 
 #include "App/Desktop/HeatStripLayout.h"
-#include "App/MenuBar/Qt/LegendSwatch.h"
-#include "App/MenuBar/Qt/PopoverText.h"
+#include "App/SharedViews/Qt/LegendSwatch.h"
+#include "App/SharedViews/Qt/PopoverText.h"
 #include "DesignSystem/ChartPalette.h"
 #include "DesignSystem/Qt/ApplicationAppearance.h"
 #include "DesignSystem/Qt/QtColor.h"

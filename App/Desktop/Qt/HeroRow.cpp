@@ -3,10 +3,10 @@
 #include <QBoxLayout>
 #include <QResizeEvent>
 
-#include "App/MenuBar/Qt/HeroValue.h"
-#include "App/MenuBar/Qt/PopoverText.h"
-#include "App/MenuBar/Qt/SectionLabel.h"
-#include "App/MenuBar/Qt/TextLine.h"
+#include "App/SharedViews/Qt/HeroValue.h"
+#include "App/SharedViews/Qt/PopoverText.h"
+#include "App/SharedViews/Qt/SectionLabel.h"
+#include "App/SharedViews/Qt/TextLine.h"
 #include "DesignSystem/Qt/Typography.h"
 
 namespace quillmere {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "App/Desktop/ModulePageLayout.h"
-#include "App/MenuBar/Qt/StatBlocks.h"
+#include "App/SharedViews/Qt/StatBlocks.h"
 
 class QBoxLayout;
 

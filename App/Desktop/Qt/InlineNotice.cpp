@@ -6,7 +6,7 @@
 #include <QPushButton>
 
 #include "App/Desktop/ModulePageLayout.h"
-#include "App/MenuBar/Qt/PopoverText.h"
+#include "App/SharedViews/Qt/PopoverText.h"
 #include "DesignSystem/Qt/ApplicationAppearance.h"
 #include "DesignSystem/Qt/SymbolImages.h"
 #include "DesignSystem/Qt/Typography.h"

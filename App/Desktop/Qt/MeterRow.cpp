@@ -5,8 +5,8 @@
 
 #include "App/Desktop/ModulePageLayout.h"
 #include "App/Desktop/Qt/MeterBar.h"
-#include "App/MenuBar/Qt/PopoverText.h"
-#include "App/MenuBar/Qt/TextLine.h"
+#include "App/SharedViews/Qt/PopoverText.h"
+#include "App/SharedViews/Qt/TextLine.h"
 #include "DesignSystem/Qt/Typography.h"
 #include "DesignSystem/Theme.h"
 

@@ -2,7 +2,7 @@
 
 #include <QVBoxLayout>
 
-#include "App/MenuBar/Qt/LiveChartWidget.h"
+#include "App/SharedViews/Qt/LiveChartWidget.h"
 
 namespace quillmere {
 

@@ -8,7 +8,7 @@
 #include "App/Desktop/ModulePageLayout.h"
 #include "App/Desktop/ModuleSummary.h"
 #include "App/Desktop/Qt/PageContainer.h"
-#include "App/MenuBar/Qt/StatBlocks.h"
+#include "App/SharedViews/Qt/StatBlocks.h"
 #include "DesignSystem/ThemeMetric.h"
 
 namespace quillmere {

@@ -4,8 +4,8 @@
 #include <QVBoxLayout>
 
 #include "App/Desktop/PageLayout.h"
-#include "App/MenuBar/Qt/CardBackground.h"
-#include "App/MenuBar/Qt/TextLine.h"
+#include "App/SharedViews/Qt/CardBackground.h"
+#include "App/SharedViews/Qt/TextLine.h"
 #include "DesignSystem/Qt/Typography.h"
 #include "DesignSystem/Qt/ViewEnvironmentProperty.h"
 #include "DesignSystem/Theme.h"

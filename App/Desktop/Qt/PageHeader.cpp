@@ -7,9 +7,9 @@
 #include <cmath>
 
 #include "App/Desktop/PageLayout.h"
-#include "App/MenuBar/Qt/PopoverText.h"
-#include "App/MenuBar/Qt/StatusBadge.h"
-#include "App/MenuBar/Qt/TextLine.h"
+#include "App/SharedViews/Qt/PopoverText.h"
+#include "App/SharedViews/Qt/StatusBadge.h"
+#include "App/SharedViews/Qt/TextLine.h"
 #include "DesignSystem/Qt/ApplicationAppearance.h"
 #include "DesignSystem/Qt/QtColor.h"
 #include "DesignSystem/Qt/SymbolImages.h"

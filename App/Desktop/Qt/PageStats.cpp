@@ -6,10 +6,10 @@
 #include <algorithm>
 
 #include "App/Desktop/ModulePageLayout.h"
-#include "App/MenuBar/Qt/LegendSwatch.h"
-#include "App/MenuBar/Qt/PopoverText.h"
-#include "App/MenuBar/Qt/StatRow.h"
-#include "App/MenuBar/Qt/TextLine.h"
+#include "App/SharedViews/Qt/LegendSwatch.h"
+#include "App/SharedViews/Qt/PopoverText.h"
+#include "App/SharedViews/Qt/StatRow.h"
+#include "App/SharedViews/Qt/TextLine.h"
 #include "DesignSystem/Qt/Typography.h"
 #include "DesignSystem/Qt/ViewEnvironmentProperty.h"
 

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "App/MenuBar/Qt/StatBlocks.h"
+#include "App/SharedViews/Qt/StatBlocks.h"
 
 namespace quillmere {
 

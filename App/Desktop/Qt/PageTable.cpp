@@ -4,7 +4,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 
-#include "App/MenuBar/Qt/TextLine.h"
+#include "App/SharedViews/Qt/TextLine.h"
 #include "DesignSystem/Qt/Typography.h"
 #include "DesignSystem/Qt/ViewEnvironmentProperty.h"
 #include "DesignSystem/Theme.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "App/MenuBar/Qt/PopoverText.h"
+#include "App/SharedViews/Qt/PopoverText.h"
 
 class QGridLayout;
 

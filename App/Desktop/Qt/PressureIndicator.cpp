@@ -5,7 +5,7 @@
 #include <QPainterPath>
 
 #include "App/Desktop/PressureIndicatorModel.h"
-#include "App/MenuBar/Qt/PopoverText.h"
+#include "App/SharedViews/Qt/PopoverText.h"
 #include "DesignSystem/Qt/ApplicationAppearance.h"
 #include "DesignSystem/Qt/QtColor.h"
 #include "DesignSystem/Qt/Typography.h"

@@ -5,7 +5,7 @@
 #include <QScreen>
 #include <QWindow>
 
-#include "App/Shell/UserDefaults.h"
+#include "App/Foundation/UserDefaults.h"
 
 namespace quillmere {
 

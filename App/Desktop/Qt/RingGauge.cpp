@@ -3,7 +3,7 @@
 #include <QPainter>
 
 #include "App/Desktop/ModulePageLayout.h"
-#include "App/MenuBar/Qt/PopoverText.h"
+#include "App/SharedViews/Qt/PopoverText.h"
 #include "DesignSystem/Qt/ApplicationAppearance.h"
 #include "DesignSystem/Qt/QtColor.h"
 #include "DesignSystem/Qt/Typography.h"

@@ -4,9 +4,9 @@
 
 #include <functional>
 
-#include "App/MenuBar/MenuBarModule.h"
-#include "App/MenuBar/ModuleModels.h"
 #include "App/MenuBar/PopoverEnvironment.h"
+#include "App/Models/MenuBarModule.h"
+#include "App/Models/ModuleModels.h"
 
 class QAbstractButton;
 class QVBoxLayout;

@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "App/MenuBar/SparklineLevels.h"
+#include "App/Models/SparklineLevels.h"
 #include "DesignSystem/Qt/Typography.h"
 #include "DesignSystem/Theme.h"
 

@@ -7,9 +7,9 @@
 #include <map>
 #include <memory>
 
+#include "App/Foundation/ConditionsSource.h"
+#include "App/Foundation/SystemEvents.h"
 #include "App/MenuBar/MenuBarEvents.h"
-#include "App/Recording/SystemEvents.h"
-#include "App/Shell/ConditionsSource.h"
 
 class QScreen;
 

@@ -7,13 +7,13 @@
 #include <variant>
 
 #include "App/MenuBar/PopoverNotice.h"
-#include "App/MenuBar/Qt/LiveChartWidget.h"
-#include "App/MenuBar/Qt/MemoryBarView.h"
 #include "App/MenuBar/Qt/NetworkLegendEntry.h"
 #include "App/MenuBar/Qt/PopoverLayout.h"
 #include "App/MenuBar/Qt/PopoverNoticeLine.h"
-#include "App/MenuBar/Qt/StatBlocks.h"
-#include "App/MenuBar/Qt/TopList.h"
+#include "App/SharedViews/Qt/LiveChartWidget.h"
+#include "App/SharedViews/Qt/MemoryBarView.h"
+#include "App/SharedViews/Qt/StatBlocks.h"
+#include "App/SharedViews/Qt/TopList.h"
 #include "DesignSystem/Qt/ViewEnvironmentProperty.h"
 #include "DesignSystem/Theme.h"
 

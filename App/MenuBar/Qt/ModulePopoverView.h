@@ -6,9 +6,9 @@
 #include <memory>
 #include <vector>
 
-#include "App/MenuBar/ObserverToken.h"
+#include "App/Foundation/ObserverToken.h"
 #include "App/MenuBar/PopoverEnvironment.h"
-#include "App/MenuBar/PopoverSpec.h"
+#include "App/Models/PopoverSpec.h"
 
 class QVBoxLayout;
 

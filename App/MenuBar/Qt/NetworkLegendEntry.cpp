@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "App/MenuBar/Qt/PopoverText.h"
+#include "App/SharedViews/Qt/PopoverText.h"
 #include "DesignSystem/Qt/QtColor.h"
 #include "DesignSystem/Qt/Typography.h"
 #include "DesignSystem/Theme.h"

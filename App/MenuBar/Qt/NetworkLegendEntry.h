@@ -3,7 +3,7 @@
 #include <QFont>
 #include <QWidget>
 
-#include "App/MenuBar/PopoverSpec.h"
+#include "App/Models/PopoverSpec.h"
 
 namespace quillmere {
 

@@ -3,12 +3,12 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
-#include "App/MenuBar/PopoverBlocks.h"
-#include "App/MenuBar/Qt/HeroValue.h"
-#include "App/MenuBar/Qt/ModuleLabel.h"
-#include "App/MenuBar/Qt/PopoverText.h"
-#include "App/MenuBar/Qt/StatusBadge.h"
-#include "App/MenuBar/Qt/TextLine.h"
+#include "App/Models/PopoverBlocks.h"
+#include "App/SharedViews/Qt/HeroValue.h"
+#include "App/SharedViews/Qt/ModuleLabel.h"
+#include "App/SharedViews/Qt/PopoverText.h"
+#include "App/SharedViews/Qt/StatusBadge.h"
+#include "App/SharedViews/Qt/TextLine.h"
 #include "DesignSystem/Qt/Typography.h"
 #include "DesignSystem/Theme.h"
 

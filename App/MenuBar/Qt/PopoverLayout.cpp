@@ -6,12 +6,12 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "App/MenuBar/PopoverBlocks.h"
-#include "App/MenuBar/Qt/CardBackground.h"
 #include "App/MenuBar/Qt/PopoverDivider.h"
 #include "App/MenuBar/Qt/PopoverHeader.h"
-#include "App/MenuBar/Qt/PopoverText.h"
-#include "App/MenuBar/Qt/UnavailableNotice.h"
+#include "App/Models/PopoverBlocks.h"
+#include "App/SharedViews/Qt/CardBackground.h"
+#include "App/SharedViews/Qt/PopoverText.h"
+#include "App/SharedViews/Qt/UnavailableNotice.h"
 #include "DesignSystem/Qt/ApplicationAppearance.h"
 #include "DesignSystem/Qt/SymbolImages.h"
 #include "DesignSystem/Qt/Typography.h"

@@ -7,7 +7,7 @@
 
 #include <cmath>
 
-#include "App/MenuBar/Qt/PopoverText.h"
+#include "App/SharedViews/Qt/PopoverText.h"
 #include "DesignSystem/Qt/QtColor.h"
 #include "DesignSystem/Qt/SymbolImages.h"
 #include "DesignSystem/Qt/Typography.h"

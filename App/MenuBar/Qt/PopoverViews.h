@@ -5,10 +5,10 @@
 #include <functional>
 #include <memory>
 
-#include "App/MenuBar/MenuBarModule.h"
-#include "App/MenuBar/ModuleModels.h"
 #include "App/MenuBar/PopoverEnvironment.h"
 #include "App/MenuBar/PopoverHost.h"
+#include "App/Models/MenuBarModule.h"
+#include "App/Models/ModuleModels.h"
 
 namespace quillmere {
 

@@ -7,7 +7,7 @@
 
 #include <optional>
 
-#include "App/MenuBar/AccessibilityDisplayOptions.h"
+#include "App/Foundation/AccessibilityDisplayOptions.h"
 #include "Platform/Logger.h"
 
 namespace quillmere {

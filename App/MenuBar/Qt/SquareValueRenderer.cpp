@@ -5,9 +5,9 @@
 
 #include <cmath>
 
-#include "App/MenuBar/SparklineLevels.h"
 #include "App/MenuBar/StatusItemLayout.h"
 #include "App/MenuBar/StatusItemPresentation.h"
+#include "App/Models/SparklineLevels.h"
 #include "DesignSystem/Qt/Typography.h"
 #include "DesignSystem/Theme.h"
 

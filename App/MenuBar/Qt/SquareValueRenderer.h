@@ -5,9 +5,9 @@
 #include <memory>
 #include <optional>
 
-#include "App/MenuBar/ItemStyle.h"
 #include "App/MenuBar/Qt/ComposedRenderer.h"
 #include "App/MenuBar/Qt/StatusItemRenderer.h"
+#include "App/Models/ItemStyle.h"
 
 namespace quillmere {
 

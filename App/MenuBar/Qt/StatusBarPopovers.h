@@ -1,7 +1,7 @@
 #pragma once
 
-#include "App/MenuBar/ModuleModels.h"
 #include "App/MenuBar/StatusBarController.h"
+#include "App/Models/ModuleModels.h"
 
 namespace quillmere {
 

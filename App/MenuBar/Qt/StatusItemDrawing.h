@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "App/MenuBar/ItemContent.h"
-#include "App/MenuBar/LayoutRect.h"
+#include "App/Models/ItemContent.h"
+#include "App/Models/LayoutRect.h"
 
 // What the two status-item renderers share: measuring texts, loading the
 // symbols once, and painting in the bottom-up coordinates of the item

@@ -6,9 +6,9 @@
 
 #include <memory>
 
-#include "App/MenuBar/ItemContent.h"
-#include "App/MenuBar/ItemStyle.h"
-#include "App/MenuBar/RendererSpec.h"
+#include "App/Models/ItemContent.h"
+#include "App/Models/ItemStyle.h"
+#include "App/Models/RendererSpec.h"
 
 namespace quillmere {
 

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "App/MenuBar/SparklineLevels.h"
 #include "App/MenuBar/StatusItemLayout.h"
+#include "App/Models/SparklineLevels.h"
 #include "DesignSystem/Qt/Typography.h"
 
 namespace quillmere {

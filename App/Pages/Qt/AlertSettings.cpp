@@ -12,10 +12,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "App/MenuBar/Qt/PopoverText.h"
-#include "App/MenuBar/Qt/TextLine.h"
 #include "App/Pages/AlertSettingsModel.h"
 #include "App/Recording/InsightsController.h"
+#include "App/SharedViews/Qt/PopoverText.h"
+#include "App/SharedViews/Qt/TextLine.h"
 #include "DesignSystem/Qt/Typography.h"
 #include "DesignSystem/Qt/ViewEnvironmentProperty.h"
 #include "DesignSystem/Theme.h"

@@ -5,7 +5,7 @@
 #include <functional>
 #include <memory>
 
-#include "App/Pages/InsightsPageState.h"
+#include "App/Desktop/InsightsPageState.h"
 #include "Insights/AlertRule.h"
 
 class QCheckBox;

@@ -3,16 +3,16 @@
 #include <QVBoxLayout>
 
 #include "App/Desktop/DesktopSession.h"
+#include "App/Desktop/ModuleSummaries.h"
 #include "App/Desktop/Qt/CardRow.h"
 #include "App/Desktop/Qt/HeatStrip.h"
 #include "App/Desktop/Qt/ModulePage.h"
 #include "App/Desktop/Qt/PageCard.h"
-#include "App/MenuBar/Qt/TopList.h"
 #include "App/Pages/ModuleChartSpecs.h"
-#include "App/Pages/ModuleSummaries.h"
 #include "App/Pages/Qt/ClusterTable.h"
 #include "App/Pages/Qt/TopProcessRows.h"
 #include "App/Recording/InsightsController.h"
+#include "App/SharedViews/Qt/TopList.h"
 #include "DesignSystem/Qt/ViewEnvironmentProperty.h"
 #include "DesignSystem/Theme.h"
 

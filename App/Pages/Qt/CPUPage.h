@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "App/Desktop/ChartSpec.h"
-#include "App/MenuBar/ObserverToken.h"
-#include "App/MenuBar/ProcessList.h"
-#include "App/Pages/FeedState.h"
-#include "App/Pages/ModulePageStates.h"
+#include "App/Desktop/FeedState.h"
+#include "App/Desktop/ModulePageStates.h"
+#include "App/Foundation/ObserverToken.h"
+#include "App/Models/ProcessList.h"
 #include "Providers/CPUClusterSample.h"
 #include "Providers/CoreKind.h"
 

@@ -3,11 +3,11 @@
 #include <QVBoxLayout>
 
 #include "App/Desktop/Qt/MeterRow.h"
-#include "App/MenuBar/PopoverSpec.h"
-#include "App/MenuBar/Qt/ShowIf.h"
-#include "App/MenuBar/Qt/TextLine.h"
-#include "App/MenuBar/Qt/UnavailableNotice.h"
+#include "App/Models/PopoverSpec.h"
 #include "App/Pages/ClusterRow.h"
+#include "App/SharedViews/Qt/ShowIf.h"
+#include "App/SharedViews/Qt/TextLine.h"
+#include "App/SharedViews/Qt/UnavailableNotice.h"
 #include "Core/DisplayValue.h"
 #include "DesignSystem/ChartPalette.h"
 #include "DesignSystem/Qt/Typography.h"

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "App/Pages/FeedState.h"
+#include "App/Desktop/FeedState.h"
 #include "Providers/CPUClusterSample.h"
 
 class QVBoxLayout;

@@ -4,10 +4,10 @@
 #include <QVBoxLayout>
 
 #include "App/Desktop/Qt/HeatStrip.h"
-#include "App/MenuBar/Qt/ModuleLabel.h"
-#include "App/MenuBar/Qt/PopoverText.h"
-#include "App/MenuBar/Qt/TextLine.h"
 #include "App/Pages/OverviewTileContent.h"
+#include "App/SharedViews/Qt/ModuleLabel.h"
+#include "App/SharedViews/Qt/PopoverText.h"
+#include "App/SharedViews/Qt/TextLine.h"
 #include "DesignSystem/Qt/Typography.h"
 #include "DesignSystem/Theme.h"
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "App/Pages/ModulePageStates.h"
+#include "App/Desktop/ModulePageStates.h"
 #include "DesignSystem/ChartPalette.h"
 #include "DesignSystem/Density.h"
 #include "Providers/CoreKind.h"

@@ -9,9 +9,9 @@
 #include <optional>
 #include <vector>
 
-#include "App/Pages/DiskPageState.h"
-#include "App/Pages/ProcessesPageState.h"
-#include "App/MenuBar/ObserverToken.h"
+#include "App/Desktop/DiskPageState.h"
+#include "App/Foundation/ObserverToken.h"
+#include "App/Models/ProcessesPageState.h"
 
 class QScrollArea;
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "App/Pages/HistoryPageModel.h"
+#include "App/Desktop/HistoryPageModel.h"
 #include "Store/HistoryEvent.h"
 
 namespace quillmere {

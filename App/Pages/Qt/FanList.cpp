@@ -2,8 +2,8 @@
 
 #include <QVBoxLayout>
 
-#include "App/MenuBar/Qt/TextLine.h"
 #include "App/Pages/Qt/SiliconMeterRow.h"
+#include "App/SharedViews/Qt/TextLine.h"
 #include "DesignSystem/Qt/Typography.h"
 #include "DesignSystem/Qt/ViewEnvironmentProperty.h"
 

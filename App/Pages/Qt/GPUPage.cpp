@@ -8,7 +8,7 @@
 #include "App/Desktop/Qt/ModulePage.h"
 #include "App/Desktop/Qt/PageCard.h"
 #include "App/Desktop/Qt/PageStats.h"
-#include "App/MenuBar/PopoverSpec.h"
+#include "App/Models/PopoverSpec.h"
 #include "App/Pages/Qt/SiliconMeterRow.h"
 #include "App/Pages/Qt/SiliconPageLayout.h"
 #include "DesignSystem/ChartPalette.h"

@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
+#include "App/Desktop/HistoryChartGroup.h"
+#include "App/Desktop/HistoryPageModel.h"
 #include "App/Pages/HistoryChartDescriptor.h"
-#include "App/Pages/HistoryChartGroup.h"
-#include "App/Pages/HistoryPageModel.h"
 #include "App/Pages/HistoryPlotColumns.h"
 #include "Core/StatusLevel.h"
 #include "DesignSystem/ChartPalette.h"

@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "App/MenuBar/ObserverToken.h"
+#include "App/Foundation/ObserverToken.h"
 #include "Platform/MainExecutor.h"
 
 class QLabel;

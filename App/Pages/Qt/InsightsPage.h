@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "App/MenuBar/ObserverToken.h"
+#include "App/Foundation/ObserverToken.h"
 #include "App/Recording/InsightsController.h"
 #include "Platform/MainExecutor.h"
 

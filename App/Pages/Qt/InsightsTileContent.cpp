@@ -6,12 +6,12 @@
 
 #include <algorithm>
 
-#include "App/MenuBar/Qt/ModuleLabel.h"
-#include "App/MenuBar/Qt/PopoverText.h"
-#include "App/MenuBar/Qt/StatusBadge.h"
-#include "App/MenuBar/Qt/TextLine.h"
 #include "App/Pages/OverviewTileContent.h"
 #include "App/Pages/Qt/StatusSymbol.h"
+#include "App/SharedViews/Qt/ModuleLabel.h"
+#include "App/SharedViews/Qt/PopoverText.h"
+#include "App/SharedViews/Qt/StatusBadge.h"
+#include "App/SharedViews/Qt/TextLine.h"
 #include "DesignSystem/Qt/Typography.h"
 #include "DesignSystem/Theme.h"
 #include "DesignSystem/ThemeStatus.h"

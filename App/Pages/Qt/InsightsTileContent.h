@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "App/Pages/InsightsPageState.h"
+#include "App/Desktop/InsightsPageState.h"
 #include "App/Pages/TileConfig.h"
 #include "DesignSystem/Density.h"
 

@@ -6,9 +6,9 @@
 #include <algorithm>
 
 #include "App/Desktop/Qt/PageTable.h"
-#include "App/MenuBar/Qt/ShowIf.h"
-#include "App/MenuBar/Qt/TextLine.h"
 #include "App/Pages/InterfaceNames.h"
+#include "App/SharedViews/Qt/ShowIf.h"
+#include "App/SharedViews/Qt/TextLine.h"
 #include "DesignSystem/Qt/Typography.h"
 #include "DesignSystem/Qt/ViewEnvironmentProperty.h"
 

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "App/Pages/ModuleSummaries.h"
+#include "App/Desktop/ModuleSummaries.h"
 
 class QPushButton;
 

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "App/Desktop/ChartSpec.h"
-#include "App/MenuBar/ObserverToken.h"
-#include "App/MenuBar/ProcessList.h"
-#include "App/Pages/ModulePageStates.h"
+#include "App/Desktop/ModulePageStates.h"
+#include "App/Foundation/ObserverToken.h"
+#include "App/Models/ProcessList.h"
 
 namespace quillmere {
 

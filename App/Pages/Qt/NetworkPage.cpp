@@ -3,11 +3,11 @@
 #include <QVBoxLayout>
 
 #include "App/Desktop/DesktopSession.h"
+#include "App/Desktop/ModuleSummaries.h"
 #include "App/Desktop/Qt/ModulePage.h"
 #include "App/Desktop/Qt/PageCard.h"
 #include "App/Pages/InterfaceNames.h"
 #include "App/Pages/ModuleChartSpecs.h"
-#include "App/Pages/ModuleSummaries.h"
 #include "App/Pages/Qt/InterfaceTable.h"
 #include "DesignSystem/Qt/ViewEnvironmentProperty.h"
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "App/Desktop/ChartSpec.h"
-#include "App/MenuBar/ObserverToken.h"
-#include "App/Pages/ModulePageStates.h"
+#include "App/Desktop/ModulePageStates.h"
+#include "App/Foundation/ObserverToken.h"
 
 namespace quillmere {
 

@@ -14,12 +14,12 @@
 #include <algorithm>
 
 #include "App/Desktop/DesktopSession.h"
-#include "App/MenuBar/Qt/PopoverText.h"
-#include "App/MenuBar/Qt/TextLine.h"
 #include "App/Pages/OverviewConfiguration.h"
 #include "App/Pages/Qt/AccessibilityAnnouncement.h"
 #include "App/Pages/Qt/OverviewTile.h"
 #include "App/Pages/Qt/TileGridLayout.h"
+#include "App/SharedViews/Qt/PopoverText.h"
+#include "App/SharedViews/Qt/TextLine.h"
 #include "DesignSystem/Qt/SymbolImages.h"
 #include "DesignSystem/Qt/Typography.h"
 #include "DesignSystem/Qt/ViewEnvironmentProperty.h"

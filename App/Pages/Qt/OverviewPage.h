@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "App/Desktop/DashboardModule.h"
-#include "App/MenuBar/ObserverToken.h"
+#include "App/Foundation/ObserverToken.h"
 
 class QMenu;
 class QScrollArea;

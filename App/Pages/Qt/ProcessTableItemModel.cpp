@@ -6,7 +6,7 @@
 
 #include <unordered_map>
 
-#include "App/MenuBar/Qt/PopoverText.h"
+#include "App/SharedViews/Qt/PopoverText.h"
 #include "Core/DisplayValue.h"
 #include "DesignSystem/Qt/Typography.h"
 

@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "App/Pages/ProcessTableModel.h"
+#include "App/Desktop/ProcessTableModel.h"
 #include "Providers/LinuxProcessSource.h"
 
 namespace quillmere {

@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "App/MenuBar/Observers.h"
+#include "App/Foundation/Observers.h"
 
 class QLabel;
 class QLineEdit;

@@ -8,12 +8,12 @@
 #include "App/Desktop/Qt/ModulePage.h"
 #include "App/Desktop/Qt/PageCard.h"
 #include "App/Desktop/Qt/PageStats.h"
-#include "App/MenuBar/Qt/UnavailableNotice.h"
 #include "App/Pages/Qt/FanList.h"
 #include "App/Pages/Qt/SiliconMeterRow.h"
 #include "App/Pages/Qt/SiliconPageLayout.h"
 #include "App/Pages/Qt/TemperatureTable.h"
 #include "App/Pages/Qt/ThermalStatePill.h"
+#include "App/SharedViews/Qt/UnavailableNotice.h"
 #include "DesignSystem/ChartPalette.h"
 #include "DesignSystem/Qt/ViewEnvironmentProperty.h"
 

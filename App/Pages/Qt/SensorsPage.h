@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "App/Desktop/ChartSpec.h"
-#include "App/MenuBar/ObserverToken.h"
-#include "App/Pages/SiliconPageStates.h"
+#include "App/Desktop/SiliconPageStates.h"
+#include "App/Foundation/ObserverToken.h"
 
 namespace quillmere {
 

@@ -4,13 +4,13 @@
 #include <QVBoxLayout>
 
 #include "App/Desktop/Qt/ModuleChart.h"
-#include "App/MenuBar/Qt/HeroValue.h"
-#include "App/MenuBar/Qt/ModuleLabel.h"
-#include "App/MenuBar/Qt/PopoverText.h"
-#include "App/MenuBar/Qt/TextLine.h"
 #include "App/Pages/OverviewTileContent.h"
 #include "App/Pages/OverviewTileSources.h"
 #include "App/Pages/Qt/StatusSymbol.h"
+#include "App/SharedViews/Qt/HeroValue.h"
+#include "App/SharedViews/Qt/ModuleLabel.h"
+#include "App/SharedViews/Qt/PopoverText.h"
+#include "App/SharedViews/Qt/TextLine.h"
 #include "DesignSystem/Qt/Typography.h"
 #include "DesignSystem/Theme.h"
 

@@ -3,14 +3,14 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
-#include "App/MenuBar/Qt/HeroValue.h"
-#include "App/MenuBar/Qt/ModuleLabel.h"
-#include "App/MenuBar/Qt/PopoverText.h"
-#include "App/MenuBar/Qt/StatBlocks.h"
-#include "App/MenuBar/Qt/StatusBadge.h"
-#include "App/MenuBar/Qt/TextLine.h"
 #include "App/Pages/OverviewTileContent.h"
 #include "App/Pages/OverviewTileSources.h"
+#include "App/SharedViews/Qt/HeroValue.h"
+#include "App/SharedViews/Qt/ModuleLabel.h"
+#include "App/SharedViews/Qt/PopoverText.h"
+#include "App/SharedViews/Qt/StatBlocks.h"
+#include "App/SharedViews/Qt/StatusBadge.h"
+#include "App/SharedViews/Qt/TextLine.h"
 #include "DesignSystem/ChartPalette.h"
 #include "DesignSystem/Qt/Typography.h"
 #include "DesignSystem/Theme.h"

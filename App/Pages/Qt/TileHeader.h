@@ -6,7 +6,7 @@
 
 #include "App/Desktop/DashboardModule.h"
 #include "App/Desktop/ModuleSummary.h"
-#include "App/MenuBar/StatPair.h"
+#include "App/Models/StatPair.h"
 #include "DesignSystem/ChartPalette.h"
 
 namespace quillmere {

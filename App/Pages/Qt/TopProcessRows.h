@@ -5,8 +5,8 @@
 #include <optional>
 #include <vector>
 
-#include "App/MenuBar/ProcessList.h"
-#include "App/MenuBar/Qt/TopList.h"
+#include "App/Models/ProcessList.h"
+#include "App/SharedViews/Qt/TopList.h"
 
 namespace quillmere {
 

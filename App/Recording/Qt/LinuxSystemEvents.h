@@ -12,7 +12,7 @@
 #include <mutex>
 #include <vector>
 
-#include "App/Recording/SystemEvents.h"
+#include "App/Foundation/SystemEvents.h"
 #include "Platform/Logger.h"
 
 namespace quillmere {

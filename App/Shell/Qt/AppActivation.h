@@ -7,7 +7,7 @@
 #include <map>
 #include <memory>
 
-#include "App/Recording/SystemEvents.h"
+#include "App/Foundation/SystemEvents.h"
 
 namespace quillmere {
 

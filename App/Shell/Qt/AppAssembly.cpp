@@ -47,23 +47,24 @@
 #include "Integration/WidgetSnapshotStore.h"
 #include "Widgets/WidgetPlacements.h"
 
+#include "App/Foundation/ActivationPolicyController.h"
+#include "App/Foundation/AppSettings.h"
+#include "App/Foundation/Qt/IniUserDefaults.h"
+#include "App/Foundation/Qt/QtMainExecutor.h"
 #include "App/MenuBar/MenuBarSettings.h"
-#include "App/MenuBar/ModuleModels.h"
+#include "App/Models/ModuleModels.h"
 #include "App/Recording/HistoryController.h"
 #include "App/Recording/InsightsController.h"
 #include "App/Recording/InsightsFeeds.h"
 #include "App/Recording/Qt/LinuxSystemEvents.h"
 #include "App/Recording/Qt/SystemInsightNotifier.h"
-#include "App/Shell/ActivationPolicyController.h"
-#include "App/Shell/AppSettings.h"
 #include "App/Shell/MainAppLoginItem.h"
-#include "App/Shell/Qt/IniUserDefaults.h"
 #include "App/Shell/Qt/LinuxConditionsSource.h"
-#include "App/Shell/Qt/QtMainExecutor.h"
+#include "App/Shell/Qt/WindowPages.h"
 #include "App/Shell/SystemConditionsMonitor.h"
 #include "Core/LogSubsystem.h"
-#include "Platform/SystemClockChanges.h"
 #include "Core/MonotonicClock.h"
+#include "Platform/SystemClockChanges.h"
 #include "Providers/BatteryPresence.h"
 #include "Store/WallClock.h"
 
@@ -81,7 +82,8 @@ public:
     AppWindowFactory(std::shared_ptr<UserDefaults> defaults,
                      std::function<void(QtDesktopWindow&)> made,
                      DesktopRootView::PaletteViewFactory paletteView)
-        : windows_(std::move(defaults), {}, std::move(paletteView)), made_(std::move(made)) {}
+        : windows_(std::move(defaults), windowPages(), std::move(paletteView)),
+          made_(std::move(made)) {}
 
     std::unique_ptr<DesktopWindowHost> makeWindow(
         const DesktopWindowSpec& spec, std::weak_ptr<DesktopWindowEvents> events) override {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "App/Desktop/Qt/DesktopRootView.h"
-#include "App/MenuBar/ObserverToken.h"
+#include "App/Foundation/ObserverToken.h"
 #include "App/Shell/CommandPaletteModel.h"
 #include "App/Shell/PaletteAnnouncer.h"
 #include "Platform/MainExecutor.h"

@@ -10,8 +10,8 @@
 #include <memory>
 #include <vector>
 
-#include "App/Recording/SystemEvents.h"
-#include "App/Shell/ConditionsSource.h"
+#include "App/Foundation/ConditionsSource.h"
+#include "App/Foundation/SystemEvents.h"
 #include "Platform/Logger.h"
 
 namespace quillmere {

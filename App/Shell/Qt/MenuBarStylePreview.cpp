@@ -5,8 +5,8 @@
 
 #include <cmath>
 
-#include "App/MenuBar/Qt/PopoverText.h"
 #include "App/MenuBar/Qt/StatusItemRenderer.h"
+#include "App/SharedViews/Qt/PopoverText.h"
 #include "App/Shell/MenuBarStyleSample.h"
 #include "DesignSystem/Qt/QtColor.h"
 #include "DesignSystem/Qt/SymbolImages.h"

@@ -4,8 +4,8 @@
 
 #include <memory>
 
-#include "App/MenuBar/ItemStyle.h"
-#include "App/MenuBar/MenuBarModule.h"
+#include "App/Models/ItemStyle.h"
+#include "App/Models/MenuBarModule.h"
 
 namespace quillmere {
 

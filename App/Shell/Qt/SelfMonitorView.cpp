@@ -8,7 +8,7 @@
 #include <QVBoxLayout>
 
 #include "App/MenuBar/Qt/PopoverDivider.h"
-#include "App/MenuBar/Qt/PopoverText.h"
+#include "App/SharedViews/Qt/PopoverText.h"
 #include "App/Shell/SelfMonitorModel.h"
 #include "DesignSystem/Qt/ApplicationAppearance.h"
 #include "DesignSystem/Qt/SymbolImages.h"

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "App/MenuBar/ObserverToken.h"
+#include "App/Foundation/ObserverToken.h"
 #include "App/Shell/SelfMonitorContent.h"
 
 class QGridLayout;

@@ -13,16 +13,16 @@
 
 #include <algorithm>
 
+#include "App/Desktop/DeleteHistoryConfirmation.h"
 #include "App/Desktop/DesktopServices.h"
 #include "App/Desktop/Qt/InlineNotice.h"
 #include "App/Desktop/Qt/PageCard.h"
 #include "App/Desktop/Qt/PageContainer.h"
-#include "App/MenuBar/Qt/PopoverText.h"
-#include "App/Pages/Qt/SegmentedPicker.h"
-#include "App/Shell/DeleteHistoryConfirmation.h"
+#include "App/Foundation/UpdateChecking.h"
+#include "App/SharedViews/Qt/PopoverText.h"
+#include "App/SharedViews/Qt/SegmentedPicker.h"
 #include "App/Shell/Qt/MenuBarStylePreview.h"
 #include "App/Shell/Qt/SettingsRows.h"
-#include "App/Shell/UpdateChecking.h"
 #include "DesignSystem/Qt/DateTimeText.h"
 #include "DesignSystem/Qt/Typography.h"
 

@@ -9,8 +9,8 @@
 #include <optional>
 #include <vector>
 
-#include "App/MenuBar/MenuBarModule.h"
-#include "App/MenuBar/ObserverToken.h"
+#include "App/Foundation/ObserverToken.h"
+#include "App/Models/MenuBarModule.h"
 #include "App/Shell/SettingsPageModel.h"
 
 class QCheckBox;

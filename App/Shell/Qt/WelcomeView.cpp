@@ -13,10 +13,10 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
+#include "App/Desktop/DesktopServices.h"
 #include "App/Desktop/Qt/PageCard.h"
 #include "App/MenuBar/MenuBarSettings.h"
-#include "App/MenuBar/Qt/PopoverText.h"
-#include "App/Desktop/DesktopServices.h"
+#include "App/SharedViews/Qt/PopoverText.h"
 #include "App/Shell/Qt/MenuBarStylePreview.h"
 #include "App/Shell/Qt/SettingsRows.h"
 #include "App/Shell/WelcomeModel.h"

@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "App/MenuBar/ObserverToken.h"
+#include "App/Foundation/ObserverToken.h"
 
 class QCheckBox;
 class QLabel;

@@ -1,0 +1,202 @@
+#include "App/Models/DesktopEntry.h"
+
+#include <algorithm>
+
+namespace quillmere {
+
+namespace {
+
+std::string_view trimmed(std::string_view text) {
+    const auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
+    while (!text.empty() && isSpace(text.front())) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && isSpace(text.back())) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+// String values may escape a few characters: \s \n \t \r \\.
+std::string unescaped(std::string_view value) {
+    std::string out;
+    out.reserve(value.size());
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        if (value[i] != '\\' || i + 1 == value.size()) {
+            out.push_back(value[i]);
+            continue;
+        }
+        const char next = value[++i];
+        switch (next) {
+            case 's':
+                out.push_back(' ');
+                break;
+            case 'n':
+                out.push_back('\n');
+                break;
+            case 't':
+                out.push_back('\t');
+                break;
+            case 'r':
+                out.push_back('\r');
+                break;
+            case '\\':
+                out.push_back('\\');
+                break;
+            default:
+                out.push_back('\\');
+                out.push_back(next);
+        }
+    }
+    return out;
+}
+
+std::string lastComponent(std::string_view path) {
+    const auto slash = path.rfind('/');
+    return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+// Splits an Exec value into words: a word is either quoted in double quotes,
+// where a backslash escapes the next character, or runs to the next blank.
+std::vector<std::string> execWords(std::string_view exec) {
+    std::vector<std::string> words;
+    std::size_t i = 0;
+    while (i < exec.size()) {
+        while (i < exec.size() && (exec[i] == ' ' || exec[i] == '\t')) {
+            ++i;
+        }
+        if (i == exec.size()) {
+            break;
+        }
+        std::string word;
+        if (exec[i] == '"') {
+            ++i;
+            while (i < exec.size() && exec[i] != '"') {
+                if (exec[i] == '\\' && i + 1 < exec.size()) {
+                    ++i;
+                }
+                word.push_back(exec[i++]);
+            }
+            ++i;  // the closing quote, if any
+        } else {
+            while (i < exec.size() && exec[i] != ' ' && exec[i] != '\t') {
+                word.push_back(exec[i++]);
+            }
+        }
+        words.push_back(std::move(word));
+    }
+    return words;
+}
+
+bool isAssignment(std::string_view word) {
+    const auto equals = word.find('=');
+    return equals != std::string_view::npos && equals > 0 &&
+           word.find('/') == std::string_view::npos;
+}
+
+}  // namespace
+
+std::optional<std::string> DesktopEntry::programOfExec(std::string_view exec) {
+    const std::vector<std::string> words = execWords(exec);
+    std::size_t i = 0;
+    if (i < words.size() && lastComponent(words[i]) == "env") {
+        ++i;
+        while (i < words.size() && isAssignment(words[i])) {
+            ++i;
+        }
+    }
+    if (i == words.size() || words[i].empty()) {
+        return std::nullopt;
+    }
+    return words[i];
+}
+
+std::vector<std::string> DesktopEntry::programNames() const {
+    std::vector<std::string> names;
+    const auto add = [&](const std::optional<std::string>& program) {
+        if (!program) {
+            return;
+        }
+        std::string name = lastComponent(*program);
+        if (!name.empty() && std::find(names.begin(), names.end(), name) == names.end()) {
+            names.push_back(std::move(name));
+        }
+    };
+    add(tryExec);
+    add(exec ? programOfExec(*exec) : std::nullopt);
+    add(startupWMClass);
+    return names;
+}
+
+std::optional<DesktopEntry> DesktopEntry::parse(std::string_view text) {
+    DesktopEntry entry;
+    bool inGroup = false;
+    bool sawGroup = false;
+    std::optional<std::string> type;
+    std::optional<std::string> name;
+
+    while (!text.empty()) {
+        const auto end = text.find('\n');
+        std::string_view line = trimmed(text.substr(0, end));
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+
+        if (line.empty() || line.front() == '#') {
+            continue;
+        }
+        if (line.front() == '[') {
+            if (sawGroup) {
+                break;  // the Desktop Entry group comes first; the rest are actions
+            }
+            inGroup = line == "[Desktop Entry]";
+            sawGroup = inGroup;
+            continue;
+        }
+        if (!inGroup) {
+            continue;
+        }
+        const auto equals = line.find('=');
+        if (equals == std::string_view::npos) {
+            continue;
+        }
+        const std::string_view key = trimmed(line.substr(0, equals));
+        const std::string value = unescaped(trimmed(line.substr(equals + 1)));
+        // The first of repeated keys wins.
+        const auto assign = [&](std::optional<std::string>& field) {
+            if (!field) {
+                field = value;
+            }
+        };
+        if (key == "Type") {
+            assign(type);
+        } else if (key == "Name") {
+            assign(name);
+        } else if (key == "Icon") {
+            assign(entry.icon);
+        } else if (key == "Exec") {
+            assign(entry.exec);
+        } else if (key == "TryExec") {
+            assign(entry.tryExec);
+        } else if (key == "StartupWMClass") {
+            assign(entry.startupWMClass);
+        } else if (key == "Hidden") {
+            entry.hidden = entry.hidden || value == "true";
+        }
+    }
+
+    if (!sawGroup || type != "Application") {
+        return std::nullopt;
+    }
+    if (entry.hidden) {
+        return entry;
+    }
+    if (!name || name->empty()) {
+        return std::nullopt;
+    }
+    entry.name = std::move(*name);
+    if (entry.icon && entry.icon->empty()) {
+        entry.icon.reset();
+    }
+    return entry;
+}
+
+}  // namespace quillmere
