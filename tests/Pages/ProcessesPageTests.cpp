@@ -51,6 +51,23 @@ TEST(ProcessesPageTests, FooterShowsAllItsTextsInFull) {
     EXPECT_GE(h.page->footer()->height(), h.page->footer()->minimumSizeHint().height());
 }
 
+TEST(ProcessesPageTests, TheSystemProcessesFigureWaitsForTheFirstListing) {
+    ProcessesPageHarness h;
+    const auto footerTexts = [&] {
+        QStringList texts;
+        for (QLabel* label : h.page->footer()->findChildren<QLabel*>()) {
+            texts << label->text();
+        }
+        return texts.join(QLatin1Char('|'));
+    };
+    EXPECT_TRUE(footerTexts().contains(QStringLiteral("System processes: \u2013")))
+        << footerTexts().toStdString();
+    EXPECT_FALSE(footerTexts().contains(QStringLiteral("% CPU"))) << footerTexts().toStdString();
+    h.deliver(sampleProcessRows(3), 0.183f);
+    EXPECT_TRUE(footerTexts().contains(QStringLiteral("System processes: 18.3% CPU")))
+        << footerTexts().toStdString();
+}
+
 TEST(ProcessesPageTests, SubtitleCountsEveryRowWhateverTheSearch) {
     ProcessesPageHarness h;
     EXPECT_EQ(h.page->subtitle(), "Reading processes…");

@@ -36,6 +36,7 @@
 #include "App/SharedViews/Qt/PopoverText.h"
 #include "App/SharedViews/Qt/ProcessIcon.h"
 #include "App/SharedViews/Qt/UnavailableNotice.h"
+#include "Core/DisplayValue.h"
 #include "DesignSystem/Qt/QtColor.h"
 #include "DesignSystem/Qt/SymbolImages.h"
 #include "DesignSystem/Qt/Typography.h"
@@ -746,8 +747,11 @@ void ProcessesPage::updateState() {
 
 void ProcessesPage::updateFooter() {
     const auto& state = session_->processList->value();
+    // Before the first listing there is no figure to show, only its placeholder.
     otherCPU_->setText(QStringLiteral("System processes: ") +
-                       QLocale().toString(state.otherCPU, 'f', 1) + QStringLiteral("% CPU"));
+                       (state.isLoaded
+                            ? QLocale().toString(state.otherCPU, 'f', 1) + QStringLiteral("% CPU")
+                            : PopoverText::text(std::string(DisplayValue::placeholderText))));
     unreadable_->setVisible(state.unreadableCount >= 1);
     unreadable_->setText(QString::number(state.unreadableCount) +
                          QStringLiteral(" system-owned processes not listed"));
