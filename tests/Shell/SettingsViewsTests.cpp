@@ -65,11 +65,8 @@ TEST(SettingsPageViewTests, SectionsInOrderAndNoDockRow) {
     page.resize(800, 1200);
     page.show();
     const QStringList all = texts(page);
-    QStringList titles;
-    for (const QString& t : {"General", "Menu Bar", "History", "Metrics Endpoint", "Updates",
-                             "Appearance"}) {
-        titles << t;
-    }
+    const QStringList titles = {"General", "Menu Bar", "History", "Metrics Endpoint", "Updates",
+                                "Appearance"};
     int last = -1;
     for (const auto* card : page.findChildren<PageCard*>()) {
         const int at = titles.indexOf(card->accessibleName());
