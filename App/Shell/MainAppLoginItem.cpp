@@ -135,15 +135,17 @@ std::optional<std::string> MainAppLoginItem::execArgument(const std::string& arg
             return std::nullopt;
         }
         switch (c) {
+            // Each escape is written twice: once for the quoting, and once
+            // more for the string value that holds the whole Exec line
+            // (launchers read "\$" there as an invalid escape and skip the
+            // entry).
             case '"':
             case '`':
             case '$':
-                quoted += '\\';
+                quoted += "\\\\";
                 quoted += c;
                 break;
             case '\\':
-                // Escaped once for the quoting and once more for the string
-                // value that holds the whole Exec line.
                 quoted += "\\\\\\\\";
                 break;
             case '%':

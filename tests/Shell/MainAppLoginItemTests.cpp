@@ -73,11 +73,11 @@ TEST_F(MainAppLoginItemTests, TheExecutablePathIsEscapedForTheExecLine) {
     const std::vector<Case> cases = {
         {"/opt/quillmere", "\"/opt/quillmere\""},
         {"/home/a b/quillmere", "\"/home/a b/quillmere\""},
-        {"/x/\"q\"", "\"/x/\\\"q\\\"\""},
-        {"/x/$HOME/`id`", "\"/x/\\$HOME/\\`id\\`\""},
+        // Each escape once for the quoting, once more for the string value.
+        {"/x/\"q\"", R"("/x/\\"q\\"")"},
+        {"/x/$HOME/`id`", R"("/x/\\$HOME/\\`id\\`")"},
         {"/x/100%/q", "\"/x/100%%/q\""},
-        // Once for the quoting, once more for the string value.
-        {"/x\\y", "\"/x\\\\\\\\y\""},
+        {"/x\\y", R"("/x\\\\y")"},
         {"/x\ny", std::nullopt},
         {"/x\ty", std::nullopt},
     };
