@@ -1,17 +1,15 @@
 #include "Widgets/Qt/WidgetPainter.h"
 
-#include <QDateTime>
 #include <QFontMetricsF>
 #include <QLinearGradient>
-#include <QLocale>
 #include <QPainterPath>
-#include <QRegularExpression>
 
 #include <algorithm>
 #include <functional>
 #include <vector>
 
 #include "DesignSystem/ChartPalette.h"
+#include "DesignSystem/Qt/DateTimeText.h"
 #include "DesignSystem/Qt/QtColor.h"
 #include "DesignSystem/Qt/SymbolImages.h"
 #include "DesignSystem/Qt/Typography.h"
@@ -144,12 +142,8 @@ void drawStatus(QPainter& p, const QPointF& origin, double lineHeightOfRow, Them
 void drawUpdated(QPainter& p, const QPointF& origin, double width, double at, Qt::Alignment align,
                  const Colors& c) {
     const QFont font = withMonospacedDigits(Theme::Typography::caption());
-    const auto time = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(at * 1000)).time();
-    // Hours and minutes as the locale writes them; some locales' short
-    // format carries seconds, which a widget that redraws rarely must not show.
-    QString format = QLocale().timeFormat(QLocale::ShortFormat);
-    format.remove(QRegularExpression(QStringLiteral("[:.]ss?")));
-    const QString s = QLocale().toString(time, format);
+    // Hours and minutes only: a widget redraws too rarely to show seconds.
+    const QString s = DateTimeText::timeOfDay(at);
     const double w = std::min(width, textWidth(font, s));
     const double x = (align & Qt::AlignRight) ? origin.x() + width - w : origin.x();
     drawLine(p, {x, origin.y()}, width, font, c.secondary, s);
