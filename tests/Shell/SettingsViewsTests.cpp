@@ -59,7 +59,7 @@ QCheckBox* switchNamed(const QWidget& root, const QString& name) {
     return nullptr;
 }
 
-TEST(SettingsPageViewTests, SectionsInOrderAndNoDockRow) {
+TEST(SettingsPageViewTests, SectionsInOrderWithoutADockRowOrANotch) {
     SettingsSample sample;
     SettingsPage page(sample.services);
     page.resize(800, 1200);
@@ -75,6 +75,8 @@ TEST(SettingsPageViewTests, SectionsInOrderAndNoDockRow) {
     }
     EXPECT_EQ(last, titles.size() - 1);
     EXPECT_FALSE(all.contains("Show in Dock"));
+    // A Linux machine has no camera notch for the compact item to work around.
+    EXPECT_FALSE(all.join(QLatin1Char(' ')).contains(QStringLiteral("notch")));
     testing::saveScreenshot(testing::renderWidget(page), "Shell/settings-page");
 
     sample.services->updates = nullptr;
