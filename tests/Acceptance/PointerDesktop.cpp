@@ -62,7 +62,7 @@ void PointerDesktop::SetUp() {
 
 void PointerDesktop::writeOwnSettings(const std::string& lines) {
     std::filesystem::create_directories(settingsFile().parent_path());
-    std::ofstream(settingsFile()) << "[General]\n" << lines << "\n";
+    std::ofstream(settingsFile()) << "[General]\napp.welcomeShown=true\n" << lines << "\n";
 }
 
 std::optional<QRect> PointerDesktop::settledPlace(const QString& name, const QString& role,

@@ -32,8 +32,10 @@ protected:
     PointerDesktop();
     void SetUp() override;
 
-    // Replaces the settings file with exactly these "key=value" lines under
-    // [General].
+    // Replaces the settings file with these "key=value" lines under
+    // [General], and with the welcome marked as shown: a journey that opens
+    // windows itself must not have the first launch's welcome come up over
+    // them a moment later.
     void writeOwnSettings(const std::string& lines);
     // Clicks the middle of the control with this accessible name (and role
     // and window, when given) once it is on the screen; false when it never
