@@ -59,14 +59,15 @@ protected:
 };
 
 TEST_F(TrayJourney, ClicksOpenThePopoverAndTheWindowAndTheQuickMenuControlsTheItems) {
+    // Not a first launch: a welcome coming up late would cover the windows
+    // the clicks open.
+    writeSettings("app.welcomeShown=true\n");
     auto app = launch();
     ASSERT_TRUE(app->waitForLog("Quillmere launched")) << app->log().toStdString();
     const QString cpu = trayItem(QStringLiteral("CPU"));
     const QString memory = trayItem(QStringLiteral("Memory"));
     ASSERT_FALSE(cpu.isEmpty()) << watcher.registered.join(' ').toStdString();
     ASSERT_FALSE(memory.isEmpty());
-    // The greeting of a first launch is out of the way.
-    key(QStringLiteral("Escape"));
 
     // A click on the item, as a panel at the top reports it: the popover opens
     // just below the click.
