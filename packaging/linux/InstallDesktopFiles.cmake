@@ -18,18 +18,19 @@ quillmere_under_prefix("${QUILLMERE_BINDIR}" bindir)
 quillmere_under_prefix("${QUILLMERE_DATADIR}" datadir)
 set(app "${bindir}/quillmere")
 
-# A desktop entry's Exec argument: quoted when it holds anything beyond the
-# plain characters, with ", `, $ and \ escaped inside the quotes, the
-# backslashes escaped once more for the string value, and % doubled.
+# A desktop entry's Exec argument, escaped as the app's login item escapes
+# it: quoted when it holds anything beyond the plain characters, with ", `, $
+# and \ escaped inside the quotes and each escape escaped once more for the
+# string value, and % doubled.
 function(quillmere_desktop_exec path out)
   if(path MATCHES "^[A-Za-z0-9_./+,:@=-]+$")
     set(${out} "${path}" PARENT_SCOPE)
     return()
   endif()
   string(REPLACE "\\" "\\\\\\\\" quoted "${path}")
-  string(REPLACE "\"" "\\\"" quoted "${quoted}")
-  string(REPLACE "`" "\\`" quoted "${quoted}")
-  string(REPLACE "$" "\\$" quoted "${quoted}")
+  string(REPLACE "\"" "\\\\\"" quoted "${quoted}")
+  string(REPLACE "`" "\\\\`" quoted "${quoted}")
+  string(REPLACE "$" "\\\\$" quoted "${quoted}")
   string(REPLACE "%" "%%" quoted "${quoted}")
   set(${out} "\"${quoted}\"" PARENT_SCOPE)
 endfunction()

@@ -17,9 +17,9 @@ namespace quillmere::testing {
 // of hanging it.
 class LoopbackClient {
 public:
-    explicit LoopbackClient(std::uint16_t port) {
-        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        timeval limit{10, 0};
+    explicit LoopbackClient(std::uint16_t port, int limitSeconds = 10) {
+        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        timeval limit{limitSeconds, 0};
         ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
         sockaddr_in address{};
         address.sin_family = AF_INET;
