@@ -63,8 +63,8 @@ StatusBarController::StatusBarController(Dependencies dependencies)
 
 void StatusBarController::start() {
     const std::vector<MenuBarModule> shown = modules();
-    // Made in case order: tray hosts place items in the order they register
-    // (left to right), so the first module ends up leftmost.
+    // Made in case order: the tray keeps its items left to right in the
+    // order they were made, so the first module ends up leftmost.
     for (const MenuBarModule module : shown) {
         items_[module] = makeItem(module);
     }

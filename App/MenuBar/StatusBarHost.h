@@ -19,8 +19,8 @@ class StatusBarHost {
 public:
     virtual ~StatusBarHost() = default;
 
-    // A new item, visible. The caller gives it a renderer and a length
-    // before anything is drawn.
+    // A new item, visible, placed right of the items added before it. The
+    // caller gives it a renderer and a length before anything is drawn.
     virtual std::unique_ptr<StatusItemHost> addItem(const StatusItemIdentity& identity) = 0;
 
     // The desktop switched between light and dark: a tray whose pictures are

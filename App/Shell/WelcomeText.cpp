@@ -3,9 +3,12 @@
 namespace quillmere::WelcomeText {
 
 // A middle click reaches the item on every tray host; an Alt click only
-// where the host reports the modifier.
+// where the host reports the modifier. Some panels (GNOME Shell's) open the
+// quick menu on a click and pass only a double-click on to the item.
 const std::array<Gesture, 3> gestures{{
-    {"Click", "Opens its popover, with the last minute and more detail."},
+    {"Click",
+     "Opens its popover, with the last minute and more detail. Where a click opens the quick "
+     "menu, double-click."},
     {"Middle-click", "Opens that module in the Quillmere window."},
     {"Right-click", "Opens a quick menu: pause, items and styles, Settings, and Quit."},
 }};

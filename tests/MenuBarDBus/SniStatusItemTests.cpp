@@ -208,24 +208,6 @@ TEST_F(SniStatusItemTests, HidingLeavesTheBusAndShowingRegistersAgainUnderANewNa
     EXPECT_EQ(host.itemProperty(second, QStringLiteral("Id")).toString(), QStringLiteral("quillmere-cpu"));
 }
 
-TEST_F(SniStatusItemTests, EveryShownItemRegistersAgainWhenTheWatcherRestarts) {
-    auto cpu = shownItem(QStringLiteral("cpu"));
-    auto memory = shownItem(QStringLiteral("memory"));
-    auto hidden = std::make_unique<SniStatusItem>(bus.address(), QStringLiteral("network"));
-    ASSERT_TRUE(waitFor([&] { return cpu->isRegistered() && memory->isRegistered(); }));
-
-    // The panel goes away and a new one takes the watcher's name.
-    watcher.reset();
-    watcher.emplace(watcherConnection);
-    ASSERT_TRUE(waitFor([&] { return watcher->registered.size() == 2; }));
-    QStringList again = watcher->registered;
-    again.sort();
-    QStringList expected{cpu->serviceName(), memory->serviceName()};
-    expected.sort();
-    EXPECT_EQ(again, expected);
-    EXPECT_FALSE(hidden->isRegistered());
-}
-
 TEST_F(SniStatusItemTests, WithoutAWatcherTheItemSaysItIsNotRegistered) {
     watcher.reset();
     auto item = std::make_unique<SniStatusItem>(bus.address(), QStringLiteral("cpu"));
@@ -235,11 +217,18 @@ TEST_F(SniStatusItemTests, WithoutAWatcherTheItemSaysItIsNotRegistered) {
     ASSERT_TRUE(waitFor([&] { return !answers.empty(); }));
     EXPECT_EQ(answers, std::vector<bool>{false});
     EXPECT_FALSE(item->isRegistered());
+}
 
-    // A watcher that turns up later takes it.
-    watcher.emplace(watcherConnection);
+TEST_F(SniStatusItemTests, RegisteringAnewLeavesTheTrayAndComesBackUnderANewName) {
+    auto item = shownItem();
     ASSERT_TRUE(waitFor([&] { return item->isRegistered(); }));
-    EXPECT_EQ(watcher->registered, QStringList{item->serviceName()});
+    const QString first = item->serviceName();
+
+    ASSERT_TRUE(item->registerAnew());
+    ASSERT_TRUE(waitFor([&] { return item->isRegistered(); }));
+    EXPECT_NE(item->serviceName(), first);
+    EXPECT_EQ(watcher->registered, (QStringList{first, item->serviceName()}));
+    EXPECT_FALSE(host.itemProperty(first, QStringLiteral("Id")).isValid());
 }
 
 TEST(SniStatusItemWithoutBusTests, AnUnreachableBusLeavesTheItemUnregistered) {

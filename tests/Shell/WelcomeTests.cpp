@@ -43,6 +43,15 @@ TEST(WelcomeTextTests, HiddenItemsMessage) {
     }
 }
 
+TEST(WelcomeTextTests, TheClickRowAlsoTellsHowToOpenThePopoverWhereAClickOpensTheMenu) {
+    // GNOME Shell's tray opens the quick menu on a click and activates the
+    // item only on a double-click; the row must hold there too.
+    const WelcomeText::Gesture& click = WelcomeText::gestures.front();
+    EXPECT_EQ(click.gesture, "Click");
+    EXPECT_NE(click.result.find("Opens its popover"), std::string::npos);
+    EXPECT_NE(click.result.find("double-click"), std::string::npos);
+}
+
 TEST(WelcomeTextTests, NotchNeedsBothAreasApart) {
     using Areas = WelcomeModel::ScreenAreas;
     EXPECT_FALSE(WelcomeModel::anyScreenHasNotch({}));

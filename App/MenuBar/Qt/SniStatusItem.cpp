@@ -3,7 +3,6 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
-#include <QDBusServiceWatcher>
 #include <QMetaObject>
 
 #include <atomic>
@@ -102,7 +101,13 @@ void SniStatusItem::setVisible(bool visible) {
     }
 }
 
-void SniStatusItem::connectAndExport() {
+bool SniStatusItem::registerAnew() {
+    disconnect();
+    visible_ = true;
+    return connectAndExport();
+}
+
+bool SniStatusItem::connectAndExport() {
     connectionName_ = nextConnectionName(id_);
     QDBusConnection connection = busAddress_.isEmpty()
                                      ? QDBusConnection::connectToBus(QDBusConnection::SessionBus, connectionName_)
@@ -112,7 +117,7 @@ void SniStatusItem::connectAndExport() {
                       Private{connection.lastError().message().toStdString()});
         QDBusConnection::disconnectFromBus(connectionName_);
         connectionName_.clear();
-        return;
+        return false;
     }
     if (!connection.registerObject(QString::fromLatin1(objectPath), this,
                                    QDBusConnection::ExportScriptableContents |
@@ -120,13 +125,8 @@ void SniStatusItem::connectAndExport() {
         !menu_.exportOn(connection)) {
         logger_.error("{} item could not be put on the bus", id_.toStdString());
     }
-    watcher_ = new QDBusServiceWatcher(QString::fromLatin1(watcherService), connection,
-                                       QDBusServiceWatcher::WatchForRegistration, this);
-    connect(watcher_, &QDBusServiceWatcher::serviceRegistered, this, [this] {
-        logger_.info("{} item: the tray watcher appeared, registering again", id_.toStdString());
-        registerWithWatcher();
-    });
     registerWithWatcher();
+    return true;
 }
 
 void SniStatusItem::disconnect() {
@@ -134,8 +134,6 @@ void SniStatusItem::disconnect() {
     if (connectionName_.isEmpty()) {
         return;
     }
-    delete watcher_;
-    watcher_ = nullptr;
     {
         QDBusConnection connection(connectionName_);
         connection.unregisterObject(QString::fromLatin1(DBusMenuExporter::objectPath));

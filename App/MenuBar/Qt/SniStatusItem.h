@@ -14,16 +14,15 @@
 #include "App/MenuBar/Qt/StatusItemRenderer.h"
 #include "Platform/Logger.h"
 
-class QDBusServiceWatcher;
-
 namespace quillmere {
 
 // One tray item as a StatusNotifierItem of our own, with its menu served
 // beside it. Each shown item has a bus connection of its own, so it is one
 // peer with its own unique name, registered with the tray's watcher under
 // that name; hiding the item closes the connection (the watcher forgets it),
-// showing it again connects and registers anew. When the watcher comes back
-// (a panel restart) every shown item registers again.
+// showing it again connects and registers anew. When and in which sequence
+// items register (at launch, again to keep their order, after a panel
+// restart) is the owner's choice (SniTray).
 //
 // The host draws the picture (1x and 2x), the label where it shows labels,
 // and the tool tip; clicks come back as `onActivate` (primary), and
@@ -74,6 +73,11 @@ public:
 
     // Shows the item (connects and registers) or hides it (disconnects).
     void setVisible(bool visible);
+    // Shows the item as a new one: leaves the bus if it is on it, connects
+    // again and registers under the new name, so the tray places it afresh.
+    // False when the bus cannot be reached (no registration was sent, and
+    // onRegistration is not called).
+    bool registerAnew();
     bool isVisible() const { return visible_; }
     // Whether the watcher has accepted the item since it was last shown.
     bool isRegistered() const { return registered_; }
@@ -85,7 +89,8 @@ public:
     std::function<void(int x, int y)> onActivate;
     std::function<void(int x, int y)> onSecondaryActivate;
     std::function<void(int x, int y)> onContextMenu;
-    // After each answer of the watcher to a registration (true: accepted).
+    // After the watcher's answer to the registration of the current
+    // connection (true: accepted).
     std::function<void(bool accepted)> onRegistration;
 
     QString category() const { return QStringLiteral("ApplicationStatus"); }
@@ -122,7 +127,7 @@ Q_SIGNALS:
     Q_SCRIPTABLE void XAyatanaNewLabel(const QString& label, const QString& guide);
 
 private:
-    void connectAndExport();
+    bool connectAndExport();
     void disconnect();
     void registerWithWatcher();
     void post(const std::function<void(int, int)>& callback, int x, int y);
@@ -139,7 +144,6 @@ private:
     bool registered_ = false;
     bool warnedNoWatcher_ = false;
     QString connectionName_;
-    QDBusServiceWatcher* watcher_ = nullptr;
     DBusMenuExporter menu_;
     Logger logger_;
 };

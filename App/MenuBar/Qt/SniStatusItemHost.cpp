@@ -2,16 +2,25 @@
 
 #include <QAction>
 #include <QCursor>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QDBusServiceWatcher>
+#include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QPalette>
 #include <QTimer>
 
+#include <atomic>
 #include <cstdlib>
 
 #include "App/MenuBar/Qt/ComposedRenderer.h"
 #include "App/MenuBar/Qt/SquareValueRenderer.h"
 #include "App/MenuBar/Qt/StatusItemDrawing.h"
+#include "Core/LogSubsystem.h"
 #include "DesignSystem/Qt/SymbolImages.h"
 
 namespace quillmere {
@@ -104,9 +113,149 @@ std::vector<DBusMenuNode> dbusMenuOf(const TrayMenu& menu, const QColor& symbolI
 
 void fillQMenu(QMenu& target, const TrayMenu& menu) { fillFrom(target, menu.entries); }
 
-SniStatusItemHost::SniStatusItemHost(const QString& busAddress, const StatusItemIdentity& identity,
+namespace {
+
+const char* sideText(TrayInsertion side) {
+    return side == TrayInsertion::append ? "places new items last" : "places new items first";
+}
+
+}  // namespace
+
+SniTray::SniTray(QString busAddress, ProgramReader programOf)
+    : busAddress_(std::move(busAddress)),
+      programOf_(programOf ? std::move(programOf) : ProgramReader(&SniTray::programOf)),
+      logger_(LogSubsystem::menuBar, "status-bar") {
+    static std::atomic<int> counter{0};
+    connectionName_ = QStringLiteral("quillmere-sni-tray-%1").arg(counter.fetch_add(1));
+    QDBusConnection bus = busAddress_.isEmpty()
+                              ? QDBusConnection::connectToBus(QDBusConnection::SessionBus, connectionName_)
+                              : QDBusConnection::connectToBus(busAddress_, connectionName_);
+    if (!bus.isConnected()) {
+        // No bus, no tray: the items stay off it.
+        return;
+    }
+    const QString service = QString::fromLatin1(SniStatusItem::watcherService);
+    watcher_ = new QDBusServiceWatcher(service, bus, QDBusServiceWatcher::WatchForOwnerChange, &context_);
+    QObject::connect(watcher_, &QDBusServiceWatcher::serviceOwnerChanged, &context_,
+                     [this](const QString&, const QString&, const QString& owner) { ownerChanged(owner); });
+    // The owner now; a change meanwhile arrives after this answer.
+    QDBusMessage ask = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetNameOwner"));
+    ask << service;
+    auto* pending = new QDBusPendingCallWatcher(bus.asyncCall(ask), &context_);
+    QObject::connect(pending, &QDBusPendingCallWatcher::finished, &context_,
+                     [this](QDBusPendingCallWatcher* finished) {
+                         finished->deleteLater();
+                         const QDBusPendingReply<QString> reply = *finished;
+                         if (owner_.isEmpty() && !reply.isError()) {
+                             ownerChanged(reply.value());
+                         }
+                     });
+}
+
+SniTray::~SniTray() {
+    delete watcher_;
+    QDBusConnection::disconnectFromBus(connectionName_);
+}
+
+std::string SniTray::programOf(quint32 pid) {
+    const QString process = QStringLiteral("/proc/%1/").arg(pid);
+    QString program = QFileInfo(QFileInfo(process + QStringLiteral("exe")).symLinkTarget()).fileName();
+    // An executable replaced on disk since it started.
+    program.remove(QStringLiteral(" (deleted)"));
+    if (program.isEmpty()) {
+        QFile comm(process + QStringLiteral("comm"));
+        if (comm.open(QIODevice::ReadOnly)) {
+            program = QString::fromUtf8(comm.readAll()).trimmed();
+        }
+    }
+    return program.toStdString();
+}
+
+void SniTray::add(const std::string& id, SniStatusItem& item) {
+    items_[id] = &item;
+    order_.add(id);
+}
+
+void SniTray::remove(const std::string& id) {
+    setShown(id, false);
+    order_.remove(id);
+    items_.erase(id);
+}
+
+void SniTray::setShown(const std::string& id, bool shown) {
+    order_.setShown(id, shown);
+    if (!shown) {
+        if (auto found = items_.find(id); found != items_.end()) {
+            found->second->setVisible(false);
+        }
+    }
+    stepSoon();
+}
+
+void SniTray::answered(const std::string& id, bool accepted) {
+    order_.answered(id, accepted);
+    stepSoon();
+}
+
+void SniTray::ownerChanged(const QString& owner) {
+    if (owner == owner_) {
+        return;
+    }
+    owner_ = owner;
+    side_.reset();
+    order_.trayVanished();
+    if (owner.isEmpty()) {
+        logger_.info("The tray watcher went away");
+        return;
+    }
+    // Which program serves the watcher tells the tray's side.
+    QDBusConnection bus(connectionName_);
+    QDBusMessage ask = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetConnectionUnixProcessID"));
+    ask << owner;
+    auto* pending = new QDBusPendingCallWatcher(bus.asyncCall(ask), &context_);
+    QObject::connect(pending, &QDBusPendingCallWatcher::finished, &context_,
+                     [this, owner](QDBusPendingCallWatcher* finished) {
+                         finished->deleteLater();
+                         if (owner != owner_) {
+                             return;  // taken over again meanwhile
+                         }
+                         const QDBusPendingReply<quint32> reply = *finished;
+                         const std::string program = reply.isError() ? std::string() : programOf_(reply.value());
+                         side_ = trayInsertionOf(program);
+                         logger_.info("The tray watcher is served by {}, which {}",
+                                      program.empty() ? "an unknown program" : program, sideText(*side_));
+                         order_.trayAppeared(*side_);
+                         stepSoon();
+                     });
+}
+
+void SniTray::stepSoon() {
+    if (stepQueued_) {
+        return;
+    }
+    stepQueued_ = true;
+    QMetaObject::invokeMethod(&context_, [this] { step(); }, Qt::QueuedConnection);
+}
+
+void SniTray::step() {
+    stepQueued_ = false;
+    while (const std::optional<std::string> id = order_.next()) {
+        const auto found = items_.find(*id);
+        if (found != items_.end() && found->second->registerAnew()) {
+            return;  // the answer comes through answered()
+        }
+        order_.answered(*id, false);
+    }
+}
+
+SniStatusItemHost::SniStatusItemHost(std::shared_ptr<SniTray> tray, const StatusItemIdentity& identity,
                                      StatusItemPresentation presentation, QColor panelInk)
-    : item_(std::make_unique<SniStatusItem>(busAddress, QString::fromStdString(identity.id))),
+    : tray_(std::move(tray)),
+      item_(std::make_unique<SniStatusItem>(tray_->busAddress(), QString::fromStdString(identity.id))),
       identity_(identity),
       presentation_(presentation),
       panelInk_(std::move(panelInk)) {
@@ -119,15 +268,18 @@ SniStatusItemHost::SniStatusItemHost(const QString& busAddress, const StatusItem
     // Fresh for the panel that just took the item: the menu may have changed
     // while the item was off the bus, or its owner was not yet set up.
     item_->onRegistration = [this](bool accepted) {
+        tray_->answered(identity_.id, accepted);
         if (accepted) {
             exportMenu();
         }
     };
+    tray_->add(identity_.id, *item_);
     syncSoon();
 }
 
 SniStatusItemHost::~SniStatusItemHost() {
     *alive_ = false;
+    tray_->remove(identity_.id);
     if (auto registry = registry_.lock()) {
         registry->erase(this);
     }
@@ -255,7 +407,7 @@ void SniStatusItemHost::setVisible(bool visible) {
 void SniStatusItemHost::syncSoon() {
     QTimer::singleShot(0, [this, alive = std::weak_ptr<bool>(alive_)] {
         if (alive.lock()) {
-            item_->setVisible(visible_ && !removed_);
+            tray_->setShown(identity_.id, visible_ && !removed_);
         }
     });
 }
@@ -300,14 +452,17 @@ void SniStatusItemHost::showMenu(const TrayMenu& menu) {
 
 void SniStatusItemHost::remove() {
     removed_ = true;
-    item_->setVisible(false);
+    tray_->setShown(identity_.id, false);
 }
 
-SniStatusBarHost::SniStatusBarHost(QString busAddress, StatusItemPresentation presentation, QColor panelInk)
-    : busAddress_(std::move(busAddress)), presentation_(presentation), panelInk_(std::move(panelInk)) {}
+SniStatusBarHost::SniStatusBarHost(QString busAddress, StatusItemPresentation presentation, QColor panelInk,
+                                   SniTray::ProgramReader programOf)
+    : tray_(std::make_shared<SniTray>(std::move(busAddress), std::move(programOf))),
+      presentation_(presentation),
+      panelInk_(std::move(panelInk)) {}
 
 std::unique_ptr<StatusItemHost> SniStatusBarHost::addItem(const StatusItemIdentity& identity) {
-    auto item = std::make_unique<SniStatusItemHost>(busAddress_, identity, presentation_, panelInk_);
+    auto item = std::make_unique<SniStatusItemHost>(tray_, identity, presentation_, panelInk_);
     item->joinRegistry(items_);
     return item;
 }

@@ -1,21 +1,27 @@
 #pragma once
 
 #include <QColor>
+#include <QObject>
 #include <QString>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "App/MenuBar/StatusBarHost.h"
 #include "App/MenuBar/StatusItemHost.h"
 #include "App/MenuBar/StatusItemPresentation.h"
+#include "App/MenuBar/TrayItemOrder.h"
 #include "App/MenuBar/Qt/DBusMenuExporter.h"
 #include "App/MenuBar/Qt/SniStatusItem.h"
 #include "App/MenuBar/Qt/StatusItemRenderer.h"
+#include "Platform/Logger.h"
 
+class QDBusServiceWatcher;
 class QMenu;
 
 namespace quillmere {
@@ -24,6 +30,64 @@ namespace quillmere {
 // the times we show it ourselves. Titles stay plain text in both.
 std::vector<DBusMenuNode> dbusMenuOf(const TrayMenu& menu, const QColor& symbolInk);
 void fillQMenu(QMenu& target, const TrayMenu& menu);
+
+// Registers the items of one tray with the desktop's StatusNotifierWatcher in
+// the sequence that makes the tray show them in their order, left to right in
+// the order they were added (TrayItemOrder decides; this carries it out). The
+// tray's side comes from the program that owns the watcher's name: the bus
+// daemon gives its process id, /proc its executable. Each registration is
+// answered before the next is sent. When the name changes owner (the panel
+// restarted, or another took over) the items register again, in order, with
+// the new one.
+//
+// Shared by the tray and its items, so an item outlives neither. Main thread
+// only.
+class SniTray final {
+public:
+    // The file name of the program running as `pid`; empty when unknown.
+    using ProgramReader = std::function<std::string(quint32 pid)>;
+
+    // `busAddress` as for SniStatusItem; no reader reads /proc.
+    explicit SniTray(QString busAddress, ProgramReader programOf = nullptr);
+    ~SniTray();
+    SniTray(const SniTray&) = delete;
+    SniTray& operator=(const SniTray&) = delete;
+
+    const QString& busAddress() const { return busAddress_; }
+
+    // An item, ranked right of those added before, and not shown until told.
+    void add(const std::string& id, SniStatusItem& item);
+    void remove(const std::string& id);
+    // Shows the item in its place (soon, in sequence), or takes it off the
+    // tray at once.
+    void setShown(const std::string& id, bool shown);
+    // The watcher's answer to the item's registration.
+    void answered(const std::string& id, bool accepted);
+
+    // The side of the tray that owns the watcher, once known.
+    std::optional<TrayInsertion> side() const { return side_; }
+    const TrayItemOrder& order() const { return order_; }
+
+    // The program's file name from /proc/<pid>/exe, else /proc/<pid>/comm.
+    static std::string programOf(quint32 pid);
+
+private:
+    void ownerChanged(const QString& owner);
+    void stepSoon();
+    void step();
+
+    QString busAddress_;
+    ProgramReader programOf_;
+    QString connectionName_;
+    QObject context_;  // receives the bus's answers; none after destruction
+    QDBusServiceWatcher* watcher_ = nullptr;
+    QString owner_;
+    std::optional<TrayInsertion> side_;
+    TrayItemOrder order_;
+    std::map<std::string, SniStatusItem*> items_;
+    bool stepQueued_ = false;
+    Logger logger_;
+};
 
 // A status item shown as a StatusNotifierItem. It draws the item in the
 // presentation its tray can show (see StatusItemPresentation), keeps the
@@ -34,7 +98,7 @@ void fillQMenu(QMenu& target, const TrayMenu& menu);
 // measured. Main thread only.
 class SniStatusItemHost final : public StatusItemHost {
 public:
-    SniStatusItemHost(const QString& busAddress, const StatusItemIdentity& identity,
+    SniStatusItemHost(std::shared_ptr<SniTray> tray, const StatusItemIdentity& identity,
                       StatusItemPresentation presentation, QColor panelInk);
     ~SniStatusItemHost() override;
 
@@ -74,6 +138,7 @@ private:
     void click(StatusItemButton button, int x, int y);
     ItemImage pictureOf(const ItemContent& content) const;
 
+    std::shared_ptr<SniTray> tray_;
     std::unique_ptr<SniStatusItem> item_;
     StatusItemIdentity identity_;
     StatusItemPresentation presentation_;
@@ -94,10 +159,12 @@ private:
     std::weak_ptr<Registry> registry_;
 };
 
-// The desktop's tray of StatusNotifierItems on one session bus.
+// The desktop's tray of StatusNotifierItems on one session bus. Items stand
+// left to right in the order they are added.
 class SniStatusBarHost final : public StatusBarHost {
 public:
-    SniStatusBarHost(QString busAddress, StatusItemPresentation presentation, QColor panelInk);
+    SniStatusBarHost(QString busAddress, StatusItemPresentation presentation, QColor panelInk,
+                     SniTray::ProgramReader programOf = nullptr);
 
     std::unique_ptr<StatusItemHost> addItem(const StatusItemIdentity& identity) override;
 
@@ -110,8 +177,10 @@ public:
     void setDarkAppearance(bool dark) override;
     const QColor& panelInk() const { return panelInk_; }
 
+    SniTray& tray() { return *tray_; }
+
 private:
-    QString busAddress_;
+    std::shared_ptr<SniTray> tray_;
     StatusItemPresentation presentation_;
     QColor panelInk_;
     std::shared_ptr<SniStatusItemHost::Registry> items_ =
