@@ -83,6 +83,12 @@ void PopoverController::popoverDidClose() {
     }
 }
 
+void PopoverController::popoverDidResignKey() {
+    if (isShown()) {
+        close();
+    }
+}
+
 PopoverHost& PopoverController::makePopover() {
     if (!host_) {
         host_ = makeHost_();
@@ -98,6 +104,12 @@ PopoverHost& PopoverController::makePopover() {
                 [weak] {
                     if (auto self = weak.lock()) {
                         self->popoverDidClose();
+                    }
+                },
+            .didResignKey =
+                [weak] {
+                    if (auto self = weak.lock()) {
+                        self->popoverDidResignKey();
                     }
                 },
         });

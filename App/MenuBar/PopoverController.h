@@ -63,6 +63,9 @@ public:
     // Reported by the host.
     void popoverWillShow();
     void popoverDidClose();
+    // The popover is transient: once its window loses the keyboard (the user
+    // went elsewhere), it closes.
+    void popoverDidResignKey();
 
 private:
     PopoverController(std::string name, std::vector<LeaseProvider> leaseProviders,

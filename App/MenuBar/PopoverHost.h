@@ -33,9 +33,13 @@ struct PopoverKeyEvent {
     bool inPopover = false;
 };
 
-// The window a status item's popover lives in: a frameless popup next to the
-// status item that closes on an outside click. The popover controller owns one
-// host per item, made on first use and reused for every later showing.
+// The window a status item's popover lives in: a frameless window next to the
+// status item. Where the window system closes it on an outside click (a popup
+// that grabs the pointer), the host reports the closing; where it cannot (a
+// window that takes the keyboard like any other), the host reports that the
+// window lost the keyboard, and the controller closes it. The popover
+// controller owns one host per item, made on first use and reused for every
+// later showing.
 //
 // Calls into the controller go through `Events`, set once by the controller;
 // they hold it weakly. A host reports every showing and every closing,
@@ -49,6 +53,9 @@ public:
     struct Events {
         std::function<void()> willShow;
         std::function<void()> didClose;
+        // The shown window lost the keyboard to another window or to the
+        // desktop's own surfaces (a click or a key elsewhere).
+        std::function<void()> didResignKey;
     };
 
     // Returns whether the key was handled; a handled key is not delivered on.

@@ -9,10 +9,17 @@ TrayInsertion trayInsertionOf(std::string_view program) {
     // Seen with each tray's own panel: GNOME Shell's AppIndicator extension
     // (inside gnome-shell) and xfce4-panel's systray show a newly registered
     // item first; lxqt-panel and Plasma (whose watcher kded serves) last.
+    // xfce4-panel runs the systray in its plugin wrapper, from its own folder.
     static constexpr std::array<std::string_view, 2> prepending{"gnome-shell", "xfce4-panel"};
-    return std::find(prepending.begin(), prepending.end(), program) != prepending.end()
-               ? TrayInsertion::prepend
-               : TrayInsertion::append;
+    static constexpr std::string_view xfcePanelFolder = "/xfce4/panel/";
+    const std::size_t slash = program.rfind('/');
+    const std::string_view name =
+        slash == std::string_view::npos ? program : program.substr(slash + 1);
+    const bool prepends =
+        std::find(prepending.begin(), prepending.end(), name) != prepending.end() ||
+        (slash != std::string_view::npos &&
+         program.substr(0, slash + 1).find(xfcePanelFolder) != std::string_view::npos);
+    return prepends ? TrayInsertion::prepend : TrayInsertion::append;
 }
 
 namespace {
@@ -24,8 +31,8 @@ std::size_t inOrderFromStart(const std::vector<std::string>& wanted,
     std::size_t kept = 0;
     std::size_t place = 0;  // in onTray, after the last kept item
     for (const std::string& id : wanted) {
-        const auto found = std::find(onTray.begin() + static_cast<std::ptrdiff_t>(place),
-                                     onTray.end(), id);
+        const auto found =
+            std::find(onTray.begin() + static_cast<std::ptrdiff_t>(place), onTray.end(), id);
         if (found == onTray.end()) {
             break;
         }

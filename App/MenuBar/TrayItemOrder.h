@@ -17,10 +17,12 @@ enum class TrayInsertion {
     prepend,  // left of them (GNOME Shell's AppIndicator extension, xfce4-panel)
 };
 
-// The side of the tray whose StatusNotifierWatcher runs in `program`, the file
-// name of the watcher owner's executable. The watcher lives in the process that
-// shows the items (gnome-shell, xfce4-panel, lxqt-panel), except on Plasma, where
-// kded serves it for plasmashell. Unknown programs append, as most trays do.
+// The side of the tray whose StatusNotifierWatcher runs in `program`, the path
+// (or only the name) of the watcher owner's executable. The watcher lives in
+// the process that shows the items: gnome-shell (GNOME Shell's extension),
+// lxqt-panel, and for xfce4-panel the plugin wrapper that runs its systray
+// (xfce4/panel/wrapper-2.0); on Plasma kded serves it for plasmashell. Unknown
+// programs append, as most trays do.
 TrayInsertion trayInsertionOf(std::string_view program);
 
 // The registrations that make a tray show `wanted` (ids, left to right) when

@@ -137,6 +137,20 @@ TEST(PopoverController, ClosingFromOutsideReleasesTheLeases) {
     EXPECT_EQ(harness.controller->heldLeaseCount(), 2u);
 }
 
+TEST(PopoverController, APopoverWhoseWindowLosesTheKeyboardClosesLikeATransientOne) {
+    Harness harness;
+    harness.controller->toggle(std::nullopt);
+    harness.host().resignKey();
+    EXPECT_FALSE(harness.controller->isShown());
+    EXPECT_EQ(harness.controller->heldLeaseCount(), 0u);
+    EXPECT_FALSE(harness.controller->hasMonitors());
+    EXPECT_EQ(harness.record->closes, 1);
+
+    // The next click on the item opens it again.
+    harness.controller->toggle(std::nullopt);
+    EXPECT_TRUE(harness.controller->isShown());
+}
+
 TEST(PopoverController, CloseForAHiddenItemReleasesOnce) {
     LogCapture capture;
     Harness harness;

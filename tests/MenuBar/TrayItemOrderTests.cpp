@@ -77,14 +77,18 @@ TEST(TrayItemOrderTests, EachKnownTrayProgramHasItsSide) {
         TrayInsertion side;
     };
     const Case cases[] = {
-        {"gnome-shell", TrayInsertion::prepend},  // the AppIndicator extension
-        {"xfce4-panel", TrayInsertion::prepend},
-        {"lxqt-panel", TrayInsertion::append},
-        {"kded5", TrayInsertion::append},  // Plasma's watcher
-        {"plasmashell", TrayInsertion::append},
-        {"", TrayInsertion::append},             // the owner could not be read
-        {"some-other-panel", TrayInsertion::append},  // unknown: the common case
-        {"gnome-shell-calendar-server", TrayInsertion::append},  // names match whole
+        {"/usr/bin/gnome-shell", TrayInsertion::prepend},  // the AppIndicator extension
+        {"gnome-shell", TrayInsertion::prepend},           // a name alone
+        // xfce4-panel's systray runs in its plugin wrapper.
+        {"/usr/lib/x86_64-linux-gnu/xfce4/panel/wrapper-2.0", TrayInsertion::prepend},
+        {"/usr/bin/xfce4-panel", TrayInsertion::prepend},
+        {"/usr/bin/lxqt-panel", TrayInsertion::append},
+        {"/usr/bin/kded5", TrayInsertion::append},  // Plasma's watcher
+        {"/usr/bin/plasmashell", TrayInsertion::append},
+        {"", TrayInsertion::append},                     // the owner could not be read
+        {"/usr/bin/some-panel", TrayInsertion::append},  // unknown: the common case
+        {"/usr/libexec/gnome-shell-calendar-server", TrayInsertion::append},  // names match whole
+        {"/usr/lib/other/panel/wrapper-2.0", TrayInsertion::append},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.program);
@@ -101,36 +105,67 @@ TEST(TrayItemOrderTests, RegistrationsKeepTheItemsInPlaceAndMoveTheFewest) {
         Ids registrations;
     };
     const Case cases[] = {
-        {"launch, appending tray: left to right", TrayInsertion::append,
-         {"cpu", "memory", "network"}, {}, {"cpu", "memory", "network"}},
-        {"launch, prepending tray: right to left", TrayInsertion::prepend,
-         {"cpu", "memory", "network"}, {}, {"network", "memory", "cpu"}},
+        {"launch, appending tray: left to right",
+         TrayInsertion::append,
+         {"cpu", "memory", "network"},
+         {},
+         {"cpu", "memory", "network"}},
+        {"launch, prepending tray: right to left",
+         TrayInsertion::prepend,
+         {"cpu", "memory", "network"},
+         {},
+         {"network", "memory", "cpu"}},
         {"all in place", TrayInsertion::append, {"cpu", "memory"}, {"cpu", "memory"}, {}},
-        {"all in place, prepending", TrayInsertion::prepend, {"cpu", "memory"}, {"cpu", "memory"},
+        {"all in place, prepending",
+         TrayInsertion::prepend,
+         {"cpu", "memory"},
+         {"cpu", "memory"},
          {}},
         // Memory turned on again between CPU and Network: the items right of
         // it follow it on an appending tray...
-        {"middle item back, appending", TrayInsertion::append,
-         {"cpu", "memory", "network", "sensors"}, {"cpu", "network", "sensors"},
+        {"middle item back, appending",
+         TrayInsertion::append,
+         {"cpu", "memory", "network", "sensors"},
+         {"cpu", "network", "sensors"},
          {"memory", "network", "sensors"}},
         // ...and the items left of it on a prepending one, nearest first.
-        {"middle item back, prepending", TrayInsertion::prepend,
-         {"cpu", "memory", "network", "sensors"}, {"cpu", "network", "sensors"},
+        {"middle item back, prepending",
+         TrayInsertion::prepend,
+         {"cpu", "memory", "network", "sensors"},
+         {"cpu", "network", "sensors"},
          {"memory", "cpu"}},
-        {"last item back, appending: only it", TrayInsertion::append, {"cpu", "memory", "network"},
-         {"cpu", "memory"}, {"network"}},
-        {"first item back, prepending: only it", TrayInsertion::prepend,
-         {"cpu", "memory", "network"}, {"memory", "network"}, {"cpu"}},
-        {"first item back, appending: all", TrayInsertion::append, {"cpu", "memory", "network"},
-         {"memory", "network"}, {"cpu", "memory", "network"}},
+        {"last item back, appending: only it",
+         TrayInsertion::append,
+         {"cpu", "memory", "network"},
+         {"cpu", "memory"},
+         {"network"}},
+        {"first item back, prepending: only it",
+         TrayInsertion::prepend,
+         {"cpu", "memory", "network"},
+         {"memory", "network"},
+         {"cpu"}},
+        {"first item back, appending: all",
+         TrayInsertion::append,
+         {"cpu", "memory", "network"},
+         {"memory", "network"},
+         {"cpu", "memory", "network"}},
         // A tray that shows ours out of order (placed before this app knew
         // the tray's side): only what stands in order at the fixed end stays.
-        {"reversed on an appending tray", TrayInsertion::append, {"cpu", "memory", "network"},
-         {"network", "memory", "cpu"}, {"memory", "network"}},
-        {"reversed on a prepending tray", TrayInsertion::prepend, {"cpu", "memory", "network"},
-         {"network", "memory", "cpu"}, {"memory", "cpu"}},
-        {"hidden items on the tray do not count", TrayInsertion::append, {"cpu", "network"},
-         {"cpu", "memory", "network"}, {}},
+        {"reversed on an appending tray",
+         TrayInsertion::append,
+         {"cpu", "memory", "network"},
+         {"network", "memory", "cpu"},
+         {"memory", "network"}},
+        {"reversed on a prepending tray",
+         TrayInsertion::prepend,
+         {"cpu", "memory", "network"},
+         {"network", "memory", "cpu"},
+         {"memory", "cpu"}},
+        {"hidden items on the tray do not count",
+         TrayInsertion::append,
+         {"cpu", "network"},
+         {"cpu", "memory", "network"},
+         {}},
         {"nothing wanted", TrayInsertion::prepend, {}, {"cpu"}, {}},
     };
     for (const Case& c : cases) {

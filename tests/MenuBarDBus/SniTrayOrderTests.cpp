@@ -4,6 +4,7 @@
 #include <QDBusConnection>
 #include <QDBusContext>
 #include <QDBusMessage>
+#include <QFileInfo>
 #include <QObject>
 #include <QStringList>
 
@@ -80,7 +81,9 @@ protected:
 
     // The tray's program, as the app would read it from /proc.
     std::string program() const {
-        return GetParam() == TrayInsertion::prepend ? "xfce4-panel" : "lxqt-panel";
+        return GetParam() == TrayInsertion::prepend
+                   ? "/usr/lib/x86_64-linux-gnu/xfce4/panel/wrapper-2.0"
+                   : "/usr/bin/lxqt-panel";
     }
 
     void makeItems() {
@@ -95,13 +98,17 @@ protected:
         return static_cast<SniStatusItemHost&>(*items.at(id));
     }
 
-    // Whether every shown item is on the panel and none is registering.
+    // Whether the app holds every shown item on the panel in order, and none
+    // is registering.
     bool settled() {
         const TrayItemOrder& order = tray->tray().order();
-        const auto shown = std::count_if(items.begin(), items.end(),
-                                         [](const auto& entry) { return entry.second->isVisible(); });
-        return tray->tray().side() && !order.outstanding() &&
-               order.onTray().size() == static_cast<std::size_t>(shown);
+        std::vector<std::string> shown;
+        for (const std::string& id : modules) {
+            if (items.at(id)->isVisible()) {
+                shown.push_back(id);
+            }
+        }
+        return tray->tray().side() && !order.outstanding() && order.onTray() == shown;
     }
 
     // Answers registrations one at a time until every item is on the panel.
@@ -156,6 +163,7 @@ TEST_P(SniTrayOrderTests, ThePanelShowsTheItemsInOrderAtLaunchAfterOffAndOnAndAf
     // The panel restarts: a new watcher that knows none of ours.
     panel.reset();
     panel.emplace(panelConnection, GetParam());
+    ASSERT_TRUE(waitFor([&] { return !panel->outstanding.empty(); }));
     answerAll();
     EXPECT_EQ(shownOrder(), modules);
     EXPECT_EQ(panel->mostOutstanding, 1);
@@ -173,12 +181,13 @@ TEST_P(SniTrayOrderTests, ItemsWaitForAPanelThatStartsAfterThem) {
 INSTANTIATE_TEST_SUITE_P(BothSides, SniTrayOrderTests,
                          ::testing::Values(TrayInsertion::append, TrayInsertion::prepend),
                          [](const ::testing::TestParamInfo<TrayInsertion>& info) {
-                             return info.param == TrayInsertion::append ? "Appending" : "Prepending";
+                             return info.param == TrayInsertion::append ? "Appending"
+                                                                        : "Prepending";
                          });
 
-TEST(SniTrayProgramTests, TheProgramOfAProcessIsItsExecutablesName) {
+TEST(SniTrayProgramTests, TheProgramOfAProcessIsItsExecutable) {
     EXPECT_EQ(SniTray::programOf(static_cast<quint32>(QCoreApplication::applicationPid())),
-              QCoreApplication::applicationFilePath().section(QLatin1Char('/'), -1).toStdString());
+              QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath().toStdString());
     EXPECT_EQ(SniTray::programOf(0), "");
 }
 

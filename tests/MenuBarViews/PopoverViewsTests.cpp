@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QPushButton>
 #include <QTest>
 
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
@@ -188,7 +190,7 @@ TEST_F(PopoverViewsTests, ThePopupWindowHoldsLeasesWhileShownAndClosesOnEscape) 
             return std::make_unique<QtPopoverContent>(PopoverViews::cpu(fixture.models, {}, {}));
         },
         [&host] {
-            auto made = std::make_unique<QtPopoverHost>();
+            auto made = std::make_unique<QtPopoverHost>(QtPopoverHost::Kind::popup);
             host = made.get();
             return made;
         });
@@ -215,6 +217,81 @@ TEST_F(PopoverViewsTests, ThePopupWindowHoldsLeasesWhileShownAndClosesOnEscape) 
               (std::vector<std::string>{"acquire", "release", "acquire", "release"}));
     EXPECT_FALSE(host->hasContent()) << "a closed popover keeps no content";
     controller->close();
+}
+
+// The session's type for the life of the scope.
+class SessionTypeScope {
+public:
+    explicit SessionTypeScope(const char* type)
+        : had_(qEnvironmentVariableIsSet("XDG_SESSION_TYPE")), old_(qgetenv("XDG_SESSION_TYPE")) {
+        qputenv("XDG_SESSION_TYPE", type);
+    }
+    ~SessionTypeScope() {
+        if (had_) {
+            qputenv("XDG_SESSION_TYPE", old_);
+        } else {
+            qunsetenv("XDG_SESSION_TYPE");
+        }
+    }
+
+private:
+    bool had_;
+    QByteArray old_;
+};
+
+// On a Wayland session the app runs on Xwayland, where a popup's grab never
+// sees clicks or keys that go to the panel or the desktop: the popover is a
+// window that takes the keyboard, and going elsewhere closes it.
+TEST_F(PopoverViewsTests, OnAWaylandSessionThePopoverTakesTheKeyboardAndClosesWhenTheUserGoesElsewhere) {
+    const SessionTypeScope session("wayland");
+    fixture.feedMinute();
+    auto journal = std::make_shared<Journal>();
+    QtPopoverHost* host = nullptr;
+    auto controller = PopoverController::create(
+        "cpu", {[journal] {
+            journal->events.push_back("acquire");
+            return std::make_unique<JournalLease>(journal);
+        }},
+        [this] {
+            return std::make_unique<QtPopoverContent>(PopoverViews::cpu(fixture.models, {}, {}));
+        },
+        [&host] {
+            auto made = std::make_unique<QtPopoverHost>();
+            host = made.get();
+            return made;
+        });
+
+    controller->toggle(PopoverAnchor{600, 10});
+    ASSERT_NE(host, nullptr);
+    EXPECT_EQ(host->windowType(), Qt::Tool);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(host)) << "shown, it takes the keyboard";
+    EXPECT_LE(std::abs(host->geometry().center().x() - 600), 1) << "it opens at the click";
+    EXPECT_GE(host->geometry().top(), 10);
+
+    QTest::keyClick(host, Qt::Key_Escape);
+    EXPECT_FALSE(host->isVisible());
+    EXPECT_EQ(journal->events, (std::vector<std::string>{"acquire", "release"}));
+
+    // A click on another window (or the panel) takes the keyboard away.
+    controller->toggle(PopoverAnchor{600, 10});
+    ASSERT_TRUE(QTest::qWaitForWindowActive(host));
+    QWidget elsewhere;
+    elsewhere.setGeometry(0, 300, 200, 100);
+    elsewhere.show();
+    elsewhere.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&elsewhere));
+    EXPECT_FALSE(host->isVisible());
+    EXPECT_FALSE(controller->isShown());
+    EXPECT_EQ(journal->events,
+              (std::vector<std::string>{"acquire", "release", "acquire", "release"}));
+}
+
+// On X11 the popup's grab closes it on any outside click, and it keeps the
+// keyboard: it stays a popup there.
+TEST_F(PopoverViewsTests, OnX11ThePopoverIsAPopup) {
+    const SessionTypeScope session("x11");
+    QtPopoverHost host;
+    EXPECT_EQ(host.windowType(), Qt::Popup);
 }
 
 }  // namespace

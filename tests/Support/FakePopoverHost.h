@@ -80,6 +80,12 @@ public:
 
     // The window system closing the popover (a click elsewhere).
     void closeFromOutside() { performClose(); }
+    // The popover's window losing the keyboard to another window.
+    void resignKey() {
+        if (shown_ && events_.didResignKey) {
+            events_.didResignKey();
+        }
+    }
     // A key press seen by the monitor; returns whether it was delivered on.
     bool pressKey(PopoverKeyEvent event) {
         if (!keyHandler_) {

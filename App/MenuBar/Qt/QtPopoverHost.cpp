@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include "App/MenuBar/PopoverPlacement.h"
 #include "App/MenuBar/Qt/PopoverViews.h"
@@ -14,8 +15,30 @@
 
 namespace quillmere {
 
-QtPopoverHost::QtPopoverHost(QWidget* parent)
-    : QWidget(parent, Qt::Popup | Qt::FramelessWindowHint) {
+namespace {
+
+Qt::WindowFlags windowFlagsOf(QtPopoverHost::Kind kind) {
+    if (kind == QtPopoverHost::Kind::popup) {
+        return Qt::Popup | Qt::FramelessWindowHint;
+    }
+    return Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint;
+}
+
+}  // namespace
+
+QtPopoverHost::Kind QtPopoverHost::kindForThisSession() {
+    const QByteArray session = qgetenv("XDG_SESSION_TYPE");
+    const bool wayland = session == "wayland" ||
+                         (session.isEmpty() && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"));
+    return wayland ? Kind::keyWindow : Kind::popup;
+}
+
+QtPopoverHost::QtPopoverHost(Kind kind, QWidget* parent)
+    : QWidget(parent, windowFlagsOf(kind)), kind_(kind) {
+    if (kind_ == Kind::keyWindow) {
+        connect(qGuiApp, &QGuiApplication::focusWindowChanged, this,
+                &QtPopoverHost::focusWindowChanged);
+    }
     setObjectName(QStringLiteral("popover"));
     setAttribute(Qt::WA_DeleteOnClose, false);
     auto* stack = new QVBoxLayout(this);
@@ -68,10 +91,15 @@ void QtPopoverHost::show(std::optional<PopoverAnchor> anchor) {
     }
     shown_ = true;
     QWidget::show();
-    if (activate_) {
+    // A key window must take the keyboard, or Escape and the closing on a
+    // click elsewhere have nothing to go by.
+    if (activate_ || kind_ == Kind::keyWindow) {
         raise();
         activateWindow();
     }
+    // The window may have kept the keyboard since it was last hidden; else
+    // it arrives through focusWindowChanged.
+    hasKeyboard_ = windowHandle() != nullptr && QGuiApplication::focusWindow() == windowHandle();
 }
 
 void QtPopoverHost::performClose() {
@@ -109,6 +137,23 @@ bool QtPopoverHost::event(QEvent* event) {
     return handled;
 }
 
+void QtPopoverHost::focusWindowChanged(QWindow* now) {
+    // Followed through the focus window rather than the widget's activation:
+    // Qt counts a tool window active while any window of the app is.
+    if (now != nullptr && now == windowHandle()) {
+        hasKeyboard_ = true;
+        return;
+    }
+    if (!hasKeyboard_) {
+        return;
+    }
+    hasKeyboard_ = false;
+    if (shown_ && events_.didResignKey) {
+        auto didResignKey = events_.didResignKey;  // may close us
+        didResignKey();
+    }
+}
+
 void QtPopoverHost::keyPressEvent(QKeyEvent* event) {
     const PopoverKeyEvent key{event->key() == Qt::Key_Escape, true};
     if (keyHandler_) {
@@ -123,6 +168,7 @@ void QtPopoverHost::keyPressEvent(QKeyEvent* event) {
 
 void QtPopoverHost::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
+    hasKeyboard_ = false;
     if (!shown_) {
         return;
     }

@@ -161,7 +161,7 @@ SniTray::~SniTray() {
 
 std::string SniTray::programOf(quint32 pid) {
     const QString process = QStringLiteral("/proc/%1/").arg(pid);
-    QString program = QFileInfo(QFileInfo(process + QStringLiteral("exe")).symLinkTarget()).fileName();
+    QString program = QFileInfo(process + QStringLiteral("exe")).symLinkTarget();
     // An executable replaced on disk since it started.
     program.remove(QStringLiteral(" (deleted)"));
     if (program.isEmpty()) {

@@ -35,7 +35,7 @@ void fillQMenu(QMenu& target, const TrayMenu& menu);
 // the sequence that makes the tray show them in their order, left to right in
 // the order they were added (TrayItemOrder decides; this carries it out). The
 // tray's side comes from the program that owns the watcher's name: the bus
-// daemon gives its process id, /proc its executable. Each registration is
+// daemon gives its process id, /proc its executable (trayInsertionOf). Each registration is
 // answered before the next is sent. When the name changes owner (the panel
 // restarted, or another took over) the items register again, in order, with
 // the new one.
@@ -44,7 +44,8 @@ void fillQMenu(QMenu& target, const TrayMenu& menu);
 // only.
 class SniTray final {
 public:
-    // The file name of the program running as `pid`; empty when unknown.
+    // The path of the program running as `pid` (or its name when the path
+    // cannot be read); empty when unknown.
     using ProgramReader = std::function<std::string(quint32 pid)>;
 
     // `busAddress` as for SniStatusItem; no reader reads /proc.
@@ -68,7 +69,8 @@ public:
     std::optional<TrayInsertion> side() const { return side_; }
     const TrayItemOrder& order() const { return order_; }
 
-    // The program's file name from /proc/<pid>/exe, else /proc/<pid>/comm.
+    // The program's path from /proc/<pid>/exe, else its name from
+    // /proc/<pid>/comm.
     static std::string programOf(quint32 pid);
 
 private:
