@@ -242,7 +242,8 @@ private:
 // On a Wayland session the app runs on Xwayland, where a popup's grab never
 // sees clicks or keys that go to the panel or the desktop: the popover is a
 // window that takes the keyboard, and going elsewhere closes it.
-TEST_F(PopoverViewsTests, OnAWaylandSessionThePopoverTakesTheKeyboardAndClosesWhenTheUserGoesElsewhere) {
+TEST_F(PopoverViewsTests,
+       OnAWaylandSessionThePopoverTakesTheKeyboardAndClosesWhenTheUserGoesElsewhere) {
     const SessionTypeScope session("wayland");
     fixture.feedMinute();
     auto journal = std::make_shared<Journal>();

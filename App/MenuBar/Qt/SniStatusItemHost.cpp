@@ -127,17 +127,20 @@ SniTray::SniTray(QString busAddress, ProgramReader programOf)
       logger_(LogSubsystem::menuBar, "status-bar") {
     static std::atomic<int> counter{0};
     connectionName_ = QStringLiteral("quillmere-sni-tray-%1").arg(counter.fetch_add(1));
-    QDBusConnection bus = busAddress_.isEmpty()
-                              ? QDBusConnection::connectToBus(QDBusConnection::SessionBus, connectionName_)
-                              : QDBusConnection::connectToBus(busAddress_, connectionName_);
+    QDBusConnection bus =
+        busAddress_.isEmpty()
+            ? QDBusConnection::connectToBus(QDBusConnection::SessionBus, connectionName_)
+            : QDBusConnection::connectToBus(busAddress_, connectionName_);
     if (!bus.isConnected()) {
         // No bus, no tray: the items stay off it.
         return;
     }
     const QString service = QString::fromLatin1(SniStatusItem::watcherService);
-    watcher_ = new QDBusServiceWatcher(service, bus, QDBusServiceWatcher::WatchForOwnerChange, &context_);
-    QObject::connect(watcher_, &QDBusServiceWatcher::serviceOwnerChanged, &context_,
-                     [this](const QString&, const QString&, const QString& owner) { ownerChanged(owner); });
+    watcher_ =
+        new QDBusServiceWatcher(service, bus, QDBusServiceWatcher::WatchForOwnerChange, &context_);
+    QObject::connect(
+        watcher_, &QDBusServiceWatcher::serviceOwnerChanged, &context_,
+        [this](const QString&, const QString&, const QString& owner) { ownerChanged(owner); });
     // The owner now; a change meanwhile arrives after this answer.
     QDBusMessage ask = QDBusMessage::createMethodCall(
         QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
@@ -217,20 +220,21 @@ void SniTray::ownerChanged(const QString& owner) {
         QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetConnectionUnixProcessID"));
     ask << owner;
     auto* pending = new QDBusPendingCallWatcher(bus.asyncCall(ask), &context_);
-    QObject::connect(pending, &QDBusPendingCallWatcher::finished, &context_,
-                     [this, owner](QDBusPendingCallWatcher* finished) {
-                         finished->deleteLater();
-                         if (owner != owner_) {
-                             return;  // taken over again meanwhile
-                         }
-                         const QDBusPendingReply<quint32> reply = *finished;
-                         const std::string program = reply.isError() ? std::string() : programOf_(reply.value());
-                         side_ = trayInsertionOf(program);
-                         logger_.info("The tray watcher is served by {}, which {}",
-                                      program.empty() ? "an unknown program" : program, sideText(*side_));
-                         order_.trayAppeared(*side_);
-                         stepSoon();
-                     });
+    QObject::connect(
+        pending, &QDBusPendingCallWatcher::finished, &context_,
+        [this, owner](QDBusPendingCallWatcher* finished) {
+            finished->deleteLater();
+            if (owner != owner_) {
+                return;  // taken over again meanwhile
+            }
+            const QDBusPendingReply<quint32> reply = *finished;
+            const std::string program = reply.isError() ? std::string() : programOf_(reply.value());
+            side_ = trayInsertionOf(program);
+            logger_.info("The tray watcher is served by {}, which {}",
+                         program.empty() ? "an unknown program" : program, sideText(*side_));
+            order_.trayAppeared(*side_);
+            stepSoon();
+        });
 }
 
 void SniTray::stepSoon() {
@@ -238,7 +242,8 @@ void SniTray::stepSoon() {
         return;
     }
     stepQueued_ = true;
-    QMetaObject::invokeMethod(&context_, [this] { step(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        &context_, [this] { step(); }, Qt::QueuedConnection);
 }
 
 void SniTray::step() {
@@ -252,10 +257,12 @@ void SniTray::step() {
     }
 }
 
-SniStatusItemHost::SniStatusItemHost(std::shared_ptr<SniTray> tray, const StatusItemIdentity& identity,
+SniStatusItemHost::SniStatusItemHost(std::shared_ptr<SniTray> tray,
+                                     const StatusItemIdentity& identity,
                                      StatusItemPresentation presentation, QColor panelInk)
     : tray_(std::move(tray)),
-      item_(std::make_unique<SniStatusItem>(tray_->busAddress(), QString::fromStdString(identity.id))),
+      item_(std::make_unique<SniStatusItem>(tray_->busAddress(),
+                                            QString::fromStdString(identity.id))),
       identity_(identity),
       presentation_(presentation),
       panelInk_(std::move(panelInk)) {
@@ -455,8 +462,8 @@ void SniStatusItemHost::remove() {
     tray_->setShown(identity_.id, false);
 }
 
-SniStatusBarHost::SniStatusBarHost(QString busAddress, StatusItemPresentation presentation, QColor panelInk,
-                                   SniTray::ProgramReader programOf)
+SniStatusBarHost::SniStatusBarHost(QString busAddress, StatusItemPresentation presentation,
+                                   QColor panelInk, SniTray::ProgramReader programOf)
     : tray_(std::make_shared<SniTray>(std::move(busAddress), std::move(programOf))),
       presentation_(presentation),
       panelInk_(std::move(panelInk)) {}

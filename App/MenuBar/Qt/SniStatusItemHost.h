@@ -12,13 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "App/MenuBar/Qt/DBusMenuExporter.h"
+#include "App/MenuBar/Qt/SniStatusItem.h"
+#include "App/MenuBar/Qt/StatusItemRenderer.h"
 #include "App/MenuBar/StatusBarHost.h"
 #include "App/MenuBar/StatusItemHost.h"
 #include "App/MenuBar/StatusItemPresentation.h"
 #include "App/MenuBar/TrayItemOrder.h"
-#include "App/MenuBar/Qt/DBusMenuExporter.h"
-#include "App/MenuBar/Qt/SniStatusItem.h"
-#include "App/MenuBar/Qt/StatusItemRenderer.h"
 #include "Platform/Logger.h"
 
 class QDBusServiceWatcher;
