@@ -211,16 +211,43 @@ TEST_F(SniStatusItemHostTests, AboutToShowAsksForTheMenuAgainAndAChangeIsAnnounc
     host.listen(service);
     const int asked = events->menusAsked;
 
+    // A new text is told as a property of the entry the host has; the
+    // layout stays.
     events->quickMenu.entries[0].title = "Resume Sampling";
     const QDBusMessage reply = host.callMenu(service, QStringLiteral("AboutToShow"), {0});
     ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage);
-    EXPECT_TRUE(reply.arguments().value(0).toBool());
+    EXPECT_FALSE(reply.arguments().value(0).toBool());
     EXPECT_EQ(events->menusAsked, asked + 1);
     EXPECT_EQ(host.layout(service).children.value(0).properties.value(QStringLiteral("label")).toString(),
               QStringLiteral("Resume Sampling"));
+    EXPECT_TRUE(
+        waitFor([&] { return host.signalCount(QStringLiteral("ItemsPropertiesUpdated")) == 1; }));
 
+    events->quickMenu.entries.push_back(action("quit", "Quit Quillmere", [] {}));
     item->menuChanged();
-    EXPECT_TRUE(waitFor([&] { return host.signalCount(QStringLiteral("LayoutUpdated")) >= 1; }));
+    EXPECT_TRUE(waitFor([&] { return host.signalCount(QStringLiteral("LayoutUpdated")) == 1; }));
+    EXPECT_EQ(host.layout(service).children.size(), 2);
+}
+
+// GNOME's panel names the item by its icon's description and reads it again
+// whenever the icon is announced.
+TEST_F(SniStatusItemHostTests, TheIconsDescriptionIsTheItemsAccessibilityLabel) {
+    auto item = makeItem(StatusItemPresentation::iconAndLabel);
+    ASSERT_TRUE(waitFor([&] { return item->item().isRegistered(); }));
+    const QString service = item->item().serviceName();
+    host.listen(service);
+
+    item->setAccessibilityLabel("CPU 42 percent");
+    EXPECT_EQ(host.itemProperty(service, QStringLiteral("IconAccessibleDesc")).toString(),
+              QStringLiteral("CPU 42 percent"));
+    EXPECT_TRUE(waitFor([&] { return host.signalCount(QStringLiteral("NewIcon")) == 1; }));
+    item->setAccessibilityLabel("CPU 42 percent");
+    item->setAccessibilityLabel("CPU paused");
+    EXPECT_TRUE(waitFor([&] { return host.signalCount(QStringLiteral("NewIcon")) == 2; }));
+    EXPECT_EQ(host.itemProperty(service, QStringLiteral("IconAccessibleDesc")).toString(),
+              QStringLiteral("CPU paused"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(host.signalCount(QStringLiteral("NewIcon")), 2);
 }
 
 TEST_F(SniStatusItemHostTests, ClicksBecomeButtonsWithTheTraysPointWhenItGivesOne) {

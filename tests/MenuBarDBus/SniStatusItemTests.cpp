@@ -4,7 +4,9 @@
 #include <QDBusObjectPath>
 #include <QImage>
 #include <QPainter>
+#include <QXmlStreamReader>
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "App/MenuBar/Qt/StatusItemRenderer.h"
 #include "App/Models/MenuBarModule.h"
 #include "tests/MenuBarDBus/TrayTestPeers.h"
+#include "tests/SupportQt/EventLoopWaits.h"
 #include "tests/SupportQt/PrivateSessionBus.h"
 #include "tests/SupportQt/QtPrinters.h"
 
@@ -100,6 +103,61 @@ TEST_F(SniStatusItemTests, RegistersUnderItsOwnUniqueNameAndAnswersTheHostsPrope
     // Outside text never turns into markup in a host that reads it so.
     item->setToolTip(QStringLiteral("Sensors"), QStringLiteral("<b>fan</b> & co"));
     EXPECT_EQ(host.toolTip(service).text, QStringLiteral("&lt;b&gt;fan&lt;/b&gt; &amp; co"));
+}
+
+// The types a host checks against the item interface: the object's own
+// description of itself, and the values Get gives. A property of the wrong
+// type is refused by strict hosts (GNOME's logs every read of one).
+TEST_F(SniStatusItemTests, PropertiesHaveTheTypesOfTheItemInterface) {
+    auto item = shownItem();
+    ASSERT_TRUE(waitFor([&] { return item->isRegistered(); }));
+    const QString service = item->serviceName();
+
+    QDBusMessage introspect = QDBusMessage::createMethodCall(
+        service, QString::fromLatin1(SniStatusItem::objectPath),
+        QStringLiteral("org.freedesktop.DBus.Introspectable"), QStringLiteral("Introspect"));
+    const QDBusMessage reply = callWithin(host.connection(), introspect, 3000);
+    ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage);
+    std::map<QString, QString> declared;
+    QXmlStreamReader xml(reply.arguments().value(0).toString());
+    bool inItem = false;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement() && xml.name() == QLatin1String("interface")) {
+            inItem = xml.attributes().value(QLatin1String("name")) ==
+                     QLatin1String("org.kde.StatusNotifierItem");
+        } else if (inItem && xml.isStartElement() && xml.name() == QLatin1String("property")) {
+            declared[xml.attributes().value(QLatin1String("name")).toString()] =
+                xml.attributes().value(QLatin1String("type")).toString();
+        }
+    }
+    ASSERT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+
+    struct Case {
+        const char* property;
+        const char* type;
+        QMetaType read;  // what Get's value comes back as
+    };
+    const std::vector<Case> cases = {
+        {"Id", "s", QMetaType::fromType<QString>()},
+        {"Category", "s", QMetaType::fromType<QString>()},
+        {"Status", "s", QMetaType::fromType<QString>()},
+        {"WindowId", "i", QMetaType::fromType<int>()},
+        {"IconName", "s", QMetaType::fromType<QString>()},
+        {"IconAccessibleDesc", "s", QMetaType::fromType<QString>()},
+        {"IconPixmap", "a(iiay)", QMetaType::fromType<QDBusArgument>()},
+        {"ToolTip", "(sa(iiay)ss)", QMetaType::fromType<QDBusArgument>()},
+        {"ItemIsMenu", "b", QMetaType::fromType<bool>()},
+        {"Menu", "o", QMetaType::fromType<QDBusObjectPath>()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.property);
+        const QString name = QString::fromLatin1(c.property);
+        EXPECT_EQ(declared[name], QString::fromLatin1(c.type));
+        const QVariant value = host.itemProperty(service, name);
+        EXPECT_TRUE(host.lastError.isEmpty()) << host.lastError.toStdString();
+        EXPECT_EQ(value.metaType(), c.read) << value.metaType().name();
+    }
 }
 
 TEST_F(SniStatusItemTests, PixmapsTravelAtBothDensitiesAndDecodeToWhatWasDrawn) {

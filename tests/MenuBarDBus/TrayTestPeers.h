@@ -57,6 +57,7 @@ public:
     int signalCount(const QString& name) const;
 
     QString lastError;
+    const QDBusConnection& connection() const { return connection_; }
 
 private:
     QDBusConnection connection_;

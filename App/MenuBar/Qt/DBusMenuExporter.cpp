@@ -26,6 +26,29 @@ QByteArray pngOf(const QImage& image) {
     return bytes;
 }
 
+// GTK hosts read a shortcut's key as an X keysym name and show nothing for
+// one they do not know, such as ",". Letters and digits are their own names.
+QString keysymNameOf(const QString& key) {
+    static const std::map<QChar, const char*> names = {
+        {u' ', "space"},      {u'!', "exclam"},       {u'"', "quotedbl"},    {u'#', "numbersign"},
+        {u'$', "dollar"},     {u'%', "percent"},      {u'&', "ampersand"},   {u'\'', "apostrophe"},
+        {u'(', "parenleft"},  {u')', "parenright"},   {u'*', "asterisk"},    {u'+', "plus"},
+        {u',', "comma"},      {u'-', "minus"},        {u'.', "period"},      {u'/', "slash"},
+        {u':', "colon"},      {u';', "semicolon"},    {u'<', "less"},        {u'=', "equal"},
+        {u'>', "greater"},    {u'?', "question"},     {u'@', "at"},          {u'[', "bracketleft"},
+        {u'\\', "backslash"}, {u']', "bracketright"}, {u'^', "asciicircum"}, {u'_', "underscore"},
+        {u'`', "grave"},      {u'{', "braceleft"},    {u'|', "bar"},         {u'}', "braceright"},
+        {u'~', "asciitilde"},
+    };
+    if (key.size() == 1) {
+        const auto found = names.find(key.front());
+        if (found != names.end()) {
+            return QString::fromLatin1(found->second);
+        }
+    }
+    return key;
+}
+
 QVariantMap propertiesOf(const DBusMenuNode& node) {
     QVariantMap properties;
     if (node.kind == DBusMenuNode::Kind::separator) {
@@ -44,7 +67,8 @@ QVariantMap propertiesOf(const DBusMenuNode& node) {
         properties.insert(QStringLiteral("children-display"), QStringLiteral("submenu"));
     }
     if (!node.shortcutKey.isEmpty()) {
-        const ShortcutList shortcut{QStringList{QStringLiteral("Control"), node.shortcutKey}};
+        const ShortcutList shortcut{
+            QStringList{QStringLiteral("Control"), keysymNameOf(node.shortcutKey)}};
         properties.insert(QStringLiteral("shortcut"), QVariant::fromValue(shortcut));
     }
     if (!node.icon.isNull()) {
@@ -88,45 +112,95 @@ void DBusMenuExporter::setMenu(std::vector<DBusMenuNode> entries) {
     Entry root;
     root.properties = before[0].properties;
     entries_.emplace(0, std::move(root));
-    nextId_ = 1;
-    for (DBusMenuNode& node : entries) {
-        const int id = add(node);
-        entries_[0].children.push_back(id);
+    std::vector<int> children = addChildren(entries, before, 0);
+    entries_[0].children = std::move(children);
+    announceChanges(before);
+}
+
+std::vector<int> DBusMenuExporter::addChildren(std::vector<DBusMenuNode>& nodes,
+                                               const std::map<int, Entry>& before,
+                                               std::optional<int> previous) {
+    std::vector<int> earlier;
+    if (previous) {
+        earlier = before.at(*previous).children;
     }
-    // The host rebuilds what it shows on every announcement, and some close
-    // an open submenu then: the same menu again keeps its revision. Its new
-    // actions are kept all the same, since they may hold newer state.
-    if (sameLayout(before, entries_)) {
+    std::vector<bool> taken(earlier.size(), false);
+    std::size_t nextWithoutKey = 0;  // keyless entries pair in order
+    std::vector<int> ids;
+    ids.reserve(nodes.size());
+    for (DBusMenuNode& node : nodes) {
+        const bool separator = node.kind == DBusMenuNode::Kind::separator;
+        std::optional<int> kept;
+        for (std::size_t i = node.key.isEmpty() ? nextWithoutKey : 0; i < earlier.size(); ++i) {
+            const Entry& old = before.at(earlier[i]);
+            if (!taken[i] && old.key == node.key && old.separator == separator) {
+                taken[i] = true;
+                kept = earlier[i];
+                if (node.key.isEmpty()) {
+                    nextWithoutKey = i + 1;
+                }
+                break;
+            }
+        }
+        const int id = kept ? *kept : nextId_++;
+        Entry entry;
+        entry.key = node.key;
+        entry.separator = separator;
+        entry.properties = propertiesOf(node);
+        entry.action = std::move(node.action);
+        entries_.emplace(id, std::move(entry));
+        std::vector<int> children = addChildren(node.children, before, kept);
+        entries_[id].children = std::move(children);
+        ids.push_back(id);
+    }
+    return ids;
+}
+
+void DBusMenuExporter::announceChanges(const std::map<int, Entry>& before) {
+    DBusMenuItemPropertiesList updated;
+    DBusMenuItemKeysList removed;
+    std::vector<int> rearranged;
+    for (const auto& [id, entry] : entries_) {
+        const auto old = before.find(id);
+        if (old == before.end()) {
+            continue;  // the host reads a new entry whole
+        }
+        const QVariantMap& was = old->second.properties;
+        QVariantMap changed;
+        for (auto it = entry.properties.begin(); it != entry.properties.end(); ++it) {
+            const auto previous = was.find(it.key());
+            if (previous == was.end() || previous.value() != it.value()) {
+                changed.insert(it.key(), it.value());
+            }
+        }
+        QStringList gone;
+        for (auto it = was.begin(); it != was.end(); ++it) {
+            if (!entry.properties.contains(it.key())) {
+                gone.append(it.key());
+            }
+        }
+        if (!changed.isEmpty()) {
+            updated.append({id, changed});
+        }
+        if (!gone.isEmpty()) {
+            removed.append({id, gone});
+        }
+        if (entry.children != old->second.children) {
+            rearranged.push_back(id);
+        }
+    }
+    // Properties first: a host that fetches the layout on the announcement
+    // below then finds the entries it keeps already current.
+    if (!updated.isEmpty() || !removed.isEmpty()) {
+        emit ItemsPropertiesUpdated(updated, removed);
+    }
+    if (rearranged.empty()) {
         return;
     }
     ++revision_;
-    emit LayoutUpdated(revision_, 0);
-}
-
-bool DBusMenuExporter::sameLayout(const std::map<int, Entry>& a, const std::map<int, Entry>& b) {
-    if (a.size() != b.size()) {
-        return false;
+    for (const int parent : rearranged) {
+        emit LayoutUpdated(revision_, parent);
     }
-    for (auto i = a.begin(), j = b.begin(); i != a.end(); ++i, ++j) {
-        if (i->first != j->first || i->second.children != j->second.children ||
-            i->second.properties != j->second.properties) {
-            return false;
-        }
-    }
-    return true;
-}
-
-int DBusMenuExporter::add(DBusMenuNode& node) {
-    const int id = nextId_++;
-    Entry entry;
-    entry.properties = propertiesOf(node);
-    entry.action = std::move(node.action);
-    entries_.emplace(id, std::move(entry));
-    for (DBusMenuNode& child : node.children) {
-        const int childId = add(child);
-        entries_[id].children.push_back(childId);
-    }
-    return id;
 }
 
 QVariantMap DBusMenuExporter::filtered(const QVariantMap& properties, const QStringList& names) {

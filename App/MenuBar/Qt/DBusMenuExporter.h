@@ -23,6 +23,11 @@ struct DBusMenuNode {
     enum class Kind { normal, separator };
 
     Kind kind = Kind::normal;
+    // What the entry is, unique among its siblings ("pause", "items.cpu"):
+    // an entry with the key of one shown before keeps that entry's id, so
+    // the host updates it in place. Entries without a key are paired with
+    // the earlier ones of their kind in order.
+    QString key;
     QString label;
     bool enabled = true;
     bool visible = true;
@@ -39,11 +44,18 @@ struct DBusMenuNode {
 // Serves a menu under com.canonical.dbusmenu so that the tray host draws it
 // itself (a right click on the item): the host walks the layout, reads the
 // entries' properties and sends "clicked" events back, which run the entry's
-// action on the event loop after the call has been answered. A menu that
-// differs from the one shown bumps the layout revision and says so; the
-// host may also ask, just before it opens the menu, whether the layout
-// should be fetched again, and `onAboutToShow` gets that chance to rebuild
-// it. Main thread only.
+// action on the event loop after the call has been answered.
+//
+// A new menu is announced as the hosts read announcements. Entries that stay
+// (by key, see DBusMenuNode) keep their ids; those whose properties changed
+// go out in one ItemsPropertiesUpdated, since some hosts (GNOME's) take from
+// a new layout only the type and children-display of entries they know. Only
+// when entries came, went or moved does the layout revision go up, with one
+// LayoutUpdated for each entry whose children changed; new entries get ids
+// never used before, so no host mistakes one for an entry it knew. The same
+// menu again announces nothing. The host may also ask, just before it opens
+// the menu, whether the layout should be fetched again, and `onAboutToShow`
+// gets that chance to rebuild it. Main thread only.
 class DBusMenuExporter : public QObject, protected QDBusContext {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "com.canonical.dbusmenu")
@@ -57,7 +69,7 @@ public:
 
     explicit DBusMenuExporter(QObject* parent = nullptr);
 
-    // Replaces the whole menu; ids are given anew in depth-first order.
+    // Replaces the whole menu and announces what changed.
     void setMenu(std::vector<DBusMenuNode> entries);
     uint revision() const { return revision_; }
 
@@ -91,15 +103,20 @@ Q_SIGNALS:
 
 private:
     struct Entry {
+        QString key;
+        bool separator = false;
         QVariantMap properties;
         std::vector<int> children;
         std::function<void()> action;
     };
 
-    int add(DBusMenuNode& node);
-    // Whether two menus show the same: the same entries with the same
-    // properties in the same places; actions are not compared.
-    static bool sameLayout(const std::map<int, Entry>& a, const std::map<int, Entry>& b);
+    // Adds `nodes` as the children of an entry that was `before`'s entry
+    // `previous` (none: a new entry), keeping the ids of the children it
+    // had; returns their ids in order.
+    std::vector<int> addChildren(std::vector<DBusMenuNode>& nodes,
+                                 const std::map<int, Entry>& before, std::optional<int> previous);
+    // Announces how entries_ differs from `before`.
+    void announceChanges(const std::map<int, Entry>& before);
     DBusMenuLayoutItem layoutOf(int id, int depth, const QStringList& names) const;
     static QVariantMap filtered(const QVariantMap& properties, const QStringList& names);
     bool runEvent(int id, const QString& eventId);

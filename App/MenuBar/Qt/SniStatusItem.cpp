@@ -56,6 +56,15 @@ void SniStatusItem::setImage(const ItemImage& image) {
     emit NewIcon();
 }
 
+void SniStatusItem::setAccessibleDescription(const QString& description) {
+    if (description == accessibleDescription_) {
+        return;
+    }
+    accessibleDescription_ = description;
+    // Hosts read the description again with the picture.
+    emit NewIcon();
+}
+
 void SniStatusItem::setLabel(const QString& label, const QString& guide) {
     if (label == label_ && guide == labelGuide_) {
         return;

@@ -36,9 +36,10 @@ class SniStatusItem : public QObject, protected QDBusContext {
     Q_PROPERTY(QString Id READ id)
     Q_PROPERTY(QString Title READ title)
     Q_PROPERTY(QString Status READ status)
-    Q_PROPERTY(uint WindowId READ windowId)
+    Q_PROPERTY(int WindowId READ windowId)
     Q_PROPERTY(QString IconThemePath READ iconThemePath)
     Q_PROPERTY(QString IconName READ iconName)
+    Q_PROPERTY(QString IconAccessibleDesc READ iconAccessibleDesc)
     Q_PROPERTY(quillmere::DBusPixmapList IconPixmap READ iconPixmap)
     Q_PROPERTY(QString OverlayIconName READ overlayIconName)
     Q_PROPERTY(quillmere::DBusPixmapList OverlayIconPixmap READ overlayIconPixmap)
@@ -65,6 +66,8 @@ public:
 
     void setTitle(const QString& title);
     void setImage(const ItemImage& image);
+    // What the picture says, for screen readers; hosts may name the item by it.
+    void setAccessibleDescription(const QString& description);
     // The text beside the picture on hosts that draw labels; `guide` is the
     // widest text the label will hold, so the host can keep its width.
     void setLabel(const QString& label, const QString& guide);
@@ -97,9 +100,10 @@ public:
     QString id() const { return id_; }
     QString title() const { return title_; }
     QString status() const { return QStringLiteral("Active"); }
-    uint windowId() const { return 0; }
+    int windowId() const { return 0; }
     QString iconThemePath() const { return {}; }
     QString iconName() const { return {}; }
+    QString iconAccessibleDesc() const { return accessibleDescription_; }
     DBusPixmapList iconPixmap() const { return pixmaps_; }
     QString overlayIconName() const { return {}; }
     DBusPixmapList overlayIconPixmap() const { return {}; }
@@ -136,6 +140,7 @@ private:
     QString id_;
     QString title_;
     DBusPixmapList pixmaps_;
+    QString accessibleDescription_;
     QString label_;
     QString labelGuide_;
     QString toolTipTitle_;

@@ -45,6 +45,7 @@ DBusMenuNode nodeOf(const TrayMenuEntry& entry, const QColor& symbolInk) {
         return node;
     }
     DBusMenuNode node;
+    node.key = QString::fromStdString(entry.id);
     // dbusmenu labels take '_' as a mnemonic mark; doubled it stands for itself.
     node.label = QString::fromStdString(entry.title).replace(QLatin1Char('_'), QStringLiteral("__"));
     node.enabled = entry.enabled;
@@ -395,9 +396,10 @@ void SniStatusItemHost::draw(const ItemContent& content) {
 }
 
 void SniStatusItemHost::setAccessibilityLabel(const std::string& label) {
-    // Trays have no accessibility label of their own; the tool tip is what
-    // they read out and show.
+    // The tool tip is what most trays read out and show; GNOME's names the
+    // item by its icon's description.
     item_->setToolTip(QString::fromStdString(identity_.title), QString::fromStdString(label));
+    item_->setAccessibleDescription(QString::fromStdString(label));
 }
 
 void SniStatusItemHost::setVisible(bool visible) {
