@@ -13,11 +13,11 @@ namespace quillmere {
 
 namespace {
 
-// The edge colour: the secondary label colour over the card.
-QColor edgeColor() {
+// A label colour of the appearance now, flattened over the card.
+QColor overCard(Rgba SystemColors::*role) {
     const SystemColors c = SystemColors::of(ApplicationAppearance::current());
     const Rgba& base = c.controlBackground;
-    const Rgba& edge = c.secondaryLabel;
+    const Rgba& edge = c.*role;
     const double a = edge.alpha;
     return toQColor(Rgba{edge.red * a + base.red * (1 - a), edge.green * a + base.green * (1 - a),
                          edge.blue * a + base.blue * (1 - a), 1});
@@ -34,10 +34,14 @@ QColor windowGiving(const QColor& edge) {
 template <class Option>
 Option withReadableEdges(const Option& option) {
     Option copy(option);
-    const QColor window = windowGiving(edgeColor());
+    // The secondary label colour, and the fainter tertiary one for a
+    // control that is turned off.
+    const QColor window = windowGiving(overCard(&SystemColors::secondaryLabel));
     for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
         copy.palette.setColor(group, QPalette::Window, window);
     }
+    copy.palette.setColor(QPalette::Disabled, QPalette::Window,
+                          windowGiving(overCard(&SystemColors::tertiaryLabel)));
     return copy;
 }
 

@@ -99,6 +99,8 @@ struct ControlCase {
     std::function<QWidget*(QWidget*)> make;
     // The area of the edge within the control; its whole rectangle when empty.
     std::function<QRect(QWidget*)> edge = {};
+    // A control that is turned off is quieter, but still seen.
+    double minimumContrast = 3.0;
 };
 
 QRect checkIndicator(QWidget* widget) {
@@ -117,6 +119,13 @@ TEST_F(ControlAppearanceTest, EveryControlKeepsAReadableEdgeOnItsCard) {
     const ControlCase cases[] = {
         {"unchecked check box",
          [](QWidget* p) { return new QCheckBox(QStringLiteral("Launch"), p); }, checkIndicator},
+        {"disabled check box",
+         [](QWidget* p) {
+             auto* box = new QCheckBox(QStringLiteral("Remember"), p);
+             box->setEnabled(false);
+             return box;
+         },
+         checkIndicator, 1.5},
         {"radio button", [](QWidget* p) { return new QRadioButton(QStringLiteral("Hourly"), p); },
          radioIndicator},
         {"empty line edit", [](QWidget* p) { return new QLineEdit(p); }},
@@ -146,7 +155,7 @@ TEST_F(ControlAppearanceTest, EveryControlKeepsAReadableEdgeOnItsCard) {
             const QImage image = testing::renderWidget(holder);
             const QRect inControl = c.edge ? c.edge(control) : control->rect();
             const QRect area = inControl.translated(control->pos());
-            EXPECT_GE(edgeContrast(image, area, card), 3.0);
+            EXPECT_GE(edgeContrast(image, area, card), c.minimumContrast);
             testing::saveScreenshot(image, std::string("DesignSystem/control-") + c.name +
                                                (appearance.isDark() ? "-dark" : "-light"));
         }

@@ -90,7 +90,8 @@ double edgeContrast(const QImage& image, const QRect& area, const Rgba& backgrou
 // Whether every label on a card of `root` and every unchecked check box
 // there reads against the card in `appearance`: text at 3:1 at least (the
 // secondary tone is meant to be quieter, not faint), and the drawn edge of
-// the box at 3:1, as for any control a person has to find. The picture of
+// the box at 3:1, as for any control a person has to find (1.5:1 when it is
+// turned off). The picture of
 // `root` goes to `screenshot`.
 void expectReadableOnCards(QWidget& root, const Appearance& appearance,
                            const std::string& screenshot) {
@@ -121,7 +122,9 @@ void expectReadableOnCards(QWidget& root, const Appearance& appearance,
             const QRect indicator =
                 box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box);
             const QRect area(box->mapTo(&root, indicator.topLeft()), indicator.size());
-            EXPECT_GE(edgeContrast(image, area, card), 3.0) << box->accessibleName().toStdString();
+            // A box that is turned off is quieter, but still seen.
+            EXPECT_GE(edgeContrast(image, area, card), box->isEnabled() ? 3.0 : 1.5)
+                << box->accessibleName().toStdString();
         }
     }
     EXPECT_GT(labels, 0);
