@@ -1,9 +1,12 @@
 #include "DesignSystem/Qt/AppearanceMonitor.h"
 
+#include <QColor>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QMetaType>
+#include <QSettings>
+#include <QStandardPaths>
 
 #include "Core/LogSubsystem.h"
 #include "DesignSystem/Qt/ApplicationAppearance.h"
@@ -18,6 +21,10 @@ const QString settingsInterface = QStringLiteral("org.freedesktop.portal.Setting
 const QString appearanceNamespace = QStringLiteral("org.freedesktop.appearance");
 const QString colorSchemeKey = QStringLiteral("color-scheme");
 const QString contrastKey = QStringLiteral("contrast");
+
+const QString kdeSettingsPath = QStringLiteral("/KGlobalSettings");
+const QString kdeSettingsInterface = QStringLiteral("org.kde.KGlobalSettings");
+constexpr int kdePaletteChanged = 0;
 
 constexpr unsigned preferDark = 1;
 constexpr unsigned preferLight = 2;
@@ -52,8 +59,47 @@ void AppearanceMonitor::start() {
         logger_.notice("Cannot follow desktop appearance changes: {}",
                        Private{bus_.lastError().message().toStdString()});
     }
+    // Plasma sends this from whichever process changed the scheme, so no
+    // one owner can be asked for; the signal only makes us read a file.
+    if (!bus_.connect(QString(), kdeSettingsPath, kdeSettingsInterface,
+                      QStringLiteral("notifyChange"), this, SLOT(kdeSettingsChanged(int, int)))) {
+        logger_.notice("Cannot follow KDE colour scheme changes: {}",
+                       Private{bus_.lastError().message().toStdString()});
+    }
     read(colorSchemeKey);
     read(contrastKey);
+}
+
+std::optional<Appearance::Scheme> AppearanceMonitor::schemeOfKdeGlobals(const QString& path) {
+    if (path.isEmpty()) {
+        return std::nullopt;
+    }
+    const QSettings file(path, QSettings::IniFormat);
+    const QStringList rgb =
+        file.value(QStringLiteral("Colors:Window/BackgroundNormal")).toStringList();
+    if (rgb.size() < 3) {
+        return std::nullopt;
+    }
+    bool ok[3] = {false, false, false};
+    const QColor window(rgb[0].trimmed().toInt(&ok[0]), rgb[1].trimmed().toInt(&ok[1]),
+                        rgb[2].trimmed().toInt(&ok[2]));
+    if (!ok[0] || !ok[1] || !ok[2] || !window.isValid()) {
+        return std::nullopt;
+    }
+    return window.lightness() < 128 ? Appearance::Scheme::dark : Appearance::Scheme::light;
+}
+
+void AppearanceMonitor::kdeSettingsChanged(int type, int) {
+    if (type != kdePaletteChanged) {
+        return;
+    }
+    const auto scheme = schemeOfKdeGlobals(QStandardPaths::locate(
+        QStandardPaths::GenericConfigLocation, QStringLiteral("kdeglobals")));
+    if (!scheme) {
+        return;
+    }
+    fallback_ = *scheme;
+    publish();
 }
 
 Appearance AppearanceMonitor::appearance() const {

@@ -20,7 +20,11 @@ namespace quillmere {
 // 2 light, 0 no preference) and "contrast" (1 high) of the namespace
 // "org.freedesktop.appearance", and announces changes with SettingChanged.
 // Without a portal, or with no preference, the scheme comes from the
-// lightness of the desktop's palette as it was when the monitor was made.
+// lightness of the desktop's palette as it was when the monitor was made,
+// and then from KDE Plasma's colour scheme whenever Plasma announces a new
+// one: Plasma writes it to kdeglobals and says so with KGlobalSettings'
+// notifyChange, which Qt (6.4) hears only through the portal, so without
+// the portal the palette Qt read at start would stay.
 //
 // Each change of the resulting appearance is applied to the whole app
 // (ApplicationAppearance::apply) and then handed to `onChange`. Replies and
@@ -46,6 +50,10 @@ public:
 
     Appearance appearance() const;
 
+    // The scheme of the window colour of a kdeglobals file; absent when the
+    // file has none.
+    static std::optional<Appearance::Scheme> schemeOfKdeGlobals(const QString& path);
+
     // The portal's number inside a setting's value, which some portals wrap
     // in one variant and older ones in two. Absent for anything else,
     // strings included.
@@ -53,6 +61,7 @@ public:
 
 private slots:
     void settingChanged(const QDBusMessage& message);
+    void kdeSettingsChanged(int type, int argument);
 
 private:
     void read(const QString& key);

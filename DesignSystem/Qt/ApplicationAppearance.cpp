@@ -1,7 +1,11 @@
 #include "DesignSystem/Qt/ApplicationAppearance.h"
 
 #include <QApplication>
+#include <QStyle>
+#include <QWidget>
 
+#include "DesignSystem/Qt/ControlStyle.h"
+#include "DesignSystem/Qt/DynamicPalette.h"
 #include "DesignSystem/Qt/QtColor.h"
 #include "DesignSystem/SystemColors.h"
 
@@ -32,9 +36,23 @@ Appearance ApplicationAppearance::current() {
 void ApplicationAppearance::apply(const Appearance& appearance) {
     const bool changed = !(currentAppearance() == appearance);
     currentAppearance() = appearance;
-    if (qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr &&
-        (changed || QApplication::palette() != palette(appearance))) {
-        QApplication::setPalette(palette(appearance));
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) {
+        return;
+    }
+    if (dynamic_cast<ControlStyle*>(QApplication::style()) == nullptr) {
+        QApplication::setStyle(new ControlStyle);
+    }
+    if (!changed && QApplication::palette() == palette(appearance)) {
+        return;
+    }
+    QApplication::setPalette(palette(appearance));
+    DynamicPalette::refreshAll();
+    // A widget with a style sheet keeps the palette it was polished with;
+    // polishing it again gives it the new one.
+    for (QWidget* widget : QApplication::allWidgets()) {
+        if (!widget->styleSheet().isEmpty()) {
+            widget->setStyleSheet(widget->styleSheet());
+        }
     }
 }
 

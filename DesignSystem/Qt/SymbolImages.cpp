@@ -2,11 +2,15 @@
 
 #include <QDir>
 #include <QFile>
+#include <QIconEngine>
+#include <QPixmap>
 #include <QRegularExpression>
 #include <QSvgRenderer>
 
 #include <algorithm>
 #include <cmath>
+
+#include "DesignSystem/Qt/QtColor.h"
 
 namespace quillmere {
 
@@ -172,6 +176,79 @@ bool SymbolImages::paint(QPainter& painter, std::string_view name, const QRectF&
                          target.center().y() - size.height() / 2);
     painter.drawImage(QRectF(origin, size), tinted(*image, color));
     return true;
+}
+
+namespace {
+
+class SymbolIconEngine final : public QIconEngine {
+public:
+    SymbolIconEngine(std::string name, double pointSize, double width, DynamicColor color,
+                     std::optional<DynamicColor> disabled)
+        : name_(std::move(name)),
+          pointSize_(pointSize),
+          width_(width),
+          color_(std::move(color)),
+          disabled_(std::move(disabled)) {}
+
+    QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override {
+        return natural().scaled(size.boundedTo(natural()), Qt::KeepAspectRatio);
+    }
+
+    // As large as the room allows in whole multiples of the natural size, so
+    // a request at twice the size (a high-density screen) gets a sharp image.
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State) override {
+        const QSize n = natural();
+        if (n.isEmpty() || size.isEmpty()) {
+            return {};
+        }
+        const double room =
+            std::min(double(size.width()) / n.width(), double(size.height()) / n.height());
+        const double scale = room >= 1 ? std::floor(room) : room;
+        const auto image = SymbolImages::load(name_, pointSize_, SymbolWeight::regular, scale);
+        if (!image) {
+            return {};
+        }
+        const DynamicColor& color = mode == QIcon::Disabled && disabled_ ? *disabled_ : color_;
+        return QPixmap::fromImage(SymbolImages::tinted(*image, toQColor(color)));
+    }
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode,
+               QIcon::State state) override {
+        const qreal ratio =
+            painter->device() != nullptr ? painter->device()->devicePixelRatioF() : 1;
+        QPixmap image = pixmap(rect.size() * ratio, mode, state);
+        image.setDevicePixelRatio(ratio);
+        const QSizeF shown = image.deviceIndependentSize();
+        const QPointF centre = QRectF(rect).center();
+        painter->drawPixmap(
+            QPointF(centre.x() - shown.width() / 2, centre.y() - shown.height() / 2), image);
+    }
+
+    QIconEngine* clone() const override { return new SymbolIconEngine(*this); }
+    QString key() const override { return QStringLiteral("quillmere-symbol"); }
+
+private:
+    QSize natural() const {
+        return QSize(static_cast<int>(std::ceil(width_)), static_cast<int>(std::ceil(pointSize_)));
+    }
+
+    std::string name_;
+    double pointSize_;
+    double width_;
+    DynamicColor color_;
+    std::optional<DynamicColor> disabled_;
+};
+
+}  // namespace
+
+QIcon SymbolImages::icon(std::string_view name, double pointSize, DynamicColor color,
+                         std::optional<DynamicColor> disabled) {
+    const auto width = SymbolImages::width(name, pointSize);
+    if (!width || !(pointSize > 0)) {
+        return {};
+    }
+    return QIcon(new SymbolIconEngine(std::string(name), pointSize, *width, std::move(color),
+                                      std::move(disabled)));
 }
 
 }  // namespace quillmere

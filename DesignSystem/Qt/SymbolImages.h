@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QIcon>
 #include <QImage>
 #include <QPainter>
 #include <QRectF>
@@ -9,6 +10,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "DesignSystem/DynamicColor.h"
 
 namespace quillmere {
 
@@ -50,6 +53,14 @@ public:
     // `target`. Returns false, drawing nothing, for an unknown name.
     static bool paint(QPainter& painter, std::string_view name, const QRectF& target,
                       const QColor& color, SymbolWeight weight = SymbolWeight::regular);
+
+    // An icon of the symbol, `pointSize` points high (smaller where less room
+    // is given), in `color` and, when disabled, in `disabled` (`color` when
+    // absent). The colours are resolved whenever the icon is drawn, so a
+    // button keeps an icon that follows the appearance. A null icon for an
+    // unknown name.
+    static QIcon icon(std::string_view name, double pointSize, DynamicColor color,
+                      std::optional<DynamicColor> disabled = std::nullopt);
 };
 
 }  // namespace quillmere

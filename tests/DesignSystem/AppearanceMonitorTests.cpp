@@ -6,7 +6,9 @@
 #include <QDBusMessage>
 #include <QDBusVariant>
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QObject>
+#include <QTemporaryDir>
 
 #include <functional>
 #include <map>
@@ -229,6 +231,95 @@ TEST_F(AppearanceMonitorTest, SignalsFromAnotherPeerAreIgnored) {
     portal.change(QStringLiteral("contrast"), QVariant(0u));
     ASSERT_TRUE(waitUntil([&] { return !monitor->appearance().increasedContrast; }));
     EXPECT_FALSE(monitor->appearance().isDark());
+}
+
+// Plasma's colour scheme as kdeglobals holds it, announced as Plasma does.
+class PlasmaColours {
+public:
+    explicit PlasmaColours(QDBusConnection bus)
+        : bus_(std::move(bus)), saved_(qgetenv("XDG_CONFIG_HOME")) {
+        qputenv("XDG_CONFIG_HOME", folder_.path().toUtf8());
+    }
+    ~PlasmaColours() { qputenv("XDG_CONFIG_HOME", saved_); }
+
+    QString file() const { return folder_.filePath(QStringLiteral("kdeglobals")); }
+
+    // Writes the window colour ("r,g,b") and sends notifyChange of `type`
+    // (0: the palette).
+    void announce(const char* window, int type = 0) {
+        QFile out(file());
+        out.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        out.write(QByteArray("[Colors:Window]\nBackgroundNormal=") + window + "\n");
+        out.close();
+        QDBusMessage signal = QDBusMessage::createSignal(QStringLiteral("/KGlobalSettings"),
+                                                         QStringLiteral("org.kde.KGlobalSettings"),
+                                                         QStringLiteral("notifyChange"));
+        signal << type << 0;
+        bus_.send(signal);
+    }
+
+private:
+    QDBusConnection bus_;
+    QByteArray saved_;
+    QTemporaryDir folder_;
+};
+
+TEST_F(AppearanceMonitorTest, WithoutAPortalPlasmasNewColourSchemeIsFollowed) {
+    PlasmaColours plasma(bus.connect(QStringLiteral("plasma")));
+    auto monitor = makeMonitor(Appearance::Scheme::light);
+    // The subscription reaches the bus a moment after start.
+    QDeadlineTimer deadline(5000);
+    while (!monitor->appearance().isDark() && !deadline.hasExpired()) {
+        plasma.announce("35,38,41");
+        settle(50);
+    }
+    EXPECT_EQ(monitor->appearance(), Appearance::dark());
+    EXPECT_EQ(ApplicationAppearance::current(), Appearance::dark());
+
+    // Other kinds of change (fonts, icons) leave the scheme as it is.
+    plasma.announce("239,240,241", 1);
+    settle(200);
+    EXPECT_TRUE(monitor->appearance().isDark());
+    plasma.announce("239,240,241");
+    ASSERT_TRUE(waitUntil([&] { return !monitor->appearance().isDark(); }));
+    EXPECT_EQ(seen.size(), 3u);
+}
+
+TEST_F(AppearanceMonitorTest, ThePortalsPreferenceOutranksPlasmasColours) {
+    publishPortal({{"color-scheme", QVariant(2u)}});
+    PlasmaColours plasma(bus.connect(QStringLiteral("plasma")));
+    auto monitor = makeMonitor(Appearance::Scheme::dark);
+    ASSERT_TRUE(waitUntil([&] { return monitor->appearance() == Appearance::light(); }));
+    plasma.announce("35,38,41");
+    settle(300);
+    EXPECT_EQ(monitor->appearance(), Appearance::light());
+}
+
+TEST(AppearanceMonitorValues, KdeGlobalsWindowColour) {
+    struct Case {
+        const char* name;
+        const char* text;  // the file, absent when null
+        std::optional<Appearance::Scheme> scheme;
+    };
+    const Case cases[] = {
+        {"Breeze Dark", "[Colors:Window]\nBackgroundNormal=32,35,38\n", Appearance::Scheme::dark},
+        {"Breeze", "[Colors:Window]\nBackgroundNormal=239,240,241\n", Appearance::Scheme::light},
+        {"no window colour", "[General]\nColorScheme=Breeze\n", std::nullopt},
+        {"not a colour", "[Colors:Window]\nBackgroundNormal=dark\n", std::nullopt},
+        {"out of range", "[Colors:Window]\nBackgroundNormal=300,0,0\n", std::nullopt},
+        {"no file", nullptr, std::nullopt},
+    };
+    QTemporaryDir folder;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = folder.filePath(QString::fromLatin1(c.name));
+        if (c.text != nullptr) {
+            QFile out(path);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+            out.write(c.text);
+        }
+        EXPECT_EQ(AppearanceMonitor::schemeOfKdeGlobals(path), c.scheme);
+    }
 }
 
 TEST(AppearanceMonitorValues, PortalNumbers) {

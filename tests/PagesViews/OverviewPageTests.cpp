@@ -28,8 +28,13 @@
 #include "App/SharedViews/Qt/StatBlock.h"
 #include "App/SharedViews/Qt/TextLine.h"
 #include "App/SharedViews/Qt/UnavailableNotice.h"
+#include "DesignSystem/ColorContrast.h"
+#include "DesignSystem/Qt/ApplicationAppearance.h"
+#include "DesignSystem/Qt/QtColor.h"
 #include "DesignSystem/Qt/ViewEnvironmentProperty.h"
+#include "DesignSystem/SystemColors.h"
 #include "tests/PagesViews/OverviewPageFixture.h"
+#include "tests/SupportQt/Screenshots.h"
 
 namespace quillmere {
 namespace {
@@ -183,6 +188,45 @@ TEST(OverviewPageTests, WithEveryTileHiddenTheEmptyStateShowsAndTheMenuStillList
     shown.settle();
     EXPECT_FALSE(shown.page->emptyState()->isVisible());
     EXPECT_EQ(shown.order(), visible(*f.configuration));
+}
+
+// The strongest contrast against `surface` among the pixels of `area`.
+double strongestContrast(const QImage& image, const QRect& area, const QColor& surface) {
+    const auto rgba = [](const QColor& c) { return Rgba{c.redF(), c.greenF(), c.blueF(), 1}; };
+    double best = 1;
+    const QRect inside = area.intersected(image.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            best = std::max(best, contrastRatio(rgba(image.pixelColor(x, y)), rgba(surface)));
+        }
+    }
+    return best;
+}
+
+TEST(OverviewPageTests, TheTilesButtonFollowsASwitchOfTheAppearance) {
+    for (const bool toDark : {true, false}) {
+        SCOPED_TRACE(toDark ? "light to dark" : "dark to light");
+        const Appearance from = toDark ? Appearance::light() : Appearance::dark();
+        const Appearance to = toDark ? Appearance::dark() : Appearance::light();
+        ApplicationAppearance::apply(from);
+        OverviewFixture f;
+        Shown shown(f, 900, 600);
+        ApplicationAppearance::apply(to);
+        shown.settle();
+        // The page leaves its header to the window's colour.
+        const QColor window = toQColor(SystemColors::of(to).windowBackground);
+        const QImage image = testing::renderWidget(shown.host, 1.0, window);
+        testing::saveScreenshot(
+            image, toDark ? "Pages/overview-switched-to-dark" : "Pages/overview-switched-to-light");
+        QToolButton* tiles = shown.page->tilesButton();
+        const QRect button(tiles->mapTo(&shown.host, QPoint(0, 0)), tiles->size());
+        // Its text and symbol, each on its own half: readable on the window.
+        const QRect symbol(button.topLeft(), QSize(button.height(), button.height()));
+        const QRect text = button.adjusted(button.height(), 0, 0, 0);
+        EXPECT_GE(strongestContrast(image, symbol, window), 4.5);
+        EXPECT_GE(strongestContrast(image, text, window), 4.5);
+    }
+    ApplicationAppearance::apply(Appearance::light());
 }
 
 TEST(OverviewPageTests, TheTilesMenuKeepsOneSubmenuPerTileHoweverOftenItOpens) {

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
+#include <QStyleOptionButton>
 #include <QTest>
 
 #include <chrono>
@@ -18,6 +19,10 @@
 #include "App/Shell/Qt/SettingsPage.h"
 #include "App/Shell/Qt/WelcomeView.h"
 #include "App/Shell/WelcomeWindowController.h"
+#include "DesignSystem/ColorContrast.h"
+#include "DesignSystem/Qt/ApplicationAppearance.h"
+#include "DesignSystem/Qt/QtColor.h"
+#include "DesignSystem/SystemColors.h"
 #include "DesignSystem/Theme.h"
 #include "tests/Shell/SettingsSample.h"
 #include "tests/SupportQt/EventLoopWaits.h"
@@ -58,6 +63,107 @@ QCheckBox* switchNamed(const QWidget& root, const QString& name) {
     }
     return nullptr;
 }
+
+Rgba opaque(const QColor& color, const Rgba& background) {
+    const double a = color.alphaF();
+    return Rgba{color.redF() * a + background.red * (1 - a),
+                color.greenF() * a + background.green * (1 - a),
+                color.blueF() * a + background.blue * (1 - a), 1};
+}
+
+// The strongest contrast against `background` among the pixels of `area`'s
+// outer ring, two pixels wide: where a check box draws its edge.
+double edgeContrast(const QImage& image, const QRect& area, const Rgba& background) {
+    const QRect inner = area.adjusted(2, 2, -2, -2);
+    double best = 1;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            if (image.rect().contains(x, y) && !inner.contains(x, y)) {
+                best = std::max(
+                    best, contrastRatio(opaque(image.pixelColor(x, y), background), background));
+            }
+        }
+    }
+    return best;
+}
+
+// Whether every label on a card of `root` and every unchecked check box
+// there reads against the card in `appearance`: text at 3:1 at least (the
+// secondary tone is meant to be quieter, not faint), and the drawn edge of
+// the box at 3:1, as for any control a person has to find (1.5:1 when it is
+// turned off). The picture of
+// `root` goes to `screenshot`.
+void expectReadableOnCards(QWidget& root, const Appearance& appearance,
+                           const std::string& screenshot) {
+    const Rgba card = SystemColors::of(appearance).controlBackground;
+    const QImage image = testing::renderWidget(root);
+    testing::saveScreenshot(image, screenshot);
+    int labels = 0;
+    int boxes = 0;
+    for (const PageCard* on : root.findChildren<PageCard*>()) {
+        if (!on->isVisibleTo(&root)) {
+            continue;
+        }
+        for (const QLabel* label : on->findChildren<QLabel*>()) {
+            if (!label->isVisibleTo(&root) || label->text().isEmpty()) {
+                continue;
+            }
+            ++labels;
+            const Rgba text = opaque(label->palette().color(QPalette::WindowText), card);
+            EXPECT_GE(contrastRatio(text, card), 3.0) << label->text().toStdString();
+        }
+        for (QCheckBox* box : on->findChildren<QCheckBox*>()) {
+            if (box->visibleRegion().isEmpty() || box->isChecked()) {
+                continue;
+            }
+            ++boxes;
+            QStyleOptionButton option;
+            option.initFrom(box);
+            const QRect indicator =
+                box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box);
+            const QRect area(box->mapTo(&root, indicator.topLeft()), indicator.size());
+            // A box that is turned off is quieter, but still seen.
+            EXPECT_GE(edgeContrast(image, area, card), box->isEnabled() ? 3.0 : 1.5)
+                << box->accessibleName().toStdString();
+        }
+    }
+    EXPECT_GT(labels, 0);
+    EXPECT_GT(boxes, 0);
+}
+
+// The appearance switches while a view is open; the next test starts light.
+class AppearanceSwitch : public ::testing::TestWithParam<bool> {
+protected:
+    void TearDown() override { ApplicationAppearance::apply(Appearance::light()); }
+    Appearance from() const { return GetParam() ? Appearance::light() : Appearance::dark(); }
+    Appearance to() const { return GetParam() ? Appearance::dark() : Appearance::light(); }
+    std::string suffix() const { return GetParam() ? "-light-to-dark" : "-dark-to-light"; }
+};
+
+std::string switchName(const ::testing::TestParamInfo<bool>& info) {
+    return info.param ? "LightToDark" : "DarkToLight";
+}
+
+using SettingsPageAppearanceTest = AppearanceSwitch;
+
+TEST_P(SettingsPageAppearanceTest, LabelsAndCheckBoxesReadOnTheirCardsBeforeAndAfter) {
+    ApplicationAppearance::apply(from());
+    SettingsSample sample;
+    SettingsPage page(sample.services);
+    page.resize(800, 2600);
+    page.show();
+    QCoreApplication::processEvents();
+    {
+        SCOPED_TRACE("before");
+        expectReadableOnCards(page, from(), "Shell/settings-page" + suffix() + "-before");
+    }
+    ApplicationAppearance::apply(to());
+    QCoreApplication::processEvents();
+    SCOPED_TRACE("after");
+    expectReadableOnCards(page, to(), "Shell/settings-page" + suffix());
+}
+
+INSTANTIATE_TEST_SUITE_P(Switch, SettingsPageAppearanceTest, ::testing::Bool(), switchName);
 
 TEST(SettingsPageViewTests, SectionsInOrderWithoutADockRowOrANotch) {
     SettingsSample sample;
@@ -221,6 +327,37 @@ TEST_F(WelcomeWindowViewTest, OpensAtItsSizeAndEscapeClosesOnlyIt) {
     EXPECT_EQ(controller->model(), nullptr);
     EXPECT_FALSE(welcome->isVisible());
 }
+
+class WelcomeAppearanceTest : public WelcomeWindowViewTest,
+                              public ::testing::WithParamInterface<bool> {
+protected:
+    void TearDown() override {
+        WelcomeWindowViewTest::TearDown();
+        ApplicationAppearance::apply(Appearance::light());
+    }
+};
+
+TEST_P(WelcomeAppearanceTest, LabelsAndCheckBoxesReadOnTheirCardsBeforeAndAfter) {
+    const Appearance from = GetParam() ? Appearance::light() : Appearance::dark();
+    const Appearance to = GetParam() ? Appearance::dark() : Appearance::light();
+    const std::string suffix = GetParam() ? "-light-to-dark" : "-dark-to-light";
+    ApplicationAppearance::apply(from);
+    controller->show();
+    QWidget* welcome = window();
+    ASSERT_NE(welcome, nullptr);
+    welcome->resize(520, 1000);
+    QCoreApplication::processEvents();
+    {
+        SCOPED_TRACE("before");
+        expectReadableOnCards(*welcome, from, "Shell/welcome-window" + suffix + "-before");
+    }
+    ApplicationAppearance::apply(to);
+    QCoreApplication::processEvents();
+    SCOPED_TRACE("after");
+    expectReadableOnCards(*welcome, to, "Shell/welcome-window" + suffix);
+}
+
+INSTANTIATE_TEST_SUITE_P(Switch, WelcomeAppearanceTest, ::testing::Bool(), switchName);
 
 TEST_F(WelcomeWindowViewTest, ReturnAndEnterPressDoneWhereverTheFocusIs) {
     for (const Qt::Key returnKey : {Qt::Key_Return, Qt::Key_Enter}) {

@@ -50,9 +50,7 @@ InlineNotice::InlineNotice(std::string text, std::string symbol, std::optional<s
     words->setWordWrap(true);
     words->setFont(Theme::Typography::caption());
     words->setMaximumWidth(static_cast<int>(ModulePageLayout::inlineNoticeMaximumTextWidth));
-    QPalette palette = words->palette();
-    palette.setColor(QPalette::WindowText, PopoverText::color(PopoverText::Tone::secondary));
-    words->setPalette(palette);
+    PopoverText::setTone(*words, PopoverText::Tone::secondary);
     label->addWidget(words, 1);
     label->addStretch(0);  // past its widest, the text stays at the leading edge
     row->addLayout(label, 1);

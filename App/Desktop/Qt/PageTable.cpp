@@ -87,9 +87,7 @@ PageTable::PageTable(std::vector<std::string> titles, int numericFrom, QWidget* 
     divider->setFixedHeight(1);
     // The divider spans the table without widening any column.
     divider->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    QPalette palette = divider->palette();
-    palette.setColor(QPalette::WindowText, PopoverText::color(PopoverText::Tone::tertiary));
-    divider->setPalette(palette);
+    PopoverText::setTone(*divider, PopoverText::Tone::tertiary);
     grid_->addWidget(divider, 1, 0, 1, columns_);
 }
 

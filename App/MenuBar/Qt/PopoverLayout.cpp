@@ -23,14 +23,7 @@ namespace quillmere {
 namespace {
 
 QIcon symbolIcon(std::string_view name, double size) {
-    QIcon icon;
-    const QColor ink = PopoverText::color(PopoverText::Tone::primary);
-    for (const double scale : {1.0, 2.0}) {
-        if (const auto image = SymbolImages::load(name, size, SymbolWeight::regular, scale)) {
-            icon.addPixmap(QPixmap::fromImage(SymbolImages::tinted(*image, ink)));
-        }
-    }
-    return icon;
+    return SymbolImages::icon(name, size, PopoverText::dynamicColor(PopoverText::Tone::primary));
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -38,41 +37,12 @@ constexpr int helpWidth = 560;
 
 QString qs(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<int>(text.size())); }
 
-// A checkbox whose box keeps a visible edge on a dark card: the style draws
-// the edge a shade darker than the window colour, which in dark appearances
-// is darker than the card itself, so the box would vanish. The edge is
-// taken from the secondary label colour instead.
-class OutlinedCheckBox final : public QCheckBox {
-public:
-    OutlinedCheckBox(const QString& text, QWidget* parent) : QCheckBox(text, parent) { outline(); }
-
-protected:
-    void changeEvent(QEvent* event) override {
-        QCheckBox::changeEvent(event);
-        if (event->type() == QEvent::PaletteChange && !outlining_) {
-            outline();
-        }
-    }
-
-private:
-    void outline() {
-        outlining_ = true;
-        QPalette colours = palette();
-        colours.setColor(QPalette::Window, PopoverText::color(Tone::secondary));
-        setPalette(colours);
-        outlining_ = false;
-    }
-    bool outlining_ = false;
-};
-
 QLabel* helpText(const char* text, QWidget* parent) {
     auto* label = new QLabel(QString::fromUtf8(text), parent);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     label->setFont(Theme::Typography::caption());
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, PopoverText::color(Tone::secondary));
-    label->setPalette(palette);
+    PopoverText::setTone(*label, Tone::secondary);
     label->setMaximumWidth(helpWidth);
     return label;
 }
@@ -149,7 +119,7 @@ RuleRow::RuleRow(AlertRule rule, std::function<void(const AlertRule&)> onChange,
     setAccessibleName(QString::fromStdString(title));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
-    enabled_ = new OutlinedCheckBox(QString::fromStdString(title), this);
+    enabled_ = new QCheckBox(QString::fromStdString(title), this);
     enabled_->setChecked(rule.isEnabled);
     const auto change = onChange_;
     connect(enabled_, &QCheckBox::clicked, this, [rule, change](bool on) {
@@ -213,12 +183,10 @@ AlertSettings::AlertSettings(const InsightsPageState& state,
     line->setFrameShape(QFrame::HLine);
     line->setFrameShadow(QFrame::Plain);
     line->setFixedHeight(1);
-    QPalette palette = line->palette();
-    palette.setColor(QPalette::WindowText, PopoverText::color(Tone::tertiary));
-    line->setPalette(palette);
+    PopoverText::setTone(*line, Tone::tertiary);
     stack->addWidget(line);
 
-    background_ = new OutlinedCheckBox(QStringLiteral("Analyze in Background"), this);
+    background_ = new QCheckBox(QStringLiteral("Analyze in Background"), this);
     background_->setChecked(state.analyzesInBackground);
     connect(background_, &QCheckBox::clicked, this, [this, weak, state](bool on) {
         // The box shows the page state; the next state confirms the change.
@@ -230,7 +198,7 @@ AlertSettings::AlertSettings(const InsightsPageState& state,
     stack->addWidget(background_);
     stack->addWidget(helpText(backgroundHelp, this));
 
-    notifications_ = new OutlinedCheckBox(QStringLiteral("Send Notifications"), this);
+    notifications_ = new QCheckBox(QStringLiteral("Send Notifications"), this);
     notifications_->setChecked(state.notificationsEnabled);
     connect(notifications_, &QCheckBox::clicked, this, [this, weak, state](bool on) {
         notifications_->setChecked(state.notificationsEnabled);

@@ -318,9 +318,7 @@ public:
         divider->setFrameShape(QFrame::HLine);
         divider->setFrameShadow(QFrame::Plain);
         divider->setFixedHeight(1);
-        QPalette palette = divider->palette();
-        palette.setColor(QPalette::WindowText, PopoverText::color(Tone::tertiary));
-        divider->setPalette(palette);
+        PopoverText::setTone(*divider, Tone::tertiary);
         grid->addWidget(divider, 1, 0, 1, 3);
         for (int index = 0; index < fillerRows; ++index) {
             Line line;

@@ -68,9 +68,7 @@ QLabel* wrappedText(const std::string& text, const QFont& font, Tone tone, QWidg
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, PopoverText::color(tone));
-    label->setPalette(palette);
+    PopoverText::setTone(*label, tone);
     label->setMaximumWidth(readableWidth);
     label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
     return label;
@@ -81,9 +79,7 @@ QFrame* divider(QWidget* parent) {
     line->setFrameShape(QFrame::HLine);
     line->setFrameShadow(QFrame::Plain);
     line->setFixedHeight(1);
-    QPalette palette = line->palette();
-    palette.setColor(QPalette::WindowText, PopoverText::color(Tone::tertiary));
-    line->setPalette(palette);
+    PopoverText::setTone(*line, Tone::tertiary);
     return line;
 }
 

@@ -45,9 +45,7 @@ QLabel* wrapped(const std::string& text, const QFont& font, Tone tone, QWidget* 
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, PopoverText::color(tone));
-    label->setPalette(palette);
+    PopoverText::setTone(*label, tone);
     return label;
 }
 

@@ -33,9 +33,7 @@ QLabel* headline(const std::string& text, int lines, QWidget* parent) {
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     policy.setHeightForWidth(true);
     label->setSizePolicy(policy);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, PopoverText::color(PopoverText::Tone::primary));
-    label->setPalette(palette);
+    PopoverText::setTone(*label, PopoverText::Tone::primary);
     return label;
 }
 

@@ -71,9 +71,7 @@ public:
         divider->setFrameShape(QFrame::HLine);
         divider->setFrameShadow(QFrame::Plain);
         divider->setFixedHeight(1);
-        QPalette colors = divider->palette();
-        colors.setColor(QPalette::WindowText, PopoverText::color(PopoverText::Tone::tertiary));
-        divider->setPalette(colors);
+        PopoverText::setTone(*divider, PopoverText::Tone::tertiary);
         swap_ = new PageStats({}, pressure);
         pressureStack->addWidget(indicator_);
         pressureStack->addWidget(divider);

@@ -40,17 +40,8 @@ QString text(std::string_view s) {
 }
 
 QIcon symbolIcon(std::string_view name) {
-    QIcon icon;
-    for (double scale : {1.0, 2.0}) {
-        if (auto image =
-                SymbolImages::load(name, toolbarSymbolSize, SymbolWeight::regular, scale)) {
-            QImage tinted =
-                SymbolImages::tinted(*image, PopoverText::color(PopoverText::Tone::primary));
-            tinted.setDevicePixelRatio(scale);
-            icon.addPixmap(QPixmap::fromImage(tinted));
-        }
-    }
-    return icon;
+    return SymbolImages::icon(name, toolbarSymbolSize,
+                              PopoverText::dynamicColor(PopoverText::Tone::primary));
 }
 
 // "No Tiles" under the grid symbol, with where to find the tiles again.
@@ -77,9 +68,7 @@ QWidget* makeEmptyState(QWidget* parent) {
     auto* description = new QLabel(QStringLiteral("Show tiles from the Tiles menu above."), box);
     description->setTextFormat(Qt::PlainText);
     description->setFont(Theme::Typography::body());
-    QPalette palette = description->palette();
-    palette.setColor(QPalette::WindowText, PopoverText::color(PopoverText::Tone::secondary));
-    description->setPalette(palette);
+    PopoverText::setTone(*description, PopoverText::Tone::secondary);
     stack->addWidget(description, 0, Qt::AlignHCenter);
     box->setAccessibleName(QStringLiteral("No Tiles. Show tiles from the Tiles menu above."));
     return box;

@@ -63,18 +63,8 @@ constexpr const char* quitMessage =
     "at once, and unsaved changes are lost.";
 
 QIcon symbolIcon(std::string_view name) {
-    QIcon icon;
-    for (double scale : {1.0, 2.0}) {
-        if (auto image = SymbolImages::load(name, 14, SymbolWeight::regular, scale)) {
-            for (auto [mode, tone] : {std::pair{QIcon::Normal, PopoverText::Tone::primary},
-                                      std::pair{QIcon::Disabled, PopoverText::Tone::tertiary}}) {
-                QImage tinted = SymbolImages::tinted(*image, PopoverText::color(tone));
-                tinted.setDevicePixelRatio(scale);
-                icon.addPixmap(QPixmap::fromImage(tinted), mode);
-            }
-        }
-    }
-    return icon;
+    return SymbolImages::icon(name, 14, PopoverText::dynamicColor(PopoverText::Tone::primary),
+                              PopoverText::dynamicColor(PopoverText::Tone::tertiary));
 }
 
 // Speaks a text to assistive tools without moving the focus.
@@ -494,9 +484,7 @@ QLabel* captionLabel(const QString& text, QWidget* parent, bool digits = false) 
     label->setTextFormat(Qt::PlainText);
     label->setFont(digits ? PopoverText::monospacedDigits(Theme::Typography::caption())
                           : Theme::Typography::caption());
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, PopoverText::color(PopoverText::Tone::secondary));
-    label->setPalette(palette);
+    PopoverText::setTone(*label, PopoverText::Tone::secondary);
     return label;
 }
 

@@ -5,27 +5,35 @@
 #include <cmath>
 
 #include "DesignSystem/Qt/ApplicationAppearance.h"
+#include "DesignSystem/Qt/DynamicPalette.h"
 #include "DesignSystem/Qt/QtColor.h"
 #include "DesignSystem/Qt/Typography.h"
 #include "DesignSystem/SystemColors.h"
 
 namespace quillmere::PopoverText {
 
-QColor color(Tone tone, const Appearance& appearance) {
-    const SystemColors colors = SystemColors::of(appearance);
+DynamicColor dynamicColor(Tone tone) {
     switch (tone) {
         case Tone::primary:
-            return toQColor(colors.label);
+            return DynamicColor::system(&SystemColors::label);
         case Tone::secondary:
-            return toQColor(colors.secondaryLabel);
+            return DynamicColor::system(&SystemColors::secondaryLabel);
         case Tone::tertiary:
-            return toQColor(colors.tertiaryLabel);
+            return DynamicColor::system(&SystemColors::tertiaryLabel);
     }
-    return toQColor(colors.label);
+    return DynamicColor::system(&SystemColors::label);
+}
+
+QColor color(Tone tone, const Appearance& appearance) {
+    return toQColor(dynamicColor(tone), appearance);
 }
 
 QColor color(Tone tone) {
     return color(tone, ApplicationAppearance::current());
+}
+
+void setTone(QWidget& widget, Tone tone) {
+    DynamicPalette::setColor(widget, QPalette::WindowText, dynamicColor(tone));
 }
 
 QFont monospacedDigits(QFont font) {

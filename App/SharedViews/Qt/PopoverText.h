@@ -4,6 +4,8 @@
 #include <QFont>
 #include <QString>
 
+class QWidget;
+
 #include <optional>
 #include <string>
 
@@ -20,6 +22,11 @@ enum class Tone { primary, secondary, tertiary };
 
 QColor color(Tone tone, const Appearance& appearance);
 QColor color(Tone tone);  // for the app's appearance now
+DynamicColor dynamicColor(Tone tone);
+
+// Gives the widget's text (its window-text role) the tone, in every
+// appearance the app switches to while the widget lives.
+void setTone(QWidget& widget, Tone tone);
 
 // The same font in the family whose digits all have one width.
 QFont monospacedDigits(QFont font);

@@ -18,6 +18,7 @@
 #include "App/Shell/PaletteRowText.h"
 #include "DesignSystem/Qt/ApplicationAppearance.h"
 #include "DesignSystem/Qt/ChromeBackground.h"
+#include "DesignSystem/Qt/DynamicPalette.h"
 #include "DesignSystem/Qt/QtColor.h"
 #include "DesignSystem/Qt/SymbolImages.h"
 #include "DesignSystem/Qt/Typography.h"
@@ -416,10 +417,8 @@ void CommandPaletteView::showMode() {
                                        : QStringLiteral("Find Process"));
     divider_->setVisible(commands);
     results_->setVisible(commands);
-    QPalette colors = divider_->palette();
-    colors.setColor(QPalette::Window,
-                    toQColor(SystemColors::of(ApplicationAppearance::current()).separator));
-    divider_->setPalette(colors);
+    DynamicPalette::setColor(*divider_, QPalette::Window,
+                             DynamicColor::system(&SystemColors::separator));
     adjustSize();
     announcer_->update();
 }

@@ -274,7 +274,8 @@ void SettingsPage::buildUpdates(PageContainer& page) {
     auto* line = new QHBoxLayout(available_);
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(6);
-    line->addWidget(new SymbolIcon("arrow.down.circle", PopoverText::color(PopoverText::Tone::primary),
+    line->addWidget(new SymbolIcon("arrow.down.circle",
+                                   PopoverText::dynamicColor(PopoverText::Tone::primary),
                                    PopoverText::lineHeight(Theme::Typography::body()), available_));
     availableText_ = SettingsRows::body({}, available_);
     line->addWidget(availableText_, 1);

@@ -4,6 +4,7 @@
 #include <QPainter>
 
 #include "App/SharedViews/Qt/PopoverText.h"
+#include "DesignSystem/Qt/QtColor.h"
 #include "DesignSystem/Qt/SymbolImages.h"
 #include "DesignSystem/Qt/Typography.h"
 
@@ -17,9 +18,7 @@ QLabel* plainLabel(const std::string& text, const QFont& font, PopoverText::Tone
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, PopoverText::color(tone));
-    label->setPalette(palette);
+    PopoverText::setTone(*label, tone);
     return label;
 }
 
@@ -48,25 +47,22 @@ QWidget* SettingsRows::labelled(const std::string& label, QWidget* content, QWid
     return row;
 }
 
-SymbolIcon::SymbolIcon(std::string name, QColor color, int side, QWidget* parent)
-    : QWidget(parent), name_(std::move(name)), color_(color) {
+SymbolIcon::SymbolIcon(std::string name, DynamicColor color, int side, QWidget* parent)
+    : QWidget(parent), name_(std::move(name)), color_(std::move(color)) {
     setFixedSize(side, side);
     setAccessibleName(QString());
 }
 
-void SymbolIcon::set(std::string name, QColor color) {
-    if (name == name_ && color == color_) {
-        return;
-    }
+void SymbolIcon::set(std::string name, DynamicColor color) {
     name_ = std::move(name);
-    color_ = color;
+    color_ = std::move(color);
     update();
 }
 
 void SymbolIcon::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    SymbolImages::paint(p, name_, QRectF(rect()).adjusted(1, 1, -1, -1), color_);
+    SymbolImages::paint(p, name_, QRectF(rect()).adjusted(1, 1, -1, -1), toQColor(color_));
 }
 
 ProblemLine::ProblemLine(QWidget* parent) : QWidget(parent) {
@@ -74,9 +70,10 @@ ProblemLine::ProblemLine(QWidget* parent) : QWidget(parent) {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
     const int side = PopoverText::lineHeight(Theme::Typography::body());
-    layout->addWidget(new SymbolIcon("exclamationmark.circle",
-                                     PopoverText::color(PopoverText::Tone::secondary), side, this),
-                      0, Qt::AlignTop);
+    layout->addWidget(
+        new SymbolIcon("exclamationmark.circle",
+                       PopoverText::dynamicColor(PopoverText::Tone::secondary), side, this),
+        0, Qt::AlignTop);
     label_ = SettingsRows::body({}, this, true);
     layout->addWidget(label_, 1);
     hide();

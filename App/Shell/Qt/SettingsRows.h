@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "DesignSystem/DynamicColor.h"
+
 class QHBoxLayout;
 
 namespace quillmere {
@@ -30,15 +32,15 @@ class SymbolIcon final : public QWidget {
     Q_OBJECT
 
 public:
-    SymbolIcon(std::string name, QColor color, int side, QWidget* parent = nullptr);
-    void set(std::string name, QColor color);
+    SymbolIcon(std::string name, DynamicColor color, int side, QWidget* parent = nullptr);
+    void set(std::string name, DynamicColor color);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
     std::string name_;
-    QColor color_;
+    DynamicColor color_;  // resolved at each paint, so it follows the appearance
 };
 
 // A message after the "exclamationmark.circle" symbol in the secondary

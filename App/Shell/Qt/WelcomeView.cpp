@@ -116,8 +116,9 @@ WelcomeView::WelcomeView(std::shared_ptr<WelcomeModel> model, std::function<void
     auto* noticeLine = new QHBoxLayout(noticeRow);
     noticeLine->setContentsMargins(0, 0, 0, 0);
     noticeLine->setSpacing(6);
-    noticeIcon_ = new SymbolIcon("menubar.rectangle", PopoverText::color(PopoverText::Tone::secondary),
-                                 PopoverText::lineHeight(Theme::Typography::body()), noticeRow);
+    noticeIcon_ =
+        new SymbolIcon("menubar.rectangle", PopoverText::dynamicColor(PopoverText::Tone::secondary),
+                       PopoverText::lineHeight(Theme::Typography::body()), noticeRow);
     noticeLine->addWidget(noticeIcon_, 0, Qt::AlignTop);
     notice_ = SettingsRows::body({}, noticeRow);
     noticeLine->addWidget(notice_, 1);
@@ -198,9 +199,7 @@ WelcomeView::WelcomeView(std::shared_ptr<WelcomeModel> model, std::function<void
     auto* divider = new QFrame(this);
     divider->setFrameShape(QFrame::HLine);
     divider->setFrameShadow(QFrame::Plain);
-    QPalette dividerPalette = divider->palette();
-    dividerPalette.setColor(QPalette::WindowText, PopoverText::color(PopoverText::Tone::tertiary));
-    divider->setPalette(dividerPalette);
+    PopoverText::setTone(*divider, PopoverText::Tone::tertiary);
     stack->addWidget(divider);
 
     auto* footer = new QWidget(this);
@@ -273,9 +272,10 @@ void WelcomeView::sync() {
     syncPreviews();
     notice_->setText(QString::fromStdString(model_->clippedMessage()));
     if (model_->offersCompactItem()) {
-        noticeIcon_->set("exclamationmark.circle", toQColor(Theme::color(Theme::Status::elevated)));
+        noticeIcon_->set("exclamationmark.circle", Theme::color(Theme::Status::elevated));
     } else {
-        noticeIcon_->set("menubar.rectangle", PopoverText::color(PopoverText::Tone::secondary));
+        noticeIcon_->set("menubar.rectangle",
+                         PopoverText::dynamicColor(PopoverText::Tone::secondary));
     }
     auto setChecked = [](QCheckBox* box, bool on) {
         if (box) {
