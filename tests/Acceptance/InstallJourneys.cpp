@@ -277,7 +277,9 @@ TEST_F(InstallJourney, AnIntentStartsTheInstalledAppThroughTheBusAndItsLoginItem
     const QString icon = xprop(window, QStringLiteral("_NET_WM_ICON"));
     EXPECT_TRUE(icon.startsWith(QStringLiteral("_NET_WM_ICON(CARDINAL) = ")))
         << icon.left(200).toStdString();
-    for (const char* size : {"16, 16, ", "32, 32, ", "48, 48, ", "128, 128, "}) {
+    // xprop draws each size it finds.
+    for (const char* size :
+         {"Icon (16 x 16)", "Icon (32 x 32)", "Icon (48 x 48)", "Icon (128 x 128)"}) {
         EXPECT_TRUE(icon.contains(QLatin1String(size))) << size;
     }
     key(QStringLiteral("ctrl+comma"));
