@@ -2,7 +2,8 @@
 # the app and starts it in the user's desktop session. `make screenshots`
 # renders the gallery of views, light and dark, into
 # build/<preset>/screenshots/gallery. `make install` builds the two programs
-# and installs them with their desktop entry, icon and D-Bus service file
+# and installs them, stripped of their symbols and debug information, with
+# their desktop entry, icon and D-Bus service file
 # under PREFIX (below DESTDIR when that is set, for packaging).
 PRESET ?= default
 PREFIX ?= /usr/local
@@ -28,7 +29,7 @@ run: configure
 
 install: configure
 	@cmake --build --preset $(PRESET) -j $(JOBS) --target quillmere quillmere-widgets
-	@DESTDIR="$(DESTDIR)" cmake --install build/$(PRESET) --prefix "$(PREFIX)"
+	@DESTDIR="$(DESTDIR)" cmake --install build/$(PRESET) --prefix "$(PREFIX)" --strip
 
 bench: build
 	@for b in build/$(PRESET)/bench/*_bench; do echo "== $$b"; $$b --benchmark_repetitions=5 --benchmark_report_aggregates_only=true; done

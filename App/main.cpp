@@ -1,5 +1,5 @@
-// The entry point of the menu-bar app: the intent command, the application
-// object, an orderly quit on SIGTERM, SIGINT and SIGHUP, one copy per
+// The entry point of the menu-bar app: the intent command, --help and
+// --version, the application object, an orderly quit on SIGTERM, SIGINT and SIGHUP, one copy per
 // session, and the app delegate that builds and stops everything else.
 
 #include <QApplication>
@@ -13,18 +13,22 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "App/Foundation/ActivationPolicyApplying.h"
 #include "App/Foundation/Qt/QtMainExecutor.h"
 #include "App/Publishing/Qt/IntentCommand.h"
 #include "App/Shell/AppDelegate.h"
+#include "App/Shell/CommandLine.h"
 #include "App/Shell/LaunchEnvironment.h"
 #include "App/Shell/Qt/AppAssembly.h"
 #include "App/Shell/Qt/SingleInstance.h"
+#include "DesignSystem/Qt/ApplicationIcon.h"
 #include "Platform/SerialQueue.h"
 
 using namespace quillmere;
@@ -93,6 +97,10 @@ int runApp(int argc, char* argv[]) {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quillmere"));
     QApplication::setDesktopFileName(QStringLiteral("com.kestrova.quillmere"));
+    // Every window carries the app's icon; the window class (WM_CLASS
+    // "quillmere", "Quillmere", from the program and application names) is
+    // the desktop entry's StartupWMClass.
+    QApplication::setWindowIcon(applicationIcon());
     // Closing the last window never quits the app.
     QApplication::setQuitOnLastWindowClosed(
         AppDelegate::applicationShouldTerminateAfterLastWindowClosed());
@@ -153,6 +161,15 @@ int main(int argc, char* argv[]) {
     // `quillmere intent ...` asks the running app and never becomes one.
     if (IntentCommand::isRequested(argc, argv)) {
         return IntentCommand::main(argc, argv);
+    }
+    // --help, --version and a wrong command line print and leave before
+    // anything starts: no bus name is taken and no window opens.
+    const CommandLine commandLine =
+        CommandLine::parse(std::vector<std::string>(argv + 1, argv + argc));
+    if (!commandLine.run) {
+        std::fputs(commandLine.output.c_str(), stdout);
+        std::fputs(commandLine.error.c_str(), stderr);
+        return commandLine.status;
     }
     const int status = runApp(argc, argv);
     // The history's final write was waited for at quit; whatever store or

@@ -123,4 +123,37 @@ std::variant<RenderOptions, std::string> RenderOptions::parse(
     return options;
 }
 
+WidgetsCommandLine WidgetsCommandLine::parse(const std::vector<std::string>& arguments,
+                                             std::string_view version) {
+    WidgetsCommandLine result;
+    for (const auto& argument : arguments) {
+        if (argument == "--help" || argument == "-h") {
+            result.mode = Mode::leave;
+            result.output = std::string(RenderOptions::usage) +
+                            "\n\nWithout options, shows the desktop widgets placed from "
+                            "Quillmere.\nWith --render, draws one widget into a PNG without a "
+                            "display.\n";
+            return result;
+        }
+        if (argument == "--version") {
+            result.mode = Mode::leave;
+            result.output = "quillmere-widgets " + std::string(version) + "\n";
+            return result;
+        }
+    }
+    if (RenderOptions::isRender(arguments)) {
+        result.mode = Mode::render;
+    } else if (!arguments.empty()) {
+        const std::string& first = arguments.front();
+        result.mode = Mode::leave;
+        result.status = usageStatus;
+        result.error =
+            "quillmere-widgets: " +
+            std::string(first.size() > 1 && first.front() == '-' ? "unknown option '"
+                                                                 : "unexpected argument '") +
+            first + "'\n" + RenderOptions::usage + "\n";
+    }
+    return result;
+}
+
 }  // namespace quillmere

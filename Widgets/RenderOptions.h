@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -36,6 +37,23 @@ struct RenderOptions {
     // widget only.
     static std::variant<RenderOptions, std::string> parse(
         const std::vector<std::string>& arguments);
+};
+
+// What the program's command line asks for, decided before anything starts:
+// the widgets, one widget drawn into a PNG (the rest of the line is then
+// RenderOptions'), or to print and leave: --help and --version with status
+// 0, anything else with the usage on standard error and status 2.
+struct WidgetsCommandLine {
+    enum class Mode { widgets, render, leave };
+    Mode mode = Mode::widgets;
+    int status = 0;
+    std::string output;  // standard output
+    std::string error;   // standard error
+
+    static constexpr int usageStatus = 2;
+
+    static WidgetsCommandLine parse(const std::vector<std::string>& arguments,
+                                    std::string_view version);
 };
 
 }  // namespace quillmere

@@ -13,7 +13,9 @@
 #include <variant>
 #include <vector>
 
+#include "App/Shell/UpdateBuildConfiguration.h"
 #include "DesignSystem/Qt/AppearanceMonitor.h"
+#include "DesignSystem/Qt/ApplicationIcon.h"
 #include "Widgets/Qt/ReloadListener.h"
 #include "Widgets/Qt/WidgetHost.h"
 #include "Widgets/Qt/WidgetRenderCommand.h"
@@ -42,7 +44,7 @@ int render(const std::vector<std::string>& arguments, int argc, char** argv) {
     const auto parsed = RenderOptions::parse(arguments);
     if (const auto* message = std::get_if<std::string>(&parsed)) {
         std::fprintf(stderr, "quillmere-widgets: %s\n%s\n", message->c_str(), RenderOptions::usage);
-        return 64;
+        return WidgetsCommandLine::usageStatus;
     }
     // No display is needed to draw into an image.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
@@ -61,17 +63,24 @@ int render(const std::vector<std::string>& arguments, int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // --help, --version and a wrong command line print and leave before
+    // anything starts.
     std::vector<std::string> arguments(argv + 1, argv + argc);
-    if (RenderOptions::isRender(arguments)) {
-        return render(arguments, argc, argv);
-    }
-    if (!arguments.empty()) {
-        std::fprintf(stderr, "%s\n", RenderOptions::usage);
-        return arguments.front() == "--help" ? 0 : 64;
+    const auto commandLine = WidgetsCommandLine::parse(arguments, build_configuration::appVersion);
+    switch (commandLine.mode) {
+        case WidgetsCommandLine::Mode::leave:
+            std::fputs(commandLine.output.c_str(), stdout);
+            std::fputs(commandLine.error.c_str(), stderr);
+            return commandLine.status;
+        case WidgetsCommandLine::Mode::render:
+            return render(arguments, argc, argv);
+        case WidgetsCommandLine::Mode::widgets:
+            break;
     }
 
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("quillmere-widgets"));
+    QApplication::setWindowIcon(applicationIcon());
     QApplication::setQuitOnLastWindowClosed(false);
 
     auto bus = QDBusConnection::sessionBus();

@@ -1,8 +1,11 @@
-// The app as installed: `cmake --install` into a prefix of the test's own
-// gives the programs, a desktop entry that validates, the icon and a D-Bus
-// service file; with that file on the session bus's list, an intent asked
-// while the app is not running starts the installed app, which answers, and
-// its login item starts that same installed app.
+// The app as installed: `cmake --install --strip` (as `make install` runs it)
+// into a prefix of the test's own gives the programs without their symbols,
+// a desktop entry that validates, the icon and a D-Bus service file; with
+// that file on the session bus's list, an intent asked while the app is not
+// running starts the installed app, which answers, and its login item starts
+// that same installed app. Its windows carry the app's icon and the window
+// class the desktop entry names, so a task bar shows them as the installed
+// app.
 
 #include <gtest/gtest.h>
 
@@ -12,16 +15,22 @@
 #include <QDBusMetaType>
 #include <QProcess>
 
+#include <elf.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "tests/Acceptance/AcceptanceSupport.h"
 #include "tests/SupportQt/EventLoopWaits.h"
@@ -38,6 +47,35 @@ std::string readFile(const fs::path& path) {
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+// The names of an ELF file's sections; empty when it is no 64-bit ELF file.
+std::vector<std::string> sectionNames(const fs::path& path) {
+    const std::string file = readFile(path);
+    Elf64_Ehdr header{};
+    if (file.size() < sizeof header) {
+        return {};
+    }
+    std::memcpy(&header, file.data(), sizeof header);
+    if (std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 ||
+        header.e_ident[EI_CLASS] != ELFCLASS64 || header.e_shstrndx >= header.e_shnum ||
+        header.e_shoff + std::uint64_t(header.e_shnum) * sizeof(Elf64_Shdr) > file.size()) {
+        return {};
+    }
+    const auto section = [&](std::size_t i) {
+        Elf64_Shdr s{};
+        std::memcpy(&s, file.data() + header.e_shoff + i * sizeof s, sizeof s);
+        return s;
+    };
+    const Elf64_Shdr names = section(header.e_shstrndx);
+    std::vector<std::string> result;
+    for (std::size_t i = 0; i < header.e_shnum; ++i) {
+        const std::uint64_t at = names.sh_offset + section(i).sh_name;
+        if (at < file.size()) {
+            result.emplace_back(file.c_str() + at);
+        }
+    }
+    return result;
 }
 
 struct Finished {
@@ -79,9 +117,11 @@ protected:
         if (!destdir.isEmpty()) {
             e.insert(QStringLiteral("DESTDIR"), destdir);
         }
+        // As the Makefile's install target does it.
         return runToEnd(QStringLiteral(QUILLMERE_CMAKE_COMMAND),
                         {QStringLiteral("--install"), QStringLiteral(QUILLMERE_BUILD_DIR),
-                         QStringLiteral("--prefix"), QString::fromStdString(to.string())},
+                         QStringLiteral("--prefix"), QString::fromStdString(to.string()),
+                         QStringLiteral("--strip")},
                         e);
     }
 
@@ -116,6 +156,14 @@ protected:
         activated = -1;
     }
 
+    // One property of an X window as xprop prints it.
+    QString xprop(const QString& window, const QString& property) {
+        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+        e.insert(QStringLiteral("DISPLAY"), QString::fromStdString(display.display()));
+        return runToEnd(QStringLiteral("xprop"), {QStringLiteral("-id"), window, property}, e)
+            .output.trimmed();
+    }
+
     pid_t activated = -1;
 };
 
@@ -126,6 +174,17 @@ TEST_F(InstallJourney, AnIntentStartsTheInstalledAppThroughTheBusAndItsLoginItem
     const fs::path app = prefix() / "bin/quillmere";
     EXPECT_TRUE(fs::is_regular_file(app));
     EXPECT_TRUE(fs::is_regular_file(prefix() / "bin/quillmere-widgets"));
+    // The programs are installed without their symbols or debug information.
+    for (const char* program : {"bin/quillmere", "bin/quillmere-widgets"}) {
+        SCOPED_TRACE(program);
+        const auto sections = sectionNames(prefix() / program);
+        ASSERT_FALSE(sections.empty());
+        for (const char* left : {".symtab", ".debug_info", ".debug_line"}) {
+            EXPECT_EQ(std::count(sections.begin(), sections.end(), left), 0) << left;
+        }
+        std::cout << "installed " << program << ": " << fs::file_size(prefix() / program)
+                  << " bytes\n";
+    }
     EXPECT_TRUE(fs::is_regular_file(
         prefix() / "share/icons/hicolor/scalable/apps/com.kestrova.quillmere.svg"));
     const fs::path entry = prefix() / "share/applications/com.kestrova.quillmere.desktop";
@@ -133,6 +192,8 @@ TEST_F(InstallJourney, AnIntentStartsTheInstalledAppThroughTheBusAndItsLoginItem
     EXPECT_NE(readFile(entry).find("\nExec=" + app.string() + "\n"), std::string::npos)
         << readFile(entry);
     EXPECT_NE(readFile(entry).find("\nIcon=com.kestrova.quillmere\n"), std::string::npos);
+    EXPECT_NE(readFile(entry).find("\nStartupWMClass=Quillmere\n"), std::string::npos)
+        << readFile(entry);
     EXPECT_EQ(readFile(service),
               "[D-BUS Service]\nName=com.kestrova.quillmere\nExec=" + app.string() + "\n");
     const Finished validated =
@@ -208,6 +269,19 @@ TEST_F(InstallJourney, AnIntentStartsTheInstalledAppThroughTheBusAndItsLoginItem
     ASSERT_EQ(client.call(activate, QDBus::Block, 5000).type(), QDBusMessage::ReplyMessage);
     ASSERT_TRUE(waitForFocusedTitle(QStringLiteral("Overview"), 8000))
         << "focused: " << focusedWindowTitle().toStdString();
+    // The window has the app's icon, and its class is the one the desktop
+    // entry says its windows have.
+    const QString window = xdotool({QStringLiteral("getwindowfocus")});
+    const QString wmClass = xprop(window, QStringLiteral("WM_CLASS"));
+    EXPECT_EQ(wmClass, QStringLiteral("WM_CLASS(STRING) = \"quillmere\", \"Quillmere\""));
+    const QString icon = xprop(window, QStringLiteral("_NET_WM_ICON"));
+    EXPECT_TRUE(icon.startsWith(QStringLiteral("_NET_WM_ICON(CARDINAL) = ")))
+        << icon.left(200).toStdString();
+    // xprop draws each size it finds.
+    for (const char* size :
+         {"Icon (16 x 16)", "Icon (32 x 32)", "Icon (48 x 48)", "Icon (128 x 128)"}) {
+        EXPECT_TRUE(icon.contains(QLatin1String(size))) << size;
+    }
     key(QStringLiteral("ctrl+comma"));
     ASSERT_TRUE(waitForFocusedTitle(QStringLiteral("Settings")))
         << "focused: " << focusedWindowTitle().toStdString();

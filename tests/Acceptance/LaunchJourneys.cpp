@@ -1,8 +1,12 @@
 // Launching and quitting the app: one copy per session, the lock followed,
 // the endpoint and the intent command reachable, an orderly quit on SIGTERM,
-// and the welcome only on the first ordinary launch.
+// the welcome only on the first ordinary launch, and --help, --version and a
+// wrong option answered on the terminal without starting anything.
 
 #include <gtest/gtest.h>
+
+#include <QDBusConnectionInterface>
+#include <QProcess>
 
 #include <signal.h>
 
@@ -14,9 +18,46 @@
 namespace quillmere::acceptance {
 namespace {
 
+using testing::settle;
 using testing::waitUntil;
 
-class LaunchJourney : public Desktop {};
+struct Answer {
+    bool ended = false;
+    int status = -1;
+    QString output;
+    QString error;
+};
+
+class LaunchJourney : public Desktop {
+protected:
+    // One run of a program to its end, its two outputs apart.
+    Answer run(const QString& program, const QStringList& arguments) {
+        QProcess process;
+        process.setProcessEnvironment(environment());
+        process.start(program, arguments);
+        Answer answer;
+        answer.ended = process.waitForFinished(20000);
+        if (!answer.ended) {
+            process.kill();
+            process.waitForFinished(5000);
+        }
+        answer.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        answer.output = QString::fromUtf8(process.readAllStandardOutput());
+        answer.error = QString::fromUtf8(process.readAllStandardError());
+        return answer;
+    }
+    bool appOnBus() {
+        return sessionBus.connect(QStringLiteral("launch-names"))
+            .interface()
+            ->isServiceRegistered(QStringLiteral("com.kestrova.quillmere"))
+            .value();
+    }
+    bool anyWindow() {
+        return !xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                         QStringLiteral("--name"), QStringLiteral(".")})
+                    .isEmpty();
+    }
+};
 
 TEST_F(LaunchJourney, LaunchesOnceFollowsTheLockAndQuitsInOrderOnSigterm) {
     auto app = launch();
@@ -106,6 +147,66 @@ TEST_F(LaunchJourney, WelcomesOnTheFirstOrdinaryLaunchOnly) {
     const QByteArray second = run({}, "Welcome skipped");
     EXPECT_TRUE(second.contains("Welcome skipped: shown before")) << second.toStdString();
     EXPECT_FALSE(second.contains("Welcome opened"));
+}
+
+TEST_F(LaunchJourney, HelpVersionAndAWrongOptionAnswerOnTheTerminalAndStartNothing) {
+    struct Case {
+        const char* program;
+        QStringList arguments;
+        int status;
+        const char* outputHas;  // nullptr: standard output stays empty
+        const char* errorHas;   // nullptr: standard error stays empty
+    };
+    const Case cases[] = {
+        {QUILLMERE_APP_BINARY, {QStringLiteral("--help")}, 0, "Usage: quillmere", nullptr},
+        {QUILLMERE_APP_BINARY, {QStringLiteral("--version")}, 0, "quillmere ", nullptr},
+        {QUILLMERE_APP_BINARY, {QStringLiteral("--bogus")}, 2, nullptr, "Usage: quillmere"},
+        {QUILLMERE_WIDGETS_BINARY,
+         {QStringLiteral("--help")},
+         0,
+         "usage: quillmere-widgets",
+         nullptr},
+        {QUILLMERE_WIDGETS_BINARY, {QStringLiteral("--version")}, 0, "quillmere-widgets ", nullptr},
+        {QUILLMERE_WIDGETS_BINARY,
+         {QStringLiteral("--bogus")},
+         2,
+         nullptr,
+         "usage: quillmere-widgets"},
+    };
+    const auto check = [&](const Case& c) {
+        SCOPED_TRACE(std::string(c.program) + " " + c.arguments.join(' ').toStdString());
+        const Answer answer = run(QString::fromUtf8(c.program), c.arguments);
+        ASSERT_TRUE(answer.ended) << "it started instead of answering";
+        EXPECT_EQ(answer.status, c.status) << answer.error.toStdString();
+        if (c.outputHas == nullptr) {
+            EXPECT_EQ(answer.output, QString());
+        } else {
+            EXPECT_TRUE(answer.output.startsWith(QString::fromUtf8(c.outputHas)))
+                << answer.output.toStdString();
+        }
+        if (c.errorHas == nullptr) {
+            EXPECT_EQ(answer.error, QString());
+        } else {
+            EXPECT_TRUE(answer.error.contains(QString::fromUtf8(c.errorHas)))
+                << answer.error.toStdString();
+        }
+    };
+    // With nothing running, nothing starts: no name on the bus, no window.
+    for (const Case& c : cases) {
+        check(c);
+    }
+    EXPECT_FALSE(appOnBus());
+    EXPECT_FALSE(anyWindow());
+
+    // With the app running, --help does not bring its window forward.
+    writeSettings("app.welcomeShown=true\n");
+    auto app = launch();
+    ASSERT_TRUE(app->waitForLog("Quillmere launched")) << app->log().toStdString();
+    check(cases[0]);
+    settle(1000);
+    EXPECT_FALSE(app->log().contains("Window opened")) << app->log().toStdString();
+    app->terminate();
+    EXPECT_TRUE(app->waitForExit(15000));
 }
 
 }  // namespace

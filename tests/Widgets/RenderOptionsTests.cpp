@@ -59,5 +59,53 @@ TEST(RenderOptionsTests, RefusedCommandLines) {
     }
 }
 
+TEST(RenderOptionsTests, TheProgramsCommandLine) {
+    using Mode = WidgetsCommandLine::Mode;
+    struct Case {
+        const char* name;
+        std::vector<std::string> arguments;
+        Mode mode;
+        int status;
+        const char* outputHas;  // nullptr: nothing on standard output
+        const char* errorHas;   // nullptr: nothing on standard error
+    };
+    const Case cases[] = {
+        {"no arguments shows the widgets", {}, Mode::widgets, 0, nullptr, nullptr},
+        {"render", {"--render", "overview", "-o", "x.png"}, Mode::render, 0, nullptr, nullptr},
+        {"--help", {"--help"}, Mode::leave, 0, "usage: quillmere-widgets", nullptr},
+        {"-h", {"-h"}, Mode::leave, 0, "--render", nullptr},
+        {"--help beside render",
+         {"--render", "overview", "--help"},
+         Mode::leave,
+         0,
+         "usage:",
+         nullptr},
+        {"--version", {"--version"}, Mode::leave, 0, "quillmere-widgets 9.8.7\n", nullptr},
+        {"an unknown option", {"--bogus"}, Mode::leave, 2, nullptr, "unknown option '--bogus'"},
+        {"a stray argument",
+         {"overview"},
+         Mode::leave,
+         2,
+         nullptr,
+         "unexpected argument 'overview'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto line = WidgetsCommandLine::parse(c.arguments, "9.8.7");
+        EXPECT_EQ(line.mode, c.mode);
+        EXPECT_EQ(line.status, c.status);
+        if (c.outputHas == nullptr) {
+            EXPECT_EQ(line.output, "");
+        } else {
+            EXPECT_NE(line.output.find(c.outputHas), std::string::npos) << line.output;
+        }
+        if (c.errorHas == nullptr) {
+            EXPECT_EQ(line.error, "");
+        } else {
+            EXPECT_NE(line.error.find(c.errorHas), std::string::npos) << line.error;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace quillmere

@@ -1,0 +1,905 @@
+#include "tests/Acceptance/TrayHostDesktop.h"
+
+#include <QDBusArgument>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusVariant>
+#include <QDir>
+#include <QMap>
+#include <QStandardPaths>
+
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+
+#include "tests/SupportQt/EventLoopWaits.h"
+
+namespace quillmere::acceptance {
+
+namespace fs = std::filesystem;
+using testing::callWithin;
+using testing::settle;
+using testing::waitUntil;
+
+namespace {
+
+QString path(const fs::path& p) {
+    return QString::fromStdString(p.string());
+}
+
+QVariant unwrap(const QVariant& value) {
+    if (value.userType() == qMetaTypeId<QDBusVariant>()) {
+        return value.value<QDBusVariant>().variant();
+    }
+    return value;
+}
+
+bool nameOwned(QDBusConnection bus, const QString& name) {
+    return bus.interface()->isServiceRegistered(name).value();
+}
+
+// The properties a host compares: what the entry says and whether it can be
+// chosen, with the dbusmenu defaults for absent ones.
+QVariant shown(const QVariantMap& properties, const QString& name) {
+    const QVariant value = unwrap(properties.value(name));
+    if (value.isValid()) {
+        return value;
+    }
+    if (name == QLatin1String("enabled") || name == QLatin1String("visible")) {
+        return true;
+    }
+    if (name == QLatin1String("toggle-state")) {
+        return -1;
+    }
+    return QString();
+}
+
+}  // namespace
+
+// --- HostProcess ---
+
+HostProcess::HostProcess(const QString& program, const QStringList& arguments,
+                         const QProcessEnvironment& environment, const fs::path& output) {
+    process_.setProcessEnvironment(environment);
+    process_.setStandardOutputFile(path(output), QIODevice::Append);
+    process_.setStandardErrorFile(path(output), QIODevice::Append);
+    process_.setStandardInputFile(QProcess::nullDevice());
+    const pid_t parent = ::getpid();
+    process_.setChildProcessModifier([parent] {
+        ::setsid();
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent) {
+            ::_exit(127);
+        }
+    });
+    process_.start(program, arguments);
+    if (process_.waitForStarted(5000)) {
+        pid_ = static_cast<pid_t>(process_.processId());
+    }
+}
+
+HostProcess::~HostProcess() {
+    if (pid_ <= 0) {
+        return;
+    }
+    // The process leads its own group: the group goes, with what it started.
+    ::kill(-pid_, SIGTERM);
+    if (!process_.waitForFinished(5000)) {
+        ::kill(-pid_, SIGKILL);
+        process_.waitForFinished(5000);
+    }
+}
+
+bool HostProcess::running() const {
+    return process_.state() != QProcess::NotRunning;
+}
+
+// --- HostMenuCopy ---
+
+HostMenuCopy::HostMenuCopy(QDBusConnection connection, QString service, MenuRules rules)
+    : connection_(std::move(connection)), service_(std::move(service)), rules_(rules) {
+    registerDBusTrayTypes();
+    connection_.connect(service_, QString(), QStringLiteral("com.canonical.dbusmenu"),
+                        QStringLiteral("LayoutUpdated"), this, SLOT(layoutUpdated(uint, int)));
+    connection_.connect(service_, QString(), QStringLiteral("com.canonical.dbusmenu"),
+                        QStringLiteral("ItemsPropertiesUpdated"), this,
+                        SLOT(itemsPropertiesUpdated(QDBusMessage)));
+    readLayout(true);
+}
+
+DBusMenuLayoutItem HostMenuCopy::exported() {
+    testing::TestHost host(connection_);
+    return host.layout(service_);
+}
+
+void HostMenuCopy::readLayout(bool firstRead) {
+    const DBusMenuLayoutItem root = exported();
+    QHash<int, QVariantMap> now;
+    const std::function<void(const DBusMenuLayoutItem&)> walk = [&](const DBusMenuLayoutItem& e) {
+        QVariantMap properties = e.properties;
+        if (!firstRead && rules_ == MenuRules::gnomeExtension && properties_.contains(e.id)) {
+            // A known entry keeps what the host read before, but its type and
+            // whether it has a submenu.
+            QVariantMap kept = properties_.value(e.id);
+            for (const QString& name :
+                 {QStringLiteral("type"), QStringLiteral("children-display")}) {
+                if (properties.contains(name)) {
+                    kept.insert(name, properties.value(name));
+                }
+            }
+            properties = kept;
+        }
+        now.insert(e.id, properties);
+        for (const DBusMenuLayoutItem& child : e.children) {
+            walk(child);
+        }
+    };
+    walk(root);
+    properties_ = now;
+}
+
+void HostMenuCopy::layoutUpdated(uint, int) {
+    readLayout(false);
+}
+
+void HostMenuCopy::itemsPropertiesUpdated(const QDBusMessage& message) {
+    if (message.arguments().size() != 2) {
+        return;
+    }
+    const auto updated =
+        qdbus_cast<DBusMenuItemPropertiesList>(message.arguments().at(0).value<QDBusArgument>());
+    const auto removed =
+        qdbus_cast<DBusMenuItemKeysList>(message.arguments().at(1).value<QDBusArgument>());
+    for (const DBusMenuItemProperties& entry : updated) {
+        if (properties_.contains(entry.id)) {
+            for (auto it = entry.properties.begin(); it != entry.properties.end(); ++it) {
+                properties_[entry.id].insert(it.key(), it.value());
+            }
+        }
+    }
+    for (const DBusMenuItemKeys& entry : removed) {
+        if (properties_.contains(entry.id)) {
+            for (const QString& name : entry.names) {
+                properties_[entry.id].remove(name);
+            }
+        }
+    }
+}
+
+QStringList HostMenuCopy::differences() {
+    settle(300);  // every signal in flight arrives first
+    QStringList result;
+    const std::function<void(const DBusMenuLayoutItem&)> walk = [&](const DBusMenuLayoutItem& e) {
+        const QVariantMap host = properties_.value(e.id);
+        for (const QString& name : {QStringLiteral("label"), QStringLiteral("toggle-state"),
+                                    QStringLiteral("enabled"), QStringLiteral("visible")}) {
+            const QVariant app = shown(e.properties, name);
+            const QVariant seen = shown(host, name);
+            if (app.toString() != seen.toString()) {
+                result << QStringLiteral("'%1' %2: the host shows '%3'")
+                              .arg(shown(e.properties, QStringLiteral("label")).toString(), name,
+                                   seen.toString());
+            }
+        }
+        for (const DBusMenuLayoutItem& child : e.children) {
+            walk(child);
+        }
+    };
+    walk(exported());
+    return result;
+}
+
+QString HostMenuCopy::shownFor(const QString& label) {
+    settle(300);
+    QString result;
+    const std::function<void(const DBusMenuLayoutItem&)> walk = [&](const DBusMenuLayoutItem& e) {
+        if (shown(e.properties, QStringLiteral("label")).toString() == label) {
+            result = shown(properties_.value(e.id), QStringLiteral("label")).toString();
+        }
+        for (const DBusMenuLayoutItem& child : e.children) {
+            walk(child);
+        }
+    };
+    walk(exported());
+    return result;
+}
+
+// --- TrayHostDesktop ---
+
+TrayHostDesktop::TrayHostDesktop() = default;
+
+TrayHostDesktop::~TrayHostDesktop() {
+    hostProcesses.clear();
+}
+
+void TrayHostDesktop::SetUp() {
+    if (QStandardPaths::findExecutable(hostProgram()).isEmpty()) {
+        GTEST_SKIP() << hostProgram().toStdString()
+                     << " is not installed (scripts/install-deps installs it)";
+    }
+    testing::PrivateSessionBus::Options options;
+    options.output = home.path() / "session-bus.log";
+    sessionBus = std::make_unique<testing::PrivateSessionBus>(options);
+    options.output = home.path() / "system-bus.log";
+    systemBus = std::make_unique<testing::PrivateSessionBus>(options);
+    reader =
+        std::make_unique<testing::TestHost>(sessionBus->connect(QStringLiteral("host-reader")));
+    for (const char* folder : {"config", "data", "cache", "state"}) {
+        fs::create_directories(home.path() / folder);
+    }
+    fs::create_directories(home.path() / "runtime");
+    fs::permissions(home.path() / "runtime", fs::perms::owner_all);
+    writeSettings("");
+    ASSERT_TRUE(startHost()) << "the host did not come up: see " << home.path() << "/host-*.log";
+}
+
+void TrayHostDesktop::TearDown() {
+    hostProcesses.clear();
+}
+
+QString TrayHostDesktop::hostOutput(const char* name) const {
+    return path(home.path() / (std::string("host-") + name + ".log"));
+}
+
+QProcessEnvironment TrayHostDesktop::sessionEnvironment() const {
+    QProcessEnvironment e;
+    const auto at = [this](const char* sub) { return path(home.path() / sub); };
+    e.insert("PATH", qEnvironmentVariable("PATH"));
+    e.insert("HOME", at(""));
+    e.insert("XDG_CONFIG_HOME", at("config"));
+    e.insert("XDG_DATA_HOME", at("data"));
+    e.insert("XDG_CACHE_HOME", at("cache"));
+    e.insert("XDG_STATE_HOME", at("state"));
+    e.insert("XDG_RUNTIME_DIR", at("runtime"));
+    e.insert("DBUS_SESSION_BUS_ADDRESS", sessionBus->address());
+    e.insert("DBUS_SYSTEM_BUS_ADDRESS", systemBus->address());
+    e.insert("LANG", "C.UTF-8");
+    e.insert("NO_AT_BRIDGE", "1");
+    for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
+        if (qEnvironmentVariableIsSet(name)) {
+            e.insert(QString::fromLatin1(name), qEnvironmentVariable(name));
+        }
+    }
+    return e;
+}
+
+void TrayHostDesktop::writeSettings(const std::string& lines) {
+    const fs::path file = home.path() / "config/Quillmere/Quillmere.ini";
+    fs::create_directories(file.parent_path());
+    // Not a first launch: a welcome would cover the panel's menus.
+    std::ofstream(file) << "[General]\napp.welcomeShown=true\nhistory.enabled=false\n" << lines;
+}
+
+std::unique_ptr<AppProcess> TrayHostDesktop::launch() {
+    QProcessEnvironment e = sessionEnvironment();
+    e.insert("DISPLAY", appDisplay());
+    if (!appXAuthority().isEmpty()) {
+        e.insert("XAUTHORITY", appXAuthority());
+    }
+    e.insert("QT_QPA_PLATFORM", "xcb");
+    e.insert("QUILLMERE_LOG_LEVEL", "info");
+    return std::make_unique<AppProcess>(QStringLiteral(QUILLMERE_APP_BINARY), QStringList{}, e);
+}
+
+QImage TrayHostDesktop::screenshot(const QString& name) {
+    const QString folder = QStringLiteral(QUILLMERE_ACCEPTANCE_SCREENSHOTS_DIR);
+    QDir().mkpath(folder);
+    // Both hosts run the same journeys: the host's name comes first.
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    const QString file = folder + QLatin1Char('/') + QString::fromLatin1(test->test_suite_name()) +
+                         QLatin1Char('-') + QString::fromLatin1(test->name()) + QLatin1Char('-') +
+                         name + QStringLiteral(".png");
+    QFile::remove(file);
+    if (!grabScreen(file)) {
+        return {};
+    }
+    return QImage(file);
+}
+
+QHash<QString, QString> TrayHostDesktop::registeredItems(int count) {
+    QHash<QString, QString> byTitle;
+    waitUntil(
+        [&] {
+            byTitle.clear();
+            auto call = QDBusMessage::createMethodCall(
+                QStringLiteral("org.kde.StatusNotifierWatcher"),
+                QStringLiteral("/StatusNotifierWatcher"),
+                QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+            call << QStringLiteral("org.kde.StatusNotifierWatcher")
+                 << QStringLiteral("RegisteredStatusNotifierItems");
+            const QDBusMessage reply =
+                callWithin(sessionBus->connect(QStringLiteral("host-watcher-reader")), call, 3000);
+            if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
+                return false;
+            }
+            for (const QString& entry : unwrap(reply.arguments().constFirst()).toStringList()) {
+                // "<bus name>/<object path>" (Xfce), "<bus name>@/<object
+                // path>" (GNOME) or a bus name alone.
+                QString service = entry.section(QLatin1Char('/'), 0, 0);
+                if (service.endsWith(QLatin1Char('@'))) {
+                    service.chop(1);
+                }
+                const QVariant title = reader->itemProperty(service, QStringLiteral("Title"));
+                if (title.isValid()) {
+                    byTitle.insert(title.toString(), service);
+                }
+            }
+            return byTitle.size() >= count;
+        },
+        20000);
+    return byTitle;
+}
+
+std::vector<QRect> TrayHostDesktop::drawnItems(const QImage& screen) const {
+    const QRect strip = trayStrip() & screen.rect();
+    std::map<QRgb, int> histogram;
+    for (int y = strip.top(); y <= strip.bottom(); ++y) {
+        for (int x = strip.left(); x <= strip.right(); ++x) {
+            ++histogram[screen.pixel(x, y) & 0xFFFFFF];
+        }
+    }
+    QRgb background = 0;
+    int most = -1;
+    for (const auto& [colour, count] : histogram) {
+        if (count > most) {
+            most = count;
+            background = colour;
+        }
+    }
+    // Ink is what stands out from the panel: the items' text and drawings,
+    // not a focus ring or the soft edges around them.
+    const auto lightness = [](QRgb c) {
+        return (qRed(c) * 30 + qGreen(c) * 59 + qBlue(c) * 11) / 100;
+    };
+    const int panel = lightness(background);
+    const auto differs = [&](QRgb c) { return std::abs(lightness(c) - panel) > inkContrast(); };
+    std::vector<QRect> items;
+    int start = -1;
+    int lastInk = -100;
+    for (int x = strip.left(); x <= strip.right() + 4; ++x) {
+        int ink = 0;
+        if (x <= strip.right()) {
+            for (int y = strip.top(); y <= strip.bottom(); ++y) {
+                ink += differs(screen.pixel(x, y)) ? 1 : 0;
+            }
+        }
+        if (ink >= 1) {
+            if (start < 0) {
+                start = x;
+            }
+            lastInk = x;
+        } else if (start >= 0 && x - lastInk > 2) {
+            // A gap of three columns or more parts two items; an item split
+            // this way (its icon and its figure) is clicked twice and opens
+            // the same popover twice, which counts once.
+            const QRect item(start, strip.top(), lastInk - start + 1, strip.height());
+            int filled = 0;
+            for (int ix = item.left(); ix <= item.right(); ++ix) {
+                for (int iy = item.top(); iy <= item.bottom(); ++iy) {
+                    filled += differs(screen.pixel(ix, iy)) ? 1 : 0;
+                }
+            }
+            // An item is ink on the panel; a filled shape is the host's own
+            // (GNOME's screen-sharing indicator).
+            if (item.width() >= 2 && filled < item.width() * item.height() * 6 / 10) {
+                items.push_back(item);
+            }
+            start = -1;
+        }
+    }
+    return items;
+}
+
+int TrayHostDesktop::countOf(AppProcess& app, const QByteArray& what) {
+    return static_cast<int>(app.log().count(what));
+}
+
+QStringList TrayHostDesktop::itemsLeftToRight(AppProcess& app, const QString& step) {
+    const QImage screen = screenshot(step);
+    QStringList names;
+    itemPlaces.clear();
+    for (const QRect& item : drawnItems(screen)) {
+        const qsizetype before = app.log().size();
+        click(item.center(), clicksToOpen());
+        QString name;
+        waitUntil(
+            [&] {
+                const QByteArray since = app.log().mid(before);
+                const qsizetype at = since.indexOf(" popover open");
+                if (at < 0) {
+                    return false;
+                }
+                // "<date> <time> info cpu popover open: subscribing"
+                const qsizetype lineStart = since.lastIndexOf('\n', at) + 1;
+                const QByteArray head = since.mid(lineStart, at - lineStart);
+                name = QString::fromUtf8(head.mid(head.lastIndexOf(' ') + 1));
+                return true;
+            },
+            4000);
+        key(QStringLiteral("Escape"));
+        settle(300);
+        if (!name.isEmpty() && (names.isEmpty() || names.constLast() != name)) {
+            names << name;
+            itemPlaces.insert(name, item);
+        }
+    }
+    return names;
+}
+
+std::optional<DBusMenuLayoutItem> TrayHostDesktop::menuEntry(const QString& item,
+                                                             const QString& label) {
+    const std::function<std::optional<DBusMenuLayoutItem>(const DBusMenuLayoutItem&)> search =
+        [&](const DBusMenuLayoutItem& entry) -> std::optional<DBusMenuLayoutItem> {
+        if (entry.properties.value(QStringLiteral("label")).toString() == label) {
+            return entry;
+        }
+        for (const DBusMenuLayoutItem& child : entry.children) {
+            if (auto hit = search(child)) {
+                return hit;
+            }
+        }
+        return std::nullopt;
+    };
+    return search(reader->layout(item));
+}
+
+bool TrayHostDesktop::choose(const QString& item, const QString& label) {
+    const auto entry = menuEntry(item, label);
+    if (!entry) {
+        return false;
+    }
+    const QDBusVariant none(QVariant(0));
+    return reader
+               ->callMenu(item, QStringLiteral("Event"),
+                          {entry->id, QStringLiteral("clicked"), QVariant::fromValue(none), 0u})
+               .type() == QDBusMessage::ReplyMessage;
+}
+
+// --- The journeys ---
+
+namespace {
+
+// The items' order from left to right, of those the machine has, by the
+// names their popovers go by in the log.
+const QStringList canonicalOrder = {QStringLiteral("cpu"), QStringLiteral("memory"),
+                                    QStringLiteral("network"), QStringLiteral("battery"),
+                                    QStringLiteral("sensors")};
+
+QStringList inCanonicalOrder(QStringList names) {
+    std::stable_sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
+        const auto rank = [](const QString& n) {
+            const qsizetype i = canonicalOrder.indexOf(n);
+            return i < 0 ? canonicalOrder.size() : i;
+        };
+        return rank(a) < rank(b);
+    });
+    return names;
+}
+
+}  // namespace
+
+void TrayHostDesktop::itemsKeepTheirOrder() {
+    auto app = launch();
+    ASSERT_TRUE(app->waitForLog("Quillmere launched")) << app->log().toStdString();
+    auto items = registeredItems(3);
+    ASSERT_TRUE(items.contains(QStringLiteral("CPU")) && items.contains(QStringLiteral("Memory")) &&
+                items.contains(QStringLiteral("Network")))
+        << QStringList(items.keys()).join(' ').toStdString();
+    settle(2000);  // the host draws them
+
+    const QStringList atLaunch = itemsLeftToRight(*app, QStringLiteral("at-launch"));
+    for (const char* module : {"cpu", "memory", "network"}) {
+        EXPECT_TRUE(atLaunch.contains(QLatin1String(module)))
+            << module << " not found in the tray: " << atLaunch.join(' ').toStdString();
+    }
+    EXPECT_EQ(atLaunch.join(' ').toStdString(), inCanonicalOrder(atLaunch).join(' ').toStdString())
+        << "at launch, left to right";
+
+    // Memory off and on again from the quick menu.
+    ASSERT_TRUE(choose(items.value(QStringLiteral("CPU")), QStringLiteral("Memory")));
+    EXPECT_TRUE(
+        waitUntil([&] { return !registeredItems(0).contains(QStringLiteral("Memory")); }, 10000));
+    settle(1000);
+    ASSERT_TRUE(choose(items.value(QStringLiteral("CPU")), QStringLiteral("Memory")));
+    EXPECT_TRUE(registeredItems(3).contains(QStringLiteral("Memory")));
+    settle(2000);
+    const QStringList afterwards = itemsLeftToRight(*app, QStringLiteral("memory-off-and-on"));
+    EXPECT_TRUE(afterwards.contains(QStringLiteral("memory")))
+        << afterwards.join(' ').toStdString();
+    EXPECT_EQ(afterwards.join(' ').toStdString(),
+              inCanonicalOrder(afterwards).join(' ').toStdString())
+        << "after Memory off and on";
+
+    app->terminate();
+    EXPECT_TRUE(app->waitForExit(15000));
+}
+
+void TrayHostDesktop::quickMenuStaysInStep() {
+    auto app = launch();
+    ASSERT_TRUE(app->waitForLog("Quillmere launched")) << app->log().toStdString();
+    const auto items = registeredItems(3);
+    const QString cpu = items.value(QStringLiteral("CPU"));
+    ASSERT_FALSE(cpu.isEmpty()) << QStringList(items.keys()).join(' ').toStdString();
+    settle(2000);
+    HostMenuCopy menu(sessionBus->connect(QStringLiteral("host-menu")), cpu, menuRules());
+    {
+        const QStringList stale = menu.differences();
+        EXPECT_TRUE(stale.isEmpty()) << "at launch"
+                                     << ":\n"
+                                     << stale.join('\n').toStdString();
+    }
+
+    // Paused: the entry now says Resume Sampling, and so does the host.
+    ASSERT_TRUE(choose(cpu, QStringLiteral("Pause Sampling")));
+    ASSERT_TRUE(waitUntil(
+        [&] { return menuEntry(cpu, QStringLiteral("Resume Sampling")).has_value(); }, 5000));
+    EXPECT_EQ(menu.shownFor(QStringLiteral("Resume Sampling")).toStdString(), "Resume Sampling");
+    {
+        const QStringList stale = menu.differences();
+        EXPECT_TRUE(stale.isEmpty()) << "after Pause Sampling"
+                                     << ":\n"
+                                     << stale.join('\n').toStdString();
+    }
+    // The host's own menu, for the eye.
+    const QImage strip = screenshot(QStringLiteral("items"));
+    const std::vector<QRect> drawn = drawnItems(strip);
+    if (!drawn.empty()) {
+        openHostMenu(drawn.front().center());
+        settle(800);
+        screenshot(QStringLiteral("host-menu-after-pause"));
+        key(QStringLiteral("Escape"));
+    }
+
+    // Another style for CPU: the host ticks the new one only.
+    const auto styles = menuEntry(cpu, QStringLiteral("CPU Style"));
+    ASSERT_TRUE(styles && styles->children.size() >= 2);
+    QString unchosen;
+    for (const auto& style : styles->children) {
+        if (style.properties.value(QStringLiteral("toggle-state")).toInt() != 1 &&
+            !style.properties.value(QStringLiteral("label")).toString().isEmpty()) {
+            unchosen = style.properties.value(QStringLiteral("label")).toString();
+        }
+    }
+    ASSERT_FALSE(unchosen.isEmpty());
+    ASSERT_TRUE(choose(cpu, unchosen));
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            const auto entry = menuEntry(cpu, unchosen);
+            return entry && entry->properties.value(QStringLiteral("toggle-state")).toInt() == 1;
+        },
+        5000));
+    {
+        const QStringList stale = menu.differences();
+        EXPECT_TRUE(stale.isEmpty()) << "after choosing " << unchosen.toStdString() << ":\n"
+                                     << stale.join('\n').toStdString();
+    }
+
+    // Memory off: its entry loses its check on the host too.
+    ASSERT_TRUE(choose(cpu, QStringLiteral("Memory")));
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            const auto entry = menuEntry(cpu, QStringLiteral("Memory"));
+            return entry && entry->properties.value(QStringLiteral("toggle-state")).toInt() == 0;
+        },
+        5000));
+    {
+        const QStringList stale = menu.differences();
+        EXPECT_TRUE(stale.isEmpty()) << "after turning Memory off"
+                                     << ":\n"
+                                     << stale.join('\n').toStdString();
+    }
+
+    app->terminate();
+    EXPECT_TRUE(app->waitForExit(15000));
+}
+
+void TrayHostDesktop::escapeClosesThePopover() {
+    auto app = launch();
+    ASSERT_TRUE(app->waitForLog("Quillmere launched")) << app->log().toStdString();
+    ASSERT_TRUE(registeredItems(3).contains(QStringLiteral("CPU")));
+    settle(2000);
+    const QImage screen = screenshot(QStringLiteral("items"));
+    const std::vector<QRect> drawn = drawnItems(screen);
+    ASSERT_FALSE(drawn.empty()) << "no item drawn in the tray";
+
+    // The first item's popover, opened as a person does on this host.
+    const int opened = countOf(*app, " popover open");
+    click(drawn.front().center(), clicksToOpen());
+    ASSERT_TRUE(waitUntil([&] { return countOf(*app, " popover open") > opened; }, 5000))
+        << app->log().toStdString();
+    settle(500);
+    screenshot(QStringLiteral("popover-open"));
+    const int closed = countOf(*app, " popover closed");
+    key(QStringLiteral("Escape"));
+    EXPECT_TRUE(waitUntil([&] { return countOf(*app, " popover closed") > closed; }, 3000))
+        << "Escape did not close the popover";
+    screenshot(QStringLiteral("after-escape"));
+
+    app->terminate();
+    EXPECT_TRUE(app->waitForExit(15000));
+}
+
+// --- Xfce ---
+
+QString XfceDesktop::hostProgram() const {
+    return QStringLiteral("xfce4-panel");
+}
+
+QString XfceDesktop::xdotool(const QStringList& arguments) {
+    QProcess run;
+    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+    e.insert("DISPLAY", appDisplay());
+    run.setProcessEnvironment(e);
+    run.start(QStringLiteral("xdotool"), arguments);
+    if (!run.waitForFinished(5000)) {
+        run.kill();
+        run.waitForFinished(1000);
+        return {};
+    }
+    return QString::fromUtf8(run.readAllStandardOutput()).trimmed();
+}
+
+bool XfceDesktop::startHost() {
+    if (display.display().empty()) {
+        ADD_FAILURE() << "Xvfb did not start";
+        return false;
+    }
+    // One panel along the top with the notification area, which also
+    // watches StatusNotifier items; xfconfd serves it this configuration.
+    const fs::path channels = home.path() / "config/xfce4/xfconf/xfce-perchannel-xml";
+    fs::create_directories(channels);
+    std::ofstream(channels / "xfce4-panel.xml") << R"(<?xml version="1.0" encoding="UTF-8"?>
+<channel name="xfce4-panel" version="1.0">
+  <property name="configver" type="int" value="2"/>
+  <property name="panels" type="array">
+    <value type="int" value="1"/>
+    <property name="panel-1" type="empty">
+      <property name="position" type="string" value="p=6;x=640;y=16"/>
+      <property name="length" type="uint" value="100"/>
+      <property name="position-locked" type="bool" value="true"/>
+      <property name="size" type="uint" value="32"/>
+      <property name="plugin-ids" type="array">
+        <value type="int" value="1"/>
+      </property>
+    </property>
+  </property>
+  <property name="plugins" type="empty">
+    <property name="plugin-1" type="string" value="systray"/>
+  </property>
+</channel>
+)";
+    QProcessEnvironment e = sessionEnvironment();
+    e.insert("DISPLAY", appDisplay());
+    e.insert("XDG_CURRENT_DESKTOP", "XFCE");
+    QString xfconfd;
+    for (const char* candidate :
+         {"/usr/lib/x86_64-linux-gnu/xfce4/xfconf/xfconfd",
+          "/usr/lib/aarch64-linux-gnu/xfce4/xfconf/xfconfd", "/usr/lib/xfce4/xfconf/xfconfd"}) {
+        if (fs::exists(candidate)) {
+            xfconfd = QString::fromLatin1(candidate);
+        }
+    }
+    if (xfconfd.isEmpty()) {
+        ADD_FAILURE() << "xfconfd is not installed (package xfconf)";
+        return false;
+    }
+    QDBusConnection bus = sessionBus->connect(QStringLiteral("xfce-names"));
+    hostProcesses.push_back(
+        std::make_unique<HostProcess>(xfconfd, QStringList{}, e, home.path() / "host-xfconfd.log"));
+    if (!waitUntil([&] { return nameOwned(bus, QStringLiteral("org.xfce.Xfconf")); }, 10000)) {
+        ADD_FAILURE() << "xfconfd did not take its name";
+        return false;
+    }
+    hostProcesses.push_back(std::make_unique<HostProcess>(
+        QStringLiteral("xfce4-panel"), QStringList{QStringLiteral("--disable-wm-check")}, e,
+        home.path() / "host-panel.log"));
+    if (!waitUntil([&] { return nameOwned(bus, QStringLiteral("org.kde.StatusNotifierWatcher")); },
+                   20000)) {
+        ADD_FAILURE() << "xfce4-panel took no StatusNotifier watcher";
+        return false;
+    }
+    return true;
+}
+
+bool XfceDesktop::grabScreen(const QString& file) {
+    QProcess run;
+    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+    e.insert("DISPLAY", appDisplay());
+    run.setProcessEnvironment(e);
+    run.start(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), file});
+    if (!run.waitForFinished(10000)) {
+        run.kill();
+        run.waitForFinished(1000);
+        return false;
+    }
+    return run.exitCode() == 0;
+}
+
+void XfceDesktop::click(QPoint at, int count) {
+    xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+             QStringLiteral("click"), QStringLiteral("--repeat"), QString::number(count),
+             QStringLiteral("1")});
+    settle(200);
+}
+
+void XfceDesktop::openHostMenu(QPoint at) {
+    xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+             QStringLiteral("click"), QStringLiteral("3")});
+    settle(500);
+}
+
+void XfceDesktop::key(const QString& name) {
+    xdotool({QStringLiteral("key"), name});
+    settle(150);
+}
+
+// --- GNOME ---
+
+QString GnomeDesktop::hostProgram() const {
+    return QStringLiteral("gnome-shell");
+}
+
+bool GnomeDesktop::startHost() {
+    if (!fs::exists("/usr/share/gnome-shell/extensions/ubuntu-appindicators@ubuntu.com")) {
+        ADD_FAILURE() << "the AppIndicator extension is not installed "
+                         "(gnome-shell-extension-appindicator)";
+        return false;
+    }
+    // The extension on, the welcome tour and animations off, through a
+    // settings file of the session's own.
+    const fs::path settings = home.path() / "config/glib-2.0/settings";
+    fs::create_directories(settings);
+    std::ofstream(settings / "keyfile") << R"([org/gnome/shell]
+enabled-extensions=['ubuntu-appindicators@ubuntu.com']
+welcome-dialog-last-shown-version='999'
+disable-user-extensions=false
+
+[org/gnome/desktop/interface]
+enable-animations=false
+)";
+    QProcessEnvironment e = sessionEnvironment();
+    e.insert("GSETTINGS_BACKEND", "keyfile");
+    e.insert("LIBGL_ALWAYS_SOFTWARE", "1");
+    e.insert("XDG_SESSION_TYPE", "wayland");
+    e.insert("XDG_CURRENT_DESKTOP", "GNOME");
+    hostProcesses.push_back(std::make_unique<HostProcess>(
+        QStringLiteral("gnome-shell"),
+        QStringList{QStringLiteral("--headless"), QStringLiteral("--virtual-monitor"),
+                    QStringLiteral("1280x800"), QStringLiteral("--wayland"),
+                    QStringLiteral("--wayland-display"), QStringLiteral("wayland-quillmere")},
+        e, home.path() / "host-shell.log"));
+    const pid_t shell = hostProcesses.back()->pid();
+    shellConnection_ = sessionBus->connect(QStringLiteral("gnome-journey"));
+    if (!waitUntil(
+            [&] {
+                return nameOwned(shellConnection_, QStringLiteral("org.kde.StatusNotifierWatcher"));
+            },
+            60000)) {
+        ADD_FAILURE() << "GNOME Shell took no StatusNotifier watcher";
+        return false;
+    }
+    // The shell's Xwayland, for the app: its display from its command line,
+    // its authority from the file the shell wrote.
+    waitUntil(
+        [&] {
+            for (const auto& entry : fs::directory_iterator("/proc")) {
+                std::ifstream stat(entry.path() / "stat");
+                std::string pid, comm, state;
+                long parent = 0;
+                if (!(stat >> pid >> comm >> state >> parent) || parent != shell ||
+                    comm != "(Xwayland)") {
+                    continue;
+                }
+                std::ifstream cmdline(entry.path() / "cmdline");
+                std::string program, display;
+                std::getline(cmdline, program, '\0');
+                std::getline(cmdline, display, '\0');
+                xwaylandDisplay_ = QString::fromStdString(display);
+            }
+            for (const auto& entry : fs::directory_iterator(home.path() / "runtime")) {
+                if (entry.path().filename().string().rfind(".mutter-Xwaylandauth.", 0) == 0) {
+                    xauthority_ = path(entry.path());
+                }
+            }
+            return xwaylandDisplay_.startsWith(QLatin1Char(':')) && !xauthority_.isEmpty();
+        },
+        20000);
+    if (xwaylandDisplay_.isEmpty()) {
+        ADD_FAILURE() << "GNOME Shell started no Xwayland";
+        return false;
+    }
+    if (!waitUntil(
+            [&] {
+                return nameOwned(shellConnection_,
+                                 QStringLiteral("org.gnome.Mutter.RemoteDesktop")) &&
+                       nameOwned(shellConnection_, QStringLiteral("org.gnome.Shell.Screenshot"));
+            },
+            30000)) {
+        ADD_FAILURE() << "GNOME Shell offers no remote-desktop input or screenshots";
+        return false;
+    }
+    // The shell answers screenshot calls only from names it knows.
+    shellConnection_.registerService(QStringLiteral("org.gnome.Screenshot"));
+    // One input session for the whole journey: each one adds an indicator to
+    // the top bar, which would move the items.
+    const QDBusMessage created =
+        callWithin(shellConnection_,
+                   QDBusMessage::createMethodCall(QStringLiteral("org.gnome.Mutter.RemoteDesktop"),
+                                                  QStringLiteral("/org/gnome/Mutter/RemoteDesktop"),
+                                                  QStringLiteral("org.gnome.Mutter.RemoteDesktop"),
+                                                  QStringLiteral("CreateSession")),
+                   10000);
+    if (created.type() != QDBusMessage::ReplyMessage || created.arguments().isEmpty()) {
+        ADD_FAILURE() << "no remote-desktop session: " << created.errorMessage().toStdString();
+        return false;
+    }
+    inputSession_ = created.arguments().constFirst().value<QDBusObjectPath>().path();
+    if (!remoteCall(QStringLiteral("Start"), {})) {
+        ADD_FAILURE() << "the remote-desktop session did not start";
+        return false;
+    }
+    settle(1000);
+    return true;
+}
+
+bool GnomeDesktop::remoteCall(const QString& method, const QVariantList& arguments) {
+    auto call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.gnome.Mutter.RemoteDesktop"), inputSession_,
+        QStringLiteral("org.gnome.Mutter.RemoteDesktop.Session"), method);
+    call.setArguments(arguments);
+    return callWithin(shellConnection_, call, 10000).type() == QDBusMessage::ReplyMessage;
+}
+
+bool GnomeDesktop::grabScreen(const QString& file) {
+    auto call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.gnome.Shell.Screenshot"), QStringLiteral("/org/gnome/Shell/Screenshot"),
+        QStringLiteral("org.gnome.Shell.Screenshot"), QStringLiteral("Screenshot"));
+    call << false << false << file;
+    const QDBusMessage reply = callWithin(shellConnection_, call, 20000);
+    return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty() &&
+           reply.arguments().constFirst().toBool();
+}
+
+void GnomeDesktop::moveTo(QPoint at) {
+    // Moves are relative: to the bottom-left corner first, then along and up.
+    const auto move = [this](double dx, double dy) {
+        remoteCall(QStringLiteral("NotifyPointerMotionRelative"), {dx, dy});
+        settle(120);
+    };
+    move(-10000, 10000);
+    move(at.x(), 0);
+    move(0, at.y() - 799);
+}
+
+void GnomeDesktop::click(QPoint at, int count) {
+    moveTo(at);
+    constexpr int leftButton = 0x110;  // BTN_LEFT
+    for (int i = 0; i < count; ++i) {
+        remoteCall(QStringLiteral("NotifyPointerButton"), {leftButton, true});
+        settle(50);
+        remoteCall(QStringLiteral("NotifyPointerButton"), {leftButton, false});
+        settle(80);
+    }
+    settle(300);
+}
+
+void GnomeDesktop::key(const QString& name) {
+    static const QMap<QString, uint> keysyms = {{QStringLiteral("Escape"), 0xff1bu},
+                                                {QStringLiteral("Return"), 0xff0du}};
+    const uint keysym = keysyms.value(name);
+    remoteCall(QStringLiteral("NotifyKeyboardKeysym"), {keysym, true});
+    settle(50);
+    remoteCall(QStringLiteral("NotifyKeyboardKeysym"), {keysym, false});
+    settle(150);
+}
+
+}  // namespace quillmere::acceptance

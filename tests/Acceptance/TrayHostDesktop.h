@@ -1,0 +1,229 @@
+#pragma once
+
+// Journeys in the tray hosts people use: the app under a real panel (Xfce's
+// xfce4-panel on an Xvfb, GNOME Shell headless on Wayland with the
+// AppIndicator extension), each on private session and system buses, with
+// private XDG folders and HOME. The host's own watcher takes the app's
+// items; the journey reads what the host shows (screenshots) and clicks and
+// types where a person would (xdotool on Xfce; GNOME's remote-desktop input
+// on GNOME). A journey whose host program is not installed is skipped with
+// the reason; scripts/install-deps installs them.
+//
+//   build/default/tests/Acceptance/acceptance_tests --gtest_filter='Xfce*:Gnome*'
+//
+// Screenshots land in
+// build/<preset>/screenshots/acceptance/<host>Journey-<journey>-<step>.png.
+
+#include <QDBusConnection>
+#include <QHash>
+#include <QImage>
+#include <QObject>
+#include <QPoint>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRect>
+#include <QString>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "App/MenuBar/Qt/DBusTrayTypes.h"
+#include "tests/Acceptance/AcceptanceSupport.h"
+#include "tests/Integration/TemporaryDirectory.h"
+#include "tests/MenuBarDBus/TrayTestPeers.h"
+#include "tests/SupportQt/PrivateSessionBus.h"
+
+namespace quillmere::acceptance {
+
+// A program of the host's session (a panel, a shell, its settings daemon),
+// in a process group of its own so that it is ended with whatever it starts
+// (GNOME Shell's Xwayland); its output goes to a file. Ended by its group's
+// id when the object goes, and with the test process if that is killed.
+class HostProcess {
+public:
+    HostProcess(const QString& program, const QStringList& arguments,
+                const QProcessEnvironment& environment, const std::filesystem::path& output);
+    ~HostProcess();
+    HostProcess(const HostProcess&) = delete;
+    HostProcess& operator=(const HostProcess&) = delete;
+
+    bool running() const;
+    pid_t pid() const { return pid_; }
+
+private:
+    QProcess process_;
+    pid_t pid_ = -1;
+};
+
+// The quick menu as a host keeps it, by the host's rules for the menu's
+// signals. Both read the whole menu once and apply ItemsPropertiesUpdated.
+// On LayoutUpdated, libdbusmenu (Xfce's panel, and most GTK hosts) reads the
+// layout again with every property; the GNOME AppIndicator extension reads it
+// again but takes only `type` and `children-display` of the entries it
+// already knows (new entries get all their properties, gone ones go), so
+// other properties of a known entry change only with ItemsPropertiesUpdated.
+// `differences` says where this copy and the menu the app exports now
+// disagree, entry by entry.
+enum class MenuRules { libdbusmenu, gnomeExtension };
+
+class HostMenuCopy : public QObject {
+    Q_OBJECT
+public:
+    HostMenuCopy(QDBusConnection connection, QString service, MenuRules rules);
+
+    // One line per visible entry whose label, check, enabled state or
+    // visibility differ; empty when the host shows what the app exports.
+    QStringList differences();
+    // The label the host shows for the entry the app now labels `label`.
+    QString shownFor(const QString& label);
+
+public Q_SLOTS:
+    void layoutUpdated(uint revision, int parent);
+    void itemsPropertiesUpdated(const QDBusMessage& message);
+
+private:
+    void readLayout(bool firstRead);
+    DBusMenuLayoutItem exported();
+
+    QDBusConnection connection_;
+    QString service_;
+    MenuRules rules_;
+    QHash<int, QVariantMap> properties_;  // what the host knows of each entry
+};
+
+class TrayHostDesktop : public ::testing::Test {
+protected:
+    TrayHostDesktop();
+    ~TrayHostDesktop() override;
+    void SetUp() override;
+    void TearDown() override;
+
+    // --- What each host does its own way. ---
+    // The host's main program; the journey is skipped when it is missing.
+    virtual QString hostProgram() const = 0;
+    // Starts the host's session; false (with a failure said) when it did not
+    // come up with its tray watcher.
+    virtual bool startHost() = 0;
+    // The display the app is started on (and its X authority, if any).
+    virtual QString appDisplay() const = 0;
+    virtual QString appXAuthority() const { return {}; }
+    // The strip of the screen where the host shows the app's items.
+    virtual QRect trayStrip() const = 0;
+    // The whole screen, as a PNG at `file`.
+    virtual bool grabScreen(const QString& file) = 0;
+    // Clicks (1, or 2 for a double click) at a point of the screen, or a key
+    // by its X keysym name ("Escape").
+    virtual void click(QPoint at, int count = 1) = 0;
+    virtual void key(const QString& name) = 0;
+    // How many clicks open an item's popover on this host.
+    virtual int clicksToOpen() const { return 1; }
+    // How far from the panel's lightness (0–255) a pixel is ink of an item.
+    virtual int inkContrast() const { return 100; }
+    // How the host keeps its copy of an item's quick menu.
+    virtual MenuRules menuRules() const = 0;
+
+    // --- The journey's side. ---
+    // The environment of every program of the session: private folders and
+    // buses.
+    QProcessEnvironment sessionEnvironment() const;
+    std::unique_ptr<AppProcess> launch();
+    void writeSettings(const std::string& lines);
+    // The whole screen, also saved as <host>Journey-<journey>-<name>.png.
+    QImage screenshot(const QString& name);
+    // The items the host's watcher has taken, by the Title of each; waits
+    // until at least `count` are there.
+    QHash<QString, QString> registeredItems(int count);
+    // The app's items as the host shows them, left to right, by the popover
+    // each opens when clicked (its "<Name> popover open" line); the picture
+    // of the screen is saved as <host>Journey-<journey>-<step>.png.
+    QStringList itemsLeftToRight(AppProcess& app, const QString& step);
+    // Opens the host's own menu of the item drawn at `at` (a right click on
+    // Xfce, a click on GNOME).
+    virtual void openHostMenu(QPoint at) = 0;
+    // Where each item was found by the last itemsLeftToRight, by its name.
+    QHash<QString, QRect> itemPlaces;
+    // The places of the items drawn in the tray strip, left to right.
+    std::vector<QRect> drawnItems(const QImage& screen) const;
+    // The number of "<what>" lines in the app's log.
+    static int countOf(AppProcess& app, const QByteArray& what);
+    // Chooses the entry with this label in the item's quick menu, as the
+    // host does when the user clicks it.
+    bool choose(const QString& item, const QString& label);
+    std::optional<DBusMenuLayoutItem> menuEntry(const QString& item, const QString& label);
+
+    // --- The journeys, the same on every host. ---
+    // CPU, Memory and Network (then Battery and Sensors, where the machine
+    // has them) from left to right at launch, and again after Memory is
+    // turned off and on from the quick menu.
+    void itemsKeepTheirOrder();
+    // What the host's menu shows follows Pause Sampling, a style change and
+    // a module turned off.
+    void quickMenuStaysInStep();
+    // A click opens the item's popover; Escape closes it.
+    void escapeClosesThePopover();
+
+    QString hostOutput(const char* name) const;
+
+    testing::TemporaryDirectory home;
+    std::unique_ptr<testing::PrivateSessionBus> sessionBus;
+    std::unique_ptr<testing::PrivateSessionBus> systemBus;
+    std::unique_ptr<testing::TestHost> reader;  // reads the items and menus, as a host does
+    std::vector<std::unique_ptr<HostProcess>> hostProcesses;
+};
+
+// xfce4-panel on an Xvfb of its own: one panel along the top of the screen
+// holding only the notification area, as Xfce's default panel has it.
+class XfceDesktop : public TrayHostDesktop {
+protected:
+    QString hostProgram() const override;
+    bool startHost() override;
+    QString appDisplay() const override { return QString::fromStdString(display.display()); }
+    QRect trayStrip() const override { return QRect(0, 2, 1280, 28); }
+    bool grabScreen(const QString& file) override;
+    void click(QPoint at, int count = 1) override;
+    void key(const QString& name) override;
+    void openHostMenu(QPoint at) override;
+    MenuRules menuRules() const override { return MenuRules::libdbusmenu; }
+    QString xdotool(const QStringList& arguments);
+
+    Xvfb display;
+};
+
+// GNOME Shell 43 headless on Wayland (a 1280×800 virtual monitor), with the
+// AppIndicator extension Debian ships; the app runs on the shell's Xwayland,
+// as an X11 app does there. Screenshots come from the shell's screenshot
+// service and input from one remote-desktop session of the shell's own.
+class GnomeDesktop : public TrayHostDesktop {
+protected:
+    QString hostProgram() const override;
+    bool startHost() override;
+    QString appDisplay() const override { return xwaylandDisplay_; }
+    QString appXAuthority() const override { return xauthority_; }
+    // The top bar right of the clock and left of the system menu.
+    QRect trayStrip() const override { return QRect(720, 2, 515, 26); }
+    bool grabScreen(const QString& file) override;
+    void click(QPoint at, int count = 1) override;
+    void key(const QString& name) override;
+    void openHostMenu(QPoint at) override { click(at, 1); }
+    int clicksToOpen() const override { return 2; }
+    MenuRules menuRules() const override { return MenuRules::gnomeExtension; }
+    // The top bar is one flat colour; the extension draws the items 16
+    // pixels high, where little of them is left.
+    int inkContrast() const override { return 6; }
+
+private:
+    bool remoteCall(const QString& method, const QVariantList& arguments);
+    void moveTo(QPoint at);
+
+    QString xwaylandDisplay_;
+    QString xauthority_;
+    QString inputSession_;
+    QDBusConnection shellConnection_{QString()};
+};
+
+}  // namespace quillmere::acceptance

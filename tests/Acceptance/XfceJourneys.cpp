@@ -1,0 +1,27 @@
+// The app in Xfce's panel (xfce4-panel's notification area on an X server of
+// the journey's own): the items' order, the quick menu as the panel shows
+// it, and the popover closing on Escape.
+
+#include <gtest/gtest.h>
+
+#include "tests/Acceptance/TrayHostDesktop.h"
+
+namespace quillmere::acceptance {
+namespace {
+
+class XfceJourney : public XfceDesktop {};
+
+TEST_F(XfceJourney, ItemsStayCpuMemoryNetworkFromLeftToRight) {
+    itemsKeepTheirOrder();
+}
+
+TEST_F(XfceJourney, TheQuickMenuFollowsPauseAStyleAndAModuleTurnedOff) {
+    quickMenuStaysInStep();
+}
+
+TEST_F(XfceJourney, EscapeClosesThePopover) {
+    escapeClosesThePopover();
+}
+
+}  // namespace
+}  // namespace quillmere::acceptance
