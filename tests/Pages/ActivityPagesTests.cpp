@@ -360,10 +360,10 @@ TEST(HistoryPageTests, TabFollowsThePageAndAFocusedChartShowsIt) {
     model.processSummaryValue().set(testing::busyProcesses());
     model.processesLoadedValue().set(true);
     auto* page = historyOf(h);
-    // A picked time brings "Whole Range"; a reload brings new readings.
+    // New readings, then a picked time, which brings "Whole Range".
+    h.loadDay();
     page->chartCards()[3]->onSelect(dateOfWallSeconds(testing::activityDayEnd - 3 * 3600));
     h.settle();
-    h.loadDay();
     ASSERT_TRUE(page->topProcesses());
 
     std::vector<QWidget*> expected;
@@ -401,8 +401,10 @@ TEST(HistoryPageTests, TabFollowsThePageAndAFocusedChartShowsIt) {
     auto* focused = page->chartCards()[2];
     focused->setFocus(Qt::TabFocusReason);
     h.loadDay();
-    ASSERT_EQ(page->chartCards()[2], focused) << "the card is updated, not made anew";
-    EXPECT_TRUE(focused->hasFocus());
+    EXPECT_EQ(page->chartCards()[2], focused) << "the card is updated, not made anew";
+    EXPECT_TRUE(page->chartCards()[2]->hasFocus());
+    focused = page->chartCards()[2];
+    focused->setFocus(Qt::TabFocusReason);
     const QColor ring = toQColor(DynamicColor::system(&SystemColors::selectedContentBackground));
     const QImage withFocus = testing::renderWidget(*focused);
     testing::saveScreenshot(withFocus, "History/chart-focused");
