@@ -42,6 +42,11 @@ class LinuxThermalSource final : public ThermalSource {
 public:
     static constexpr std::string_view unavailableText =
         "Thermal state is not available on this Mac";
+    // No pressure is ever read here (see the table), so nothing that shows
+    // recorded pressure will ever have any; this says why.
+    static constexpr bool readsPressure = false;
+    static constexpr std::string_view pressureUnavailableText =
+        "Thermal pressure is not available on this computer";
 
     explicit LinuxThermalSource(SystemRoot root = {});
 

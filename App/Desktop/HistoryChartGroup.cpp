@@ -6,6 +6,7 @@
 #include "Core/ByteScale.h"
 #include "Core/DisplayValue.h"
 #include "DesignSystem/Theme.h"
+#include "Providers/LinuxThermalSource.h"
 
 namespace quillmere {
 
@@ -120,7 +121,10 @@ std::vector<HistoryChartGroup> HistoryChartGroup::groups(bool hasBattery) {
          "Thermal Pressure",
          Metric::sensors,
          HistoryFormat::thermalPressure,
-         {{key("thermal", "pressure", "level", 1.0), "Pressure", 1.0}}},
+         {{key("thermal", "pressure", "level", 1.0), "Pressure", 1.0}},
+         LinuxThermalSource::readsPressure
+             ? std::nullopt
+             : std::optional<std::string>(LinuxThermalSource::pressureUnavailableText)},
     };
     if (hasBattery) {
         groups.push_back({"battery",
@@ -155,6 +159,10 @@ std::optional<HistoryPlotPoint> HistoryLineData::point(
 bool HistoryChartData::isEmpty() const {
     return std::all_of(lines.begin(), lines.end(),
                        [](const HistoryLineData& line) { return line.points.empty(); });
+}
+
+std::string HistoryChartData::emptyText() const {
+    return group.unavailableReason.value_or("No readings in this range");
 }
 
 double HistoryChartData::valueUpperBound() const {

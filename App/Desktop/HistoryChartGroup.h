@@ -37,9 +37,12 @@ struct HistoryChartGroup {
     Theme::Metric metric = Theme::Metric::cpu;
     HistoryFormat format = HistoryFormat::percent;
     std::vector<HistoryLineSpec> lines;
+    // Why this machine never records the chart's series; none when it may.
+    std::optional<std::string> unavailableReason;
 
     // The charts of the page in their order; the battery chart comes last and
-    // only on a machine with a battery.
+    // only on a machine with a battery. A chart whose series this machine
+    // never records stays, telling why it stays empty.
     static std::vector<HistoryChartGroup> groups(bool hasBattery);
 
     friend bool operator==(const HistoryChartGroup&, const HistoryChartGroup&) = default;
@@ -84,6 +87,9 @@ struct HistoryChartData {
 
     // No line has a point.
     bool isEmpty() const;
+    // What an empty chart says instead of a plot: why the machine never has
+    // these readings, else that the range holds none.
+    std::string emptyText() const;
 
     // The value axis runs from 0 to this bound: fixed for percents and
     // pressure levels, else a tenth above the highest band, at least 1.1.

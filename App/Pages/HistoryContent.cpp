@@ -1,5 +1,7 @@
 #include "App/Pages/HistoryContent.h"
 
+#include <algorithm>
+
 #include "App/Foundation/AppSettings.h"
 #include "App/Recording/HistoryController.h"
 
@@ -174,6 +176,26 @@ void HistoryContent::selectEvent(const HistoryEvent& event) {
 void HistoryContent::focusWholeRange() {
     model_->setSelection(std::nullopt);
     model_->setProcessFocus(ProcessFocus::wholeRange());
+}
+
+void HistoryContent::hoverAt(std::optional<Date> date) {
+    hover_.set(date);
+}
+
+std::optional<HistoryContent::Date> HistoryContent::readoutTime() const {
+    return hover_.get() ? hover_.get() : model_->selection();
+}
+
+void HistoryContent::selectAt(std::optional<Date> date) {
+    model_->setSelection(date);
+}
+
+void HistoryContent::stepSelection(int steps) {
+    const double start = wallSeconds(model_->domain().lower);
+    const double end = std::max(start, wallSeconds(model_->domain().upper));
+    const double step = std::max(1.0, end - start) / 120;
+    const double from = model_->selection() ? wallSeconds(*model_->selection()) : end;
+    model_->setSelection(dateOfWallSeconds(std::clamp(from + steps * step, start, end)));
 }
 
 }  // namespace quillmere

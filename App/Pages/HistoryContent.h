@@ -77,6 +77,24 @@ public:
     // "Whole Range": no selection, the whole range in focus.
     void focusWholeRange();
 
+    // --- The pointer and the keys over the charts. ---
+    using Date = HistoryPageModel::Date;
+    // The time under the pointer while it rests on a chart; none once it
+    // left. A hover only moves the readouts: the selection, and with it the
+    // header and the Top Processes focus, stays until a click or a key picks.
+    const std::optional<Date>& hover() const { return hover_.get(); }
+    ObservableValue<std::optional<Date>>& hoverValue() { return hover_; }
+    void hoverAt(std::optional<Date> date);
+    // The time the legends read: the hovered one, else the selected one;
+    // none reads the latest values.
+    std::optional<Date> readoutTime() const;
+    // A click at a time selects it; none (Escape) clears the selection.
+    void selectAt(std::optional<Date> date);
+    // The arrow keys: the selection moves by a 120th of the shown domain,
+    // starting from the domain's end when nothing is selected, and stays
+    // within the domain.
+    void stepSelection(int steps);
+
     const std::shared_ptr<HistoryPageModel>& model() const { return model_; }
     const std::shared_ptr<AppSettings>& settings() const { return settings_; }
 
@@ -102,6 +120,7 @@ private:
     int processLoadsStarted_ = 0;
     bool announcesExplanation_ = false;
     std::optional<EventExplanation> lastExplanation_;
+    ObservableValue<std::optional<Date>> hover_{std::nullopt};
     std::vector<ObserverToken> tokens_;
 };
 

@@ -104,6 +104,26 @@ inline std::vector<HistoryEvent> activityEvents() {
             activityEvent(EventKind::chargerPlugged, 12)};
 }
 
+// The same day on a Linux desktop: no battery, so no charger either, and no
+// thermal pressure, which Linux never records.
+inline PointsBySeries desktopDay() {
+    auto points = activityDay(false);
+    for (const auto& group : HistoryChartGroup::groups(false)) {
+        if (group.id == "thermal") {
+            points.erase(group.lines[0].key);
+        }
+    }
+    return points;
+}
+
+inline std::vector<HistoryEvent> desktopEvents() {
+    auto events = activityEvents();
+    std::erase_if(events, [](const HistoryEvent& e) {
+        return e.kind == EventKind::chargerPlugged || e.kind == EventKind::chargerUnplugged;
+    });
+    return events;
+}
+
 // A small history database in a temporary folder, made from SQL rows and
 // removed with it.
 class StoredHistory {
@@ -213,6 +233,18 @@ public:
         session->history->setRange(HistoryRange::day);
         session->history->apply(activityDay(), withEvents ? activityEvents() : std::vector<HistoryEvent>{},
                                 HistoryRange::day, activityDayEnd - 86400, activityDayEnd);
+        settle();
+    }
+    // A machine without a battery: its History model draws no battery chart.
+    // For the arrangement, before the page is made.
+    void withoutBattery() {
+        session->history = std::make_shared<HistoryPageModel>(fixture.services->history, false);
+    }
+    // The day of a desktop without a battery in the History model.
+    void loadDesktopDay() {
+        session->history->setRange(HistoryRange::day);
+        session->history->apply(desktopDay(), desktopEvents(), HistoryRange::day,
+                                activityDayEnd - 86400, activityDayEnd);
         settle();
     }
     // The insights page state the session shows.

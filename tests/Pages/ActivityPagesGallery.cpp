@@ -1,6 +1,7 @@
 #include <functional>
 #include <memory>
 
+#include "App/Pages/HistoryContent.h"
 #include "tests/Pages/ActivityPagesFixture.h"
 #include "tests/SupportQt/Gallery.h"
 
@@ -66,6 +67,20 @@ const gallery::Registration entries[] = {
          }
          busyProcessesIn(h);
      })},
+    // A desktop without a battery, read with the keyboard and the pointer:
+    // the memory chart has the focus, the pointer rests on the CPU chart.
+    {"Activity", "history-desktop-day",
+     page(Page::history, [](ActivityPageHarness& h) {
+         recording(h);
+         h.withoutBattery();
+     }, [](ActivityPageHarness& h) {
+         h.loadDesktopDay();
+         busyProcessesIn(h);
+         auto* page = qobject_cast<HistoryPage*>(h.page);
+         QApplication::setActiveWindow(&h);
+         page->chartCards()[3]->setFocus(Qt::TabFocusReason);
+         page->content()->hoverAt(dateOfWallSeconds(testing::activityDayEnd - 86400 + 15.3 * 3600));
+     }, 2000)},
     {"Activity", "history-day-compact",
      page(Page::history, recording, [](ActivityPageHarness& h) { h.loadDay(); }, 1000,
           Theme::Density::compact)},

@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -17,8 +18,12 @@
 #include "App/SharedViews/Qt/SegmentedPicker.h"
 #include "App/SharedViews/Qt/TextLine.h"
 #include "DesignSystem/Qt/DateTimeText.h"
+#include "DesignSystem/Qt/QtColor.h"
+#include "DesignSystem/SystemColors.h"
 #include "Providers/LinuxProcessSource.h"
 #include "tests/Pages/ActivityPagesFixture.h"
+#include "tests/SupportQt/ImageChecks.h"
+#include "tests/SupportQt/Screenshots.h"
 #include "tests/SupportQt/UserLocale.h"
 
 namespace quillmere {
@@ -51,6 +56,39 @@ TEST(HistoryPageTests, ADayShowsEveryChartWithOnlyTheLastLabellingTime) {
     const QString cpuSummary = page->chartCards()[0]->accessibleDescription();
     EXPECT_TRUE(cpuSummary.startsWith("Total averaged ")) << cpuSummary.toStdString();
     EXPECT_TRUE(cpuSummary.contains(". User averaged ")) << cpuSummary.toStdString();
+}
+
+// On a desktop without a battery the last chart is Thermal Pressure, which
+// Linux never records: it still labels the time axis for every chart above,
+// and says why it stays empty.
+TEST(HistoryPageTests, WithoutABatteryTheLastCardLabelsTheTimeAndSaysWhyItIsEmpty) {
+    testing::UserLocale user(QLocale::c(), "UTC");
+    ActivityPageHarness h(Page::history, Theme::Density::comfortable, [](ActivityPageHarness& f) {
+        f.fixture.settings->setHistoryEnabled(true);
+        f.withoutBattery();
+    });
+    h.loadDesktopDay();
+    auto* page = historyOf(h);
+    const auto& cards = page->chartCards();
+    ASSERT_EQ(cards.size(), 10u);
+    auto* last = cards.back();
+    EXPECT_EQ(last->accessibleName(), "Thermal Pressure");
+    ASSERT_TRUE(last->chart().isEmpty());
+    EXPECT_EQ(last->emptyText(), "Thermal pressure is not available on this computer");
+    for (auto* card : cards) {
+        EXPECT_EQ(card->showsTimeAxis(), card == last) << card->accessibleName().toStdString();
+    }
+    EXPECT_EQ(last->timeAxisLabels().size(), 6u);
+
+    // The labels are drawn, under the empty text and inside the card.
+    const QImage image = testing::renderWidget(*last);
+    testing::saveScreenshot(image, "History/thermal-unavailable-with-time-axis");
+    const QRect axisRow = last->timeAxisRect().toAlignedRect();
+    ASSERT_GT(axisRow.top(), image.height() / 2);
+    const QRect ink = testing::inkBox(image, axisRow);
+    ASSERT_FALSE(ink.isEmpty()) << "no time labels under the last card";
+    EXPECT_GT(ink.width(), image.width() / 2) << "labels across the plot's width";
+    EXPECT_LT(ink.bottom(), image.height() - 1) << "nothing clipped at the bottom";
 }
 
 // The enabled alert rules draw their lines on the charts they watch, and on
@@ -307,6 +345,125 @@ TEST(HistoryPageTests, EventMarkersAreLabelledControlsReachedByKeyboard) {
     QTest::keyClick(page->eventStrip()->markers()[2], Qt::Key_Return);
     h.settle();
     EXPECT_EQ(model->processFocus(), ProcessFocus::event(inside[2]));
+}
+
+// Tab walks the page as it reads, also after the focus and the charts
+// changed: markers, the Top Processes controls, then the charts. A reload
+// keeps the focused chart, which wears the focus ring.
+TEST(HistoryPageTests, TabFollowsThePageAndAFocusedChartShowsIt) {
+    ActivityPageHarness h(Page::history, Theme::Density::comfortable, [](ActivityPageHarness& f) {
+        f.fixture.settings->setHistoryEnabled(true);
+        f.fixture.settings->setHistoryProcesses(true);
+    });
+    h.loadDay();
+    auto& model = *h.session->history;
+    model.processSummaryValue().set(testing::busyProcesses());
+    model.processesLoadedValue().set(true);
+    auto* page = historyOf(h);
+    // New readings, then a picked time, which brings "Whole Range".
+    h.loadDay();
+    page->chartCards()[3]->onSelect(dateOfWallSeconds(testing::activityDayEnd - 3 * 3600));
+    h.settle();
+    ASSERT_TRUE(page->topProcesses());
+
+    std::vector<QWidget*> expected;
+    expected.push_back(page->topProcesses()->findChild<QPushButton*>("wholeRange"));
+    auto* rank = page->topProcesses()->findChild<SegmentedPicker*>();
+    ASSERT_TRUE(rank);
+    for (int i = 0; rank->segment(i); ++i) {
+        expected.push_back(rank->segment(i));
+    }
+    for (auto* card : page->chartCards()) {
+        expected.push_back(card);
+    }
+    QApplication::setActiveWindow(&h);
+    page->eventStrip()->markers().back()->setFocus(Qt::TabFocusReason);
+    std::vector<QWidget*> walked;
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        walked.push_back(QApplication::focusWidget());
+    }
+    const auto names = [](const std::vector<QWidget*>& widgets) {
+        std::vector<std::string> list;
+        for (auto* w : widgets) {
+            auto* button = qobject_cast<QAbstractButton*>(w);
+            list.push_back(!w                               ? "(none)"
+                           : !w->accessibleName().isEmpty() ? w->accessibleName().toStdString()
+                           : button                         ? button->text().toStdString()
+                                                            : w->metaObject()->className());
+        }
+        return list;
+    };
+    EXPECT_EQ(names(walked), names(expected));
+
+    // A focused chart keeps the focus across a reload and draws the ring in
+    // the design system's focus colour; an unfocused one draws none.
+    auto* focused = page->chartCards()[2];
+    focused->setFocus(Qt::TabFocusReason);
+    h.loadDay();
+    EXPECT_EQ(page->chartCards()[2], focused) << "the card is updated, not made anew";
+    EXPECT_TRUE(page->chartCards()[2]->hasFocus());
+    focused = page->chartCards()[2];
+    focused->setFocus(Qt::TabFocusReason);
+    const QColor ring = toQColor(DynamicColor::system(&SystemColors::selectedContentBackground));
+    const QImage withFocus = testing::renderWidget(*focused);
+    testing::saveScreenshot(withFocus, "History/chart-focused");
+    const QPoint edge(1, withFocus.height() / 2);
+    EXPECT_TRUE(testing::pixelNear(withFocus, edge, ring, 40));
+    const QImage without = testing::renderWidget(*page->chartCards()[1]);
+    EXPECT_FALSE(testing::pixelNear(without, edge, ring, 40));
+}
+
+// Moving the pointer over a chart reads it without selecting: the header,
+// the selection and the Top Processes focus stay, and leaving the chart
+// gives the legends back. A click selects.
+TEST(HistoryPageTests, AHoverShowsItsReadoutAndAClickSelects) {
+    testing::UserLocale user(QLocale::c(), "UTC");
+    ActivityPageHarness h(Page::history, Theme::Density::comfortable, [](ActivityPageHarness& f) {
+        f.fixture.settings->setHistoryEnabled(true);
+    });
+    h.loadDay();
+    auto* page = historyOf(h);
+    auto& model = *h.session->history;
+    auto* memory = page->chartCards()[3];
+    ASSERT_EQ(memory->accessibleName(), "Memory");
+    const QString subtitle = page->subtitle();
+    const std::string latest = memory->readout(0);
+    // A quarter into the day: the memory in use was smaller then.
+    const QPointF over(memory->width() * 0.25, memory->height() / 2.0);
+    const auto send = [&](QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, over, memory->mapToGlobal(over), button, buttons, Qt::NoModifier);
+        QApplication::sendEvent(memory, &event);
+        h.settle();
+    };
+
+    h.settle();  // the page's layout done, scroll bar included
+    send(QEvent::MouseMove, Qt::NoButton, Qt::NoButton);
+    EXPECT_FALSE(model.selection()) << "a hover selects nothing";
+    EXPECT_EQ(model.processFocus(), ProcessFocus::wholeRange());
+    EXPECT_EQ(page->subtitle(), subtitle);
+    EXPECT_NE(memory->readout(0), latest) << "the legend reads the hovered time";
+    ASSERT_TRUE(memory->hover());
+    EXPECT_EQ(page->chartCards()[0]->hover(), memory->hover()) << "every chart reads it";
+
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(memory, &leave);
+    h.settle();
+    EXPECT_FALSE(memory->hover());
+    EXPECT_EQ(memory->readout(0), latest);
+
+    send(QEvent::MouseMove, Qt::NoButton, Qt::NoButton);
+    ASSERT_TRUE(memory->hover());
+    const auto hovered = *memory->hover();
+    send(QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(model.selection(), hovered);
+    EXPECT_EQ(model.processFocus(), ProcessFocus::time(hovered));
+    EXPECT_NE(page->subtitle(), subtitle);
+    QApplication::sendEvent(memory, &leave);
+    h.settle();
+    EXPECT_EQ(model.selection(), hovered) << "the click's selection outlives the pointer";
+    EXPECT_NE(memory->readout(0), latest);
 }
 
 TEST(HistoryPageTests, TopProcessesRankByEnergyOnlyWhereEnergyIsMeasured) {

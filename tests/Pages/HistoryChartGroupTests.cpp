@@ -31,6 +31,22 @@ TEST(HistoryChartGroupTests, GroupsFollowTheBatteryFlagAndKeepTheirOrder) {
     EXPECT_EQ(noBattery.back().id, "thermal");
 }
 
+// Every chart stays on the page; one whose series this machine never
+// records says why instead of blaming the range.
+TEST(HistoryChartGroupTests, AnEmptyChartSaysWhyWhenTheMachineNeverRecordsIt) {
+    for (const bool hasBattery : {true, false}) {
+        SCOPED_TRACE(hasBattery);
+        for (const auto& group : HistoryChartGroup::groups(hasBattery)) {
+            SCOPED_TRACE(group.id);
+            const HistoryChartData empty{group, {{group.lines[0], {}}}};
+            // Linux has thermal levels but no thermal pressure.
+            EXPECT_EQ(empty.emptyText(), group.id == "thermal"
+                                             ? "Thermal pressure is not available on this computer"
+                                             : "No readings in this range");
+        }
+    }
+}
+
 TEST(HistoryChartGroupTests, LineIdentitiesKeepTheDotOfAnEmptyLabel) {
     const auto groups = HistoryChartGroup::groups(true);
     const HistoryLineData total{groups[0].lines[0], {}};

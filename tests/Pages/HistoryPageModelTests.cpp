@@ -566,6 +566,63 @@ TEST_F(HistoryContentTest, TheFocusFollowsTheSelectionAndTheRange) {
     EXPECT_EQ(model->processFocus(), ProcessFocus::wholeRange());
 }
 
+// The pointer over a chart only reads: its time moves the readouts, and
+// leaving the chart gives them back to the selection. A click or a key picks.
+TEST_F(HistoryContentTest, AHoverMovesOnlyTheReadoutsAndAClickOrAKeySelects) {
+    auto content = makeContent(true);
+    executor->runUntilIdle();
+    const int processLoads = content->processLoadsStarted();
+    const auto hovered = dateOfWallSeconds(now - 1200);
+
+    content->hoverAt(hovered);
+    executor->runUntilIdle();
+    EXPECT_EQ(content->readoutTime(), hovered);
+    EXPECT_FALSE(model->selection()) << "a hover selects nothing";
+    EXPECT_EQ(model->processFocus(), ProcessFocus::wholeRange());
+    EXPECT_EQ(content->processLoadsStarted(), processLoads) << "nor loads another window";
+    content->hoverAt(std::nullopt);
+    EXPECT_FALSE(content->readoutTime()) << "leaving the chart reads the latest values again";
+
+    const auto clicked = dateOfWallSeconds(now - 600);
+    content->selectAt(clicked);
+    EXPECT_EQ(model->selection(), clicked);
+    EXPECT_EQ(model->processFocus(), ProcessFocus::time(clicked));
+    content->hoverAt(hovered);
+    EXPECT_EQ(content->readoutTime(), hovered);
+    content->hoverAt(std::nullopt);
+    EXPECT_EQ(content->readoutTime(), clicked) << "the selection stays when the pointer leaves";
+    EXPECT_EQ(model->processFocus(), ProcessFocus::time(clicked));
+    content->selectAt(std::nullopt);
+    EXPECT_FALSE(model->selection());
+}
+
+// The arrow keys step by a 120th of the shown hour (30 s), from its end
+// when nothing is selected, and never leave it.
+TEST_F(HistoryContentTest, ArrowKeysStepTheSelectionWithinTheDomain) {
+    auto content = makeContent(false);
+    model->apply({}, {}, HistoryRange::hour, now - 3600, now);
+    const struct {
+        const char* name;
+        std::optional<double> from;  // seconds before now; none: nothing selected
+        int steps;
+        double to;  // seconds before now
+    } cases[] = {
+        {"left from nothing starts at the end", std::nullopt, -1, 30},
+        {"right from nothing stays at the end", std::nullopt, 1, 0},
+        {"two steps left", 600, -2, 660},
+        {"right at the end stays", 10, 1, 0},
+        {"left at the start stays", 3590, -1, 3600},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        model->setSelection(c.from ? std::optional(dateOfWallSeconds(now - *c.from))
+                                   : std::nullopt);
+        content->stepSelection(c.steps);
+        ASSERT_TRUE(model->selection());
+        EXPECT_NEAR(wallSeconds(*model->selection()), now - c.to, 1e-3);
+    }
+}
+
 TEST_F(HistoryContentTest, APickedEventIsSpokenOnceWhenItsExplanationArrives) {
     database(
         "INSERT INTO event (ts, end_ts, kind, severity) VALUES (1699999200, 1699999500, 1, 2);");

@@ -26,6 +26,8 @@ constexpr double spacing = 8;
 constexpr double axisLabelHeight = 14;
 constexpr double emptyHeight = 44;
 constexpr double valueLabelWidth = HistoryChartCard::valueAxisWidth;
+constexpr double focusRoom = HistoryChartCard::focusRoom;
+constexpr double focusRingWidth = 2;
 
 QColor withAlpha(QColor color, double alpha) {
     color.setAlphaF(static_cast<float>(color.alphaF() * alpha));
@@ -56,10 +58,38 @@ HistoryChartCard::HistoryChartCard(HistoryChartData chart, DateSpan domain,
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
+void HistoryChartCard::setContent(HistoryChartData chart, DateSpan domain,
+                                  std::vector<DateSpan> bands, std::vector<Threshold> thresholds,
+                                  bool showsTimeAxis) {
+    const bool resized = chart.isEmpty() != chart_.isEmpty() || showsTimeAxis != showsTimeAxis_;
+    chart_ = std::move(chart);
+    domain_ = domain;
+    bands_ = std::move(bands);
+    thresholds_ = std::move(thresholds);
+    showsTimeAxis_ = showsTimeAxis;
+    upper_ = chart_.valueUpperBound();
+    paths_.clear();
+    setAccessibleName(QString::fromStdString(chart_.group.title));
+    setAccessibleDescription(QString::fromStdString(descriptor().summary()));
+    if (resized) {
+        updateGeometry();
+    }
+    update();
+}
+
 QSize HistoryChartCard::sizeHint() const {
-    double h = headerHeight + spacing;
-    h += chart_.isEmpty() ? emptyHeight : chartHeight_ + (showsTimeAxis_ ? axisLabelHeight : 0);
+    double h = 2 * focusRoom + headerHeight + spacing;
+    h += chart_.isEmpty() ? emptyHeight : chartHeight_;
+    h += showsTimeAxis_ ? axisLabelHeight : 0;
     return {480, static_cast<int>(std::ceil(h))};
+}
+
+void HistoryChartCard::setHover(std::optional<Date> hover) {
+    if (hover_ == hover) {
+        return;
+    }
+    hover_ = hover;
+    update();
 }
 
 void HistoryChartCard::setSelection(std::optional<Date> selection) {
@@ -88,16 +118,37 @@ void HistoryChartCard::pick(std::optional<Date> date) {
 
 std::string HistoryChartCard::readout(std::size_t line) const {
     const auto& data = chart_.lines.at(line);
-    const auto point = data.point(selection_);
+    const auto point = data.point(hover_ ? hover_ : selection_);
     return point ? historyFormatText(chart_.group.format, point->value) : "\xE2\x80\x94";
 }
 
 QRectF HistoryChartCard::plotRect() const {
     // Half a label of room above and below, so the end marks' labels fit.
     const double inset = 7;
-    const double top = headerHeight + spacing + inset;
-    return QRectF(0, top, std::max(1.0, width() - valueLabelWidth),
+    const double top = focusRoom + headerHeight + spacing + inset;
+    return QRectF(focusRoom, top, std::max(1.0, width() - valueLabelWidth - 2 * focusRoom),
                   std::max(1.0, chartHeight_ - 2 * inset));
+}
+
+QRectF HistoryChartCard::timeAxisRect() const {
+    if (!showsTimeAxis_) {
+        return {};
+    }
+    const QRectF plot = plotRect();
+    // Under an empty chart the labels keep the distance they have from a plot.
+    const double top =
+        chart_.isEmpty() ? focusRoom + headerHeight + spacing + emptyHeight - 7 : plot.bottom();
+    return QRectF(plot.left(), top, plot.width(), std::max(0.0, height() - top));
+}
+
+std::optional<HistoryChartCard::Date> HistoryChartCard::dateAt(QPointF position) const {
+    const QRectF plot = plotRect();
+    if (chart_.isEmpty() || !plot.contains(position)) {
+        return std::nullopt;
+    }
+    const double start = wallSeconds(domain_.lower);
+    const double span = std::max(1.0, wallSeconds(domain_.upper) - start);
+    return dateOfWallSeconds(start + span * (position.x() - plot.left()) / plot.width());
 }
 
 double HistoryChartCard::xOf(Date date, const QRectF& plot) const {
@@ -122,11 +173,12 @@ void HistoryChartCard::paintEvent(QPaintEvent*) {
     p.setFont(Theme::Typography::headline());
     p.setPen(palette().color(QPalette::WindowText));
     const QFontMetricsF headline(Theme::Typography::headline());
-    p.drawText(QPointF(0, headline.ascent() + 2), QString::fromStdString(chart_.group.title));
+    p.drawText(QPointF(focusRoom, focusRoom + headline.ascent() + 2),
+               QString::fromStdString(chart_.group.title));
     const QFont caption = Theme::Typography::chartLabel();
     const QFontMetricsF cm(caption);
     p.setFont(caption);
-    double x = width();
+    double x = width() - focusRoom;
     for (std::size_t i = chart_.lines.size(); i-- > 0;) {
         const auto& line = chart_.lines[i];
         const QString value = QString::fromStdString(readout(i));
@@ -135,7 +187,7 @@ void HistoryChartCard::paintEvent(QPaintEvent*) {
         const double nameWidth = cm.horizontalAdvance(name);
         const double entry = 14 + 4 + nameWidth + 4 + valueWidth;
         x -= entry;
-        const double baseline = headline.ascent() + 2;
+        const double baseline = focusRoom + headline.ascent() + 2;
         QPen pen(withAlpha(hue, line.spec.opacity), 1.5);
         if (line.spec.opacity < 1) {
             pen.setDashPattern({Theme::Stroke::dash[0] / 1.5, Theme::Stroke::dash[1] / 1.5});
@@ -149,11 +201,26 @@ void HistoryChartCard::paintEvent(QPaintEvent*) {
         x -= 12;
     }
 
+    if (hasFocus()) {
+        // The design system's keyboard-focus colour, hugging the card.
+        const double half = focusRingWidth / 2;
+        QPainterPath ring;
+        ring.addRoundedRect(QRectF(rect()).adjusted(half, half, -half, -half), focusRoom,
+                            focusRoom);
+        p.setPen(QPen(toQColor(DynamicColor::system(&SystemColors::selectedContentBackground)),
+                      focusRingWidth));
+        p.setBrush(Qt::NoBrush);
+        p.drawPath(ring);
+    }
+
     if (chart_.isEmpty()) {
         p.setFont(Theme::Typography::caption());
         p.setPen(grey);
-        p.drawText(QRectF(0, headerHeight + spacing, width(), emptyHeight), Qt::AlignCenter,
-                   QStringLiteral("No readings in this range"));
+        const QRectF plot = plotRect();
+        p.drawText(
+            QRectF(plot.left(), focusRoom + headerHeight + spacing, plot.width(), emptyHeight),
+            Qt::AlignCenter | Qt::TextWordWrap, emptyText());
+        paintTimeAxis(p, plot.left(), plot.width(), timeAxisRect().top());
         return;
     }
 
@@ -213,24 +280,36 @@ void HistoryChartCard::paintEvent(QPaintEvent*) {
         p.drawText(QPointF(plot.left() + 4, y - 3), QString::fromStdString(threshold.label));
     }
 
-    // The selected time.
+    // The selected time, and the time under the pointer in a fainter rule.
     if (selection_) {
         const double sx = xOf(*selection_, plot);
         p.setPen(QPen(grey, 0.5));
         p.drawLine(QPointF(sx, plot.top()), QPointF(sx, plot.bottom()));
     }
+    if (hover_ && hover_ != selection_) {
+        const double hx = xOf(*hover_, plot);
+        p.setPen(QPen(toQColor(DynamicColor::system(&SystemColors::tertiaryLabel)), 0.5));
+        p.drawLine(QPointF(hx, plot.top()), QPointF(hx, plot.bottom()));
+    }
 
-    if (showsTimeAxis_) {
-        p.setPen(grey);
-        p.setFont(caption);
-        const double start = wallSeconds(domain_.lower);
-        const double span = std::max(1.0, wallSeconds(domain_.upper) - start);
-        for (const auto& [t, text] : timeAxisLabels()) {
-            const double tx = plot.left() + plot.width() * (t - start) / span;
-            const double w = cm.horizontalAdvance(text);
-            p.drawText(QPointF(std::clamp(tx - w / 2, 0.0, plot.right() - w), plot.bottom() + cm.ascent() + 3),
-                       text);
-        }
+    paintTimeAxis(p, plot.left(), plot.width(), plot.bottom());
+}
+
+void HistoryChartCard::paintTimeAxis(QPainter& p, double left, double width, double top) {
+    if (!showsTimeAxis_) {
+        return;
+    }
+    const QFont caption = Theme::Typography::chartLabel();
+    const QFontMetricsF cm(caption);
+    p.setPen(secondary());
+    p.setFont(caption);
+    const double start = wallSeconds(domain_.lower);
+    const double span = std::max(1.0, wallSeconds(domain_.upper) - start);
+    for (const auto& [t, text] : timeAxisLabels()) {
+        const double tx = left + width * (t - start) / span;
+        const double w = cm.horizontalAdvance(text);
+        p.drawText(QPointF(std::clamp(tx - w / 2, left, left + width - w), top + cm.ascent() + 3),
+                   text);
     }
 }
 
@@ -300,31 +379,52 @@ void HistoryChartCard::preparePaths(const QRectF& plot, double pixelRatio) {
 }
 
 void HistoryChartCard::mouseMoveEvent(QMouseEvent* event) {
-    const QRectF plot = plotRect();
-    if (chart_.isEmpty() || !plot.contains(event->position())) {
-        return;
+    const auto date = dateAt(event->position());
+    if (onHover) {
+        onHover(date);
     }
-    const double start = wallSeconds(domain_.lower);
-    const double span = std::max(1.0, wallSeconds(domain_.upper) - start);
-    pick(dateOfWallSeconds(start + span * (event->position().x() - plot.left()) / plot.width()));
+    // Dragging with the button held picks along the way.
+    if (date && (event->buttons() & Qt::LeftButton)) {
+        pick(date);
+    }
 }
 
-void HistoryChartCard::leaveEvent(QEvent*) {}
+void HistoryChartCard::mousePressEvent(QMouseEvent* event) {
+    QWidget::mousePressEvent(event);
+    if (event->button() != Qt::LeftButton) {
+        return;
+    }
+    if (const auto date = dateAt(event->position())) {
+        pick(date);
+    }
+}
+
+void HistoryChartCard::leaveEvent(QEvent*) {
+    if (onHover) {
+        onHover(std::nullopt);
+    }
+}
 
 void HistoryChartCard::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Escape) {
+    if (event->key() == Qt::Key_Escape && selection_) {
         pick(std::nullopt);
         return;
     }
-    if (event->key() != Qt::Key_Left && event->key() != Qt::Key_Right) {
+    if ((event->key() != Qt::Key_Left && event->key() != Qt::Key_Right) || !onStep) {
         QWidget::keyPressEvent(event);
         return;
     }
-    const double start = wallSeconds(domain_.lower);
-    const double span = std::max(1.0, wallSeconds(domain_.upper) - start);
-    const double current = selection_ ? wallSeconds(*selection_) : start + span;
-    const double step = span / 120 * (event->key() == Qt::Key_Left ? -1 : 1);
-    pick(dateOfWallSeconds(std::clamp(current + step, start, start + span)));
+    onStep(event->key() == Qt::Key_Left ? -1 : 1);
+}
+
+void HistoryChartCard::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    update();
+}
+
+void HistoryChartCard::focusOutEvent(QFocusEvent* event) {
+    QWidget::focusOutEvent(event);
+    update();
 }
 
 }  // namespace quillmere

@@ -218,6 +218,7 @@ void HistoryPage::bindModel() {
     if (const auto& insights = session_.services()->insights) {
         tokens_.push_back(insights->observers().add(self_, on(charts)));
     }
+    tokens_.push_back(content_->hoverValue().observe(self_, on(selection)));
     tokens_.push_back(session_.observe(DesktopSession::Property::windowVisible, self_,
                                        [](HistoryPage*& page) {
                                            page->content_->setVisible(page->session_.windowVisible());
@@ -252,13 +253,16 @@ void HistoryPage::flush() {
             rebuildEvents();
         }
         if (parts & (processes | notices)) {
-            rebuildProcesses();
+            updateProcesses();
         }
         if (parts & (charts | notices)) {
             rebuildCharts();
         } else if (parts & selection) {
             updateSelection();
         }
+    }
+    if (parts & (notices | events | processes | charts)) {
+        orderFocusChain();
     }
 }
 
@@ -295,8 +299,8 @@ void HistoryPage::rebuildHeader() {
     content.title = "History";
     content.symbol = "clock.arrow.circlepath";
     content.subtitle = subtitle().toStdString();
-    // Made once: a moving selection renames the header on every pointer
-    // move, which only needs the subtitle set.
+    // Made once: a selection dragged along a chart renames the header on
+    // every pointer move, which only needs the subtitle set.
     if (header_) {
         rangePicker_->setSelected(static_cast<int>(model_->range()));
         header_->setContent(content);
@@ -355,6 +359,14 @@ void HistoryPage::rebuildNotices() {
     strip_ = nullptr;
     explanation_ = nullptr;
     topProcesses_ = nullptr;
+    focusCaption_ = nullptr;
+    wholeRange_ = nullptr;
+    rankPicker_ = nullptr;
+    rankings_.clear();
+    offerNotice_ = nullptr;
+    processList_ = nullptr;
+    topList_ = nullptr;
+    processesEmpty_ = nullptr;
     eventsBlock_ = nullptr;
     processesBlock_ = nullptr;
     chartList_ = nullptr;
@@ -370,7 +382,9 @@ void HistoryPage::rebuildNotices() {
         auto* eventsStack = new QVBoxLayout(eventsBlock_);
         // The strip spans the charts' plots, not their value labels, so a
         // time sits at the same x on the strip and on every chart.
-        eventsStack->setContentsMargins(0, 0, static_cast<int>(HistoryChartCard::valueAxisWidth), 0);
+        eventsStack->setContentsMargins(
+            static_cast<int>(HistoryChartCard::focusRoom), 0,
+            static_cast<int>(HistoryChartCard::valueAxisWidth + HistoryChartCard::focusRoom), 0);
         eventsStack->setSpacing(12);
         panelStack_->addWidget(eventsBlock_);
         processesBlock_ = new QWidget(panel_);
@@ -465,19 +479,89 @@ void HistoryPage::rebuildEvents() {
     }
 }
 
-void HistoryPage::rebuildProcesses() {
+void HistoryPage::makeProcesses() {
     auto* stack = processesBlock_->layout();
-    while (auto* item = stack->takeAt(0)) {
-        delete item->widget();
-        delete item;
+    stack->addWidget(divider(processesBlock_));
+    topProcesses_ = new QWidget(processesBlock_);
+    auto* section = new QVBoxLayout(topProcesses_);
+    section->setContentsMargins(0, 0, 0, 0);
+    section->setSpacing(8);
+
+    // Made once in reading order, so the keyboard meets the controls as the
+    // eye does; updates change texts and visibility only.
+    auto* headerRow = new QHBoxLayout;
+    headerRow->setSpacing(12);
+    headerRow->addWidget(new SectionLabel("Top Processes", topProcesses_), 0, Qt::AlignBaseline);
+    focusCaption_ = new TextLine("", PopoverText::monospacedDigits(Theme::Typography::caption()),
+                                 Tone::secondary, topProcesses_);
+    focusCaption_->setObjectName(QStringLiteral("focusCaption"));
+    headerRow->addWidget(focusCaption_, 0, Qt::AlignBaseline);
+    headerRow->addStretch(1);
+
+    std::weak_ptr<HistoryContent> weak = content_;
+    wholeRange_ = new QPushButton(QStringLiteral("Whole Range"), topProcesses_);
+    wholeRange_->setObjectName(QStringLiteral("wholeRange"));
+    wholeRange_->setFlat(true);
+    wholeRange_->setCursor(Qt::PointingHandCursor);
+    wholeRange_->setFont(Theme::Typography::caption());
+    connect(wholeRange_, &QPushButton::clicked, this, [weak] {
+        if (auto c = weak.lock()) {
+            c->focusWholeRange();
+        }
+    });
+    headerRow->addWidget(wholeRange_);
+
+    // Energy ranks nothing where no process's energy is measured.
+    std::vector<std::string> titles;
+    for (const auto ranking :
+         {ProcessRanking::cpu, ProcessRanking::energy, ProcessRanking::memory}) {
+        if (ranking != ProcessRanking::energy || LinuxProcessSource::measuresEnergy) {
+            rankings_.push_back(ranking);
+            titles.emplace_back(HistoryPageTexts::rankingTitle(ranking));
+        }
     }
-    topProcesses_ = nullptr;
+    rankPicker_ = new SegmentedPicker("Rank By", titles, 0, true, topProcesses_);
+    rankPicker_->onPick = [model = std::weak_ptr<HistoryPageModel>(model_),
+                           offered = rankings_](int index) {
+        if (auto m = model.lock(); m && index >= 0 && index < static_cast<int>(offered.size())) {
+            m->setProcessRanking(offered[static_cast<std::size_t>(index)]);
+        }
+    };
+    headerRow->addWidget(rankPicker_);
+    section->addLayout(headerRow);
+
+    std::weak_ptr<HistoryController> controller = model_->controller();
+    offerNotice_ = new InlineNotice(
+        offerText, "list.bullet", std::string("Remember Top Processes"),
+        [controller] {
+            if (auto c = controller.lock()) {
+                c->setProcessAttribution(true);
+            }
+        },
+        topProcesses_);
+    section->addWidget(offerNotice_);
+
+    processList_ = new QWidget(topProcesses_);
+    auto* grid = new QGridLayout(processList_);
+    grid->setContentsMargins(0, 0, 0, 0);
+    topList_ = new TopList("", {}, 5, false, "", processList_);
+    grid->addWidget(topList_, 0, 0);
+    processesEmpty_ = new TextLine("", Theme::Typography::caption(), Tone::secondary, processList_);
+    processesEmpty_->setObjectName(QStringLiteral("processesEmpty"));
+    grid->addWidget(processesEmpty_, 0, 0, Qt::AlignCenter);
+    section->addWidget(processList_);
+    stack->addWidget(topProcesses_);
+}
+
+void HistoryPage::updateProcesses() {
     if (!showsTopProcesses()) {
         processesBlock_->hide();
+        layoutCharts();
         return;
     }
-    processesBlock_->show();
-    stack->addWidget(divider(processesBlock_));
+    if (!topProcesses_) {
+        makeProcesses();
+    }
 
     const auto& settings = session_.services()->appSettings;
     const auto& summary = model_->processSummary();
@@ -486,147 +570,121 @@ void HistoryPage::rebuildProcesses() {
     const std::string caption =
         HistoryPageTexts::focusCaption(model_->processFocus(), model_->range(),
                                        model_->processWindow(), DateTimeText::timeOfDayText);
-
-    topProcesses_ = new QWidget(processesBlock_);
     topProcesses_->setAccessibleName(qs("Top Processes, " + caption));
-    auto* section = new QVBoxLayout(topProcesses_);
-    section->setContentsMargins(0, 0, 0, 0);
-    section->setSpacing(8);
+    focusCaption_->setText(caption);
+    focusCaption_->setVisible(!offers);
+    wholeRange_->setVisible(!offers && !model_->processFocus().isWholeRange());
+    const auto picked = std::find(rankings_.begin(), rankings_.end(), model_->processRanking());
+    rankPicker_->setSelected(
+        picked == rankings_.end() ? 0 : static_cast<int>(picked - rankings_.begin()));
+    rankPicker_->setVisible(!offers);
+    offerNotice_->setVisible(offers);
+    processList_->setVisible(!offers);
 
-    auto* headerRow = new QHBoxLayout;
-    headerRow->setSpacing(12);
-    headerRow->addWidget(new SectionLabel("Top Processes", topProcesses_), 0, Qt::AlignBaseline);
-    if (!offers) {
-        auto* captionText = new TextLine(caption, PopoverText::monospacedDigits(Theme::Typography::caption()),
-                                         Tone::secondary, topProcesses_);
-        captionText->setObjectName(QStringLiteral("focusCaption"));
-        headerRow->addWidget(captionText, 0, Qt::AlignBaseline);
+    std::vector<TopList::Row> rows;
+    const auto ranking = model_->processRanking();
+    for (const auto& entry : summary.top(ranking, 5)) {
+        TopList::Row row;
+        row.id = entry.name;
+        row.name = entry.name;
+        row.value = HistoryPageTexts::processValueText(entry, ranking);
+        rows.push_back(std::move(row));
     }
-    headerRow->addStretch(1);
-    if (!offers) {
-        std::weak_ptr<HistoryContent> weak = content_;
-        if (!model_->processFocus().isWholeRange()) {
-            auto* whole = new QPushButton(QStringLiteral("Whole Range"), topProcesses_);
-            whole->setObjectName(QStringLiteral("wholeRange"));
-            whole->setFlat(true);
-            whole->setCursor(Qt::PointingHandCursor);
-            whole->setFont(Theme::Typography::caption());
-            connect(whole, &QPushButton::clicked, this, [weak] {
-                if (auto c = weak.lock()) {
-                    c->focusWholeRange();
-                }
-            });
-            headerRow->addWidget(whole);
-        }
-        // Energy ranks nothing where no process's energy is measured.
-        std::vector<ProcessRanking> offered;
-        std::vector<std::string> rankings;
-        for (const auto ranking : {ProcessRanking::cpu, ProcessRanking::energy, ProcessRanking::memory}) {
-            if (ranking != ProcessRanking::energy || LinuxProcessSource::measuresEnergy) {
-                offered.push_back(ranking);
-                rankings.emplace_back(HistoryPageTexts::rankingTitle(ranking));
-            }
-        }
-        const auto picked = std::find(offered.begin(), offered.end(), model_->processRanking());
-        auto* rank = new SegmentedPicker("Rank By", rankings,
-                                         picked == offered.end() ? 0 : static_cast<int>(picked - offered.begin()),
-                                         true, topProcesses_);
-        rank->onPick = [model = std::weak_ptr<HistoryPageModel>(model_), offered](int index) {
-            if (auto m = model.lock(); m && index >= 0 && index < static_cast<int>(offered.size())) {
-                m->setProcessRanking(offered[static_cast<std::size_t>(index)]);
-            }
-        };
-        headerRow->addWidget(rank);
-    }
-    section->addLayout(headerRow);
-
-    if (offers) {
-        std::weak_ptr<HistoryController> controller = model_->controller();
-        section->addWidget(new InlineNotice(offerText, "list.bullet", std::string("Remember Top Processes"),
-                                            [controller] {
-                                                if (auto c = controller.lock()) {
-                                                    c->setProcessAttribution(true);
-                                                }
-                                            },
-                                            topProcesses_));
-    } else {
-        std::vector<TopList::Row> rows;
-        const auto ranking = model_->processRanking();
-        for (const auto& entry : summary.top(ranking, 5)) {
-            TopList::Row row;
-            row.id = entry.name;
-            row.name = entry.name;
-            row.value = HistoryPageTexts::processValueText(entry, ranking);
-            rows.push_back(std::move(row));
-        }
-        const bool empty = rows.empty();
-        auto* list = new TopList("", std::move(rows), 5, false, "", topProcesses_);
-        auto* holder = new QWidget(topProcesses_);
-        auto* grid = new QGridLayout(holder);
-        grid->setContentsMargins(0, 0, 0, 0);
-        grid->addWidget(list, 0, 0);
-        if (empty && model_->processesLoaded()) {
-            auto* text = new TextLine(HistoryPageTexts::emptyText(summary, ranking),
-                                      Theme::Typography::caption(), Tone::secondary, holder);
-            text->setObjectName(QStringLiteral("processesEmpty"));
-            grid->addWidget(text, 0, 0, Qt::AlignCenter);
-        }
-        section->addWidget(holder);
-    }
-    stack->addWidget(topProcesses_);
+    const bool empty = rows.empty();
+    topList_->setRows(std::move(rows));
+    processesEmpty_->setText(HistoryPageTexts::emptyText(summary, ranking));
+    processesEmpty_->setVisible(empty && model_->processesLoaded());
+    processesBlock_->show();
     // The chart height depends on whether this section shows.
     layoutCharts();
 }
 
+std::vector<HistoryChartCard::Threshold> HistoryPage::thresholdsOf(const std::string& id) const {
+    std::vector<HistoryChartCard::Threshold> lines;
+    const auto& insights = session_.services()->insights;
+    if (!insights) {
+        return lines;
+    }
+    std::optional<AlertRule::Kind> kind;
+    if (id == "cpu") {
+        kind = AlertRule::Kind::cpuAbove;
+    } else if (id == "memory-pressure") {
+        kind = AlertRule::Kind::memoryPressure;
+    } else if (id == "battery") {
+        kind = AlertRule::Kind::batteryBelow;
+    }
+    if (kind) {
+        for (const auto& t : insights->alertThresholds(*kind)) {
+            lines.push_back({static_cast<double>(t.value), t.level, t.label});
+        }
+    }
+    return lines;
+}
+
 void HistoryPage::rebuildCharts() {
+    const auto& charts = model_->charts();
+    const auto bands = throttleBands(model_->events(), model_->domain());
+    // The last card labels the time axis, whatever it holds: a chart this
+    // machine never has readings for included.
+    const std::string lastId = charts.empty() ? std::string() : charts.back().id();
+
+    // The same charts as before: each card takes its new readings in place,
+    // so the focus and the pointer stay where they were.
+    const bool same = std::equal(charts.begin(), charts.end(), cards_.begin(), cards_.end(),
+                                 [](const HistoryChartData& chart, const HistoryChartCard* card) {
+                                     return chart.id() == card->chart().id();
+                                 });
+    if (same) {
+        for (std::size_t i = 0; i < charts.size(); ++i) {
+            cards_[i]->setContent(charts[i], model_->domain(), bands, thresholdsOf(charts[i].id()),
+                                  charts[i].id() == lastId);
+        }
+        updateSelection();
+        layoutCharts();
+        return;
+    }
+
+    // Another set of charts: made anew, the focused chart keeping the focus.
+    std::string focusedId;
+    for (auto* card : cards_) {
+        if (card->hasFocus()) {
+            focusedId = card->chart().id();
+        }
+    }
     auto* stack = chartList_->stack;
     while (auto* item = stack->takeAt(0)) {
         delete item->widget();
         delete item;
     }
     cards_.clear();
-    const auto& charts = model_->charts();
-    if (charts.empty()) {
-        return;
-    }
-    const auto bands = throttleBands(model_->events(), model_->domain());
     const auto palette = viewEnvironment(this).chartPalette;
-    const auto& insights = session_.services()->insights;
-    const auto thresholdsOf = [&insights](const std::string& id) {
-        std::vector<HistoryChartCard::Threshold> lines;
-        if (!insights) {
-            return lines;
-        }
-        std::optional<AlertRule::Kind> kind;
-        if (id == "cpu") {
-            kind = AlertRule::Kind::cpuAbove;
-        } else if (id == "memory-pressure") {
-            kind = AlertRule::Kind::memoryPressure;
-        } else if (id == "battery") {
-            kind = AlertRule::Kind::batteryBelow;
-        }
-        if (kind) {
-            for (const auto& t : insights->alertThresholds(*kind)) {
-                lines.push_back({static_cast<double>(t.value), t.level, t.label});
-            }
-        }
-        return lines;
-    };
-    const std::string& lastId = charts.back().id();
-    std::weak_ptr<HistoryPageModel> weak = model_;
+    std::weak_ptr<HistoryContent> weak = content_;
     for (const auto& chart : charts) {
         stack->addWidget(divider(chartList_));
         auto* card = new HistoryChartCard(chart, model_->domain(), bands, thresholdsOf(chart.id()),
                                           chart.id() == lastId, 120, palette, chartList_);
-        card->setSelection(model_->selection());
         card->onSelect = [weak](std::optional<HistoryChartCard::Date> date) {
-            if (auto m = weak.lock()) {
-                m->setSelection(date);
+            if (auto c = weak.lock()) {
+                c->selectAt(date);
+            }
+        };
+        card->onHover = [weak](std::optional<HistoryChartCard::Date> date) {
+            if (auto c = weak.lock()) {
+                c->hoverAt(date);
+            }
+        };
+        card->onStep = [weak](int steps) {
+            if (auto c = weak.lock()) {
+                c->stepSelection(steps);
             }
         };
         stack->addWidget(card);
         cards_.push_back(card);
+        if (!focusedId.empty() && chart.id() == focusedId) {
+            card->setFocus(Qt::OtherFocusReason);
+        }
     }
+    updateSelection();
     layoutCharts();
 }
 
@@ -645,6 +703,46 @@ void HistoryPage::layoutCharts() {
 void HistoryPage::updateSelection() {
     for (auto* card : cards_) {
         card->setSelection(model_->selection());
+        card->setHover(content_->hover());
+    }
+}
+
+void HistoryPage::orderFocusChain() {
+    // Tab follows the page from the top: the range, the notices' buttons,
+    // the event markers, the Top Processes controls, then the charts.
+    // Widgets made after the first layout (a new marker, a notice) would
+    // otherwise join the chain at its end.
+    std::vector<QWidget*> chain;
+    const auto takes = [](QWidget* w) { return (w->focusPolicy() & Qt::TabFocus) != 0; };
+    const auto add = [&](QWidget* root) {
+        if (!root) {
+            return;
+        }
+        if (takes(root)) {
+            chain.push_back(root);
+        }
+        for (auto* child : root->findChildren<QWidget*>()) {
+            if (takes(child)) {
+                chain.push_back(child);
+            }
+        }
+    };
+    add(headerSlot_);
+    add(storeNotice_);
+    add(recordingNotice_);
+    add(emptyState_);
+    if (strip_) {
+        for (auto* marker : strip_->markers()) {
+            chain.push_back(marker);
+        }
+    }
+    add(explanation_);
+    add(topProcesses_);
+    for (auto* card : cards_) {
+        chain.push_back(card);
+    }
+    for (std::size_t i = 1; i < chain.size(); ++i) {
+        QWidget::setTabOrder(chain[i - 1], chain[i]);
     }
 }
 

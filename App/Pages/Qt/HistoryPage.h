@@ -6,21 +6,24 @@
 #include <vector>
 
 #include "App/Foundation/ObserverToken.h"
+#include "App/Pages/Qt/HistoryChartCard.h"
 #include "Platform/MainExecutor.h"
 
 class QLabel;
+class QPushButton;
 class QVBoxLayout;
 
 namespace quillmere {
 
 class DesktopSession;
 class EventStrip;
-class HistoryChartCard;
 class HistoryContent;
 class HistoryPageModel;
 class PageContainer;
 class PageHeader;
 class SegmentedPicker;
+class TextLine;
+class TopList;
 
 // The History section: a header with the range picker, the store and
 // recording notices, and one card that holds either the panel (the event
@@ -31,7 +34,9 @@ class SegmentedPicker;
 // section is the placeholder.
 //
 // Changes are gathered and applied once per turn of the event loop; a
-// moving selection only moves the charts' rules and readouts.
+// moving selection or pointer only moves the charts' rules and readouts.
+// The panel's widgets are made once and refilled, so the keyboard focus
+// survives reloads, and Tab follows the page from top to bottom.
 class HistoryPage final : public QWidget {
     Q_OBJECT
 
@@ -76,10 +81,13 @@ private:
     void rebuildHeader();
     void rebuildNotices();
     void rebuildEvents();
-    void rebuildProcesses();
+    void makeProcesses();
+    void updateProcesses();
     void rebuildCharts();
     void updateSelection();
     void layoutCharts();
+    void orderFocusChain();
+    std::vector<HistoryChartCard::Threshold> thresholdsOf(const std::string& id) const;
     bool showsTopProcesses() const;
     bool showsPanel() const;
 
@@ -108,6 +116,14 @@ private:
     EventStrip* strip_ = nullptr;
     QWidget* explanation_ = nullptr;
     QWidget* topProcesses_ = nullptr;
+    TextLine* focusCaption_ = nullptr;
+    QPushButton* wholeRange_ = nullptr;
+    SegmentedPicker* rankPicker_ = nullptr;
+    std::vector<ProcessRanking> rankings_;  // the picker's segments
+    QWidget* offerNotice_ = nullptr;
+    QWidget* processList_ = nullptr;
+    TopList* topList_ = nullptr;
+    TextLine* processesEmpty_ = nullptr;
     QWidget* processesBlock_ = nullptr;
     ChartList* chartList_ = nullptr;
     std::vector<HistoryChartCard*> cards_;
