@@ -180,6 +180,8 @@ std::optional<DesktopEntry> DesktopEntry::parse(std::string_view text) {
             assign(entry.startupWMClass);
         } else if (key == "Hidden") {
             entry.hidden = entry.hidden || value == "true";
+        } else if (key == "NoDisplay") {
+            entry.noDisplay = entry.noDisplay || value == "true";
         }
     }
 

@@ -18,6 +18,8 @@ namespace quillmere {
 //   Exec=/usr/lib/firefox-esr/firefox-esr %u
 //   TryExec=firefox-esr
 //   StartupWMClass=firefox-esr
+//   Hidden=false               -> hidden
+//   NoDisplay=false            -> noDisplay
 //
 // Only the "Desktop Entry" group is read; localised keys ("Name[de]") and
 // every other key are ignored.
@@ -30,6 +32,10 @@ struct DesktopEntry {
     // "Hidden=true": the entry is deleted, and hides any entry of the same
     // id in a folder of lower precedence.
     bool hidden = false;
+    // "NoDisplay=true": the program exists but the entry is kept out of the
+    // menus (a file handler, a settings module, a daemon), so it is no
+    // application a person started.
+    bool noDisplay = false;
 
     // The file names of the program the entry runs, in this order and
     // without repeats: TryExec's, the first word of Exec's (after an "env"

@@ -136,7 +136,9 @@ void DesktopEntryApplications::loadFolder(const std::string& folder, const std::
             continue;
         }
         auto entry = DesktopEntry::parse(buffer_);
-        if (!entry || entry->hidden) {
+        // An entry kept out of the menus still takes its id, but names no
+        // process: the panel is not "Create Launcher on the panel".
+        if (!entry || entry->hidden || entry->noDisplay) {
             continue;
         }
         const std::size_t index = entries_.size();

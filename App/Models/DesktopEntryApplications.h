@@ -28,7 +28,8 @@ namespace quillmere {
 //   icon                      <- the entry's Icon (resolved by the views)
 //
 // An entry belongs to a program file name through its TryExec, the first word
-// of its Exec, or its StartupWMClass (DesktopEntry::programNames). Entries are
+// of its Exec, or its StartupWMClass (DesktopEntry::programNames); entries
+// that are hidden or kept out of the menus (NoDisplay) name nothing. Entries are
 // the "*.desktop" files under <data folder>/applications, sub-folders
 // included, for the data folders in order of precedence ($XDG_DATA_HOME, then
 // $XDG_DATA_DIRS): an entry id (its path below "applications", '/' read as

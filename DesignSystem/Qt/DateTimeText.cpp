@@ -2,77 +2,157 @@
 
 #include <QDateTime>
 #include <QLocale>
-#include <QRegularExpression>
+
+#include <unicode/dtptngen.h>
+#include <unicode/locid.h>
+#include <unicode/smpdtfmt.h>
+#include <unicode/timezone.h>
 
 #include <cmath>
+#include <iterator>
+#include <memory>
+#include <utility>
+#include <vector>
 
 namespace quillmere::DateTimeText {
 
 namespace {
 
-QDateTime localTime(double wallSeconds) {
-    // Whole seconds, as a clock shows them: 10:59:59.8 is still 10:59.
-    return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(std::floor(wallSeconds)) * 1000);
-}
+// What the texts are made of, as ICU pattern skeletons: the generator turns
+// each into the locale's own pattern, with its order, separators, digits and
+// 12- or 24-hour clock ("j" is the hour in the locale's own cycle).
+enum class Text { time, timeWithSeconds, date, dateAndTime, dateAndTimeWithSeconds };
+constexpr const char16_t* skeletons[] = {u"jm", u"jms", u"yMMMd", u"yMMMdjm", u"yMMMdjms"};
+constexpr std::size_t textCount = std::size(skeletons);
 
-// The locale's short time pattern without seconds; some locales' short
-// pattern carries them ("H:mm:ss"), a time of day here never does.
-QString shortTimePattern(const QLocale& locale) {
-    QString pattern = locale.timeFormat(QLocale::ShortFormat);
-    static const QRegularExpression seconds(QStringLiteral("[:.]ss?"));
-    pattern.remove(seconds);
-    return pattern;
-}
-
-// The short pattern with seconds after the minutes, joined as the locale
-// joins hours and minutes ("h:mm:ss AP", "HH:mm:ss", "H.mm.ss").
-QString patternWithSeconds(const QLocale& locale) {
-    QString pattern = shortTimePattern(locale);
-    const qsizetype minutes = pattern.indexOf(QStringLiteral("mm"));
-    if (minutes < 0) {
-        return locale.timeFormat(QLocale::LongFormat);
+// The locale whose dates and times the user reads. The system's is the one
+// its environment names for times (LC_ALL, then LC_TIME, then LANG), which
+// Qt also takes for its own time and date formats: "LANG=en_US.UTF-8
+// LC_TIME=en_GB.UTF-8" reads British dates.
+QLocale timeLocale(const QLocale& locale) {
+    if (locale != QLocale::system()) {
+        return locale;
     }
-    const QChar separator = minutes > 0 && !pattern.at(minutes - 1).isLetter()
-                                ? pattern.at(minutes - 1)
-                                : QLatin1Char(':');
-    pattern.insert(minutes + 2, separator + QStringLiteral("ss"));
-    return pattern;
+    for (const char* variable : {"LC_ALL", "LC_TIME", "LANG"}) {
+        const QString name = qEnvironmentVariable(variable);
+        if (!name.isEmpty()) {
+            return QLocale(name);  // "de_DE.UTF-8"; "C.UTF-8" and "POSIX" are Qt's C
+        }
+    }
+    return locale;
 }
 
-// The locale's long date without the weekday and with abbreviated month
-// names: "dddd, MMMM d, yyyy" reads "MMM d, yyyy", "dddd, d. MMMM yyyy"
-// reads "d. MMM yyyy".
-QString abbreviatedDatePattern(const QLocale& locale) {
-    QString pattern = locale.dateFormat(QLocale::LongFormat);
-    static const QRegularExpression weekday(QStringLiteral("d{4}[,\\s]*"));
-    pattern.remove(weekday);
-    static const QRegularExpression fullMonth(QStringLiteral("M{4}"));
-    pattern.replace(fullMonth, QStringLiteral("MMM"));
-    static const QRegularExpression trailing(QStringLiteral("[,\\s]+$"));
-    pattern.remove(trailing);
-    return pattern;
+// ICU's name of a Qt locale. Qt's C locale is English with a 24-hour clock
+// and the day before the month, as ICU's English of Europe writes them.
+icu::Locale icuLocale(const QLocale& qtLocale) {
+    const QLocale locale = timeLocale(qtLocale);
+    if (locale.language() == QLocale::C) {
+        return icu::Locale("en_150");
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    icu::Locale result =
+        icu::Locale::forLanguageTag(locale.bcp47Name().toStdString().c_str(), status);
+    return U_SUCCESS(status) ? result : icu::Locale::getRoot();
+}
+
+// One locale's formatters, made once. A formatter's clock is UTC and it is
+// given local wall time (see `localWallTime`), so the time zone stays the
+// one Qt reads, as for every other time the app shows.
+struct Formatters {
+    std::unique_ptr<icu::SimpleDateFormat> formats[textCount];
+
+    explicit Formatters(const QLocale& qtLocale) {
+        const icu::Locale locale = icuLocale(qtLocale);
+        UErrorCode status = U_ZERO_ERROR;
+        const std::unique_ptr<icu::DateTimePatternGenerator> generator(
+            icu::DateTimePatternGenerator::createInstance(locale, status));
+        if (U_FAILURE(status)) {
+            return;
+        }
+        for (std::size_t i = 0; i < textCount; ++i) {
+            status = U_ZERO_ERROR;
+            const icu::UnicodeString pattern = generator->getBestPattern(skeletons[i], status);
+            if (U_FAILURE(status)) {
+                continue;
+            }
+            auto format = std::make_unique<icu::SimpleDateFormat>(pattern, locale, status);
+            if (U_FAILURE(status)) {
+                continue;
+            }
+            format->setTimeZone(*icu::TimeZone::getGMT());
+            formats[i] = std::move(format);
+        }
+    }
+};
+
+// The formatters of the user's locale. Per thread, as an ICU formatter may
+// not be used by two threads at once; kept for every locale met, which is
+// one in the app.
+const Formatters& formattersFor(const QLocale& locale) {
+    thread_local std::vector<std::pair<QLocale, std::unique_ptr<Formatters>>> cache;
+    for (const auto& [known, formatters] : cache) {
+        if (known == locale) {
+            return *formatters;
+        }
+    }
+    cache.emplace_back(locale, std::make_unique<Formatters>(locale));
+    return *cache.back().second;
+}
+
+QDateTime localTime(qint64 wholeSeconds) {
+    return QDateTime::fromMSecsSinceEpoch(wholeSeconds * 1000);
+}
+
+// Whole seconds, as a clock shows them: 10:59:59.8 is still 10:59.
+qint64 wholeSeconds(double wallSeconds) {
+    return static_cast<qint64>(std::floor(wallSeconds));
+}
+
+// The local wall time of an instant, as milliseconds of the UTC clock.
+UDate localWallTime(qint64 seconds) {
+    return static_cast<UDate>(seconds + localTime(seconds).offsetFromUtc()) * 1000.0;
+}
+
+QString format(Text text, double wallSeconds) {
+    const QLocale locale;
+    const qint64 seconds = wholeSeconds(wallSeconds);
+    const auto& format = formattersFor(locale).formats[static_cast<std::size_t>(text)];
+    if (!format) {
+        // ICU without its data: Qt's own short forms.
+        const QDateTime time = localTime(seconds);
+        switch (text) {
+            case Text::time:
+                return locale.toString(time.time(), QLocale::ShortFormat);
+            case Text::timeWithSeconds:
+                return locale.toString(time.time(), QLocale::LongFormat);
+            case Text::date:
+                return locale.toString(time.date(), QLocale::ShortFormat);
+            case Text::dateAndTime:
+            case Text::dateAndTimeWithSeconds:
+                return locale.toString(time, QLocale::ShortFormat);
+        }
+    }
+    icu::UnicodeString out;
+    format->format(localWallTime(seconds), out);
+    return QString(reinterpret_cast<const QChar*>(out.getBuffer()), out.length());
 }
 
 }  // namespace
 
 QString timeOfDay(double wallSeconds) {
-    const QLocale locale;
-    return locale.toString(localTime(wallSeconds).time(), shortTimePattern(locale));
+    return format(Text::time, wallSeconds);
 }
 
 QString timeOfDayWithSeconds(double wallSeconds) {
-    const QLocale locale;
-    return locale.toString(localTime(wallSeconds).time(), patternWithSeconds(locale));
+    return format(Text::timeWithSeconds, wallSeconds);
 }
 
 QString abbreviatedDate(double wallSeconds) {
-    const QLocale locale;
-    return locale.toString(localTime(wallSeconds).date(), abbreviatedDatePattern(locale));
+    return format(Text::date, wallSeconds);
 }
 
 QString dateAndTime(double wallSeconds, bool withSeconds) {
-    return abbreviatedDate(wallSeconds) + QStringLiteral(", ") +
-           (withSeconds ? timeOfDayWithSeconds(wallSeconds) : timeOfDay(wallSeconds));
+    return format(withSeconds ? Text::dateAndTimeWithSeconds : Text::dateAndTime, wallSeconds);
 }
 
 std::string timeOfDayText(double wallSeconds) {

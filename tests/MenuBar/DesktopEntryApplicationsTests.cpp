@@ -62,6 +62,22 @@ TEST(DesktopEntryTests, AHiddenEntryIsKeptSoItCanHideOthers) {
     EXPECT_TRUE(entry->hidden);
 }
 
+TEST(DesktopEntryTests, AnEntryKeptOutOfTheMenusSaysSo) {
+    struct Case {
+        const char* value;
+        bool noDisplay;
+    };
+    const Case cases[] = {{"true", true}, {"false", false}, {"", false}, {"yes", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        const auto entry = DesktopEntry::parse(
+            std::string("[Desktop Entry]\nType=Application\nName=X\nExec=x\nNoDisplay=") + c.value +
+            "\n");
+        ASSERT_TRUE(entry);
+        EXPECT_EQ(entry->noDisplay, c.noDisplay);
+    }
+}
+
 TEST(DesktopEntryTests, TheProgramOfAnExecLineIsItsFirstWord) {
     struct Case {
         const char* exec;
@@ -117,6 +133,12 @@ TEST(DesktopEntryApplicationsTests, AProcessIsTheApplicationWhoseEntryRunsItsPro
          RunningApplication{300, "code", "Visual Studio Code", IconRef{"vscode"}}},
         // The home folder hides the system entry of the same id.
         {"hidden entry", 400, std::nullopt},
+        {"an entry hidden itself", 800, std::nullopt},
+        // Entries kept out of the menus name no process; another entry of
+        // the same program, shown in the menus, does.
+        {"the panel, by its menu entry", 600,
+         RunningApplication{600, "xfce4-panel", "Panel", IconRef{"org.xfce.panel"}}},
+        {"a program with only an entry kept out of the menus", 700, std::nullopt},
         {"a program without an entry", 500, std::nullopt},
         {"no such process", 999, std::nullopt},
         {"no process zero", 0, std::nullopt},

@@ -68,6 +68,39 @@ TEST(ProcessesPageTests, TheSystemProcessesFigureWaitsForTheFirstListing) {
         << footerTexts().toStdString();
 }
 
+TEST(ProcessesPageTests, TheFooterCountsProcessesThatEndedOrCouldNotBeRead) {
+    // The count is of listed processes whose details could not be read: on
+    // Linux every user's processes are read, so these ended meanwhile or are
+    // hidden from this user. None shows no count.
+    const struct {
+        int count;
+        QString text;
+    } cases[] = {
+        {0, QString()},
+        {1, "1 process ended or could not be read"},
+        {2, "2 processes ended or could not be read"},
+        {57, "57 processes ended or could not be read"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.count);
+        ProcessesPageHarness h;
+        h.deliver(sampleProcessRows(3), 0.183f, c.count);
+        QStringList shown;
+        for (QLabel* label : h.page->footer()->findChildren<QLabel*>()) {
+            if (label->isVisibleTo(h.page) && !label->text().isEmpty()) {
+                shown << label->text();
+            }
+        }
+        const std::string all = shown.join(QLatin1Char('|')).toStdString();
+        EXPECT_FALSE(shown.join(QLatin1Char('|')).contains("system-owned")) << all;
+        if (c.text.isEmpty()) {
+            EXPECT_FALSE(shown.join(QLatin1Char('|')).contains("ended")) << all;
+        } else {
+            EXPECT_TRUE(shown.contains(c.text)) << all;
+        }
+    }
+}
+
 TEST(ProcessesPageTests, SubtitleCountsEveryRowWhateverTheSearch) {
     ProcessesPageHarness h;
     EXPECT_EQ(h.page->subtitle(), "Reading processes…");

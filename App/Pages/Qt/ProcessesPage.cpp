@@ -740,9 +740,14 @@ void ProcessesPage::updateFooter() {
                        (state.isLoaded
                             ? QLocale().toString(state.otherCPU, 'f', 1) + QStringLiteral("% CPU")
                             : PopoverText::text(std::string(DisplayValue::placeholderText))));
+    // Every user's processes are read here; what is not listed is a process
+    // that ended between the listing of /proc and the read of its details,
+    // or one that /proc hides from this user.
     unreadable_->setVisible(state.unreadableCount >= 1);
-    unreadable_->setText(QString::number(state.unreadableCount) +
-                         QStringLiteral(" system-owned processes not listed"));
+    unreadable_->setText(state.unreadableCount == 1
+                             ? QStringLiteral("1 process ended or could not be read")
+                             : QString::number(state.unreadableCount) +
+                                   QStringLiteral(" processes ended or could not be read"));
     static_cast<ProcessesFooter*>(footer_)->relayout();
 }
 
