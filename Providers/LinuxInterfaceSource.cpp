@@ -8,6 +8,7 @@
 #include "Core/MetricError.h"
 #include "Core/MonotonicClock.h"
 #include "Platform/DecimalText.h"
+#include "Platform/NetworkLinks.h"
 #include "Platform/ProcFile.h"
 #include "Platform/ProcText.h"
 #include "Platform/Utf8.h"
@@ -39,8 +40,14 @@ bool isTunnelType(std::uint64_t type) {
 
 }  // namespace
 
-LinuxInterfaceSource::LinuxInterfaceSource(SystemRoot root)
-    : root_(std::move(root)), netPath_(root_.path("/sys/class/net")) {}
+LinuxInterfaceSource::LinuxInterfaceSource(SystemRoot root, LinkElsewhere linkElsewhere)
+    : root_(std::move(root)),
+      linkElsewhere_(std::move(linkElsewhere)),
+      netPath_(root_.path("/sys/class/net")) {}
+
+LinuxInterfaceSource::LinkElsewhere LinuxInterfaceSource::kernelLinks() {
+    return &NetworkLinks::linkInAnotherNamespace;
+}
 
 bool LinuxInterfaceSource::readNumber(const std::string& name, const char* attribute,
                                       std::uint64_t& value, bool hex) {
@@ -108,13 +115,21 @@ InterfaceKind LinuxInterfaceSource::kindOf(Makeup makeup) {
 
 bool LinuxInterfaceSource::isUplink(const std::string& name, std::uint32_t index) {
     std::uint64_t link = 0;
-    if (exists(name, "master") || !readNumber(name, "iflink", link) || link == index) {
+    if (exists(name, "master") || !readNumber(name, "iflink", link)) {
         return false;
     }
-    // Peers in two namespaces may have any indexes, so an index that is here
-    // can only mean the peer is here too; one that is not here cannot be.
-    return std::none_of(listed_.begin(), listed_.begin() + listedCount_,
-                        [&](const Listed& other) { return other.valid && other.index == link; });
+    // The peer's index is counted in the peer's namespace, so one that is no
+    // index here puts the peer elsewhere. One that is here may be the peer,
+    // a coincidence (two fresh namespaces both number their pair's ends 2),
+    // or the interface itself when it has no peer at all (a dummy, an ifb):
+    // only the kernel can tell those apart.
+    const bool indexHere =
+        std::any_of(listed_.begin(), listed_.begin() + listedCount_,
+                    [&](const Listed& other) { return other.valid && other.index == link; });
+    if (!indexHere) {
+        return true;
+    }
+    return linkElsewhere_ && linkElsewhere_(index).value_or(false);
 }
 
 void LinuxInterfaceSource::read(NetworkSnapshot& snapshot) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,9 +29,16 @@ namespace quillmere {
 //     physical     backed by hardware (not under /devices/virtual/): wired,
 //                  Wi-Fi, cellular. Also the namespace's own uplink: an
 //                  Ethernet-type virtual interface (veth, macvlan) without a
-//                  master, whose peer (iflink) is not in this namespace, in a
+//                  master, whose peer is not in this namespace, in a
 //                  namespace that has no hardware-backed interface at all,
-//                  which is a container's view of its way out.
+//                  which is a container's view of its way out. iflink is the
+//                  peer's index in the peer's namespace: one that is no index
+//                  here puts the peer elsewhere; one that is (the
+//                  interface's own included, as in two fresh namespaces that
+//                  both number their pair's ends 2) is settled by the
+//                  kernel's word on the link's namespace (NetworkLinks), as
+//                  is a device that names itself (a dummy, an ifb), which
+//                  has no peer at all.
 //     other        everything else: veth ends on a host (routed to a
 //                  container or on a bridge), VLANs, bonds, dummies, ifb...
 //                  Their traffic also passes a physical interface when it
@@ -43,10 +51,18 @@ namespace quillmere {
 // has a master, where its peer is and whether the namespace has a card change
 // while it lives (Docker attaches the host end to its bridge only after the
 // pair exists; a USB card comes and goes), so those are looked at every read:
-// one small read and one stat for each virtual Ethernet interface.
+// one small read and one stat for each virtual Ethernet interface, and one
+// rtnetlink question for one whose peer's index is also an index here.
 class LinuxInterfaceSource final : public NetworkSource {
 public:
-    explicit LinuxInterfaceSource(SystemRoot root = {});
+    // Whether the link of the interface with this index is in another
+    // namespace; nothing when that cannot be told.
+    using LinkElsewhere = std::function<std::optional<bool>(std::uint32_t index)>;
+
+    // The live source asks rtnetlink; without `linkElsewhere` (a fixture
+    // root) an iflink that is an index here counts as a peer here.
+    explicit LinuxInterfaceSource(SystemRoot root = {}, LinkElsewhere linkElsewhere = {});
+    static LinkElsewhere kernelLinks();
 
     void read(NetworkSnapshot& snapshot) override;
 
@@ -83,6 +99,7 @@ private:
     bool exists(const std::string& name, const char* entry);
 
     SystemRoot root_;
+    LinkElsewhere linkElsewhere_;
     std::string netPath_;
     DirectoryReader directory_;
     std::vector<Listed> listed_;

@@ -15,7 +15,8 @@ NetworkProvider::NetworkProvider(std::unique_ptr<NetworkSource> source)
 }
 
 NetworkProvider NetworkProvider::live() {
-    return NetworkProvider(std::make_unique<LinuxInterfaceSource>());
+    return NetworkProvider(
+        std::make_unique<LinuxInterfaceSource>(SystemRoot{}, LinuxInterfaceSource::kernelLinks()));
 }
 
 NetworkRates NetworkProvider::sample() {

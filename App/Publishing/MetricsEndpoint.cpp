@@ -85,6 +85,20 @@ void MetricsEndpoint::stop() {
     isListening_.set(false);
 }
 
+void MetricsEndpoint::portSettingChanged() {
+    if (current_) {
+        stop();
+        start();
+        return;
+    }
+    // Without a listener while switched on, the last start failed. Connections
+    // still open on the failed listener are left to finish, as on any restart
+    // after a failure.
+    if (settings_->endpointEnabled()) {
+        start();
+    }
+}
+
 LoopbackListener::Events MetricsEndpoint::events(std::uint64_t generation, std::uint16_t port) {
     std::weak_ptr<MetricsEndpoint> weak = weak_from_this();
     auto main = main_;

@@ -33,7 +33,7 @@ namespace quillmere {
 // The port is the setting when it lies in 1024 to 65535, else 9273; routing
 // (the Host check) and logs use the port actually bound. Failures end in
 // errorMessage, which the settings page shows; the endpoint never restarts
-// itself.
+// itself, except on a new port (portSettingChanged).
 //
 // Every "/metrics" and "/v1/status" request gets a snapshot of its own from
 // the service; nothing is kept between requests (the service's 60 s hold
@@ -72,6 +72,11 @@ public:
     void start();
     // Stops listening and drops every connection; errorMessage stays.
     void stop();
+    // The port setting changed: a listener, starting or listening, moves to
+    // the new port, and an endpoint that is switched on but failed tries it,
+    // since its message asked the user for another port. One switched off
+    // stays off.
+    void portSettingChanged();
 
     ObservableValue<bool>& isListening() { return isListening_; }
     const ObservableValue<bool>& isListening() const { return isListening_; }

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
+
+#include "App/Foundation/SystemEvents.h"
 
 namespace quillmere {
 
@@ -15,6 +18,16 @@ public:
     // question cannot be answered now.
     virtual void hasWidgets(std::function<void(std::optional<bool>)> done) = 0;
     virtual void reloadAllTimelines() = 0;
+
+    // Calls `changed` on the main thread whenever the answer of hasWidgets
+    // may have changed (a widget placed or removed), until the returned
+    // observation is destroyed. Nothing when this presence cannot tell; it is
+    // then asked only at the writer's own times.
+    virtual std::unique_ptr<SystemEvents::Observation> observeChanges(
+        std::function<void()> changed) {
+        (void)changed;
+        return nullptr;
+    }
 };
 
 }  // namespace quillmere

@@ -8,8 +8,6 @@ namespace quillmere {
 
 using namespace std::chrono_literals;
 
-
-
 WidgetSnapshotWriter::Timing WidgetSnapshotWriter::Timing::standard() {
     return {60s, 3s, 600.0, 3600s, 120s, 60.0};
 }
@@ -72,6 +70,13 @@ void WidgetSnapshotWriter::start() {
             });
         });
     }
+    placementObserver_ = presence_->observeChanges([weak, main] {
+        main->post([weak] {
+            if (auto self = weak.lock()) {
+                self->checkPresenceOnPlacementChange();
+            }
+        });
+    });
     presenceSleep_.cancel();
     presenceTask_ = nextPresence_++;
     presenceStep(*presenceTask_);
@@ -82,6 +87,8 @@ void WidgetSnapshotWriter::stop() {
     presenceTask_.reset();
     wakeObserver_.reset();
     activeObserver_.reset();
+    placementObserver_.reset();
+    placementsChangedSinceCheck_ = false;
     stopLoop();
 }
 
@@ -104,36 +111,56 @@ void WidgetSnapshotWriter::presenceStep(std::uint64_t generation) {
 void WidgetSnapshotWriter::checkPresence(std::function<void(bool known)> done) {
     isCheckingPresence_ = true;
     lastPresenceCheck_ = clock_();
+    ++checksInFlight_;
+    placementsChangedSinceCheck_ = false;
     // The writer holds the presence source, so the question holds the writer
     // only weakly: an answer that never comes must not keep both alive.
-    presence_->hasWidgets([weak = weak_from_this(), done = std::move(done)](
-                              std::optional<bool> answer) {
-        const auto self = weak.lock();
-        if (!self) {
-            return;
-        }
-        self->isCheckingPresence_ = false;
-        if (!answer) {
-            self->logger_.info("Widget presence unknown; checking again soon");
-        } else if (*answer) {
-            if (!self->loop_) {
-                self->logger_.info("Quillmere widgets present: writing snapshots");
-                self->startLoop();
+    presence_->hasWidgets(
+        [weak = weak_from_this(), done = std::move(done)](std::optional<bool> answer) {
+            const auto self = weak.lock();
+            if (!self) {
+                return;
             }
-        } else {
-            if (self->loop_) {
-                self->logger_.info("No Quillmere widgets: stopped writing snapshots");
-                self->stopLoop();
+            self->isCheckingPresence_ = false;
+            --self->checksInFlight_;
+            if (!answer) {
+                self->logger_.info("Widget presence unknown; checking again soon");
+            } else if (*answer) {
+                if (!self->loop_) {
+                    self->logger_.info("Quillmere widgets present: writing snapshots");
+                    self->startLoop();
+                }
+            } else {
+                if (self->loop_) {
+                    self->logger_.info("No Quillmere widgets: stopped writing snapshots");
+                    self->stopLoop();
+                }
+                if (self->store_) {
+                    self->store_->remove();
+                }
+                self->reloadedDisplay_.reset();
             }
-            if (self->store_) {
-                self->store_->remove();
+            if (done) {
+                done(answer.has_value());
             }
-            self->reloadedDisplay_.reset();
-        }
-        if (done) {
-            done(answer.has_value());
-        }
-    });
+            // The answer may predate a change of the placements that came
+            // meanwhile; the last check to answer asks once more.
+            if (self->placementsChangedSinceCheck_ && self->checksInFlight_ == 0 &&
+                self->placementObserver_) {
+                self->checkPresence();
+            }
+        });
+}
+
+void WidgetSnapshotWriter::checkPresenceOnPlacementChange() {
+    if (!placementObserver_) {
+        return;  // stopped
+    }
+    if (checksInFlight_ > 0) {
+        placementsChangedSinceCheck_ = true;
+        return;
+    }
+    checkPresence();
 }
 
 void WidgetSnapshotWriter::checkPresenceOnActivation() {

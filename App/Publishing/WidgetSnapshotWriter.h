@@ -26,8 +26,10 @@ namespace quillmere {
 // Two loops run on the main executor, each a chain of postAfter steps that
 // holds the writer weakly:
 //   - the presence loop asks WidgetPresence at start, then every hour (every
-//     two minutes while the answer is unknown); wake and app activation ask
-//     again in between;
+//     two minutes while the answer is unknown); wake, app activation and a
+//     change of the placements ask again in between. A widget placed while
+//     the app runs is thus found at once, and the write loop it starts
+//     writes its first file at once and the later ones at its interval;
 //   - the write loop runs while widgets are present: it seeds the trend from
 //     history, then takes a snapshot every `interval`, writes the file when
 //     the digest or palette changed, the budget allows a reload, or
@@ -94,6 +96,10 @@ public:
     // activation hook and for tests.
     void checkPresence(std::function<void(bool known)> done = {});
     void checkPresenceOnActivation();
+    // The placements changed: asks at once, or once more after the answer
+    // of a check in flight, which may have read the placements before the
+    // change.
+    void checkPresenceOnPlacementChange();
 
     // --- Read access, for tests and diagnostics. ---
     bool isWriting() const { return loop_.has_value(); }
@@ -142,7 +148,12 @@ private:
     DelayedTaskHandle presenceSleep_;
     std::unique_ptr<SystemEvents::Observation> wakeObserver_;
     std::unique_ptr<SystemEvents::Observation> activeObserver_;
+    std::unique_ptr<SystemEvents::Observation> placementObserver_;
     bool isCheckingPresence_ = false;
+    // Checks in flight, and whether the placements changed since the newest
+    // of them began.
+    int checksInFlight_ = 0;
+    bool placementsChangedSinceCheck_ = false;
     double lastPresenceCheck_ = minusInfinity;
     std::optional<WidgetDisplay> lastDisplay_;
     double lastWrite_ = minusInfinity;

@@ -275,10 +275,8 @@ void SettingsPageModel::applyPort(long long typed) {
         return;
     }
     settings->setEndpointPort(clamped);
-    const auto& endpoint = services_->endpoint;
-    if (endpoint && endpoint->hasListener()) {
-        endpoint->stop();
-        endpoint->start();
+    if (const auto& endpoint = services_->endpoint) {
+        endpoint->portSettingChanged();
     }
 }
 

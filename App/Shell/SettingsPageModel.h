@@ -122,7 +122,8 @@ public:
     void setServeMetrics(bool on);
     std::uint16_t port() const;
     // A typed port: below 1024 or unchanged stores nothing; above 65535 is
-    // stored as 65535; a running listener moves to the new port.
+    // stored as 65535; a running listener moves to the new port, and an
+    // endpoint switched on that failed tries it.
     void applyPort(long long typed);
     // "http://127.0.0.1:<port>/metrics" while the endpoint listens.
     std::optional<std::string> address() const;

@@ -1,12 +1,18 @@
 // Serving metrics to local tools: the user turns the endpoint on in the
 // settings page, a scraper reads "/metrics" and a script "/v1/status", and a
-// new port moves the listener.
+// new port moves the listener; when another program holds the port, choosing
+// another one in the settings page serves there.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <string>
 
 #include "tests/Acceptance/PointerDesktop.h"
@@ -120,6 +126,77 @@ TEST_F(EndpointJourney, TurnedOnInSettingsItServesBothFormatsAndMovesWithItsPort
     EXPECT_EQ(httpGet(port, "/metrics"), "");
     EXPECT_EQ(httpGet(moved, "/metrics").rfind("HTTP/1.1 200", 0), 0u);
     EXPECT_EQ(setting(QStringLiteral("integration.endpointPort")), QString::number(moved));
+}
+
+// Another program listening on 127.0.0.1:`port` for as long as it lives.
+class PortHolder {
+public:
+    explicit PortHolder(std::uint16_t port) : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(port);
+        holds_ = fd_ >= 0 &&
+                 ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+                 ::listen(fd_, 1) == 0;
+    }
+    ~PortHolder() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    PortHolder(const PortHolder&) = delete;
+    PortHolder& operator=(const PortHolder&) = delete;
+    bool holds() const { return holds_; }
+
+private:
+    int fd_;
+    bool holds_ = false;
+};
+
+TEST_F(EndpointJourney, WhenItsPortIsTakenChoosingAnotherPortServesThere) {
+    const PortHolder other(port);
+    ASSERT_TRUE(other.holds());
+    writeOwnSettings("integration.endpoint=true\nintegration.endpointPort=" + std::to_string(port));
+    auto app = launch();
+    ASSERT_TRUE(app->waitForLog("Quillmere launched")) << app->log().toStdString();
+
+    const auto window = openSettings();
+    ASSERT_TRUE(window) << app->log().toStdString();
+    const QString busy =
+        QStringLiteral("Port %1 is in use by another app. Choose another port.").arg(port);
+    ASSERT_TRUE(scrollTo(busy, *window, {}, QStringLiteral("Settings")))
+        << "the settings page says why nothing is served";
+    screenshot(QStringLiteral("port-taken"));
+
+    // The user does what the message asks.
+    const std::uint16_t chosen = freeLoopbackPort();
+    ASSERT_NE(chosen, 0);
+    ASSERT_NE(chosen, port);
+    const auto field = scrollTo(QStringLiteral("Port"), *window, QStringLiteral("text"),
+                                QStringLiteral("Settings"));
+    ASSERT_TRUE(field);
+    click(field->center().x(), field->center().y());
+    key(QStringLiteral("ctrl+a"));
+    type(QString::number(chosen));
+    key(QStringLiteral("Return"));
+    EXPECT_TRUE(app->waitForLog(
+        QByteArray("Metrics endpoint on 127.0.0.1:") + QByteArray::number(chosen), 5000))
+        << app->log().toStdString();
+    EXPECT_EQ(setting(QStringLiteral("integration.endpointPort")), QString::number(chosen));
+    const std::string metrics = httpGet(chosen, "/metrics");
+    EXPECT_EQ(metrics.rfind("HTTP/1.1 200", 0), 0u) << metrics;
+
+    // The message about the old port is gone.
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            const auto nodes = tree.nodes(QStringLiteral("Settings"));
+            return std::none_of(nodes.begin(), nodes.end(), [&](const AccessibleTree::Node& n) {
+                return n.name.contains(QStringLiteral("is in use by another app"));
+            });
+        },
+        5000));
+    screenshot(QStringLiteral("port-chosen"));
 }
 
 }  // namespace

@@ -1,12 +1,13 @@
 // Placing a desktop widget while the app runs: the widget asks the user to
-// open Quillmere until it has values, a click on it activates the app, and
-// from then on the app keeps the widget's file and the widget draws it.
+// open Quillmere until it has values; the app hears of the placement at once,
+// and from then on it keeps the widget's file and the widget draws it.
 
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
+
+#include <signal.h>
 
 #include <filesystem>
 
@@ -40,41 +41,34 @@ protected:
     }
 };
 
-TEST_F(WidgetJourney, AWidgetPlacedWhileTheAppRunsGetsValuesAtTheNextActivation) {
+TEST_F(WidgetJourney, AWidgetPlacedWhileTheAppRunsGetsValuesAtOnce) {
     const QString widget = QStringLiteral("Quillmere Metric");
     auto app = launch();
+    // The launch check, which finds no widget, ran before this line.
     ASSERT_TRUE(app->waitForLog("Quillmere launched")) << app->log().toStdString();
-    // The app asked at launch whether widgets are placed; an activation asks
-    // again only once that answer is a minute old.
-    QElapsedTimer sinceLaunch;
-    sinceLaunch.start();
 
     // No widget yet: the widgets program opens its gallery, and the first
-    // preview places the metric widget.
+    // preview places the metric widget. The app is held still meanwhile
+    // (SIGSTOP), only so that the widget's invitation can be seen before
+    // the app acts; what it missed reaches it when it goes on.
     auto widgets = launchWidgets();
     ASSERT_TRUE(waitUntil([&] { return windowShown(QStringLiteral("Add Widget")); }, 10000))
         << widgets->log().toStdString();
-    ASSERT_TRUE(clickControl(widget + QStringLiteral(", Small"))) << widgets->log().toStdString();
-    ASSERT_TRUE(waitUntil([&] { return windowFrame(widget).has_value(); }, 5000))
-        << widgets->log().toStdString();
+    ASSERT_EQ(::kill(app->pid(), SIGSTOP), 0);
+    const bool placed = clickControl(widget + QStringLiteral(", Small")) &&
+                        waitUntil([&] { return windowFrame(widget).has_value(); }, 5000);
+    const QImage waiting = placed ? widgetImage(widget, QStringLiteral("placed")) : QImage();
+    ASSERT_EQ(::kill(app->pid(), SIGCONT), 0);
+    ASSERT_TRUE(placed) << widgets->log().toStdString();
+    ASSERT_FALSE(waiting.isNull());
     EXPECT_TRUE(
         read(container() / "widget-placements.json").contains("\"com.kestrova.quillmere.metric\""));
 
-    // Until the app hears of it, the widget has nothing but its invitation.
-    const QImage waiting = widgetImage(widget, QStringLiteral("placed"));
-    ASSERT_FALSE(waiting.isNull());
-    EXPECT_FALSE(fs::exists(container() / "widget-snapshot.json"));
-
-    waitUntil([&] { return sinceLaunch.elapsed() > 62000; }, 70000);
-    const QRect frame = *windowFrame(widget);
-    raiseWindow(widget);
-    click(frame.center().x(), frame.center().y());
-
-    // The click activates the app, which finds the widget, writes its file
-    // and has the widget read it.
+    // No click and no wait for a later check: the app hears of the
+    // placement, writes the widget's file and has the widget read it.
     EXPECT_TRUE(app->waitForLog("Quillmere widgets present: writing snapshots", 10000))
         << app->log().toStdString();
-    ASSERT_TRUE(waitUntil([&] { return fs::exists(container() / "widget-snapshot.json"); }, 15000))
+    ASSERT_TRUE(waitUntil([&] { return fs::exists(container() / "widget-snapshot.json"); }, 10000))
         << app->log().toStdString();
     EXPECT_TRUE(read(container() / "widget-snapshot.json").contains("\"cpu\""));
     QImage drawn;

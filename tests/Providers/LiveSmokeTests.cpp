@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -220,6 +221,71 @@ TEST(LiveSmokeTests, LoopbackTrafficRaisesTheLoopbackCounters) {
     EXPECT_TRUE(
         std::none_of(rates.interfaces.begin(), rates.interfaces.end(),
                      [](const InterfaceRate& r) { return r.kind == InterfaceKind::loopback; }));
+}
+
+// Two fresh network namespaces joined by a veth pair number both its ends 2,
+// so inside either one the end's iflink is its own index. Its traffic is the
+// namespace's way out and must be counted. The pair is made with iproute2 in
+// namespaces of this test's own; without root, iproute2 or namespaces the
+// test is skipped. The check itself runs inside one of them, in a copy of
+// this program started by `ip netns exec`, which mounts that namespace's
+// sysfs.
+constexpr const char* insideFreshNamespace = "QUILLMERE_INSIDE_FRESH_NAMESPACE";
+
+void checkTheUplinkFromInside() {
+    NetworkProvider network = NetworkProvider::live();
+    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_in peer{};
+    peer.sin_family = AF_INET;
+    peer.sin_port = htons(9);
+    ASSERT_EQ(::inet_pton(AF_INET, "10.88.0.2", &peer.sin_addr), 1);
+    const std::string datagram(1000, 'v');
+    for (int i = 0; i < 500; ++i) {
+        ::sendto(fd, datagram.data(), datagram.size(), 0, reinterpret_cast<sockaddr*>(&peer),
+                 sizeof peer);
+    }
+    ::close(fd);
+    spin(0.01);
+    const NetworkRates rates = network.sample();
+    const auto uplink = std::find_if(rates.interfaces.begin(), rates.interfaces.end(),
+                                     [](const InterfaceRate& r) { return r.name == "eth0"; });
+    ASSERT_NE(uplink, rates.interfaces.end());
+    EXPECT_EQ(uplink->kind, InterfaceKind::physical);
+    EXPECT_GT(uplink->sentPerSecond, 0);
+    EXPECT_EQ(rates.sentPerSecond, uplink->sentPerSecond)
+        << "the machine's traffic is the uplink's";
+}
+
+TEST(LiveSmokeTests, AVethBetweenTwoFreshNamespacesIsTheirUplink) {
+    if (std::getenv(insideFreshNamespace) != nullptr) {
+        checkTheUplinkFromInside();
+        return;
+    }
+    if (::geteuid() != 0 || std::system("ip -V >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "needs root and iproute2";
+    }
+    const std::string a = "qm-live-a-" + std::to_string(::getpid());
+    const std::string b = "qm-live-b-" + std::to_string(::getpid());
+    const auto run = [](const std::string& command) { return std::system(command.c_str()); };
+    const int made = run("ip netns add " + a + " && ip netns add " + b +
+                         " && ip link add eth0 netns " + a + " type veth peer name eth0 netns " +
+                         b + " && ip -n " + a + " addr add 10.88.0.1/24 dev eth0 && ip -n " + b +
+                         " addr add 10.88.0.2/24 dev eth0 && ip -n " + a +
+                         " link set eth0 up && ip -n " + b + " link set eth0 up 2>&1");
+    std::string self(4096, '\0');
+    const ssize_t length = ::readlink("/proc/self/exe", self.data(), self.size());
+    self.resize(length > 0 ? static_cast<std::size_t>(length) : 0);
+    int inside = -1;
+    if (made == 0) {
+        inside = run(std::string(insideFreshNamespace) + "=1 ip netns exec " + a + " '" + self +
+                     "' --gtest_filter=LiveSmokeTests.AVethBetweenTwoFreshNamespacesIsTheirUplink");
+    }
+    run("ip netns del " + a + " 2>/dev/null; ip netns del " + b + " 2>/dev/null");
+    if (made != 0) {
+        GTEST_SKIP() << "no network namespaces here";
+    }
+    EXPECT_EQ(inside, 0) << "the check inside the namespace failed; its output is above";
 }
 
 }  // namespace

@@ -189,12 +189,54 @@ private:
     std::map<std::string, std::string> devices;
 
 public:
-    LinuxInterfaceSource source{SystemRoot(tree.root())};
+    // What the kernel says of an index: whether its link is in another
+    // namespace; unknown for indexes not given.
+    std::map<std::uint32_t, bool> kernel;
+    LinuxInterfaceSource source{
+        SystemRoot(tree.root()), [this](std::uint32_t index) {
+            const auto found = kernel.find(index);
+            return found == kernel.end() ? std::nullopt : std::optional<bool>(found->second);
+        }};
 };
 
 using Kinds = std::map<std::string, InterfaceKind>;
 constexpr auto physical = InterfaceKind::physical;
 constexpr auto other = InterfaceKind::other;
+
+// Two fresh namespaces joined by a veth pair, as read inside one of them
+// (tests/fixtures/fresh-namespaces, copied from such a namespace): both ends
+// are the first interface of their namespace, so eth0's iflink is 2, its own
+// index. ifb0 names itself too, having no peer at all; sysfs shows both
+// alike, and only the kernel's word on where the link is tells them apart.
+TEST(LinuxInterfaceSourceTests, AVethWhosePeerHasItsOwnIndexInAnotherNamespaceCounts) {
+    const std::map<std::uint32_t, std::optional<bool>> kernel = {{2, true}, {3, false}};
+    const struct {
+        const char* name;
+        LinuxInterfaceSource::LinkElsewhere linkElsewhere;
+        Kinds expected;
+    } cases[] = {
+        {"the kernel says where each link is",
+         [&](std::uint32_t index) { return kernel.at(index); },
+         Kinds{{"lo", InterfaceKind::loopback}, {"eth0", physical}, {"ifb0", other}}},
+        {"the kernel cannot be asked: nothing is counted on a guess",
+         [](std::uint32_t) { return std::optional<bool>(); },
+         Kinds{{"lo", InterfaceKind::loopback}, {"eth0", other}, {"ifb0", other}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LinuxInterfaceSource source(
+            SystemRoot(std::string(QUILLMERE_SYSTEM_FIXTURES "/") + "fresh-namespaces"),
+            c.linkElsewhere);
+        NetworkSnapshot snapshot;
+        source.read(snapshot);
+        Kinds kinds;
+        for (const auto& i : snapshot.interfaces) {
+            kinds[i.name] = i.kind;
+        }
+        EXPECT_EQ(kinds, c.expected);
+        EXPECT_EQ(snapshot.interfaces.at(1).sentBytes, 5211048u);
+    }
+}
 
 // A veth end counts as the machine's traffic only when it is this namespace's
 // own way out: a container's uplink. On a host, traffic to and from a
@@ -223,8 +265,23 @@ TEST(LinuxInterfaceSourceTests, AVethCountsOnlyAsTheNamespacesOwnUplink) {
          [](NetTree& t) {
              t.veth("vethA", 5, 6);
              t.veth("vethB", 6, 5);
+             t.kernel = {{5, false}, {6, false}};
          },
          Kinds{{"vethA", other}, {"vethB", other}}},
+        {"a container whose peers' indexes happen to be its own interfaces'",
+         [](NetTree& t) {
+             t.veth("eth0", 2, 3);
+             t.veth("eth1", 3, 2);
+             t.kernel = {{2, true}, {3, true}};
+         },
+         Kinds{{"eth0", physical}, {"eth1", physical}}},
+        {"a container's veth beside a dummy, both numbered as their links",
+         [](NetTree& t) {
+             t.veth("eth0", 2, 2);
+             t.veth("dummy0", 3, 3);
+             t.kernel = {{2, true}, {3, false}};
+         },
+         Kinds{{"eth0", physical}, {"dummy0", other}}},
         {"a veth on a bridge in a namespace without a card",
          [](NetTree& t) {
              t.bridge("br0", 3);

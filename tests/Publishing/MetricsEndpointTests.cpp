@@ -317,6 +317,47 @@ TEST(MetricsEndpointPortTest, APortInUseGivesItsMessageAndALaterStartTriesAgain)
     endpoint->stop();
 }
 
+TEST(MetricsEndpointPortTest, ChoosingAnotherPortAfterAPortInUseListensThere) {
+    EndpointFixture f;
+    const int blocker = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(blocker, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(blocker, 1), 0);
+    socklen_t length = sizeof address;
+    ::getsockname(blocker, reinterpret_cast<sockaddr*>(&address), &length);
+    const std::uint16_t taken = ntohs(address.sin_port);
+    f.settings->setEndpointPort(taken);
+    f.settings->setEndpointEnabled(true);
+    auto endpoint = MetricsEndpoint::create(f.service, f.settings, f.h.executor);
+    endpoint->start();
+    ASSERT_TRUE(f.runUntil([&] { return endpoint->errorMessage().get().has_value(); }));
+    ASSERT_EQ(endpoint->errorMessage().get(),
+              "Port " + std::to_string(taken) + " is in use by another app. Choose another port.");
+
+    // A port that is free: the one a listener of our own just gave back.
+    const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
+    address.sin_port = 0;
+    ASSERT_EQ(::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
+    const std::uint16_t chosen = ntohs(address.sin_port);
+    ::close(probe);
+    f.settings->setEndpointPort(chosen);
+    endpoint->portSettingChanged();
+
+    ASSERT_TRUE(f.runUntil([&] { return endpoint->isListening().get(); }));
+    EXPECT_EQ(endpoint->boundPort(), chosen);
+    EXPECT_EQ(endpoint->errorMessage().get(), std::nullopt);
+    f.feedEverything();
+    const std::string reply =
+        f.exchange(chosen, "GET /v1/status HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(chosen) +
+                               "\r\n\r\n");
+    EXPECT_EQ(statusLine(reply), "HTTP/1.1 200 OK");
+    endpoint->stop();
+    ::close(blocker);
+}
+
 TEST(MetricsEndpointPortTest, NeverAPrivilegedPort) {
     const struct {
         std::uint16_t setting;
@@ -452,6 +493,81 @@ TEST_F(MetricsEndpointLogicTest, LateEventsOfAStoppedListenerAreIgnored) {
     EXPECT_FALSE(endpoint->isListening().get());
     EXPECT_EQ(endpoint->errorMessage().get(), std::nullopt);
     EXPECT_EQ(endpoint->connectionCount(), 0u);
+}
+
+// "Choose another port" must be answerable: a new port setting moves a
+// listener there and has an endpoint that is on but failed try it at once.
+TEST_F(MetricsEndpointLogicTest, ANewPortMovesTheListenerOrRetriesAfterAFailure) {
+    using Kind = LoopbackListener::Failure::Kind;
+    enum class Before {
+        off,
+        starting,
+        listening,
+        portInUse,
+        couldNotStart,
+        switchedOffAfterFailure
+    };
+    const struct {
+        const char* name;
+        Before before;
+        std::vector<std::uint16_t> starts;  // after the change
+        bool listening;                     // once the new listener is ready
+        std::optional<std::string> message;
+    } cases[] = {
+        {"off stays off", Before::off, {}, false, std::nullopt},
+        {"a starting listener moves", Before::starting, {12000}, true, std::nullopt},
+        {"a listener moves", Before::listening, {12000}, true, std::nullopt},
+        {"a port in use is left for the new one", Before::portInUse, {12000}, true, std::nullopt},
+        {"any failure tries again", Before::couldNotStart, {12000}, true, std::nullopt},
+        {"switched off after a failure stays off",
+         Before::switchedOffAfterFailure,
+         {},
+         false,
+         "Port 9273 is in use by another app. Choose another port."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        log->starts.clear();
+        settings->setEndpointPort(9273);
+        settings->setEndpointEnabled(c.before != Before::off);
+        switch (c.before) {
+            case Before::off:
+                break;
+            case Before::starting:
+                endpoint->start();
+                break;
+            case Before::listening:
+                listen();
+                break;
+            case Before::portInUse:
+            case Before::switchedOffAfterFailure:
+                endpoint->start();
+                log->events.failed({Kind::addressInUse, "Address already in use"});
+                break;
+            case Before::couldNotStart:
+                endpoint->start();
+                log->events.failed({Kind::couldNotStart, "Permission denied"});
+                break;
+        }
+        h.executor->runUntilIdle();
+        if (c.before == Before::switchedOffAfterFailure) {
+            settings->setEndpointEnabled(false);
+            endpoint->stop();
+        }
+        log->starts.clear();
+
+        settings->setEndpointPort(12000);
+        endpoint->portSettingChanged();
+        EXPECT_EQ(log->starts, c.starts);
+        if (!c.starts.empty()) {
+            log->events.ready(12000);
+        }
+        h.executor->runUntilIdle();
+        EXPECT_EQ(endpoint->isListening().get(), c.listening);
+        EXPECT_EQ(endpoint->errorMessage().get(), c.message);
+        endpoint->stop();
+    }
 }
 
 // A listener per start, each with its own log; every listener numbers its

@@ -53,13 +53,25 @@ public:
     std::deque<PendingReading> pendingReadings;
 };
 
-// Widget presence answered by hand; counts reloads.
+// Widget presence answered by hand, whose placements change by hand;
+// counts reloads.
 class FakeWidgetPresence final : public WidgetPresence {
 public:
     void hasWidgets(std::function<void(std::optional<bool>)> done) override {
         questions.push_back(std::move(done));
     }
     void reloadAllTimelines() override { ++reloads; }
+    std::unique_ptr<SystemEvents::Observation> observeChanges(
+        std::function<void()> handler) override {
+        changed = std::move(handler);
+        struct Token final : SystemEvents::Observation {
+            std::function<void()>* slot;
+            ~Token() override { *slot = nullptr; }
+        };
+        auto token = std::make_unique<Token>();
+        token->slot = &changed;
+        return token;
+    }
 
     void answer(std::optional<bool> value) {
         auto next = std::move(questions.front());
@@ -69,6 +81,8 @@ public:
 
     std::deque<std::function<void(std::optional<bool>)>> questions;
     int reloads = 0;
+    // Set while the writer watches the placements; calling it is a change.
+    std::function<void()> changed;
 };
 
 }  // namespace quillmere::testing

@@ -66,6 +66,56 @@ TEST(SystemWidgetPresence, PresenceIsWhatThePlacementFileSays) {
     presence.reloadAllTimelines();  // no bus: nothing sent, nothing thrown
 }
 
+// The widget program replaces the placement file by a rename; the app
+// learns of every such change, also when the shared folder did not exist
+// yet, and not of its own snapshot writes beside the file.
+TEST(SystemWidgetPresence, TellsOfEveryNewPlacementFileAndOfNothingElse) {
+    testing::TemporaryDirectory directory;
+    const auto container = directory.path() / "data" / "group";
+    const WidgetPlacementFile placements(container);
+    auto main = std::make_shared<ManualExecutor>();
+    SystemWidgetPresence presence(placements, QDBusConnection(QString()), main);
+    int changes = 0;
+    auto watch = presence.observeChanges([&changes] { ++changes; });
+    ASSERT_TRUE(watch);
+    const WidgetPlacement widget{"a",
+                                 "com.kestrova.quillmere.metric",
+                                 WidgetFamily::small,
+                                 WidgetMetric::cpu,
+                                 std::nullopt,
+                                 std::nullopt};
+
+    // The first widget ever: the folder comes with the file.
+    placements.write({widget});
+    EXPECT_TRUE(waitUntil([&] { return changes == 1; })) << changes;
+
+    // The app's own writes in the folder are no change of the placements.
+    std::ofstream(container / "widget-snapshot.json") << "{}";
+    std::filesystem::rename(container / "widget-snapshot.json", container / "moved.json");
+    testing::settle(300);
+    EXPECT_EQ(changes, 1);
+
+    // Another widget, then none.
+    auto second = widget;
+    second.id = "b";
+    placements.write({widget, second});
+    EXPECT_TRUE(waitUntil([&] { return changes == 2; })) << changes;
+    placements.write({});
+    EXPECT_TRUE(waitUntil([&] { return changes == 3; })) << changes;
+
+    // The shared folder removed and made again.
+    std::filesystem::remove_all(container);
+    EXPECT_TRUE(waitUntil([&] { return changes == 4; })) << changes;
+    placements.write({widget});
+    EXPECT_TRUE(waitUntil([&] { return changes == 5; })) << changes;
+
+    // Once the observation ends, nothing more.
+    watch.reset();
+    placements.write({});
+    testing::settle(300);
+    EXPECT_EQ(changes, 5);
+}
+
 TEST(SystemWidgetPresence, WithoutAnAppGroupFolderPresenceIsUnknown) {
     auto main = std::make_shared<ManualExecutor>();
     SystemWidgetPresence presence(std::nullopt, QDBusConnection(QString()), main);
@@ -74,6 +124,7 @@ TEST(SystemWidgetPresence, WithoutAnAppGroupFolderPresenceIsUnknown) {
     main->runUntilIdle();
     ASSERT_TRUE(answer);
     EXPECT_EQ(*answer, std::nullopt);
+    EXPECT_FALSE(presence.observeChanges([] {})) << "nothing to watch";
 }
 
 }  // namespace

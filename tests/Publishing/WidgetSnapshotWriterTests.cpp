@@ -106,6 +106,7 @@ TEST_F(WriterFixture, WithoutAContainerItLogsOnceAndNeverChecksOrWrites) {
     EXPECT_TRUE(presence->questions.empty());
     EXPECT_FALSE(events->isObserved());
     EXPECT_FALSE(activate);
+    EXPECT_FALSE(presence->changed);
     EXPECT_EQ(log.messages("widgets"),
               std::vector<std::string>{
                   "No App Group container; widgets get no snapshots (unsigned build?)"});
@@ -301,6 +302,67 @@ TEST_F(WriterFixture, ActivationStartsNoCheckWhileWritingOrWhileACheckIsInFlight
     EXPECT_EQ(presence->questions.size(), 1u) << "in flight";
 }
 
+// The widget program rewrites its placements when a widget is placed,
+// moved or removed; the app asks at once instead of at the next activation
+// (held back for a minute after launch) or the next hourly check.
+TEST_F(WriterFixture, AWidgetPlacedWhileTheAppRunsIsWrittenAtOnceAndLaterAtTheInterval) {
+    auto writer = make();
+    presence->answer(false);  // none at launch
+    main->runUntilIdle();
+    ASSERT_TRUE(presence->changed) << "the writer watches the placements";
+    pass(5s);
+    presence->changed();
+    main->runUntilIdle();
+    ASSERT_EQ(presence->questions.size(), 1u) << "asked at once";
+    presence->answer(true);
+    main->runUntilIdle();
+    ASSERT_EQ(source->requests.size(), 1u);
+    source->answer(snapshotAt(0.4));
+    main->runUntilIdle();
+    ASSERT_TRUE(written());
+    EXPECT_EQ(written()->writtenAt, now);
+    EXPECT_EQ(presence->reloads, 1) << "the new widget reads the file at once";
+
+    // Moving the widget rewrites the placements: asked again, nothing more
+    // written before the loop's next tick.
+    pass(10s);
+    presence->changed();
+    main->runUntilIdle();
+    presence->answer(true);
+    main->runUntilIdle();
+    EXPECT_EQ(source->requests.size(), 1u);
+    pass(49s);
+    EXPECT_EQ(source->requests.size(), 1u);
+    pass(1s);
+    EXPECT_EQ(source->requests.size(), 2u) << "the next tick, an interval after the first";
+}
+
+TEST_F(WriterFixture, APlacementChangeDuringACheckAsksOnceMoreAfterItsAnswer) {
+    auto writer = make();  // the launch check is in flight
+    presence->changed();
+    presence->changed();
+    main->runUntilIdle();
+    ASSERT_EQ(presence->questions.size(), 1u) << "no second question beside the first";
+    presence->answer(false);  // read before the widget was placed
+    main->runUntilIdle();
+    ASSERT_EQ(presence->questions.size(), 1u) << "asked once more";
+    presence->answer(true);
+    main->runUntilIdle();
+    EXPECT_TRUE(writer->isWriting());
+    EXPECT_TRUE(presence->questions.empty());
+}
+
+TEST_F(WriterFixture, RemovingTheLastWidgetStopsWritingAtOnce) {
+    auto writer = writing(snapshotAt(0.4));
+    ASSERT_TRUE(std::filesystem::exists(file()));
+    presence->changed();
+    main->runUntilIdle();
+    presence->answer(false);
+    main->runUntilIdle();
+    EXPECT_FALSE(writer->isWriting());
+    EXPECT_FALSE(std::filesystem::exists(file()));
+}
+
 TEST_F(WriterFixture, ALoopStoppedWhileAwaitingASnapshotWritesNothing) {
     auto writer = make();
     presence->answer(true);
@@ -342,6 +404,7 @@ TEST_F(WriterFixture, StopEndsTheObserversAndKeepsTheFile) {
     writer->stop();
     EXPECT_FALSE(events->isObserved());
     EXPECT_FALSE(activate);
+    EXPECT_FALSE(presence->changed);
     EXPECT_TRUE(std::filesystem::exists(file()));
     pass(7200s);
     EXPECT_TRUE(presence->questions.empty());

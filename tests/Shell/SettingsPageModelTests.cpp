@@ -295,21 +295,25 @@ TEST_F(SettingsPageModelTest, ConfirmationNeedsHistoryControl) {
 }
 
 TEST_F(SettingsPageModelTest, ApplyPortStoresOnlyUsablePortsAndMovesARunningListener) {
+    enum class Before { off, listening, failed };
     struct Case {
         const char* name;
-        bool listening;
+        Before before;
         long long typed;
         std::uint16_t stored;
         std::vector<std::uint16_t> starts;  // after the first
     };
     const std::vector<Case> cases = {
-        {"80 is refused", false, 80, 9273, {}},
-        {"1023 is refused", false, 1023, 9273, {}},
-        {"1024 is stored", false, 1024, 1024, {}},
-        {"70000 is stored as the highest port", false, 70000, 65535, {}},
-        {"a negative number is refused", false, -5, 9273, {}},
-        {"the same port again does nothing", true, 9273, 9273, {}},
-        {"a new port moves the listener", true, 9300, 9300, {9300}},
+        {"80 is refused", Before::off, 80, 9273, {}},
+        {"1023 is refused", Before::off, 1023, 9273, {}},
+        {"1024 is stored", Before::off, 1024, 1024, {}},
+        {"70000 is stored as the highest port", Before::off, 70000, 65535, {}},
+        {"a negative number is refused", Before::off, -5, 9273, {}},
+        {"the same port again does nothing", Before::listening, 9273, 9273, {}},
+        {"a new port moves the listener", Before::listening, 9300, 9300, {9300}},
+        // The failure's message asks for another port; choosing one tries it.
+        {"a new port after a port in use is tried", Before::failed, 9300, 9300, {9300}},
+        {"a refused port after a failure tries nothing", Before::failed, 80, 9273, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -317,9 +321,14 @@ TEST_F(SettingsPageModelTest, ApplyPortStoresOnlyUsablePortsAndMovesARunningList
         endpoint->stop();
         listenerLog->starts.clear();
         auto model = make();
-        if (c.listening) {
+        if (c.before != Before::off) {
             model->setServeMetrics(true);
-            listenerLog->events.ready(9273);
+            if (c.before == Before::listening) {
+                listenerLog->events.ready(9273);
+            } else {
+                listenerLog->events.failed(
+                    {LoopbackListener::Failure::Kind::addressInUse, "Address already in use"});
+            }
             run();
             listenerLog->starts.clear();
         }
@@ -327,6 +336,13 @@ TEST_F(SettingsPageModelTest, ApplyPortStoresOnlyUsablePortsAndMovesARunningList
         run();
         EXPECT_EQ(settings->endpointPort(), c.stored);
         EXPECT_EQ(listenerLog->starts, c.starts);
+        if (!c.starts.empty()) {
+            listenerLog->events.ready(c.stored);
+            run();
+            EXPECT_EQ(model->address(),
+                      "http://127.0.0.1:" + std::to_string(c.stored) + "/metrics");
+            EXPECT_EQ(model->endpointError(), std::nullopt);
+        }
         model->setServeMetrics(false);
     }
 }
