@@ -42,17 +42,24 @@ QLocale timeLocale(const QLocale& locale) {
     return locale;
 }
 
-// ICU's name of a Qt locale. Qt's C locale is English with a 24-hour clock
-// and the day before the month, as ICU's English of Europe writes them.
+// ICU's locale for a Qt locale, in the Gregorian calendar, which Qt and the
+// desktop's clocks use in every locale (ICU would take the Persian year in
+// Iran and the Buddhist one in Thailand). Qt's C locale is English with a
+// 24-hour clock and the day before the month, as ICU's English of Europe
+// writes them.
 icu::Locale icuLocale(const QLocale& qtLocale) {
     const QLocale locale = timeLocale(qtLocale);
-    if (locale.language() == QLocale::C) {
-        return icu::Locale("en_150");
-    }
     UErrorCode status = U_ZERO_ERROR;
     icu::Locale result =
-        icu::Locale::forLanguageTag(locale.bcp47Name().toStdString().c_str(), status);
-    return U_SUCCESS(status) ? result : icu::Locale::getRoot();
+        locale.language() == QLocale::C
+            ? icu::Locale("en_150")
+            : icu::Locale::forLanguageTag(locale.bcp47Name().toStdString().c_str(), status);
+    if (U_FAILURE(status)) {
+        result = icu::Locale::getRoot();
+    }
+    status = U_ZERO_ERROR;
+    result.setKeywordValue("calendar", "gregorian", status);
+    return result;
 }
 
 // One locale's formatters, made once. A formatter's clock is UTC and it is

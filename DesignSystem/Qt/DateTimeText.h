@@ -6,9 +6,9 @@
 
 // The one formatter of times of day and dates that people read: the user's
 // locale (QLocale's default) and the local time zone, 12 or 24 hours, the
-// order, separators, digits and calendar as the locale writes them (ICU's
-// patterns for the locale). Text that is written and read back never goes
-// through here.
+// order, separators and digits as the locale writes them (ICU's patterns for
+// the locale), in the Gregorian calendar. Text that is written and read
+// back never goes through here.
 namespace quillmere::DateTimeText {
 
 // Hours and minutes in the locale's short time, no date: "3:05 PM", "15:05".

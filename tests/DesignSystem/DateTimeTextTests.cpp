@@ -96,6 +96,9 @@ TEST(DateTimeTextTests, EveryLocaleGetsWholeDatesAndTimesInItsOwnDigits) {
         {"my_MM: Myanmar digits, year first", QLocale(QLocale::Burmese, QLocale::Myanmar)},
         {"ti_ET: Ethiopic comma", QLocale(QLocale::Tigrinya, QLocale::Ethiopia)},
         {"ug_CN: year first, right to left", QLocale(QLocale::Uyghur, QLocale::China)},
+        // The Gregorian year, as in every other date the desktop shows.
+        {"fa_IR: Persian digits", QLocale(QLocale::Persian, QLocale::Iran)},
+        {"th_TH", QLocale(QLocale::Thai, QLocale::Thailand)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
