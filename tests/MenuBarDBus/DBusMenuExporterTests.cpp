@@ -256,32 +256,57 @@ TEST(DBusMenuExporterTests, AnUnchangedMenuStillRunsItsNewestActions) {
     EXPECT_EQ(ranNew, 1);
 }
 
-// GTK hosts show a shortcut only when its key is an X keysym name; Qt's
-// names for the same keys differ only for "+" and "-", which both read alike.
-TEST(DBusMenuExporterTests, ShortcutKeysTravelAsKeysymNames) {
+// GTK hosts (Xfce) show a shortcut only when its key is an X keysym name,
+// Qt hosts (Plasma, LXQt) only when it is Qt's key text; both read "plus"
+// and "minus".
+TEST(DBusMenuExporterTests, ShortcutKeysTravelAsTheDesktopsTrayReadsThem) {
+    using Names = DBusMenuExporter::ShortcutKeyNames;
     struct Case {
         const char* key;
-        const char* sent;
+        const char* keysym;
+        const char* qt;
     };
     const std::vector<Case> cases = {
-        {",", "comma"},      {".", "period"},    {"+", "plus"},  {"-", "minus"},
-        {"/", "slash"},      {";", "semicolon"}, {"=", "equal"}, {"[", "bracketleft"},
-        {"\\", "backslash"}, {"?", "question"},  {" ", "space"}, {"q", "q"},
-        {"Q", "Q"},          {"1", "1"},
+        {",", "comma", ","},     {".", "period", "."},      {"+", "plus", "plus"},
+        {"-", "minus", "minus"}, {"/", "slash", "/"},       {";", "semicolon", ";"},
+        {"=", "equal", "="},     {"[", "bracketleft", "["}, {"\\", "backslash", "\\"},
+        {"?", "question", "?"},  {" ", "space", " "},       {"q", "q", "q"},
+        {"Q", "Q", "Q"},         {"1", "1", "1"},
     };
     DBusMenuExporter exporter;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.key);
-        DBusMenuNode entry = menuEntry("settings", "Settings\xE2\x80\xA6");
-        entry.shortcutKey = QString::fromUtf8(c.key);
-        exporter.setMenu({entry});
-        const QVariant shortcut =
-            exporter.GetProperty(idsOf(exporter).begin()->second, QStringLiteral("shortcut"))
-                .variant();
-        const QList<QStringList> presses = shortcut.value<QList<QStringList>>();
-        ASSERT_EQ(presses.size(), 1);
-        EXPECT_EQ(presses[0].join(QLatin1Char('|')).toStdString(),
-                  std::string("Control|") + c.sent);
+    for (const Names names : {Names::keysym, Names::qt}) {
+        exporter.setShortcutKeyNames(names);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.key) + (names == Names::qt ? " for Qt" : " as keysym"));
+            DBusMenuNode entry = menuEntry("settings", "Settings\xE2\x80\xA6");
+            entry.shortcutKey = QString::fromUtf8(c.key);
+            exporter.setMenu({entry});
+            const QVariant shortcut =
+                exporter.GetProperty(idsOf(exporter).begin()->second, QStringLiteral("shortcut"))
+                    .variant();
+            const QList<QStringList> presses = shortcut.value<QList<QStringList>>();
+            ASSERT_EQ(presses.size(), 1);
+            EXPECT_EQ(presses[0].join(QLatin1Char('|')).toStdString(),
+                      std::string("Control|") + (names == Names::qt ? c.qt : c.keysym));
+        }
+    }
+
+    struct Desktop {
+        const char* name;  // XDG_CURRENT_DESKTOP
+        Names names;
+    };
+    const std::vector<Desktop> desktops = {
+        {"KDE", Names::qt},
+        {"LXQt", Names::qt},
+        {"XFCE", Names::keysym},
+        {"MATE", Names::keysym},
+        {"ubuntu:GNOME", Names::keysym},
+        {"X-Test:kde", Names::qt},
+        {"", Names::keysym},
+    };
+    for (const Desktop& d : desktops) {
+        SCOPED_TRACE(d.name);
+        EXPECT_EQ(DBusMenuExporter::shortcutKeyNamesFor(d.name), d.names);
     }
 }
 

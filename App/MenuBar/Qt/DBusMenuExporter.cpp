@@ -5,6 +5,8 @@
 #include <QGuiApplication>
 #include <QMetaObject>
 
+#include <algorithm>
+#include <cstdlib>
 #include <mutex>
 
 namespace quillmere {
@@ -26,8 +28,7 @@ QByteArray pngOf(const QImage& image) {
     return bytes;
 }
 
-// GTK hosts read a shortcut's key as an X keysym name and show nothing for
-// one they do not know, such as ",". Letters and digits are their own names.
+// The X keysym name of a key; letters and digits are their own names.
 QString keysymNameOf(const QString& key) {
     static const std::map<QChar, const char*> names = {
         {u' ', "space"},      {u'!', "exclam"},       {u'"', "quotedbl"},    {u'#', "numbersign"},
@@ -49,7 +50,15 @@ QString keysymNameOf(const QString& key) {
     return key;
 }
 
-QVariantMap propertiesOf(const DBusMenuNode& node) {
+QString keyNameOf(const QString& key, DBusMenuExporter::ShortcutKeyNames names) {
+    if (names == DBusMenuExporter::ShortcutKeyNames::keysym || key == QLatin1String("+") ||
+        key == QLatin1String("-")) {
+        return keysymNameOf(key);
+    }
+    return key;
+}
+
+QVariantMap propertiesOf(const DBusMenuNode& node, DBusMenuExporter::ShortcutKeyNames names) {
     QVariantMap properties;
     if (node.kind == DBusMenuNode::Kind::separator) {
         properties.insert(QStringLiteral("type"), QStringLiteral("separator"));
@@ -68,7 +77,7 @@ QVariantMap propertiesOf(const DBusMenuNode& node) {
     }
     if (!node.shortcutKey.isEmpty()) {
         const ShortcutList shortcut{
-            QStringList{QStringLiteral("Control"), keysymNameOf(node.shortcutKey)}};
+            QStringList{QStringLiteral("Control"), keyNameOf(node.shortcutKey, names)}};
         properties.insert(QStringLiteral("shortcut"), QVariant::fromValue(shortcut));
     }
     if (!node.icon.isNull()) {
@@ -88,7 +97,23 @@ DBusMenuNode DBusMenuNode::separator() {
     return node;
 }
 
+DBusMenuExporter::ShortcutKeyNames DBusMenuExporter::shortcutKeyNamesFor(
+    std::string_view currentDesktop) {
+    std::size_t start = 0;
+    while (start <= currentDesktop.size()) {
+        const std::size_t end = std::min(currentDesktop.find(':', start), currentDesktop.size());
+        const QString name = QString::fromUtf8(currentDesktop.substr(start, end - start)).toLower();
+        if (name == QLatin1String("kde") || name == QLatin1String("lxqt")) {
+            return ShortcutKeyNames::qt;
+        }
+        start = end + 1;
+    }
+    return ShortcutKeyNames::keysym;
+}
+
 DBusMenuExporter::DBusMenuExporter(QObject* parent) : QObject(parent) {
+    const char* desktop = std::getenv("XDG_CURRENT_DESKTOP");
+    shortcutKeyNames_ = shortcutKeyNamesFor(desktop != nullptr ? desktop : "");
     registerDBusTrayTypes();
     registerShortcutType();
     entries_.emplace(0, Entry{});
@@ -146,7 +171,7 @@ std::vector<int> DBusMenuExporter::addChildren(std::vector<DBusMenuNode>& nodes,
         Entry entry;
         entry.key = node.key;
         entry.separator = separator;
-        entry.properties = propertiesOf(node);
+        entry.properties = propertiesOf(node, shortcutKeyNames_);
         entry.action = std::move(node.action);
         entries_.emplace(id, std::move(entry));
         std::vector<int> children = addChildren(node.children, before, kept);

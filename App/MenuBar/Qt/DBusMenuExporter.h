@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "App/MenuBar/Qt/DBusTrayTypes.h"
@@ -67,7 +68,21 @@ class DBusMenuExporter : public QObject, protected QDBusContext {
 public:
     static constexpr const char* objectPath = "/MenuBar";
 
+    // How a host reads the key of a shortcut. GTK hosts (libdbusmenu-gtk:
+    // Xfce, MATE) take X keysym names ("comma") and show nothing for ",";
+    // Qt hosts (libdbusmenu-qt: Plasma, LXQt) take Qt's key text (",") and
+    // show nothing for "comma". Both read "plus" and "minus".
+    enum class ShortcutKeyNames { keysym, qt };
+    // The naming for a desktop named as in XDG_CURRENT_DESKTOP (names
+    // separated by ':'); keysym names, the protocol's own, unless a Qt
+    // desktop is named.
+    static ShortcutKeyNames shortcutKeyNamesFor(std::string_view currentDesktop);
+
+    // Names shortcut keys for this session's desktop until told otherwise.
     explicit DBusMenuExporter(QObject* parent = nullptr);
+
+    // Applies from the next setMenu on.
+    void setShortcutKeyNames(ShortcutKeyNames names) { shortcutKeyNames_ = names; }
 
     // Replaces the whole menu and announces what changed.
     void setMenu(std::vector<DBusMenuNode> entries);
@@ -122,6 +137,7 @@ private:
     bool runEvent(int id, const QString& eventId);
 
     std::map<int, Entry> entries_;
+    ShortcutKeyNames shortcutKeyNames_ = ShortcutKeyNames::keysym;
     int nextId_ = 1;
     uint revision_ = 0;
 };
