@@ -357,7 +357,7 @@ void networkPageFrame(benchmark::State& state) {
 BENCHMARK(networkPageFrame)->Unit(benchmark::kMillisecond);
 
 // The History page at 24 hours: the model installs a full day of buckets
-// (every chart series, two-minute buckets, a few events), the page rebuilds
+// (every chart series, two-minute buckets, a few events), the page refills
 // its cards and the whole page is painted at 900 x 1400. The store query is
 // measured on its own in pages_bench (BM_HistoryDayQuery).
 void historyDayFrame(benchmark::State& state) {

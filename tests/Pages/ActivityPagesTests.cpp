@@ -75,6 +75,7 @@ TEST(HistoryPageTests, WithoutABatteryTheLastCardLabelsTheTimeAndSaysWhyItIsEmpt
     EXPECT_EQ(last->accessibleName(), "Thermal Pressure");
     ASSERT_TRUE(last->chart().isEmpty());
     EXPECT_EQ(last->emptyText(), "Thermal pressure is not available on this computer");
+    EXPECT_EQ(last->accessibleDescription(), last->emptyText()) << "read out as shown";
     for (auto* card : cards) {
         EXPECT_EQ(card->showsTimeAxis(), card == last) << card->accessibleName().toStdString();
     }

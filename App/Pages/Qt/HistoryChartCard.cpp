@@ -54,8 +54,14 @@ HistoryChartCard::HistoryChartCard(HistoryChartData chart, DateSpan domain,
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
     setAccessibleName(QString::fromStdString(chart_.group.title));
-    setAccessibleDescription(QString::fromStdString(descriptor().summary()));
+    describe();
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void HistoryChartCard::describe() {
+    // The spoken summary, or what an empty card says in its place.
+    setAccessibleDescription(chart_.isEmpty() ? emptyText()
+                                              : QString::fromStdString(descriptor().summary()));
 }
 
 void HistoryChartCard::setContent(HistoryChartData chart, DateSpan domain,
@@ -70,7 +76,7 @@ void HistoryChartCard::setContent(HistoryChartData chart, DateSpan domain,
     upper_ = chart_.valueUpperBound();
     paths_.clear();
     setAccessibleName(QString::fromStdString(chart_.group.title));
-    setAccessibleDescription(QString::fromStdString(descriptor().summary()));
+    describe();
     if (resized) {
         updateGeometry();
     }

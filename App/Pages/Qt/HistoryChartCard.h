@@ -101,6 +101,7 @@ protected:
 
 private:
     QRectF plotRect() const;
+    void describe();
     // The time at x in the plot; none outside it or on an empty chart.
     std::optional<Date> dateAt(QPointF position) const;
     void paintTimeAxis(QPainter& p, double left, double width, double top);
