@@ -33,7 +33,7 @@ namespace quillmere {
 // The port is the setting when it lies in 1024 to 65535, else 9273; routing
 // (the Host check) and logs use the port actually bound. Failures end in
 // errorMessage, which the settings page shows; the endpoint never restarts
-// itself, except on a new port (portSettingChanged).
+// itself: a caller's start() or a new port (portSettingChanged) tries again.
 //
 // Every "/metrics" and "/v1/status" request gets a snapshot of its own from
 // the service; nothing is kept between requests (the service's 60 s hold
@@ -84,8 +84,7 @@ public:
     const ObservableValue<std::optional<std::string>>& errorMessage() const {
         return errorMessage_;
     }
-    // Whether a listener exists (starting or listening); a port change
-    // restarts the endpoint only then.
+    // Whether a listener exists (starting or listening).
     bool hasListener() const { return current_.has_value(); }
     // The port bound while listening.
     std::optional<std::uint16_t> boundPort() const;

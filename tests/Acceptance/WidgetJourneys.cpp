@@ -43,6 +43,7 @@ protected:
 
 TEST_F(WidgetJourney, AWidgetPlacedWhileTheAppRunsGetsValuesAtOnce) {
     const QString widget = QStringLiteral("Quillmere Metric");
+    writeOwnSettings("");  // no welcome window over the widget
     auto app = launch();
     // The launch check, which finds no widget, ran before this line.
     ASSERT_TRUE(app->waitForLog("Quillmere launched")) << app->log().toStdString();
