@@ -408,10 +408,16 @@ QStringList TrayHostDesktop::itemsLeftToRight(AppProcess& app, const QString& st
     // The pointer off the panel, so that no item is drawn hovered.
     hover(QPoint(640, 500));
     settle(300);
-    const QImage screen = screenshot(step);
+    // A host under load draws a new item a moment after it took it.
+    std::vector<QRect> drawn;
+    waitUntil(
+        [&] {
+            drawn = drawnItems(screenshot(step));
+            return drawn.size() >= 3;
+        },
+        10000);
     QStringList names;
     itemPlaces.clear();
-    const std::vector<QRect> drawn = drawnItems(screen);
     for (const QRect& item : drawn) {
         const qsizetype before = app.log().size();
         click(item.center(), clicksToOpen());
