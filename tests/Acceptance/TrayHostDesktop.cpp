@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <map>
 #include <sstream>
 #include <string>
@@ -404,10 +405,20 @@ int TrayHostDesktop::countOf(AppProcess& app, const QByteArray& what) {
 }
 
 QStringList TrayHostDesktop::itemsLeftToRight(AppProcess& app, const QString& step) {
-    const QImage screen = screenshot(step);
+    // The pointer off the panel, so that no item is drawn hovered.
+    hover(QPoint(640, 500));
+    settle(300);
+    // A host under load draws a new item a moment after it took it.
+    std::vector<QRect> drawn;
+    waitUntil(
+        [&] {
+            drawn = drawnItems(screenshot(step));
+            return drawn.size() >= 3;
+        },
+        10000);
     QStringList names;
     itemPlaces.clear();
-    for (const QRect& item : drawnItems(screen)) {
+    for (const QRect& item : drawn) {
         const qsizetype before = app.log().size();
         click(item.center(), clicksToOpen());
         QString name;
@@ -425,13 +436,22 @@ QStringList TrayHostDesktop::itemsLeftToRight(AppProcess& app, const QString& st
                 return true;
             },
             4000);
+        // Closed again before the next, with Escape or, where Escape does
+        // not reach it, by activating the item once more.
+        const int closed = countOf(app, " popover closed");
         key(QStringLiteral("Escape"));
-        settle(300);
+        if (!name.isEmpty() &&
+            !waitUntil([&] { return countOf(app, " popover closed") > closed; }, 1000)) {
+            click(item.center(), clicksToOpen());
+            waitUntil([&] { return countOf(app, " popover closed") > closed; }, 2000);
+        }
         if (!name.isEmpty() && (names.isEmpty() || names.constLast() != name)) {
             names << name;
             itemPlaces.insert(name, item);
         }
     }
+    std::cout << step.toStdString() << ": " << drawn.size() << " drawn, left to right "
+              << names.join(' ').toStdString() << "\n";
     return names;
 }
 
@@ -513,8 +533,10 @@ void TrayHostDesktop::itemsKeepTheirOrder() {
     EXPECT_TRUE(registeredItems(3).contains(QStringLiteral("Memory")));
     settle(2000);
     const QStringList afterwards = itemsLeftToRight(*app, QStringLiteral("memory-off-and-on"));
-    EXPECT_TRUE(afterwards.contains(QStringLiteral("memory")))
-        << afterwards.join(' ').toStdString();
+    for (const char* module : {"cpu", "memory", "network"}) {
+        EXPECT_TRUE(afterwards.contains(QLatin1String(module)))
+            << module << " not found in the tray: " << afterwards.join(' ').toStdString();
+    }
     EXPECT_EQ(afterwards.join(' ').toStdString(),
               inCanonicalOrder(afterwards).join(' ').toStdString())
         << "after Memory off and on";
@@ -737,12 +759,32 @@ void XfceDesktop::openHostMenu(QPoint at) {
     settle(500);
 }
 
+void XfceDesktop::hover(QPoint at) {
+    xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y())});
+}
+
 void XfceDesktop::key(const QString& name) {
     xdotool({QStringLiteral("key"), name});
     settle(150);
 }
 
 // --- GNOME ---
+
+bool DarkStylePortal::publishOn(QDBusConnection connection) {
+    return connection.registerObject(QStringLiteral("/org/freedesktop/portal/desktop"), this,
+                                     QDBusConnection::ExportAllSlots) &&
+           connection.registerService(QStringLiteral("org.freedesktop.portal.Desktop"));
+}
+
+QDBusVariant DarkStylePortal::Read(const QString& nameSpace, const QString& key) {
+    if (nameSpace == QLatin1String("org.freedesktop.appearance") &&
+        key == QLatin1String("color-scheme")) {
+        return QDBusVariant(QVariant::fromValue(QDBusVariant(QVariant(1u))));
+    }
+    sendErrorReply(QStringLiteral("org.freedesktop.portal.Error.NotFound"),
+                   QStringLiteral("Requested setting not found"));
+    return {};
+}
 
 QString GnomeDesktop::hostProgram() const {
     return QStringLiteral("gnome-shell");
@@ -825,6 +867,11 @@ enable-animations=false
             },
             30000)) {
         ADD_FAILURE() << "GNOME Shell offers no remote-desktop input or screenshots";
+        return false;
+    }
+    // The dark style: the app's items are drawn light on the black top bar.
+    if (!portal_.publishOn(sessionBus->connect(QStringLiteral("gnome-portal")))) {
+        ADD_FAILURE() << "the portal's settings could not be published";
         return false;
     }
     // The shell answers screenshot calls only from names it knows.

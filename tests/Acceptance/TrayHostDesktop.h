@@ -15,6 +15,8 @@
 // build/<preset>/screenshots/acceptance/<host>Journey-<journey>-<step>.png.
 
 #include <QDBusConnection>
+#include <QDBusContext>
+#include <QDBusVariant>
 #include <QHash>
 #include <QImage>
 #include <QObject>
@@ -120,6 +122,8 @@ protected:
     // by its X keysym name ("Escape").
     virtual void click(QPoint at, int count = 1) = 0;
     virtual void key(const QString& name) = 0;
+    // Moves the pointer without clicking.
+    virtual void hover(QPoint at) = 0;
     // How many clicks open an item's popover on this host.
     virtual int clicksToOpen() const { return 1; }
     // How far from the panel's lightness (0–255) a pixel is ink of an item.
@@ -188,10 +192,25 @@ protected:
     void click(QPoint at, int count = 1) override;
     void key(const QString& name) override;
     void openHostMenu(QPoint at) override;
+    void hover(QPoint at) override;
     MenuRules menuRules() const override { return MenuRules::libdbusmenu; }
     QString xdotool(const QStringList& arguments);
 
     Xvfb display;
+};
+
+// The desktop portal's settings as GNOME's portal gives them with the dark
+// style chosen (color-scheme 1, prefer dark). GNOME's top bar is black in
+// either style; with the dark style the app draws its items light.
+class DarkStylePortal : public QObject, protected QDBusContext {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Settings")
+public:
+    // Takes the portal's name and object on `connection`.
+    bool publishOn(QDBusConnection connection);
+
+public Q_SLOTS:
+    QDBusVariant Read(const QString& nameSpace, const QString& key);
 };
 
 // GNOME Shell 43 headless on Wayland (a 1280×800 virtual monitor), with the
@@ -210,6 +229,7 @@ protected:
     void click(QPoint at, int count = 1) override;
     void key(const QString& name) override;
     void openHostMenu(QPoint at) override { click(at, 1); }
+    void hover(QPoint at) override { moveTo(at); }
     int clicksToOpen() const override { return 2; }
     MenuRules menuRules() const override { return MenuRules::gnomeExtension; }
     // The top bar is one flat colour; the extension draws the items 16
@@ -224,6 +244,7 @@ private:
     QString xauthority_;
     QString inputSession_;
     QDBusConnection shellConnection_{QString()};
+    DarkStylePortal portal_;
 };
 
 }  // namespace quillmere::acceptance
