@@ -21,7 +21,8 @@ ItemContent content(int i, ItemStyle style) {
     c.symbol = "cpu";
     c.value = DisplayValue::fromFraction(static_cast<float>(i % 100) / 100.0f);
     c.fraction = static_cast<float>(i % 100) / 100.0f;
-    c.sparkline = {2, 6, 10, 8, 14, 20, 18, 12, 16, 22, 26, 20, 18, static_cast<std::uint8_t>(i % 28)};
+    c.sparkline = {2,  6,  10, 8,  14, 20, 18,
+                   12, 16, 22, 26, 20, 18, static_cast<std::uint8_t>(i % 28)};
     if (style == ItemStyle::twoLine) {
         c.secondary = DisplayValue::fromFraction(0.5f);
     }
@@ -31,9 +32,11 @@ ItemContent content(int i, ItemStyle style) {
 void trayItemDraw(benchmark::State& state) {
     const auto style = static_cast<ItemStyle>(state.range(0));
     const auto presentation = static_cast<StatusItemPresentation>(state.range(1));
-    const MenuBarModule module = style == ItemStyle::twoLine ? MenuBarModule::network : MenuBarModule::cpu;
+    const MenuBarModule module =
+        style == ItemStyle::twoLine ? MenuBarModule::network : MenuBarModule::cpu;
     // Never shown: the cost measured is drawing and encoding, not the bus.
-    SniStatusItemHost item(QStringLiteral("unix:path=/nonexistent"), {"cpu", "CPU"}, presentation, Qt::black);
+    SniStatusItemHost item(std::make_shared<SniTray>(QStringLiteral("unix:path=/nonexistent")),
+                           {"cpu", "CPU"}, presentation, Qt::black);
     item.setVisible(false);
     item.setRenderer(rendererSpec(module), style);
     int i = 0;
@@ -43,9 +46,7 @@ void trayItemDraw(benchmark::State& state) {
     const char* names[] = {"wide", "iconAndLabel", "squareValue"};
     state.SetLabel(std::string(rawValue(style)) + " " + names[state.range(1)]);
 }
-BENCHMARK(trayItemDraw)
-    ->ArgsProduct({{0, 1, 2, 3, 4}, {0, 1, 2}})
-    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(trayItemDraw)->ArgsProduct({{0, 1, 2, 3, 4}, {0, 1, 2}})->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace quillmere
