@@ -59,7 +59,8 @@ bool hasEdge(QStyle::PrimitiveElement element) {
 }
 
 bool hasEdge(QStyle::ComplexControl control) {
-    return control == QStyle::CC_SpinBox || control == QStyle::CC_ComboBox;
+    return control == QStyle::CC_SpinBox || control == QStyle::CC_ComboBox ||
+           control == QStyle::CC_ScrollBar;
 }
 
 }  // namespace
@@ -101,6 +102,9 @@ void ControlStyle::drawComplexControl(ComplexControl control, const QStyleOption
         QProxyStyle::drawComplexControl(control, &readable, painter, widget);
     } else if (const auto* combo = qstyleoption_cast<const QStyleOptionComboBox*>(option)) {
         const QStyleOptionComboBox readable = withReadableEdges(*combo);
+        QProxyStyle::drawComplexControl(control, &readable, painter, widget);
+    } else if (const auto* slider = qstyleoption_cast<const QStyleOptionSlider*>(option)) {
+        const QStyleOptionSlider readable = withReadableEdges(*slider);
         QProxyStyle::drawComplexControl(control, &readable, painter, widget);
     } else {
         QProxyStyle::drawComplexControl(control, option, painter, widget);

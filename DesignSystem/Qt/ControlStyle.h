@@ -10,7 +10,8 @@ namespace quillmere {
 // windows of either appearance.
 //
 // Fusion draws the edge of a check box, radio button, field, spin box,
-// combo box and button a shade darker than the window colour. On a dark
+// combo box, button and scroll bar handle a shade darker than the window
+// colour. On a dark
 // card that edge is darker than the card itself (a check box's is about
 // 1.1:1 against it), so the control vanishes. Those controls are drawn
 // here with a window colour from which that shade is the secondary label

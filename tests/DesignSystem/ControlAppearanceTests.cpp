@@ -13,8 +13,10 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QStyleOptionButton>
+#include <QStyleOptionSlider>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -138,6 +140,29 @@ TEST_F(ControlAppearanceTest, EveryControlKeepsAReadableEdgeOnItsCard) {
          }},
         {"combo box", [](QWidget* p) { return new QComboBox(p); }},
         {"push button", [](QWidget* p) { return new QPushButton(p); }},
+        {"scroll bar handle",
+         [](QWidget* p) {
+             auto* bar = new QScrollBar(Qt::Horizontal, p);
+             bar->setRange(0, 100);
+             bar->setPageStep(50);
+             return bar;
+         },
+         [](QWidget* w) {
+             QStyleOptionSlider option;
+             option.initFrom(w);
+             const auto* bar = static_cast<QScrollBar*>(w);
+             option.orientation = bar->orientation();
+             option.minimum = bar->minimum();
+             option.maximum = bar->maximum();
+             option.pageStep = bar->pageStep();
+             option.sliderPosition = bar->sliderPosition();
+             option.sliderValue = bar->value();
+             return w->style()->subControlRect(QStyle::CC_ScrollBar, &option,
+                                               QStyle::SC_ScrollBarSlider, w);
+         },
+         // The style draws the handle's edge translucent, over a groove of
+         // its own: less than a field's, but found at a glance.
+         2.0},
     };
     for (const Appearance appearance : {Appearance::light(), Appearance::dark()}) {
         ApplicationAppearance::apply(appearance);

@@ -293,6 +293,36 @@ TEST_F(PopoverViewsTests, OnX11ThePopoverIsAPopup) {
     const SessionTypeScope session("x11");
     QtPopoverHost host;
     EXPECT_EQ(host.windowType(), Qt::Popup);
+
+TEST_F(PopoverViewsTests, AnOpenPopoverLooksAsIfOpenedInTheAppearanceItSwitchedTo) {
+    fixture.feedMinute();
+    for (const bool toDark : {true, false}) {
+        SCOPED_TRACE(toDark ? "light to dark" : "dark to light");
+        const Appearance to = toDark ? Appearance::dark() : Appearance::light();
+        ApplicationAppearance::apply(toDark ? Appearance::light() : Appearance::dark());
+        auto open = PopoverViews::cpu(fixture.models, {}, {});
+        open->show();
+        QApplication::processEvents();
+        ApplicationAppearance::apply(to);
+        QApplication::processEvents();
+        const QImage switched = testing::renderWidget(*open);
+        auto fresh = PopoverViews::cpu(fixture.models, {}, {});
+        fresh->show();
+        QApplication::processEvents();
+        const QImage opened = testing::renderWidget(*fresh);
+        testing::saveScreenshot(switched, toDark ? "MenuBarViews/popover-cpu-switched-to-dark"
+                                                 : "MenuBarViews/popover-cpu-switched-to-light");
+        ASSERT_EQ(switched.size(), opened.size());
+        int unlike = 0;
+        for (int y = 0; y < opened.height(); ++y) {
+            for (int x = 0; x < opened.width(); ++x) {
+                unlike +=
+                    testing::colorsNear(switched.pixelColor(x, y), opened.pixelColor(x, y)) ? 0 : 1;
+            }
+        }
+        EXPECT_LT(unlike, opened.width() * opened.height() / 200);
+    }
+    ApplicationAppearance::apply(Appearance::light());
 }
 
 }  // namespace

@@ -19,7 +19,12 @@
 
 #include "App/Pages/ProcessTableColumns.h"
 #include "App/Pages/Qt/ProcessTableItemModel.h"
+#include "DesignSystem/ColorContrast.h"
+#include "DesignSystem/Qt/ApplicationAppearance.h"
+#include "DesignSystem/Qt/QtColor.h"
+#include "DesignSystem/SystemColors.h"
 #include "tests/Pages/ProcessesPageFixture.h"
+#include "tests/SupportQt/Screenshots.h"
 
 namespace quillmere {
 namespace {
@@ -452,6 +457,51 @@ TEST(ProcessesPageTests, LeavingThePageFreesTheOrderAndTheSelection) {
     h.page->hide();
     EXPECT_EQ(h.session->processTable.selection(), std::nullopt);
     EXPECT_EQ(h.session->processTable.heldOrder(), std::nullopt);
+}
+
+TEST(ProcessesPageTests, TheOpenPageFollowsASwitchOfTheAppearance) {
+    const auto rgba = [](const QColor& c, const QColor& under) {
+        const double a = c.alphaF();
+        return Rgba{c.redF() * a + under.redF() * (1 - a),
+                    c.greenF() * a + under.greenF() * (1 - a),
+                    c.blueF() * a + under.blueF() * (1 - a), 1};
+    };
+    for (const bool toDark : {true, false}) {
+        SCOPED_TRACE(toDark ? "light to dark" : "dark to light");
+        const Appearance to = toDark ? Appearance::dark() : Appearance::light();
+        ApplicationAppearance::apply(toDark ? Appearance::light() : Appearance::dark());
+        ProcessesPageHarness h;
+        h.deliver(sampleProcessRows(30));
+        QApplication::processEvents();
+        ApplicationAppearance::apply(to);
+        QApplication::processEvents();
+        const QColor window = toQColor(SystemColors::of(to).windowBackground);
+        testing::saveScreenshot(
+            testing::renderWidget(h, 1.0, window),
+            toDark ? "Pages/processes-switched-to-dark" : "Pages/processes-switched-to-light");
+        // The rows' text, the header's and the footer's read on the window.
+        auto* table = h.page->findChild<QTableView*>();
+        ASSERT_NE(table, nullptr);
+        for (const QWidget* part : {static_cast<const QWidget*>(table),
+                                    static_cast<const QWidget*>(table->horizontalHeader())}) {
+            EXPECT_GE(contrastRatio(rgba(part->palette().color(QPalette::Text), window),
+                                    rgba(window, window)),
+                      4.5);
+            EXPECT_GE(contrastRatio(rgba(part->palette().color(QPalette::ButtonText), window),
+                                    rgba(window, window)),
+                      4.5);
+        }
+        for (const QLabel* label : h.page->footer()->findChildren<QLabel*>()) {
+            if (label->text().isEmpty() || label->isHidden()) {
+                continue;
+            }
+            EXPECT_GE(contrastRatio(rgba(label->palette().color(QPalette::WindowText), window),
+                                    rgba(window, window)),
+                      3.0)
+                << label->text().toStdString();
+        }
+    }
+    ApplicationAppearance::apply(Appearance::light());
 }
 
 }  // namespace
