@@ -261,7 +261,7 @@ TEST(QuillmereShortcuts, PhrasesMatchIgnoringCaseWithTheNameAndParametersFilledI
     };
     const Case cases[] = {
         {"Why is my computer slow in Quillmere", Invocation{Intent::explain, {}, {}}},
-        {"explain my mac with quillmere", Invocation{Intent::explain, {}, {}}},
+        {"explain my computer with quillmere", Invocation{Intent::explain, {}, {}}},
         {"How is my computer doing in Quillmere", Invocation{Intent::summary, {}, {}}},
         {"  Quillmere status\n", Invocation{Intent::summary, {}, {}}},
         {"Get Thermal State from Quillmere",
