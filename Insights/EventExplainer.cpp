@@ -266,7 +266,7 @@ Body anomalyBody(const HistoryEvent& event, const Context& context, bool ongoing
             return {text, topCPUSentence(context, std::nullopt)};
         }
         case FindingKind::powerAnomaly: {
-            std::string text = ongoing ? "your Mac has drawn" : "your Mac drew";
+            std::string text = ongoing ? "your computer has drawn" : "your computer drew";
             const auto baseline = value(payload, "baseline");
             text += baseline ? " far more power than its usual " + watts(*baseline)
                              : " unusually much power";
@@ -357,7 +357,7 @@ EventExplanation EventExplainer::explain(const HistoryEvent& event, const Contex
             return {phrase.text + ", " + body.text + ".", std::move(body.detail)};
         }
         case EventKind::sleep: {
-            std::string headline = "Your Mac went to sleep at " + timeText(event.start);
+            std::string headline = "Your computer went to sleep at " + timeText(event.start);
             if (const auto* next =
                     pairedEvent(event, context, EventKind::sleep, EventKind::wake, true);
                 next && next->kind == EventKind::wake) {
@@ -367,7 +367,7 @@ EventExplanation EventExplainer::explain(const HistoryEvent& event, const Contex
             return {headline + ".", topCPUSentence(context, aroundThen)};
         }
         case EventKind::wake: {
-            std::string headline = "Your Mac woke at " + timeText(event.start);
+            std::string headline = "Your computer woke at " + timeText(event.start);
             if (const auto* before =
                     pairedEvent(event, context, EventKind::sleep, EventKind::wake, false);
                 before && before->kind == EventKind::sleep) {

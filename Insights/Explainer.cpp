@@ -33,9 +33,12 @@ constexpr double fanComponentWatts = 5;
 // A process is named for its energy from this many watts.
 constexpr double namedWatts = 0.5;
 
-constexpr std::string_view systemProcessesPhrase =
-    "system processes Quillmere can't read without a helper, such as WindowServer or "
-    "kernel_task";
+// The CPU no listed process accounts for: every process on the machine is
+// read, kernel threads included, so what is left is the kernel's own work
+// (interrupt handling is charged to no process) and the time of processes
+// that ended between two readings, whose last ticks leave with them.
+constexpr std::string_view unlistedPhrase =
+    "the kernel's own work or in processes that ended between readings";
 
 // Joins the pieces into one text with a single allocation. Process names
 // are among the pieces: they are copied as they are, never interpreted.
@@ -132,28 +135,22 @@ private:
         return duration;
     }
 
-    std::string_view endedPhrase() const {
-        return c_.endedPerMinute >= manyEndedPerMinute
-                   ? ", or in processes that ended between readings"
-                   : "";
-    }
-
     std::string unreadableSentence() const {
         const std::string share = Explainer::roundedShareText(c_.unreadableCPU);
         if (const auto duration = toldDuration(c_.unreadableBusySince)) {
             return concat({"For ", Explainer::durationText(*duration), ", about ", share,
-                           " CPU has been in ", systemProcessesPhrase, endedPhrase(), "."});
+                           " CPU has been in ", unlistedPhrase, "."});
         }
-        return concat({"About ", share, " CPU is in ", systemProcessesPhrase, endedPhrase(), "."});
+        return concat({"About ", share, " CPU is in ", unlistedPhrase, "."});
     }
 
     std::string unreadableClause() const {
         const std::string share = Explainer::roundedShareText(c_.unreadableCPU);
         if (const auto duration = toldDuration(c_.unreadableBusySince)) {
-            return concat({"system processes Quillmere can't read have used about ", share,
-                           " CPU for ", Explainer::durationText(*duration)});
+            return concat({"work outside the listed processes has used about ", share, " CPU for ",
+                           Explainer::durationText(*duration)});
         }
-        return concat({"system processes Quillmere can't read use about ", share, " CPU"});
+        return concat({"work outside the listed processes uses about ", share, " CPU"});
     }
 
     std::string culpritClause(const Culprit& culprit) const {
@@ -339,10 +336,11 @@ Explanation Teller::fans(const AnomalyDetector::Evidence& evidence) const {
         out.headline = concat({"Fans are at ", rpm, " while ", unreadableClause(),
                                throttled ? ", and the chip is throttling" : "", "."});
         out.details.emplace_back(
-            "Those include WindowServer and kernel_task; Quillmere can't tell them apart "
-            "without a helper.");
+            "That is the kernel's own work and processes that ended between readings; "
+            "Quillmere can't tell them apart.");
         if (c_.endedPerMinute >= manyEndedPerMinute) {
-            out.details.emplace_back("Part of it may be processes that ended between readings.");
+            out.details.emplace_back(
+                "Many processes ended between readings, so much of it may be theirs.");
         }
         if (top) {
             out.details.push_back(mostReadableSentence(*top));
@@ -379,7 +377,7 @@ Explanation Teller::fans(const AnomalyDetector::Evidence& evidence) const {
 Explanation Teller::power(const AnomalyDetector::Evidence& evidence) const {
     Explanation out;
     const std::optional<double> total = c_.power ? c_.power->total() : std::nullopt;
-    out.headline = concat({"Your Mac is drawing ", wattsText(total.value_or(evidence.value)),
+    out.headline = concat({"Your computer is drawing ", wattsText(total.value_or(evidence.value)),
                            ", up from a usual ", wattsText(evidence.baseline), "."});
     if (const auto component = largestComponent()) {
         out.details.push_back(
@@ -439,10 +437,11 @@ Explanation Teller::processMemory(const LeakTrendDetector::Evidence& evidence,
 
 Explanation Teller::memoryPressure(MemoryPressureLevel level) const {
     Explanation out;
-    out.headline = level == MemoryPressureLevel::critical
-                       ? "Memory pressure is high: your Mac is short of memory and may slow down."
-                       : "Memory pressure is elevated: your Mac is compressing memory to make "
-                         "room.";
+    out.headline =
+        level == MemoryPressureLevel::critical
+            ? "Memory pressure is high: your computer is short of memory and may slow down."
+            : "Memory pressure is elevated: your computer is compressing memory to make "
+              "room.";
     if (c_.memory) {
         if (c_.memory->swapUsed > 0) {
             out.details.push_back(concat({bytesText(c_.memory->compressed), " is compressed and ",
@@ -493,7 +492,8 @@ Explanation Teller::cpuAlert(const AlertRule& rule, double start) const {
 
 Explanation Teller::battery(double charge) const {
     Explanation out;
-    out.headline = concat({"Battery is at ", percentText(charge), ". Connect your Mac to power."});
+    out.headline =
+        concat({"Battery is at ", percentText(charge), ". Connect your computer to power."});
     if (const Culprit* top = hungriest()) {
         out.details.push_back(mostEnergySentence(*top));
         out.culprits.push_back(*top);

@@ -29,7 +29,7 @@ std::string cpuClause(const Reading& r) {
         readable = *r.machineCPU - unattributed;
     }
     if (unattributed >= r.meaningfulCPU && readable < unattributed) {
-        return ", mostly in system processes Quillmere can't read without a helper";
+        return ", mostly in the kernel's own work or in processes that ended between readings";
     }
     if (busy.empty()) {
         return "";

@@ -20,7 +20,7 @@ public:
     using Sample = CPUClusterSample;
     static constexpr MetricID id = MetricID::cpuClusters;
     static constexpr std::string_view unavailableText =
-        "CPU cluster data is not available on this Mac";
+        "CPU cluster data is not available on this computer";
 
     // The layout cache starts empty; the first sample of a fresh source is
     // not ready.

@@ -21,7 +21,8 @@ public:
     using Sample = GPUSample;
     static constexpr MetricID id = MetricID::gpu;
 
-    static constexpr const char* unavailableReason = "GPU activity is not available on this Mac";
+    static constexpr const char* unavailableReason =
+        "GPU activity is not available on this computer";
 
     GPUProvider(std::unique_ptr<IOReportSource> source,
                 std::unique_ptr<GPUAcceleratorSource> accelerator, std::vector<double> gpuTable);

@@ -47,7 +47,8 @@ class LinuxCPUClusterSource final : public IOReportSource {
 public:
     using Clock = std::function<std::uint64_t()>;  // boot-clock nanoseconds
 
-    static constexpr const char* unavailableText = "CPU cluster data is not available on this Mac";
+    static constexpr const char* unavailableText =
+        "CPU cluster data is not available on this computer";
 
     LinuxCPUClusterSource(SystemRoot root, const FrequencyTables& tables, Clock clock);
 

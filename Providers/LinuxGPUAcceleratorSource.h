@@ -35,7 +35,8 @@ public:
     using Clock = std::function<std::uint64_t()>;
 
     static constexpr std::uint64_t searchInterval = 10'000'000'000;  // ns
-    static constexpr const char* unavailableReason = "GPU statistics are not available on this Mac";
+    static constexpr const char* unavailableReason =
+        "GPU statistics are not available on this computer";
 
     explicit LinuxGPUAcceleratorSource(SystemRoot root = {}, SysfsReader reader = {},
                                        Clock clock = {});

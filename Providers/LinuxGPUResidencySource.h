@@ -42,7 +42,8 @@ class LinuxGPUResidencySource final : public IOReportSource {
 public:
     using Clock = std::function<std::uint64_t()>;
 
-    static constexpr const char* unavailableReason = "GPU activity is not available on this Mac";
+    static constexpr const char* unavailableReason =
+        "GPU activity is not available on this computer";
 
     explicit LinuxGPUResidencySource(SystemRoot root = {}, SysfsReader reader = {},
                                      Clock clock = {});

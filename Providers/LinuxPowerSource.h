@@ -35,14 +35,15 @@ namespace quillmere {
 //
 // energy_uj is readable by root only since Linux 5.10. Without read access
 // every counter gives nothing, and with no system figure either the source
-// reports "Power readings are not available on this Mac"; it never asks for
+// reports "Power readings are not available on this computer"; it never asks for
 // more rights. fallBackToEnergyModel does nothing, as these counters are
 // the Energy Model's already.
 class LinuxPowerSource final : public PowerSource {
 public:
     using Clock = std::function<std::uint64_t()>;
 
-    static constexpr const char* unavailableReason = "Power readings are not available on this Mac";
+    static constexpr const char* unavailableReason =
+        "Power readings are not available on this computer";
 
     explicit LinuxPowerSource(SystemRoot root = {}, SysfsReader reader = {}, Clock clock = {});
 

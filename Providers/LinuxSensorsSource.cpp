@@ -255,7 +255,8 @@ const SensorsRaw& LinuxSensorsSource::read() {
         }
     }
     if (!available_) {
-        throw MetricError::unavailable("Temperature and fan sensors are not available on this Mac");
+        throw MetricError::unavailable(
+            "Temperature and fan sensors are not available on this computer");
     }
     if (hidInputs_.empty()) {
         return raw_;

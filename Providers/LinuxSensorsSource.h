@@ -46,7 +46,7 @@ namespace quillmere {
 // GPU temperatures (coretemp "Core N", amdgpu "edge") belong to no group the
 // calculator shows, so they are not read. With no hwmon device and no battery
 // temperature at all, every read fails: "Temperature and fan sensors are not
-// available on this Mac".
+// available on this computer".
 class LinuxSensorsSource final : public SensorsSource {
 public:
     static constexpr std::size_t maximumFans = 10;

@@ -34,14 +34,14 @@ namespace quillmere {
 // "Something was read" means a zone whose temperature and at least one trip
 // point could be read, a CPU cooling device's state, or a throttle counter:
 // the inputs that could show a limited machine. With none of them the read
-// fails unavailable with "Thermal state is not available on this Mac" (a VM,
+// fails unavailable with "Thermal state is not available on this computer" (a VM,
 // many desktops, Apple silicon under Linux): a constant "Nominal" would be
 // invented. Trip points at or below 0 m°C are disabled ones and are ignored.
 // A file that vanishes, fails to read or holds garbage is no value.
 class LinuxThermalSource final : public ThermalSource {
 public:
     static constexpr std::string_view unavailableText =
-        "Thermal state is not available on this Mac";
+        "Thermal state is not available on this computer";
     // No pressure is ever read here (see the table), so nothing that shows
     // recorded pressure will ever have any; this says why.
     static constexpr bool readsPressure = false;

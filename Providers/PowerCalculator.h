@@ -43,9 +43,9 @@ public:
         "EACC_CPU", "PACC_CPU", "PACC0_CPU", "PACC1_CPU", "PACC2_CPU"};
 
     static constexpr std::string_view verifiedNote =
-        "Per-cluster and memory power are not available on this macOS.";
+        "Per-cluster and memory power are not available on this system.";
     static constexpr std::string_view unverifiedNote =
-        "Per-cluster and memory power are not available on this macOS. CPU, GPU, and Neural "
+        "Per-cluster and memory power are not available on this system. CPU, GPU, and Neural "
         "Engine power readings are not yet verified on this chip.";
     static constexpr std::string_view stuckNote =
         "CPU and Neural Engine power counters are not updating on this system.";

@@ -17,7 +17,8 @@ public:
     using Sample = PowerSample;
     static constexpr MetricID id = MetricID::power;
 
-    static constexpr const char* unavailableReason = "Power readings are not available on this Mac";
+    static constexpr const char* unavailableReason =
+        "Power readings are not available on this computer";
 
     explicit PowerProvider(std::unique_ptr<PowerSource> source);
     // The Linux source on this machine, primed so that the first tick can

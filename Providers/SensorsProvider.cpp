@@ -38,7 +38,8 @@ SensorsSample SensorsProvider::sample() {
         const SensorsRaw& raw = source_->read();
         SensorsSample sample = SensorsCalculator::sample(raw.smc, raw.hid, profile_, verified_);
         if (sample.temperatures.empty() && sample.fans.empty()) {
-            throw MetricError::unavailable("No temperature or fan sensors were found on this Mac");
+            throw MetricError::unavailable(
+                "No temperature or fan sensors were found on this computer");
         }
         return sample;
     });

@@ -26,7 +26,7 @@ public:
     static SensorsProvider live(const Chip& chip);
 
     // Throws MetricError: the source's own, or "No temperature or fan sensors
-    // were found on this Mac" when nothing believable was read.
+    // were found on this computer" when nothing believable was read.
     SensorsSample sample();
     void rebaseline() {}
 

@@ -10,7 +10,7 @@ constexpr std::array<WidgetFamily, 2> overviewFamilies{WidgetFamily::medium, Wid
 
 const std::array<WidgetConfiguration, 2> configurations{{
     {WidgetConfiguration::Widget::metric, QuillmereWidgets::metricKind, "Quillmere Metric",
-     "One of your Mac's values and its last hour, from Quillmere.", metricFamilies, true},
+     "One of your computer's values and its last hour, from Quillmere.", metricFamilies, true},
     {WidgetConfiguration::Widget::overview, QuillmereWidgets::overviewKind, "Quillmere Overview",
      "CPU, memory, power, network, and thermal state over the last hour, from Quillmere.",
      overviewFamilies, false},

@@ -33,7 +33,7 @@ WidgetNoticeText widgetNotice(const WidgetFreshness& freshness, bool unavailable
     switch (freshness.kind) {
         case WidgetFreshness::Kind::fresh:
             if (unavailable) {
-                return {"Not available", "This Mac doesn't report it."};
+                return {"Not available", "This computer doesn't report it."};
             }
             break;
         case WidgetFreshness::Kind::stale:

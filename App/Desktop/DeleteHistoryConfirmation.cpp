@@ -15,7 +15,7 @@ std::vector<DeleteHistoryConfirmation::Action> DeleteHistoryConfirmation::action
 }
 
 std::string DeleteHistoryConfirmation::message() {
-    return "This removes the last 24 hours of history from this Mac. It cannot be undone.";
+    return "This removes the last 24 hours of history from this computer. It cannot be undone.";
 }
 
 }  // namespace quillmere

@@ -206,8 +206,8 @@ std::vector<PageRow> GPUPageState::cardRows() const {
 
 std::optional<std::string> GPUPageState::note() const {
     if (usesAcceleratorFallback()) {
-        return "Frequency and thermal limiting are not available on this Mac, so the GPU figure "
-               "is the driver's utilization.";
+        return "Frequency and thermal limiting are not available on this computer, so the GPU "
+               "figure is the driver's utilization.";
     }
     if (gpu.sample && gpu.sample->accelerator && gpu.sample->accelerator->deviceUtilization) {
         return "Active is the time the GPU was powered on; Utilization is how busy the GPU "

@@ -9,6 +9,8 @@
 #include <variant>
 #include <vector>
 
+#include "Core/ByteUnit.h"
+
 namespace quillmere {
 
 namespace {
@@ -83,8 +85,14 @@ std::string squareValueText(const DisplayValue& value) {
             } else if constexpr (std::is_same_v<T, DisplayValue::Temperature>) {
                 return parts.number + "\xC2\xB0";  // °
             } else if constexpr (std::is_same_v<T, DisplayValue::Bytes> ||
-                                 std::is_same_v<T, DisplayValue::ByteRate> ||
-                                 std::is_same_v<T, DisplayValue::Frequency>) {
+                                 std::is_same_v<T, DisplayValue::ByteRate>) {
+                // Below a kilobyte the count is whole ("0B", "512B"): a
+                // fraction of a byte is never shown.
+                if (payload.scaled.unit == ByteUnit::bytes) {
+                    return parts.number + unitLetter(parts.unit);
+                }
+                return shortNumber(numberOf(parts.number)) + unitLetter(parts.unit);
+            } else if constexpr (std::is_same_v<T, DisplayValue::Frequency>) {
                 return shortNumber(numberOf(parts.number)) + unitLetter(parts.unit);
             } else if constexpr (std::is_same_v<T, DisplayValue::Watts>) {
                 return shortNumber(numberOf(parts.number)) + "W";

@@ -37,9 +37,9 @@ std::string itemLabel(const ItemContent& content, const RendererSpec& spec, Item
 std::string itemLabelGuide(const RendererSpec& spec, ItemStyle style);
 
 // A value short enough for a square cell, at most four characters for every
-// kind a status item shows: "42%", "61°", "8.9M" (bytes or bytes per second),
-// "12W", "3.2G" (GHz), "5.2k" (rpm). Durations, words and the placeholder
-// stay as they are.
+// kind a status item shows: "42%", "61°", "8.9M" or "512B" (bytes or bytes
+// per second, whole below a kilobyte), "12W", "3.2G" (GHz), "5.2k" (rpm).
+// Durations, words and the placeholder stay as they are.
 std::string squareValueText(const DisplayValue& value);
 
 }  // namespace quillmere

@@ -160,7 +160,7 @@ Meter neuralEngineMeter(const GPUPageState& state) {
 std::vector<std::string> neuralEngineNotes(const GPUPageState& state) {
     std::vector<std::string> notes;
     if (!state.gpu.sample || !state.gpu.sample->neuralEngineActive) {
-        notes.emplace_back("This Mac does not report Neural Engine activity.");
+        notes.emplace_back("This computer does not report Neural Engine activity.");
     }
     if (state.power.sample && state.power.sample->note) {
         notes.push_back(*state.power.sample->note);

@@ -78,7 +78,7 @@ struct OpenQuillmerePageIntent {
 };
 
 namespace IntentTexts {
-inline constexpr std::string_view notAvailable = "Not available on this Mac";
+inline constexpr std::string_view notAvailable = "Not available on this computer";
 }
 
 // How long an intent waits for the app's context.

@@ -70,11 +70,12 @@ std::vector<std::pair<std::string, QuillmereShortcuts::Invocation>> concretePhra
 const std::vector<QuillmereShortcuts::Shortcut>& QuillmereShortcuts::shortcuts() {
     static const std::vector<Shortcut> list{
         {Intent::explain,
-         {"Why is my Mac slow in ${applicationName}", "Explain my Mac with ${applicationName}"},
-         "Explain My Mac",
+         {"Why is my computer slow in ${applicationName}",
+          "Explain my computer with ${applicationName}"},
+         "Explain My Computer",
          "lightbulb"},
         {Intent::summary,
-         {"How is my Mac doing in ${applicationName}", "${applicationName} status"},
+         {"How is my computer doing in ${applicationName}", "${applicationName} status"},
          "System Summary",
          "gauge.with.dots.needle.33percent"},
         {Intent::metric, {"Get ${metric} from ${applicationName}"}, "Get Metric", "cpu"},

@@ -21,7 +21,8 @@ InsightNotificationText insightNotificationText(const Finding& finding) {
                 return {"Memory pressure is high", openToSeeWhy};
             case AlertRule::Kind::batteryBelow:
                 // The charge that tripped the alert, not the rule's threshold.
-                return {"Battery at " + roundedPercentText(alert->value), "Connect your Mac to power."};
+                return {"Battery at " + roundedPercentText(alert->value),
+                        "Connect your computer to power."};
         }
     }
     switch (finding.id.kind) {
@@ -32,7 +33,7 @@ InsightNotificationText insightNotificationText(const Finding& finding) {
         case FindingKind::memoryPressure:
             return {"Memory pressure is high", openToSeeWhy};
         case FindingKind::throttling:
-            return {"Your Mac is throttling",
+            return {"Your computer is throttling",
                     "The chip slowed down to stay cool. Open Quillmere to see why."};
         default:
             return {"Quillmere found something unusual", openToSeeWhy};

@@ -84,7 +84,7 @@ TEST_F(EndpointJourney, TurnedOnInSettingsItServesBothFormatsAndMovesWithItsPort
 
     const auto window = openSettings();
     ASSERT_TRUE(window) << app->log().toStdString();
-    const auto toggle = scrollTo(QStringLiteral("Serve Metrics on This Mac"), *window,
+    const auto toggle = scrollTo(QStringLiteral("Serve Metrics on This Computer"), *window,
                                  QStringLiteral("check box"), QStringLiteral("Settings"));
     ASSERT_TRUE(toggle);
     // The box itself, at the left of its row.

@@ -12,8 +12,8 @@ namespace quillmere {
 namespace {
 
 TEST(MetricErrorTests, EqualityComparesKindAndReason) {
-    const auto a = MetricError::unavailable("No sensors on this Mac.");
-    EXPECT_EQ(a, MetricError::unavailable("No sensors on this Mac."));
+    const auto a = MetricError::unavailable("No sensors on this computer.");
+    EXPECT_EQ(a, MetricError::unavailable("No sensors on this computer."));
     EXPECT_NE(a, MetricError::unavailable("Something else."));
     EXPECT_NE(a, MetricError::notReady());
     EXPECT_EQ(MetricError::notReady(), MetricError::notReady());

@@ -177,8 +177,9 @@ TEST(DesktopRootViewTests, HistoryDeleteConfirmation) {
         QMessageBox* box = f.root->historyConfirmation();
         ASSERT_NE(box, nullptr);
         EXPECT_EQ(box->text(), "Delete all recorded history?");
-        EXPECT_EQ(box->informativeText(),
-                  "This removes the last 24 hours of history from this Mac. It cannot be undone.");
+        EXPECT_EQ(
+            box->informativeText(),
+            "This removes the last 24 hours of history from this computer. It cannot be undone.");
         bool hasDelete = false;
         for (QAbstractButton* button : box->buttons()) {
             hasDelete |= button->text() == "Delete History" &&

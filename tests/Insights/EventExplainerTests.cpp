@@ -144,14 +144,14 @@ TEST(EventExplainerTests, SleepAndWakePairWithTheirNeighbours) {
     const auto laterSleep = event(EventKind::sleep, 60);
     check({
         {"sleep then wake", sleep, {{sleep, wake}, {}, busy, true},
-         "Your Mac went to sleep at 10:00 and woke at 11:30, 1 hour 30 minutes later.",
+         "Your computer went to sleep at 10:00 and woke at 11:30, 1 hour 30 minutes later.",
          "Around then, ffmpeg used 152% CPU on average, and Xorg 50%."},
         {"another sleep comes first", sleep, {{sleep, wake, laterSleep}, {}, quiet, true},
-         "Your Mac went to sleep at 10:00.", std::nullopt},
+         "Your computer went to sleep at 10:00.", std::nullopt},
         {"wake after sleep", wake, {{wake, sleep}, {}, std::nullopt, true},
-         "Your Mac woke at 11:30 after sleeping for 1 hour 30 minutes.", std::nullopt},
+         "Your computer woke at 11:30 after sleeping for 1 hour 30 minutes.", std::nullopt},
         {"wake without a sleep before", wake, {{wake}, {}, std::nullopt, true},
-         "Your Mac woke at 11:30.", std::nullopt},
+         "Your computer woke at 11:30.", std::nullopt},
     });
 }
 
@@ -205,11 +205,12 @@ TEST(EventExplainerTests, CPUPowerAndAlertAnomalies) {
          std::nullopt},
         {"power anomaly", anomaly("power-anomaly", {{"baseline", 12}}, 0, 600),
          {{}, power, busy, true},
-         "From 10:00 to 10:10, your Mac drew far more power than its usual 12.0 W, up to 45.5 W.",
+         "From 10:00 to 10:10, your computer drew far more power than its usual 12.0 W, up to "
+         "45.5 W.",
          "ffmpeg used the most energy, 8.0 W on average."},
         {"power anomaly, nobody used energy: the CPU users", anomaly("power-anomaly", {}, 0),
          {{}, power, processes({entry("make", 0.8)}), true},
-         "Since 10:00, your Mac has drawn unusually much power, up to 45.5 W.",
+         "Since 10:00, your computer has drawn unusually much power, up to 45.5 W.",
          "make used 80% CPU on average."},
         {"cpu alert", anomaly("cpu-alert", {{"threshold", 0.8}, {"value", 0.85}}, 0, 600),
          {{}, cpu, busy, true}, "From 10:00 to 10:10, CPU stayed above 80%, up to 93%.",

@@ -42,8 +42,7 @@ constexpr double gib = 1024.0 * 1024 * 1024;
 constexpr double mib = 1024.0 * 1024;
 
 const std::string unreadablePhrase =
-    "system processes Quillmere can't read without a helper, such as WindowServer or "
-    "kernel_task";
+    "the kernel's own work or in processes that ended between readings";
 
 std::string caseName(const char* text) {
     std::string name = text;
@@ -382,7 +381,7 @@ INSTANTIATE_TEST_SUITE_P(
     blameCaseName);
 
 // ---------------------------------------------------------------------------
-// The sentence about processes the app cannot read.
+// The sentence about the CPU no listed process accounts for.
 
 struct UnreadableCase {
     const char* name;
@@ -423,7 +422,7 @@ INSTANTIATE_TEST_SUITE_P(
                        "About 100% CPU is in " + unreadablePhrase + "."},
         UnreadableCase{"many processes ended", 1.25, now - 7260, 30,
                        "For 2 hours 1 minute, about 130% CPU has been in " + unreadablePhrase +
-                           ", or in processes that ended between readings."},
+                           "."},
         UnreadableCase{"a few processes ended", 1.0, std::nullopt, 29.9,
                        "About 100% CPU is in " + unreadablePhrase + "."}),
     [](const ::testing::TestParamInfo<UnreadableCase>& info) { return caseName(info.param.name); });
@@ -453,15 +452,15 @@ TEST_P(FansExplanation, BlamesTheLoadOrThePowerComponent) {
 }
 
 const std::string tellApart =
-    "Those include WindowServer and kernel_task; Quillmere can't tell them apart without a "
-    "helper.";
+    "That is the kernel's own work and processes that ended between readings; Quillmere can't "
+    "tell them apart.";
 
 INSTANTIATE_TEST_SUITE_P(
     Explainer, FansExplanation,
     ::testing::Values(
         FansCase{"unreadable load",
                  [](ExplanationContext& c) { c.unreadableCPU = 1.2; },
-                 {"Fans are at 4200 rpm while system processes Quillmere can't read use about "
+                 {"Fans are at 4200 rpm while work outside the listed processes uses about "
                   "120% CPU.",
                   {tellApart},
                   {}}},
@@ -473,9 +472,9 @@ INSTANTIATE_TEST_SUITE_P(
                      c.throttleState = ThrottleAnalyzer::State::throttling;
                      c.topCPU = {process(101, "Safari", 0.6)};
                  },
-                 {"Fans are at 4200 rpm while system processes Quillmere can't read have used "
+                 {"Fans are at 4200 rpm while work outside the listed processes has used "
                   "about 120% CPU for 10 minutes, and the chip is throttling.",
-                  {tellApart, "Part of it may be processes that ended between readings.",
+                  {tellApart, "Many processes ended between readings, so much of it may be theirs.",
                    "Of the processes Quillmere can read, Safari uses the most (60%)."},
                   {process(101, "Safari", 0.6)}}},
         FansCase{"busy process",
@@ -572,7 +571,7 @@ TEST_F(ExplainerTest, PowerNamesTheLargestComponentAndTheHungriestProcess) {
     context.topCPU = {process(101, "Safari", 0.8)};
     context.unreadableCPU = 1.0;
     EXPECT_EQ(explain(anomaly(FindingKind::powerAnomaly, 18, 6.5)),
-              (Explanation{"Your Mac is drawing 20.0 W, up from a usual 6.5 W.",
+              (Explanation{"Your computer is drawing 20.0 W, up from a usual 6.5 W.",
                            {"The CPU uses 8.0 W.", "Photos uses the most energy (4.2 W).",
                             "About 100% CPU is in " + unreadablePhrase + "."},
                            {drawing(201, "Photos", 4.2)}}));
@@ -580,21 +579,21 @@ TEST_F(ExplainerTest, PowerNamesTheLargestComponentAndTheHungriestProcess) {
 
 TEST_F(ExplainerTest, PowerWithoutAPowerReadingUsesTheEvidence) {
     EXPECT_EQ(explain(anomaly(FindingKind::powerAnomaly, 18, 6.5)),
-              (Explanation{"Your Mac is drawing 18.0 W, up from a usual 6.5 W.", {}, {}}));
+              (Explanation{"Your computer is drawing 18.0 W, up from a usual 6.5 W.", {}, {}}));
     context.power = PowerObservation{};
     EXPECT_EQ(explain(anomaly(FindingKind::powerAnomaly, 18, 6.5)).headline,
-              "Your Mac is drawing 18.0 W, up from a usual 6.5 W.");
+              "Your computer is drawing 18.0 W, up from a usual 6.5 W.");
 }
 
 TEST_F(ExplainerTest, PowerTotalIsTheSystemFigureOrTheSumOfTheParts) {
     context.power = PowerObservation{5, std::nullopt, std::nullopt, 0};
-    EXPECT_EQ(
-        explain(anomaly(FindingKind::powerAnomaly, 18, 6.5)),
-        (Explanation{
-            "Your Mac is drawing 0.0 W, up from a usual 6.5 W.", {"The CPU uses 5.0 W."}, {}}));
+    EXPECT_EQ(explain(anomaly(FindingKind::powerAnomaly, 18, 6.5)),
+              (Explanation{"Your computer is drawing 0.0 W, up from a usual 6.5 W.",
+                           {"The CPU uses 5.0 W."},
+                           {}}));
     context.power = PowerObservation{1, 2, 3, std::nullopt};
     EXPECT_EQ(explain(anomaly(FindingKind::powerAnomaly, 18, 6.5)),
-              (Explanation{"Your Mac is drawing 6.0 W, up from a usual 6.5 W.",
+              (Explanation{"Your computer is drawing 6.0 W, up from a usual 6.5 W.",
                            {"The Neural Engine uses 3.0 W."},
                            {}}));
 }
@@ -602,7 +601,7 @@ TEST_F(ExplainerTest, PowerTotalIsTheSystemFigureOrTheSumOfTheParts) {
 TEST_F(ExplainerTest, PowerFallsBackToTheCPUCulpritBelowHalfAWatt) {
     context.power = PowerObservation{6, 6, std::nullopt, 14};
     context.topCPU = {process(101, "Safari", 0.7)};
-    const Explanation expected{"Your Mac is drawing 14.0 W, up from a usual 6.5 W.",
+    const Explanation expected{"Your computer is drawing 14.0 W, up from a usual 6.5 W.",
                                {"The CPU uses 6.0 W.", "Safari is using 70% CPU."},
                                {process(101, "Safari", 0.7)}};
 
@@ -669,7 +668,7 @@ TEST_F(ExplainerTest, MemoryPressureTellsCompressionSwapAndTheLargestProcess) {
     EXPECT_EQ(
         explain(finding(FindingKind::memoryPressure,
                         FindingEvidence::pressure(MemoryPressureLevel::critical))),
-        (Explanation{"Memory pressure is high: your Mac is short of memory and may slow down.",
+        (Explanation{"Memory pressure is high: your computer is short of memory and may slow down.",
                      {"1.50 GB is compressed and 512 MB of swap is in use.",
                       "Xcode uses the most memory (3.25 GB)."},
                      {holding(103, "Xcode", 3.25 * gib)}}));
@@ -678,25 +677,25 @@ TEST_F(ExplainerTest, MemoryPressureTellsCompressionSwapAndTheLargestProcess) {
     context.topFootprint.clear();
     EXPECT_EQ(explain(finding(FindingKind::memoryPressure,
                               FindingEvidence::pressure(MemoryPressureLevel::warning))),
-              (Explanation{"Memory pressure is elevated: your Mac is compressing memory to make "
-                           "room.",
+              (Explanation{"Memory pressure is elevated: your computer is compressing memory to "
+                           "make room.",
                            {"1.50 GB is compressed."},
                            {}}));
 
     context.memory.reset();
     EXPECT_EQ(explain(finding(FindingKind::memoryPressure,
                               FindingEvidence::pressure(MemoryPressureLevel::normal))),
-              (Explanation{"Memory pressure is elevated: your Mac is compressing memory to make "
-                           "room.",
+              (Explanation{"Memory pressure is elevated: your computer is compressing memory to "
+                           "make room.",
                            {},
                            {}}));
 }
 
 TEST_F(ExplainerTest, MemoryPressureAlertIsHighFromLevelTwo) {
     const std::string high =
-        "Memory pressure is high: your Mac is short of memory and may slow down.";
+        "Memory pressure is high: your computer is short of memory and may slow down.";
     const std::string elevated =
-        "Memory pressure is elevated: your Mac is compressing memory to make room.";
+        "Memory pressure is elevated: your computer is compressing memory to make room.";
     EXPECT_EQ(explain(alert(AlertRule::Kind::memoryPressure, 2, 2)).headline, high);
     EXPECT_EQ(explain(alert(AlertRule::Kind::memoryPressure, 1, 1.9)).headline, elevated);
     EXPECT_EQ(explain(alert(AlertRule::Kind::memoryPressure, 1, 1)).headline, elevated);
@@ -748,7 +747,7 @@ TEST_F(ExplainerTest, CPUAlertSaysForHowLongTheLoadHasBeenAbove) {
 
 TEST_F(ExplainerTest, BatteryAlertNamesTheHungriestProcessFromHalfAWatt) {
     const Finding low = alert(AlertRule::Kind::batteryBelow, 0.1, 0.08);
-    const std::string headline = "Battery is at 8%. Connect your Mac to power.";
+    const std::string headline = "Battery is at 8%. Connect your computer to power.";
 
     context.topWatts = {drawing(201, "Photos", 0.5)};
     EXPECT_EQ(explain(low), (Explanation{headline,
@@ -768,7 +767,7 @@ TEST_F(ExplainerTest, NumbersThatAreNotFiniteStillGiveAHeadline) {
     EXPECT_EQ(explain(anomaly(FindingKind::fanSpinUp, inf, 0)).headline,
               "Fans are at " + dash + ".");
     EXPECT_EQ(explain(anomaly(FindingKind::powerAnomaly, nan, inf)).headline,
-              "Your Mac is drawing " + dash + ", up from a usual " + dash + ".");
+              "Your computer is drawing " + dash + ", up from a usual " + dash + ".");
     EXPECT_EQ(explain(alert(AlertRule::Kind::cpuAbove, 0.9, 1, -inf)).headline,
               "CPU has been above 90% for 150119987579016 hours 32 minutes.");
     const LeakTrendDetector::Evidence broken{nan, nan, nan, -inf, nan, 100};

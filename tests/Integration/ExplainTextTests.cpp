@@ -97,9 +97,11 @@ TEST(ExplainTextReading, CPUClause) {
         {"ShareIsNotClamped", busyCPU(0.9, {{"render", 7.25}}, std::nullopt, 8.0),
          " right now, mostly render (725%)."},
         {"UnattributedWins", busyCPU(0.9, {{"a", 0.5}}, 2.0, 3.0),
-         " right now, mostly in system processes Quillmere can't read without a helper."},
+         " right now, mostly in the kernel's own work or in processes that ended between "
+         "readings."},
         {"UnattributedEqualToMeaningfulCounts", busyCPU(0.9, {{"a", 0.25}}, 0.5, std::nullopt),
-         " right now, mostly in system processes Quillmere can't read without a helper."},
+         " right now, mostly in the kernel's own work or in processes that ended between "
+         "readings."},
         {"UnattributedBelowReadable", busyCPU(0.9, {{"a", 2.0}}, 1.0, 4.0),
          " right now, mostly a (200%)."},
     };

@@ -230,9 +230,10 @@ TEST_F(SensorsModuleModelTests, ItemLabelAndPairsFollowTemperaturesFansAndTherma
 TEST_F(SensorsModuleModelTests, UnavailableSensorsDropTheSecondLineAndKeepTheReason) {
     receive(sample({summary(G::cpuPerformance, 60.0)}, {fan(0, 1000)}));
     sensors->feed().receive(SensorsReading::unavailable(
-        MetricError::unavailable("No temperature or fan sensors were found on this Mac")));
+        MetricError::unavailable("No temperature or fan sensors were found on this computer")));
     EXPECT_EQ(model->state().sample, std::nullopt);
-    EXPECT_EQ(model->unavailableReason(), "No temperature or fan sensors were found on this Mac");
+    EXPECT_EQ(model->unavailableReason(),
+              "No temperature or fan sensors were found on this computer");
     const ItemContent twoLine = model->itemContent(ItemStyle::twoLine);
     EXPECT_EQ(twoLine.value, DisplayValue::placeholder());
     EXPECT_EQ(twoLine.secondary, std::nullopt);

@@ -123,6 +123,11 @@ TEST_P(StatusItemTextTests, SquareTextsKeepToFourCharacters) {
          "10M"},
         {"rate, three digits", DisplayValue::fromByteRate(888e3, ByteScale::decimal), "888K"},
         {"bytes", DisplayValue::fromBytes(1.2e9, ByteScale::decimal), "1.2G"},
+        // Below a kilobyte a byte count is whole.
+        {"idle rate", DisplayValue::fromByteRate(0, ByteScale::decimal), "0B"},
+        {"rate of a few bytes", DisplayValue::fromByteRate(5, ByteScale::decimal), "5B"},
+        {"rate of a few bytes, rounded", DisplayValue::fromByteRate(9.6, ByteScale::binary), "10B"},
+        {"bytes below a kilobyte", DisplayValue::fromBytes(999, ByteScale::decimal), "999B"},
         {"watts", DisplayValue::fromWatts(12.3), "12W"},
         {"small watts", DisplayValue::fromWatts(3.4), "3.4W"},
         {"frequency", DisplayValue::fromMegahertz(3228), "3.2G"},

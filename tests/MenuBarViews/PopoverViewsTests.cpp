@@ -293,6 +293,7 @@ TEST_F(PopoverViewsTests, OnX11ThePopoverIsAPopup) {
     const SessionTypeScope session("x11");
     QtPopoverHost host;
     EXPECT_EQ(host.windowType(), Qt::Popup);
+}
 
 TEST_F(PopoverViewsTests, AnOpenPopoverLooksAsIfOpenedInTheAppearanceItSwitchedTo) {
     fixture.feedMinute();

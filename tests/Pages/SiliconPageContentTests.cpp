@@ -213,9 +213,9 @@ TEST(GPUPageContentTests, MetersAndNotes) {
     const GPUSample fallback = GPUSample::fromAccelerator({0.42, std::nullopt, std::nullopt});
     PowerSample noted;
     noted.gpu = 1;
-    noted.note = "Per-cluster and memory power are not available on this macOS.";
-    const std::string powerReason = "Power readings are not available on this Mac";
-    const std::string noNeural = "This Mac does not report Neural Engine activity.";
+    noted.note = "Per-cluster and memory power are not available on this system.";
+    const std::string powerReason = "Power readings are not available on this computer";
+    const std::string noNeural = "This computer does not report Neural Engine activity.";
 
     struct Case {
         const char* label;

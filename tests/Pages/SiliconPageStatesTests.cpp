@@ -189,8 +189,8 @@ TEST(GPUPageStateTests, RowsFiguresAndNoteFollowTheKindOfSample) {
           {"Power", w(1.2)}},
          {"Memory in Use", "Memory Allocated", "Power"},
          {{"Memory in Use", gib(3)}, {"Power", w(1.2)}},
-         "Frequency and thermal limiting are not available on this Mac, so the GPU figure is the "
-         "driver's utilization."},
+         "Frequency and thermal limiting are not available on this computer, so the GPU figure is "
+         "the driver's utilization."},
         {"fallback without memory figures: one key figure",
          gpuState(fallbackNoMemory),
          true,
@@ -202,8 +202,8 @@ TEST(GPUPageStateTests, RowsFiguresAndNoteFollowTheKindOfSample) {
           {"Power", dash}},
          {"Memory in Use", "Memory Allocated", "Power"},
          {{"Memory in Use", dash}, {"Power", dash}},
-         "Frequency and thermal limiting are not available on this Mac, so the GPU figure is the "
-         "driver's utilization."},
+         "Frequency and thermal limiting are not available on this computer, so the GPU figure is "
+         "the driver's utilization."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -274,8 +274,9 @@ TEST(GPUPageStateTests, NeuralEngineRowsAndTheFeedsReason) {
     EXPECT_EQ(state.summary().stats.back(), (StatPair{"Neural Engine", pct(0.25)}));
 
     GPUPageState unavailable;
-    unavailable.gpu.unavailableReason = "GPU activity is not available on this Mac";
-    EXPECT_EQ(unavailable.summary().unavailableReason, "GPU activity is not available on this Mac");
+    unavailable.gpu.unavailableReason = "GPU activity is not available on this computer";
+    EXPECT_EQ(unavailable.summary().unavailableReason,
+              "GPU activity is not available on this computer");
     EXPECT_EQ(unavailable.neuralEngineRows(), (Rows{{"Active", dash}, {"Power", dash}}));
 }
 
@@ -371,7 +372,8 @@ TEST(SensorsPageStateTests, SummaryAndFiguresFromFedReadings) {
     oneFanAtIndex3.fans = {{3, 1800, std::nullopt, std::nullopt}};
     SensorsSample noFans;
     noFans.temperatures = {{TemperatureGroup::soc, 40, 48, 2}};
-    const std::string sensorsReason = "Temperature and fan sensors are not available on this Mac";
+    const std::string sensorsReason =
+        "Temperature and fan sensors are not available on this computer";
 
     struct Case {
         const char* label;
@@ -440,7 +442,7 @@ TEST(SensorsPageStateTests, SummaryAndFiguresFromFedReadings) {
          {{"Thermal State", "Nominal"}, {"Thermal Pressure", dash}, {"Throttling", "No"}}},
         {"both missing (this machine): the sensors reason is passed on",
          sensorsState(std::nullopt, std::nullopt, sensorsReason,
-                      "Thermal state is not available on this Mac"),
+                      "Thermal state is not available on this computer"),
          dash,
          std::nullopt,
          std::nullopt,
@@ -533,7 +535,7 @@ TEST(PowerPageStateTests, SummaryBreakdownAndRowsFromFedReadings) {
     // Counters that stopped moving leave the CPU and Neural Engine out; the
     // sampler says so in its note.
     PowerSample stuck = parts(std::nullopt, 0.8, std::nullopt, 0.4, 7.5);
-    stuck.note = "CPU and Neural Engine power counters are not updating on this macOS.";
+    stuck.note = "CPU and Neural Engine power counters are not updating on this system.";
 
     struct Case {
         const char* label;
@@ -599,7 +601,7 @@ TEST(PowerPageStateTests, SummaryBreakdownAndRowsFromFedReadings) {
          {},
          {{"Performance Clusters", w(1.1)}}},
         {"no sample (this machine)",
-         powerState(std::nullopt, "Power readings are not available on this Mac"),
+         powerState(std::nullopt, "Power readings are not available on this computer"),
          dash,
          std::nullopt,
          {{"CPU", dash}, {"GPU", dash}, {"Neural Engine", dash}, {"System", dash}},

@@ -136,15 +136,15 @@ void OverviewFixture::feedLaptop() {
 }
 
 void OverviewFixture::feedUnavailable() {
-    fail(*models.cpu, "CPU load is not available on this Mac");
-    fail(*models.memory, "Memory usage is not available on this Mac");
-    fail(*models.network, "Network statistics are not available on this Mac");
-    fail(*models.battery, "Battery information is not available on this Mac");
-    fail(*models.silicon.gpu, "GPU data is not available on this Mac");
-    fail(*models.silicon.power, "Power data is not available on this Mac");
-    fail(*models.silicon.sensors, "Temperature sensors are not available on this Mac");
-    fail(*models.disk.disk, "Disk activity is not available on this Mac");
-    fail(*models.silicon.thermal, "Thermal state is not available on this Mac");
+    fail(*models.cpu, "CPU load is not available on this computer");
+    fail(*models.memory, "Memory usage is not available on this computer");
+    fail(*models.network, "Network statistics are not available on this computer");
+    fail(*models.battery, "Battery information is not available on this computer");
+    fail(*models.silicon.gpu, "GPU data is not available on this computer");
+    fail(*models.silicon.power, "Power data is not available on this computer");
+    fail(*models.silicon.sensors, "Temperature sensors are not available on this computer");
+    fail(*models.disk.disk, "Disk activity is not available on this computer");
+    fail(*models.silicon.thermal, "Thermal state is not available on this computer");
     frame();
 }
 
@@ -155,8 +155,8 @@ std::unique_ptr<OverviewPage> OverviewFixture::makePage(QWidget* parent) {
 }
 
 OverviewSubject::OverviewSubject(int width, int height, Theme::Density density, bool laptop,
-                                 bool allVisible)
-    : fixture_(std::make_unique<OverviewFixture>()) {
+                                 bool allVisible, bool hasBattery)
+    : fixture_(std::make_unique<OverviewFixture>(hasBattery)) {
     ViewEnvironment environment;
     environment.density = density;
     setViewEnvironment(*this, environment);

@@ -41,7 +41,7 @@ struct OverviewFixture : testing::SessionFixture {
 class OverviewSubject final : public QWidget {
 public:
     OverviewSubject(int width, int height, Theme::Density density, bool laptop = true,
-                    bool allVisible = false);
+                    bool allVisible = false, bool hasBattery = true);
     ~OverviewSubject() override;
 
     OverviewFixture& fixture() { return *fixture_; }

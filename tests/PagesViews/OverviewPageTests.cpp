@@ -4,6 +4,7 @@
 #include <QAccessibleActionInterface>
 #include <QApplication>
 #include <QDrag>
+#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
@@ -18,13 +19,17 @@
 #include <string>
 #include <vector>
 
+#include "App/Desktop/Qt/HeatStrip.h"
 #include "App/Desktop/Qt/ModuleChart.h"
+#include "App/Pages/Qt/CoresTileContent.h"
 #include "App/Pages/Qt/OverviewTile.h"
 #include "App/Pages/Qt/SmallTileContent.h"
 #include "App/Pages/Qt/TileGridLayout.h"
 #include "App/Pages/Qt/TileHeader.h"
+#include "App/Pages/Qt/TileTextLines.h"
 #include "App/Pages/TileGrid.h"
 #include "App/SharedViews/Qt/HeroValue.h"
+#include "App/SharedViews/Qt/ModuleLabel.h"
 #include "App/SharedViews/Qt/StatBlock.h"
 #include "App/SharedViews/Qt/TextLine.h"
 #include "App/SharedViews/Qt/UnavailableNotice.h"
@@ -548,7 +553,80 @@ TEST(OverviewPageTests, UnavailableModulesShowTheirReasonInPlaceOfTheChart) {
     ASSERT_NE(battery, nullptr);
     EXPECT_EQ(battery->chart(), nullptr);
     ASSERT_NE(battery->lastLine(), nullptr);
-    EXPECT_EQ(battery->lastLine()->text(), "Battery information is not available on this Mac");
+    EXPECT_EQ(battery->lastLine()->text(), "Battery information is not available on this computer");
+}
+
+// The window at its narrowest leaves the page 720 points less the sidebar:
+// three columns of one-cell tiles about 150 points wide.
+constexpr int narrowestPageWidth = 720 - static_cast<int>(Theme::Tile::sidebarWidth);
+
+TEST(OverviewPageTests, AtTheNarrowestWindowTheCoresFigureStaysWholeAndApartFromTheTitle) {
+    struct Case {
+        const char* name;
+        int width;
+        bool beside;
+    };
+    const Case cases[] = {
+        {"narrowest window", narrowestPageWidth, false},
+        {"usual window", 900, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OverviewFixture f(false);  // without a battery the cores tile is small
+        f.feedLaptop();
+        Shown shown(f, c.width, 720);
+        auto* cores = qobject_cast<CoresTileContent*>(shown.tile(M::cores)->content());
+        ASSERT_NE(cores, nullptr);
+        const QRect title(cores->title()->mapTo(cores, QPoint()), cores->title()->size());
+        const QRect figure(cores->busiest()->mapTo(cores, QPoint()), cores->busiest()->size());
+        EXPECT_TRUE(cores->busiest()->text().starts_with("Busiest "));
+        EXPECT_GE(figure.width(), cores->busiest()->sizeHint().width()) << "the figure is cut";
+        EXPECT_GE(title.width(), cores->title()->sizeHint().width()) << "the title is cut";
+        EXPECT_LE(figure.right(), cores->width() - 1);
+        if (c.beside) {
+            EXPECT_GE(figure.left(), title.right() + 1 + static_cast<int>(Theme::Space::s));
+        } else {
+            // On a line of its own, under the title and above the strip.
+            EXPECT_EQ(figure.left(), title.left());
+            EXPECT_GT(figure.top(), title.bottom());
+            EXPECT_LE(figure.bottom(), cores->strip()->geometry().top());
+        }
+    }
+}
+
+TEST(OverviewPageTests, AtTheNarrowestWindowSmallTilesWrapTheirReasonsInsteadOfCuttingThem) {
+    OverviewFixture f(false);
+    f.feedUnavailable();
+    Shown shown(f, narrowestPageWidth, 720);
+    // The GPU tile keeps its caption ("Idle") in place of the reason.
+    for (const M module : {M::power, M::sensors}) {
+        SCOPED_TRACE(std::string(rawValue(module)));
+        auto* tile = qobject_cast<SmallTileContent*>(shown.tile(module)->content());
+        ASSERT_NE(tile, nullptr);
+        TileTextLines* reason = tile->lastLine();
+        ASSERT_NE(reason, nullptr);
+        ASSERT_TRUE(reason->isVisible());
+        EXPECT_TRUE(reason->text().ends_with("not available on this computer"));
+        // Beside the figure's placeholder, where it holds more lines than the
+        // one left below it.
+        EXPECT_GE(reason->lines().size(), 2u);
+        const QRect hero(tile->hero()->mapTo(tile, QPoint()), tile->hero()->size());
+        EXPECT_GT(reason->mapTo(tile, QPoint()).x(), hero.right());
+        // Every line whole, and together the whole reason.
+        const QFontMetricsF metrics(reason->font());
+        std::string joined;
+        for (const std::string& line : reason->lines()) {
+            EXPECT_LE(metrics.horizontalAdvance(QString::fromStdString(line)), reason->width())
+                << line;
+            joined += (joined.empty() ? "" : " ") + line;
+        }
+        EXPECT_EQ(joined, reason->text());
+        EXPECT_EQ(reason->height(),
+                  static_cast<int>(reason->lines().size()) * reason->lineHeight());
+        const QRect box(reason->mapTo(tile, QPoint()), reason->size());
+        EXPECT_LE(box.bottom(), tile->height() - 1) << "the lines run out of the tile";
+        EXPECT_EQ(reason->accessibleName().toStdString(), reason->text());
+    }
 }
 
 TEST(OverviewPageTests, MediumTilesKeepTheirTwoHeaderStatsBesideWholeFigures) {

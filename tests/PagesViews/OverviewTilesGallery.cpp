@@ -75,7 +75,7 @@ public:
         ModuleSummary failed;
         failed.title = "GPU";
         failed.caption = "Idle";
-        failed.unavailableReason = "GPU data is not available on this Mac";
+        failed.unavailableReason = "GPU data is not available on this computer";
         auto* gpu = new SmallTileContent(DashboardModule::gpu, failed, chart, 0,
                                          Theme::ChartPalette::standard);
         card(memory, 162, 96);

@@ -131,22 +131,23 @@ PowerPageState desktopPower() {
 
 PowerPageState virtualMachinePower() {
     PowerPageState state;
-    state.power.unavailableReason = "Power readings are not available on this Mac";
+    state.power.unavailableReason = "Power readings are not available on this computer";
     state.battery.unavailableReason = "No battery";
     return state;
 }
 
 SensorsPageState virtualMachineSensors() {
     SensorsPageState state;
-    state.sensors.unavailableReason = "Temperature and fan sensors are not available on this Mac";
-    state.thermal.unavailableReason = "Thermal state is not available on this Mac";
+    state.sensors.unavailableReason =
+        "Temperature and fan sensors are not available on this computer";
+    state.thermal.unavailableReason = "Thermal state is not available on this computer";
     return state;
 }
 
 GPUPageState virtualMachineGPU() {
     GPUPageState state;
-    state.gpu.unavailableReason = "GPU activity is not available on this Mac";
-    state.power.unavailableReason = "Power readings are not available on this Mac";
+    state.gpu.unavailableReason = "GPU activity is not available on this computer";
+    state.power.unavailableReason = "Power readings are not available on this computer";
     return state;
 }
 

@@ -120,7 +120,7 @@ TEST(PowerPageTests, CardsAndHeroesFollowTheBatteryAndTheFeeds) {
     batteryGone.battery.unavailableReason = "Battery charge unavailable";
     PowerPageState powerGone = fixtures::laptopPower();
     powerGone.power.sample.reset();
-    powerGone.power.unavailableReason = "Power readings are not available on this Mac";
+    powerGone.power.unavailableReason = "Power readings are not available on this computer";
 
     struct Case {
         const char* label;
@@ -164,7 +164,7 @@ TEST(PowerPageTests, CardsAndHeroesFollowTheBatteryAndTheFeeds) {
          true,
          false,
          {"Power, " + dash, "Battery, 73%, 4:14 remaining"},
-         {"Power readings are not available on this Mac"}},
+         {"Power readings are not available on this computer"}},
         {"this machine",
          fixtures::virtualMachinePower(),
          false,
@@ -172,7 +172,7 @@ TEST(PowerPageTests, CardsAndHeroesFollowTheBatteryAndTheFeeds) {
          false,
          false,
          {"Power, " + dash},
-         {"Power readings are not available on this Mac"}},
+         {"Power readings are not available on this computer"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -196,7 +196,7 @@ TEST(PowerPageTests, CardsAndHeroesFollowTheBatteryAndTheFeeds) {
 
 TEST(PowerPageTests, PowerCardHoldsTheBreakdownFiguresAndNote) {
     PowerPageState state = fixtures::laptopPower();
-    state.power.sample->note = "Per-cluster and memory power are not available on this macOS.";
+    state.power.sample->note = "Per-cluster and memory power are not available on this system.";
     Rendered r;
     r.show(PowerPage::makePage(
         state, true, fixtures::powerChart(state, Theme::ChartPalette::standard), 1, r.host.get()));
@@ -250,10 +250,10 @@ TEST(SensorsPageTests, CardsShowWhatEachFeedHolds) {
     SensorsPageState noSensors = fixtures::laptopSensors();
     noSensors.sensors.sample.reset();
     noSensors.sensors.unavailableReason =
-        "Temperature and fan sensors are not available on this Mac";
+        "Temperature and fan sensors are not available on this computer";
     SensorsPageState noThermal = fixtures::laptopSensors();
     noThermal.thermal.sample.reset();
-    noThermal.thermal.unavailableReason = "Thermal state is not available on this Mac";
+    noThermal.thermal.unavailableReason = "Thermal state is not available on this computer";
     SensorsPageState nothingYet;
 
     struct Case {
@@ -275,20 +275,20 @@ TEST(SensorsPageTests, CardsShowWhatEachFeedHolds) {
          noSensors,
          true,
          false,
-         {"Temperature and fan sensors are not available on this Mac"},
+         {"Temperature and fan sensors are not available on this computer"},
          {dash, "Thermal Pressure, Moderate"}},
         {"thermal gone",
          noThermal,
          true,
          true,
-         {"Thermal state is not available on this Mac"},
+         {"Thermal state is not available on this computer"},
          {"Fan 1"}},
         {"nothing read yet", nothingYet, true, false, {}, {"No temperature sensors", dash}},
         {"this machine: only the header and the reason",
          fixtures::virtualMachineSensors(),
          false,
          false,
-         {"Temperature and fan sensors are not available on this Mac"},
+         {"Temperature and fan sensors are not available on this computer"},
          {}},
     };
     for (const Case& c : cases) {
@@ -388,7 +388,7 @@ TEST(SensorsPageTests, ThermalPillTintsAnAlert) {
 TEST(GPUPageTests, CardsFollowTheKindOfSample) {
     GPUPageState noSample;
     GPUPageState noted = fixtures::laptopGPU();
-    noted.power.sample->note = "CPU and Neural Engine power are not available on this macOS.";
+    noted.power.sample->note = "CPU and Neural Engine power are not available on this system.";
     noted.power.unavailableReason = "stale reason";
     struct Case {
         const char* label;
@@ -406,34 +406,34 @@ TEST(GPUPageTests, CardsFollowTheKindOfSample) {
          {"Utilization, 46%", "Peak Frequency, 1.40 GHz", "Power, 0.1 W",
           "Active is the time the GPU was powered on; Utilization is how busy the GPU driver "
           "says it was."},
-         {"This Mac does not report Neural Engine activity.", "Active, 21%"}},
+         {"This computer does not report Neural Engine activity.", "Active, 21%"}},
         {"amdgpu: the driver's utilization",
          fixtures::amdGPU(),
          true,
          {"GPU utilization: 42%", "Neural Engine active: " + dash},
          {"Memory in Use, 1.30 GB",
-          "Frequency and thermal limiting are not available on this Mac, so the GPU figure is "
+          "Frequency and thermal limiting are not available on this computer, so the GPU figure is "
           "the driver's utilization.",
-          "This Mac does not report Neural Engine activity."},
+          "This computer does not report Neural Engine activity."},
          {"Utilization, 42%", "Frequency, " + dash}},
         {"nothing read yet",
          noSample,
          true,
          {"GPU frequency: " + dash + ", of " + dash, "Neural Engine active: " + dash},
          {"Active, " + dash, "Thermal Limiting, " + dash,
-          "This Mac does not report Neural Engine activity."},
+          "This computer does not report Neural Engine activity."},
          {}},
         {"a held power note wins over the reason",
          noted,
          true,
          {"GPU frequency: 1.02 GHz, of 1.40 GHz", "Neural Engine active: 21%"},
-         {"CPU and Neural Engine power are not available on this macOS."},
+         {"CPU and Neural Engine power are not available on this system."},
          {"stale reason"}},
         {"this machine",
          fixtures::virtualMachineGPU(),
          false,
          {},
-         {"GPU activity is not available on this Mac"},
+         {"GPU activity is not available on this computer"},
          {}},
     };
     for (const Case& c : cases) {
@@ -473,10 +473,10 @@ TEST(SiliconPagesInPlaceTests, NewFiguresKeepTheWidgetsAndANewShapeRebuildsTheDe
         EXPECT_TRUE(Rendered::contains(r.page->heroRow(), "Battery, 50%, 4:14 remaining"));
         // The feed fails: the Power card says why, the battery stays.
         state.power.sample.reset();
-        state.power.unavailableReason = "Power readings are not available on this Mac";
+        state.power.unavailableReason = "Power readings are not available on this computer";
         PowerPage::updatePage(*r.page, state, true, std::nullopt, 3);
         EXPECT_EQ(r.notices(),
-                  (std::vector<std::string>{"Power readings are not available on this Mac"}));
+                  (std::vector<std::string>{"Power readings are not available on this computer"}));
         EXPECT_TRUE(r.hasCard("Battery"));
     }
     // Sensors: the meters stay and move; a fan that appears rebuilds the list.

@@ -57,7 +57,8 @@ void expectUnavailable(LinuxCPUClusterSource& source) {
         source.sample();
         ADD_FAILURE() << "sampled clusters";
     } catch (const MetricError& error) {
-        EXPECT_EQ(error, MetricError::unavailable("CPU cluster data is not available on this Mac"));
+        EXPECT_EQ(error,
+                  MetricError::unavailable("CPU cluster data is not available on this computer"));
     }
 }
 
@@ -457,7 +458,7 @@ TEST(CPUClusterProviderTests, BaselineFailuresAndLayoutChanges) {
         std::vector{stateChannel("ECPU", {"IDLE", "P0"}), stateChannel("PCPU", {"ON"})};
     const auto other = std::vector{stateChannel("ECPU", {"IDLE"}, "Other")};
     const MetricError gone =
-        MetricError::unavailable("CPU cluster data is not available on this Mac");
+        MetricError::unavailable("CPU cluster data is not available on this computer");
     int calls = 0;
     CPUClusterProvider provider(std::make_unique<ScriptedIOReportSource>(
                                     std::vector<ScriptedIOReportSource::Step>{
@@ -533,7 +534,7 @@ TEST(CPUClusterProviderTests, NoCoreKindsMeansTheUnavailableSentence) {
     provider.rebaseline();
     now += second;
     EXPECT_EQ(errorOf([&] { provider.sample(); }),
-              MetricError::unavailable("CPU cluster data is not available on this Mac"));
+              MetricError::unavailable("CPU cluster data is not available on this computer"));
 }
 
 }  // namespace

@@ -177,7 +177,7 @@ TEST(LinuxGPUAcceleratorSourceTests, DriversWithoutStatisticsAreUnavailable) {
         SCOPED_TRACE(machine);
         LogCapture log;
         LinuxGPUAcceleratorSource source(SystemRoot(fixtures + "/" + machine));
-        EXPECT_EQ(reasonOf(source), "GPU statistics are not available on this Mac");
+        EXPECT_EQ(reasonOf(source), "GPU statistics are not available on this computer");
         EXPECT_TRUE(
             log.contains(LogLevel::debug, "No IOAccelerator publishes PerformanceStatistics"));
     }
@@ -187,9 +187,9 @@ TEST(LinuxGPUAcceleratorSourceTests, SearchesAtMostOnceEveryTenSeconds) {
     testing::TempTree tree;
     VirtualClock clock;
     LinuxGPUAcceleratorSource source(SystemRoot(tree.root()), SysfsReader(), clock.function());
-    EXPECT_EQ(reasonOf(source), "GPU statistics are not available on this Mac");
+    EXPECT_EQ(reasonOf(source), "GPU statistics are not available on this computer");
     clock.advance(9'999'999'999);
-    EXPECT_EQ(reasonOf(source), "GPU statistics are not available on this Mac");
+    EXPECT_EQ(reasonOf(source), "GPU statistics are not available on this computer");
     EXPECT_EQ(source.searches(), 1);
     // The card appears; it is found at the next allowed search.
     card(tree, 0, "amdgpu", 1);
@@ -216,10 +216,10 @@ TEST(LinuxGPUAcceleratorSourceTests, ASleepingOrVanishedCardIsDroppedAndSoughtAg
     LinuxGPUAcceleratorSource source(SystemRoot(tree.root()), SysfsReader(), clock.function());
     source.statistics();
     tree.write(device + "/power/runtime_status", "suspended\n");
-    EXPECT_EQ(reasonOf(source), "GPU statistics are not available on this Mac");
+    EXPECT_EQ(reasonOf(source), "GPU statistics are not available on this computer");
     // Dropped: the next call is a search, and none is allowed yet.
     tree.write(device + "/power/runtime_status", "active\n");
-    EXPECT_EQ(reasonOf(source), "GPU statistics are not available on this Mac");
+    EXPECT_EQ(reasonOf(source), "GPU statistics are not available on this computer");
     EXPECT_EQ(source.searches(), 1);
     clock.advance(LinuxGPUAcceleratorSource::searchInterval);
     EXPECT_TRUE(source.statistics().deviceUtilization.has_value());
@@ -236,7 +236,7 @@ TEST(LinuxGPUAcceleratorSourceTests, GarbageInAFileIsNoValueForThatFile) {
     EXPECT_EQ(s.memoryInUse, 157286400u);
     // Nothing usable: unavailable, but the card is kept (no new search).
     tree.write(device + "/mem_info_gtt_used", "99999999999999999999999\n");
-    EXPECT_EQ(reasonOf(source), "GPU statistics are not available on this Mac");
+    EXPECT_EQ(reasonOf(source), "GPU statistics are not available on this computer");
     tree.write(device + "/gpu_busy_percent", "5\n");
     EXPECT_NEAR(*source.statistics().deviceUtilization, 0.05, 1e-12);
     EXPECT_EQ(source.searches(), 1);
@@ -258,7 +258,7 @@ TEST(LinuxGPUAcceleratorSourceTests, ADriverErrorOnTheBusyFileDropsTheCard) {
                                          clock.function());
         source.statistics();
         *failing = error;
-        EXPECT_EQ(reasonOf(source), "GPU statistics are not available on this Mac");
+        EXPECT_EQ(reasonOf(source), "GPU statistics are not available on this computer");
         // Dropped: once reads work again, the card is found at the next search.
         *failing = 0;
         clock.advance(LinuxGPUAcceleratorSource::searchInterval);

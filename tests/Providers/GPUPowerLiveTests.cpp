@@ -30,8 +30,8 @@ TEST(GPUPowerLiveTests, WithoutAGPUCounterTheGPUProviderSaysSo) {
         GTEST_SKIP() << "this machine has an i915, xe or amdgpu card";
     }
     GPUProvider provider = GPUProvider::live();
-    EXPECT_EQ(failureOf(provider), "GPU activity is not available on this Mac");
-    EXPECT_EQ(failureOf(provider), "GPU activity is not available on this Mac");
+    EXPECT_EQ(failureOf(provider), "GPU activity is not available on this computer");
+    EXPECT_EQ(failureOf(provider), "GPU activity is not available on this computer");
 }
 
 TEST(GPUPowerLiveTests, WithoutEnergyCountersThePowerProviderSaysSo) {
@@ -41,8 +41,8 @@ TEST(GPUPowerLiveTests, WithoutEnergyCountersThePowerProviderSaysSo) {
         GTEST_SKIP() << "this machine has RAPL counters or an SMC power sensor";
     }
     PowerProvider provider = PowerProvider::live();
-    EXPECT_EQ(failureOf(provider), "Power readings are not available on this Mac");
-    EXPECT_EQ(failureOf(provider), "Power readings are not available on this Mac");
+    EXPECT_EQ(failureOf(provider), "Power readings are not available on this computer");
+    EXPECT_EQ(failureOf(provider), "Power readings are not available on this computer");
 }
 
 }  // namespace

@@ -216,9 +216,9 @@ struct Fixture {
 };
 
 const MetricError ioReportUnavailable =
-    MetricError::unavailable("GPU activity is not available on this Mac");
+    MetricError::unavailable("GPU activity is not available on this computer");
 const MetricError statisticsUnavailable =
-    MetricError::unavailable("GPU statistics are not available on this Mac");
+    MetricError::unavailable("GPU statistics are not available on this computer");
 
 MetricError failureOf(GPUProvider& provider) {
     try {

@@ -92,7 +92,7 @@ TEST(LinuxGPUResidencySourceTests, OddCounterMovesStayInsideTheInterval) {
         try {
             delta = source.sample();
         } catch (const MetricError& error) {
-            EXPECT_EQ(error.reason(), "GPU activity is not available on this Mac");
+            EXPECT_EQ(error.reason(), "GPU activity is not available on this computer");
         }
         EXPECT_EQ(delta ? std::optional(residencies(*delta, "GPUPH")) : std::nullopt, c.gpu);
     }
@@ -138,7 +138,7 @@ TEST(LinuxGPUResidencySourceTests, MachinesWithoutACounterAreUnavailable) {
             source.sample();
             ADD_FAILURE() << "sampled";
         } catch (const MetricError& error) {
-            EXPECT_EQ(error.reason(), "GPU activity is not available on this Mac");
+            EXPECT_EQ(error.reason(), "GPU activity is not available on this computer");
         }
     }
 }

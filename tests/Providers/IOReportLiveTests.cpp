@@ -16,7 +16,7 @@ TEST(IOReportLiveTests, OnThisMachineTheSourceAnswersItsReason) {
     LogCapture logs;
     IOReportChannelCache cache;
     const IOReportSampler::Environment real{&IOReportLibrary::shared(), &cache, {}};
-    LiveIOReportSource source("Power readings are not available on this Mac",
+    LiveIOReportSource source("Power readings are not available on this computer",
                               std::vector{IOReportHiddenChannel::clpcEnergy(1, 2, "CPU Energy")},
                               real);
     EXPECT_FALSE(source.hasSampler());
@@ -29,7 +29,7 @@ TEST(IOReportLiveTests, OnThisMachineTheSourceAnswersItsReason) {
         FAIL() << "the source delivered";
     } catch (const MetricError& error) {
         EXPECT_TRUE(error.isUnavailable());
-        EXPECT_EQ(error.reason(), "Power readings are not available on this Mac");
+        EXPECT_EQ(error.reason(), "Power readings are not available on this computer");
     }
 }
 

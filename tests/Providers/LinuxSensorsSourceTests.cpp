@@ -143,7 +143,7 @@ TEST(LinuxSensorsSourceTests, NoHwmonAndNoBatteryIsNotAvailable) {
             ADD_FAILURE() << "a sample without sensors";
         } catch (const MetricError& error) {
             EXPECT_EQ(error, MetricError::unavailable(
-                                 "Temperature and fan sensors are not available on this Mac"));
+                                 "Temperature and fan sensors are not available on this computer"));
         }
     }
 }
@@ -189,8 +189,8 @@ TEST(LinuxSensorsSourceTests, GarbledValuesAreNoValue) {
         provider.sample();
         ADD_FAILURE() << "impossible readings were shown";
     } catch (const MetricError& error) {
-        EXPECT_EQ(error,
-                  MetricError::unavailable("No temperature or fan sensors were found on this Mac"));
+        EXPECT_EQ(error, MetricError::unavailable(
+                             "No temperature or fan sensors were found on this computer"));
     }
 }
 

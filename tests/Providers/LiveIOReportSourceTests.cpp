@@ -15,7 +15,7 @@ using testing::channelDictionary;
 using testing::FakeChannel;
 using testing::FakeIOReport;
 
-const std::string reason = "GPU activity is not available on this Mac";
+const std::string reason = "GPU activity is not available on this computer";
 const IOReportSelector gpuStats{"GPU Stats", std::nullopt, std::nullopt};
 
 std::string unavailableReason(IOReportSource& source) {

@@ -111,9 +111,9 @@ TEST(PowerProviderTests, EmptyResultsBecomeTheirNoteOrTheGeneralSentence) {
     const Case cases[] = {
         {"a baseline tick", std::nullopt, MetricError::notReady()},
         {"nothing at all", PowerRaw{{}, std::nullopt, true},
-         MetricError::unavailable("Power readings are not available on this Mac")},
+         MetricError::unavailable("Power readings are not available on this computer")},
         {"a system power out of range", PowerRaw{{}, 2000.0, true},
-         MetricError::unavailable("Power readings are not available on this Mac")},
+         MetricError::unavailable("Power readings are not available on this computer")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -133,10 +133,11 @@ TEST(PowerProviderTests, EmptyResultsBecomeTheirNoteOrTheGeneralSentence) {
 
 TEST(PowerProviderTests, SourceFailuresPassUnchangedAndRebaselineGoesToTheSource) {
     auto calls = std::make_shared<FakePowerSource::Calls>();
-    calls->reads.fail(MetricError::unavailable("Power readings are not available on this Mac"));
+    calls->reads.fail(
+        MetricError::unavailable("Power readings are not available on this computer"));
     PowerProvider provider(std::make_unique<FakePowerSource>(calls));
     EXPECT_EQ(failureOf(provider),
-              MetricError::unavailable("Power readings are not available on this Mac"));
+              MetricError::unavailable("Power readings are not available on this computer"));
     provider.rebaseline();
     EXPECT_EQ(calls->rebaselines, 1);
     EXPECT_EQ(calls->reads.reads(), 1);
@@ -239,7 +240,7 @@ TEST(LinuxPowerSourceTests, AnAppleMachineReportsTheSMCSystemPowerAlone) {
     m.tree.write("/sys/devices/platform/soc/23e400000.smc/macsmc-hwmon/hwmon/hwmon0/power1_input",
                  "garbage\n");
     EXPECT_EQ(failureOf(provider),
-              MetricError::unavailable("Power readings are not available on this Mac"));
+              MetricError::unavailable("Power readings are not available on this computer"));
 }
 
 TEST(LinuxPowerSourceTests, OnlyTheChannelTheDevicetreeKeysPSTRIsTheSystemPower) {
@@ -287,8 +288,9 @@ TEST(LinuxPowerSourceTests, CountersOnlyRootMayReadTakeTheUnavailablePath) {
             PowerProvider provider{std::unique_ptr<PowerSource>(m.source)};
             for (int tick = 0; tick < 2; ++tick) {
                 m.advance(1'000'000'000);
-                EXPECT_EQ(failureOf(provider),
-                          MetricError::unavailable("Power readings are not available on this Mac"));
+                EXPECT_EQ(
+                    failureOf(provider),
+                    MetricError::unavailable("Power readings are not available on this computer"));
             }
         }
     }
@@ -298,7 +300,7 @@ TEST(LinuxPowerSourceTests, NothingToReadIsUnavailable) {
     LinuxPowerSource source{SystemRoot(fixtures + "/container")};
     PowerProvider provider{std::make_unique<LinuxPowerSource>(SystemRoot(fixtures + "/container"))};
     EXPECT_EQ(failureOf(provider),
-              MetricError::unavailable("Power readings are not available on this Mac"));
+              MetricError::unavailable("Power readings are not available on this computer"));
 }
 
 TEST(LinuxPowerSourceTests, RebaselineRestartsTheCountersWithoutReadingTheSMC) {

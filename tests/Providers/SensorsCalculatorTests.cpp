@@ -170,8 +170,8 @@ TEST(SensorsProviderTests, NothingBelievableIsNoSensorsFound) {
         provider.sample();
         ADD_FAILURE() << "a sample of nothing";
     } catch (const MetricError& error) {
-        EXPECT_EQ(error,
-                  MetricError::unavailable("No temperature or fan sensors were found on this Mac"));
+        EXPECT_EQ(error, MetricError::unavailable(
+                             "No temperature or fan sensors were found on this computer"));
     }
 
     raw.smc["F0Ac"] = 2000;  // one fan is enough

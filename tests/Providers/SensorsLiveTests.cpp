@@ -23,7 +23,7 @@ TEST(SensorsLiveTests, WithoutSensorsEverySampleSaysSo) {
             ADD_FAILURE() << "a sample without sensors";
         } catch (const MetricError& error) {
             EXPECT_EQ(error, MetricError::unavailable(
-                                 "Temperature and fan sensors are not available on this Mac"));
+                                 "Temperature and fan sensors are not available on this computer"));
         }
     }
 }

@@ -28,7 +28,8 @@ TEST(SiliconLiveTests, ThermalAnswersItsUnavailableSentenceWithoutThermalFiles) 
         provider.sample();
         ADD_FAILURE() << "sampled a thermal level from nothing";
     } catch (const MetricError& error) {
-        EXPECT_EQ(error, MetricError::unavailable("Thermal state is not available on this Mac"));
+        EXPECT_EQ(error,
+                  MetricError::unavailable("Thermal state is not available on this computer"));
     }
 }
 
@@ -59,8 +60,8 @@ TEST(SiliconLiveTests, ClustersAnswerTheirUnavailableSentenceWithoutCoreKinds) {
             provider.sample();
             ADD_FAILURE() << "sampled clusters";
         } catch (const MetricError& error) {
-            EXPECT_EQ(error,
-                      MetricError::unavailable("CPU cluster data is not available on this Mac"));
+            EXPECT_EQ(error, MetricError::unavailable(
+                                 "CPU cluster data is not available on this computer"));
         }
     }
 }

@@ -181,7 +181,7 @@ TEST(LinuxThermalSourceTests, MachinesWithoutThermalFilesAreUnavailable) {
             ADD_FAILURE() << "read a level";
         } catch (const MetricError& error) {
             EXPECT_EQ(error,
-                      MetricError::unavailable("Thermal state is not available on this Mac"));
+                      MetricError::unavailable("Thermal state is not available on this computer"));
         }
     }
 }

@@ -145,7 +145,7 @@ TEST_F(IntentFixture, TheMetricIntentAsksForItsOneSectionFreshAndSaysWhenTheMacL
     EXPECT_EQ(request.hold, 5s);
     source->answer(MetricsSnapshot(0));
     ASSERT_TRUE(result);
-    EXPECT_EQ(result->text, "Not available on this Mac");
+    EXPECT_EQ(result->text, "Not available on this computer");
 }
 
 TEST_F(IntentFixture, TheSummaryCoversTheStandardSectionsAndHasNoOuterNewlines) {
@@ -248,7 +248,7 @@ TEST(QuillmereShortcuts, FourShortcutsInTheOrderExplainSummaryMetricPage) {
     }
     EXPECT_EQ(order, (std::vector<Intent>{Intent::explain, Intent::summary, Intent::metric,
                                           Intent::page}));
-    EXPECT_EQ(titles, (std::vector<std::string_view>{"Explain My Mac", "System Summary",
+    EXPECT_EQ(titles, (std::vector<std::string_view>{"Explain My Computer", "System Summary",
                                                      "Get Metric", "Open Page"}));
 }
 
@@ -260,9 +260,9 @@ TEST(QuillmereShortcuts, PhrasesMatchIgnoringCaseWithTheNameAndParametersFilledI
         std::optional<Invocation> expected;
     };
     const Case cases[] = {
-        {"Why is my Mac slow in Quillmere", Invocation{Intent::explain, {}, {}}},
-        {"explain my mac with quillmere", Invocation{Intent::explain, {}, {}}},
-        {"How is my Mac doing in Quillmere", Invocation{Intent::summary, {}, {}}},
+        {"Why is my computer slow in Quillmere", Invocation{Intent::explain, {}, {}}},
+        {"explain my computer with quillmere", Invocation{Intent::explain, {}, {}}},
+        {"How is my computer doing in Quillmere", Invocation{Intent::summary, {}, {}}},
         {"  Quillmere status\n", Invocation{Intent::summary, {}, {}}},
         {"Get Thermal State from Quillmere",
          Invocation{Intent::metric, QuillmereMetric::thermal, {}}},
@@ -285,7 +285,7 @@ TEST(QuillmereShortcuts, PhrasesMatchIgnoringCaseWithTheNameAndParametersFilledI
 TEST(QuillmereShortcuts, ExpandedPhrasesNameEveryParameterValue) {
     const auto phrases = QuillmereShortcuts::expandedPhrases();
     EXPECT_EQ(phrases.size(), 2u + 2u + 7u + 7u);
-    EXPECT_EQ(phrases.front(), "Why is my Mac slow in Quillmere");
+    EXPECT_EQ(phrases.front(), "Why is my computer slow in Quillmere");
     EXPECT_EQ(phrases.back(), "Open Insights & Alerts in Quillmere");
 }
 

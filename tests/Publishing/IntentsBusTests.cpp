@@ -95,7 +95,7 @@ TEST_F(IntentsBus, TheCommandPrintsTheAppsAnswers) {
         {{"metric"}, *SnapshotText::value(source->answer, SnapshotSection::cpu)},
         {{"metric", "thermal"}, thermal},
         {{"Get Thermal State from Quillmere"}, thermal},
-        {{"metric", "battery"}, "Not available on this Mac"},
+        {{"metric", "battery"}, "Not available on this computer"},
         {{"explain"}, ExplainText::reading(ExplainText::Reading(0.5, 0.5), false)},
     };
     for (const auto& c : cases) {
@@ -175,7 +175,7 @@ TEST_F(IntentsBus, ShortcutsAreListedWithoutTheApp) {
     ASSERT_TRUE(app.unregisterService(QStringLiteral("com.kestrova.quillmere")));
     const auto outcome = command({"shortcuts"});
     EXPECT_EQ(outcome.status, 0);
-    EXPECT_TRUE(outcome.out.startsWith(QStringLiteral("Why is my Mac slow in Quillmere\n")));
+    EXPECT_TRUE(outcome.out.startsWith(QStringLiteral("Why is my computer slow in Quillmere\n")));
     EXPECT_TRUE(outcome.out.contains(QStringLiteral("\nGet Thermal State from Quillmere\n")));
 }
 

@@ -158,7 +158,7 @@ TEST_F(SystemInsightNotifierTests, PostsOneReplaceableNotificationPerKind) {
     EXPECT_EQ(first.replacesID, 0u);
     EXPECT_EQ(first.icon, "quillmere");
     EXPECT_EQ(first.summary, "Battery at 8%");
-    EXPECT_EQ(first.body, "Connect your Mac to power.");
+    EXPECT_EQ(first.body, "Connect your computer to power.");
     EXPECT_EQ(first.actions, (QStringList{QStringLiteral("default"), QString()}));
     EXPECT_EQ(first.hints.value(QStringLiteral("desktop-entry")).toString(), "quillmere");
     EXPECT_EQ(first.hints.value(QStringLiteral("urgency")).toInt(), 1);
@@ -172,7 +172,7 @@ TEST_F(SystemInsightNotifierTests, PostsOneReplaceableNotificationPerKind) {
     EXPECT_EQ(server.calls[1].replacesID, first.id);
     EXPECT_EQ(server.calls[1].summary, "Battery at 5%");
     EXPECT_EQ(server.calls[2].replacesID, 0u);
-    EXPECT_EQ(server.calls[2].summary, "Your Mac is throttling");
+    EXPECT_EQ(server.calls[2].summary, "Your computer is throttling");
 
     // A notification the user dismissed is not replaced but shown anew.
     server.emitSignal(QStringLiteral("NotificationClosed"), {QVariant::fromValue(first.id), QVariant::fromValue(2u)});

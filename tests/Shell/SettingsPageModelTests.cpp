@@ -291,7 +291,7 @@ TEST_F(SettingsPageModelTest, ConfirmationNeedsHistoryControl) {
     model->setConfirmDelete(true);
     EXPECT_FALSE(model->confirmDelete());
     EXPECT_EQ(DeleteHistoryConfirmation::message(),
-              "This removes the last 24 hours of history from this Mac. It cannot be undone.");
+              "This removes the last 24 hours of history from this computer. It cannot be undone.");
 }
 
 TEST_F(SettingsPageModelTest, ApplyPortStoresOnlyUsablePortsAndMovesARunningListener) {

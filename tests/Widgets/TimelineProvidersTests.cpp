@@ -172,7 +172,8 @@ TEST(QuillmereWidgetsTests, BundleOffersMetricThenOverviewInTheirFamilies) {
     const auto& overview = widgets[1];
     EXPECT_EQ(metric.kind, "com.kestrova.quillmere.metric");
     EXPECT_EQ(metric.displayName, "Quillmere Metric");
-    EXPECT_EQ(metric.description, "One of your Mac's values and its last hour, from Quillmere.");
+    EXPECT_EQ(metric.description,
+              "One of your computer's values and its last hour, from Quillmere.");
     EXPECT_EQ(overview.kind, "com.kestrova.quillmere.overview");
     EXPECT_EQ(overview.displayName, "Quillmere Overview");
     EXPECT_EQ(overview.description,

@@ -54,7 +54,7 @@ TEST(MetricWidgetContentTests, NoticesByFreshness) {
          WidgetValueKind::battery,
          fullFile(),
          written + 60,
-         {"Not available", "This Mac doesn't report it."},
+         {"Not available", "This computer doesn't report it."},
          true},
     };
     for (const auto& c : cases) {

@@ -28,7 +28,7 @@ using PopoverText::Tone;
 constexpr const char* backgroundHelp =
     "Keeps alerts, throttling, and memory-leak detection working while Quillmere's windows are "
     "closed. Quillmere then samples every 10 seconds and reads the process list every minute. "
-    "Nothing leaves this Mac.";
+    "Nothing leaves this computer.";
 constexpr const char* notificationsHelp =
     "For alerts, throttling, memory leaks, and high memory pressure; at most one of each kind "
     "every 30 minutes. Notifications never name an app.";

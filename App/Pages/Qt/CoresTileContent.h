@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+class QGridLayout;
+
 #include <optional>
 #include <vector>
 
@@ -13,10 +15,12 @@
 namespace quillmere {
 
 class HeatStrip;
+class ModuleLabel;
+class TextLine;
 
-// The cores tile: "Cores" with the busiest core's load on the right, over
-// the per-core heat strip filling the rest of the tile (empty without a
-// load).
+// The cores tile: "Cores" with the busiest core's load on the right (below
+// the title when a narrow tile has no room for both side by side), over the
+// per-core heat strip filling the rest of the tile (empty without a load).
 class CoresTileContent final : public QWidget {
     Q_OBJECT
 
@@ -26,9 +30,20 @@ public:
                      QWidget* parent = nullptr);
 
     HeatStrip* strip() const { return strip_; }
+    ModuleLabel* title() const { return title_; }
+    TextLine* busiest() const { return busiest_; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void placeBusiest(bool beside);
+
+    QGridLayout* header_;
+    ModuleLabel* title_;
+    TextLine* busiest_;
     HeatStrip* strip_;
+    bool beside_ = true;
 };
 
 }  // namespace quillmere

@@ -52,7 +52,7 @@ constexpr const char* collectingText =
     "The first points appear within a minute. Longer ranges fill in as Quillmere records.";
 constexpr const char* offTitle = "History Is Off";
 constexpr const char* offText =
-    "Turn on recording to keep the last 24 hours of activity. History stays on this Mac.";
+    "Turn on recording to keep the last 24 hours of activity. History stays on this computer.";
 constexpr const char* turnOnTitle = "Turn On Recording";
 constexpr const char* offerText =
     "Quillmere can also remember the busiest processes each minute, so you can see what was "

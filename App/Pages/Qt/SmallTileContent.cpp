@@ -1,17 +1,20 @@
 #include "App/Pages/Qt/SmallTileContent.h"
 
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <optional>
 
 #include "App/Desktop/Qt/ModuleChart.h"
 #include "App/Pages/OverviewTileContent.h"
 #include "App/Pages/OverviewTileSources.h"
 #include "App/Pages/Qt/StatusSymbol.h"
+#include "App/Pages/Qt/TileTextLines.h"
+#include "App/Pages/TileTextFit.h"
 #include "App/SharedViews/Qt/HeroValue.h"
 #include "App/SharedViews/Qt/ModuleLabel.h"
-#include "App/SharedViews/Qt/PopoverText.h"
-#include "App/SharedViews/Qt/TextLine.h"
-#include "DesignSystem/Qt/Typography.h"
 #include "DesignSystem/Theme.h"
 
 namespace quillmere {
@@ -32,7 +35,7 @@ SmallTileContent::SmallTileContent(DashboardModule module, const ModuleSummary& 
     setAccessibleName(
         QString::fromStdString(OverviewTileSources::spokenText(summary, {}, alerting)));
 
-    auto* stack = new QVBoxLayout(this);
+    auto* stack = stack_ = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(static_cast<int>(Theme::Space::xs));
 
@@ -54,11 +57,11 @@ SmallTileContent::SmallTileContent(DashboardModule module, const ModuleSummary& 
     stack->addWidget(top_);
 
     middle_ = new QWidget(this);
-    auto* middle = new QHBoxLayout(middle_);
+    auto* middle = middleRow_ = new QHBoxLayout(middle_);
     middle->setContentsMargins(0, 0, 0, 0);
     middle->setSpacing(static_cast<int>(Theme::Space::s));
-    middle->addWidget(new HeroValue(summary.hero, HeroValue::Size::hero, middle_), 0,
-                      Qt::AlignBottom);
+    hero_ = new HeroValue(summary.hero, HeroValue::Size::hero, middle_);
+    middle->addWidget(hero_, 0, Qt::AlignBottom);
     if (!summary.unavailableReason) {
         chart_ =
             new ModuleChart(chart, revision, windowSeconds, LiveChart::Style::sparkline, middle_);
@@ -72,10 +75,7 @@ SmallTileContent::SmallTileContent(DashboardModule module, const ModuleSummary& 
     stack->addWidget(middle_);
 
     if (const auto line = OverviewTileContent::smallTileLastLine(summary)) {
-        lastLine_ = new TextLine(*line, PopoverText::monospacedDigits(Theme::Typography::caption()),
-                                 PopoverText::Tone::secondary, this);
-        // One line may cut the text short; the whole of it is a hover away.
-        lastLine_->setToolTip(QString::fromStdString(*line));
+        lastLine_ = new TileTextLines(*line, this);
         stack->addWidget(lastLine_);
     }
     stack->addStretch(1);
@@ -90,11 +90,40 @@ void SmallTileContent::fitLastLine() {
     if (!lastLine_) {
         return;
     }
-    // The line is shown whole or not at all: nothing takes its place.
+    // Whole lines or none: nothing takes the text's place. The rows are
+    // measured without the text, wherever it stands now.
     const int spacing = static_cast<int>(Theme::Space::xs);
-    const int needed = top_->sizeHint().height() + spacing + middle_->sizeHint().height() +
-                       spacing + lastLine_->sizeHint().height();
-    lastLine_->setVisible(needed <= height());
+    const int figureRow = std::max(hero_->sizeHint().height(), chart_ ? sparklineHeight : 0);
+    const int belowTop = top_->sizeHint().height() + spacing;
+    const TileTextFit::Room below{static_cast<double>(width()),
+                                  static_cast<double>(height() - belowTop - figureRow - spacing)};
+    std::optional<TileTextFit::Room> beside;
+    if (!chart_) {
+        const int besideLeft = hero_->sizeHint().width() + middleRow_->spacing();
+        beside = TileTextFit::Room{static_cast<double>(width() - besideLeft),
+                                   static_cast<double>(height() - belowTop)};
+    }
+    const QFontMetricsF metrics(lastLine_->font());
+    TileTextFit::Placement placement = TileTextFit::placeLastText(
+        lastLine_->text(), lastLine_->lineHeight(), below, beside, [&](std::string_view piece) {
+            return metrics.horizontalAdvance(
+                QString::fromUtf8(piece.data(), static_cast<int>(piece.size())));
+        });
+    if (placement.besideFigure != textBesideFigure_) {
+        textBesideFigure_ = placement.besideFigure;
+        if (textBesideFigure_) {
+            stack_->removeWidget(lastLine_);
+            delete middleRow_->takeAt(middleRow_->count() - 1);  // the stretch
+            middleRow_->addWidget(lastLine_, 1, Qt::AlignTop);
+            middleRow_->setAlignment(hero_, Qt::AlignTop);
+        } else {
+            middleRow_->removeWidget(lastLine_);
+            middleRow_->addStretch(1);
+            middleRow_->setAlignment(hero_, Qt::AlignBottom);
+            stack_->insertWidget(stack_->indexOf(middle_) + 1, lastLine_);
+        }
+    }
+    lastLine_->setLines(std::move(placement.lines));
 }
 
 }  // namespace quillmere

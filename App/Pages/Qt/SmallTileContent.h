@@ -2,6 +2,9 @@
 
 #include <QWidget>
 
+class QHBoxLayout;
+class QVBoxLayout;
+
 #include "App/Desktop/ChartSpec.h"
 #include "App/Desktop/DashboardModule.h"
 #include "App/Desktop/ModuleSummary.h"
@@ -9,13 +12,16 @@
 
 namespace quillmere {
 
+class HeroValue;
 class ModuleChart;
-class TextLine;
+class TileTextLines;
 
 // A one-cell overview tile: the module's label with a status symbol while
 // the status calls for attention; the hero figure beside a 28-point
 // sparkline (none while the module is unavailable); and, only when the tile
-// has room for it, one line of caption (or else the unavailable reason).
+// has room for a line of it, the caption (or else the unavailable reason),
+// wrapped onto as many lines as the room below holds. When that would cut
+// it and no chart stands beside the figure, the text goes there instead.
 // Read as one element.
 class SmallTileContent final : public QWidget {
     Q_OBJECT
@@ -25,8 +31,9 @@ public:
                      int revision, Theme::ChartPalette palette, QWidget* parent = nullptr);
 
     ModuleChart* chart() const { return chart_; }
-    // The last line, present only with a caption or a reason.
-    TextLine* lastLine() const { return lastLine_; }
+    // The last text, present only with a caption or a reason.
+    TileTextLines* lastLine() const { return lastLine_; }
+    HeroValue* hero() const { return hero_; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -35,9 +42,13 @@ private:
     void fitLastLine();
 
     ModuleChart* chart_ = nullptr;
-    TextLine* lastLine_ = nullptr;
+    TileTextLines* lastLine_ = nullptr;
     QWidget* top_ = nullptr;
     QWidget* middle_ = nullptr;
+    HeroValue* hero_ = nullptr;
+    QVBoxLayout* stack_ = nullptr;
+    QHBoxLayout* middleRow_ = nullptr;
+    bool textBesideFigure_ = false;
 };
 
 }  // namespace quillmere

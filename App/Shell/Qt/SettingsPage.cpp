@@ -193,8 +193,8 @@ void SettingsPage::buildHistory(PageContainer& page) {
             [this](bool on) { model_->setRecordHistory(on); });
     rows->addWidget(recordHistory_);
     rows->addWidget(SettingsRows::caption(
-        "Keeps 24 hours of readings on this Mac for the History page. While recording, Quillmere "
-        "samples every 10 seconds, even with its windows closed.",
+        "Keeps 24 hours of readings on this computer for the History page. While recording, "
+        "Quillmere samples every 10 seconds, even with its windows closed.",
         content));
     rememberProcesses_ = toggle("Remember Top Processes", content);
     connect(rememberProcesses_, &QCheckBox::toggled, this,
@@ -202,15 +202,15 @@ void SettingsPage::buildHistory(PageContainer& page) {
     rows->addWidget(rememberProcesses_);
     rows->addWidget(SettingsRows::caption(
         "While recording, also saves the names of the busiest processes each minute, so History "
-        "can show what was running. Names stay on this Mac and age out after 24 hours. Turning "
-        "this off deletes them.",
+        "can show what was running. Names stay on this computer and age out after 24 hours. "
+        "Turning this off deletes them.",
         content));
     historyState_ = new ProblemLine(content);
     rows->addWidget(historyState_);
     storedSize_ = new QLabel(content);
     storedSize_->setTextFormat(Qt::PlainText);
     storedSize_->setFont(monospacedDigits());
-    rows->addWidget(SettingsRows::labelled("Stored on This Mac", storedSize_, content));
+    rows->addWidget(SettingsRows::labelled("Stored on This Computer", storedSize_, content));
     deleteHistory_ = new QPushButton(QStringLiteral("Delete History…"), content);
     connect(deleteHistory_, &QPushButton::clicked, this, [this] { model_->setConfirmDelete(true); });
     auto* buttonRow = new QHBoxLayout;
@@ -222,7 +222,7 @@ void SettingsPage::buildHistory(PageContainer& page) {
 void SettingsPage::buildEndpoint(PageContainer& page) {
     QWidget* content = nullptr;
     QVBoxLayout* rows = section(page, SettingsPageModel::Section::endpoint, &content);
-    serveMetrics_ = toggle("Serve Metrics on This Mac", content);
+    serveMetrics_ = toggle("Serve Metrics on This Computer", content);
     connect(serveMetrics_, &QCheckBox::toggled, this,
             [this](bool on) { model_->setServeMetrics(on); });
     rows->addWidget(serveMetrics_);
@@ -268,7 +268,7 @@ void SettingsPage::buildUpdates(PageContainer& page) {
     rows->addWidget(automaticChecks_);
     rows->addWidget(SettingsRows::caption(
         "Once a day, Quillmere downloads its list of releases from its website. The request "
-        "carries Quillmere's version and nothing about this Mac.",
+        "carries Quillmere's version and nothing about this computer.",
         content));
     available_ = new QWidget(content);
     auto* line = new QHBoxLayout(available_);

@@ -59,7 +59,7 @@ QWidget* header(QWidget* parent) {
     words->addWidget(title);
     words->addWidget(SettingsRows::body(
         "Quillmere lives in the menu bar and samples only what you are looking at. What it reads "
-        "stays on this Mac.",
+        "stays on this computer.",
         header, true));
     row->addLayout(words, 1);
     return header;
@@ -143,24 +143,26 @@ WelcomeView::WelcomeView(std::shared_ptr<WelcomeModel> model, std::function<void
     if (model_->hasHistory()) {
         recordHistory_ = toggle("Record History", choices);
         connect(recordHistory_, &QCheckBox::toggled, this, [this](bool on) { model_->setRecordHistory(on); });
-        addSwitch(recordHistory_,
-                  "Keeps 24 hours of readings on this Mac for the History page. While recording, "
-                  "Quillmere samples every 10 seconds, even with its windows closed.");
+        addSwitch(
+            recordHistory_,
+            "Keeps 24 hours of readings on this computer for the History page. While recording, "
+            "Quillmere samples every 10 seconds, even with its windows closed.");
         rememberProcesses_ = toggle("Remember Top Processes", choices);
         connect(rememberProcesses_, &QCheckBox::toggled, this,
                 [this](bool on) { model_->setRememberProcesses(on); });
         addSwitch(rememberProcesses_,
                   "A second choice, for while History records: also saves the names of the busiest "
                   "processes each minute, so History can show what was running. Names stay on this "
-                  "Mac and age out after 24 hours. Turning this off deletes them.");
+                  "computer and age out after 24 hours. Turning this off deletes them.");
     }
     if (model_->hasInsights()) {
         analyze_ = toggle("Analyze in Background", choices);
         connect(analyze_, &QCheckBox::toggled, this, [this](bool on) { model_->setAnalyzeInBackground(on); });
-        addSwitch(analyze_,
-                  "Keeps alerts, throttling, and memory-leak detection working while Quillmere's "
-                  "windows are closed. Quillmere then samples every 10 seconds and reads the process "
-                  "list every minute. Nothing leaves this Mac.");
+        addSwitch(
+            analyze_,
+            "Keeps alerts, throttling, and memory-leak detection working while Quillmere's "
+            "windows are closed. Quillmere then samples every 10 seconds and reads the process "
+            "list every minute. Nothing leaves this computer.");
         notifications_ = toggle("Send Notifications", choices);
         connect(notifications_, &QCheckBox::toggled, this,
                 [this](bool on) { model_->setSendNotifications(on); });
