@@ -389,7 +389,8 @@ HistoryController::UnavailableReasons HistoryController::joinedReasons() const {
     for (std::size_t i = 0; i < metrics_.size(); ++i) {
         // A series the system never fills keeps its own reason, also while
         // its sampler reads the others.
-        reasons.insert(metrics_[i].unavailableReasons.begin(), metrics_[i].unavailableReasons.end());
+        reasons.insert(metrics_[i].unavailableReasons.begin(),
+                       metrics_[i].unavailableReasons.end());
         if (entryReasons_[i]) {
             for (const SeriesKey& key : metrics_[i].keys) {
                 reasons.emplace(key, *entryReasons_[i]);

@@ -30,9 +30,9 @@ struct RecordedMetric {
     using Availability = std::function<void(std::optional<std::string> reason)>;
     // (scheduler, recorder, loop queue, availability) → the running loop. A
     // null loop queue means the shared recording queue.
-    using Start = std::function<RecordingHandle(
-        std::shared_ptr<Scheduler>, std::shared_ptr<HistoryRecorder>, std::shared_ptr<Executor>,
-        Availability)>;
+    using Start =
+        std::function<RecordingHandle(std::shared_ptr<Scheduler>, std::shared_ptr<HistoryRecorder>,
+                                      std::shared_ptr<Executor>, Availability)>;
 
     std::vector<SeriesKey> keys;  // the extractors' keys, in extractor order
     // The series this system never gives a value, with why.

@@ -208,8 +208,8 @@ TEST_F(HistoryControllerTest, ASeriesTheSystemNeverFillsKeepsItsOwnReason) {
     tick();
     EXPECT_EQ(controller->unavailableReasons(), pressure);
     // The app's own catalogue says the same before anything records.
-    auto live = HistoryController::make({settings, scheduler, executor, location,
-                                         RecordedMetric::catalog(false)});
+    auto live = HistoryController::make(
+        {settings, scheduler, executor, location, RecordedMetric::catalog(false)});
     EXPECT_EQ(live->unavailableReasons(), pressure);
 }
 

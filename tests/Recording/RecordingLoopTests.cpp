@@ -93,8 +93,9 @@ TEST_F(RecordingLoopTest, TellsWhenTheMetricCannotBeReadAndWhenItReadsAgain) {
     memoryScript->fail("Memory is not available on this computer");
     tick();
     tick();
-    EXPECT_EQ(availability, (std::vector<std::optional<std::string>>{
-                                "Memory is not available on this computer"}));
+    EXPECT_EQ(
+        availability,
+        (std::vector<std::optional<std::string>>{"Memory is not available on this computer"}));
     tick();  // nothing ready
     EXPECT_EQ(availability.size(), 1u);
     memoryScript->push(memory(1000, MemoryPressure::normal));
