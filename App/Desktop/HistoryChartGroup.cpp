@@ -6,7 +6,6 @@
 #include "Core/ByteScale.h"
 #include "Core/DisplayValue.h"
 #include "DesignSystem/Theme.h"
-#include "Providers/LinuxThermalSource.h"
 
 namespace quillmere {
 
@@ -121,10 +120,7 @@ std::vector<HistoryChartGroup> HistoryChartGroup::groups(bool hasBattery) {
          "Thermal Pressure",
          Metric::sensors,
          HistoryFormat::thermalPressure,
-         {{key("thermal", "pressure", "level", 1.0), "Pressure", 1.0}},
-         LinuxThermalSource::readsPressure
-             ? std::nullopt
-             : std::optional<std::string>(LinuxThermalSource::pressureUnavailableText)},
+         {{key("thermal", "pressure", "level", 1.0), "Pressure", 1.0}}},
     };
     if (hasBattery) {
         groups.push_back({"battery",
@@ -161,8 +157,22 @@ bool HistoryChartData::isEmpty() const {
                        [](const HistoryLineData& line) { return line.points.empty(); });
 }
 
+void HistoryChartData::explain(const std::unordered_map<SeriesKey, std::string>& reasons) {
+    unavailableReason.reset();
+    for (const auto& line : group.lines) {
+        const auto found = reasons.find(line.key);
+        if (found == reasons.end()) {
+            unavailableReason.reset();
+            return;
+        }
+        if (!unavailableReason) {
+            unavailableReason = found->second;
+        }
+    }
+}
+
 std::string HistoryChartData::emptyText() const {
-    return group.unavailableReason.value_or("No readings in this range");
+    return unavailableReason.value_or("No readings in this range");
 }
 
 double HistoryChartData::valueUpperBound() const {

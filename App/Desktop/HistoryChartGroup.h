@@ -3,6 +3,7 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "DesignSystem/ThemeMetric.h"
@@ -37,12 +38,11 @@ struct HistoryChartGroup {
     Theme::Metric metric = Theme::Metric::cpu;
     HistoryFormat format = HistoryFormat::percent;
     std::vector<HistoryLineSpec> lines;
-    // Why this machine never records the chart's series; none when it may.
-    std::optional<std::string> unavailableReason;
 
     // The charts of the page in their order; the battery chart comes last and
     // only on a machine with a battery. A chart whose series this machine
-    // never records stays, telling why it stays empty.
+    // never records stays, and tells why it stays empty (see
+    // HistoryChartData::explain).
     static std::vector<HistoryChartGroup> groups(bool hasBattery);
 
     friend bool operator==(const HistoryChartGroup&, const HistoryChartGroup&) = default;
@@ -82,8 +82,14 @@ struct HistoryLineData {
 struct HistoryChartData {
     HistoryChartGroup group;
     std::vector<HistoryLineData> lines;
+    // Why this machine gives the chart no readings; none when it may.
+    std::optional<std::string> unavailableReason = std::nullopt;
 
     const std::string& id() const { return group.id; }
+
+    // Takes the reason every line's series has in `reasons` (by series, why
+    // the machine gives it no readings); none when any line may read.
+    void explain(const std::unordered_map<SeriesKey, std::string>& reasons);
 
     // No line has a point.
     bool isEmpty() const;

@@ -78,6 +78,8 @@ HistoryController::HistoryController(Dependencies d)
     if (!eraseQueue_) {
         eraseQueue_ = SerialQueue::make("com.kestrova.quillmere.history-erase");
     }
+    entryReasons_.resize(metrics_.size());
+    unavailableReasons_.set(joinedReasons());
 }
 
 HistoryController::~HistoryController() {
@@ -112,8 +114,18 @@ void HistoryController::start() {
         }));
     });
 
-    for (const RecordedMetric& metric : metrics_) {
-        subscriptions_.push_back(metric.start(scheduler_, recorder, loopQueue_));
+    for (std::size_t i = 0; i < metrics_.size(); ++i) {
+        // From the loop queue to main, in the order the loop told.
+        auto availability = [weak = weak_from_this(), main = main_,
+                             i](std::optional<std::string> reason) {
+            main->post([weak, i, reason = std::move(reason)] {
+                if (auto self = weak.lock()) {
+                    self->setEntryReason(i, reason);
+                }
+            });
+        };
+        subscriptions_.push_back(
+            metrics_[i].start(scheduler_, recorder, loopQueue_, std::move(availability)));
     }
     auto states = recorder->states();
     states.consume(main_, [weak = weak_from_this(), recorder](HistoryState state) {
@@ -362,6 +374,30 @@ void HistoryController::setStateIfCurrent(const std::shared_ptr<HistoryRecorder>
     if (recorder_ && recorder_ == recorder) {
         state_.set(std::move(state));
     }
+}
+
+void HistoryController::setEntryReason(std::size_t entry, std::optional<std::string> reason) {
+    if (entryReasons_.at(entry) == reason) {
+        return;
+    }
+    entryReasons_[entry] = std::move(reason);
+    unavailableReasons_.set(joinedReasons());
+}
+
+HistoryController::UnavailableReasons HistoryController::joinedReasons() const {
+    UnavailableReasons reasons;
+    for (std::size_t i = 0; i < metrics_.size(); ++i) {
+        // A series the system never fills keeps its own reason, also while
+        // its sampler reads the others.
+        reasons.insert(metrics_[i].unavailableReasons.begin(),
+                       metrics_[i].unavailableReasons.end());
+        if (entryReasons_[i]) {
+            for (const SeriesKey& key : metrics_[i].keys) {
+                reasons.emplace(key, *entryReasons_[i]);
+            }
+        }
+    }
+    return reasons;
 }
 
 void HistoryController::cancelUpkeepTimer() {

@@ -4,6 +4,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "App/Foundation/AppSettings.h"
@@ -29,7 +31,9 @@ namespace quillmere {
 // recording is on, runs the catalogue's recording loops and the per-process
 // loop, records sleep, wake and Low Power Mode, prunes the history hourly
 // while nothing records, and publishes the recording state and a generation
-// that grows whenever stored history was removed, so views reload.
+// that grows whenever stored history was removed, so views reload. It also
+// keeps why a series gets no readings on this machine, so the page can say
+// so in place of an empty chart.
 //
 // Every change of the store (recorder start and stop, per-process switching,
 // erase, deletion, upkeep) runs through one chain of work, one at a time in
@@ -66,6 +70,9 @@ public:
         std::shared_ptr<Executor> eraseQueue;
     };
 
+    // By series: why this machine gives it no readings.
+    using UnavailableReasons = std::unordered_map<SeriesKey, std::string>;
+
     static constexpr int quitFlushMilliseconds = 500;
 
     static std::shared_ptr<HistoryController> make(Dependencies dependencies);
@@ -87,6 +94,13 @@ public:
     std::int64_t generation() const { return generation_.get(); }
     ObservableValue<HistoryState>& stateValue() { return state_; }
     ObservableValue<std::int64_t>& generationValue() { return generation_; }
+    // The catalogue's series this system never gives a value, and every
+    // series of an entry whose sampler said on its latest reading that it
+    // cannot read the metric here, with the sampler's reason. An entry's
+    // reason goes when it reads again; it stays while recording is off, as
+    // it is about the machine.
+    const UnavailableReasons& unavailableReasons() const { return unavailableReasons_.get(); }
+    ObservableValue<UnavailableReasons>& unavailableReasonsValue() { return unavailableReasons_; }
 
     // --- Read access. ---
     const std::shared_ptr<HistoryRecorder>& recorder() const { return recorder_; }
@@ -125,6 +139,8 @@ private:
     void observeSystemEvents();
     void setStateIfCurrent(const std::shared_ptr<HistoryRecorder>& recorder, HistoryState state);
     void cancelUpkeepTimer();
+    void setEntryReason(std::size_t entry, std::optional<std::string> reason);
+    UnavailableReasons joinedReasons() const;
 
     std::shared_ptr<AppSettings> settings_;
     std::shared_ptr<Scheduler> scheduler_;
@@ -145,6 +161,9 @@ private:
 
     ObservableValue<HistoryState> state_{HistoryState::stopped()};
     ObservableValue<std::int64_t> generation_{0};
+    // By catalogue entry: its sampler's unavailable reason.
+    std::vector<std::optional<std::string>> entryReasons_;
+    ObservableValue<UnavailableReasons> unavailableReasons_{{}};
     std::shared_ptr<HistoryRecorder> recorder_;
     WorkChain chain_;
     std::shared_ptr<SamplingTimer> upkeepTimer_;

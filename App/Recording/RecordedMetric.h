@@ -3,6 +3,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -23,13 +25,18 @@ namespace quillmere {
 // change of state becomes a history event. The catalogue is data and
 // closures only; it reads nothing from the system itself.
 struct RecordedMetric {
-    // (scheduler, recorder, loop queue) → the running loop. A null loop queue
-    // means the shared recording queue.
-    using Start = std::function<RecordingHandle(std::shared_ptr<Scheduler>,
-                                                std::shared_ptr<HistoryRecorder>,
-                                                std::shared_ptr<Executor>)>;
+    // Told on the loop queue when the entry's sampler cannot read its metric
+    // (with the sampler's reason) and when it reads again (none).
+    using Availability = std::function<void(std::optional<std::string> reason)>;
+    // (scheduler, recorder, loop queue, availability) → the running loop. A
+    // null loop queue means the shared recording queue.
+    using Start =
+        std::function<RecordingHandle(std::shared_ptr<Scheduler>, std::shared_ptr<HistoryRecorder>,
+                                      std::shared_ptr<Executor>, Availability)>;
 
     std::vector<SeriesKey> keys;  // the extractors' keys, in extractor order
+    // The series this system never gives a value, with why.
+    std::unordered_map<SeriesKey, std::string> unavailableReasons;
     Start start;
 
     template <MetricProvider P>
@@ -61,18 +68,21 @@ RecordedMetric RecordedMetric::make(std::function<P()> makeProvider,
     metric.keys.reserve(extractors.size());
     for (const auto& extractor : extractors) {
         metric.keys.push_back(extractor.key);
+        if (extractor.unavailableReason) {
+            metric.unavailableReasons.emplace(extractor.key, *extractor.unavailableReason);
+        }
     }
     auto entry = std::make_shared<const typename RecordingLoop<P>::Entry>(
         typename RecordingLoop<P>::Entry{std::move(makeProvider), std::move(extractors),
                                          std::move(condition), std::move(transition)});
     metric.start = [entry](std::shared_ptr<Scheduler> scheduler,
                            std::shared_ptr<HistoryRecorder> recorder,
-                           std::shared_ptr<Executor> loopQueue) {
+                           std::shared_ptr<Executor> loopQueue, Availability availability) {
         if (!loopQueue) {
             loopQueue = recordingQueue();
         }
         return RecordingLoop<P>::start(*entry, std::move(scheduler), std::move(recorder),
-                                       std::move(loopQueue));
+                                       std::move(loopQueue), std::move(availability));
     };
     return metric;
 }

@@ -3,6 +3,7 @@
 #include <initializer_list>
 
 #include "App/Recording/RecordedSeries.h"
+#include "Providers/LinuxThermalSource.h"
 
 namespace quillmere {
 
@@ -106,7 +107,10 @@ std::vector<SeriesExtractor<ThermalStatus>> RecordedMetricCatalog::thermal() {
                  return std::nullopt;
              }
              return static_cast<float>(rawValue(*s.pressure));
-         }},
+         },
+         LinuxThermalSource::readsPressure
+             ? std::nullopt
+             : std::optional<std::string>(LinuxThermalSource::pressureUnavailableText)},
     };
 }
 

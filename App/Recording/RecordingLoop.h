@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -34,6 +35,11 @@ public:
     using Transition =
         std::function<std::optional<HistoryTransition>(std::optional<bool> previous, bool current)>;
 
+    // Told on the loop queue when the entry's readings come or go: the
+    // sampler's unavailable reason when it cannot read the metric, none once
+    // it reads again. Said once per change, not every reading.
+    using Availability = std::function<void(std::optional<std::string> reason)>;
+
     static constexpr auto interval = std::chrono::seconds(10);
 
     struct Entry {
@@ -48,8 +54,10 @@ public:
     // loop; so does the scheduler finishing the stream.
     static RecordingHandle start(const Entry& entry, std::shared_ptr<Scheduler> scheduler,
                                  std::shared_ptr<HistoryRecorder> recorder,
-                                 std::shared_ptr<Executor> loopQueue) {
+                                 std::shared_ptr<Executor> loopQueue,
+                                 Availability availability = {}) {
         auto state = std::make_shared<State>();
+        state->availability = std::move(availability);
         state->extractors = entry.extractors;
         state->condition = entry.condition;
         state->transition = entry.transition;
@@ -84,12 +92,20 @@ private:
         Transition transition;
         std::vector<SeriesValue> values;
         std::optional<bool> previous;
+        Availability availability;
+        // The reason last told; none before the first reading.
+        std::optional<std::optional<std::string>> told;
 
         void handle(const MetricReading<Sample>& reading) {
             const Sample* sample = reading.sample();
             if (!sample) {
-                return;  // unavailable: a gap, and the condition stays as it was
+                // Unavailable: a gap, and the condition stays as it was.
+                if (const MetricError* error = reading.error(); error && error->isUnavailable()) {
+                    tell(error->reason());
+                }
+                return;
             }
+            tell(std::nullopt);
             values.clear();
             for (std::size_t i = 0; i < extractors.size(); ++i) {
                 if (!handles[i]) {
@@ -111,6 +127,14 @@ private:
             }
             // Always, also with no value: the recorder's own business.
             recorder->record(values, *reading.timestamp());
+        }
+
+        void tell(std::optional<std::string> reason) {
+            if (!availability || (told && *told == reason)) {
+                return;
+            }
+            told = reason;
+            availability(std::move(reason));
         }
 
         void apply(const HistoryTransition& change) {

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <optional>
+#include <string>
 
 #include "Store/SeriesKey.h"
 
@@ -14,6 +15,9 @@ template <class Sample>
 struct SeriesExtractor {
     SeriesKey key;
     std::function<std::optional<float>(const Sample&)> value;
+    // Why this system never gives the series a value although its sampler
+    // reads; none when it may.
+    std::optional<std::string> unavailableReason;
 };
 
 }  // namespace quillmere

@@ -142,7 +142,7 @@ void BM_RecordingRound(benchmark::State& state) {
 
     std::vector<RecordingHandle> loops;
     for (const auto& metric : metrics) {
-        loops.push_back(metric.start(scheduler, recorder, executor));
+        loops.push_back(metric.start(scheduler, recorder, executor, {}));
     }
     using Processes = FixedProvider<ProcessSample, MetricID::processes>;
     loops.push_back(recordProcessActivity<Processes>(

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QVBoxLayout>
 
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <memory>
@@ -15,6 +16,8 @@
 #include "App/Pages/Qt/InsightsPage.h"
 #include "App/Recording/InsightsController.h"
 #include "App/Recording/InsightsFeeds.h"
+#include "App/Recording/RecordedMetric.h"
+#include "App/Recording/RecordedMetricCatalog.h"
 #include "DesignSystem/Qt/ViewEnvironmentProperty.h"
 #include "Insights/FindingKind.h"
 #include "Store/HistoryLocation.h"
@@ -22,6 +25,7 @@
 #include "Store/HistorySchema.h"
 #include "tests/Desktop/SessionFixture.h"
 #include "tests/Integration/TemporaryDirectory.h"
+#include "tests/Recording/RecordingHarness.h"
 
 namespace quillmere::testing {
 
@@ -104,17 +108,28 @@ inline std::vector<HistoryEvent> activityEvents() {
             activityEvent(EventKind::chargerPlugged, 12)};
 }
 
-// The same day on a Linux desktop: no battery, so no charger either, and no
+// The same day on a Linux desktop like the one the tests run on: no battery,
+// so no charger either, no CPU cluster, GPU or power readings, and no
 // thermal pressure, which Linux never records.
 inline PointsBySeries desktopDay() {
     auto points = activityDay(false);
     for (const auto& group : HistoryChartGroup::groups(false)) {
-        if (group.id == "thermal") {
-            points.erase(group.lines[0].key);
+        if (group.id == "clusters" || group.id == "gpu" || group.id == "power" ||
+            group.id == "thermal") {
+            for (const auto& line : group.lines) {
+                points.erase(line.key);
+            }
         }
     }
     return points;
 }
+
+// What the samplers of such a desktop say when they cannot read.
+inline constexpr const char* desktopClustersReason =
+    "CPU cluster data is not available on this computer";
+inline constexpr const char* desktopGPUReason = "GPU activity is not available on this computer";
+inline constexpr const char* desktopPowerReason =
+    "Power readings are not available on this computer";
 
 inline std::vector<HistoryEvent> desktopEvents() {
     auto events = activityEvents();
@@ -240,6 +255,56 @@ public:
     void withoutBattery() {
         session->history = std::make_shared<HistoryPageModel>(fixture.services->history, false);
     }
+    // Recording on such a desktop: its thermal sampler reads (never
+    // pressure), its CPU cluster, GPU and power samplers cannot read, for
+    // one recording interval. For the arrangement, before withoutBattery().
+    void recordDesktop() {
+        using C = RecordedMetricCatalog;
+        using testing::Script;
+        HistoryController::Dependencies d;
+        d.settings = fixture.settings;
+        d.scheduler = fixture.harness.scheduler;
+        d.main = fixture.harness.executor;
+        d.location = HistoryLocation(fixture.historyFolder.path() / "Quillmere");
+        d.timerFactory = fixture.harness.timers;
+        d.makeRecorder = fixture.recorderFactory();
+        d.loopQueue = fixture.harness.executor;
+        d.eraseQueue = fixture.harness.executor;
+        d.metrics = {
+            RecordedMetric::make<ClustersFake>([s = clustersScript] { return ClustersFake{s}; },
+                                               C::clusters()),
+            RecordedMetric::make<PowerFake>([s = powerScript] { return PowerFake{s}; }, C::power()),
+            RecordedMetric::make<ThermalFake>([s = thermalScript] { return ThermalFake{s}; },
+                                              C::thermal()),
+            RecordedMetric::make<GPUFake>([s = gpuScript] { return GPUFake{s}; }, C::gpu()),
+        };
+        fixture.services->history = HistoryController::make(std::move(d));
+        fixture.settings->setHistoryEnabled(true);
+        fixture.services->history->start();
+        clustersScript->fail(desktopClustersReason);
+        powerScript->fail(desktopPowerReason);
+        thermalScript->push(ThermalStatus{});
+        gpuScript->fail(desktopGPUReason);
+        tick();
+    }
+    // One recording interval of virtual time, and what it causes.
+    void tick() {
+        fixture.harness.executor->advance(std::chrono::seconds(10));
+        settle();
+    }
+    using ClustersFake = testing::ScriptedProvider<CPUClusterSample, MetricID::cpuClusters>;
+    using PowerFake = testing::ScriptedProvider<PowerSample, MetricID::power>;
+    using ThermalFake = testing::ScriptedProvider<ThermalStatus, MetricID::thermal>;
+    using GPUFake = testing::ScriptedProvider<GPUSample, MetricID::gpu>;
+    std::shared_ptr<testing::Script<CPUClusterSample>> clustersScript =
+        std::make_shared<testing::Script<CPUClusterSample>>();
+    std::shared_ptr<testing::Script<PowerSample>> powerScript =
+        std::make_shared<testing::Script<PowerSample>>();
+    std::shared_ptr<testing::Script<ThermalStatus>> thermalScript =
+        std::make_shared<testing::Script<ThermalStatus>>();
+    std::shared_ptr<testing::Script<GPUSample>> gpuScript =
+        std::make_shared<testing::Script<GPUSample>>();
+
     // The day of a desktop without a battery in the History model.
     void loadDesktopDay() {
         session->history->setRange(HistoryRange::day);

@@ -67,11 +67,12 @@ const gallery::Registration entries[] = {
          }
          busyProcessesIn(h);
      })},
-    // A desktop without a battery, read with the keyboard and the pointer:
-    // the memory chart has the focus, the pointer rests on the CPU chart.
+    // A desktop without a battery, CPU clusters, GPU or power readings, read
+    // with the keyboard and the pointer: the memory chart has the focus, the
+    // pointer rests on the CPU chart.
     {"Activity", "history-desktop-day",
      page(Page::history, [](ActivityPageHarness& h) {
-         recording(h);
+         h.recordDesktop();
          h.withoutBattery();
      }, [](ActivityPageHarness& h) {
          h.loadDesktopDay();

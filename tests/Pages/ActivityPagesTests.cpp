@@ -59,37 +59,67 @@ TEST(HistoryPageTests, ADayShowsEveryChartWithOnlyTheLastLabellingTime) {
 }
 
 // On a desktop without a battery the last chart is Thermal Pressure, which
-// Linux never records: it still labels the time axis for every chart above,
-// and says why it stays empty.
-TEST(HistoryPageTests, WithoutABatteryTheLastCardLabelsTheTimeAndSaysWhyItIsEmpty) {
+// Linux never records: it still labels the time axis for every chart above.
+// Each chart this machine cannot read says why, with its sampler's reason,
+// until the sampler reads again.
+TEST(HistoryPageTests, WithoutABatteryEachUnreadableChartSaysWhyAndTheLastLabelsTheTime) {
     testing::UserLocale user(QLocale::c(), "UTC");
     ActivityPageHarness h(Page::history, Theme::Density::comfortable, [](ActivityPageHarness& f) {
-        f.fixture.settings->setHistoryEnabled(true);
+        f.recordDesktop();
         f.withoutBattery();
     });
     h.loadDesktopDay();
     auto* page = historyOf(h);
     const auto& cards = page->chartCards();
     ASSERT_EQ(cards.size(), 10u);
+    const auto card = [&](const std::string& id) {
+        return *std::find_if(cards.begin(), cards.end(),
+                             [&](auto* c) { return c->chart().id() == id; });
+    };
+    const struct {
+        const char* id;
+        std::string text;
+    } empty[] = {
+        {"clusters", testing::desktopClustersReason},
+        {"gpu", testing::desktopGPUReason},
+        {"power", testing::desktopPowerReason},
+        {"thermal", "Thermal pressure is not available on this computer"},
+    };
+    for (const auto& e : empty) {
+        SCOPED_TRACE(e.id);
+        auto* c = card(e.id);
+        ASSERT_TRUE(c->chart().isEmpty());
+        EXPECT_EQ(c->emptyText().toStdString(), e.text);
+        EXPECT_EQ(c->accessibleDescription(), c->emptyText()) << "read out as shown";
+    }
+    EXPECT_FALSE(card("cpu")->chart().isEmpty());
+
     auto* last = cards.back();
     EXPECT_EQ(last->accessibleName(), "Thermal Pressure");
-    ASSERT_TRUE(last->chart().isEmpty());
-    EXPECT_EQ(last->emptyText(), "Thermal pressure is not available on this computer");
-    EXPECT_EQ(last->accessibleDescription(), last->emptyText()) << "read out as shown";
-    for (auto* card : cards) {
-        EXPECT_EQ(card->showsTimeAxis(), card == last) << card->accessibleName().toStdString();
+    for (auto* c : cards) {
+        EXPECT_EQ(c->showsTimeAxis(), c == last) << c->accessibleName().toStdString();
     }
     EXPECT_EQ(last->timeAxisLabels().size(), 6u);
 
     // The labels are drawn, under the empty text and inside the card.
     const QImage image = testing::renderWidget(*last);
     testing::saveScreenshot(image, "History/thermal-unavailable-with-time-axis");
+    testing::saveScreenshot(testing::renderWidget(*card("gpu")), "History/gpu-unavailable");
     const QRect axisRow = last->timeAxisRect().toAlignedRect();
     ASSERT_GT(axisRow.top(), image.height() / 2);
     const QRect ink = testing::inkBox(image, axisRow);
     ASSERT_FALSE(ink.isEmpty()) << "no time labels under the last card";
     EXPECT_GT(ink.width(), image.width() / 2) << "labels across the plot's width";
     EXPECT_LT(ink.bottom(), image.height() - 1) << "nothing clipped at the bottom";
+
+    // The GPU reads from now on: its empty range is only empty.
+    GPUSample gpu;
+    gpu.activeResidency = 0.25;
+    h.gpuScript->push(gpu);
+    h.tick();
+    EXPECT_EQ(card("gpu")->emptyText(), "No readings in this range");
+    EXPECT_EQ(card("gpu")->accessibleDescription(), "No readings in this range");
+    EXPECT_EQ(card("power")->emptyText().toStdString(), testing::desktopPowerReason);
 }
 
 // The enabled alert rules draw their lines on the charts they watch, and on

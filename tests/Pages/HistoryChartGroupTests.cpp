@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "App/Desktop/HistoryChartGroup.h"
@@ -31,19 +33,43 @@ TEST(HistoryChartGroupTests, GroupsFollowTheBatteryFlagAndKeepTheirOrder) {
     EXPECT_EQ(noBattery.back().id, "thermal");
 }
 
-// Every chart stays on the page; one whose series this machine never
-// records says why instead of blaming the range.
-TEST(HistoryChartGroupTests, AnEmptyChartSaysWhyWhenTheMachineNeverRecordsIt) {
-    for (const bool hasBattery : {true, false}) {
-        SCOPED_TRACE(hasBattery);
-        for (const auto& group : HistoryChartGroup::groups(hasBattery)) {
-            SCOPED_TRACE(group.id);
-            const HistoryChartData empty{group, {{group.lines[0], {}}}};
-            // Linux has thermal levels but no thermal pressure.
-            EXPECT_EQ(empty.emptyText(), group.id == "thermal"
-                                             ? "Thermal pressure is not available on this computer"
-                                             : "No readings in this range");
+// An empty chart says why when the machine gives none of its series any
+// readings, with the reason of its first; any series that may read leaves
+// the plain empty text.
+TEST(HistoryChartGroupTests, AnEmptyChartSaysWhyWhenNoneOfItsSeriesCanBeRead) {
+    const auto groups = HistoryChartGroup::groups(false);
+    const auto power =
+        *std::find_if(groups.begin(), groups.end(), [](const auto& g) { return g.id == "power"; });
+    ASSERT_GE(power.lines.size(), 2u);
+    const auto& first = power.lines[0].key;
+    const auto& second = power.lines[1].key;
+    const std::string cannot = "Power readings are not available on this computer";
+    const struct {
+        const char* name;
+        std::unordered_map<SeriesKey, std::string> reasons;
+        std::string text;
+    } cases[] = {
+        {"no reasons", {}, "No readings in this range"},
+        {"every series", {}, cannot},
+        {"one series only", {{first, cannot}}, "No readings in this range"},
+        {"another chart's series",
+         {{groups[0].lines[0].key, "CPU gone"}},
+         "No readings in this range"},
+    };
+    for (auto c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.text == cannot) {
+            for (const auto& line : power.lines) {
+                c.reasons.emplace(line.key, line.key == second ? "other" : cannot);
+            }
         }
+        HistoryChartData chart{power, {}};
+        for (const auto& line : power.lines) {
+            chart.lines.push_back({line, {}});
+        }
+        chart.unavailableReason = "stale";
+        chart.explain(c.reasons);
+        EXPECT_EQ(chart.emptyText(), c.text);
     }
 }
 

@@ -65,15 +65,17 @@ protected:
     }
 
     std::shared_ptr<HistoryController> makeController(
-        std::shared_ptr<Executor> recorderQueue = nullptr) {
+        std::shared_ptr<Executor> recorderQueue = nullptr,
+        std::optional<std::vector<RecordedMetric>> metrics = std::nullopt) {
         HistoryController::Dependencies d;
         d.settings = settings;
         d.scheduler = scheduler;
         d.main = executor;
         d.location = location;
-        d.metrics = {RecordedMetric::make<MemoryFake>(
-            [script = memoryScript] { return MemoryFake{script}; },
-            RecordedMetricCatalog::memory())};
+        d.metrics = metrics ? std::move(*metrics)
+                            : std::vector{RecordedMetric::make<MemoryFake>(
+                                  [script = memoryScript] { return MemoryFake{script}; },
+                                  RecordedMetricCatalog::memory())};
         d.reader = reader;
         d.janitor = HistoryJanitor::make(location, clock, executor);
         d.timerFactory = timers;
@@ -155,6 +157,60 @@ TEST_F(HistoryControllerTest, StartsOnceAndMirrorsTheRecordersState) {
     tick();
     recorder = controller->recorder();
     EXPECT_EQ(values(RecordedSeries::memoryUsed), (std::vector<float>{4000}));
+}
+
+// Why a series gets no readings here: the sampler's unavailable reason for
+// every series of its entry, from its reading on, kept while recording is
+// off, gone once the sampler reads again.
+TEST_F(HistoryControllerTest, KeepsTheUnavailableReasonOfEachSeriesUntilItsSamplerReads) {
+    const std::string reason = "Memory is not available on this computer";
+    int changes = 0;
+    auto token =
+        controller->unavailableReasonsValue().observe(testing::whileTestRuns([&] { ++changes; }));
+    EXPECT_TRUE(controller->unavailableReasons().empty());
+    controller->start();
+    memoryScript->fail(reason);
+    tick();
+    EXPECT_EQ(controller->unavailableReasons(),
+              (HistoryController::UnavailableReasons{{RecordedSeries::memoryUsed, reason},
+                                                     {RecordedSeries::memoryCompressed, reason},
+                                                     {RecordedSeries::memoryPressure, reason}}));
+    EXPECT_EQ(changes, 1) << "told once, with every series of the entry";
+
+    controller->stop(true);
+    run();
+    EXPECT_EQ(controller->unavailableReasons().size(), 3u) << "it is about the machine";
+    controller->start();
+    memoryScript->push(memory(1000));
+    tick();
+    EXPECT_TRUE(controller->unavailableReasons().empty());
+}
+
+// The catalogue's series this system never fills (thermal pressure) carry
+// their reason from the start, and keep it whether their sampler reads the
+// other series or cannot read at all.
+TEST_F(HistoryControllerTest, ASeriesTheSystemNeverFillsKeepsItsOwnReason) {
+    using Thermal = ScriptedProvider<ThermalStatus, MetricID::thermal>;
+    auto script = std::make_shared<Script<ThermalStatus>>();
+    controller = makeController(
+        nullptr, std::vector{RecordedMetric::make<Thermal>([script] { return Thermal{script}; },
+                                                           RecordedMetricCatalog::thermal())});
+    const HistoryController::UnavailableReasons pressure{
+        {RecordedSeries::thermalPressure, "Thermal pressure is not available on this computer"}};
+    EXPECT_EQ(controller->unavailableReasons(), pressure);
+    controller->start();
+    ThermalStatus status;
+    status.isThrottling = false;
+    script->push(status);
+    tick();
+    EXPECT_EQ(controller->unavailableReasons(), pressure);
+    script->fail("Thermal state is not available on this computer");
+    tick();
+    EXPECT_EQ(controller->unavailableReasons(), pressure);
+    // The app's own catalogue says the same before anything records.
+    auto live = HistoryController::make(
+        {settings, scheduler, executor, location, RecordedMetric::catalog(false)});
+    EXPECT_EQ(live->unavailableReasons(), pressure);
 }
 
 TEST_F(HistoryControllerTest, StopWithoutRecordingAndUnchangedSettingsDoNothing) {

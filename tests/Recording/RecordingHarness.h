@@ -3,6 +3,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <variant>
 #include <vector>
 
@@ -27,9 +28,9 @@ struct Script {
         std::lock_guard lock(mutex);
         steps.emplace_back(std::move(sample));
     }
-    void fail() {
+    void fail(std::string reason = "gone") {
         std::lock_guard lock(mutex);
-        steps.emplace_back(MetricError::unavailable("gone"));
+        steps.emplace_back(MetricError::unavailable(std::move(reason)));
     }
     S next() {
         std::lock_guard lock(mutex);

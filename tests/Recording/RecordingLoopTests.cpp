@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "App/Recording/ProcessActivityRecording.h"
@@ -61,7 +63,7 @@ protected:
 
     template <class P>
     RecordingHandle start(const RecordedMetric& metric) {
-        auto handle = metric.start(scheduler, recorder, executor);
+        auto handle = metric.start(scheduler, recorder, executor, told);
         executor->runUntilIdle();
         return handle;
     }
@@ -75,7 +77,37 @@ protected:
     std::shared_ptr<Script<MemoryUsage>> memoryScript = std::make_shared<Script<MemoryUsage>>();
     RecordedMetric memoryEntry =
         RecordedMetric::make<MemoryFake>(scripted<MemoryFake>(memoryScript), C::memory());
+    // What the loops told of their availability, in order; none is "reads".
+    std::vector<std::optional<std::string>> availability;
+    RecordedMetric::Availability told = [this](std::optional<std::string> reason) {
+        availability.push_back(std::move(reason));
+    };
 };
+
+// The loop tells when its sampler cannot read the metric here, with the
+// sampler's reason, and when it reads again: once per change, and a tick
+// with nothing ready says nothing.
+TEST_F(RecordingLoopTest, TellsWhenTheMetricCannotBeReadAndWhenItReadsAgain) {
+    auto loop = start<MemoryFake>(memoryEntry);
+    memoryScript->fail("Memory is not available on this computer");
+    memoryScript->fail("Memory is not available on this computer");
+    tick();
+    tick();
+    EXPECT_EQ(
+        availability,
+        (std::vector<std::optional<std::string>>{"Memory is not available on this computer"}));
+    tick();  // nothing ready
+    EXPECT_EQ(availability.size(), 1u);
+    memoryScript->push(memory(1000, MemoryPressure::normal));
+    memoryScript->push(memory(1000, MemoryPressure::normal));
+    memoryScript->fail("Memory pages cannot be read");
+    tick();
+    tick();
+    tick();
+    EXPECT_EQ(availability, (std::vector<std::optional<std::string>>{
+                                "Memory is not available on this computer", std::nullopt,
+                                "Memory pages cannot be read"}));
+}
 
 TEST_F(RecordingLoopTest, HandsEachReadingsValuesToTheirSeriesAndSkipsUnavailableOnes) {
     auto loop = start<MemoryFake>(memoryEntry);
@@ -179,7 +211,7 @@ TEST(RecordingLoopKeysTest, AKeyTheRecorderDoesNotKnowIsSkippedAndTheOthersRecor
     harness.startRecorder();
     auto script = std::make_shared<Script<MemoryUsage>>();
     auto entry = RecordedMetric::make<MemoryFake>(scripted<MemoryFake>(script), C::memory());
-    auto loop = entry.start(harness.scheduler, harness.recorder, harness.executor);
+    auto loop = entry.start(harness.scheduler, harness.recorder, harness.executor, {});
     harness.executor->runUntilIdle();
     script->push(memory(4096, MemoryPressure::critical));
     harness.tick();

@@ -208,6 +208,7 @@ void HistoryPage::bindModel() {
     tokens_.push_back(m.processSummaryWindowValue().observe(self_, on(events)));
     if (const auto& controller = m.controller()) {
         tokens_.push_back(controller->stateValue().observe(self_, on(notices | events)));
+        tokens_.push_back(controller->unavailableReasonsValue().observe(self_, on(charts)));
     }
     if (const auto& settings = session_.services()->appSettings) {
         for (auto property : {AppSettings::Property::historyEnabled,
@@ -622,7 +623,13 @@ std::vector<HistoryChartCard::Threshold> HistoryPage::thresholdsOf(const std::st
 }
 
 void HistoryPage::rebuildCharts() {
-    const auto& charts = model_->charts();
+    // An empty chart of series this machine never reads says why.
+    auto charts = model_->charts();
+    if (const auto& controller = model_->controller()) {
+        for (auto& chart : charts) {
+            chart.explain(controller->unavailableReasons());
+        }
+    }
     const auto bands = throttleBands(model_->events(), model_->domain());
     // The last card labels the time axis, whatever it holds: a chart this
     // machine never has readings for included.
