@@ -282,6 +282,7 @@ void TrayHostDesktop::writeSettings(const std::string& lines) {
 
 std::unique_ptr<AppProcess> TrayHostDesktop::launch() {
     QProcessEnvironment e = sessionEnvironment();
+    addDesktopVariables(e);
     e.insert("DISPLAY", appDisplay());
     if (!appXAuthority().isEmpty()) {
         e.insert("XAUTHORITY", appXAuthority());
@@ -700,8 +701,8 @@ bool XfceDesktop::startHost() {
 </channel>
 )";
     QProcessEnvironment e = sessionEnvironment();
+    addDesktopVariables(e);
     e.insert("DISPLAY", appDisplay());
-    e.insert("XDG_CURRENT_DESKTOP", "XFCE");
     QString xfconfd;
     for (const char* candidate :
          {"/usr/lib/x86_64-linux-gnu/xfce4/xfconf/xfconfd",
@@ -730,6 +731,11 @@ bool XfceDesktop::startHost() {
         return false;
     }
     return true;
+}
+
+void XfceDesktop::addDesktopVariables(QProcessEnvironment& e) const {
+    e.insert("XDG_CURRENT_DESKTOP", "XFCE");
+    e.insert("XDG_SESSION_TYPE", "x11");
 }
 
 bool XfceDesktop::grabScreen(const QString& file) {
@@ -770,16 +776,23 @@ void XfceDesktop::key(const QString& name) {
 
 // --- GNOME ---
 
-bool DarkStylePortal::publishOn(QDBusConnection connection) {
+namespace {
+
+// The shell's Wayland display, in the session's private runtime folder.
+constexpr const char* waylandDisplay = "wayland-quillmere";
+
+}  // namespace
+
+bool StylePortal::publishOn(QDBusConnection connection) {
     return connection.registerObject(QStringLiteral("/org/freedesktop/portal/desktop"), this,
                                      QDBusConnection::ExportAllSlots) &&
            connection.registerService(QStringLiteral("org.freedesktop.portal.Desktop"));
 }
 
-QDBusVariant DarkStylePortal::Read(const QString& nameSpace, const QString& key) {
+QDBusVariant StylePortal::Read(const QString& nameSpace, const QString& key) {
     if (nameSpace == QLatin1String("org.freedesktop.appearance") &&
         key == QLatin1String("color-scheme")) {
-        return QDBusVariant(QVariant::fromValue(QDBusVariant(QVariant(1u))));
+        return QDBusVariant(QVariant::fromValue(QDBusVariant(QVariant(dark ? 1u : 0u))));
     }
     sendErrorReply(QStringLiteral("org.freedesktop.portal.Error.NotFound"),
                    QStringLiteral("Requested setting not found"));
@@ -809,15 +822,15 @@ disable-user-extensions=false
 enable-animations=false
 )";
     QProcessEnvironment e = sessionEnvironment();
+    addDesktopVariables(e);
+    e.remove("WAYLAND_DISPLAY");  // the shell's own, not yet there
     e.insert("GSETTINGS_BACKEND", "keyfile");
     e.insert("LIBGL_ALWAYS_SOFTWARE", "1");
-    e.insert("XDG_SESSION_TYPE", "wayland");
-    e.insert("XDG_CURRENT_DESKTOP", "GNOME");
     hostProcesses.push_back(std::make_unique<HostProcess>(
         QStringLiteral("gnome-shell"),
         QStringList{QStringLiteral("--headless"), QStringLiteral("--virtual-monitor"),
                     QStringLiteral("1280x800"), QStringLiteral("--wayland"),
-                    QStringLiteral("--wayland-display"), QStringLiteral("wayland-quillmere")},
+                    QStringLiteral("--wayland-display"), QString::fromLatin1(waylandDisplay)},
         e, home.path() / "host-shell.log"));
     const pid_t shell = hostProcesses.back()->pid();
     shellConnection_ = sessionBus->connect(QStringLiteral("gnome-journey"));
@@ -869,8 +882,8 @@ enable-animations=false
         ADD_FAILURE() << "GNOME Shell offers no remote-desktop input or screenshots";
         return false;
     }
-    // The dark style: the app's items are drawn light on the black top bar.
-    if (!portal_.publishOn(sessionBus->connect(QStringLiteral("gnome-portal")))) {
+    // The portal's appearance settings, in the style the journey chose.
+    if (!portal.publishOn(sessionBus->connect(QStringLiteral("gnome-portal")))) {
         ADD_FAILURE() << "the portal's settings could not be published";
         return false;
     }
@@ -894,8 +907,17 @@ enable-animations=false
         ADD_FAILURE() << "the remote-desktop session did not start";
         return false;
     }
+    // The session's virtual keyboard comes with its first key, which the
+    // shell drops: a Shift, before any key that counts.
+    key(QStringLiteral("Shift_L"));
     settle(1000);
     return true;
+}
+
+void GnomeDesktop::addDesktopVariables(QProcessEnvironment& e) const {
+    e.insert("XDG_CURRENT_DESKTOP", "GNOME");
+    e.insert("XDG_SESSION_TYPE", "wayland");
+    e.insert("WAYLAND_DISPLAY", QString::fromLatin1(waylandDisplay));
 }
 
 bool GnomeDesktop::remoteCall(const QString& method, const QVariantList& arguments) {
@@ -940,12 +962,17 @@ void GnomeDesktop::click(QPoint at, int count) {
 }
 
 void GnomeDesktop::key(const QString& name) {
-    static const QMap<QString, uint> keysyms = {{QStringLiteral("Escape"), 0xff1bu},
-                                                {QStringLiteral("Return"), 0xff0du}};
-    const uint keysym = keysyms.value(name);
-    remoteCall(QStringLiteral("NotifyKeyboardKeysym"), {keysym, true});
+    // By the key's evdev code: the shell's virtual keyboard finds no key for
+    // a keysym (NotifyKeyboardKeysym) in the headless session's keymap, and
+    // the key never arrives.
+    static const QMap<QString, uint> keycodes = {
+        {QStringLiteral("Escape"), 1u},     // KEY_ESC
+        {QStringLiteral("Return"), 28u},    // KEY_ENTER
+        {QStringLiteral("Shift_L"), 42u}};  // KEY_LEFTSHIFT
+    const uint keycode = keycodes.value(name);
+    remoteCall(QStringLiteral("NotifyKeyboardKeycode"), {keycode, true});
     settle(50);
-    remoteCall(QStringLiteral("NotifyKeyboardKeysym"), {keysym, false});
+    remoteCall(QStringLiteral("NotifyKeyboardKeycode"), {keycode, false});
     settle(150);
 }
 

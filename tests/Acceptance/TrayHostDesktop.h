@@ -111,6 +111,10 @@ protected:
     // Starts the host's session; false (with a failure said) when it did not
     // come up with its tray watcher.
     virtual bool startHost() = 0;
+    // What the desktop's session tells every program it starts, the app
+    // among them: which desktop it is (XDG_CURRENT_DESKTOP) and the kind of
+    // session (XDG_SESSION_TYPE, and WAYLAND_DISPLAY on Wayland).
+    virtual void addDesktopVariables(QProcessEnvironment& environment) const = 0;
     // The display the app is started on (and its X authority, if any).
     virtual QString appDisplay() const = 0;
     virtual QString appXAuthority() const { return {}; }
@@ -186,6 +190,7 @@ class XfceDesktop : public TrayHostDesktop {
 protected:
     QString hostProgram() const override;
     bool startHost() override;
+    void addDesktopVariables(QProcessEnvironment& environment) const override;
     QString appDisplay() const override { return QString::fromStdString(display.display()); }
     QRect trayStrip() const override { return QRect(0, 2, 1280, 28); }
     bool grabScreen(const QString& file) override;
@@ -199,15 +204,16 @@ protected:
     Xvfb display;
 };
 
-// The desktop portal's settings as GNOME's portal gives them with the dark
-// style chosen (color-scheme 1, prefer dark). GNOME's top bar is black in
-// either style; with the dark style the app draws its items light.
-class DarkStylePortal : public QObject, protected QDBusContext {
+// The desktop portal's appearance settings as GNOME's portal gives them:
+// color-scheme 0 (the default style) or 1 (the dark style chosen).
+class StylePortal : public QObject, protected QDBusContext {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Settings")
 public:
     // Takes the portal's name and object on `connection`.
     bool publishOn(QDBusConnection connection);
+
+    bool dark = false;
 
 public Q_SLOTS:
     QDBusVariant Read(const QString& nameSpace, const QString& key);
@@ -221,6 +227,7 @@ class GnomeDesktop : public TrayHostDesktop {
 protected:
     QString hostProgram() const override;
     bool startHost() override;
+    void addDesktopVariables(QProcessEnvironment& environment) const override;
     QString appDisplay() const override { return xwaylandDisplay_; }
     QString appXAuthority() const override { return xauthority_; }
     // The top bar right of the clock and left of the system menu.
@@ -236,6 +243,10 @@ protected:
     // pixels high, where little of them is left.
     int inkContrast() const override { return 6; }
 
+    // GNOME's top bar is black in either style; the journeys run in the
+    // default style unless a journey chooses the dark one before SetUp.
+    StylePortal portal;
+
 private:
     bool remoteCall(const QString& method, const QVariantList& arguments);
     void moveTo(QPoint at);
@@ -244,7 +255,6 @@ private:
     QString xauthority_;
     QString inputSession_;
     QDBusConnection shellConnection_{QString()};
-    DarkStylePortal portal_;
 };
 
 }  // namespace quillmere::acceptance
