@@ -401,6 +401,38 @@ std::vector<QRect> TrayHostDesktop::drawnItems(const QImage& screen) const {
     return items;
 }
 
+std::vector<QRect> TrayHostDesktop::shownWindows(AppProcess& app) {
+    QProcess run;
+    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+    e.insert("DISPLAY", appDisplay());
+    if (!appXAuthority().isEmpty()) {
+        e.insert("XAUTHORITY", appXAuthority());
+    }
+    run.setProcessEnvironment(e);
+    run.start(QStringLiteral("xdotool"),
+              {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--all"),
+               QStringLiteral("--pid"), QString::number(app.pid()), QStringLiteral("--class"),
+               QStringLiteral("quillmere"), QStringLiteral("getwindowgeometry"),
+               QStringLiteral("--shell"), QStringLiteral("%@")});
+    std::vector<QRect> windows;
+    if (!run.waitForFinished(5000)) {
+        run.kill();
+        run.waitForFinished(1000);
+        return windows;
+    }
+    // Blocks of WINDOW=, X=, Y=, WIDTH=, HEIGHT=, SCREEN= lines.
+    QMap<QString, int> values;
+    const QString out = QString::fromUtf8(run.readAllStandardOutput());
+    for (const QString& line : out.split('\n')) {
+        values.insert(line.section('=', 0, 0), line.section('=', 1).toInt());
+        if (line.startsWith(QLatin1String("SCREEN="))) {
+            windows.emplace_back(values.value("X"), values.value("Y"), values.value("WIDTH"),
+                                 values.value("HEIGHT"));
+        }
+    }
+    return windows;
+}
+
 int TrayHostDesktop::countOf(AppProcess& app, const QByteArray& what) {
     return static_cast<int>(app.log().count(what));
 }
@@ -641,6 +673,21 @@ void TrayHostDesktop::escapeClosesThePopover() {
         << app->log().toStdString();
     settle(500);
     screenshot(QStringLiteral("popover-open"));
+    // Beside the panel: below a top one, above a bottom one, within a few
+    // pixels of its edge.
+    const std::vector<QRect> windows = shownWindows(*app);
+    const auto popover = std::find_if(windows.begin(), windows.end(), [](const QRect& w) {
+        return w.width() > 100 && w.height() > 100;
+    });
+    ASSERT_NE(popover, windows.end()) << "no popover window shown";
+    const QRect bar = panel();
+    std::cout << "popover at " << popover->x() << "," << popover->y() << " " << popover->width()
+              << "x" << popover->height() << "\n";
+    EXPECT_FALSE(popover->intersects(bar))
+        << "the popover (top " << popover->top() << ", bottom " << popover->bottom()
+        << ") covers the panel (" << bar.top() << " to " << bar.bottom() << ")";
+    const int away = bar.top() == 0 ? popover->top() - bar.bottom() : bar.top() - popover->bottom();
+    EXPECT_LE(away, 12) << "the popover opens away from the panel";
     const int closed = countOf(*app, " popover closed");
     key(QStringLiteral("Escape"));
     EXPECT_TRUE(waitUntil([&] { return countOf(*app, " popover closed") > closed; }, 3000))
@@ -680,13 +727,13 @@ bool XfceDesktop::startHost() {
     // watches StatusNotifier items; xfconfd serves it this configuration.
     const fs::path channels = home.path() / "config/xfce4/xfconf/xfce-perchannel-xml";
     fs::create_directories(channels);
-    std::ofstream(channels / "xfce4-panel.xml") << R"(<?xml version="1.0" encoding="UTF-8"?>
+    std::string configuration = R"(<?xml version="1.0" encoding="UTF-8"?>
 <channel name="xfce4-panel" version="1.0">
   <property name="configver" type="int" value="2"/>
   <property name="panels" type="array">
     <value type="int" value="1"/>
     <property name="panel-1" type="empty">
-      <property name="position" type="string" value="p=6;x=640;y=16"/>
+      <property name="position" type="string" value="@POSITION@"/>
       <property name="length" type="uint" value="100"/>
       <property name="position-locked" type="bool" value="true"/>
       <property name="size" type="uint" value="32"/>
@@ -700,6 +747,10 @@ bool XfceDesktop::startHost() {
   </property>
 </channel>
 )";
+    // At the middle of the screen's top edge (p=6) or of its bottom edge (p=8).
+    configuration.replace(configuration.find("@POSITION@"), 10,
+                          bottomPanel ? "p=8;x=640;y=784" : "p=6;x=640;y=16");
+    std::ofstream(channels / "xfce4-panel.xml") << configuration;
     QProcessEnvironment e = sessionEnvironment();
     addDesktopVariables(e);
     e.insert("DISPLAY", appDisplay());
@@ -722,6 +773,11 @@ bool XfceDesktop::startHost() {
         ADD_FAILURE() << "xfconfd did not take its name";
         return false;
     }
+    // Xfce's window manager: it keeps the panel's strut out of the work area
+    // (_NET_WORKAREA), which is what tells the app where the panel ends.
+    hostProcesses.push_back(std::make_unique<HostProcess>(
+        QStringLiteral("xfwm4"), QStringList{QStringLiteral("--compositor=off")}, e,
+        home.path() / "host-xfwm4.log"));
     hostProcesses.push_back(std::make_unique<HostProcess>(
         QStringLiteral("xfce4-panel"), QStringList{QStringLiteral("--disable-wm-check")}, e,
         home.path() / "host-panel.log"));

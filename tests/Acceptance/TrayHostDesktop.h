@@ -120,6 +120,8 @@ protected:
     virtual QString appXAuthority() const { return {}; }
     // The strip of the screen where the host shows the app's items.
     virtual QRect trayStrip() const = 0;
+    // The whole panel (or top bar) that holds them.
+    virtual QRect panel() const = 0;
     // The whole screen, as a PNG at `file`.
     virtual bool grabScreen(const QString& file) = 0;
     // Clicks (1, or 2 for a double click) at a point of the screen, or a key
@@ -157,6 +159,8 @@ protected:
     QHash<QString, QRect> itemPlaces;
     // The places of the items drawn in the tray strip, left to right.
     std::vector<QRect> drawnItems(const QImage& screen) const;
+    // The app's windows shown on its display, as X sees them.
+    std::vector<QRect> shownWindows(AppProcess& app);
     // The number of "<what>" lines in the app's log.
     static int countOf(AppProcess& app, const QByteArray& what);
     // Chooses the entry with this label in the item's quick menu, as the
@@ -172,7 +176,8 @@ protected:
     // What the host's menu shows follows Pause Sampling, a style change and
     // a module turned off.
     void quickMenuStaysInStep();
-    // A click opens the item's popover; Escape closes it.
+    // A click opens the item's popover beside the panel, never over it;
+    // Escape closes it.
     void escapeClosesThePopover();
 
     QString hostOutput(const char* name) const;
@@ -184,15 +189,17 @@ protected:
     std::vector<std::unique_ptr<HostProcess>> hostProcesses;
 };
 
-// xfce4-panel on an Xvfb of its own: one panel along the top of the screen
-// holding only the notification area, as Xfce's default panel has it.
+// xfce4-panel and Xfce's window manager on an Xvfb of its own: one 32-pixel
+// panel along the top of the screen (or its bottom) holding only the
+// notification area, as Xfce's default panel has it.
 class XfceDesktop : public TrayHostDesktop {
 protected:
     QString hostProgram() const override;
     bool startHost() override;
     void addDesktopVariables(QProcessEnvironment& environment) const override;
     QString appDisplay() const override { return QString::fromStdString(display.display()); }
-    QRect trayStrip() const override { return QRect(0, 2, 1280, 28); }
+    QRect panel() const override { return QRect(0, bottomPanel ? 800 - 32 : 0, 1280, 32); }
+    QRect trayStrip() const override { return panel().adjusted(0, 2, 0, -2); }
     bool grabScreen(const QString& file) override;
     void click(QPoint at, int count = 1) override;
     void key(const QString& name) override;
@@ -202,6 +209,7 @@ protected:
     QString xdotool(const QStringList& arguments);
 
     Xvfb display;
+    bool bottomPanel = false;  // set before SetUp
 };
 
 // The desktop portal's appearance settings as GNOME's portal gives them:
@@ -232,6 +240,7 @@ protected:
     QString appXAuthority() const override { return xauthority_; }
     // The top bar right of the clock and left of the system menu.
     QRect trayStrip() const override { return QRect(720, 2, 515, 26); }
+    QRect panel() const override { return QRect(0, 0, 1280, 32); }
     bool grabScreen(const QString& file) override;
     void click(QPoint at, int count = 1) override;
     void key(const QString& name) override;
