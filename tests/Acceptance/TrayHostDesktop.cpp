@@ -48,22 +48,6 @@ bool nameOwned(QDBusConnection bus, const QString& name) {
     return bus.interface()->isServiceRegistered(name).value();
 }
 
-// The properties a host compares: what the entry says and whether it can be
-// chosen, with the dbusmenu defaults for absent ones.
-QVariant shown(const QVariantMap& properties, const QString& name) {
-    const QVariant value = unwrap(properties.value(name));
-    if (value.isValid()) {
-        return value;
-    }
-    if (name == QLatin1String("enabled") || name == QLatin1String("visible")) {
-        return true;
-    }
-    if (name == QLatin1String("toggle-state")) {
-        return -1;
-    }
-    return QString();
-}
-
 }  // namespace
 
 // --- HostProcess ---
@@ -102,116 +86,6 @@ HostProcess::~HostProcess() {
 
 bool HostProcess::running() const {
     return process_.state() != QProcess::NotRunning;
-}
-
-// --- HostMenuCopy ---
-
-HostMenuCopy::HostMenuCopy(QDBusConnection connection, QString service, MenuRules rules)
-    : connection_(std::move(connection)), service_(std::move(service)), rules_(rules) {
-    registerDBusTrayTypes();
-    connection_.connect(service_, QString(), QStringLiteral("com.canonical.dbusmenu"),
-                        QStringLiteral("LayoutUpdated"), this, SLOT(layoutUpdated(uint, int)));
-    connection_.connect(service_, QString(), QStringLiteral("com.canonical.dbusmenu"),
-                        QStringLiteral("ItemsPropertiesUpdated"), this,
-                        SLOT(itemsPropertiesUpdated(QDBusMessage)));
-    readLayout(true);
-}
-
-DBusMenuLayoutItem HostMenuCopy::exported() {
-    testing::TestHost host(connection_);
-    return host.layout(service_);
-}
-
-void HostMenuCopy::readLayout(bool firstRead) {
-    const DBusMenuLayoutItem root = exported();
-    QHash<int, QVariantMap> now;
-    const std::function<void(const DBusMenuLayoutItem&)> walk = [&](const DBusMenuLayoutItem& e) {
-        QVariantMap properties = e.properties;
-        if (!firstRead && rules_ == MenuRules::gnomeExtension && properties_.contains(e.id)) {
-            // A known entry keeps what the host read before, but its type and
-            // whether it has a submenu.
-            QVariantMap kept = properties_.value(e.id);
-            for (const QString& name :
-                 {QStringLiteral("type"), QStringLiteral("children-display")}) {
-                if (properties.contains(name)) {
-                    kept.insert(name, properties.value(name));
-                }
-            }
-            properties = kept;
-        }
-        now.insert(e.id, properties);
-        for (const DBusMenuLayoutItem& child : e.children) {
-            walk(child);
-        }
-    };
-    walk(root);
-    properties_ = now;
-}
-
-void HostMenuCopy::layoutUpdated(uint, int) {
-    readLayout(false);
-}
-
-void HostMenuCopy::itemsPropertiesUpdated(const QDBusMessage& message) {
-    if (message.arguments().size() != 2) {
-        return;
-    }
-    const auto updated =
-        qdbus_cast<DBusMenuItemPropertiesList>(message.arguments().at(0).value<QDBusArgument>());
-    const auto removed =
-        qdbus_cast<DBusMenuItemKeysList>(message.arguments().at(1).value<QDBusArgument>());
-    for (const DBusMenuItemProperties& entry : updated) {
-        if (properties_.contains(entry.id)) {
-            for (auto it = entry.properties.begin(); it != entry.properties.end(); ++it) {
-                properties_[entry.id].insert(it.key(), it.value());
-            }
-        }
-    }
-    for (const DBusMenuItemKeys& entry : removed) {
-        if (properties_.contains(entry.id)) {
-            for (const QString& name : entry.names) {
-                properties_[entry.id].remove(name);
-            }
-        }
-    }
-}
-
-QStringList HostMenuCopy::differences() {
-    settle(300);  // every signal in flight arrives first
-    QStringList result;
-    const std::function<void(const DBusMenuLayoutItem&)> walk = [&](const DBusMenuLayoutItem& e) {
-        const QVariantMap host = properties_.value(e.id);
-        for (const QString& name : {QStringLiteral("label"), QStringLiteral("toggle-state"),
-                                    QStringLiteral("enabled"), QStringLiteral("visible")}) {
-            const QVariant app = shown(e.properties, name);
-            const QVariant seen = shown(host, name);
-            if (app.toString() != seen.toString()) {
-                result << QStringLiteral("'%1' %2: the host shows '%3'")
-                              .arg(shown(e.properties, QStringLiteral("label")).toString(), name,
-                                   seen.toString());
-            }
-        }
-        for (const DBusMenuLayoutItem& child : e.children) {
-            walk(child);
-        }
-    };
-    walk(exported());
-    return result;
-}
-
-QString HostMenuCopy::shownFor(const QString& label) {
-    settle(300);
-    QString result;
-    const std::function<void(const DBusMenuLayoutItem&)> walk = [&](const DBusMenuLayoutItem& e) {
-        if (shown(e.properties, QStringLiteral("label")).toString() == label) {
-            result = shown(properties_.value(e.id), QStringLiteral("label")).toString();
-        }
-        for (const DBusMenuLayoutItem& child : e.children) {
-            walk(child);
-        }
-    };
-    walk(exported());
-    return result;
 }
 
 // --- TrayHostDesktop ---
@@ -527,6 +401,43 @@ const QStringList canonicalOrder = {QStringLiteral("cpu"), QStringLiteral("memor
                                     QStringLiteral("network"), QStringLiteral("battery"),
                                     QStringLiteral("sensors")};
 
+// Where the host's copy of the menu differs from the menu the app serves,
+// once every signal and call in flight has arrived.
+QStringList staleLines(testing::HostMenuClient& menu, testing::TestHost& reader,
+                       const QString& service) {
+    settle(300);
+    waitUntil([&] { return menu.idle(); }, 5000);
+    return testing::menuDifferences(menu.copy(), reader.layout(service));
+}
+
+// The label the host shows for the entry the app now labels `label`.
+QString shownFor(testing::HostMenuClient& menu, testing::TestHost& reader, const QString& service,
+                 const QString& label) {
+    settle(300);
+    waitUntil([&] { return menu.idle(); }, 5000);
+    std::optional<int> id;
+    std::function<void(const DBusMenuLayoutItem&)> find = [&](const DBusMenuLayoutItem& e) {
+        if (e.properties.value(QStringLiteral("label")).toString() == label) {
+            id = e.id;
+        }
+        for (const DBusMenuLayoutItem& child : e.children) {
+            find(child);
+        }
+    };
+    find(reader.layout(service));
+    QString shown;
+    std::function<void(const DBusMenuLayoutItem&)> read = [&](const DBusMenuLayoutItem& e) {
+        if (id && e.id == *id) {
+            shown = e.properties.value(QStringLiteral("label")).toString();
+        }
+        for (const DBusMenuLayoutItem& child : e.children) {
+            read(child);
+        }
+    };
+    read(menu.copy());
+    return shown;
+}
+
 QStringList inCanonicalOrder(QStringList names) {
     std::stable_sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
         const auto rank = [](const QString& n) {
@@ -585,9 +496,11 @@ void TrayHostDesktop::quickMenuStaysInStep() {
     const QString cpu = items.value(QStringLiteral("CPU"));
     ASSERT_FALSE(cpu.isEmpty()) << QStringList(items.keys()).join(' ').toStdString();
     settle(2000);
-    HostMenuCopy menu(sessionBus->connect(QStringLiteral("host-menu")), cpu, menuRules());
+    testing::HostMenuClient menu(sessionBus->connect(QStringLiteral("host-menu")), cpu,
+                                 menuRules());
+    ASSERT_TRUE(menu.load()) << "the host could not read the menu";
     {
-        const QStringList stale = menu.differences();
+        const QStringList stale = staleLines(menu, *reader, cpu);
         EXPECT_TRUE(stale.isEmpty()) << "at launch"
                                      << ":\n"
                                      << stale.join('\n').toStdString();
@@ -597,9 +510,10 @@ void TrayHostDesktop::quickMenuStaysInStep() {
     ASSERT_TRUE(choose(cpu, QStringLiteral("Pause Sampling")));
     ASSERT_TRUE(waitUntil(
         [&] { return menuEntry(cpu, QStringLiteral("Resume Sampling")).has_value(); }, 5000));
-    EXPECT_EQ(menu.shownFor(QStringLiteral("Resume Sampling")).toStdString(), "Resume Sampling");
+    EXPECT_EQ(shownFor(menu, *reader, cpu, QStringLiteral("Resume Sampling")).toStdString(),
+              "Resume Sampling");
     {
-        const QStringList stale = menu.differences();
+        const QStringList stale = staleLines(menu, *reader, cpu);
         EXPECT_TRUE(stale.isEmpty()) << "after Pause Sampling"
                                      << ":\n"
                                      << stale.join('\n').toStdString();
@@ -633,7 +547,7 @@ void TrayHostDesktop::quickMenuStaysInStep() {
         },
         5000));
     {
-        const QStringList stale = menu.differences();
+        const QStringList stale = staleLines(menu, *reader, cpu);
         EXPECT_TRUE(stale.isEmpty()) << "after choosing " << unchosen.toStdString() << ":\n"
                                      << stale.join('\n').toStdString();
     }
@@ -647,7 +561,7 @@ void TrayHostDesktop::quickMenuStaysInStep() {
         },
         5000));
     {
-        const QStringList stale = menu.differences();
+        const QStringList stale = staleLines(menu, *reader, cpu);
         EXPECT_TRUE(stale.isEmpty()) << "after turning Memory off"
                                      << ":\n"
                                      << stale.join('\n').toStdString();

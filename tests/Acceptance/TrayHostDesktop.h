@@ -37,6 +37,7 @@
 #include "App/MenuBar/Qt/DBusTrayTypes.h"
 #include "tests/Acceptance/AcceptanceSupport.h"
 #include "tests/Integration/TemporaryDirectory.h"
+#include "tests/MenuBarDBus/HostMenuClient.h"
 #include "tests/MenuBarDBus/TrayTestPeers.h"
 #include "tests/SupportQt/PrivateSessionBus.h"
 
@@ -62,41 +63,7 @@ private:
     pid_t pid_ = -1;
 };
 
-// The quick menu as a host keeps it, by the host's rules for the menu's
-// signals. Both read the whole menu once and apply ItemsPropertiesUpdated.
-// On LayoutUpdated, libdbusmenu (Xfce's panel, and most GTK hosts) reads the
-// layout again with every property; the GNOME AppIndicator extension reads it
-// again but takes only `type` and `children-display` of the entries it
-// already knows (new entries get all their properties, gone ones go), so
-// other properties of a known entry change only with ItemsPropertiesUpdated.
-// `differences` says where this copy and the menu the app exports now
-// disagree, entry by entry.
-enum class MenuRules { libdbusmenu, gnomeExtension };
-
-class HostMenuCopy : public QObject {
-    Q_OBJECT
-public:
-    HostMenuCopy(QDBusConnection connection, QString service, MenuRules rules);
-
-    // One line per visible entry whose label, check, enabled state or
-    // visibility differ; empty when the host shows what the app exports.
-    QStringList differences();
-    // The label the host shows for the entry the app now labels `label`.
-    QString shownFor(const QString& label);
-
-public Q_SLOTS:
-    void layoutUpdated(uint revision, int parent);
-    void itemsPropertiesUpdated(const QDBusMessage& message);
-
-private:
-    void readLayout(bool firstRead);
-    DBusMenuLayoutItem exported();
-
-    QDBusConnection connection_;
-    QString service_;
-    MenuRules rules_;
-    QHash<int, QVariantMap> properties_;  // what the host knows of each entry
-};
+using testing::MenuRules;
 
 class TrayHostDesktop : public ::testing::Test {
 protected:
