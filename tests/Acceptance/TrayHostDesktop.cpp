@@ -241,7 +241,7 @@ std::vector<QRect> TrayHostDesktop::drawnItems(const QImage& screen) const {
     std::vector<QRect> items;
     int start = -1;
     int lastInk = -100;
-    for (int x = strip.left(); x <= strip.right() + 4; ++x) {
+    for (int x = strip.left(); x <= strip.right() + itemGap() + 1; ++x) {
         int ink = 0;
         if (x <= strip.right()) {
             for (int y = strip.top(); y <= strip.bottom(); ++y) {
@@ -253,10 +253,11 @@ std::vector<QRect> TrayHostDesktop::drawnItems(const QImage& screen) const {
                 start = x;
             }
             lastInk = x;
-        } else if (start >= 0 && x - lastInk > 2) {
-            // A gap of three columns or more parts two items; an item split
-            // this way (its icon and its figure) is clicked twice and opens
-            // the same popover twice, which counts once.
+        } else if (start >= 0 && x - lastInk > itemGap()) {
+            // A wider gap than the host leaves inside an item parts two
+            // items; an item split this way (its icon and its figure) is
+            // clicked twice and opens the same popover twice, which counts
+            // once.
             const QRect item(start, strip.top(), lastInk - start + 1, strip.height());
             int filled = 0;
             for (int ix = item.left(); ix <= item.right(); ++ix) {

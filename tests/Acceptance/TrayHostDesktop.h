@@ -101,6 +101,8 @@ protected:
     virtual int clicksToOpen() const { return 1; }
     // How far from the panel's lightness (0–255) a pixel is ink of an item.
     virtual int inkContrast() const { return 100; }
+    // The widest gap of bare panel inside one item, in pixels.
+    virtual int itemGap() const { return 2; }
     // How the host keeps its copy of an item's quick menu.
     virtual MenuRules menuRules() const = 0;
 
@@ -218,6 +220,9 @@ protected:
     // The top bar is one flat colour; the extension draws the items 16
     // pixels high, where little of them is left.
     int inkContrast() const override { return 6; }
+    // The extension draws an item's icon and label apart, and the label's
+    // words with spaces; items stand further apart.
+    int itemGap() const override { return 18; }
 
     // GNOME's top bar is black in either style; the journeys run in the
     // default style unless a journey chooses the dark one before SetUp.
