@@ -690,6 +690,10 @@ bool XfceDesktop::startHost() {
     }
     // Xfce's window manager: it keeps the panel's strut out of the work area
     // (_NET_WORKAREA), which is what tells the app where the panel ends.
+    if (QStandardPaths::findExecutable(QStringLiteral("xfwm4")).isEmpty()) {
+        ADD_FAILURE() << "xfwm4 is not installed (package xfwm4)";
+        return false;
+    }
     hostProcesses.push_back(std::make_unique<HostProcess>(
         QStringLiteral("xfwm4"), QStringList{QStringLiteral("--compositor=off")}, e,
         home.path() / "host-xfwm4.log"));
@@ -933,9 +937,7 @@ void GnomeDesktop::click(QPoint at, int count) {
 }
 
 void GnomeDesktop::key(const QString& name) {
-    // By the key's evdev code: the shell's virtual keyboard finds no key for
-    // a keysym (NotifyKeyboardKeysym) in the headless session's keymap, and
-    // the key never arrives.
+    // By the key's evdev code, as a keyboard sends it.
     static const QMap<QString, uint> keycodes = {
         {QStringLiteral("Escape"), 1u},     // KEY_ESC
         {QStringLiteral("Return"), 28u},    // KEY_ENTER
