@@ -2,7 +2,8 @@
 // AppIndicator extension; the app on the shell's Xwayland): the items'
 // order, the quick menu as the extension keeps it, and the popover closing
 // on Escape. On GNOME a double click opens an item's popover; a click opens
-// the extension's menu.
+// the extension's menu. The top bar is black in either style: the journeys
+// run in the default style, the popover's in the dark one too.
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,11 @@ namespace {
 
 class GnomeJourney : public GnomeDesktop {};
 
+class GnomeDarkJourney : public GnomeDesktop {
+protected:
+    GnomeDarkJourney() { portal.dark = true; }
+};
+
 TEST_F(GnomeJourney, ItemsStayCpuMemoryNetworkFromLeftToRight) {
     itemsKeepTheirOrder();
 }
@@ -21,7 +27,7 @@ TEST_F(GnomeJourney, TheQuickMenuFollowsPauseAStyleAndAModuleTurnedOff) {
     quickMenuStaysInStep();
 }
 
-TEST_F(GnomeJourney, EscapeClosesThePopover) {
+TEST_F(GnomeDarkJourney, EscapeClosesThePopover) {
     escapeClosesThePopover();
 }
 

@@ -48,22 +48,6 @@ bool nameOwned(QDBusConnection bus, const QString& name) {
     return bus.interface()->isServiceRegistered(name).value();
 }
 
-// The properties a host compares: what the entry says and whether it can be
-// chosen, with the dbusmenu defaults for absent ones.
-QVariant shown(const QVariantMap& properties, const QString& name) {
-    const QVariant value = unwrap(properties.value(name));
-    if (value.isValid()) {
-        return value;
-    }
-    if (name == QLatin1String("enabled") || name == QLatin1String("visible")) {
-        return true;
-    }
-    if (name == QLatin1String("toggle-state")) {
-        return -1;
-    }
-    return QString();
-}
-
 }  // namespace
 
 // --- HostProcess ---
@@ -102,116 +86,6 @@ HostProcess::~HostProcess() {
 
 bool HostProcess::running() const {
     return process_.state() != QProcess::NotRunning;
-}
-
-// --- HostMenuCopy ---
-
-HostMenuCopy::HostMenuCopy(QDBusConnection connection, QString service, MenuRules rules)
-    : connection_(std::move(connection)), service_(std::move(service)), rules_(rules) {
-    registerDBusTrayTypes();
-    connection_.connect(service_, QString(), QStringLiteral("com.canonical.dbusmenu"),
-                        QStringLiteral("LayoutUpdated"), this, SLOT(layoutUpdated(uint, int)));
-    connection_.connect(service_, QString(), QStringLiteral("com.canonical.dbusmenu"),
-                        QStringLiteral("ItemsPropertiesUpdated"), this,
-                        SLOT(itemsPropertiesUpdated(QDBusMessage)));
-    readLayout(true);
-}
-
-DBusMenuLayoutItem HostMenuCopy::exported() {
-    testing::TestHost host(connection_);
-    return host.layout(service_);
-}
-
-void HostMenuCopy::readLayout(bool firstRead) {
-    const DBusMenuLayoutItem root = exported();
-    QHash<int, QVariantMap> now;
-    const std::function<void(const DBusMenuLayoutItem&)> walk = [&](const DBusMenuLayoutItem& e) {
-        QVariantMap properties = e.properties;
-        if (!firstRead && rules_ == MenuRules::gnomeExtension && properties_.contains(e.id)) {
-            // A known entry keeps what the host read before, but its type and
-            // whether it has a submenu.
-            QVariantMap kept = properties_.value(e.id);
-            for (const QString& name :
-                 {QStringLiteral("type"), QStringLiteral("children-display")}) {
-                if (properties.contains(name)) {
-                    kept.insert(name, properties.value(name));
-                }
-            }
-            properties = kept;
-        }
-        now.insert(e.id, properties);
-        for (const DBusMenuLayoutItem& child : e.children) {
-            walk(child);
-        }
-    };
-    walk(root);
-    properties_ = now;
-}
-
-void HostMenuCopy::layoutUpdated(uint, int) {
-    readLayout(false);
-}
-
-void HostMenuCopy::itemsPropertiesUpdated(const QDBusMessage& message) {
-    if (message.arguments().size() != 2) {
-        return;
-    }
-    const auto updated =
-        qdbus_cast<DBusMenuItemPropertiesList>(message.arguments().at(0).value<QDBusArgument>());
-    const auto removed =
-        qdbus_cast<DBusMenuItemKeysList>(message.arguments().at(1).value<QDBusArgument>());
-    for (const DBusMenuItemProperties& entry : updated) {
-        if (properties_.contains(entry.id)) {
-            for (auto it = entry.properties.begin(); it != entry.properties.end(); ++it) {
-                properties_[entry.id].insert(it.key(), it.value());
-            }
-        }
-    }
-    for (const DBusMenuItemKeys& entry : removed) {
-        if (properties_.contains(entry.id)) {
-            for (const QString& name : entry.names) {
-                properties_[entry.id].remove(name);
-            }
-        }
-    }
-}
-
-QStringList HostMenuCopy::differences() {
-    settle(300);  // every signal in flight arrives first
-    QStringList result;
-    const std::function<void(const DBusMenuLayoutItem&)> walk = [&](const DBusMenuLayoutItem& e) {
-        const QVariantMap host = properties_.value(e.id);
-        for (const QString& name : {QStringLiteral("label"), QStringLiteral("toggle-state"),
-                                    QStringLiteral("enabled"), QStringLiteral("visible")}) {
-            const QVariant app = shown(e.properties, name);
-            const QVariant seen = shown(host, name);
-            if (app.toString() != seen.toString()) {
-                result << QStringLiteral("'%1' %2: the host shows '%3'")
-                              .arg(shown(e.properties, QStringLiteral("label")).toString(), name,
-                                   seen.toString());
-            }
-        }
-        for (const DBusMenuLayoutItem& child : e.children) {
-            walk(child);
-        }
-    };
-    walk(exported());
-    return result;
-}
-
-QString HostMenuCopy::shownFor(const QString& label) {
-    settle(300);
-    QString result;
-    const std::function<void(const DBusMenuLayoutItem&)> walk = [&](const DBusMenuLayoutItem& e) {
-        if (shown(e.properties, QStringLiteral("label")).toString() == label) {
-            result = shown(properties_.value(e.id), QStringLiteral("label")).toString();
-        }
-        for (const DBusMenuLayoutItem& child : e.children) {
-            walk(child);
-        }
-    };
-    walk(exported());
-    return result;
 }
 
 // --- TrayHostDesktop ---
@@ -282,6 +156,7 @@ void TrayHostDesktop::writeSettings(const std::string& lines) {
 
 std::unique_ptr<AppProcess> TrayHostDesktop::launch() {
     QProcessEnvironment e = sessionEnvironment();
+    addDesktopVariables(e);
     e.insert("DISPLAY", appDisplay());
     if (!appXAuthority().isEmpty()) {
         e.insert("XAUTHORITY", appXAuthority());
@@ -366,7 +241,7 @@ std::vector<QRect> TrayHostDesktop::drawnItems(const QImage& screen) const {
     std::vector<QRect> items;
     int start = -1;
     int lastInk = -100;
-    for (int x = strip.left(); x <= strip.right() + 4; ++x) {
+    for (int x = strip.left(); x <= strip.right() + itemGap() + 1; ++x) {
         int ink = 0;
         if (x <= strip.right()) {
             for (int y = strip.top(); y <= strip.bottom(); ++y) {
@@ -378,10 +253,11 @@ std::vector<QRect> TrayHostDesktop::drawnItems(const QImage& screen) const {
                 start = x;
             }
             lastInk = x;
-        } else if (start >= 0 && x - lastInk > 2) {
-            // A gap of three columns or more parts two items; an item split
-            // this way (its icon and its figure) is clicked twice and opens
-            // the same popover twice, which counts once.
+        } else if (start >= 0 && x - lastInk > itemGap()) {
+            // A wider gap than the host leaves inside an item parts two
+            // items; an item split this way (its icon and its figure) is
+            // clicked twice and opens the same popover twice, which counts
+            // once.
             const QRect item(start, strip.top(), lastInk - start + 1, strip.height());
             int filled = 0;
             for (int ix = item.left(); ix <= item.right(); ++ix) {
@@ -398,6 +274,38 @@ std::vector<QRect> TrayHostDesktop::drawnItems(const QImage& screen) const {
         }
     }
     return items;
+}
+
+std::vector<QRect> TrayHostDesktop::shownWindows(AppProcess& app) {
+    QProcess run;
+    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+    e.insert("DISPLAY", appDisplay());
+    if (!appXAuthority().isEmpty()) {
+        e.insert("XAUTHORITY", appXAuthority());
+    }
+    run.setProcessEnvironment(e);
+    run.start(QStringLiteral("xdotool"),
+              {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--all"),
+               QStringLiteral("--pid"), QString::number(app.pid()), QStringLiteral("--class"),
+               QStringLiteral("quillmere"), QStringLiteral("getwindowgeometry"),
+               QStringLiteral("--shell"), QStringLiteral("%@")});
+    std::vector<QRect> windows;
+    if (!run.waitForFinished(5000)) {
+        run.kill();
+        run.waitForFinished(1000);
+        return windows;
+    }
+    // Blocks of WINDOW=, X=, Y=, WIDTH=, HEIGHT=, SCREEN= lines.
+    QMap<QString, int> values;
+    const QString out = QString::fromUtf8(run.readAllStandardOutput());
+    for (const QString& line : out.split('\n')) {
+        values.insert(line.section('=', 0, 0), line.section('=', 1).toInt());
+        if (line.startsWith(QLatin1String("SCREEN="))) {
+            windows.emplace_back(values.value("X"), values.value("Y"), values.value("WIDTH"),
+                                 values.value("HEIGHT"));
+        }
+    }
+    return windows;
 }
 
 int TrayHostDesktop::countOf(AppProcess& app, const QByteArray& what) {
@@ -494,6 +402,43 @@ const QStringList canonicalOrder = {QStringLiteral("cpu"), QStringLiteral("memor
                                     QStringLiteral("network"), QStringLiteral("battery"),
                                     QStringLiteral("sensors")};
 
+// Where the host's copy of the menu differs from the menu the app serves,
+// once every signal and call in flight has arrived.
+QStringList staleLines(testing::HostMenuClient& menu, testing::TestHost& reader,
+                       const QString& service) {
+    settle(300);
+    waitUntil([&] { return menu.idle(); }, 5000);
+    return testing::menuDifferences(menu.copy(), reader.layout(service));
+}
+
+// The label the host shows for the entry the app now labels `label`.
+QString shownFor(testing::HostMenuClient& menu, testing::TestHost& reader, const QString& service,
+                 const QString& label) {
+    settle(300);
+    waitUntil([&] { return menu.idle(); }, 5000);
+    std::optional<int> id;
+    std::function<void(const DBusMenuLayoutItem&)> find = [&](const DBusMenuLayoutItem& e) {
+        if (e.properties.value(QStringLiteral("label")).toString() == label) {
+            id = e.id;
+        }
+        for (const DBusMenuLayoutItem& child : e.children) {
+            find(child);
+        }
+    };
+    find(reader.layout(service));
+    QString shown;
+    std::function<void(const DBusMenuLayoutItem&)> read = [&](const DBusMenuLayoutItem& e) {
+        if (id && e.id == *id) {
+            shown = e.properties.value(QStringLiteral("label")).toString();
+        }
+        for (const DBusMenuLayoutItem& child : e.children) {
+            read(child);
+        }
+    };
+    read(menu.copy());
+    return shown;
+}
+
 QStringList inCanonicalOrder(QStringList names) {
     std::stable_sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
         const auto rank = [](const QString& n) {
@@ -552,9 +497,11 @@ void TrayHostDesktop::quickMenuStaysInStep() {
     const QString cpu = items.value(QStringLiteral("CPU"));
     ASSERT_FALSE(cpu.isEmpty()) << QStringList(items.keys()).join(' ').toStdString();
     settle(2000);
-    HostMenuCopy menu(sessionBus->connect(QStringLiteral("host-menu")), cpu, menuRules());
+    testing::HostMenuClient menu(sessionBus->connect(QStringLiteral("host-menu")), cpu,
+                                 menuRules());
+    ASSERT_TRUE(menu.load()) << "the host could not read the menu";
     {
-        const QStringList stale = menu.differences();
+        const QStringList stale = staleLines(menu, *reader, cpu);
         EXPECT_TRUE(stale.isEmpty()) << "at launch"
                                      << ":\n"
                                      << stale.join('\n').toStdString();
@@ -564,9 +511,10 @@ void TrayHostDesktop::quickMenuStaysInStep() {
     ASSERT_TRUE(choose(cpu, QStringLiteral("Pause Sampling")));
     ASSERT_TRUE(waitUntil(
         [&] { return menuEntry(cpu, QStringLiteral("Resume Sampling")).has_value(); }, 5000));
-    EXPECT_EQ(menu.shownFor(QStringLiteral("Resume Sampling")).toStdString(), "Resume Sampling");
+    EXPECT_EQ(shownFor(menu, *reader, cpu, QStringLiteral("Resume Sampling")).toStdString(),
+              "Resume Sampling");
     {
-        const QStringList stale = menu.differences();
+        const QStringList stale = staleLines(menu, *reader, cpu);
         EXPECT_TRUE(stale.isEmpty()) << "after Pause Sampling"
                                      << ":\n"
                                      << stale.join('\n').toStdString();
@@ -600,7 +548,7 @@ void TrayHostDesktop::quickMenuStaysInStep() {
         },
         5000));
     {
-        const QStringList stale = menu.differences();
+        const QStringList stale = staleLines(menu, *reader, cpu);
         EXPECT_TRUE(stale.isEmpty()) << "after choosing " << unchosen.toStdString() << ":\n"
                                      << stale.join('\n').toStdString();
     }
@@ -614,7 +562,7 @@ void TrayHostDesktop::quickMenuStaysInStep() {
         },
         5000));
     {
-        const QStringList stale = menu.differences();
+        const QStringList stale = staleLines(menu, *reader, cpu);
         EXPECT_TRUE(stale.isEmpty()) << "after turning Memory off"
                                      << ":\n"
                                      << stale.join('\n').toStdString();
@@ -640,6 +588,21 @@ void TrayHostDesktop::escapeClosesThePopover() {
         << app->log().toStdString();
     settle(500);
     screenshot(QStringLiteral("popover-open"));
+    // Beside the panel: below a top one, above a bottom one, within a few
+    // pixels of its edge.
+    const std::vector<QRect> windows = shownWindows(*app);
+    const auto popover = std::find_if(windows.begin(), windows.end(), [](const QRect& w) {
+        return w.width() > 100 && w.height() > 100;
+    });
+    ASSERT_NE(popover, windows.end()) << "no popover window shown";
+    const QRect bar = panel();
+    std::cout << "popover at " << popover->x() << "," << popover->y() << " " << popover->width()
+              << "x" << popover->height() << "\n";
+    EXPECT_FALSE(popover->intersects(bar))
+        << "the popover (top " << popover->top() << ", bottom " << popover->bottom()
+        << ") covers the panel (" << bar.top() << " to " << bar.bottom() << ")";
+    const int away = bar.top() == 0 ? popover->top() - bar.bottom() : bar.top() - popover->bottom();
+    EXPECT_LE(away, 12) << "the popover opens away from the panel";
     const int closed = countOf(*app, " popover closed");
     key(QStringLiteral("Escape"));
     EXPECT_TRUE(waitUntil([&] { return countOf(*app, " popover closed") > closed; }, 3000))
@@ -679,13 +642,13 @@ bool XfceDesktop::startHost() {
     // watches StatusNotifier items; xfconfd serves it this configuration.
     const fs::path channels = home.path() / "config/xfce4/xfconf/xfce-perchannel-xml";
     fs::create_directories(channels);
-    std::ofstream(channels / "xfce4-panel.xml") << R"(<?xml version="1.0" encoding="UTF-8"?>
+    std::string configuration = R"(<?xml version="1.0" encoding="UTF-8"?>
 <channel name="xfce4-panel" version="1.0">
   <property name="configver" type="int" value="2"/>
   <property name="panels" type="array">
     <value type="int" value="1"/>
     <property name="panel-1" type="empty">
-      <property name="position" type="string" value="p=6;x=640;y=16"/>
+      <property name="position" type="string" value="@POSITION@"/>
       <property name="length" type="uint" value="100"/>
       <property name="position-locked" type="bool" value="true"/>
       <property name="size" type="uint" value="32"/>
@@ -699,9 +662,13 @@ bool XfceDesktop::startHost() {
   </property>
 </channel>
 )";
+    // At the middle of the screen's top edge (p=6) or of its bottom edge (p=8).
+    configuration.replace(configuration.find("@POSITION@"), 10,
+                          bottomPanel ? "p=8;x=640;y=784" : "p=6;x=640;y=16");
+    std::ofstream(channels / "xfce4-panel.xml") << configuration;
     QProcessEnvironment e = sessionEnvironment();
+    addDesktopVariables(e);
     e.insert("DISPLAY", appDisplay());
-    e.insert("XDG_CURRENT_DESKTOP", "XFCE");
     QString xfconfd;
     for (const char* candidate :
          {"/usr/lib/x86_64-linux-gnu/xfce4/xfconf/xfconfd",
@@ -721,6 +688,15 @@ bool XfceDesktop::startHost() {
         ADD_FAILURE() << "xfconfd did not take its name";
         return false;
     }
+    // Xfce's window manager: it keeps the panel's strut out of the work area
+    // (_NET_WORKAREA), which is what tells the app where the panel ends.
+    if (QStandardPaths::findExecutable(QStringLiteral("xfwm4")).isEmpty()) {
+        ADD_FAILURE() << "xfwm4 is not installed (package xfwm4)";
+        return false;
+    }
+    hostProcesses.push_back(std::make_unique<HostProcess>(
+        QStringLiteral("xfwm4"), QStringList{QStringLiteral("--compositor=off")}, e,
+        home.path() / "host-xfwm4.log"));
     hostProcesses.push_back(std::make_unique<HostProcess>(
         QStringLiteral("xfce4-panel"), QStringList{QStringLiteral("--disable-wm-check")}, e,
         home.path() / "host-panel.log"));
@@ -730,6 +706,11 @@ bool XfceDesktop::startHost() {
         return false;
     }
     return true;
+}
+
+void XfceDesktop::addDesktopVariables(QProcessEnvironment& e) const {
+    e.insert("XDG_CURRENT_DESKTOP", "XFCE");
+    e.insert("XDG_SESSION_TYPE", "x11");
 }
 
 bool XfceDesktop::grabScreen(const QString& file) {
@@ -770,16 +751,23 @@ void XfceDesktop::key(const QString& name) {
 
 // --- GNOME ---
 
-bool DarkStylePortal::publishOn(QDBusConnection connection) {
+namespace {
+
+// The shell's Wayland display, in the session's private runtime folder.
+constexpr const char* waylandDisplay = "wayland-quillmere";
+
+}  // namespace
+
+bool StylePortal::publishOn(QDBusConnection connection) {
     return connection.registerObject(QStringLiteral("/org/freedesktop/portal/desktop"), this,
                                      QDBusConnection::ExportAllSlots) &&
            connection.registerService(QStringLiteral("org.freedesktop.portal.Desktop"));
 }
 
-QDBusVariant DarkStylePortal::Read(const QString& nameSpace, const QString& key) {
+QDBusVariant StylePortal::Read(const QString& nameSpace, const QString& key) {
     if (nameSpace == QLatin1String("org.freedesktop.appearance") &&
         key == QLatin1String("color-scheme")) {
-        return QDBusVariant(QVariant::fromValue(QDBusVariant(QVariant(1u))));
+        return QDBusVariant(QVariant::fromValue(QDBusVariant(QVariant(dark ? 1u : 0u))));
     }
     sendErrorReply(QStringLiteral("org.freedesktop.portal.Error.NotFound"),
                    QStringLiteral("Requested setting not found"));
@@ -809,15 +797,15 @@ disable-user-extensions=false
 enable-animations=false
 )";
     QProcessEnvironment e = sessionEnvironment();
+    addDesktopVariables(e);
+    e.remove("WAYLAND_DISPLAY");  // the shell's own, not yet there
     e.insert("GSETTINGS_BACKEND", "keyfile");
     e.insert("LIBGL_ALWAYS_SOFTWARE", "1");
-    e.insert("XDG_SESSION_TYPE", "wayland");
-    e.insert("XDG_CURRENT_DESKTOP", "GNOME");
     hostProcesses.push_back(std::make_unique<HostProcess>(
         QStringLiteral("gnome-shell"),
         QStringList{QStringLiteral("--headless"), QStringLiteral("--virtual-monitor"),
                     QStringLiteral("1280x800"), QStringLiteral("--wayland"),
-                    QStringLiteral("--wayland-display"), QStringLiteral("wayland-quillmere")},
+                    QStringLiteral("--wayland-display"), QString::fromLatin1(waylandDisplay)},
         e, home.path() / "host-shell.log"));
     const pid_t shell = hostProcesses.back()->pid();
     shellConnection_ = sessionBus->connect(QStringLiteral("gnome-journey"));
@@ -869,8 +857,8 @@ enable-animations=false
         ADD_FAILURE() << "GNOME Shell offers no remote-desktop input or screenshots";
         return false;
     }
-    // The dark style: the app's items are drawn light on the black top bar.
-    if (!portal_.publishOn(sessionBus->connect(QStringLiteral("gnome-portal")))) {
+    // The portal's appearance settings, in the style the journey chose.
+    if (!portal.publishOn(sessionBus->connect(QStringLiteral("gnome-portal")))) {
         ADD_FAILURE() << "the portal's settings could not be published";
         return false;
     }
@@ -894,8 +882,17 @@ enable-animations=false
         ADD_FAILURE() << "the remote-desktop session did not start";
         return false;
     }
+    // The session's virtual keyboard comes with its first key, which the
+    // shell drops: a Shift, before any key that counts.
+    key(QStringLiteral("Shift_L"));
     settle(1000);
     return true;
+}
+
+void GnomeDesktop::addDesktopVariables(QProcessEnvironment& e) const {
+    e.insert("XDG_CURRENT_DESKTOP", "GNOME");
+    e.insert("XDG_SESSION_TYPE", "wayland");
+    e.insert("WAYLAND_DISPLAY", QString::fromLatin1(waylandDisplay));
 }
 
 bool GnomeDesktop::remoteCall(const QString& method, const QVariantList& arguments) {
@@ -940,12 +937,15 @@ void GnomeDesktop::click(QPoint at, int count) {
 }
 
 void GnomeDesktop::key(const QString& name) {
-    static const QMap<QString, uint> keysyms = {{QStringLiteral("Escape"), 0xff1bu},
-                                                {QStringLiteral("Return"), 0xff0du}};
-    const uint keysym = keysyms.value(name);
-    remoteCall(QStringLiteral("NotifyKeyboardKeysym"), {keysym, true});
+    // By the key's evdev code, as a keyboard sends it.
+    static const QMap<QString, uint> keycodes = {
+        {QStringLiteral("Escape"), 1u},     // KEY_ESC
+        {QStringLiteral("Return"), 28u},    // KEY_ENTER
+        {QStringLiteral("Shift_L"), 42u}};  // KEY_LEFTSHIFT
+    const uint keycode = keycodes.value(name);
+    remoteCall(QStringLiteral("NotifyKeyboardKeycode"), {keycode, true});
     settle(50);
-    remoteCall(QStringLiteral("NotifyKeyboardKeysym"), {keysym, false});
+    remoteCall(QStringLiteral("NotifyKeyboardKeycode"), {keycode, false});
     settle(150);
 }
 

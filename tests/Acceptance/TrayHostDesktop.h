@@ -37,6 +37,7 @@
 #include "App/MenuBar/Qt/DBusTrayTypes.h"
 #include "tests/Acceptance/AcceptanceSupport.h"
 #include "tests/Integration/TemporaryDirectory.h"
+#include "tests/MenuBarDBus/HostMenuClient.h"
 #include "tests/MenuBarDBus/TrayTestPeers.h"
 #include "tests/SupportQt/PrivateSessionBus.h"
 
@@ -62,41 +63,7 @@ private:
     pid_t pid_ = -1;
 };
 
-// The quick menu as a host keeps it, by the host's rules for the menu's
-// signals. Both read the whole menu once and apply ItemsPropertiesUpdated.
-// On LayoutUpdated, libdbusmenu (Xfce's panel, and most GTK hosts) reads the
-// layout again with every property; the GNOME AppIndicator extension reads it
-// again but takes only `type` and `children-display` of the entries it
-// already knows (new entries get all their properties, gone ones go), so
-// other properties of a known entry change only with ItemsPropertiesUpdated.
-// `differences` says where this copy and the menu the app exports now
-// disagree, entry by entry.
-enum class MenuRules { libdbusmenu, gnomeExtension };
-
-class HostMenuCopy : public QObject {
-    Q_OBJECT
-public:
-    HostMenuCopy(QDBusConnection connection, QString service, MenuRules rules);
-
-    // One line per visible entry whose label, check, enabled state or
-    // visibility differ; empty when the host shows what the app exports.
-    QStringList differences();
-    // The label the host shows for the entry the app now labels `label`.
-    QString shownFor(const QString& label);
-
-public Q_SLOTS:
-    void layoutUpdated(uint revision, int parent);
-    void itemsPropertiesUpdated(const QDBusMessage& message);
-
-private:
-    void readLayout(bool firstRead);
-    DBusMenuLayoutItem exported();
-
-    QDBusConnection connection_;
-    QString service_;
-    MenuRules rules_;
-    QHash<int, QVariantMap> properties_;  // what the host knows of each entry
-};
+using testing::MenuRules;
 
 class TrayHostDesktop : public ::testing::Test {
 protected:
@@ -111,11 +78,17 @@ protected:
     // Starts the host's session; false (with a failure said) when it did not
     // come up with its tray watcher.
     virtual bool startHost() = 0;
+    // What the desktop's session tells every program it starts, the app
+    // among them: which desktop it is (XDG_CURRENT_DESKTOP) and the kind of
+    // session (XDG_SESSION_TYPE, and WAYLAND_DISPLAY on Wayland).
+    virtual void addDesktopVariables(QProcessEnvironment& environment) const = 0;
     // The display the app is started on (and its X authority, if any).
     virtual QString appDisplay() const = 0;
     virtual QString appXAuthority() const { return {}; }
     // The strip of the screen where the host shows the app's items.
     virtual QRect trayStrip() const = 0;
+    // The whole panel (or top bar) that holds them.
+    virtual QRect panel() const = 0;
     // The whole screen, as a PNG at `file`.
     virtual bool grabScreen(const QString& file) = 0;
     // Clicks (1, or 2 for a double click) at a point of the screen, or a key
@@ -128,6 +101,8 @@ protected:
     virtual int clicksToOpen() const { return 1; }
     // How far from the panel's lightness (0–255) a pixel is ink of an item.
     virtual int inkContrast() const { return 100; }
+    // The widest gap of bare panel inside one item, in pixels.
+    virtual int itemGap() const { return 2; }
     // How the host keeps its copy of an item's quick menu.
     virtual MenuRules menuRules() const = 0;
 
@@ -153,6 +128,8 @@ protected:
     QHash<QString, QRect> itemPlaces;
     // The places of the items drawn in the tray strip, left to right.
     std::vector<QRect> drawnItems(const QImage& screen) const;
+    // The app's windows shown on its display, as X sees them.
+    std::vector<QRect> shownWindows(AppProcess& app);
     // The number of "<what>" lines in the app's log.
     static int countOf(AppProcess& app, const QByteArray& what);
     // Chooses the entry with this label in the item's quick menu, as the
@@ -168,7 +145,8 @@ protected:
     // What the host's menu shows follows Pause Sampling, a style change and
     // a module turned off.
     void quickMenuStaysInStep();
-    // A click opens the item's popover; Escape closes it.
+    // A click opens the item's popover beside the panel, never over it;
+    // Escape closes it.
     void escapeClosesThePopover();
 
     QString hostOutput(const char* name) const;
@@ -180,14 +158,17 @@ protected:
     std::vector<std::unique_ptr<HostProcess>> hostProcesses;
 };
 
-// xfce4-panel on an Xvfb of its own: one panel along the top of the screen
-// holding only the notification area, as Xfce's default panel has it.
+// xfce4-panel and Xfce's window manager on an Xvfb of its own: one 32-pixel
+// panel along the top of the screen (or its bottom) holding only the
+// notification area, as Xfce's default panel has it.
 class XfceDesktop : public TrayHostDesktop {
 protected:
     QString hostProgram() const override;
     bool startHost() override;
+    void addDesktopVariables(QProcessEnvironment& environment) const override;
     QString appDisplay() const override { return QString::fromStdString(display.display()); }
-    QRect trayStrip() const override { return QRect(0, 2, 1280, 28); }
+    QRect panel() const override { return QRect(0, bottomPanel ? 800 - 32 : 0, 1280, 32); }
+    QRect trayStrip() const override { return panel().adjusted(0, 2, 0, -2); }
     bool grabScreen(const QString& file) override;
     void click(QPoint at, int count = 1) override;
     void key(const QString& name) override;
@@ -197,17 +178,19 @@ protected:
     QString xdotool(const QStringList& arguments);
 
     Xvfb display;
+    bool bottomPanel = false;  // set before SetUp
 };
 
-// The desktop portal's settings as GNOME's portal gives them with the dark
-// style chosen (color-scheme 1, prefer dark). GNOME's top bar is black in
-// either style; with the dark style the app draws its items light.
-class DarkStylePortal : public QObject, protected QDBusContext {
+// The desktop portal's appearance settings as GNOME's portal gives them:
+// color-scheme 0 (the default style) or 1 (the dark style chosen).
+class StylePortal : public QObject, protected QDBusContext {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Settings")
 public:
     // Takes the portal's name and object on `connection`.
     bool publishOn(QDBusConnection connection);
+
+    bool dark = false;
 
 public Q_SLOTS:
     QDBusVariant Read(const QString& nameSpace, const QString& key);
@@ -221,10 +204,12 @@ class GnomeDesktop : public TrayHostDesktop {
 protected:
     QString hostProgram() const override;
     bool startHost() override;
+    void addDesktopVariables(QProcessEnvironment& environment) const override;
     QString appDisplay() const override { return xwaylandDisplay_; }
     QString appXAuthority() const override { return xauthority_; }
     // The top bar right of the clock and left of the system menu.
     QRect trayStrip() const override { return QRect(720, 2, 515, 26); }
+    QRect panel() const override { return QRect(0, 0, 1280, 32); }
     bool grabScreen(const QString& file) override;
     void click(QPoint at, int count = 1) override;
     void key(const QString& name) override;
@@ -235,6 +220,13 @@ protected:
     // The top bar is one flat colour; the extension draws the items 16
     // pixels high, where little of them is left.
     int inkContrast() const override { return 6; }
+    // The extension draws an item's icon and label apart, and the label's
+    // words with spaces; items stand further apart.
+    int itemGap() const override { return 18; }
+
+    // GNOME's top bar is black in either style; the journeys run in the
+    // default style unless a journey chooses the dark one before SetUp.
+    StylePortal portal;
 
 private:
     bool remoteCall(const QString& method, const QVariantList& arguments);
@@ -244,7 +236,6 @@ private:
     QString xauthority_;
     QString inputSession_;
     QDBusConnection shellConnection_{QString()};
-    DarkStylePortal portal_;
 };
 
 }  // namespace quillmere::acceptance

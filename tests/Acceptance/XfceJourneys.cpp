@@ -1,6 +1,6 @@
 // The app in Xfce's panel (xfce4-panel's notification area on an X server of
 // the journey's own): the items' order, the quick menu as the panel shows
-// it, and the popover closing on Escape.
+// it, and the popover opening beside the panel and closing on Escape.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +11,11 @@ namespace {
 
 class XfceJourney : public XfceDesktop {};
 
+class XfceBottomPanelJourney : public XfceDesktop {
+protected:
+    XfceBottomPanelJourney() { bottomPanel = true; }
+};
+
 TEST_F(XfceJourney, ItemsStayCpuMemoryNetworkFromLeftToRight) {
     itemsKeepTheirOrder();
 }
@@ -20,6 +25,11 @@ TEST_F(XfceJourney, TheQuickMenuFollowsPauseAStyleAndAModuleTurnedOff) {
 }
 
 TEST_F(XfceJourney, EscapeClosesThePopover) {
+    escapeClosesThePopover();
+}
+
+// The popover opens above a panel at the screen's bottom.
+TEST_F(XfceBottomPanelJourney, EscapeClosesThePopover) {
     escapeClosesThePopover();
 }
 

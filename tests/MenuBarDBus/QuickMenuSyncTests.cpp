@@ -1,7 +1,7 @@
-// The quick menu as a GNOME panel keeps it: the status bar over the real
-// D-Bus tray, its menu followed by a client that takes changes the way the
-// GNOME Shell extension does. After every choice made in the menu, the
-// panel's copy must be what the item serves.
+// The quick menu as the panels keep it: the status bar over the real D-Bus
+// tray, its menu followed by clients that take changes the way the GNOME
+// Shell extension and libdbusmenu (Xfce's panel) do. After every choice made
+// in the menu, each panel's copy must be what the item serves.
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,7 @@
 #include "App/MenuBar/StatusBarController.h"
 #include "App/MenuBar/SystemMenuBarLayout.h"
 #include "tests/MenuBar/FakeRunningApplications.h"
-#include "tests/MenuBarDBus/GnomeMenuClient.h"
+#include "tests/MenuBarDBus/HostMenuClient.h"
 #include "tests/MenuBarDBus/TrayTestPeers.h"
 #include "tests/Support/FakePopoverHost.h"
 #include "tests/Support/SchedulerHarness.h"
@@ -123,19 +123,32 @@ struct GnomePanelFixture {
 // Where the panel's copy differs from the menu served, once everything in
 // flight has arrived: a call on the panel's connection comes back after the
 // signals the item sent before it.
-QStringList staleLines(GnomePanelFixture& f, GnomeMenuClient& client) {
+QStringList staleLines(GnomePanelFixture& f, HostMenuClient& client) {
     f.served();
     waitFor([&] { return client.idle(); });
     return menuDifferences(client.copy(), f.served());
 }
 
-TEST(QuickMenuSyncTests, AGnomePanelsCopyOfTheMenuFollowsEveryChoiceMadeInIt) {
+TEST(QuickMenuSyncTests, EachPanelsCopyOfTheMenuFollowsEveryChoiceMadeInIt) {
     GnomePanelFixture f;
     ASSERT_FALSE(f.cpuService.isEmpty());
-    GnomeMenuClient client(f.panelConnection, f.cpuService);
-    ASSERT_TRUE(client.load());
+    struct Panel {
+        const char* name;
+        std::unique_ptr<HostMenuClient> client;
+    };
+    Panel panels[] = {
+        {"GNOME", std::make_unique<HostMenuClient>(f.panelConnection, f.cpuService,
+                                                   MenuRules::gnomeExtension)},
+        {"libdbusmenu",
+         std::make_unique<HostMenuClient>(f.panelConnection, f.cpuService, MenuRules::libdbusmenu)},
+    };
+    for (Panel& panel : panels) {
+        ASSERT_TRUE(panel.client->load()) << panel.name;
+    }
     ASSERT_TRUE(GnomePanelFixture::idOf(f.served(), QStringLiteral("Pause Sampling")));
-    EXPECT_EQ(staleLines(f, client), QStringList());
+    for (Panel& panel : panels) {
+        EXPECT_EQ(staleLines(f, *panel.client), QStringList()) << panel.name;
+    }
 
     struct Step {
         const char* name;
@@ -162,10 +175,12 @@ TEST(QuickMenuSyncTests, AGnomePanelsCopyOfTheMenuFollowsEveryChoiceMadeInIt) {
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
         ASSERT_TRUE(f.choose(step.click, [&](const DBusMenuLayoutItem&) { return step.done(f); }));
-        EXPECT_EQ(staleLines(f, client), QStringList());
-        // Opening the menu again asks the item first; the copy stays true.
-        client.open();
-        EXPECT_EQ(staleLines(f, client), QStringList());
+        for (Panel& panel : panels) {
+            EXPECT_EQ(staleLines(f, *panel.client), QStringList()) << panel.name;
+            // Opening the menu again asks the item first; the copy stays true.
+            panel.client->open();
+            EXPECT_EQ(staleLines(f, *panel.client), QStringList()) << panel.name;
+        }
     }
 }
 

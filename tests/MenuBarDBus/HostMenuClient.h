@@ -15,24 +15,36 @@
 
 namespace quillmere::testing {
 
-// A dbusmenu client that keeps its copy of an item's menu the way GNOME
-// Shell's AppIndicator extension does, so a test sees what that host shows:
+// How a tray host keeps its copy of an item's quick menu.
+enum class MenuRules {
+    // libdbusmenu (Xfce's panel and most GTK hosts): on LayoutUpdated it
+    // reads the layout again with every property, and each entry takes what
+    // it reads.
+    libdbusmenu,
+    // GNOME Shell's AppIndicator extension: on LayoutUpdated it reads the
+    // layout with only the properties "type" and "children-display";
+    // entries it knows take those two and their new children, entries it
+    // does not know are read whole (GetGroupProperties). Any other property
+    // of a known entry changes only with ItemsPropertiesUpdated.
+    gnomeExtension,
+};
+
+// A dbusmenu client that keeps its copy of an item's menu the way a tray
+// host does, so a test sees what that host shows:
 // - it reads the whole menu once when it meets the item;
-// - on LayoutUpdated it reads the layout with only the properties "type"
-//   and "children-display": entries it knows take those two and their new
-//   children, entries it does not know are read whole (GetGroupProperties),
-//   and entries no longer in the layout are forgotten;
+// - on LayoutUpdated it reads the layout by its rules (above), and entries
+//   no longer in the layout are forgotten;
 // - on ItemsPropertiesUpdated it sets and removes the properties named, for
 //   the entries it knows;
 // - when the menu opens it sends AboutToShow for the root and reads the
 //   layout as above when the answer asks for it.
-// Every call is asynchronous, as the shell's are, and the item may run on
+// Every call is asynchronous, as the hosts' are, and the item may run on
 // the same thread.
-class GnomeMenuClient : public QObject {
+class HostMenuClient : public QObject {
     Q_OBJECT
 
 public:
-    GnomeMenuClient(QDBusConnection connection, QString service);
+    HostMenuClient(QDBusConnection connection, QString service, MenuRules rules);
 
     // Listens for the menu's signals and reads it whole; false on an error.
     bool load();
@@ -63,6 +75,7 @@ private:
 
     QDBusConnection connection_;
     QString service_;
+    MenuRules rules_;
     std::map<int, Item> items_;
     int pending_ = 0;
 };

@@ -1,4 +1,4 @@
-#include "tests/MenuBarDBus/GnomeMenuClient.h"
+#include "tests/MenuBarDBus/HostMenuClient.h"
 
 #include <QCryptographicHash>
 #include <QDBusArgument>
@@ -78,19 +78,19 @@ QStringList menuDifferences(const DBusMenuLayoutItem& first, const DBusMenuLayou
     return differences;
 }
 
-GnomeMenuClient::GnomeMenuClient(QDBusConnection connection, QString service)
-    : connection_(std::move(connection)), service_(std::move(service)) {
+HostMenuClient::HostMenuClient(QDBusConnection connection, QString service, MenuRules rules)
+    : connection_(std::move(connection)), service_(std::move(service)), rules_(rules) {
     registerDBusTrayTypes();
 }
 
-QDBusMessage GnomeMenuClient::menuCall(const QString& method, const QVariantList& arguments) const {
+QDBusMessage HostMenuClient::menuCall(const QString& method, const QVariantList& arguments) const {
     QDBusMessage message = QDBusMessage::createMethodCall(
         service_, QString::fromLatin1(DBusMenuExporter::objectPath), menuInterface, method);
     message.setArguments(arguments);
     return message;
 }
 
-bool GnomeMenuClient::load() {
+bool HostMenuClient::load() {
     const QString path = QString::fromLatin1(DBusMenuExporter::objectPath);
     if (!connection_.connect(service_, path, menuInterface, QStringLiteral("LayoutUpdated"), this,
                              SLOT(layoutUpdated(QDBusMessage))) ||
@@ -110,8 +110,8 @@ bool GnomeMenuClient::load() {
     return true;
 }
 
-void GnomeMenuClient::call(const QString& method, const QVariantList& arguments,
-                           std::function<void(const QDBusMessage&)> answered) {
+void HostMenuClient::call(const QString& method, const QVariantList& arguments,
+                          std::function<void(const QDBusMessage&)> answered) {
     ++pending_;
     auto* watcher =
         new QDBusPendingCallWatcher(connection_.asyncCall(menuCall(method, arguments)), this);
@@ -126,7 +126,7 @@ void GnomeMenuClient::call(const QString& method, const QVariantList& arguments,
             });
 }
 
-void GnomeMenuClient::open() {
+void HostMenuClient::open() {
     call(QStringLiteral("AboutToShow"), {0}, [this](const QDBusMessage& reply) {
         if (!reply.arguments().isEmpty() && reply.arguments().constFirst().toBool()) {
             readLayout();
@@ -134,12 +134,15 @@ void GnomeMenuClient::open() {
     });
 }
 
-void GnomeMenuClient::layoutUpdated(const QDBusMessage&) {
+void HostMenuClient::layoutUpdated(const QDBusMessage&) {
     readLayout();
 }
 
-void GnomeMenuClient::readLayout() {
-    const QStringList names{QStringLiteral("type"), QStringLiteral("children-display")};
+void HostMenuClient::readLayout() {
+    const QStringList names =
+        rules_ == MenuRules::gnomeExtension
+            ? QStringList{QStringLiteral("type"), QStringLiteral("children-display")}
+            : QStringList{};
     call(QStringLiteral("GetLayout"), {0, -1, names}, [this](const QDBusMessage& reply) {
         if (reply.arguments().size() != 2) {
             return;
@@ -159,7 +162,8 @@ void GnomeMenuClient::readLayout() {
             }
         }
         std::erase_if(items_, [&](const auto& item) { return reachable.count(item.first) == 0; });
-        if (unknown.isEmpty()) {
+        // Read with every property, new entries are already whole.
+        if (unknown.isEmpty() || rules_ == MenuRules::libdbusmenu) {
             return;
         }
         call(QStringLiteral("GetGroupProperties"), {QVariant::fromValue(unknown), QStringList{}},
@@ -177,7 +181,7 @@ void GnomeMenuClient::readLayout() {
     });
 }
 
-void GnomeMenuClient::takeLayout(const DBusMenuLayoutItem& node, QList<int>& unknown) {
+void HostMenuClient::takeLayout(const DBusMenuLayoutItem& node, QList<int>& unknown) {
     QList<int> children;
     for (const DBusMenuLayoutItem& child : node.children) {
         takeLayout(child, unknown);
@@ -189,12 +193,17 @@ void GnomeMenuClient::takeLayout(const DBusMenuLayoutItem& node, QList<int>& unk
         unknown.append(node.id);
         return;
     }
-    // Only what the layout carried; nothing is taken away.
-    found->second.properties.insert(node.properties);
+    if (rules_ == MenuRules::libdbusmenu) {
+        // Every property was read: the entry is what the layout says.
+        found->second.properties = node.properties;
+    } else {
+        // Only what the layout carried; nothing is taken away.
+        found->second.properties.insert(node.properties);
+    }
     found->second.children = children;
 }
 
-void GnomeMenuClient::itemsPropertiesUpdated(const QDBusMessage& message) {
+void HostMenuClient::itemsPropertiesUpdated(const QDBusMessage& message) {
     if (message.arguments().size() != 2) {
         return;
     }
@@ -214,7 +223,7 @@ void GnomeMenuClient::itemsPropertiesUpdated(const QDBusMessage& message) {
     }
 }
 
-DBusMenuLayoutItem GnomeMenuClient::copyOf(int id) const {
+DBusMenuLayoutItem HostMenuClient::copyOf(int id) const {
     DBusMenuLayoutItem node;
     node.id = id;
     const auto found = items_.find(id);
@@ -228,7 +237,7 @@ DBusMenuLayoutItem GnomeMenuClient::copyOf(int id) const {
     return node;
 }
 
-DBusMenuLayoutItem GnomeMenuClient::copy() const {
+DBusMenuLayoutItem HostMenuClient::copy() const {
     return copyOf(0);
 }
 
