@@ -12,7 +12,7 @@
 namespace quillmere {
 namespace {
 
-gallery::Subject settled(std::unique_ptr<QWidget> widget) {
+gallery::Subject laidOutThrice(std::unique_ptr<QWidget> widget) {
     widget->setAttribute(Qt::WA_DontShowOnScreen);
     widget->show();
     // The volume rings take their columns from the width they are given, and
@@ -36,7 +36,7 @@ gallery::Subject diskPage(const DiskPageState& state, const ProcessesPageState& 
     layout->addWidget(DiskPage::makePage(state, processes,
                                          fixtures::diskChart(environment.chartPalette), 1, {},
                                          widget.get()));
-    return settled(std::move(widget));
+    return laidOutThrice(std::move(widget));
 }
 
 const gallery::Registration laptop{"Pages", "disk-laptop", [](const gallery::Context&) {

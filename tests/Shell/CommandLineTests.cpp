@@ -8,7 +8,7 @@
 namespace quillmere {
 namespace {
 
-struct Case {
+struct CommandLineCase {
     const char* name;
     std::vector<std::string> arguments;
     bool run;
@@ -18,7 +18,7 @@ struct Case {
 };
 
 TEST(CommandLineTests, HelpAndVersionPrintAndLeaveWrongOptionsAreUsageErrors) {
-    const Case cases[] = {
+    const CommandLineCase cases[] = {
         {"no arguments starts the app", {}, true, 0, nullptr, nullptr},
         {"the login item's argument", {"--login-item"}, true, 0, nullptr, nullptr},
         {"Qt's own options go to Qt",
@@ -50,7 +50,7 @@ TEST(CommandLineTests, HelpAndVersionPrintAndLeaveWrongOptionsAreUsageErrors) {
          "'-platform' needs a value"},
         {"an error is before a later --help", {"--bogus", "--help"}, false, 2, nullptr, "--help"},
     };
-    for (const Case& c : cases) {
+    for (const CommandLineCase& c : cases) {
         SCOPED_TRACE(c.name);
         const CommandLine line = CommandLine::parse(c.arguments, "9.8.7");
         EXPECT_EQ(line.run, c.run);
