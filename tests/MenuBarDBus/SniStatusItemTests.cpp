@@ -230,6 +230,21 @@ TEST_F(SniStatusItemTests, ChangesAreSignalledOnceAndRepeatsStayQuiet) {
     EXPECT_EQ(host.signalCount(QStringLiteral("NewTitle")), 1);
 }
 
+// Each reading changes an item's picture and its description at once; the
+// tray hears of it once, so it reads the pixmaps once.
+TEST_F(SniStatusItemTests, APictureAndDescriptionChangedTogetherAreAnnouncedOnce) {
+    auto item = shownItem();
+    ASSERT_TRUE(waitFor([&] { return item->isRegistered(); }));
+    host.listen(item->serviceName());
+
+    item->setImage(twoDensityImage());
+    item->setAccessibleDescription(QStringLiteral("CPU, 42 percent"));
+    ASSERT_TRUE(waitFor([&] { return host.signalCount(QStringLiteral("NewIcon")) >= 1; }));
+    item->setLabel(QStringLiteral("42%"), QStringLiteral("100%"));
+    ASSERT_TRUE(waitFor([&] { return host.signalCount(QStringLiteral("XAyatanaNewLabel")) == 1; }));
+    EXPECT_EQ(host.signalCount(QStringLiteral("NewIcon")), 1);
+}
+
 TEST_F(SniStatusItemTests, ClicksReachTheItemWithTheHostsPoint) {
     auto item = shownItem();
     std::vector<std::string> clicks;

@@ -31,7 +31,9 @@ SniStatusItem::SniStatusItem(QString busAddress, const QString& id, QObject* par
     registerDBusTrayTypes();
 }
 
-SniStatusItem::~SniStatusItem() { disconnect(); }
+SniStatusItem::~SniStatusItem() {
+    disconnect();
+}
 
 void SniStatusItem::setTitle(const QString& title) {
     if (title == title_) {
@@ -53,7 +55,7 @@ void SniStatusItem::setImage(const ItemImage& image) {
         return;
     }
     pixmaps_ = std::move(pixmaps);
-    emit NewIcon();
+    announceIcon();
 }
 
 void SniStatusItem::setAccessibleDescription(const QString& description) {
@@ -62,7 +64,23 @@ void SniStatusItem::setAccessibleDescription(const QString& description) {
     }
     accessibleDescription_ = description;
     // Hosts read the description again with the picture.
-    emit NewIcon();
+    announceIcon();
+}
+
+void SniStatusItem::announceIcon() {
+    // A reading changes the picture and its description together: one
+    // announcement makes the tray read both once, not the pixmaps twice.
+    if (iconAnnouncementQueued_) {
+        return;
+    }
+    iconAnnouncementQueued_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            iconAnnouncementQueued_ = false;
+            emit NewIcon();
+        },
+        Qt::QueuedConnection);
 }
 
 void SniStatusItem::setLabel(const QString& label, const QString& guide) {
@@ -118,9 +136,10 @@ bool SniStatusItem::registerAnew() {
 
 bool SniStatusItem::connectAndExport() {
     connectionName_ = nextConnectionName(id_);
-    QDBusConnection connection = busAddress_.isEmpty()
-                                     ? QDBusConnection::connectToBus(QDBusConnection::SessionBus, connectionName_)
-                                     : QDBusConnection::connectToBus(busAddress_, connectionName_);
+    QDBusConnection connection =
+        busAddress_.isEmpty()
+            ? QDBusConnection::connectToBus(QDBusConnection::SessionBus, connectionName_)
+            : QDBusConnection::connectToBus(busAddress_, connectionName_);
     if (!connection.isConnected()) {
         logger_.error("{} item cannot reach the session bus: {}", id_.toStdString(),
                       Private{connection.lastError().message().toStdString()});
@@ -128,9 +147,9 @@ bool SniStatusItem::connectAndExport() {
         connectionName_.clear();
         return false;
     }
-    if (!connection.registerObject(QString::fromLatin1(objectPath), this,
-                                   QDBusConnection::ExportScriptableContents |
-                                       QDBusConnection::ExportAllProperties) ||
+    if (!connection.registerObject(
+            QString::fromLatin1(objectPath), this,
+            QDBusConnection::ExportScriptableContents | QDBusConnection::ExportAllProperties) ||
         !menu_.exportOn(connection)) {
         logger_.error("{} item could not be put on the bus", id_.toStdString());
     }
@@ -191,14 +210,21 @@ void SniStatusItem::post(const std::function<void(int, int)>& callback, int x, i
         return;
     }
     // Queued on this object: nothing runs once the item is gone.
-    QMetaObject::invokeMethod(this, [callback, x, y] { callback(x, y); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [callback, x, y] { callback(x, y); }, Qt::QueuedConnection);
 }
 
-void SniStatusItem::ContextMenu(int x, int y) { post(onContextMenu, x, y); }
+void SniStatusItem::ContextMenu(int x, int y) {
+    post(onContextMenu, x, y);
+}
 
-void SniStatusItem::Activate(int x, int y) { post(onActivate, x, y); }
+void SniStatusItem::Activate(int x, int y) {
+    post(onActivate, x, y);
+}
 
-void SniStatusItem::SecondaryActivate(int x, int y) { post(onSecondaryActivate, x, y); }
+void SniStatusItem::SecondaryActivate(int x, int y) {
+    post(onSecondaryActivate, x, y);
+}
 
 void SniStatusItem::Scroll(int, const QString&) {}
 

@@ -134,6 +134,7 @@ private:
     bool connectAndExport();
     void disconnect();
     void registerWithWatcher();
+    void announceIcon();
     void post(const std::function<void(int, int)>& callback, int x, int y);
 
     QString busAddress_;
@@ -148,6 +149,7 @@ private:
     bool visible_ = false;
     bool registered_ = false;
     bool warnedNoWatcher_ = false;
+    bool iconAnnouncementQueued_ = false;
     QString connectionName_;
     DBusMenuExporter menu_;
     Logger logger_;
