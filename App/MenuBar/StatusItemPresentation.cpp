@@ -9,18 +9,12 @@
 #include <variant>
 #include <vector>
 
+#include "App/MenuBar/CurrentDesktop.h"
 #include "Core/ByteUnit.h"
 
 namespace quillmere {
 
 namespace {
-
-std::string lower(std::string_view text) {
-    std::string result(text);
-    std::transform(result.begin(), result.end(), result.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return result;
-}
 
 // Characters, not bytes: "↑" is one.
 std::size_t characters(const std::string& text) {
@@ -107,16 +101,9 @@ std::string squareValueText(const DisplayValue& value) {
 }
 
 StatusItemPresentation presentationForDesktop(std::string_view currentDesktop) {
-    std::size_t start = 0;
-    while (start <= currentDesktop.size()) {
-        const std::size_t end = std::min(currentDesktop.find(':', start), currentDesktop.size());
-        const std::string name = lower(currentDesktop.substr(start, end - start));
-        if (name == "gnome" || name == "ubuntu" || name == "unity" || name == "gnome-classic") {
-            return StatusItemPresentation::iconAndLabel;
-        }
-        start = end + 1;
-    }
-    return StatusItemPresentation::squareValue;
+    return currentDesktopIsOneOf(currentDesktop, {"gnome", "ubuntu", "unity", "gnome-classic"})
+               ? StatusItemPresentation::iconAndLabel
+               : StatusItemPresentation::squareValue;
 }
 
 std::string itemLabel(const ItemContent& content, const RendererSpec& spec, ItemStyle style) {

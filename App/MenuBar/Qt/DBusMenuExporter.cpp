@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "App/MenuBar/CurrentDesktop.h"
+
 namespace quillmere {
 
 namespace {
@@ -99,16 +101,8 @@ DBusMenuNode DBusMenuNode::separator() {
 
 DBusMenuExporter::ShortcutKeyNames DBusMenuExporter::shortcutKeyNamesFor(
     std::string_view currentDesktop) {
-    std::size_t start = 0;
-    while (start <= currentDesktop.size()) {
-        const std::size_t end = std::min(currentDesktop.find(':', start), currentDesktop.size());
-        const QString name = QString::fromUtf8(currentDesktop.substr(start, end - start)).toLower();
-        if (name == QLatin1String("kde") || name == QLatin1String("lxqt")) {
-            return ShortcutKeyNames::qt;
-        }
-        start = end + 1;
-    }
-    return ShortcutKeyNames::keysym;
+    return currentDesktopIsOneOf(currentDesktop, {"kde", "lxqt"}) ? ShortcutKeyNames::qt
+                                                                  : ShortcutKeyNames::keysym;
 }
 
 DBusMenuExporter::DBusMenuExporter(QObject* parent) : QObject(parent) {
