@@ -1,0 +1,46 @@
+#include "App/MenuBar/SessionDescription.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace quillmere {
+
+std::vector<std::string> desktopNamesOf(std::string_view currentDesktop) {
+    std::vector<std::string> names;
+    std::size_t start = 0;
+    while (start <= currentDesktop.size()) {
+        const std::size_t end = std::min(currentDesktop.find(':', start), currentDesktop.size());
+        std::string name(currentDesktop.substr(start, end - start));
+        std::transform(name.begin(), name.end(), name.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        if (!name.empty()) {
+            names.push_back(std::move(name));
+        }
+        start = end + 1;
+    }
+    return names;
+}
+
+TrayHost SessionDescription::trayHost() const {
+    return trayProgram.value_or(desktopTrayHost());
+}
+
+SessionDescription SessionDescription::read(const Variable& variable,
+                                            std::string_view watcherProgram) {
+    SessionDescription session;
+    session.desktopNames = desktopNamesOf(variable("XDG_CURRENT_DESKTOP").value_or(""));
+    const std::string type = variable("XDG_SESSION_TYPE").value_or("");
+    if (type == "wayland") {
+        session.type = SessionType::wayland;
+    } else if (type == "x11") {
+        session.type = SessionType::x11;
+    } else if (!variable("WAYLAND_DISPLAY").value_or("").empty()) {
+        session.type = SessionType::wayland;
+    } else if (!variable("DISPLAY").value_or("").empty()) {
+        session.type = SessionType::x11;
+    }
+    session.trayProgram = trayHostOfProgram(watcherProgram);
+    return session;
+}
+
+}  // namespace quillmere

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quillmere {
+
+// The program that shows our items in its tray, as far as the app can tell.
+// Trays differ in what they do with items (where a new one goes, whether they
+// draw labels, how their menus read shortcut keys), so the app asks which one
+// it serves instead of guessing from one detail at a time.
+enum class TrayHost {
+    gnomeShell,  // GNOME Shell's AppIndicator extension, inside gnome-shell
+    xfcePanel,   // xfce4-panel's status tray plugin
+    lxqtPanel,   // lxqt-panel's status notifier plugin
+    plasma,      // Plasma's system tray (the watcher runs in kded)
+    other,       // any other tray, or none known
+};
+
+// The tray whose StatusNotifierWatcher runs in `program`, the path (or only
+// the name) of the watcher owner's executable; none when the program is not
+// one we know, or is empty (it could not be read). xfce4-panel runs its tray
+// in its plugin wrapper (…/xfce4/panel/wrapper-2.0), which is matched by its
+// folder.
+std::optional<TrayHost> trayHostOfProgram(std::string_view program);
+
+// The tray that the desktop named by `desktopNames` (XDG_CURRENT_DESKTOP, in
+// lower case) comes with. The first name is the desktop itself and later ones
+// those it borrows from ("budgie:gnome", "ubuntu:gnome"), so the first name we
+// know decides.
+TrayHost trayHostOfDesktop(const std::vector<std::string>& desktopNames);
+
+}  // namespace quillmere

@@ -1,0 +1,126 @@
+#include "App/MenuBar/SessionDescription.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <optional>
+#include <string>
+
+namespace quillmere {
+namespace {
+
+const char* hostName(TrayHost host) {
+    switch (host) {
+        case TrayHost::gnomeShell:
+            return "gnomeShell";
+        case TrayHost::xfcePanel:
+            return "xfcePanel";
+        case TrayHost::lxqtPanel:
+            return "lxqtPanel";
+        case TrayHost::plasma:
+            return "plasma";
+        case TrayHost::other:
+            return "other";
+    }
+    return "?";
+}
+
+SessionDescription::Variable variables(std::map<std::string, std::string> values) {
+    return [values = std::move(values)](std::string_view name) -> std::optional<std::string> {
+        const auto found = values.find(std::string(name));
+        return found == values.end() ? std::nullopt : std::optional<std::string>(found->second);
+    };
+}
+
+TEST(SessionDescriptionTests, TheWatchersProgramNamesItsTray) {
+    struct Case {
+        const char* program;
+        std::optional<TrayHost> host;
+    };
+    const Case cases[] = {
+        {"/usr/bin/gnome-shell", TrayHost::gnomeShell},
+        {"gnome-shell", TrayHost::gnomeShell},  // a name alone, from /proc/<pid>/comm
+        // xfce4-panel's tray runs in its plugin wrapper, known by its folder.
+        {"/usr/lib/x86_64-linux-gnu/xfce4/panel/wrapper-2.0", TrayHost::xfcePanel},
+        {"/usr/bin/xfce4-panel", TrayHost::xfcePanel},
+        {"/usr/bin/lxqt-panel", TrayHost::lxqtPanel},
+        {"/usr/bin/kded5", TrayHost::plasma},
+        {"/usr/bin/plasmashell", TrayHost::plasma},
+        {"", std::nullopt},                                          // could not be read
+        {"/usr/bin/some-panel", std::nullopt},                       // not one we know
+        {"/usr/libexec/gnome-shell-calendar-server", std::nullopt},  // names match whole
+        {"/usr/lib/other/panel/wrapper-2.0", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.program);
+        EXPECT_EQ(trayHostOfProgram(c.program), c.host);
+    }
+}
+
+TEST(SessionDescriptionTests, TheDesktopsFirstKnownNameDecidesItsTray) {
+    struct Case {
+        const char* currentDesktop;
+        TrayHost host;
+    };
+    const Case cases[] = {
+        {"GNOME", TrayHost::gnomeShell},
+        {"ubuntu:GNOME", TrayHost::gnomeShell},
+        {"GNOME-Classic:GNOME", TrayHost::gnomeShell},
+        {"Budgie:GNOME", TrayHost::other},  // Budgie draws its own tray
+        {"X-Cinnamon", TrayHost::other},
+        {"XFCE", TrayHost::xfcePanel},
+        {"LXQt", TrayHost::lxqtPanel},
+        {"KDE", TrayHost::plasma},
+        {"X-Custom:KDE", TrayHost::plasma},  // an unknown first name is passed over
+        {"sway", TrayHost::other},
+        {"", TrayHost::other},
+        {"::", TrayHost::other},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.currentDesktop);
+        EXPECT_EQ(hostName(trayHostOfDesktop(desktopNamesOf(c.currentDesktop))), hostName(c.host));
+    }
+}
+
+TEST(SessionDescriptionTests, ReadingTheSessionTakesTheWatchersProgramOverTheDesktopsNames) {
+    struct Case {
+        const char* what;
+        std::map<std::string, std::string> variables;
+        const char* watcherProgram;
+        SessionType type;
+        TrayHost host;
+    };
+    const Case cases[] = {
+        {"GNOME on Wayland",
+         {{"XDG_CURRENT_DESKTOP", "GNOME"}, {"XDG_SESSION_TYPE", "wayland"}},
+         "/usr/bin/gnome-shell",
+         SessionType::wayland,
+         TrayHost::gnomeShell},
+        {"LXQt without its desktop name: the panel says it",
+         {{"DISPLAY", ":0"}},
+         "/usr/bin/lxqt-panel",
+         SessionType::x11,
+         TrayHost::lxqtPanel},
+        {"Xfce's watcher in another PID namespace: the desktop's names say it",
+         {{"XDG_CURRENT_DESKTOP", "XFCE"}, {"XDG_SESSION_TYPE", "x11"}},
+         "",
+         SessionType::x11,
+         TrayHost::xfcePanel},
+        {"a session type that is neither: the displays say it",
+         {{"XDG_SESSION_TYPE", "tty"}, {"WAYLAND_DISPLAY", "wayland-0"}, {"DISPLAY", ":0"}},
+         "",
+         SessionType::wayland,
+         TrayHost::other},
+        {"nothing known", {}, "", SessionType::unknown, TrayHost::other},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const SessionDescription session =
+            SessionDescription::read(variables(c.variables), c.watcherProgram);
+        EXPECT_EQ(session.type, c.type);
+        EXPECT_EQ(hostName(session.trayHost()), hostName(c.host));
+    }
+}
+
+}  // namespace
+}  // namespace quillmere
