@@ -9,7 +9,6 @@
 #include <variant>
 #include <vector>
 
-#include "App/MenuBar/CurrentDesktop.h"
 #include "Core/ByteUnit.h"
 
 namespace quillmere {
@@ -100,10 +99,9 @@ std::string squareValueText(const DisplayValue& value) {
         value.payload());
 }
 
-StatusItemPresentation presentationForDesktop(std::string_view currentDesktop) {
-    return currentDesktopIsOneOf(currentDesktop, {"gnome", "ubuntu", "unity", "gnome-classic"})
-               ? StatusItemPresentation::iconAndLabel
-               : StatusItemPresentation::squareValue;
+StatusItemPresentation presentationForTray(TrayHost host) {
+    return host == TrayHost::gnomeShell ? StatusItemPresentation::iconAndLabel
+                                        : StatusItemPresentation::squareValue;
 }
 
 std::string itemLabel(const ItemContent& content, const RendererSpec& spec, ItemStyle style) {

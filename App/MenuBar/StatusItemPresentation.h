@@ -7,6 +7,7 @@
 #include "App/Models/ItemContent.h"
 #include "App/Models/ItemStyle.h"
 #include "App/Models/RendererSpec.h"
+#include "App/MenuBar/TrayHost.h"
 
 namespace quillmere {
 
@@ -23,10 +24,10 @@ enum class StatusItemPresentation {
     squareValue,
 };
 
-// The presentation that suits the desktop named by XDG_CURRENT_DESKTOP (a
-// colon-separated list): GNOME and its relatives draw labels, every other
-// tray gets square pictures.
-StatusItemPresentation presentationForDesktop(std::string_view currentDesktop);
+// The presentation that suits the tray: GNOME Shell's draws labels, every
+// other tray gets square pictures (also the desktops that name GNOME after
+// their own name but draw their own tray, such as Budgie).
+StatusItemPresentation presentationForTray(TrayHost host);
 
 // The label beside an item's picture: the value, or for two lines both
 // values, each after its line prefix.

@@ -4,8 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
+
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QSet>
 
 #include "tests/Acceptance/PointerDesktop.h"
@@ -42,6 +47,16 @@ protected:
                 frame.setHeight(value);
         }
         return frame;
+    }
+    // What an X tool (xprop, xwininfo) prints about the test's display.
+    QString x11(const QString& program, const QStringList& arguments) {
+        QProcess tool;
+        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+        e.insert(QStringLiteral("DISPLAY"), QString::fromStdString(display.display()));
+        tool.setProcessEnvironment(e);
+        tool.start(program, arguments);
+        tool.waitForFinished(10000);
+        return QString::fromLocal8Bit(tool.readAllStandardOutput());
     }
     bool onBus(const QString& service) {
         return sessionBus.connect(QStringLiteral("acceptance-names"))
@@ -142,6 +157,79 @@ TEST_F(TrayJourney, ClicksOpenThePopoverAndTheWindowAndTheQuickMenuControlsTheIt
     ASSERT_TRUE(app->waitForExit());
     EXPECT_TRUE(app->exitedNormally());
     EXPECT_EQ(app->exitCode(), 0) << app->log().toStdString();
+}
+
+// The desktop decides how the items look, how their menu names shortcut
+// keys and which window the popover is: GNOME's top bar draws a label beside
+// each item and needs a popover that takes the keyboard (an ordinary window
+// that belongs to no other one, as the window manager wants); Budgie names
+// GNOME after itself but draws square items of its own, as LXQt's Qt panel
+// does, and a popup closes as it should there. The watcher here is the
+// test's, whose program names no tray, so the desktop's names decide.
+TEST_F(TrayJourney, TheItemsTheirMenuAndThePopoverSuitTheDesktopsTray) {
+    struct Case {
+        const char* desktop;  // XDG_CURRENT_DESKTOP
+        bool labels;          // the value beside the picture
+        const char* settingsKey;
+        bool keyWindow;
+    };
+    const Case cases[] = {
+        {"GNOME", true, "comma", true},
+        {"Budgie:GNOME", false, "comma", false},
+        {"LXQt", false, ",", false},
+    };
+    writeSettings("app.welcomeShown=true\n");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.desktop);
+        watcher.registered.clear();
+        watcher.senders.clear();
+        QProcessEnvironment session = environment();
+        session.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), QString::fromLatin1(c.desktop));
+        auto app = std::make_unique<AppProcess>(QStringLiteral(QUILLMERE_APP_BINARY), QStringList(),
+                                                session);
+        ASSERT_TRUE(app->waitForLog("Quillmere launched")) << app->log().toStdString();
+        const QString cpu = trayItem(QStringLiteral("CPU"));
+        ASSERT_FALSE(cpu.isEmpty());
+
+        EXPECT_EQ(
+            !host.itemProperty(cpu, QStringLiteral("XAyatanaLabelGuide")).toString().isEmpty(),
+            c.labels);
+        const auto settings = trayMenuEntry(cpu, QString::fromUtf8("Settings\xE2\x80\xA6"));
+        ASSERT_TRUE(settings.has_value());
+        const auto shortcut =
+            settings->properties.value(QStringLiteral("shortcut")).value<QList<QStringList>>();
+        ASSERT_EQ(shortcut.size(), 1);
+        EXPECT_EQ(shortcut[0].join(QLatin1Char('+')).toStdString(),
+                  std::string("Control+") + c.settingsKey);
+
+        const QSet<QString> before = appWindows(*app);
+        host.callItem(cpu, QStringLiteral("Activate"), {640, 12});
+        QString popover;
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                const QSet<QString> now = appWindows(*app) - before;
+                popover = now.isEmpty() ? QString() : *now.begin();
+                return !popover.isEmpty();
+            },
+            5000))
+            << app->log().toStdString();
+        const QString properties =
+            x11(QStringLiteral("xprop"),
+                {QStringLiteral("-id"), popover, QStringLiteral("WM_TRANSIENT_FOR"),
+                 QStringLiteral("_NET_WM_WINDOW_TYPE")});
+        const bool overrideRedirect =
+            x11(QStringLiteral("xwininfo"), {QStringLiteral("-id"), popover})
+                .contains(QStringLiteral("Override Redirect State: yes"));
+        EXPECT_EQ(!overrideRedirect, c.keyWindow) << "a popup bypasses the window manager";
+        if (c.keyWindow) {
+            EXPECT_TRUE(properties.contains(QStringLiteral("WM_TRANSIENT_FOR:  not found")))
+                << properties.toStdString();
+            EXPECT_TRUE(properties.contains(QStringLiteral("_NET_WM_WINDOW_TYPE_UTILITY")))
+                << properties.toStdString();
+        }
+        app->terminate();
+        EXPECT_TRUE(app->waitForExit());
+    }
 }
 
 }  // namespace

@@ -3,10 +3,13 @@
 #include <QCoreApplication>
 #include <QSignalSpy>
 
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "App/MenuBar/Qt/DBusMenuExporter.h"
+#include "App/MenuBar/SessionDescription.h"
 
 namespace quillmere::testing {
 namespace {
@@ -291,22 +294,35 @@ TEST(DBusMenuExporterTests, ShortcutKeysTravelAsTheDesktopsTrayReadsThem) {
         }
     }
 
-    struct Desktop {
-        const char* name;  // XDG_CURRENT_DESKTOP
+    // The tray decides: read from the watcher's program where it could be,
+    // else from the desktop's names.
+    struct Session {
+        const char* desktop;  // XDG_CURRENT_DESKTOP
+        const char* watcherProgram;
         Names names;
     };
-    const std::vector<Desktop> desktops = {
-        {"KDE", Names::qt},
-        {"LXQt", Names::qt},
-        {"XFCE", Names::keysym},
-        {"MATE", Names::keysym},
-        {"ubuntu:GNOME", Names::keysym},
-        {"X-Test:kde", Names::qt},
-        {"", Names::keysym},
+    const std::vector<Session> sessions = {
+        {"KDE", "/usr/bin/kded5", Names::qt},
+        {"KDE", "", Names::qt},
+        {"LXQt", "/usr/bin/lxqt-panel", Names::qt},
+        {"", "/usr/bin/lxqt-panel", Names::qt},  // LXQt started without its desktop's name
+        {"XFCE", "/usr/lib/x86_64-linux-gnu/xfce4/panel/wrapper-2.0", Names::keysym},
+        {"MATE", "", Names::keysym},
+        {"ubuntu:GNOME", "/usr/bin/gnome-shell", Names::keysym},
+        {"KDE", "/usr/bin/gnome-shell", Names::keysym},  // the tray outweighs the name
+        {"", "", Names::keysym},
     };
-    for (const Desktop& d : desktops) {
-        SCOPED_TRACE(d.name);
-        EXPECT_EQ(DBusMenuExporter::shortcutKeyNamesFor(d.name), d.names);
+    for (const Session& s : sessions) {
+        SCOPED_TRACE(std::string(s.desktop) + " served by " + s.watcherProgram);
+        const SessionDescription session = SessionDescription::read(
+            [&](std::string_view name) -> std::optional<std::string> {
+                if (name == "XDG_CURRENT_DESKTOP" && *s.desktop != '\0') {
+                    return s.desktop;
+                }
+                return std::nullopt;
+            },
+            s.watcherProgram);
+        EXPECT_EQ(DBusMenuExporter::shortcutKeyNamesFor(session.trayHost()), s.names);
     }
 }
 

@@ -18,30 +18,6 @@
 namespace quillmere::testing {
 namespace {
 
-TEST(StatusItemPresentationTests, OnlyDesktopsThatDrawLabelsGetThem) {
-    struct Case {
-        const char* desktop;
-        StatusItemPresentation expected;
-    };
-    const std::vector<Case> cases = {
-        {"GNOME", StatusItemPresentation::iconAndLabel},
-        {"ubuntu:GNOME", StatusItemPresentation::iconAndLabel},
-        {"Unity", StatusItemPresentation::iconAndLabel},
-        {"gnome", StatusItemPresentation::iconAndLabel},
-        {"KDE", StatusItemPresentation::squareValue},
-        {"LXQt", StatusItemPresentation::squareValue},
-        {"XFCE", StatusItemPresentation::squareValue},
-        {"X-Cinnamon", StatusItemPresentation::squareValue},
-        {"", StatusItemPresentation::squareValue},
-        {"GNOMEISH", StatusItemPresentation::squareValue},
-        {"::", StatusItemPresentation::squareValue},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.desktop);
-        EXPECT_EQ(presentationForDesktop(c.desktop), c.expected);
-    }
-}
-
 // The texts of the tray do not change with the user's locale: Qt puts the C
 // library in it at start, and a value read back from its own text must not
 // stop at the decimal point.

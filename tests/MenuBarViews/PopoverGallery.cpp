@@ -17,7 +17,7 @@ enum class Feeding { minute, nothing, unavailable };
 
 // The popover in its window, as a person sees it.
 std::unique_ptr<QWidget> inHost(std::unique_ptr<QWidget> content) {
-    auto host = std::make_unique<QtPopoverHost>();
+    auto host = std::make_unique<QtPopoverHost>(QtPopoverHost::Kind::popup);
     host->setContent(std::make_unique<QtPopoverContent>(std::move(content)));
     host->adjustSize();
     return host;

@@ -219,32 +219,9 @@ TEST_F(PopoverViewsTests, ThePopupWindowHoldsLeasesWhileShownAndClosesOnEscape) 
     controller->close();
 }
 
-// The session's type for the life of the scope.
-class SessionTypeScope {
-public:
-    explicit SessionTypeScope(const char* type)
-        : had_(qEnvironmentVariableIsSet("XDG_SESSION_TYPE")), old_(qgetenv("XDG_SESSION_TYPE")) {
-        qputenv("XDG_SESSION_TYPE", type);
-    }
-    ~SessionTypeScope() {
-        if (had_) {
-            qputenv("XDG_SESSION_TYPE", old_);
-        } else {
-            qunsetenv("XDG_SESSION_TYPE");
-        }
-    }
-
-private:
-    bool had_;
-    QByteArray old_;
-};
-
-// On a Wayland session the app runs on Xwayland, where a popup's grab never
-// sees clicks or keys that go to the panel or the desktop: the popover is a
+// Where a popup's grab does not do (GNOME Shell's top bar), the popover is a
 // window that takes the keyboard, and going elsewhere closes it.
-TEST_F(PopoverViewsTests,
-       OnAWaylandSessionThePopoverTakesTheKeyboardAndClosesWhenTheUserGoesElsewhere) {
-    const SessionTypeScope session("wayland");
+TEST_F(PopoverViewsTests, AKeyWindowPopoverTakesTheKeyboardAndClosesWhenTheUserGoesElsewhere) {
     fixture.feedMinute();
     auto journal = std::make_shared<Journal>();
     QtPopoverHost* host = nullptr;
@@ -257,14 +234,13 @@ TEST_F(PopoverViewsTests,
             return std::make_unique<QtPopoverContent>(PopoverViews::cpu(fixture.models, {}, {}));
         },
         [&host] {
-            auto made = std::make_unique<QtPopoverHost>();
+            auto made = std::make_unique<QtPopoverHost>(QtPopoverHost::Kind::keyWindow);
             host = made.get();
             return made;
         });
 
     controller->toggle(PopoverAnchor{600, 10});
     ASSERT_NE(host, nullptr);
-    EXPECT_EQ(host->windowType(), Qt::Tool);
     ASSERT_TRUE(QTest::qWaitForWindowActive(host)) << "shown, it takes the keyboard";
     EXPECT_LE(std::abs(host->geometry().center().x() - 600), 1) << "it opens at the click";
     EXPECT_GE(host->geometry().top(), 10);
@@ -285,14 +261,6 @@ TEST_F(PopoverViewsTests,
     EXPECT_FALSE(controller->isShown());
     EXPECT_EQ(journal->events,
               (std::vector<std::string>{"acquire", "release", "acquire", "release"}));
-}
-
-// On X11 the popup's grab closes it on any outside click, and it keeps the
-// keyboard: it stays a popup there.
-TEST_F(PopoverViewsTests, OnX11ThePopoverIsAPopup) {
-    const SessionTypeScope session("x11");
-    QtPopoverHost host;
-    EXPECT_EQ(host.windowType(), Qt::Popup);
 }
 
 TEST_F(PopoverViewsTests, AnOpenPopoverLooksAsIfOpenedInTheAppearanceItSwitchedTo) {

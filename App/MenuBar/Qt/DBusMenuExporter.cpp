@@ -6,10 +6,8 @@
 #include <QMetaObject>
 
 #include <algorithm>
-#include <cstdlib>
 #include <mutex>
 
-#include "App/MenuBar/CurrentDesktop.h"
 
 namespace quillmere {
 
@@ -99,15 +97,12 @@ DBusMenuNode DBusMenuNode::separator() {
     return node;
 }
 
-DBusMenuExporter::ShortcutKeyNames DBusMenuExporter::shortcutKeyNamesFor(
-    std::string_view currentDesktop) {
-    return currentDesktopIsOneOf(currentDesktop, {"kde", "lxqt"}) ? ShortcutKeyNames::qt
-                                                                  : ShortcutKeyNames::keysym;
+DBusMenuExporter::ShortcutKeyNames DBusMenuExporter::shortcutKeyNamesFor(TrayHost host) {
+    return host == TrayHost::plasma || host == TrayHost::lxqtPanel ? ShortcutKeyNames::qt
+                                                                   : ShortcutKeyNames::keysym;
 }
 
 DBusMenuExporter::DBusMenuExporter(QObject* parent) : QObject(parent) {
-    const char* desktop = std::getenv("XDG_CURRENT_DESKTOP");
-    shortcutKeyNames_ = shortcutKeyNamesFor(desktop != nullptr ? desktop : "");
     registerDBusTrayTypes();
     registerShortcutType();
     entries_.emplace(0, Entry{});

@@ -11,10 +11,10 @@
 #include <functional>
 #include <map>
 #include <optional>
-#include <string_view>
 #include <vector>
 
 #include "App/MenuBar/Qt/DBusTrayTypes.h"
+#include "App/MenuBar/TrayHost.h"
 
 namespace quillmere {
 
@@ -73,12 +73,11 @@ public:
     // Qt hosts (libdbusmenu-qt: Plasma, LXQt) take Qt's key text (",") and
     // show nothing for "comma". Both read "plus" and "minus".
     enum class ShortcutKeyNames { keysym, qt };
-    // The naming for a desktop named as in XDG_CURRENT_DESKTOP (names
-    // separated by ':'); keysym names, the protocol's own, unless a Qt
-    // desktop is named.
-    static ShortcutKeyNames shortcutKeyNamesFor(std::string_view currentDesktop);
+    // The naming the tray reads: keysym names, the protocol's own, unless
+    // the tray is a Qt one.
+    static ShortcutKeyNames shortcutKeyNamesFor(TrayHost host);
 
-    // Names shortcut keys for this session's desktop until told otherwise.
+    // Names shortcut keys with keysym names until told otherwise.
     explicit DBusMenuExporter(QObject* parent = nullptr);
 
     // Applies from the next setMenu on.

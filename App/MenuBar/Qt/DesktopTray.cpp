@@ -1,8 +1,10 @@
 #include "App/MenuBar/Qt/DesktopTray.h"
 
-#include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusReply>
 #include <QSystemTrayIcon>
+
+#include <cstdlib>
 
 #include "App/MenuBar/Qt/SniStatusItemHost.h"
 #include "App/MenuBar/Qt/TrayIconStatusItemHost.h"
@@ -11,22 +13,64 @@
 
 namespace quillmere {
 
-std::unique_ptr<StatusBarHost> makeDesktopTray(bool darkAppearance) {
+namespace {
+
+// The program that owns the watcher's name on `bus`; empty when there is no
+// watcher or its program cannot be read (another PID namespace).
+std::string watcherProgramOn(const QDBusConnection& bus) {
+    QDBusConnectionInterface* daemon = bus.isConnected() ? bus.interface() : nullptr;
+    if (daemon == nullptr) {
+        return {};
+    }
+    const QDBusReply<QString> owner =
+        daemon->serviceOwner(QString::fromLatin1(SniStatusItem::watcherService));
+    if (!owner.isValid() || owner.value().isEmpty()) {
+        return {};
+    }
+    const QDBusReply<uint> pid = daemon->servicePid(owner.value());
+    if (!pid.isValid() || pid.value() == 0) {
+        return {};
+    }
+    return SniTray::programOf(pid.value());
+}
+
+}  // namespace
+
+SessionDescription readDesktopSession(const QDBusConnection& bus) {
+    return SessionDescription::read(
+        [](std::string_view name) -> std::optional<std::string> {
+            const char* value = std::getenv(std::string(name).c_str());
+            return value != nullptr ? std::optional<std::string>(value) : std::nullopt;
+        },
+        watcherProgramOn(bus));
+}
+
+std::unique_ptr<StatusBarHost> makeDesktopTray(const SessionDescription& session,
+                                               bool darkAppearance) {
     const Logger logger(LogSubsystem::menuBar, "status-bar");
-    const StatusItemPresentation presentation = SniStatusBarHost::presentationForThisDesktop();
+    const StatusItemPresentation presentation = presentationForTray(session.trayHost());
     QDBusConnection bus = QDBusConnection::sessionBus();
-    const bool watcher = bus.isConnected() && bus.interface() != nullptr &&
-                         bus.interface()->isServiceRegistered(QString::fromLatin1(SniStatusItem::watcherService)).value();
+    const bool watcher =
+        bus.isConnected() && bus.interface() != nullptr &&
+        bus.interface()
+            ->isServiceRegistered(QString::fromLatin1(SniStatusItem::watcherService))
+            .value();
     if (!watcher && QSystemTrayIcon::isSystemTrayAvailable()) {
         logger.info("No StatusNotifierItem watcher: using the XEmbed tray");
         return std::make_unique<TrayIconStatusBarHost>(
             SniStatusBarHost::panelInkFor(StatusItemPresentation::squareValue, darkAppearance));
     }
     if (!watcher) {
-        logger.warning("No tray host was found: menu-bar items show once a panel with a tray starts");
+        logger.warning(
+            "No tray host was found: menu-bar items show once a panel with a tray starts");
     }
-    return std::make_unique<SniStatusBarHost>(QString(), presentation,
-                                              SniStatusBarHost::panelInkFor(presentation, darkAppearance));
+    // Where the watcher's program cannot be read when it comes (a panel that
+    // starts after us, or one in another PID namespace), the tray the desktop
+    // comes with, session.desktopTrayHost(), is the one to go by.
+    auto tray = std::make_unique<SniStatusBarHost>(
+        QString(), presentation, SniStatusBarHost::panelInkFor(presentation, darkAppearance));
+    tray->setShortcutKeyNames(DBusMenuExporter::shortcutKeyNamesFor(session.trayHost()));
+    return tray;
 }
 
 }  // namespace quillmere

@@ -1,16 +1,27 @@
 #pragma once
 
+#include <QDBusConnection>
+
 #include <memory>
 
+#include "App/MenuBar/SessionDescription.h"
 #include "App/MenuBar/StatusBarHost.h"
 
 namespace quillmere {
+
+// The desktop session the app was started in, read once at launch: the
+// session's variables and the program that owns the tray's watcher on `bus`
+// (its process id from the bus daemon, its program from /proc), when there
+// is one and it can be read.
+SessionDescription readDesktopSession(const QDBusConnection& bus);
 
 // The tray of this desktop session: StatusNotifierItems when a watcher is on
 // the session bus; else an XEmbed tray when one is there; else still
 // StatusNotifierItems, which register as soon as a panel with a watcher
 // starts (a panel that comes up after us at login). In that last case no
-// item shows until then, which is logged once.
-std::unique_ptr<StatusBarHost> makeDesktopTray(bool darkAppearance);
+// item shows until then, which is logged once. The items are drawn and their
+// menus written for the tray `session` names.
+std::unique_ptr<StatusBarHost> makeDesktopTray(const SessionDescription& session,
+                                               bool darkAppearance);
 
 }  // namespace quillmere

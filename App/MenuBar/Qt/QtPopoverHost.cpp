@@ -21,21 +21,19 @@ Qt::WindowFlags windowFlagsOf(QtPopoverHost::Kind kind) {
     if (kind == QtPopoverHost::Kind::popup) {
         return Qt::Popup | Qt::FramelessWindowHint;
     }
-    return Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint;
+    // Not a tool window: X11 makes those transient for another window, and
+    // with none given Qt names its hidden client leader, which the window
+    // manager rejects.
+    return Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint;
 }
 
 }  // namespace
 
-QtPopoverHost::Kind QtPopoverHost::kindForThisSession() {
-    const QByteArray session = qgetenv("XDG_SESSION_TYPE");
-    const bool wayland = session == "wayland" ||
-                         (session.isEmpty() && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"));
-    return wayland ? Kind::keyWindow : Kind::popup;
-}
-
 QtPopoverHost::QtPopoverHost(Kind kind, QWidget* parent)
     : QWidget(parent, windowFlagsOf(kind)), kind_(kind) {
     if (kind_ == Kind::keyWindow) {
+        // A panel's window, not one for the task list or the window switcher.
+        setAttribute(Qt::WA_X11NetWmWindowTypeUtility);
         connect(qGuiApp, &QGuiApplication::focusWindowChanged, this,
                 &QtPopoverHost::focusWindowChanged);
     }

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "App/MenuBar/PopoverHost.h"
+#include "App/MenuBar/PopoverWindowKind.h"
 
 class QWindow;
 
@@ -16,27 +17,24 @@ namespace quillmere {
 // its size from its content and keeps its place beside the anchor when the
 // content grows or shrinks.
 //
-// Two kinds of window do that, one for each kind of session:
-// - On X11 a popup: it grabs pointer and keyboard, so it sees Escape and
-//   closes on a click anywhere else.
-// - On a Wayland session, where this app runs on Xwayland, a popup's grab
-//   reaches only X windows: clicks on the panel or the desktop and keys typed
-//   there never arrive. There it is a tool window that takes the keyboard
-//   when shown, so Escape reaches it, and reports losing it (a click or a key
-//   elsewhere), on which its controller closes it.
+// Two kinds of window do that (PopoverWindowKind says which tray needs
+// which):
+// - A popup: it grabs pointer and keyboard, so it sees Escape and closes on
+//   a click anywhere else.
+// - A key window: a window that takes the keyboard when shown, so Escape
+//   reaches it, and reports losing it (a click or a key elsewhere), on which
+//   its controller closes it. It is an ordinary top-level of the utility
+//   type, stays on top and belongs to no other window: the app has none
+//   shown to belong to.
 //
 // Neither kind animates: the animation flag is kept and has no effect.
 class QtPopoverHost final : public QWidget, public PopoverHost {
     Q_OBJECT
 
 public:
-    enum class Kind { popup, keyWindow };
+    using Kind = PopoverWindowKind;
 
-    // The kind that closes as it should in this session (XDG_SESSION_TYPE,
-    // WAYLAND_DISPLAY).
-    static Kind kindForThisSession();
-
-    explicit QtPopoverHost(Kind kind = kindForThisSession(), QWidget* parent = nullptr);
+    explicit QtPopoverHost(Kind kind, QWidget* parent = nullptr);
     ~QtPopoverHost() override;
 
     void setEvents(Events events) override;

@@ -15,7 +15,6 @@
 #include <QTimer>
 
 #include <atomic>
-#include <cstdlib>
 
 #include "App/MenuBar/Qt/ComposedRenderer.h"
 #include "App/MenuBar/Qt/SquareValueRenderer.h"
@@ -472,6 +471,7 @@ SniStatusBarHost::SniStatusBarHost(QString busAddress, StatusItemPresentation pr
 
 std::unique_ptr<StatusItemHost> SniStatusBarHost::addItem(const StatusItemIdentity& identity) {
     auto item = std::make_unique<SniStatusItemHost>(tray_, identity, presentation_, panelInk_);
+    item->item().menu().setShortcutKeyNames(shortcutKeyNames_);
     item->joinRegistry(items_);
     return item;
 }
@@ -486,11 +486,6 @@ void SniStatusBarHost::setDarkAppearance(bool dark) {
             item->setPanelInk(panelInk_);
         }
     }
-}
-
-StatusItemPresentation SniStatusBarHost::presentationForThisDesktop() {
-    const char* desktop = std::getenv("XDG_CURRENT_DESKTOP");
-    return presentationForDesktop(desktop != nullptr ? desktop : "");
 }
 
 QColor SniStatusBarHost::panelInkFor(StatusItemPresentation presentation, bool darkAppearance) {

@@ -170,10 +170,15 @@ public:
 
     std::unique_ptr<StatusItemHost> addItem(const StatusItemIdentity& identity) override;
 
-    // The presentation for this desktop (XDG_CURRENT_DESKTOP) and the ink
-    // its panel wants for one-colour pictures.
-    static StatusItemPresentation presentationForThisDesktop();
+    // The ink a panel that shows this presentation wants for one-colour
+    // pictures.
     static QColor panelInkFor(StatusItemPresentation presentation, bool darkAppearance);
+
+    // How the menus of the items added from now on name shortcut keys, for
+    // the tray to show them (keysym names until told otherwise).
+    void setShortcutKeyNames(DBusMenuExporter::ShortcutKeyNames names) {
+        shortcutKeyNames_ = names;
+    }
 
     // Every live item takes the panel's ink for the new appearance.
     void setDarkAppearance(bool dark) override;
@@ -185,6 +190,7 @@ private:
     std::shared_ptr<SniTray> tray_;
     StatusItemPresentation presentation_;
     QColor panelInk_;
+    DBusMenuExporter::ShortcutKeyNames shortcutKeyNames_ = DBusMenuExporter::ShortcutKeyNames::keysym;
     std::shared_ptr<SniStatusItemHost::Registry> items_ =
         std::make_shared<SniStatusItemHost::Registry>();
 };

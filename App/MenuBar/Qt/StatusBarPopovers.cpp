@@ -7,9 +7,10 @@
 
 namespace quillmere {
 
-StatusBarController::PopoverFactories statusBarPopovers(ModuleModels models) {
+StatusBarController::PopoverFactories statusBarPopovers(ModuleModels models,
+                                                        PopoverWindowKind kind) {
     StatusBarController::PopoverFactories factories;
-    factories.makeHost = [] { return std::make_unique<QtPopoverHost>(); };
+    factories.makeHost = [kind] { return std::make_unique<QtPopoverHost>(kind); };
     factories.makeContent = [models = std::move(models)](const PopoverContentRequest& request) {
         std::unique_ptr<QWidget> view =
             request.module

@@ -328,7 +328,11 @@ void AppAssembly::fillSteps() {
         const bool dark = appearance_ ? appearance_->appearance().isDark()
                                       : AppearanceMonitor::schemeOf(QApplication::palette()) ==
                                             Appearance::Scheme::dark;
-        tray_ = makeDesktopTray(dark);
+        // The desktop read once: the tray, the items' menus and the popovers
+        // all serve the same tray.
+        const SessionDescription desktopSession =
+            readDesktopSession(QDBusConnection::sessionBus());
+        tray_ = makeDesktopTray(desktopSession, dark);
         // Only the XEmbed tray says where its items are.
         const bool trayGivesGeometry = dynamic_cast<TrayIconStatusBarHost*>(tray_.get()) != nullptr;
         // A session source of the menu bar's own, without sleep: its
@@ -363,7 +367,7 @@ void AppAssembly::fillSteps() {
             .clippingTiming = ClippingTiming{std::chrono::milliseconds(500), std::chrono::seconds(2)},
             .autosave = true,
             .main = main_,
-            .popovers = statusBarPopovers(*models_),
+            .popovers = statusBarPopovers(*models_, popoverWindowKindFor(desktopSession)),
             .events = menuBarEvents_,
             .displayOptions = displayOptions_,
         };

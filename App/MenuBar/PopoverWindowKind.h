@@ -1,0 +1,26 @@
+#pragma once
+
+#include "App/MenuBar/SessionDescription.h"
+
+namespace quillmere {
+
+// The kind of window a status item's popover lives in, chosen by the tray
+// that shows the items: the popover must open at the item and close when the
+// user goes elsewhere, and the trays differ in what lets it do both.
+enum class PopoverWindowKind {
+    // A popup that grabs pointer and keyboard: it is placed where asked,
+    // sees Escape and closes on a click anywhere else. Every tray but GNOME
+    // Shell's, also on Wayland compositors that place other windows
+    // themselves (Sway centres a tool window, whatever it asks for).
+    popup,
+    // A window that takes the keyboard when shown and closes once it loses
+    // it. GNOME Shell's top bar needs it: on Wayland a popup's grab never
+    // sees clicks or keys that go to the shell, and on X11 it swallows the
+    // first click of the double click that opens an item, so the shell takes
+    // the second as a single click and opens its menu.
+    keyWindow,
+};
+
+PopoverWindowKind popoverWindowKindFor(const SessionDescription& session);
+
+}  // namespace quillmere
