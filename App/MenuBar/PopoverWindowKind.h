@@ -11,7 +11,7 @@ enum class PopoverWindowKind {
     // A popup that grabs pointer and keyboard: it is placed where asked,
     // sees Escape and closes on a click anywhere else. Every tray but GNOME
     // Shell's, also on Wayland compositors that place other windows
-    // themselves (Sway centres a tool window, whatever it asks for).
+    // themselves (Sway centres a tool window and tiles an ordinary one).
     popup,
     // A window that takes the keyboard when shown and closes once it loses
     // it. GNOME Shell's top bar needs it: on Wayland a popup's grab never
