@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QDBusMessage>
+#include <QDBusPendingCall>
 #include <QElapsedTimer>
 
 #include <iostream>

@@ -242,7 +242,8 @@ TEST_P(SniTrayOrderTests, ASlowPanelHoldsNoItemBackForLongAndATimedOutOrRefusedI
     ASSERT_TRUE(waitFor([&] { return !panel->outstanding.empty(); }));
     ASSERT_EQ(itemOf(0), "cpu");
     panel->fail(0, QStringLiteral("org.freedesktop.DBus.Error.Failed"));
-    answerAll();
+    ASSERT_TRUE(waitFor([&] { return tray->tray().order().outstanding().empty(); }));
+    EXPECT_TRUE(panel->outstanding.empty());
     std::vector<std::string> withoutCpu(modules.begin() + 1, modules.end());
     EXPECT_EQ(shownOrder(), withoutCpu);
     // ...until the user turns it on once more.
