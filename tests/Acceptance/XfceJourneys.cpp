@@ -34,7 +34,7 @@ protected:
     }
 };
 
-const QByteArray registeredLine = "item registered with the tray";
+const QByteArray itemRegisteredLine = "item registered with the tray";
 
 TEST_F(XfceJourney, ItemsStayCpuMemoryNetworkFromLeftToRight) {
     itemsKeepTheirOrder();
@@ -49,7 +49,7 @@ TEST_F(XfceJourney, EveryItemIsDrawnWhileAnotherProgramListsTheTraysItems) {
     QElapsedTimer listing;
     listing.start();
     while (listing.elapsed() < 6000 &&
-           (countOf(*app, registeredLine) < 3 || listing.elapsed() < 2000)) {
+           (countOf(*app, itemRegisteredLine) < 3 || listing.elapsed() < 2000)) {
         auto call = QDBusMessage::createMethodCall(
             QStringLiteral("org.kde.StatusNotifierWatcher"),
             QStringLiteral("/StatusNotifierWatcher"),
@@ -84,7 +84,7 @@ TEST_F(XfceSavedOrderJourney, TheTraysSavedOrderIsKeptAndANewItemStandsFirst) {
     testing::settle(2000);
     EXPECT_EQ(itemsLeftToRight(*app, QStringLiteral("at-launch")).join(' ').toStdString(),
               "network memory cpu");
-    EXPECT_EQ(countOf(*app, registeredLine), 3);
+    EXPECT_EQ(countOf(*app, itemRegisteredLine), 3);
 
     // Memory off and on: back in its place; only Memory registered again.
     ASSERT_TRUE(choose(cpu, QStringLiteral("Memory")));
@@ -96,7 +96,7 @@ TEST_F(XfceSavedOrderJourney, TheTraysSavedOrderIsKeptAndANewItemStandsFirst) {
     testing::settle(2000);
     EXPECT_EQ(itemsLeftToRight(*app, QStringLiteral("memory-off-and-on")).join(' ').toStdString(),
               "network memory cpu");
-    EXPECT_EQ(countOf(*app, registeredLine), 4);
+    EXPECT_EQ(countOf(*app, itemRegisteredLine), 4);
 
     // Sensors for the first time.
     ASSERT_TRUE(choose(cpu, QStringLiteral("Sensors")));
@@ -104,7 +104,7 @@ TEST_F(XfceSavedOrderJourney, TheTraysSavedOrderIsKeptAndANewItemStandsFirst) {
     testing::settle(2000);
     EXPECT_EQ(itemsLeftToRight(*app, QStringLiteral("sensors-on")).join(' ').toStdString(),
               "sensors network memory cpu");
-    EXPECT_EQ(countOf(*app, registeredLine), 5);
+    EXPECT_EQ(countOf(*app, itemRegisteredLine), 5);
     std::cout << "the tray's list: " << knownItems().join(' ').toStdString() << "\n";
 
     app->terminate();

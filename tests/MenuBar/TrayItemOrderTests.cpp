@@ -24,7 +24,7 @@ TrayBehaviour bySequence(TrayInsertion side) {
     return {side, false, false};
 }
 
-const TrayBehaviour xfce = trayBehaviourOf(TrayHost::xfcePanel);
+const TrayBehaviour xfceTray = trayBehaviourOf(TrayHost::xfcePanel);
 
 // A tray as the panels behave: it shows items in the sequence they registered,
 // each new one at its own end; an item that leaves is gone, and one that comes
@@ -266,7 +266,7 @@ TEST(TrayItemOrderTests, ATrayWithItsOwnOrderGetsOnlyTheMissingItemsRightToLeft)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(trayRegistrations(xfce, c.wanted, c.onTray), c.registrations);
+        EXPECT_EQ(trayRegistrations(xfceTray, c.wanted, c.onTray), c.registrations);
     }
 }
 
@@ -335,7 +335,7 @@ TEST(TrayItemOrderTests, OnXfceTheItemsRegisterOnceAndTheTraysListDecides) {
         SCOPED_TRACE("first launch, empty list");
         TrayItemOrder order = threeItems();
         KnownItemsPanel panel;
-        order.trayAppeared(xfce);
+        order.trayAppeared(xfceTray);
         settle(order, panel);
         EXPECT_EQ(panel.shown(), (Ids{"cpu", "memory", "network"}));
         EXPECT_EQ(panel.registrations, 3);
@@ -354,7 +354,7 @@ TEST(TrayItemOrderTests, OnXfceTheItemsRegisterOnceAndTheTraysListDecides) {
         SCOPED_TRACE("a list saved in another order");
         TrayItemOrder order = threeItems();
         KnownItemsPanel panel({"network", "memory", "cpu"});
-        order.trayAppeared(xfce);
+        order.trayAppeared(xfceTray);
         settle(order, panel);
         EXPECT_EQ(panel.shown(), (Ids{"network", "memory", "cpu"}));
         EXPECT_EQ(panel.registrations, 3);
@@ -439,7 +439,7 @@ TEST(TrayItemOrderTests, ASlowAnswerHoldsTheOthersBackOnlyBrieflyAndTheOrderIsMe
 TEST(TrayItemOrderTests, ASlowAnswerOnXfceIsNotMendedThere) {
     TrayItemOrder order = threeItems();
     KnownItemsPanel panel;
-    order.trayAppeared(xfce);
+    order.trayAppeared(xfceTray);
     ASSERT_EQ(order.next(Duration{}), "network");
     const Duration later = TrayItemOrder::answerWait;
     for (const char* id : {"memory", "cpu"}) {
