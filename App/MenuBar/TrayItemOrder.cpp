@@ -5,21 +5,16 @@
 
 namespace quillmere {
 
-TrayInsertion trayInsertionOf(std::string_view program) {
-    // Seen with each tray's own panel: GNOME Shell's AppIndicator extension
-    // (inside gnome-shell) and xfce4-panel's systray show a newly registered
-    // item first; lxqt-panel and Plasma (whose watcher kded serves) last.
-    // xfce4-panel runs the systray in its plugin wrapper, from its own folder.
-    static constexpr std::array<std::string_view, 2> prepending{"gnome-shell", "xfce4-panel"};
-    static constexpr std::string_view xfcePanelFolder = "/xfce4/panel/";
-    const std::size_t slash = program.rfind('/');
-    const std::string_view name =
-        slash == std::string_view::npos ? program : program.substr(slash + 1);
-    const bool prepends =
-        std::find(prepending.begin(), prepending.end(), name) != prepending.end() ||
-        (slash != std::string_view::npos &&
-         program.substr(0, slash + 1).find(xfcePanelFolder) != std::string_view::npos);
-    return prepends ? TrayInsertion::prepend : TrayInsertion::append;
+TrayAnswer trayAnswerOfError(std::string_view errorName) {
+    // QtDBus gives NoReply when its own timeout (25 s) runs out, and the bus
+    // daemon gives it when the watcher leaves the bus before it answered;
+    // Timeout and TimedOut are the bus's own names for an expired call.
+    static constexpr std::array<std::string_view, 3> unanswered{
+        "org.freedesktop.DBus.Error.NoReply", "org.freedesktop.DBus.Error.Timeout",
+        "org.freedesktop.DBus.Error.TimedOut"};
+    return std::find(unanswered.begin(), unanswered.end(), errorName) != unanswered.end()
+               ? TrayAnswer::noAnswer
+               : TrayAnswer::refused;
 }
 
 namespace {
@@ -44,10 +39,21 @@ std::size_t inOrderFromStart(const std::vector<std::string>& wanted,
 
 }  // namespace
 
-std::vector<std::string> trayRegistrations(TrayInsertion side,
+std::vector<std::string> trayRegistrations(const TrayBehaviour& behaviour,
                                            const std::vector<std::string>& wanted,
                                            const std::vector<std::string>& onTray) {
-    if (side == TrayInsertion::append) {
+    if (behaviour.keepsOwnOrder) {
+        // The tray places the items it knows itself; those it does not know
+        // go first, so the missing ones register right to left.
+        std::vector<std::string> missing;
+        for (auto it = wanted.rbegin(); it != wanted.rend(); ++it) {
+            if (std::find(onTray.begin(), onTray.end(), *it) == onTray.end()) {
+                missing.push_back(*it);
+            }
+        }
+        return missing;
+    }
+    if (behaviour.insertion == TrayInsertion::append) {
         // New items land right: keep the leading run, register the rest
         // left to right.
         const std::size_t kept = inOrderFromStart(wanted, onTray);
@@ -74,59 +80,151 @@ void TrayItemOrder::remove(const std::string& id) {
 }
 
 void TrayItemOrder::setShown(const std::string& id, bool shown) {
+    const bool wasShown = shown_.count(id) != 0;
+    if (shown == wasShown) {
+        return;
+    }
+    // Turned off or on by the user: an earlier refusal is forgotten.
+    refused_.erase(id);
     if (shown) {
         shown_.insert(id);
         return;
     }
     shown_.erase(id);
     leaveTray(id);
-    if (outstanding_ == id) {
-        // Its connection is closed: no answer will count.
-        outstanding_.reset();
-    }
+    // Its connection is closed: no answer will count.
+    forget(id);
 }
 
-void TrayItemOrder::trayAppeared(TrayInsertion side) {
-    side_ = side;
+void TrayItemOrder::trayAppeared(const TrayBehaviour& behaviour) {
+    behaviour_ = behaviour;
     onTray_.clear();
     refused_.clear();
-    outstanding_.reset();
+    outstanding_.clear();
+    gate_.reset();
 }
 
 void TrayItemOrder::trayVanished() {
-    side_.reset();
+    behaviour_.reset();
     onTray_.clear();
-    outstanding_.reset();
+    outstanding_.clear();
+    gate_.reset();
 }
 
-std::optional<std::string> TrayItemOrder::next() {
-    if (!side_ || outstanding_) {
-        return std::nullopt;
-    }
-    const std::vector<std::string> sequence = trayRegistrations(*side_, wanted(), onTray_);
-    if (sequence.empty()) {
+std::optional<std::string> TrayItemOrder::next(Duration now) {
+    releaseGate(now);
+    if (!behaviour_ || gate_) {
         return std::nullopt;
     }
     // Only the first: the tray's answer may change what follows (a refusal,
-    // an item hidden meanwhile).
-    outstanding_ = sequence.front();
-    leaveTray(*outstanding_);
-    return outstanding_;
+    // an item hidden meanwhile). Items still waiting for an answer are not
+    // registered twice, and while any is, items on the tray stay where they
+    // are: its answer puts it at the tray's end, and the order is mended once
+    // every answer is in.
+    for (const std::string& id : trayRegistrations(*behaviour_, wanted(), onTray_)) {
+        const bool waiting =
+            std::any_of(outstanding_.begin(), outstanding_.end(),
+                        [&](const Registration& registration) { return registration.id == id; });
+        const bool placed = std::find(onTray_.begin(), onTray_.end(), id) != onTray_.end();
+        if (waiting || (placed && !outstanding_.empty())) {
+            continue;
+        }
+        leaveTray(id);
+        Registration registration;
+        registration.id = id;
+        registration.sent = now;
+        outstanding_.push_back(registration);
+        gate_ = registration;
+        return id;
+    }
+    return std::nullopt;
 }
 
-void TrayItemOrder::answered(const std::string& id, bool accepted) {
-    if (outstanding_ != id) {
+void TrayItemOrder::answered(const std::string& id, TrayAnswer answer, Duration now) {
+    const auto found =
+        std::find_if(outstanding_.begin(), outstanding_.end(),
+                     [&](const Registration& registration) { return registration.id == id; });
+    if (found == outstanding_.end()) {
+        return;  // not asked, or asked of a tray since gone
+    }
+    outstanding_.erase(found);
+    const bool awaitedOne = gate_ && gate_->id == id;
+    switch (answer) {
+        case TrayAnswer::accepted:
+            place(id);
+            if (awaitedOne) {
+                gate_->answeredAt = now;
+            }
+            return;
+        case TrayAnswer::refused:
+            refused_.insert(id);
+            break;
+        case TrayAnswer::noAnswer:
+            // Still wanted and not on the tray: `next` makes it again.
+            break;
+    }
+    if (awaitedOne) {
+        gate_.reset();
+    }
+}
+
+void TrayItemOrder::read(const std::string& id) {
+    if (gate_ && gate_->id == id) {
+        gate_->read = true;
+    }
+}
+
+std::optional<Duration> TrayItemOrder::wakeAt() const {
+    if (!gate_) {
+        return std::nullopt;
+    }
+    if (!gate_->answeredAt) {
+        return gate_->sent + answerWait_;
+    }
+    return gate_->read ? *gate_->answeredAt : *gate_->answeredAt + readWait_;
+}
+
+std::vector<std::string> TrayItemOrder::outstanding() const {
+    std::vector<std::string> ids;
+    for (const Registration& registration : outstanding_) {
+        ids.push_back(registration.id);
+    }
+    return ids;
+}
+
+std::optional<std::string> TrayItemOrder::awaited() const {
+    if (!gate_) {
+        return std::nullopt;
+    }
+    return gate_->id;
+}
+
+void TrayItemOrder::releaseGate(Duration now) {
+    if (!gate_) {
         return;
     }
-    outstanding_.reset();
-    if (!accepted) {
-        refused_.insert(id);
-        return;
+    const bool free = gate_->answeredAt ? gate_->read || now >= *gate_->answeredAt + readWait_
+                                        : now >= gate_->sent + answerWait_;
+    if (free) {
+        gate_.reset();
     }
-    if (*side_ == TrayInsertion::append) {
+}
+
+void TrayItemOrder::place(const std::string& id) {
+    if (behaviour_->insertion == TrayInsertion::append) {
         onTray_.push_back(id);
     } else {
         onTray_.insert(onTray_.begin(), id);
+    }
+}
+
+void TrayItemOrder::forget(const std::string& id) {
+    outstanding_.erase(
+        std::remove_if(outstanding_.begin(), outstanding_.end(),
+                       [&](const Registration& registration) { return registration.id == id; }),
+        outstanding_.end());
+    if (gate_ && gate_->id == id) {
+        gate_.reset();
     }
 }
 

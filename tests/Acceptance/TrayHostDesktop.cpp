@@ -658,13 +658,22 @@ bool XfceDesktop::startHost() {
     </property>
   </property>
   <property name="plugins" type="empty">
-    <property name="plugin-1" type="string" value="systray"/>
+    <property name="plugin-1" type="string" value="systray">@KNOWN@</property>
   </property>
 </channel>
 )";
     // At the middle of the screen's top edge (p=6) or of its bottom edge (p=8).
     configuration.replace(configuration.find("@POSITION@"), 10,
                           bottomPanel ? "p=8;x=640;y=784" : "p=6;x=640;y=16");
+    std::string known;
+    if (!savedKnownItems.isEmpty()) {
+        known = "\n      <property name=\"known-items\" type=\"array\">\n";
+        for (const QString& id : savedKnownItems) {
+            known += "        <value type=\"string\" value=\"" + id.toStdString() + "\"/>\n";
+        }
+        known += "      </property>\n    ";
+    }
+    configuration.replace(configuration.find("@KNOWN@"), 7, known);
     std::ofstream(channels / "xfce4-panel.xml") << configuration;
     QProcessEnvironment e = sessionEnvironment();
     addDesktopVariables(e);
@@ -706,6 +715,30 @@ bool XfceDesktop::startHost() {
         return false;
     }
     return true;
+}
+
+QStringList XfceDesktop::knownItems() {
+    QProcess run;
+    QProcessEnvironment e = sessionEnvironment();
+    run.setProcessEnvironment(e);
+    run.start(QStringLiteral("xfconf-query"),
+              {QStringLiteral("-c"), QStringLiteral("xfce4-panel"), QStringLiteral("-p"),
+               QStringLiteral("/plugins/plugin-1/known-items")});
+    if (!run.waitForFinished(5000)) {
+        run.kill();
+        run.waitForFinished(1000);
+        return {};
+    }
+    // "Value is an array with N items:", a blank line, then one per line.
+    QStringList items;
+    const QStringList lines =
+        QString::fromUtf8(run.readAllStandardOutput()).split(QLatin1Char('\n'));
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        if (!lines[i].trimmed().isEmpty()) {
+            items << lines[i].trimmed();
+        }
+    }
+    return items;
 }
 
 void XfceDesktop::addDesktopVariables(QProcessEnvironment& e) const {

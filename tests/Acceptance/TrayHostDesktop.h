@@ -176,9 +176,15 @@ protected:
     void hover(QPoint at) override;
     MenuRules menuRules() const override { return MenuRules::libdbusmenu; }
     QString xdotool(const QStringList& arguments);
+    // The tray's own list of the items it knows, by their Id, in the order
+    // it shows them (xfconf's known-items of the tray plugin).
+    QStringList knownItems();
 
     Xvfb display;
     bool bottomPanel = false;  // set before SetUp
+    // The tray's list as a user saved it, by Id; empty for a first start.
+    // Set before SetUp.
+    QStringList savedKnownItems;
 };
 
 // The desktop portal's appearance settings as GNOME's portal gives them:

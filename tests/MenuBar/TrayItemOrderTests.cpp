@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -11,9 +13,18 @@ namespace {
 
 using Ids = std::vector<std::string>;
 
+using std::chrono::milliseconds;
+using std::chrono::seconds;
+
 const char* sideName(TrayInsertion side) {
     return side == TrayInsertion::append ? "append" : "prepend";
 }
+
+TrayBehaviour bySequence(TrayInsertion side) {
+    return {side, false, false};
+}
+
+const TrayBehaviour xfceTray = trayBehaviourOf(TrayHost::xfcePanel);
 
 // A tray as the panels behave: it shows items in the sequence they registered,
 // each new one at its own end; an item that leaves is gone, and one that comes
@@ -56,13 +67,16 @@ PanelModel panelShowing(TrayInsertion side, const Ids& ids) {
 }
 
 // Runs the order's registrations one by one against the panel, answering each
-// before asking for the next; returns the registrations made.
-Ids settle(TrayItemOrder& order, PanelModel& panel) {
+// and reading its item before asking for the next, as a tray does; returns the
+// registrations made.
+template <class Panel>
+Ids settle(TrayItemOrder& order, Panel& panel) {
     Ids made;
-    while (auto id = order.next()) {
+    while (auto id = order.next(Duration{})) {
         made.push_back(*id);
         panel.registered(*id);
-        order.answered(*id, true);
+        order.answered(*id, TrayAnswer::accepted, Duration{});
+        order.read(*id);
         if (made.size() > 20) {
             ADD_FAILURE() << "the order does not settle";
             break;
@@ -71,28 +85,43 @@ Ids settle(TrayItemOrder& order, PanelModel& panel) {
     return made;
 }
 
-TEST(TrayItemOrderTests, EachKnownTrayProgramHasItsSide) {
+TEST(TrayItemOrderTests, EachTrayHasItsWayOfPlacingItems) {
     struct Case {
-        const char* program;
-        TrayInsertion side;
+        TrayHost host;
+        TrayBehaviour behaviour;
     };
     const Case cases[] = {
-        {"/usr/bin/gnome-shell", TrayInsertion::prepend},  // the AppIndicator extension
-        {"gnome-shell", TrayInsertion::prepend},           // a name alone
-        // xfce4-panel's systray runs in its plugin wrapper.
-        {"/usr/lib/x86_64-linux-gnu/xfce4/panel/wrapper-2.0", TrayInsertion::prepend},
-        {"/usr/bin/xfce4-panel", TrayInsertion::prepend},
-        {"/usr/bin/lxqt-panel", TrayInsertion::append},
-        {"/usr/bin/kded5", TrayInsertion::append},  // Plasma's watcher
-        {"/usr/bin/plasmashell", TrayInsertion::append},
-        {"", TrayInsertion::append},                     // the owner could not be read
-        {"/usr/bin/some-panel", TrayInsertion::append},  // unknown: the common case
-        {"/usr/libexec/gnome-shell-calendar-server", TrayInsertion::append},  // names match whole
-        {"/usr/lib/other/panel/wrapper-2.0", TrayInsertion::append},
+        {TrayHost::gnomeShell, {TrayInsertion::prepend, false, false}},
+        {TrayHost::xfcePanel, {TrayInsertion::prepend, true, false}},
+        {TrayHost::lxqtPanel, {TrayInsertion::append, false, false}},
+        // Among equal Titles, the newest registration first.
+        {TrayHost::plasma, {TrayInsertion::prepend, false, true}},
+        {TrayHost::other, {TrayInsertion::append, false, false}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.program);
-        EXPECT_EQ(trayInsertionOf(c.program), c.side);
+        SCOPED_TRACE(static_cast<int>(c.host));
+        EXPECT_EQ(trayBehaviourOf(c.host), c.behaviour);
+    }
+}
+
+TEST(TrayItemOrderTests, OnlyATimeoutOrAMissingReplyIsNoAnswer) {
+    struct Case {
+        const char* error;
+        TrayAnswer answer;
+    };
+    const Case cases[] = {
+        {"org.freedesktop.DBus.Error.NoReply", TrayAnswer::noAnswer},
+        {"org.freedesktop.DBus.Error.Timeout", TrayAnswer::noAnswer},
+        {"org.freedesktop.DBus.Error.TimedOut", TrayAnswer::noAnswer},
+        {"org.freedesktop.DBus.Error.ServiceUnknown", TrayAnswer::refused},
+        {"org.freedesktop.DBus.Error.UnknownMethod", TrayAnswer::refused},
+        {"org.freedesktop.DBus.Error.AccessDenied", TrayAnswer::refused},
+        {"org.kde.StatusNotifierWatcher.Error", TrayAnswer::refused},
+        {"", TrayAnswer::refused},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.error);
+        EXPECT_EQ(trayAnswerOfError(c.error), c.answer);
     }
 }
 
@@ -170,7 +199,7 @@ TEST(TrayItemOrderTests, RegistrationsKeepTheItemsInPlaceAndMoveTheFewest) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const Ids made = trayRegistrations(c.side, c.wanted, c.onTray);
+        const Ids made = trayRegistrations(bySequence(c.side), c.wanted, c.onTray);
         EXPECT_EQ(made, c.registrations);
         // Executed against a panel of that side, they give the wanted order.
         PanelModel panel = panelShowing(c.side, c.onTray);
@@ -187,12 +216,77 @@ TEST(TrayItemOrderTests, RegistrationsKeepTheItemsInPlaceAndMoveTheFewest) {
     }
 }
 
+// xfce4-panel's tray: it shows the items it knows in the order of its own
+// list (`known-items`, which the user edits), whatever the sequence they
+// registered in; an item new to the list goes first.
+class KnownItemsPanel {
+public:
+    explicit KnownItemsPanel(Ids known = {}) : known_(std::move(known)) {}
+
+    void registered(const std::string& id) {
+        ++registrations;
+        if (std::find(known_.begin(), known_.end(), id) == known_.end()) {
+            known_.insert(known_.begin(), id);
+        }
+        present_.insert(id);
+    }
+    void leave(const std::string& id) { present_.erase(id); }
+    Ids shown() const {
+        Ids ids;
+        for (const std::string& id : known_) {
+            if (present_.count(id) != 0) {
+                ids.push_back(id);
+            }
+        }
+        return ids;
+    }
+
+    int registrations = 0;
+
+private:
+    Ids known_;
+    std::set<std::string> present_;
+};
+
+TEST(TrayItemOrderTests, ATrayWithItsOwnOrderGetsOnlyTheMissingItemsRightToLeft) {
+    struct Case {
+        const char* what;
+        Ids wanted;
+        Ids onTray;
+        Ids registrations;
+    };
+    const Case cases[] = {
+        {"launch", {"cpu", "memory", "network"}, {}, {"network", "memory", "cpu"}},
+        {"in its own order: left alone",
+         {"cpu", "memory", "network"},
+         {"network", "memory", "cpu"},
+         {}},
+        {"one back", {"cpu", "memory", "network"}, {"network", "cpu"}, {"memory"}},
+        {"hidden items on the tray do not count", {"cpu"}, {"cpu", "memory"}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(trayRegistrations(xfceTray, c.wanted, c.onTray), c.registrations);
+    }
+}
+
 TrayItemOrder fiveItems() {
     TrayItemOrder order;
     for (const char* id : {"cpu", "memory", "network", "battery", "sensors", "compact"}) {
         order.add(id);
     }
     for (const char* id : {"cpu", "memory", "network", "battery", "sensors"}) {
+        order.setShown(id, true);
+    }
+    return order;
+}
+
+TrayItemOrder threeItems() {
+    TrayItemOrder order;
+    for (const char* id : {"cpu", "memory", "network", "battery", "sensors"}) {
+        order.add(id);
+    }
+    for (const char* id : {"cpu", "memory", "network"}) {
         order.setShown(id, true);
     }
     return order;
@@ -205,9 +299,9 @@ TEST(TrayItemOrderTests, OnEitherSideTheItemsStayInOrderThroughLaunchOffAndOnAnd
         TrayItemOrder order = fiveItems();
         PanelModel panel(side);
         // Nothing registers before a tray is there.
-        EXPECT_FALSE(order.next());
+        EXPECT_FALSE(order.next(Duration{}));
 
-        order.trayAppeared(side);
+        order.trayAppeared(bySequence(side));
         settle(order, panel);
         EXPECT_EQ(panel.shown(), inOrder);
         EXPECT_EQ(order.onTray(), inOrder);
@@ -215,7 +309,7 @@ TEST(TrayItemOrderTests, OnEitherSideTheItemsStayInOrderThroughLaunchOffAndOnAnd
         // Memory off and on from the quick menu.
         order.setShown("memory", false);
         panel.leave("memory");
-        EXPECT_FALSE(order.next());
+        EXPECT_FALSE(order.next(Duration{}));
         EXPECT_EQ(panel.shown(), (Ids{"cpu", "network", "battery", "sensors"}));
         order.setShown("memory", true);
         const Ids moved = settle(order, panel);
@@ -224,72 +318,203 @@ TEST(TrayItemOrderTests, OnEitherSideTheItemsStayInOrderThroughLaunchOffAndOnAnd
 
         // The panel restarts: a new tray with none of ours.
         order.trayVanished();
-        EXPECT_FALSE(order.next());
+        EXPECT_FALSE(order.next(Duration{}));
         PanelModel restarted(side);
-        order.trayAppeared(side);
+        order.trayAppeared(bySequence(side));
         settle(order, restarted);
         EXPECT_EQ(restarted.shown(), inOrder);
     }
 }
 
-TEST(TrayItemOrderTests, OneRegistrationIsOutstandingUntilTheTrayAnswers) {
-    TrayItemOrder order = fiveItems();
-    order.trayAppeared(TrayInsertion::prepend);
-    EXPECT_EQ(order.next(), "sensors");
-    EXPECT_FALSE(order.next());
-    EXPECT_EQ(order.outstanding(), "sensors");
+// What an Xfce user sees: our order on a first launch; a list they saved
+// (by hand, or an earlier build) kept; an item turned off and on back in its
+// place; an item turned on for the first time first. Never a registration
+// only to move an item.
+TEST(TrayItemOrderTests, OnXfceTheItemsRegisterOnceAndTheTraysListDecides) {
+    {
+        SCOPED_TRACE("first launch, empty list");
+        TrayItemOrder order = threeItems();
+        KnownItemsPanel panel;
+        order.trayAppeared(xfceTray);
+        settle(order, panel);
+        EXPECT_EQ(panel.shown(), (Ids{"cpu", "memory", "network"}));
+        EXPECT_EQ(panel.registrations, 3);
 
-    // Another tray's answer, or an answer for another item, changes nothing.
-    order.answered("battery", true);
-    EXPECT_FALSE(order.next());
+        order.setShown("memory", false);
+        panel.leave("memory");
+        order.setShown("memory", true);
+        EXPECT_EQ(settle(order, panel), Ids{"memory"});
+        EXPECT_EQ(panel.shown(), (Ids{"cpu", "memory", "network"}));
 
-    order.answered("sensors", true);
-    EXPECT_EQ(order.next(), "battery");
+        order.setShown("sensors", true);
+        EXPECT_EQ(settle(order, panel), Ids{"sensors"});
+        EXPECT_EQ(panel.shown(), (Ids{"sensors", "cpu", "memory", "network"}));
+    }
+    {
+        SCOPED_TRACE("a list saved in another order");
+        TrayItemOrder order = threeItems();
+        KnownItemsPanel panel({"network", "memory", "cpu"});
+        order.trayAppeared(xfceTray);
+        settle(order, panel);
+        EXPECT_EQ(panel.shown(), (Ids{"network", "memory", "cpu"}));
+        EXPECT_EQ(panel.registrations, 3);
+    }
 }
 
-TEST(TrayItemOrderTests, ARefusedItemStaysOffThatTrayAndTheOthersGoOn) {
+// The tray's watcher answers, then reads the item: the next registration
+// waits for both, and for neither for long.
+TEST(TrayItemOrderTests, TheNextRegistrationWaitsUntilTheTrayHasAnsweredAndReadTheLast) {
     TrayItemOrder order = fiveItems();
+    order.trayAppeared(trayBehaviourOf(TrayHost::xfcePanel));
+    Duration now{};
+    ASSERT_EQ(order.next(now), "sensors");
+    EXPECT_FALSE(order.next(now));
+    EXPECT_EQ(order.awaited(), "sensors");
+
+    // Another item's answer, or one for an item not asked, changes nothing.
+    order.answered("battery", TrayAnswer::accepted, now);
+    order.read("battery");
+    EXPECT_FALSE(order.next(now));
+
+    // Answered: still waiting for the tray to read it.
+    now += milliseconds(5);
+    order.answered("sensors", TrayAnswer::accepted, now);
+    EXPECT_FALSE(order.next(now));
+    EXPECT_EQ(order.wakeAt(), now + TrayItemOrder::readWait);
+    order.read("sensors");
+    EXPECT_EQ(order.next(now), "battery");
+
+    // A tray that reads before it answers (GNOME's) is done at its answer.
+    order.read("battery");
+    EXPECT_FALSE(order.next(now));
+    order.answered("battery", TrayAnswer::accepted, now);
+    EXPECT_EQ(order.next(now), "network");
+
+    // A tray that never reads holds the next one back for `readWait`.
+    order.answered("network", TrayAnswer::accepted, now);
+    EXPECT_FALSE(order.next(now + TrayItemOrder::readWait - milliseconds(1)));
+    EXPECT_EQ(order.next(now + TrayItemOrder::readWait), "memory");
+    EXPECT_EQ(order.onTray(), (Ids{"network", "battery", "sensors"}));
+}
+
+// A tray that is slow to answer (GNOME's, while the shell starts) delays the
+// other items by `answerWait` only; its late answers mend the order where the
+// tray places items by their registrations.
+TEST(TrayItemOrderTests, ASlowAnswerHoldsTheOthersBackOnlyBrieflyAndTheOrderIsMendedOnceItComes) {
+    for (TrayInsertion side : {TrayInsertion::append, TrayInsertion::prepend}) {
+        SCOPED_TRACE(sideName(side));
+        TrayItemOrder order = threeItems();
+        PanelModel panel(side);
+        order.trayAppeared(bySequence(side));
+        Duration now{};
+        const std::optional<std::string> slow = order.next(now);
+        ASSERT_TRUE(slow);
+        EXPECT_EQ(order.wakeAt(), now + TrayItemOrder::answerWait);
+        EXPECT_FALSE(order.next(now + TrayItemOrder::answerWait - milliseconds(1)));
+
+        // The others go, one at a time, while the first stays outstanding.
+        now += TrayItemOrder::answerWait;
+        for (int i = 0; i < 2; ++i) {
+            const std::optional<std::string> id = order.next(now);
+            ASSERT_TRUE(id);
+            EXPECT_NE(*id, *slow);
+            panel.registered(*id);
+            order.answered(*id, TrayAnswer::accepted, now);
+            order.read(*id);
+        }
+        EXPECT_FALSE(order.next(now));
+        EXPECT_EQ(order.outstanding(), Ids{*slow});
+
+        // The tray takes it at last, at its end: the order is mended.
+        now += seconds(20);
+        panel.registered(*slow);
+        order.answered(*slow, TrayAnswer::accepted, now);
+        order.read(*slow);
+        settle(order, panel);
+        EXPECT_EQ(panel.shown(), (Ids{"cpu", "memory", "network"}));
+        EXPECT_TRUE(order.outstanding().empty());
+    }
+}
+
+TEST(TrayItemOrderTests, ASlowAnswerOnXfceIsNotMendedThere) {
+    TrayItemOrder order = threeItems();
+    KnownItemsPanel panel;
+    order.trayAppeared(xfceTray);
+    ASSERT_EQ(order.next(Duration{}), "network");
+    const Duration later = TrayItemOrder::answerWait;
+    for (const char* id : {"memory", "cpu"}) {
+        ASSERT_EQ(order.next(later), id);
+        panel.registered(id);
+        order.answered(id, TrayAnswer::accepted, later);
+        order.read(id);
+    }
+    panel.registered("network");
+    order.answered("network", TrayAnswer::accepted, later + seconds(10));
+    order.read("network");
+    EXPECT_EQ(settle(order, panel), Ids{});
+    EXPECT_EQ(panel.shown(), (Ids{"network", "cpu", "memory"}));
+    EXPECT_EQ(panel.registrations, 3);
+}
+
+// A registration that times out is made again; only a refusal keeps an item
+// off, and turning it off and on tries again.
+TEST(TrayItemOrderTests, NoAnswerIsRetriedAndOnlyARefusalKeepsAnItemOffUntilItIsTurnedOn) {
+    TrayItemOrder order = threeItems();
     PanelModel panel(TrayInsertion::append);
-    order.trayAppeared(TrayInsertion::append);
-    ASSERT_EQ(order.next(), "cpu");
-    order.answered("cpu", false);
+    order.trayAppeared(bySequence(TrayInsertion::append));
+    ASSERT_EQ(order.next(Duration{}), "cpu");
+    const Duration timedOut = seconds(25);
+    order.answered("cpu", TrayAnswer::noAnswer, timedOut);
+    EXPECT_EQ(order.next(timedOut), "cpu");
+    order.answered("cpu", TrayAnswer::refused, timedOut);
     settle(order, panel);
-    EXPECT_EQ(panel.shown(), (Ids{"memory", "network", "battery", "sensors"}));
+    EXPECT_EQ(panel.shown(), (Ids{"memory", "network"}));
+    EXPECT_FALSE(order.next(timedOut + seconds(60)));
 
-    // A new tray may take it.
+    // Off and on from the quick menu: it registers, and the order is mended.
+    order.setShown("cpu", false);
+    order.setShown("cpu", true);
+    settle(order, panel);
+    EXPECT_EQ(panel.shown(), (Ids{"cpu", "memory", "network"}));
+
+    // A new tray may take a refused item too.
+    ASSERT_EQ(order.next(Duration{}), std::nullopt);
+    order.setShown("battery", true);
+    ASSERT_EQ(order.next(Duration{}), "battery");
+    order.answered("battery", TrayAnswer::refused, Duration{});
     PanelModel next(TrayInsertion::append);
-    order.trayAppeared(TrayInsertion::append);
+    order.trayAppeared(bySequence(TrayInsertion::append));
     settle(order, next);
-    EXPECT_EQ(next.shown(), (Ids{"cpu", "memory", "network", "battery", "sensors"}));
+    EXPECT_EQ(next.shown(), (Ids{"cpu", "memory", "network", "battery"}));
 }
 
-TEST(TrayItemOrderTests, HidingTheOutstandingItemLetsTheNextOneGo) {
+TEST(TrayItemOrderTests, HidingTheAwaitedItemLetsTheNextOneGo) {
     TrayItemOrder order = fiveItems();
-    order.trayAppeared(TrayInsertion::append);
-    ASSERT_EQ(order.next(), "cpu");
+    order.trayAppeared(bySequence(TrayInsertion::append));
+    ASSERT_EQ(order.next(Duration{}), "cpu");
     order.setShown("cpu", false);
-    EXPECT_EQ(order.next(), "memory");
+    EXPECT_EQ(order.next(Duration{}), "memory");
     // The hidden item's late answer does not put it on the tray.
-    order.answered("cpu", true);
+    order.answered("cpu", TrayAnswer::accepted, Duration{});
     EXPECT_EQ(order.onTray(), Ids{});
 }
 
-TEST(TrayItemOrderTests, TheTrayGoingAwayDropsTheOutstandingRegistration) {
+TEST(TrayItemOrderTests, TheTrayGoingAwayDropsTheOutstandingRegistrations) {
     TrayItemOrder order = fiveItems();
-    order.trayAppeared(TrayInsertion::append);
-    ASSERT_EQ(order.next(), "cpu");
+    order.trayAppeared(bySequence(TrayInsertion::append));
+    ASSERT_EQ(order.next(Duration{}), "cpu");
     order.trayVanished();
-    order.answered("cpu", false);
+    order.answered("cpu", TrayAnswer::refused, Duration{});
     EXPECT_FALSE(order.hasTray());
-    EXPECT_FALSE(order.next());
-    order.trayAppeared(TrayInsertion::append);
-    EXPECT_EQ(order.next(), "cpu");
+    EXPECT_FALSE(order.next(Duration{}));
+    order.trayAppeared(bySequence(TrayInsertion::append));
+    EXPECT_EQ(order.next(Duration{}), "cpu");
 }
 
 TEST(TrayItemOrderTests, ALaterItemRanksRightOfTheEarlierOnesAndARemovedOneIsForgotten) {
     TrayItemOrder order = fiveItems();
     PanelModel panel(TrayInsertion::prepend);
-    order.trayAppeared(TrayInsertion::prepend);
+    order.trayAppeared(bySequence(TrayInsertion::prepend));
     settle(order, panel);
     order.setShown("compact", true);
     settle(order, panel);

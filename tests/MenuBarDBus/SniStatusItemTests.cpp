@@ -284,11 +284,11 @@ TEST_F(SniStatusItemTests, HidingLeavesTheBusAndShowingRegistersAgainUnderANewNa
 TEST_F(SniStatusItemTests, WithoutAWatcherTheItemSaysItIsNotRegistered) {
     watcher.reset();
     auto item = std::make_unique<SniStatusItem>(bus.address(), QStringLiteral("cpu"));
-    std::vector<bool> answers;
-    item->onRegistration = [&](bool accepted) { answers.push_back(accepted); };
+    std::vector<TrayAnswer> answers;
+    item->onRegistration = [&](TrayAnswer answer) { answers.push_back(answer); };
     item->setVisible(true);
     ASSERT_TRUE(waitFor([&] { return !answers.empty(); }));
-    EXPECT_EQ(answers, std::vector<bool>{false});
+    EXPECT_EQ(answers, std::vector<TrayAnswer>{TrayAnswer::refused});
     EXPECT_FALSE(item->isRegistered());
 }
 

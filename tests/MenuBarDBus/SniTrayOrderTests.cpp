@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <chrono>
 #include <map>
 #include <memory>
 #include <optional>
@@ -26,13 +27,15 @@ namespace quillmere::testing {
 // A panel's watcher that answers registrations only when told, so a test sees
 // how many are outstanding at once, and that shows the items as a panel of
 // its side does: each new one at its end, in the sequence it answered them.
+// Like a panel, it reads an item's properties once it has taken it, unless
+// told not to.
 class PanelWatcher : public QObject, protected QDBusContext {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierWatcher")
 
 public:
-    PanelWatcher(QDBusConnection connection, TrayInsertion side)
-        : connection_(std::move(connection)), side_(side) {
+    PanelWatcher(QDBusConnection connection, TrayInsertion side, bool reads = true)
+        : connection_(std::move(connection)), side_(side), reads_(reads) {
         connection_.registerObject(QStringLiteral("/StatusNotifierWatcher"), this,
                                    QDBusConnection::ExportScriptableContents);
         connection_.registerService(QStringLiteral("org.kde.StatusNotifierWatcher"));
@@ -42,10 +45,10 @@ public:
         connection_.unregisterObject(QStringLiteral("/StatusNotifierWatcher"));
     }
 
-    // Answers the oldest outstanding registration and shows its item.
-    void answerOne() {
-        const QDBusMessage call = outstanding.front();
-        outstanding.erase(outstanding.begin());
+    // Answers the outstanding registration at `index` (the oldest first)
+    // and shows its item.
+    void answer(std::size_t index = 0) {
+        const QDBusMessage call = take(index);
         const QString service = call.arguments().value(0).toString();
         if (side_ == TrayInsertion::append) {
             shown.append(service);
@@ -53,6 +56,19 @@ public:
             shown.prepend(service);
         }
         connection_.send(call.createReply());
+        if (reads_) {
+            read(service);
+        }
+    }
+    void answerOne() { answer(0); }
+    // Answers it with an error: `error` is a D-Bus error name.
+    void fail(std::size_t index, const QString& error) {
+        connection_.send(take(index).createErrorReply(error, QStringLiteral("test")));
+    }
+    // Reads the item's properties, as the panel does before it draws it.
+    void read(const QString& service) { readItem(connection_, service); }
+    QString serviceOf(std::size_t index) const {
+        return outstanding.at(index).arguments().value(0).toString();
     }
 
     std::vector<QDBusMessage> outstanding;
@@ -67,23 +83,32 @@ public Q_SLOTS:
     }
 
 private:
+    QDBusMessage take(std::size_t index) {
+        const QDBusMessage call = outstanding.at(index);
+        outstanding.erase(outstanding.begin() + static_cast<std::ptrdiff_t>(index));
+        return call;
+    }
+
     QDBusConnection connection_;
     TrayInsertion side_;
+    bool reads_;
 };
 
 namespace {
 
 const std::vector<std::string> modules{"cpu", "memory", "network", "battery", "sensors"};
 
-class SniTrayOrderTests : public ::testing::TestWithParam<TrayInsertion> {
+// A tray of each side: GNOME Shell's extension puts new items first,
+// lxqt-panel last.
+class SniTrayOrderTests : public ::testing::TestWithParam<TrayHost> {
 protected:
     SniTrayOrderTests() : panelConnection(bus.connect(QStringLiteral("panel"))) {}
 
+    TrayInsertion side() const { return trayBehaviourOf(GetParam()).insertion; }
+
     // The tray's program, as the app would read it from /proc.
     std::string program() const {
-        return GetParam() == TrayInsertion::prepend
-                   ? "/usr/lib/x86_64-linux-gnu/xfce4/panel/wrapper-2.0"
-                   : "/usr/bin/lxqt-panel";
+        return GetParam() == TrayHost::gnomeShell ? "/usr/bin/gnome-shell" : "/usr/bin/lxqt-panel";
     }
 
     void makeItems() {
@@ -108,7 +133,7 @@ protected:
                 shown.push_back(id);
             }
         }
-        return tray->tray().side() && !order.outstanding() && order.onTray() == shown;
+        return tray->tray().host() && order.outstanding().empty() && order.onTray() == shown;
     }
 
     // Answers registrations one at a time until every item is on the panel.
@@ -120,6 +145,23 @@ protected:
             }
             panel->answerOne();
         }
+    }
+
+    // As from the quick menu: off, and on again once it has left the bus.
+    void turnOffAndOn(const std::string& id) {
+        item(id).setVisible(false);
+        ASSERT_TRUE(waitFor([&] { return item(id).item().serviceName().isEmpty(); }));
+        item(id).setVisible(true);
+    }
+
+    // The item of the registration at `index` of the panel's outstanding ones.
+    std::string itemOf(std::size_t index) {
+        for (const std::string& id : modules) {
+            if (item(id).item().serviceName() == panel->serviceOf(index)) {
+                return id;
+            }
+        }
+        return {};
     }
 
     // Our items as the panel shows them: the services it took that are still
@@ -144,25 +186,21 @@ protected:
 };
 
 TEST_P(SniTrayOrderTests, ThePanelShowsTheItemsInOrderAtLaunchAfterOffAndOnAndAfterItRestarts) {
-    panel.emplace(panelConnection, GetParam());
+    panel.emplace(panelConnection, side());
     makeItems();
     answerAll();
     EXPECT_EQ(shownOrder(), modules);
     EXPECT_EQ(panel->mostOutstanding, 1);
-    ASSERT_TRUE(tray->tray().side());
-    EXPECT_EQ(*tray->tray().side(), GetParam());
+    EXPECT_EQ(tray->tray().host(), GetParam());
 
-    // Memory off and on, as from the quick menu.
-    item("memory").setVisible(false);
-    ASSERT_TRUE(waitFor([&] { return item("memory").item().serviceName().isEmpty(); }));
-    item("memory").setVisible(true);
+    turnOffAndOn("memory");
     answerAll();
     EXPECT_EQ(shownOrder(), modules);
     EXPECT_EQ(panel->mostOutstanding, 1);
 
     // The panel restarts: a new watcher that knows none of ours.
     panel.reset();
-    panel.emplace(panelConnection, GetParam());
+    panel.emplace(panelConnection, side());
     ASSERT_TRUE(waitFor([&] { return !panel->outstanding.empty(); }));
     answerAll();
     EXPECT_EQ(shownOrder(), modules);
@@ -172,18 +210,195 @@ TEST_P(SniTrayOrderTests, ThePanelShowsTheItemsInOrderAtLaunchAfterOffAndOnAndAf
 TEST_P(SniTrayOrderTests, ItemsWaitForAPanelThatStartsAfterThem) {
     makeItems();
     QCoreApplication::processEvents();
-    EXPECT_FALSE(tray->tray().side());
-    panel.emplace(panelConnection, GetParam());
+    EXPECT_FALSE(tray->tray().host());
+    panel.emplace(panelConnection, side());
+    answerAll();
+    EXPECT_EQ(shownOrder(), modules);
+}
+
+// GNOME's extension answers no registration until the shell has started;
+// meanwhile the other items go, and the one whose call timed out is made
+// again. A refusal keeps an item off only until the user turns it on again.
+TEST_P(SniTrayOrderTests, ASlowPanelHoldsNoItemBackForLongAndATimedOutOrRefusedItemEndsUpOnIt) {
+    panel.emplace(panelConnection, side());
+    makeItems();
+    tray->tray().setWaits(std::chrono::milliseconds(200), TrayItemOrder::readWait);
+    ASSERT_TRUE(waitFor([&] { return panel->outstanding.size() == 1; }));
+    const std::string slow = itemOf(0);
+
+    // The others come while the first waits for its answer.
+    for (std::size_t others = 0; others + 1 < modules.size(); ++others) {
+        ASSERT_TRUE(waitFor([&] { return panel->outstanding.size() == 2; })) << others;
+        panel->answer(1);
+    }
+    // Its call times out, as QtDBus says after 25 s: it registers again,
+    // and the items end up in order.
+    panel->fail(0, QStringLiteral("org.freedesktop.DBus.Error.NoReply"));
+    answerAll();
+    EXPECT_EQ(shownOrder(), modules) << slow << " was slow";
+
+    // Refused after it was turned off and on: off the panel...
+    turnOffAndOn("cpu");
+    ASSERT_TRUE(waitFor([&] { return !panel->outstanding.empty(); }));
+    ASSERT_EQ(itemOf(0), "cpu");
+    panel->fail(0, QStringLiteral("org.freedesktop.DBus.Error.Failed"));
+    ASSERT_TRUE(waitFor([&] { return tray->tray().order().outstanding().empty(); }));
+    EXPECT_TRUE(panel->outstanding.empty());
+    std::vector<std::string> withoutCpu(modules.begin() + 1, modules.end());
+    EXPECT_EQ(shownOrder(), withoutCpu);
+    // ...until the user turns it on once more.
+    turnOffAndOn("cpu");
     answerAll();
     EXPECT_EQ(shownOrder(), modules);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothSides, SniTrayOrderTests,
-                         ::testing::Values(TrayInsertion::append, TrayInsertion::prepend),
-                         [](const ::testing::TestParamInfo<TrayInsertion>& info) {
-                             return info.param == TrayInsertion::append ? "Appending"
-                                                                        : "Prepending";
+                         ::testing::Values(TrayHost::lxqtPanel, TrayHost::gnomeShell),
+                         [](const ::testing::TestParamInfo<TrayHost>& info) {
+                             return info.param == TrayHost::lxqtPanel ? "Appending" : "Prepending";
                          });
+
+// A panel that takes items within milliseconds of each other can lose some
+// while it updates its own list (xfce4-panel): the next item registers only
+// once the panel has read the last one, or after a short wait for a panel
+// that never reads.
+class SniTrayReadingTests : public ::testing::Test {
+protected:
+    SniTrayReadingTests() : panelConnection(bus.connect(QStringLiteral("panel"))) {}
+
+    void makeItems() {
+        tray.emplace(bus.address(), StatusItemPresentation::squareValue, Qt::black, [](quint32) {
+            return std::string("/usr/lib/x86_64-linux-gnu/xfce4/panel/wrapper-2.0");
+        });
+        for (const std::string& id : modules) {
+            items[id] = tray->addItem({id, id});
+        }
+    }
+
+    int itemsOnTheBus() {
+        int count = 0;
+        for (const auto& [id, host] : items) {
+            count += static_cast<SniStatusItemHost&>(*host).item().serviceName().isEmpty() ? 0 : 1;
+        }
+        return count;
+    }
+
+    PrivateSessionBus bus;
+    QDBusConnection panelConnection;
+    std::optional<PanelWatcher> panel;
+    std::optional<SniStatusBarHost> tray;
+    std::map<std::string, std::unique_ptr<StatusItemHost>> items;
+};
+
+TEST_F(SniTrayReadingTests, TheNextItemRegistersOnceThePanelHasReadTheLast) {
+    panel.emplace(panelConnection, TrayInsertion::prepend, false);
+    makeItems();
+    ASSERT_TRUE(waitFor([&] { return panel->outstanding.size() == 1; }));
+    const QString first = panel->serviceOf(0);
+    panel->answerOne();
+    ASSERT_TRUE(waitFor([&] { return tray->tray().order().onTray().size() == 1; }));
+    // Everything the answer set off has run: no other item is on the bus.
+    for (int turn = 0; turn < 3; ++turn) {
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(itemsOnTheBus(), 1);
+    EXPECT_TRUE(panel->outstanding.empty());
+
+    panel->read(first);
+    EXPECT_TRUE(waitFor([&] { return panel->outstanding.size() == 1; }));
+    EXPECT_EQ(itemsOnTheBus(), 2);
+}
+
+TEST_F(SniTrayReadingTests, APanelThatNeverReadsGetsEveryItemAfterAShortWait) {
+    panel.emplace(panelConnection, TrayInsertion::prepend, false);
+    makeItems();
+    tray->tray().setWaits(TrayItemOrder::answerWait, std::chrono::milliseconds(100));
+    for (std::size_t answered = 0; answered < modules.size(); ++answered) {
+        ASSERT_TRUE(waitFor([&] { return panel->outstanding.size() == 1; })) << answered;
+        panel->answerOne();
+    }
+    EXPECT_TRUE(waitFor([&] { return tray->tray().order().onTray().size() == modules.size(); }));
+    EXPECT_EQ(panel->mostOutstanding, 1);
+}
+
+// Plasma sorts its tray by Category, then Title, then the newest registration
+// first. There every item is titled by the application, so the sequence of
+// registrations decides; its tool tip still names it. Another tray gets the
+// items' own titles back.
+TEST(SniTrayTitleTests, OnPlasmaTheItemsShareTheApplicationsTitleAndStandInOrder) {
+    PrivateSessionBus bus;
+    QDBusConnection panelConnection = bus.connect(QStringLiteral("panel"));
+    std::string program = "/usr/bin/kded5";
+    // Newest first, as Plasma shows items of equal titles.
+    std::optional<PanelWatcher> panel(std::in_place, panelConnection, TrayInsertion::prepend);
+    SniStatusBarHost tray(bus.address(), StatusItemPresentation::squareValue, Qt::black,
+                          [&](quint32) { return program; });
+    const std::map<std::string, std::string> titles{{"cpu", "CPU"},
+                                                    {"memory", "Memory"},
+                                                    {"network", "Network"},
+                                                    {"battery", "Battery"},
+                                                    {"sensors", "Sensors"}};
+    std::map<std::string, std::unique_ptr<StatusItemHost>> items;
+    for (const std::string& id : modules) {
+        items[id] = tray.addItem({id, titles.at(id)});
+        items[id]->setAccessibilityLabel(titles.at(id) + " 42 percent");
+    }
+    TestHost host(bus.connect(QStringLiteral("host")));
+    const auto serviceOf = [&](const std::string& id) {
+        return static_cast<SniStatusItemHost&>(*items.at(id)).item().serviceName();
+    };
+    const auto allAnswered = [&] {
+        for (;;) {
+            if (!waitFor([&] {
+                    return !panel->outstanding.empty() ||
+                           tray.tray().order().onTray().size() == modules.size();
+                })) {
+                return false;
+            }
+            if (panel->outstanding.empty()) {
+                return true;
+            }
+            panel->answerOne();
+        }
+    };
+    ASSERT_TRUE(allAnswered());
+
+    // Plasma's order: by Title, the newest first among equal ones.
+    std::vector<std::pair<QString, std::string>> shown;  // (Title, id), newest first
+    for (const QString& service : panel->shown) {
+        for (const std::string& id : modules) {
+            if (serviceOf(id) == service) {
+                shown.emplace_back(host.itemProperty(service, QStringLiteral("Title")).toString(),
+                                   id);
+            }
+        }
+    }
+    std::stable_sort(shown.begin(), shown.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<std::string> order;
+    for (const auto& [title, id] : shown) {
+        EXPECT_EQ(title, QStringLiteral("Quillmere")) << id;
+        order.push_back(id);
+    }
+    EXPECT_EQ(order, modules);
+    for (const std::string& id : modules) {
+        const DBusToolTip tip = host.toolTip(serviceOf(id));
+        EXPECT_EQ(tip.title.toStdString(), titles.at(id));
+        EXPECT_EQ(tip.text.toStdString(), titles.at(id) + " 42 percent");
+    }
+
+    // Another tray takes over: the items' own titles.
+    panel.reset();
+    program = "/usr/bin/lxqt-panel";
+    panel.emplace(panelConnection, TrayInsertion::append);
+    ASSERT_TRUE(waitFor([&] { return !panel->outstanding.empty(); }));
+    ASSERT_TRUE(allAnswered());
+    for (const std::string& id : modules) {
+        EXPECT_EQ(
+            host.itemProperty(serviceOf(id), QStringLiteral("Title")).toString().toStdString(),
+            titles.at(id));
+    }
+}
 
 TEST(SniTrayProgramTests, TheProgramOfAProcessIsItsExecutable) {
     EXPECT_EQ(SniTray::programOf(static_cast<quint32>(QCoreApplication::applicationPid())),

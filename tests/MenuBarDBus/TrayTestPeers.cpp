@@ -2,6 +2,7 @@
 
 #include <QDBusArgument>
 #include <QDBusMetaType>
+#include <QDBusPendingCall>
 #include <QDBusVariant>
 #include <QTest>
 
@@ -25,6 +26,18 @@ TestWatcher::~TestWatcher() {
 void TestWatcher::RegisterStatusNotifierItem(const QString& service) {
     registered.append(service);
     senders.append(message().service());
+    if (readsItems) {
+        readItem(connection_, service);
+    }
+}
+
+void readItem(QDBusConnection connection, const QString& service) {
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        service, QString::fromLatin1(SniStatusItem::objectPath),
+        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("GetAll"));
+    call << QStringLiteral("org.kde.StatusNotifierItem");
+    // Not waited for: the answer does not matter, the reading does.
+    connection.asyncCall(call);
 }
 
 namespace {

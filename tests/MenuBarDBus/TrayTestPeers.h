@@ -28,6 +28,9 @@ public:
 
     QStringList registered;  // the service named by each registration, in order
     QStringList senders;     // who sent it
+    // Whether it reads each registered item's properties, as a tray does
+    // before it shows the item.
+    bool readsItems = true;
 
 public Q_SLOTS:
     Q_SCRIPTABLE void RegisterStatusNotifierItem(const QString& service);
@@ -35,6 +38,10 @@ public Q_SLOTS:
 private:
     QDBusConnection connection_;
 };
+
+// Reads every property of the item at `service` once, as a tray does when an
+// item registers; does not wait for the answer.
+void readItem(QDBusConnection connection, const QString& service);
 
 class TestHost {
 public:

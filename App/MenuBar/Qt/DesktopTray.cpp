@@ -66,9 +66,10 @@ std::unique_ptr<StatusBarHost> makeDesktopTray(const SessionDescription& session
     }
     // Where the watcher's program cannot be read when it comes (a panel that
     // starts after us, or one in another PID namespace), the tray the desktop
-    // comes with, session.desktopTrayHost(), is the one to go by.
+    // comes with is the one to go by.
     auto tray = std::make_unique<SniStatusBarHost>(
-        QString(), presentation, SniStatusBarHost::panelInkFor(presentation, darkAppearance));
+        QString(), presentation, SniStatusBarHost::panelInkFor(presentation, darkAppearance),
+        nullptr, session.desktopTrayHost());
     tray->setShortcutKeyNames(DBusMenuExporter::shortcutKeyNamesFor(session.trayHost()));
     return tray;
 }

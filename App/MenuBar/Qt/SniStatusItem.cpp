@@ -136,6 +136,7 @@ bool SniStatusItem::registerAnew() {
 
 bool SniStatusItem::connectAndExport() {
     connectionName_ = nextConnectionName(id_);
+    hostRead_ = false;
     QDBusConnection connection =
         busAddress_.isEmpty()
             ? QDBusConnection::connectToBus(QDBusConnection::SessionBus, connectionName_)
@@ -190,19 +191,43 @@ void SniStatusItem::registerWithWatcher() {
                     return;
                 }
                 const QDBusPendingReply<> reply = *finished;
-                registered_ = !reply.isError();
+                const TrayAnswer answer =
+                    reply.isError() ? trayAnswerOfError(reply.error().name().toStdString())
+                                    : TrayAnswer::accepted;
+                registered_ = answer == TrayAnswer::accepted;
                 if (registered_) {
                     warnedNoWatcher_ = false;
                     logger_.info("{} item registered with the tray", id_.toStdString());
+                } else if (answer == TrayAnswer::noAnswer) {
+                    logger_.warning("{} item: the tray did not answer its registration ({})",
+                                    id_.toStdString(), reply.error().name().toStdString());
                 } else if (!warnedNoWatcher_) {
                     warnedNoWatcher_ = true;
                     logger_.warning("{} item: no tray watcher took it: {}", id_.toStdString(),
                                     reply.error().name().toStdString());
                 }
                 if (onRegistration) {
-                    onRegistration(registered_);
+                    onRegistration(answer);
                 }
             });
+}
+
+void SniStatusItem::noteHostRead() const {
+    // Only the first on this connection. Nothing in the app reads these
+    // two: a read is a host's.
+    if (hostRead_ || connectionName_.isEmpty()) {
+        return;
+    }
+    hostRead_ = true;
+    auto* self = const_cast<SniStatusItem*>(this);
+    QMetaObject::invokeMethod(
+        self,
+        [self, connectionName = connectionName_] {
+            if (connectionName == self->connectionName_ && self->onHostRead) {
+                self->onHostRead();
+            }
+        },
+        Qt::QueuedConnection);
 }
 
 void SniStatusItem::post(const std::function<void(int, int)>& callback, int x, int y) {

@@ -12,6 +12,7 @@
 #include "App/MenuBar/Qt/DBusMenuExporter.h"
 #include "App/MenuBar/Qt/DBusTrayTypes.h"
 #include "App/MenuBar/Qt/StatusItemRenderer.h"
+#include "App/MenuBar/TrayItemOrder.h"
 #include "Platform/Logger.h"
 
 namespace quillmere {
@@ -93,13 +94,22 @@ public:
     std::function<void(int x, int y)> onSecondaryActivate;
     std::function<void(int x, int y)> onContextMenu;
     // After the watcher's answer to the registration of the current
-    // connection (true: accepted).
-    std::function<void(bool accepted)> onRegistration;
+    // connection: accepted, refused, or none (the call timed out).
+    std::function<void(TrayAnswer answer)> onRegistration;
+    // Once per connection, when a host first reads the item's properties
+    // (a tray takes an item in only once it has read them).
+    std::function<void()> onHostRead;
 
-    QString category() const { return QStringLiteral("ApplicationStatus"); }
+    QString category() const {
+        noteHostRead();
+        return QStringLiteral("ApplicationStatus");
+    }
     QString id() const { return id_; }
     QString title() const { return title_; }
-    QString status() const { return QStringLiteral("Active"); }
+    QString status() const {
+        noteHostRead();
+        return QStringLiteral("Active");
+    }
     int windowId() const { return 0; }
     QString iconThemePath() const { return {}; }
     QString iconName() const { return {}; }
@@ -134,6 +144,9 @@ private:
     bool connectAndExport();
     void disconnect();
     void registerWithWatcher();
+    // Every host reads Category and Status (all at once, or one by one)
+    // before it shows an item.
+    void noteHostRead() const;
     void announceIcon();
     void post(const std::function<void(int, int)>& callback, int x, int y);
 
@@ -149,6 +162,7 @@ private:
     bool visible_ = false;
     bool registered_ = false;
     bool warnedNoWatcher_ = false;
+    mutable bool hostRead_ = false;  // on the current connection
     bool iconAnnouncementQueued_ = false;
     QString connectionName_;
     DBusMenuExporter menu_;

@@ -14,7 +14,9 @@
 #include <QPalette>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 
 #include "App/MenuBar/Qt/ComposedRenderer.h"
 #include "App/MenuBar/Qt/SquareValueRenderer.h"
@@ -115,16 +117,44 @@ void fillQMenu(QMenu& target, const TrayMenu& menu) { fillFrom(target, menu.entr
 
 namespace {
 
-const char* sideText(TrayInsertion side) {
-    return side == TrayInsertion::append ? "places new items last" : "places new items first";
+const char* trayHostText(TrayHost host) {
+    switch (host) {
+        case TrayHost::gnomeShell:
+            return "GNOME Shell";
+        case TrayHost::xfcePanel:
+            return "xfce4-panel";
+        case TrayHost::lxqtPanel:
+            return "lxqt-panel";
+        case TrayHost::plasma:
+            return "Plasma";
+        case TrayHost::other:
+            break;
+    }
+    return "another tray";
+}
+
+const char* behaviourText(const TrayBehaviour& behaviour) {
+    if (behaviour.keepsOwnOrder) {
+        return "keeps its own order and places unknown items first";
+    }
+    if (behaviour.sortsByTitle) {
+        return "sorts items by title, the newest first among equal titles";
+    }
+    return behaviour.insertion == TrayInsertion::append ? "places new items last"
+                                                        : "places new items first";
 }
 
 }  // namespace
 
-SniTray::SniTray(QString busAddress, ProgramReader programOf)
+SniTray::SniTray(QString busAddress, ProgramReader programOf, TrayHost desktopHost)
     : busAddress_(std::move(busAddress)),
       programOf_(programOf ? std::move(programOf) : ProgramReader(&SniTray::programOf)),
+      desktopHost_(desktopHost),
       logger_(LogSubsystem::menuBar, "status-bar") {
+    clock_.start();
+    wake_ = new QTimer(&context_);
+    wake_->setSingleShot(true);
+    QObject::connect(wake_, &QTimer::timeout, &context_, [this] { step(); });
     static std::atomic<int> counter{0};
     connectionName_ = QStringLiteral("quillmere-sni-tray-%1").arg(counter.fetch_add(1));
     QDBusConnection bus =
@@ -178,6 +208,7 @@ std::string SniTray::programOf(quint32 pid) {
 
 void SniTray::add(const std::string& id, SniStatusItem& item) {
     items_[id] = &item;
+    titles_[id] = item.title();
     order_.add(id);
 }
 
@@ -185,6 +216,7 @@ void SniTray::remove(const std::string& id) {
     setShown(id, false);
     order_.remove(id);
     items_.erase(id);
+    titles_.erase(id);
 }
 
 void SniTray::setShown(const std::string& id, bool shown) {
@@ -197,9 +229,18 @@ void SniTray::setShown(const std::string& id, bool shown) {
     stepSoon();
 }
 
-void SniTray::answered(const std::string& id, bool accepted) {
-    order_.answered(id, accepted);
+void SniTray::answered(const std::string& id, TrayAnswer answer) {
+    order_.answered(id, answer, now());
     stepSoon();
+}
+
+void SniTray::read(const std::string& id) {
+    order_.read(id);
+    stepSoon();
+}
+
+Duration SniTray::now() const {
+    return Duration(clock_.nsecsElapsed());
 }
 
 void SniTray::ownerChanged(const QString& owner) {
@@ -207,8 +248,9 @@ void SniTray::ownerChanged(const QString& owner) {
         return;
     }
     owner_ = owner;
-    side_.reset();
+    host_.reset();
     order_.trayVanished();
+    wake_->stop();
     if (owner.isEmpty()) {
         logger_.info("The tray watcher went away");
         return;
@@ -229,10 +271,13 @@ void SniTray::ownerChanged(const QString& owner) {
             }
             const QDBusPendingReply<quint32> reply = *finished;
             const std::string program = reply.isError() ? std::string() : programOf_(reply.value());
-            side_ = trayInsertionOf(program);
-            logger_.info("The tray watcher is served by {}, which {}",
-                         program.empty() ? "an unknown program" : program, sideText(*side_));
-            order_.trayAppeared(*side_);
+            const std::optional<TrayHost> known = trayHostOfProgram(program);
+            host_ = known.value_or(desktopHost_);
+            const TrayBehaviour behaviour = trayBehaviourOf(*host_);
+            logger_.info("The tray watcher is served by {} ({}{}), which {}",
+                         program.empty() ? "an unknown program" : program, trayHostText(*host_),
+                         known ? "" : ", as the desktop says", behaviourText(behaviour));
+            order_.trayAppeared(behaviour);
             stepSoon();
         });
 }
@@ -248,12 +293,28 @@ void SniTray::stepSoon() {
 
 void SniTray::step() {
     stepQueued_ = false;
-    while (const std::optional<std::string> id = order_.next()) {
+    while (const std::optional<std::string> id = order_.next(now())) {
         const auto found = items_.find(*id);
-        if (found != items_.end() && found->second->registerAnew()) {
-            return;  // the answer comes through answered()
+        if (found == items_.end()) {
+            order_.answered(*id, TrayAnswer::refused, now());
+            continue;
         }
-        order_.answered(*id, false);
+        SniStatusItem& item = *found->second;
+        // Set before the item is on the bus: the tray reads it once.
+        item.setTitle(order_.behaviour()->sortsByTitle ? QString::fromLatin1(applicationTitle)
+                                                       : titles_[*id]);
+        if (!item.registerAnew()) {
+            order_.answered(*id, TrayAnswer::refused, now());
+        }
+        // Otherwise the answer comes through answered(), the host's reading
+        // through read().
+    }
+    if (const std::optional<Duration> wakeAt = order_.wakeAt()) {
+        const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(*wakeAt - now());
+        wake_->start(
+            static_cast<int>(std::max<std::chrono::milliseconds::rep>(wait.count() + 1, 0)));
+    } else {
+        wake_->stop();
     }
 }
 
@@ -274,12 +335,13 @@ SniStatusItemHost::SniStatusItemHost(std::shared_ptr<SniTray> tray,
     item_->menu().onAboutToShow = [this] { exportMenu(); };
     // Fresh for the panel that just took the item: the menu may have changed
     // while the item was off the bus, or its owner was not yet set up.
-    item_->onRegistration = [this](bool accepted) {
-        tray_->answered(identity_.id, accepted);
-        if (accepted) {
+    item_->onRegistration = [this](TrayAnswer answer) {
+        tray_->answered(identity_.id, answer);
+        if (answer == TrayAnswer::accepted) {
             exportMenu();
         }
     };
+    item_->onHostRead = [this] { tray_->read(identity_.id); };
     tray_->add(identity_.id, *item_);
     syncSoon();
 }
@@ -464,8 +526,9 @@ void SniStatusItemHost::remove() {
 }
 
 SniStatusBarHost::SniStatusBarHost(QString busAddress, StatusItemPresentation presentation,
-                                   QColor panelInk, SniTray::ProgramReader programOf)
-    : tray_(std::make_shared<SniTray>(std::move(busAddress), std::move(programOf))),
+                                   QColor panelInk, SniTray::ProgramReader programOf,
+                                   TrayHost desktopHost)
+    : tray_(std::make_shared<SniTray>(std::move(busAddress), std::move(programOf), desktopHost)),
       presentation_(presentation),
       panelInk_(std::move(panelInk)) {}
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 
@@ -18,11 +19,13 @@
 #include "App/MenuBar/StatusBarHost.h"
 #include "App/MenuBar/StatusItemHost.h"
 #include "App/MenuBar/StatusItemPresentation.h"
+#include "App/MenuBar/TrayHost.h"
 #include "App/MenuBar/TrayItemOrder.h"
 #include "Platform/Logger.h"
 
 class QDBusServiceWatcher;
 class QMenu;
+class QTimer;
 
 namespace quillmere {
 
@@ -33,12 +36,15 @@ void fillQMenu(QMenu& target, const TrayMenu& menu);
 
 // Registers the items of one tray with the desktop's StatusNotifierWatcher in
 // the sequence that makes the tray show them in their order, left to right in
-// the order they were added (TrayItemOrder decides; this carries it out). The
-// tray's side comes from the program that owns the watcher's name: the bus
-// daemon gives its process id, /proc its executable (trayInsertionOf). Each registration is
-// answered before the next is sent. When the name changes owner (the panel
-// restarted, or another took over) the items register again, in order, with
-// the new one.
+// the order they were added (TrayItemOrder decides; this carries it out, with
+// a timer for its waits). How the tray places items depends on the program
+// that owns the watcher's name: the bus daemon gives its process id, /proc its
+// executable (trayHostOfProgram); when that cannot be read (the watcher runs
+// in another PID namespace, say) the tray the desktop comes with stands in.
+// On a tray that sorts items by Title, every item gives the application's
+// name as its Title, so that the sequence of registrations decides there too.
+// When the name changes owner (the panel restarted, or another took over)
+// the items register again, in order, with the new one.
 //
 // Shared by the tray and its items, so an item outlives neither. Main thread
 // only.
@@ -48,8 +54,14 @@ public:
     // cannot be read); empty when unknown.
     using ProgramReader = std::function<std::string(quint32 pid)>;
 
+    // The Title of every item on a tray that sorts by Title.
+    static constexpr const char* applicationTitle = "Quillmere";
+
     // `busAddress` as for SniStatusItem; no reader reads /proc.
-    explicit SniTray(QString busAddress, ProgramReader programOf = nullptr);
+    // `desktopHost` is the tray the desktop comes with, for a watcher whose
+    // program cannot be read.
+    explicit SniTray(QString busAddress, ProgramReader programOf = nullptr,
+                     TrayHost desktopHost = TrayHost::other);
     ~SniTray();
     SniTray(const SniTray&) = delete;
     SniTray& operator=(const SniTray&) = delete;
@@ -57,16 +69,22 @@ public:
     const QString& busAddress() const { return busAddress_; }
 
     // An item, ranked right of those added before, and not shown until told.
+    // Its Title now is its own, given back on trays that do not sort by it.
     void add(const std::string& id, SniStatusItem& item);
     void remove(const std::string& id);
     // Shows the item in its place (soon, in sequence), or takes it off the
     // tray at once.
     void setShown(const std::string& id, bool shown);
     // The watcher's answer to the item's registration.
-    void answered(const std::string& id, bool accepted);
+    void answered(const std::string& id, TrayAnswer answer);
+    // A host read the item's properties since it last registered.
+    void read(const std::string& id);
 
-    // The side of the tray that owns the watcher, once known.
-    std::optional<TrayInsertion> side() const { return side_; }
+    // Shorter waits for a slow or a silent tray, for tests.
+    void setWaits(Duration answer, Duration read) { order_.setWaits(answer, read); }
+
+    // The tray that owns the watcher, once known.
+    std::optional<TrayHost> host() const { return host_; }
     const TrayItemOrder& order() const { return order_; }
 
     // The program's path from /proc/<pid>/exe, else its name from
@@ -77,16 +95,21 @@ private:
     void ownerChanged(const QString& owner);
     void stepSoon();
     void step();
+    Duration now() const;
 
     QString busAddress_;
     ProgramReader programOf_;
+    TrayHost desktopHost_;
     QString connectionName_;
     QObject context_;  // receives the bus's answers; none after destruction
     QDBusServiceWatcher* watcher_ = nullptr;
+    QTimer* wake_ = nullptr;  // for the order's waits
+    QElapsedTimer clock_;
     QString owner_;
-    std::optional<TrayInsertion> side_;
+    std::optional<TrayHost> host_;
     TrayItemOrder order_;
     std::map<std::string, SniStatusItem*> items_;
+    std::map<std::string, QString> titles_;  // each item's own
     bool stepQueued_ = false;
     Logger logger_;
 };
@@ -165,8 +188,10 @@ private:
 // left to right in the order they are added.
 class SniStatusBarHost final : public StatusBarHost {
 public:
+    // `desktopHost` as for SniTray.
     SniStatusBarHost(QString busAddress, StatusItemPresentation presentation, QColor panelInk,
-                     SniTray::ProgramReader programOf = nullptr);
+                     SniTray::ProgramReader programOf = nullptr,
+                     TrayHost desktopHost = TrayHost::other);
 
     std::unique_ptr<StatusItemHost> addItem(const StatusItemIdentity& identity) override;
 
