@@ -8,22 +8,23 @@ namespace {
 
 // -geometry, -title, -icon, -display, -name, -visual, -nograb and -dograb
 // are read on the xcb platform only, which is where the programs run.
-constexpr std::array<std::string_view, 17> withValue = {"platform",        "platformpluginpath",
-                                                        "platformtheme",   "plugin",
-                                                        "qwindowgeometry", "qwindowicon",
-                                                        "qwindowtitle",    "session",
-                                                        "style",           "stylesheet",
-                                                        "qmljsdebugger",   "geometry",
-                                                        "title",           "icon",
-                                                        "display",         "name",
-                                                        "visual"};
-constexpr std::array<std::string_view, 5> flags = {"reverse", "widgetcount", "testability",
-                                                   "nograb", "dograb"};
-constexpr std::array<std::string_view, 3> withValueAfterEquals = {"style", "stylesheet",
-                                                                  "qmljsdebugger"};
+constexpr std::array<std::string_view, 17> qtOptionsWithValue = {
+    "platform",        "platformpluginpath",
+    "platformtheme",   "plugin",
+    "qwindowgeometry", "qwindowicon",
+    "qwindowtitle",    "session",
+    "style",           "stylesheet",
+    "qmljsdebugger",   "geometry",
+    "title",           "icon",
+    "display",         "name",
+    "visual"};
+constexpr std::array<std::string_view, 5> qtFlags = {"reverse", "widgetcount", "testability",
+                                                     "nograb", "dograb"};
+constexpr std::array<std::string_view, 3> qtOptionsWithEquals = {"style", "stylesheet",
+                                                                 "qmljsdebugger"};
 
 template <std::size_t N>
-bool listed(const std::array<std::string_view, N>& names, std::string_view name) {
+bool isQtOptionIn(const std::array<std::string_view, N>& names, std::string_view name) {
     return std::find(names.begin(), names.end(), name) != names.end();
 }
 
@@ -39,12 +40,13 @@ QtCommandLineOption::Form QtCommandLineOption::of(std::string_view argument) {
         return Form::notQt;
     }
     if (const auto equals = name.find('='); equals != std::string_view::npos) {
-        return listed(withValueAfterEquals, name.substr(0, equals)) ? Form::alone : Form::notQt;
+        return isQtOptionIn(qtOptionsWithEquals, name.substr(0, equals)) ? Form::alone
+                                                                         : Form::notQt;
     }
-    if (listed(flags, name)) {
+    if (isQtOptionIn(qtFlags, name)) {
         return Form::alone;
     }
-    return listed(withValue, name) ? Form::takesValue : Form::notQt;
+    return isQtOptionIn(qtOptionsWithValue, name) ? Form::takesValue : Form::notQt;
 }
 
 }  // namespace quillmere
