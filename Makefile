@@ -3,19 +3,31 @@
 # renders the gallery of views, light and dark, into
 # build/<preset>/screenshots/gallery. `make install` builds the two programs
 # and installs them, stripped of their symbols and debug information, with
-# their desktop entry, icon and D-Bus service file
-# under PREFIX (below DESTDIR when that is set, for packaging).
+# their desktop entry, icon and D-Bus service file under PREFIX (below DESTDIR
+# when that is set, for packaging); `make uninstall` removes what it installed.
+#
+# `make run` and `make install` install only the packages that building and
+# running the app need, and a build tree they set up builds the programs
+# alone, without GoogleTest or Google Benchmark. The targets that build tests
+# or benchmarks install their packages too and turn them on; a tree keeps what
+# it was last given.
 PRESET ?= default
 PREFIX ?= /usr/local
 JOBS ?= $(shell nproc)
+BUILD := build/$(PRESET)
 
-.PHONY: deps configure build test run install bench screenshots clean format
+APP_ONLY := $(if $(wildcard $(BUILD)/CMakeCache.txt),,-DQUILLMERE_BUILD_TESTS=OFF -DQUILLMERE_BUILD_BENCH=OFF)
+
+.PHONY: deps test-deps configure build test run install uninstall bench screenshots clean format
 
 deps:
 	@scripts/install-deps
 
-configure: deps
-	@cmake --preset $(PRESET) >/dev/null
+test-deps:
+	@scripts/install-deps --for-tests
+
+configure: test-deps
+	@cmake --preset $(PRESET) -DQUILLMERE_BUILD_TESTS=ON >/dev/null
 
 build: configure
 	@cmake --build --preset $(PRESET) -j $(JOBS)
@@ -23,20 +35,31 @@ build: configure
 test: build
 	@ctest --preset $(PRESET) -j $(JOBS)
 
-run: configure
+run: deps
+	@cmake --preset $(PRESET) $(APP_ONLY) >/dev/null
 	@cmake --build --preset $(PRESET) -j $(JOBS) --target quillmere
-	@exec build/$(PRESET)/App/quillmere
+	@exec $(BUILD)/App/quillmere
 
-install: configure
-	@cmake --build --preset $(PRESET) -j $(JOBS) --target quillmere quillmere-widgets
-	@DESTDIR="$(DESTDIR)" cmake --install build/$(PRESET) --prefix "$(PREFIX)" --strip
+# `sudo make install` builds as the user who owns the checkout and installs as
+# root, so that nothing in the build tree comes to belong to root; the install
+# manifest, which root rewrites, is made by that user first.
+install: deps
+	@scripts/as-owner $(BUILD) cmake --preset $(PRESET) $(APP_ONLY) >/dev/null
+	@scripts/as-owner $(BUILD) cmake --build --preset $(PRESET) -j $(JOBS) --target quillmere quillmere-widgets
+	@scripts/as-owner $(BUILD) touch $(BUILD)/install_manifest.txt
+	@DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)" --strip
 
-bench: build
-	@for b in build/$(PRESET)/bench/*_bench; do echo "== $$b"; $$b --benchmark_repetitions=5 --benchmark_report_aggregates_only=true; done
+uninstall:
+	@scripts/uninstall $(BUILD)/install_manifest.txt
+
+bench: test-deps
+	@cmake --preset $(PRESET) -DQUILLMERE_BUILD_TESTS=ON -DQUILLMERE_BUILD_BENCH=ON >/dev/null
+	@cmake --build --preset $(PRESET) -j $(JOBS)
+	@for b in $(BUILD)/bench/*_bench; do echo "== $$b"; $$b --benchmark_repetitions=5 --benchmark_report_aggregates_only=true; done
 
 screenshots: configure
 	@cmake --build --preset $(PRESET) -j $(JOBS) --target quillmere_gallery
-	@QT_QPA_PLATFORM=offscreen build/$(PRESET)/tests/SupportQt/quillmere_gallery --out build/$(PRESET)/screenshots/gallery $(GALLERY)
+	@QT_QPA_PLATFORM=offscreen $(BUILD)/tests/SupportQt/quillmere_gallery --out $(BUILD)/screenshots/gallery $(GALLERY)
 
 format:
 	@git ls-files '*.h' '*.cpp' | xargs clang-format -i

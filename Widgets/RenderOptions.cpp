@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "Platform/QtCommandLineOption.h"
+
 namespace quillmere {
 namespace {
 
@@ -126,13 +128,37 @@ std::variant<RenderOptions, std::string> RenderOptions::parse(
 WidgetsCommandLine WidgetsCommandLine::parse(const std::vector<std::string>& arguments,
                                              std::string_view version) {
     WidgetsCommandLine result;
-    for (const auto& argument : arguments) {
+    const auto leave = [&result](std::string message) {
+        result.mode = Mode::leave;
+        result.status = usageStatus;
+        result.error = "quillmere-widgets: " + message + "\n" + RenderOptions::usage + "\n";
+        return result;
+    };
+    // Qt's own options and their values are left to QApplication; the rest
+    // is the program's.
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        switch (QtCommandLineOption::of(arguments[i])) {
+            case QtCommandLineOption::Form::alone:
+                continue;
+            case QtCommandLineOption::Form::takesValue:
+                if (i + 1 == arguments.size()) {
+                    return leave("option '" + arguments[i] + "' needs a value");
+                }
+                ++i;
+                continue;
+            case QtCommandLineOption::Form::notQt:
+                result.arguments.push_back(arguments[i]);
+                break;
+        }
+    }
+    for (const auto& argument : result.arguments) {
         if (argument == "--help" || argument == "-h") {
             result.mode = Mode::leave;
             result.output = std::string(RenderOptions::usage) +
                             "\n\nWithout options, shows the desktop widgets placed from "
                             "Quillmere.\nWith --render, draws one widget into a PNG without a "
-                            "display.\n";
+                            "display.\nQt's own options (-platform, -style, -reverse, ...) are "
+                            "passed to Qt.\n";
             return result;
         }
         if (argument == "--version") {
@@ -141,17 +167,14 @@ WidgetsCommandLine WidgetsCommandLine::parse(const std::vector<std::string>& arg
             return result;
         }
     }
-    if (RenderOptions::isRender(arguments)) {
+    if (RenderOptions::isRender(result.arguments)) {
         result.mode = Mode::render;
-    } else if (!arguments.empty()) {
-        const std::string& first = arguments.front();
-        result.mode = Mode::leave;
-        result.status = usageStatus;
-        result.error =
-            "quillmere-widgets: " +
-            std::string(first.size() > 1 && first.front() == '-' ? "unknown option '"
-                                                                 : "unexpected argument '") +
-            first + "'\n" + RenderOptions::usage + "\n";
+    } else if (!result.arguments.empty()) {
+        const std::string& first = result.arguments.front();
+        return leave(std::string(first.size() > 1 && first.front() == '-'
+                                     ? "unknown option '"
+                                     : "unexpected argument '") +
+                     first + "'");
     }
     return result;
 }

@@ -40,15 +40,18 @@ struct RenderOptions {
 };
 
 // What the program's command line asks for, decided before anything starts:
-// the widgets, one widget drawn into a PNG (the rest of the line is then
+// the widgets, one widget drawn into a PNG (`arguments` are then
 // RenderOptions'), or to print and leave: --help and --version with status
-// 0, anything else with the usage on standard error and status 2.
+// 0, anything else with the usage on standard error and status 2. Qt's own
+// options (-platform offscreen, -style=fusion, ...) are left for Qt.
 struct WidgetsCommandLine {
     enum class Mode { widgets, render, leave };
     Mode mode = Mode::widgets;
     int status = 0;
     std::string output;  // standard output
     std::string error;   // standard error
+    // The program's own arguments: the command line without Qt's options.
+    std::vector<std::string> arguments;
 
     static constexpr int usageStatus = 2;
 

@@ -1,39 +1,11 @@
 #include "App/Shell/CommandLine.h"
 
-#include <algorithm>
-#include <array>
-
 #include "App/Shell/MainAppLoginItem.h"
 #include "App/Shell/UpdateBuildConfiguration.h"
+#include "Platform/QtCommandLineOption.h"
 
 namespace quillmere {
 namespace {
-
-// The options QGuiApplication and QApplication take out of the command line
-// themselves, with one dash or two.
-constexpr std::array<std::string_view, 12> qtOptionsWithValue = {
-    "platform",        "platformpluginpath",
-    "platformtheme",   "plugin",
-    "qwindowgeometry", "qwindowtitle",
-    "qwindowicon",     "style",
-    "stylesheet",      "session",
-    "display",         "name"};
-constexpr std::array<std::string_view, 5> qtFlags = {"reverse", "nograb", "dograb", "sync",
-                                                     "widgetcount"};
-
-// The option's name without its one or two dashes.
-std::string_view bareName(std::string_view argument) {
-    argument.remove_prefix(1);
-    if (!argument.empty() && argument.front() == '-') {
-        argument.remove_prefix(1);
-    }
-    return argument;
-}
-
-template <std::size_t N>
-bool listed(const std::array<std::string_view, N>& names, std::string_view name) {
-    return std::find(names.begin(), names.end(), name) != names.end();
-}
 
 CommandLine usageError(const std::string& message) {
     CommandLine result;
@@ -67,7 +39,9 @@ CommandLine CommandLine::parse(const std::vector<std::string>& arguments,
                 "\nOptions:\n"
                 "  -h, --help        print this help and exit\n"
                 "      --version     print the version and exit\n"
-                "      --login-item  start as the session does at login, without the welcome\n";
+                "      --login-item  start as the session does at login, without the welcome\n"
+                "\nQt's own options (-platform, -style, -stylesheet, -geometry, -reverse, ...)\n"
+                "are passed to Qt.\n";
             return result;
         }
         if (argument == "--version") {
@@ -79,18 +53,19 @@ CommandLine CommandLine::parse(const std::vector<std::string>& arguments,
         if (argument == MainAppLoginItem::loginItemArgument) {
             continue;
         }
-        if (argument.size() > 1 && argument.front() == '-' && argument != "--") {
-            const std::string_view name = bareName(argument);
-            if (listed(qtFlags, name)) {
+        switch (QtCommandLineOption::of(argument)) {
+            case QtCommandLineOption::Form::alone:
                 continue;
-            }
-            if (listed(qtOptionsWithValue, name)) {
+            case QtCommandLineOption::Form::takesValue:
                 if (i + 1 == arguments.size()) {
                     return usageError("option '" + argument + "' needs a value");
                 }
                 ++i;
                 continue;
-            }
+            case QtCommandLineOption::Form::notQt:
+                break;
+        }
+        if (argument.size() > 1 && argument.front() == '-' && argument != "--") {
             return usageError("unknown option '" + argument + "'");
         }
         return usageError("unexpected argument '" + argument + "'");

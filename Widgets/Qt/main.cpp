@@ -73,7 +73,7 @@ int main(int argc, char** argv) {
             std::fputs(commandLine.error.c_str(), stderr);
             return commandLine.status;
         case WidgetsCommandLine::Mode::render:
-            return render(arguments, argc, argv);
+            return render(commandLine.arguments, argc, argv);
         case WidgetsCommandLine::Mode::widgets:
             break;
     }

@@ -1,10 +1,13 @@
 # Runs at install time, once the prefix is final (cmake --install --prefix
 # may differ from the one configured), and writes the desktop entry and the
 # D-Bus service file with the path of the installed app in them. Expects
-# QUILLMERE_PACKAGING_DIR (this folder), QUILLMERE_STAGING_DIR (a folder of the
-# build tree) and QUILLMERE_BINDIR and QUILLMERE_DATADIR (relative to the
-# prefix, or absolute). DESTDIR is honoured for where the files go, never for
-# what they say.
+# QUILLMERE_PACKAGING_DIR (this folder) and QUILLMERE_BINDIR and
+# QUILLMERE_DATADIR (relative to the prefix, or absolute). DESTDIR is honoured
+# for where the files go, never for what they say.
+#
+# The files are written where they are installed, never first into the build
+# tree: `sudo make install` installs as root, and a file root wrote there would
+# be one the user who builds could no longer replace or remove.
 
 function(quillmere_under_prefix dir out)
   if(IS_ABSOLUTE "${dir}")
@@ -50,17 +53,17 @@ if(app MATCHES "[\n\r\t]")
   message(FATAL_ERROR "The install path holds a line break or tab: ${app}")
 endif()
 
-set(staging "${QUILLMERE_STAGING_DIR}")
-file(MAKE_DIRECTORY "${staging}")
+# Written as file(INSTALL) would install it: readable by all, announced, and
+# listed in the install manifest that `make uninstall` reads.
+function(quillmere_install_configured template destination)
+  get_filename_component(name "${template}" NAME_WLE)
+  set(path "$ENV{DESTDIR}${destination}/${name}")
+  message(STATUS "Installing: ${path}")
+  configure_file("${QUILLMERE_PACKAGING_DIR}/${template}" "${path}" @ONLY NO_SOURCE_PERMISSIONS)
+  set(CMAKE_INSTALL_MANIFEST_FILES ${CMAKE_INSTALL_MANIFEST_FILES} "${path}" PARENT_SCOPE)
+endfunction()
 
 quillmere_desktop_exec("${app}" QUILLMERE_EXEC)
-configure_file("${QUILLMERE_PACKAGING_DIR}/com.kestrova.quillmere.desktop.in"
-               "${staging}/com.kestrova.quillmere.desktop" @ONLY)
+quillmere_install_configured(com.kestrova.quillmere.desktop.in "${datadir}/applications")
 quillmere_service_exec("${app}" QUILLMERE_EXEC)
-configure_file("${QUILLMERE_PACKAGING_DIR}/com.kestrova.quillmere.service.in"
-               "${staging}/com.kestrova.quillmere.service" @ONLY)
-
-file(INSTALL "${staging}/com.kestrova.quillmere.desktop"
-     DESTINATION "${datadir}/applications")
-file(INSTALL "${staging}/com.kestrova.quillmere.service"
-     DESTINATION "${datadir}/dbus-1/services")
+quillmere_install_configured(com.kestrova.quillmere.service.in "${datadir}/dbus-1/services")

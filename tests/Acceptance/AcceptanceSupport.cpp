@@ -217,7 +217,7 @@ void Desktop::SetUp() {
         GTEST_SKIP() << "Xvfb is not available";
     }
     if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) {
-        GTEST_SKIP() << "xdotool is not installed (scripts/install-deps)";
+        GTEST_SKIP() << "xdotool is not installed (scripts/install-deps --for-tests)";
     }
     ASSERT_TRUE(logind.publishOn(systemBus.connect(QStringLiteral("acceptance-logind"))));
     port = freeLoopbackPort();

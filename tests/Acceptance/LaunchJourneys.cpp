@@ -1,7 +1,8 @@
 // Launching and quitting the app: one copy per session, the lock followed,
 // the endpoint and the intent command reachable, an orderly quit on SIGTERM,
-// the welcome only on the first ordinary launch, and --help, --version and a
-// wrong option answered on the terminal without starting anything.
+// the welcome only on the first ordinary launch, --help, --version and a
+// wrong option answered on the terminal without starting anything, and Qt's
+// own options left to Qt.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include <signal.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "tests/Acceptance/AcceptanceSupport.h"
 #include "tests/SupportQt/EventLoopWaits.h"
@@ -172,6 +174,32 @@ TEST_F(LaunchJourney, HelpVersionAndAWrongOptionAnswerOnTheTerminalAndStartNothi
          2,
          nullptr,
          "usage: quillmere-widgets"},
+        // Qt's own options are Qt's, before or after the program's.
+        {QUILLMERE_APP_BINARY,
+         {QStringLiteral("-style=fusion"), QStringLiteral("--version")},
+         0,
+         "quillmere ",
+         nullptr},
+        {QUILLMERE_APP_BINARY,
+         {QStringLiteral("-platform"), QStringLiteral("offscreen"), QStringLiteral("--help")},
+         0,
+         "Usage: quillmere",
+         nullptr},
+        {QUILLMERE_WIDGETS_BINARY,
+         {QStringLiteral("-style=fusion"), QStringLiteral("--version")},
+         0,
+         "quillmere-widgets ",
+         nullptr},
+        {QUILLMERE_WIDGETS_BINARY,
+         {QStringLiteral("-platform"), QStringLiteral("offscreen"), QStringLiteral("--help")},
+         0,
+         "usage: quillmere-widgets",
+         nullptr},
+        {QUILLMERE_APP_BINARY,
+         {QStringLiteral("-platform=offscreen")},
+         2,
+         nullptr,
+         "unknown option '-platform=offscreen'"},
     };
     const auto check = [&](const Case& c) {
         SCOPED_TRACE(std::string(c.program) + " " + c.arguments.join(' ').toStdString());
@@ -207,6 +235,32 @@ TEST_F(LaunchJourney, HelpVersionAndAWrongOptionAnswerOnTheTerminalAndStartNothi
     EXPECT_FALSE(app->log().contains("Window opened")) << app->log().toStdString();
     app->terminate();
     EXPECT_TRUE(app->waitForExit(15000));
+}
+
+TEST_F(LaunchJourney, QtsOwnOptionsGoToQt) {
+    // The app starts with them, as Qt's own programs do.
+    writeSettings("app.welcomeShown=true\n");
+    const auto styleSheet = home.path() / "plain.qss";
+    std::ofstream(styleSheet) << "QWidget { font-size: 13px; }\n";
+    auto app = launch({QStringLiteral("-style=fusion"),
+                       QStringLiteral("-stylesheet=") + QString::fromStdString(styleSheet.string()),
+                       QStringLiteral("-geometry"), QStringLiteral("800x600")});
+    ASSERT_TRUE(app->waitForLog("Quillmere launched")) << app->log().toStdString();
+    EXPECT_FALSE(app->log().contains("unknown option")) << app->log().toStdString();
+    app->terminate();
+    EXPECT_TRUE(app->waitForExit(15000));
+
+    // The widget program draws on the platform it is given.
+    const auto png = home.path() / "overview.png";
+    const Answer drawn =
+        run(QStringLiteral(QUILLMERE_WIDGETS_BINARY),
+            {QStringLiteral("-platform"), QStringLiteral("offscreen"), QStringLiteral("--render"),
+             QStringLiteral("overview"), QStringLiteral("--family"), QStringLiteral("medium"),
+             QStringLiteral("--preview"), QStringLiteral("-style=fusion"), QStringLiteral("-o"),
+             QString::fromStdString(png.string())});
+    ASSERT_TRUE(drawn.ended);
+    EXPECT_EQ(drawn.status, 0) << drawn.error.toStdString();
+    EXPECT_GT(std::filesystem::exists(png) ? std::filesystem::file_size(png) : 0u, 0u);
 }
 
 }  // namespace

@@ -99,7 +99,7 @@ TrayHostDesktop::~TrayHostDesktop() {
 void TrayHostDesktop::SetUp() {
     if (QStandardPaths::findExecutable(hostProgram()).isEmpty()) {
         GTEST_SKIP() << hostProgram().toStdString()
-                     << " is not installed (scripts/install-deps installs it)";
+                     << " is not installed (scripts/install-deps --for-tests installs it)";
     }
     testing::PrivateSessionBus::Options options;
     options.output = home.path() / "session-bus.log";

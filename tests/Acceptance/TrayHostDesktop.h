@@ -7,7 +7,7 @@
 // items; the journey reads what the host shows (screenshots) and clicks and
 // types where a person would (xdotool on Xfce; GNOME's remote-desktop input
 // on GNOME). A journey whose host program is not installed is skipped with
-// the reason; scripts/install-deps installs them.
+// the reason; scripts/install-deps --for-tests installs them.
 //
 //   build/default/tests/Acceptance/acceptance_tests --gtest_filter='Xfce*:Gnome*'
 //

@@ -88,6 +88,37 @@ TEST(RenderOptionsTests, TheProgramsCommandLine) {
          2,
          nullptr,
          "unexpected argument 'overview'"},
+        {"Qt's own options show the widgets",
+         {"-platform", "xcb", "-style=fusion", "-geometry", "800x600", "-reverse"},
+         Mode::widgets,
+         0,
+         nullptr,
+         nullptr},
+        {"Qt's options beside render",
+         {"-platform", "offscreen", "--render", "overview", "-o", "x.png", "--style", "Fusion"},
+         Mode::render,
+         0,
+         nullptr,
+         nullptr},
+        {"--help after a Qt option",
+         {"-platform", "offscreen", "--help"},
+         Mode::leave,
+         0,
+         "usage: quillmere-widgets",
+         nullptr},
+        {"--help names Qt's options", {"--help"}, Mode::leave, 0, "Qt's own options", nullptr},
+        {"a Qt option without its value",
+         {"--render", "overview", "-o", "x.png", "-platform"},
+         Mode::leave,
+         2,
+         nullptr,
+         "option '-platform' needs a value"},
+        {"= where Qt reads none",
+         {"-platform=offscreen"},
+         Mode::leave,
+         2,
+         nullptr,
+         "unknown option '-platform=offscreen'"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -105,6 +136,18 @@ TEST(RenderOptionsTests, TheProgramsCommandLine) {
             EXPECT_NE(line.error.find(c.errorHas), std::string::npos) << line.error;
         }
     }
+}
+
+TEST(RenderOptionsTests, RenderReadsTheCommandLineWithoutQtsOptions) {
+    const auto line =
+        WidgetsCommandLine::parse({"-platform", "offscreen", "--render", "metric", "-style=fusion",
+                                   "--metric", "memory", "-o", "m.png", "-reverse"},
+                                  "9.8.7");
+    ASSERT_EQ(line.mode, WidgetsCommandLine::Mode::render);
+    EXPECT_EQ(line.arguments, (Args{"--render", "metric", "--metric", "memory", "-o", "m.png"}));
+    const auto parsed = RenderOptions::parse(line.arguments);
+    ASSERT_TRUE(std::holds_alternative<RenderOptions>(parsed));
+    EXPECT_EQ(std::get<RenderOptions>(parsed).kind, WidgetValueKind::memory);
 }
 
 }  // namespace

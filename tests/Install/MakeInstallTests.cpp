@@ -1,0 +1,410 @@
+// `make run`, `make install` and `make uninstall` as a person runs them: the
+// packages each asks for, what a new build tree is configured with, and
+// `sudo make install` in a checkout that belongs to a user, which must build
+// as that user and leave nothing in the build tree that belongs to root. The
+// Makefile and the scripts are the real ones, copied into a scratch checkout;
+// cmake, ctest and scripts/install-deps are stand-ins that record who ran
+// them with which arguments, and write into the build tree where the real
+// ones do (cmake --install rewrites the build tree's install manifest).
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace quillmere {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path sourceDir = QUILLMERE_SOURCE_DIR;
+
+// A user id with no account, who owns the scratch checkout in the tests of
+// `sudo make install`.
+constexpr uid_t checkoutOwner = 4242;
+
+struct Ran {
+    int status = -1;
+    std::string output;
+};
+
+Ran shell(const std::string& command) {
+    Ran ran;
+    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
+    if (pipe == nullptr) {
+        return ran;
+    }
+    char buffer[4096];
+    std::size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) {
+        ran.output.append(buffer, n);
+    }
+    const int status = ::pclose(pipe);
+    ran.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return ran;
+}
+
+std::string quoted(const fs::path& path) {
+    return "'" + path.string() + "'";
+}
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> result;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        result.push_back(line);
+    }
+    return result;
+}
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void writeFile(const fs::path& path, const std::string& text, fs::perms perms) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path) << text;
+    fs::permissions(path, perms);
+}
+
+std::vector<std::string> installDeps(const std::string& arguments) {
+    const Ran ran = shell(quoted(sourceDir / "scripts/install-deps") + " --print " + arguments);
+    EXPECT_EQ(ran.status, 0) << ran.output;
+    return lines(ran.output);
+}
+
+bool has(const std::vector<std::string>& list, const std::string& item) {
+    return std::find(list.begin(), list.end(), item) != list.end();
+}
+
+TEST(InstallDepsTests, TheAppsPackagesLeaveOutWhatOnlyTheTestsNeed) {
+    const auto app = installDeps("");
+    const auto tests = installDeps("--for-tests");
+    // What only tests, benchmarks and CI use: the test frameworks, the
+    // sanitizers' compiler, the virtual display and the desktops whose trays
+    // the journeys drive.
+    for (const char* package :
+         {"libgtest-dev", "libgmock-dev", "libbenchmark-dev", "clang-14", "libclang-rt-14-dev",
+          "mold", "xvfb", "xdotool", "imagemagick", "desktop-file-utils", "gnome-shell", "mutter",
+          "xwayland", "gnome-shell-extension-appindicator", "xfce4-panel", "xfwm4"}) {
+        SCOPED_TRACE(package);
+        EXPECT_FALSE(has(app, package));
+        EXPECT_TRUE(has(tests, package));
+    }
+    // Building and running the app: the compiler, CMake and the libraries
+    // the build finds, and the fonts the app draws its digits with.
+    for (const char* package :
+         {"build-essential", "cmake", "ninja-build", "qt6-base-dev", "qt6-svg-dev", "libicu-dev",
+          "libssl-dev", "libsqlite3-dev", "libspdlog-dev", "fonts-dejavu-core"}) {
+        SCOPED_TRACE(package);
+        EXPECT_TRUE(has(app, package));
+    }
+    for (const auto& package : app) {
+        SCOPED_TRACE(package);
+        EXPECT_TRUE(has(tests, package));
+    }
+    const Ran wrong = shell(quoted(sourceDir / "scripts/install-deps") + " --for-test");
+    EXPECT_EQ(wrong.status, 2);
+    EXPECT_NE(wrong.output.find("unknown option '--for-test'"), std::string::npos) << wrong.output;
+}
+
+// What `make run` and `make install` configure a new tree with, on a machine
+// with only the app's packages: GoogleTest and Google Benchmark are hidden
+// from CMake, and the two programs are still there to build.
+TEST(InstallDepsTests, TheProgramsConfigureWithoutTheTestPackages) {
+    char pattern[] = "/tmp/quillmere-configure-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const fs::path tree = pattern;
+    const Ran configured =
+        shell(quoted(QUILLMERE_CMAKE_COMMAND) + " -S " + quoted(sourceDir) + " -B " + quoted(tree) +
+              " -G Ninja -DQUILLMERE_BUILD_TESTS=OFF -DQUILLMERE_BUILD_BENCH=OFF"
+              " -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON");
+    EXPECT_EQ(configured.status, 0) << configured.output;
+    const Ran targets = shell("ninja -C " + quoted(tree) + " -t targets all");
+    for (const char* program : {"App/quillmere:", "Widgets/Qt/quillmere-widgets:"}) {
+        SCOPED_TRACE(program);
+        EXPECT_NE(targets.output.find(program), std::string::npos);
+    }
+    fs::remove_all(tree);
+}
+
+// The real install rules, run on this build tree with everything in it but
+// the install manifest read-only: an install that wrote anything else there
+// would leave files of root's in the user's tree under `sudo make install`.
+// The manifest it writes lists every file it installed, so `make uninstall`
+// leaves the prefix without a file.
+TEST(InstallRulesTests, InstallWritesOnlyItsManifestIntoTheBuildTreeAndUninstallRemovesAll) {
+#ifndef QUILLMERE_PROGRAMS_BUILT
+    GTEST_SKIP() << "this build has no programs to install";
+#else
+    if (::geteuid() != 0 || shell("unshare -m true").status != 0) {
+        GTEST_SKIP() << "needs root and a mount namespace of its own";
+    }
+    char pattern[] = "/tmp/quillmere-install-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const fs::path scratch = pattern;
+    const fs::path build = QUILLMERE_BUILD_DIR;
+    const fs::path manifest = build / "install_manifest.txt";
+    if (!fs::exists(manifest)) {
+        std::ofstream{manifest};
+    }
+    writeFile(scratch / "manifest", "", fs::perms::owner_read | fs::perms::owner_write);
+    const fs::path prefix = scratch / "prefix";
+    const Ran installed =
+        shell("unshare -m sh -c 'mount --bind " + build.string() + " " + build.string() +
+              " && mount -o remount,bind,ro " + build.string() + " && mount --bind " +
+              (scratch / "manifest").string() + " " + manifest.string() + " && " +
+              QUILLMERE_CMAKE_COMMAND + " --install " + build.string() + " --prefix " +
+              prefix.string() + " --strip'");
+    EXPECT_EQ(installed.status, 0) << installed.output;
+    const auto listed = lines(readFile(scratch / "manifest"));
+    for (const char* file : {"bin/quillmere", "bin/quillmere-widgets",
+                             "share/applications/com.kestrova.quillmere.desktop",
+                             "share/icons/hicolor/scalable/apps/com.kestrova.quillmere.svg",
+                             "share/dbus-1/services/com.kestrova.quillmere.service"}) {
+        SCOPED_TRACE(file);
+        EXPECT_TRUE(fs::is_regular_file(prefix / file));
+        EXPECT_TRUE(has(listed, (prefix / file).string()));
+    }
+
+    const Ran removed =
+        shell(quoted(sourceDir / "scripts/uninstall") + " " + quoted(scratch / "manifest"));
+    EXPECT_EQ(removed.status, 0) << removed.output;
+    std::vector<std::string> left;
+    for (const auto& entry : fs::recursive_directory_iterator(prefix)) {
+        if (!entry.is_directory()) {
+            left.push_back(entry.path().string());
+        }
+    }
+    EXPECT_EQ(left, std::vector<std::string>{});
+    fs::remove_all(scratch);
+#endif
+}
+
+// A checkout with the real Makefile and scripts, and stand-ins for the tools
+// they call.
+class MakeTargetTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/quillmere-make-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        root = pattern;
+        // The checkout's owner must reach the stand-ins and the log.
+        fs::permissions(root, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                  fs::perms::others_read | fs::perms::others_exec);
+        checkout = root / "checkout";
+        prefix = root / "prefix";
+        log = root / "log";
+        const auto executable = fs::perms::owner_all | fs::perms::group_read |
+                                fs::perms::group_exec | fs::perms::others_read |
+                                fs::perms::others_exec;
+        fs::create_directories(checkout / "scripts");
+        fs::copy_file(sourceDir / "Makefile", checkout / "Makefile");
+        for (const char* script : {"scripts/as-owner", "scripts/uninstall"}) {
+            fs::copy_file(sourceDir / script, checkout / script);
+        }
+        writeFile(checkout / "scripts/install-deps",
+                  "#!/bin/sh\necho \"$(id -u) install-deps $*\" >>\"$QUILLMERE_STUB_LOG\"\n",
+                  executable);
+        writeFile(root / "stubs/ctest",
+                  "#!/bin/sh\necho \"$(id -u) ctest $*\" >>\"$QUILLMERE_STUB_LOG\"\n", executable);
+        // cmake --preset P [-D...]: a configured tree; cmake --build --preset
+        // P ...: the app; cmake --install DIR --prefix PREFIX --strip: two
+        // files, and the manifest rewritten in place as cmake writes it.
+        writeFile(root / "stubs/cmake", R"sh(#!/bin/sh
+echo "$(id -u) cmake $*" >>"$QUILLMERE_STUB_LOG"
+case "$1" in
+  --preset)
+    mkdir -p "build/$2" && touch "build/$2/CMakeCache.txt" ;;
+  --build)
+    mkdir -p "build/$3/App" &&
+    printf '#!/bin/sh\necho "$(id -u) quillmere $*" >>"$QUILLMERE_STUB_LOG"\n' >"build/$3/App/quillmere" &&
+    chmod +x "build/$3/App/quillmere" ;;
+  --install)
+    for file in bin/quillmere share/applications/com.kestrova.quillmere.desktop; do
+      mkdir -p "$(dirname "$DESTDIR$4/$file")" && echo installed >"$DESTDIR$4/$file" || exit 1
+    done
+    printf '%s\n%s' "$DESTDIR$4/bin/quillmere" \
+      "$DESTDIR$4/share/applications/com.kestrova.quillmere.desktop" >"$2/install_manifest.txt" ;;
+esac
+)sh",
+                  executable);
+        writeFile(log, "", fs::perms::all);
+    }
+
+    void TearDown() override { fs::remove_all(root); }
+
+    Ran make(const std::string& arguments) {
+        return shell("cd " + quoted(checkout) +
+                     " && env -u MAKEFLAGS -u MAKELEVEL -u MFLAGS -u DESTDIR PATH=" +
+                     quoted(root / "stubs") + ":\"$PATH\" QUILLMERE_STUB_LOG=" + quoted(log) +
+                     " make --no-print-directory JOBS=3 PREFIX=" + quoted(prefix) + " " +
+                     arguments);
+    }
+
+    // What ran, one line each: the user id, the tool and its arguments.
+    std::vector<std::string> ran() { return lines(readFile(log)); }
+
+    void giveCheckoutTo(uid_t uid, gid_t gid) {
+        ASSERT_EQ(::lchown(checkout.c_str(), uid, gid), 0);
+        for (const auto& entry : fs::recursive_directory_iterator(checkout)) {
+            ASSERT_EQ(::lchown(entry.path().c_str(), uid, gid), 0) << entry.path();
+        }
+    }
+
+    // The files and folders under `folder` that `uid` owns.
+    std::vector<std::string> ownedBy(const fs::path& folder, uid_t uid) {
+        std::vector<std::string> owned;
+        for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+            struct stat status {};
+            if (::lstat(entry.path().c_str(), &status) == 0 && status.st_uid == uid) {
+                owned.push_back(entry.path().string());
+            }
+        }
+        return owned;
+    }
+
+    fs::path root;
+    fs::path checkout;
+    fs::path prefix;
+    fs::path log;
+};
+
+std::string me() {
+    return std::to_string(::getuid());
+}
+
+TEST_F(MakeTargetTest, RunAndInstallAskForTheAppsPackagesAndANewTreeBuildsTheProgramsAlone) {
+    const std::string jobs = " -j 3";
+    const struct {
+        const char* target;
+        std::vector<std::string> ran;
+    } cases[] = {
+        {"run",
+         {me() + " install-deps ",
+          me() + " cmake --preset default -DQUILLMERE_BUILD_TESTS=OFF -DQUILLMERE_BUILD_BENCH=OFF",
+          me() + " cmake --build --preset default" + jobs + " --target quillmere",
+          me() + " quillmere "}},
+        {"install",
+         {me() + " install-deps ",
+          me() + " cmake --preset default -DQUILLMERE_BUILD_TESTS=OFF -DQUILLMERE_BUILD_BENCH=OFF",
+          me() + " cmake --build --preset default" + jobs + " --target quillmere quillmere-widgets",
+          me() + " cmake --install build/default --prefix " + prefix.string() + " --strip"}},
+        {"test",
+         {me() + " install-deps --for-tests",
+          me() + " cmake --preset default -DQUILLMERE_BUILD_TESTS=ON",
+          me() + " cmake --build --preset default" + jobs,
+          me() + " ctest --preset default" + jobs}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.target);
+        fs::remove_all(checkout / "build");
+        writeFile(log, "", fs::perms::all);
+        const Ran made = make(c.target);
+        EXPECT_EQ(made.status, 0) << made.output;
+        EXPECT_EQ(ran(), c.ran);
+    }
+}
+
+TEST_F(MakeTargetTest, ATreeThatBuildsTheTestsKeepsThem) {
+    ASSERT_EQ(make("test").status, 0);
+    writeFile(log, "", fs::perms::all);
+    const Ran made = make("run");
+    EXPECT_EQ(made.status, 0) << made.output;
+    const auto configured = ran();
+    ASSERT_GE(configured.size(), 2u);
+    EXPECT_EQ(configured[1], me() + " cmake --preset default");
+}
+
+TEST_F(MakeTargetTest, SudoMakeInstallBuildsAsTheCheckoutsOwnerAndLeavesTheTreeTheirs) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "needs root, as sudo make install has";
+    }
+    giveCheckoutTo(checkoutOwner, checkoutOwner);
+    const Ran made = make("install");
+    ASSERT_EQ(made.status, 0) << made.output;
+    const std::string owner = std::to_string(checkoutOwner);
+    const std::string jobs = " -j 3";
+    // Packages and the install as root; the build as the checkout's owner.
+    EXPECT_EQ(ran(),
+              (std::vector<std::string>{
+                  "0 install-deps ",
+                  owner + " cmake --preset default -DQUILLMERE_BUILD_TESTS=OFF "
+                          "-DQUILLMERE_BUILD_BENCH=OFF",
+                  owner + " cmake --build --preset default" + jobs +
+                      " --target quillmere quillmere-widgets",
+                  "0 cmake --install build/default --prefix " + prefix.string() + " --strip"}));
+    EXPECT_EQ(ownedBy(checkout, 0), std::vector<std::string>{});
+    EXPECT_EQ(readFile(prefix / "bin/quillmere"), "installed\n");
+    EXPECT_NE(readFile(checkout / "build/default/install_manifest.txt").find(prefix.string()),
+              std::string::npos);
+
+    // Removing it needs no build: nothing is written into the tree.
+    writeFile(log, "", fs::perms::all);
+    const Ran removed = make("uninstall");
+    EXPECT_EQ(removed.status, 0) << removed.output;
+    EXPECT_FALSE(fs::exists(prefix / "bin/quillmere"));
+    EXPECT_EQ(ran(), std::vector<std::string>{});
+    EXPECT_EQ(ownedBy(checkout, 0), std::vector<std::string>{});
+}
+
+TEST_F(MakeTargetTest, SudoMakeInstallSaysSoWhenAnEarlierOneLeftRootsFilesInTheTree) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "needs root, as sudo make install has";
+    }
+    fs::create_directories(checkout / "build/default");
+    giveCheckoutTo(checkoutOwner, checkoutOwner);
+    // As an install that built as root left it.
+    writeFile(checkout / "build/default/CMakeCache.txt", "",
+              fs::perms::owner_read | fs::perms::owner_write);
+    const Ran made = make("install");
+    EXPECT_NE(made.status, 0);
+    EXPECT_NE(made.output.find("sudo rm -rf build/default"), std::string::npos) << made.output;
+    // Neither built nor installed.
+    EXPECT_EQ(ran(), std::vector<std::string>{"0 install-deps "});
+    EXPECT_FALSE(fs::exists(prefix));
+}
+
+TEST_F(MakeTargetTest, UninstallRemovesWhatTheLastInstallPutAndNothingElse) {
+    {
+        const Ran nothingYet = make("uninstall");
+        EXPECT_NE(nothingYet.status, 0);
+        EXPECT_NE(nothingYet.output.find("Nothing to uninstall"), std::string::npos)
+            << nothingYet.output;
+    }
+    ASSERT_EQ(make("install").status, 0);
+    // Another program's entry beside the app's.
+    writeFile(prefix / "share/applications/other.desktop", "[Desktop Entry]\n",
+              fs::perms::owner_read | fs::perms::owner_write);
+    const Ran removed = make("uninstall");
+    EXPECT_EQ(removed.status, 0) << removed.output;
+    EXPECT_NE(removed.output.find("Removing: " + (prefix / "bin/quillmere").string()),
+              std::string::npos)
+        << removed.output;
+    EXPECT_FALSE(fs::exists(prefix / "bin/quillmere"));
+    EXPECT_FALSE(fs::exists(prefix / "share/applications/com.kestrova.quillmere.desktop"));
+    EXPECT_TRUE(fs::exists(prefix / "share/applications/other.desktop"));
+
+    const Ran again = make("uninstall");
+    EXPECT_EQ(again.status, 0) << again.output;
+    EXPECT_NE(again.output.find("Already gone: " + (prefix / "bin/quillmere").string()),
+              std::string::npos)
+        << again.output;
+}
+
+}  // namespace
+}  // namespace quillmere
