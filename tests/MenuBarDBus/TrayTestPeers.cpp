@@ -27,6 +27,18 @@ void TestWatcher::RegisterStatusNotifierItem(const QString& service) {
     senders.append(message().service());
 }
 
+QString TestWatcher::firstRegistered(const std::function<bool(const QString&)>& matches) const {
+    // A copy of its own: an append while `matches` runs moves the list's
+    // storage, which a walk over `registered` itself would go on reading.
+    const QStringList services = registered;
+    for (const QString& service : services) {
+        if (matches(service)) {
+            return service;
+        }
+    }
+    return {};
+}
+
 namespace {
 
 QVariant unwrap(const QVariant& value) {
