@@ -29,4 +29,14 @@ std::unique_ptr<StatusBarHost> makeDesktopTray(bool darkAppearance) {
                                               SniStatusBarHost::panelInkFor(presentation, darkAppearance));
 }
 
+bool sessionHasTray() {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    const bool watcher =
+        bus.isConnected() && bus.interface() != nullptr &&
+        bus.interface()
+            ->isServiceRegistered(QString::fromLatin1(SniStatusItem::watcherService))
+            .value();
+    return watcher || QSystemTrayIcon::isSystemTrayAvailable();
+}
+
 }  // namespace quillmere

@@ -13,4 +13,8 @@ namespace quillmere {
 // item shows until then, which is logged once.
 std::unique_ptr<StatusBarHost> makeDesktopTray(bool darkAppearance);
 
+// Whether the session has a tray now: a StatusNotifierItem watcher on the
+// session bus or an XEmbed tray. Without either, no item shows.
+bool sessionHasTray();
+
 }  // namespace quillmere

@@ -329,6 +329,7 @@ void AppAssembly::fillSteps() {
                                       : AppearanceMonitor::schemeOf(QApplication::palette()) ==
                                             Appearance::Scheme::dark;
         tray_ = makeDesktopTray(dark);
+        launch.trayHostFound = sessionHasTray();
         // Only the XEmbed tray says where its items are.
         const bool trayGivesGeometry = dynamic_cast<TrayIconStatusBarHost*>(tray_.get()) != nullptr;
         // A session source of the menu bar's own, without sleep: its
