@@ -75,6 +75,14 @@ void AppDelegate::applicationDidFinishLaunching() {
             logger_.error("Start-up step {} failed: {}", launchNames[i], error.what());
         }
     }
+    // Without a tray nothing of the app would show, and a person who started
+    // it would see nothing happen: the launch shows the window, as reopening
+    // does when no item is visible. A start at login stays in the background
+    // as it does with a tray; there the panel may only be slower than we are.
+    if (!launch_.trayHostFound && !launch_.launchedAsLoginItem && handlers_.showWindow) {
+        logger_.info("No tray to show the items in: showing the window");
+        handlers_.showWindow();
+    }
     logger_.info("Quillmere launched");
 }
 

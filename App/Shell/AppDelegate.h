@@ -78,6 +78,9 @@ public:
     struct Launch {
         bool launchedAsLoginItem = false;
         bool hasBattery = false;
+        // Whether the status bar found a tray to show its items in; its
+        // step clears it when the session has none.
+        bool trayHostFound = true;
     };
 
     using Start = std::function<void(Launch&)>;
@@ -121,6 +124,8 @@ public:
     // --- The application's notifications. ---
     // Sets the accessory policy: no taskbar presence before a window opens.
     void applicationWillFinishLaunching();
+    // Runs the launch steps; when the session has no tray, an ordinary
+    // launch then shows the desktop window.
     void applicationDidFinishLaunching();
     // Runs once; later calls do nothing.
     void applicationWillTerminate();

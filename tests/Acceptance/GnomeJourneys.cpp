@@ -31,5 +31,10 @@ TEST_F(GnomeDarkJourney, EscapeClosesThePopover) {
     escapeClosesThePopover();
 }
 
+// The host's own menu, clicked as a person does: the app pauses.
+TEST_F(GnomeJourney, PauseSamplingChosenInTheHostsMenuPausesTheApp) {
+    hostMenuPausesSampling();
+}
+
 }  // namespace
 }  // namespace quillmere::acceptance

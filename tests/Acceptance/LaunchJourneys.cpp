@@ -1,8 +1,8 @@
 // Launching and quitting the app: one copy per session, the lock followed,
 // the endpoint and the intent command reachable, an orderly quit on SIGTERM,
-// the welcome only on the first ordinary launch, --help, --version and a
-// wrong option answered on the terminal without starting anything, and Qt's
-// own options left to Qt.
+// the welcome only on the first ordinary launch, the window at launch where no
+// tray can show the items, --help, --version and a wrong option answered on
+// the terminal without starting anything, and Qt's own options left to Qt.
 
 #include <gtest/gtest.h>
 
@@ -261,6 +261,28 @@ TEST_F(LaunchJourney, QtsOwnOptionsGoToQt) {
     ASSERT_TRUE(drawn.ended);
     EXPECT_EQ(drawn.status, 0) << drawn.error.toStdString();
     EXPECT_GT(std::filesystem::exists(png) ? std::filesystem::file_size(png) : 0u, 0u);
+}
+
+// A desktop with no tray at all (GNOME without its AppIndicator extension,
+// and no XEmbed tray either) cannot show the items: a launch, the welcome
+// long seen, shows the window rather than nothing.
+TEST_F(LaunchJourney, WithoutATrayALaunchShowsTheWindow) {
+    // The panel's watcher leaves the bus; this X server has no XEmbed tray.
+    QDBusConnection panel = sessionBus.connect(QStringLiteral("acceptance-watcher"));
+    ASSERT_TRUE(panel.unregisterService(QStringLiteral("org.kde.StatusNotifierWatcher")));
+    writeSettings("app.welcomeShown=true\n");
+    auto app = launch();
+    ASSERT_TRUE(app->waitForLog("Quillmere launched")) << app->log().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return windowShown(QStringLiteral("Overview")); }, 15000))
+        << app->log().toStdString();
+    screenshot(QStringLiteral("window"));
+    EXPECT_TRUE(watcher.registered.isEmpty());
+    EXPECT_EQ(app->log().count("No tray host was found"), 1) << app->log().toStdString();
+    EXPECT_FALSE(app->log().contains("Welcome opened"));
+
+    app->terminate();
+    ASSERT_TRUE(app->waitForExit(15000));
+    EXPECT_EQ(app->exitCode(), 0) << app->log().toStdString();
 }
 
 }  // namespace

@@ -154,14 +154,11 @@ QString PointerDesktop::trayItem(const QString& title) {
     QString found;
     testing::waitUntil(
         [&] {
-            for (const QString& service : watcher.registered) {
+            found = watcher.firstRegistered([&](const QString& service) {
                 const QVariant itemTitle = host.itemProperty(service, QStringLiteral("Title"));
-                if (itemTitle.isValid() && (title.isEmpty() || itemTitle.toString() == title)) {
-                    found = service;
-                    return true;
-                }
-            }
-            return false;
+                return itemTitle.isValid() && (title.isEmpty() || itemTitle.toString() == title);
+            });
+            return !found.isEmpty();
         },
         10000);
     return found;

@@ -97,8 +97,11 @@ TEST_F(ShellJourney, FirstLaunchWelcomesAndReturnClosesTheWelcomeThenTheTrayShow
     // The panel gets CPU, Memory and Network, in that order, left to right.
     ASSERT_TRUE(waitUntil([&] { return watcher.registered.size() >= 3; }, 15000))
         << watcher.registered.join(' ').toStdString();
+    // The registrations so far: reading an item turns the event loop, in
+    // which more may come.
+    const QStringList services = watcher.registered;
     QStringList titles;
-    for (const QString& service : watcher.registered) {
+    for (const QString& service : services) {
         titles.append(host.itemProperty(service, QStringLiteral("Title")).toString());
     }
     ASSERT_GE(titles.size(), 3);
@@ -113,7 +116,7 @@ TEST_F(ShellJourney, FirstLaunchWelcomesAndReturnClosesTheWelcomeThenTheTrayShow
         QImage picture;
         waitUntil(
             [&] {
-                const QList<QImage> images = host.iconImages(watcher.registered[i]);
+                const QList<QImage> images = host.iconImages(services[i]);
                 picture = images.isEmpty() ? QImage() : images.constLast();
                 return !picture.isNull() &&
                        inkIn(picture, picture.width() / 2, picture.width()) > 0;

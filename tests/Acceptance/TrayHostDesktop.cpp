@@ -613,6 +613,116 @@ void TrayHostDesktop::escapeClosesThePopover() {
     EXPECT_TRUE(app->waitForExit(15000));
 }
 
+std::optional<QPoint> TrayHostDesktop::firstMenuEntry(const QImage& before,
+                                                      const QImage& after) const {
+    if (before.isNull() || after.isNull() || before.size() != after.size()) {
+        return std::nullopt;
+    }
+    // The menu is what changed outside the panel.
+    const QRect bar = panel();
+    QRect menu;
+    for (int y = 0; y < after.height(); ++y) {
+        for (int x = 0; x < after.width(); ++x) {
+            if (!bar.contains(x, y) && before.pixel(x, y) != after.pixel(x, y)) {
+                menu |= QRect(x, y, 1, 1);
+            }
+        }
+    }
+    if (menu.width() < 40 || menu.height() < 20) {
+        return std::nullopt;
+    }
+    // Its background is its most common colour; a row of its body is mostly
+    // that colour (a border, a rounded corner or the pointer's arrow of the
+    // host's menu is not), and text is what stands out there.
+    std::map<QRgb, int> histogram;
+    for (int y = menu.top(); y <= menu.bottom(); ++y) {
+        for (int x = menu.left(); x <= menu.right(); ++x) {
+            ++histogram[after.pixel(x, y) & 0xFFFFFF];
+        }
+    }
+    const QRgb background =
+        std::max_element(histogram.begin(), histogram.end(), [](const auto& a, const auto& b) {
+            return a.second < b.second;
+        })->first;
+    const auto lightness = [](QRgb c) {
+        return (qRed(c) * 30 + qGreen(c) * 59 + qBlue(c) * 11) / 100;
+    };
+    const int paper = lightness(background);
+    const QRect inner = menu.adjusted(6, 0, -6, 0);
+    int textTop = -1;
+    int textBottom = -1;
+    int textLeft = inner.right();
+    int textRight = inner.left();
+    for (int y = menu.top(); y <= menu.bottom(); ++y) {
+        int plain = 0;
+        int left = inner.right() + 1;
+        int right = inner.left() - 1;
+        for (int x = menu.left(); x <= menu.right(); ++x) {
+            const QRgb c = after.pixel(x, y) & 0xFFFFFF;
+            plain += c == background ? 1 : 0;
+            if (inner.contains(x, y) && std::abs(lightness(c) - paper) > 80) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+        }
+        const bool body = plain * 10 >= menu.width() * 7;
+        const bool text = body && left <= right;
+        if (text) {
+            textTop = textTop < 0 ? y : textTop;
+            textBottom = y;
+            textLeft = std::min(textLeft, left);
+            textRight = std::max(textRight, right);
+        } else if (textTop >= 0) {
+            break;
+        }
+    }
+    if (textTop < 0) {
+        return std::nullopt;
+    }
+    return QPoint((textLeft + textRight) / 2, (textTop + textBottom) / 2);
+}
+
+void TrayHostDesktop::hostMenuPausesSampling() {
+    auto app = launch();
+    ASSERT_TRUE(app->waitForLog("Quillmere launched")) << app->log().toStdString();
+    const auto items = registeredItems(3);
+    const QString cpu = items.value(QStringLiteral("CPU"));
+    ASSERT_FALSE(cpu.isEmpty()) << QStringList(items.keys()).join(' ').toStdString();
+    settle(2000);  // the host draws them
+    hover(QPoint(640, 500));
+    settle(300);
+    const QImage before = screenshot(QStringLiteral("items"));
+    const std::vector<QRect> drawn = drawnItems(before);
+    ASSERT_FALSE(drawn.empty()) << "no item drawn in the tray";
+
+    // Every item's menu starts with Pause Sampling: the first item's will do.
+    openHostMenu(drawn.front().center());
+    std::optional<QPoint> entry;
+    waitUntil(
+        [&] {
+            entry = firstMenuEntry(before, screenshot(QStringLiteral("host-menu")));
+            return entry.has_value();
+        },
+        5000);
+    ASSERT_TRUE(entry) << "the host opened no menu";
+    std::cout << "first entry of the host's menu at " << entry->x() << "," << entry->y() << "\n";
+    click(*entry);
+    EXPECT_TRUE(app->waitForLog("Menu bar sampling paused", 5000)) << app->log().toStdString();
+    EXPECT_TRUE(waitUntil(
+        [&] { return menuEntry(cpu, QStringLiteral("Resume Sampling")).has_value(); }, 5000))
+        << "the app's menu does not offer Resume Sampling";
+    screenshot(QStringLiteral("after-pause"));
+
+    // The host's menu, opened again, for the eye.
+    openHostMenu(drawn.front().center());
+    settle(800);
+    screenshot(QStringLiteral("host-menu-after-pause"));
+    key(QStringLiteral("Escape"));
+
+    app->terminate();
+    EXPECT_TRUE(app->waitForExit(15000));
+}
+
 // --- Xfce ---
 
 QString XfceDesktop::hostProgram() const {

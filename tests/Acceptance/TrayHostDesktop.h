@@ -148,6 +148,13 @@ protected:
     // A click opens the item's popover beside the panel, never over it;
     // Escape closes it.
     void escapeClosesThePopover();
+    // Pause Sampling chosen with the pointer in the host's own menu of an
+    // item pauses the app, and the menu then offers Resume Sampling.
+    void hostMenuPausesSampling();
+    // Where a person clicks the first entry of a menu the host opened
+    // between the two pictures of the screen: the middle of its first line of
+    // text. None when no menu opened.
+    std::optional<QPoint> firstMenuEntry(const QImage& before, const QImage& after) const;
 
     QString hostOutput(const char* name) const;
 

@@ -124,5 +124,10 @@ TEST_F(XfceBottomPanelJourney, EscapeClosesThePopover) {
     escapeClosesThePopover();
 }
 
+// The host's own menu, clicked as a person does: the app pauses.
+TEST_F(XfceJourney, PauseSamplingChosenInTheHostsMenuPausesTheApp) {
+    hostMenuPausesSampling();
+}
+
 }  // namespace
 }  // namespace quillmere::acceptance

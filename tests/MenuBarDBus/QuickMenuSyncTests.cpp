@@ -65,12 +65,10 @@ struct GnomePanelFixture {
         bar->start();
         waitFor([&] {
             harness.executor->runUntilIdle();
-            for (const QString& service : watcher.registered) {
-                if (panel.itemProperty(service, QStringLiteral("Id")).toString() ==
-                    QLatin1String("quillmere-cpu")) {
-                    cpuService = service;
-                }
-            }
+            cpuService = watcher.firstRegistered([&](const QString& service) {
+                return panel.itemProperty(service, QStringLiteral("Id")).toString() ==
+                       QLatin1String("quillmere-cpu");
+            });
             return !cpuService.isEmpty();
         });
     }

@@ -40,6 +40,18 @@ void readItem(QDBusConnection connection, const QString& service) {
     connection.asyncCall(call);
 }
 
+QString TestWatcher::firstRegistered(const std::function<bool(const QString&)>& matches) const {
+    // A copy of its own: an append while `matches` runs moves the list's
+    // storage, which a walk over `registered` itself would go on reading.
+    const QStringList services = registered;
+    for (const QString& service : services) {
+        if (matches(service)) {
+            return service;
+        }
+    }
+    return {};
+}
+
 namespace {
 
 QVariant unwrap(const QVariant& value) {

@@ -26,8 +26,17 @@ public:
     explicit TestWatcher(QDBusConnection connection);
     ~TestWatcher() override;
 
-    QStringList registered;  // the service named by each registration, in order
-    QStringList senders;     // who sent it
+    // The service named by each registration, in order, and who sent it.
+    // Both grow whenever the event loop turns, also inside a D-Bus call made
+    // while walking them: walk a copy, or use firstRegistered.
+    QStringList registered;
+    QStringList senders;
+
+    // The first registered service for which `matches` holds; empty when
+    // none does. `matches` may turn the event loop (reading the item's
+    // properties does): it sees the registrations made before the walk
+    // began, and those made meanwhile wait for the next call.
+    QString firstRegistered(const std::function<bool(const QString& service)>& matches) const;
     // Whether it reads each registered item's properties, as a tray does
     // before it shows the item.
     bool readsItems = true;

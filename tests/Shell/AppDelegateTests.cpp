@@ -250,6 +250,34 @@ TEST_F(AppDelegateTests, ReopenRestoresHiddenItemsAndShowsTheWindow) {
     EXPECT_FALSE(AppDelegate::applicationShouldTerminateAfterLastWindowClosed());
 }
 
+TEST_F(AppDelegateTests, ALaunchWithoutATrayShowsTheWindowUnlessStartedAtLogin) {
+    struct Case {
+        const char* name;
+        bool trayHostFound;
+        std::vector<std::string> arguments;
+        std::vector<std::string> expected;
+    };
+    for (const auto& c : {
+             Case{"a tray", true, {}, {"status bar", "welcome"}},
+             Case{"no tray", false, {}, {"status bar", "welcome", "show"}},
+             // The panel may start after us at login; the app waits for it unseen.
+             Case{"no tray, at login", false, {"--login-item"}, {"status bar", "welcome"}},
+         }) {
+        SCOPED_TRACE(c.name);
+        auto delegate = makeDelegate(environmentWith({}, c.arguments));
+        std::vector<std::string> calls;
+        delegate->setLaunchStep(Step::statusBar, [&](AppDelegate::Launch& launch) {
+            calls.emplace_back("status bar");
+            launch.trayHostFound = c.trayHostFound;
+        });
+        delegate->setLaunchStep(Step::welcome,
+                                [&](AppDelegate::Launch&) { calls.emplace_back("welcome"); });
+        delegate->handlers().showWindow = [&] { calls.emplace_back("show"); };
+        delegate->applicationDidFinishLaunching();
+        EXPECT_EQ(calls, c.expected);
+    }
+}
+
 TEST(LoggingWindowRouterTests, RecordsEachRequestAndKeepsThePidOutOfTheLog) {
     LoggingWindowRouter router(Logger(LogSubsystem::app, "routing"));
     LogCapture logs;

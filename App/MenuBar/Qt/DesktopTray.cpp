@@ -74,4 +74,14 @@ std::unique_ptr<StatusBarHost> makeDesktopTray(const SessionDescription& session
     return tray;
 }
 
+bool sessionHasTray() {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    const bool watcher =
+        bus.isConnected() && bus.interface() != nullptr &&
+        bus.interface()
+            ->isServiceRegistered(QString::fromLatin1(SniStatusItem::watcherService))
+            .value();
+    return watcher || QSystemTrayIcon::isSystemTrayAvailable();
+}
+
 }  // namespace quillmere

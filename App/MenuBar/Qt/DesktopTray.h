@@ -24,4 +24,8 @@ SessionDescription readDesktopSession(const QDBusConnection& bus);
 std::unique_ptr<StatusBarHost> makeDesktopTray(const SessionDescription& session,
                                                bool darkAppearance);
 
+// Whether the session has a tray now: a StatusNotifierItem watcher on the
+// session bus or an XEmbed tray. Without either, no item shows.
+bool sessionHasTray();
+
 }  // namespace quillmere

@@ -333,6 +333,7 @@ void AppAssembly::fillSteps() {
         const SessionDescription desktopSession =
             readDesktopSession(QDBusConnection::sessionBus());
         tray_ = makeDesktopTray(desktopSession, dark);
+        launch.trayHostFound = sessionHasTray();
         // Only the XEmbed tray says where its items are.
         const bool trayGivesGeometry = dynamic_cast<TrayIconStatusBarHost*>(tray_.get()) != nullptr;
         // A session source of the menu bar's own, without sleep: its
