@@ -87,13 +87,16 @@ TEST_F(SniStatusItemHostTests, EachPresentationPublishesItsPictureAtBothDensitie
         QSize size;
         QString label;
         QString guide;
+        QString toolTip;
     };
+    const QString spoken = QStringLiteral("CPU, 42 percent");
     const std::vector<Case> cases = {
-        {StatusItemPresentation::wide, QSize(wideWidth, 22), QString(), QString()},
-        {StatusItemPresentation::squareValue, QSize(22, 22), QString(), QString()},
+        {StatusItemPresentation::wide, QSize(wideWidth, 22), QString(), QString(), spoken},
+        {StatusItemPresentation::squareValue, QSize(22, 22), QString(), QString(), spoken},
         // The cpu glyph's slot of 18 points and 2 more for the badge; the
-        // value moves into the label.
-        {StatusItemPresentation::iconAndLabel, QSize(20, 22), QStringLiteral("42%"), QStringLiteral("100%")},
+        // value moves into the label, and the tool tip names the item.
+        {StatusItemPresentation::iconAndLabel, QSize(20, 22), QStringLiteral("42%"),
+         QStringLiteral("100%"), QStringLiteral("CPU")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.presentation));
@@ -112,7 +115,7 @@ TEST_F(SniStatusItemHostTests, EachPresentationPublishesItsPictureAtBothDensitie
         EXPECT_EQ(host.itemProperty(service, QStringLiteral("XAyatanaLabelGuide")).toString(), c.guide);
         const DBusToolTip tip = host.toolTip(service);
         EXPECT_EQ(tip.title, QStringLiteral("CPU"));
-        EXPECT_EQ(tip.text, QStringLiteral("CPU, 42 percent"));
+        EXPECT_EQ(tip.text, c.toolTip);
         EXPECT_EQ(host.itemProperty(service, QStringLiteral("Id")).toString(), QStringLiteral("quillmere-cpu"));
     }
 }
@@ -239,23 +242,21 @@ TEST_F(SniStatusItemHostTests, ThePicturesDescriptionSaysTheValueOnlyWhereThePic
         const char* name;
         const char* label;
         const char* said;
+        int newIcons;  // heard so far
     };
     struct Case {
         StatusItemPresentation presentation;
         std::vector<Step> steps;
-        int newIcons;
     };
     const std::vector<Case> cases = {
         {StatusItemPresentation::squareValue,
-         {{"CPU", "CPU 42 percent", "CPU 42 percent"},
-          {"CPU", "CPU 61 percent", "CPU 61 percent"},
-          {"CPU paused", "CPU paused", "CPU paused"}},
-         3},
+         {{"CPU", "CPU 42 percent", "CPU 42 percent", 1},
+          {"CPU", "CPU 61 percent", "CPU 61 percent", 2},
+          {"CPU paused", "CPU paused", "CPU paused", 3}}},
         {StatusItemPresentation::iconAndLabel,
-         {{"CPU", "CPU 42 percent", "CPU"},
-          {"CPU", "CPU 61 percent", "CPU"},
-          {"CPU paused", "CPU paused", "CPU paused"}},
-         1},
+         {{"CPU", "CPU 42 percent", "CPU", 1},
+          {"CPU", "CPU 61 percent", "CPU", 1},
+          {"CPU paused", "CPU paused", "CPU paused", 2}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.presentation));
@@ -270,18 +271,18 @@ TEST_F(SniStatusItemHostTests, ThePicturesDescriptionSaysTheValueOnlyWhereThePic
             SCOPED_TRACE(step.label);
             item->setAccessibilityName(step.name);
             item->setAccessibilityLabel(step.label);
-            QCoreApplication::processEvents();
             EXPECT_EQ(host.itemProperty(service, QStringLiteral("IconAccessibleDesc")).toString(),
                       QString::fromUtf8(step.said));
             const DBusToolTip tip = host.toolTip(service);
             EXPECT_EQ(tip.title, QStringLiteral("CPU"));
             EXPECT_EQ(tip.text, QString::fromUtf8(step.said));
+            // Announced once per change (a later one would fail the next step).
+            EXPECT_TRUE(waitFor([&] {
+                return listener.signalCount(QStringLiteral("NewIcon")) == step.newIcons;
+            })) << listener.signalCount(QStringLiteral("NewIcon"));
         }
-        // Announced once per change, read by the time the last one is.
-        EXPECT_TRUE(
-            waitFor([&] { return listener.signalCount(QStringLiteral("NewIcon")) == c.newIcons; }));
         QCoreApplication::processEvents();
-        EXPECT_EQ(listener.signalCount(QStringLiteral("NewIcon")), c.newIcons);
+        EXPECT_EQ(listener.signalCount(QStringLiteral("NewIcon")), c.steps.back().newIcons);
     }
 }
 

@@ -120,7 +120,8 @@ TEST(TrayControllerTests, ThePanelSeesThePlaceholderThenTheModelsValues) {
 
     f.model->publish(percent(0.42f));
     EXPECT_EQ(f.label(), QStringLiteral("42%"));
-    EXPECT_EQ(f.panel.toolTip(f.service).text, QStringLiteral("CPU 42 percent"));
+    // The value is the label's; the tool tip names the item.
+    EXPECT_EQ(f.panel.toolTip(f.service).text, QStringLiteral("CPU"));
     const QList<QImage> images = f.panel.iconImages(f.service);
     ASSERT_EQ(images.size(), 2);
     EXPECT_EQ(images[0].height(), 22);
