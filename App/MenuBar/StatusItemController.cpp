@@ -97,8 +97,9 @@ void StatusItemController::redraw(bool force) {
     }
     displayed_ = content;
     redrawSignpost().interval("Status item redraw", [&] { host_->draw(*displayed_); });
-    host_->setAccessibilityLabel(paused_ ? descriptor_.title + " paused"
-                                         : model_->accessibilityLabel());
+    const std::string name = paused_ ? descriptor_.title + " paused" : descriptor_.title;
+    host_->setAccessibilityName(name);
+    host_->setAccessibilityLabel(paused_ ? name : model_->accessibilityLabel());
     logger_.debug("{} item redraw: {}", descriptor_.id, displayed_->value.text());
 }
 

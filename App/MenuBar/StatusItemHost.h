@@ -99,6 +99,10 @@ public:
     // Draws the content with the current renderer and shows it.
     virtual void draw(const ItemContent& content) = 0;
     virtual void setAccessibilityLabel(const std::string& label) = 0;
+    // The item's name with its state but without its value ("CPU", "CPU
+    // paused"), for hosts that show the value as text of its own and read it
+    // from there. By default the accessibility label says it all.
+    virtual void setAccessibilityName(const std::string& name) { (void)name; }
 
     // Shows `menu` under the item now, and returns once it closed (or at
     // once, for hosts whose tray shows menus itself).

@@ -7,7 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QStringList>
+
 #include "tests/Acceptance/TrayHostDesktop.h"
+#include "tests/SupportQt/EventLoopWaits.h"
 
 namespace quillmere::acceptance {
 namespace {
@@ -19,8 +23,23 @@ protected:
     GnomeDarkJourney() { portal.dark = true; }
 };
 
+// Memory leaves the top bar and comes back, and the app quits: the
+// extension reads what an item announces a little later, and logs an error
+// for an item that left the bus before it could.
 TEST_F(GnomeJourney, ItemsStayCpuMemoryNetworkFromLeftToRight) {
     itemsKeepTheirOrder();
+    testing::settle(1000);
+    QFile log(hostOutput("shell"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly)) << log.fileName().toStdString();
+    QStringList errors;
+    for (const QByteArray& line : log.readAll().split('\n')) {
+        // The shell logs errors of its own at start (services this session
+        // lacks); the extension's reads of an item that left say this.
+        if (line.contains("Promise cancelled")) {
+            errors.append(QString::fromUtf8(line));
+        }
+    }
+    EXPECT_TRUE(errors.isEmpty()) << "the shell's log:\n" << errors.join('\n').toStdString();
 }
 
 TEST_F(GnomeJourney, TheQuickMenuFollowsPauseAStyleAndAModuleTurnedOff) {

@@ -87,13 +87,16 @@ TEST_F(SniStatusItemHostTests, EachPresentationPublishesItsPictureAtBothDensitie
         QSize size;
         QString label;
         QString guide;
+        QString toolTip;
     };
+    const QString spoken = QStringLiteral("CPU, 42 percent");
     const std::vector<Case> cases = {
-        {StatusItemPresentation::wide, QSize(wideWidth, 22), QString(), QString()},
-        {StatusItemPresentation::squareValue, QSize(22, 22), QString(), QString()},
+        {StatusItemPresentation::wide, QSize(wideWidth, 22), QString(), QString(), spoken},
+        {StatusItemPresentation::squareValue, QSize(22, 22), QString(), QString(), spoken},
         // The cpu glyph's slot of 18 points and 2 more for the badge; the
-        // value moves into the label.
-        {StatusItemPresentation::iconAndLabel, QSize(20, 22), QStringLiteral("42%"), QStringLiteral("100%")},
+        // value moves into the label, and the tool tip names the item.
+        {StatusItemPresentation::iconAndLabel, QSize(20, 22), QStringLiteral("42%"),
+         QStringLiteral("100%"), QStringLiteral("CPU")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.presentation));
@@ -112,7 +115,7 @@ TEST_F(SniStatusItemHostTests, EachPresentationPublishesItsPictureAtBothDensitie
         EXPECT_EQ(host.itemProperty(service, QStringLiteral("XAyatanaLabelGuide")).toString(), c.guide);
         const DBusToolTip tip = host.toolTip(service);
         EXPECT_EQ(tip.title, QStringLiteral("CPU"));
-        EXPECT_EQ(tip.text, QStringLiteral("CPU, 42 percent"));
+        EXPECT_EQ(tip.text, c.toolTip);
         EXPECT_EQ(host.itemProperty(service, QStringLiteral("Id")).toString(), QStringLiteral("quillmere-cpu"));
     }
 }
@@ -229,25 +232,58 @@ TEST_F(SniStatusItemHostTests, AboutToShowAsksForTheMenuAgainAndAChangeIsAnnounc
     EXPECT_EQ(host.layout(service).children.size(), 2);
 }
 
-// GNOME's panel names the item by its icon's description and reads it again
-// whenever the icon is announced.
-TEST_F(SniStatusItemHostTests, TheIconsDescriptionIsTheItemsAccessibilityLabel) {
-    auto item = makeItem(StatusItemPresentation::iconAndLabel);
-    ASSERT_TRUE(waitFor([&] { return item->item().isRegistered(); }));
-    const QString service = item->item().serviceName();
-    host.listen(service);
+// What names the item for screen readers, and GNOME's panel by the picture's
+// description, which it reads again only with a new picture. Where the
+// picture holds the value, its description and the tool tip say it; beside a
+// label, which holds the value, they name the item and its state, so that a
+// reading never costs the panel a new picture.
+TEST_F(SniStatusItemHostTests, ThePicturesDescriptionSaysTheValueOnlyWhereThePictureShowsIt) {
+    struct Step {
+        const char* name;
+        const char* label;
+        const char* said;
+        int newIcons;  // heard so far
+    };
+    struct Case {
+        StatusItemPresentation presentation;
+        std::vector<Step> steps;
+    };
+    const std::vector<Case> cases = {
+        {StatusItemPresentation::squareValue,
+         {{"CPU", "CPU 42 percent", "CPU 42 percent", 1},
+          {"CPU", "CPU 61 percent", "CPU 61 percent", 2},
+          {"CPU paused", "CPU paused", "CPU paused", 3}}},
+        {StatusItemPresentation::iconAndLabel,
+         {{"CPU", "CPU 42 percent", "CPU", 1},
+          {"CPU", "CPU 61 percent", "CPU", 1},
+          {"CPU paused", "CPU paused", "CPU paused", 2}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.presentation));
+        auto item = makeItem(c.presentation);
+        ASSERT_TRUE(waitFor([&] { return item->item().isRegistered(); }));
+        const QString service = item->item().serviceName();
+        TestHost listener(
+            bus.connect(QStringLiteral("listener %1").arg(static_cast<int>(c.presentation))));
+        listener.listen(service);
 
-    item->setAccessibilityLabel("CPU 42 percent");
-    EXPECT_EQ(host.itemProperty(service, QStringLiteral("IconAccessibleDesc")).toString(),
-              QStringLiteral("CPU 42 percent"));
-    EXPECT_TRUE(waitFor([&] { return host.signalCount(QStringLiteral("NewIcon")) == 1; }));
-    item->setAccessibilityLabel("CPU 42 percent");
-    item->setAccessibilityLabel("CPU paused");
-    EXPECT_TRUE(waitFor([&] { return host.signalCount(QStringLiteral("NewIcon")) == 2; }));
-    EXPECT_EQ(host.itemProperty(service, QStringLiteral("IconAccessibleDesc")).toString(),
-              QStringLiteral("CPU paused"));
-    QCoreApplication::processEvents();
-    EXPECT_EQ(host.signalCount(QStringLiteral("NewIcon")), 2);
+        for (const Step& step : c.steps) {
+            SCOPED_TRACE(step.label);
+            item->setAccessibilityName(step.name);
+            item->setAccessibilityLabel(step.label);
+            EXPECT_EQ(host.itemProperty(service, QStringLiteral("IconAccessibleDesc")).toString(),
+                      QString::fromUtf8(step.said));
+            const DBusToolTip tip = host.toolTip(service);
+            EXPECT_EQ(tip.title, QStringLiteral("CPU"));
+            EXPECT_EQ(tip.text, QString::fromUtf8(step.said));
+            // Announced once per change (a later one would fail the next step).
+            EXPECT_TRUE(waitFor([&] {
+                return listener.signalCount(QStringLiteral("NewIcon")) == step.newIcons;
+            })) << listener.signalCount(QStringLiteral("NewIcon"));
+        }
+        QCoreApplication::processEvents();
+        EXPECT_EQ(listener.signalCount(QStringLiteral("NewIcon")), c.steps.back().newIcons);
+    }
 }
 
 TEST_F(SniStatusItemHostTests, ClicksBecomeButtonsWithTheTraysPointWhenItGivesOne) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDBusConnectionInterface>
 #include <QDBusObjectPath>
 #include <QImage>
@@ -212,22 +213,31 @@ TEST_F(SniStatusItemTests, ARenderedStatusItemReachesTheHostPixelForPixel) {
     EXPECT_EQ(images[1], twice);
 }
 
-TEST_F(SniStatusItemTests, ChangesAreSignalledOnceAndRepeatsStayQuiet) {
+// Hosts read what they are told of; a turn's changes are told once, at its
+// end, and a repeat of what the host has is not told at all.
+TEST_F(SniStatusItemTests, ATurnsChangesAreAnnouncedOnceAndRepeatsStayQuiet) {
     auto item = shownItem();
     ASSERT_TRUE(waitFor([&] { return item->isRegistered(); }));
     host.listen(item->serviceName());
 
-    for (int i = 0; i < 2; ++i) {
+    for (const char* value : {"41%", "42%"}) {
         item->setImage(twoDensityImage());
-        item->setLabel(QStringLiteral("42%"), QStringLiteral("100%"));
+        item->setAccessibleDescription(QStringLiteral("CPU, 42 percent"));
+        item->setLabel(QString::fromLatin1(value), QStringLiteral("100%"));
         item->setToolTip(QStringLiteral("CPU"), QStringLiteral("CPU, 42 percent"));
         item->setTitle(QStringLiteral("CPU"));
     }
+    ASSERT_TRUE(waitFor([&] { return host.signalCount(QStringLiteral("XAyatanaNewLabel")) == 1; }));
+    EXPECT_EQ(host.signalsHeard(),
+              (QStringList{QStringLiteral("NewTitle"), QStringLiteral("NewIcon"),
+                           QStringLiteral("NewToolTip"), QStringLiteral("XAyatanaNewLabel")}));
+    EXPECT_EQ(host.itemProperty(item->serviceName(), QStringLiteral("XAyatanaLabel")).toString(),
+              QStringLiteral("42%"));
+
+    item->setImage(twoDensityImage());
     item->setLabel(QStringLiteral("43%"), QStringLiteral("100%"));
     ASSERT_TRUE(waitFor([&] { return host.signalCount(QStringLiteral("XAyatanaNewLabel")) == 2; }));
-    EXPECT_EQ(host.signalCount(QStringLiteral("NewIcon")), 1);
-    EXPECT_EQ(host.signalCount(QStringLiteral("NewToolTip")), 1);
-    EXPECT_EQ(host.signalCount(QStringLiteral("NewTitle")), 1);
+    EXPECT_EQ(host.signalsHeard().size(), 5);
 }
 
 // Each reading changes an item's picture and its description at once; the
@@ -243,6 +253,40 @@ TEST_F(SniStatusItemTests, APictureAndDescriptionChangedTogetherAreAnnouncedOnce
     item->setLabel(QStringLiteral("42%"), QStringLiteral("100%"));
     ASSERT_TRUE(waitFor([&] { return host.signalCount(QStringLiteral("XAyatanaNewLabel")) == 1; }));
     EXPECT_EQ(host.signalCount(QStringLiteral("NewIcon")), 1);
+}
+
+// An item hidden, or gone for good, leaves the bus by the end of the turn:
+// a host told of a change now would ask for it after the item left.
+TEST_F(SniStatusItemTests, AnItemAboutToLeaveAnnouncesNothingUnlessItStaysAfterAll) {
+    auto item = shownItem();
+    ASSERT_TRUE(waitFor([&] { return item->isRegistered(); }));
+    const QString first = item->serviceName();
+    host.listen(first);
+
+    // Hidden and shown again in one turn: it stays, and tells what changed.
+    item->setLeaving(true);
+    item->setLabel(QStringLiteral("42%"), QStringLiteral("100%"));
+    item->setLeaving(false);
+    ASSERT_TRUE(waitFor([&] { return host.signalCount(QStringLiteral("XAyatanaNewLabel")) == 1; }));
+
+    item->setLeaving(true);
+    item->setLabel(QStringLiteral("–"), QStringLiteral("100%"));
+    item->setImage(twoDensityImage());
+    QCoreApplication::processEvents();
+    item->setVisible(false);
+    ASSERT_TRUE(waitFor([&] { return !host.itemProperty(first, QStringLiteral("Id")).isValid(); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(host.signalsHeard(), QStringList{QStringLiteral("XAyatanaNewLabel")});
+
+    // Shown again, it is read afresh and announces as before.
+    item->setVisible(true);
+    ASSERT_TRUE(waitFor([&] { return item->isRegistered(); }));
+    const QString second = item->serviceName();
+    EXPECT_EQ(host.itemProperty(second, QStringLiteral("XAyatanaLabel")).toString(),
+              QStringLiteral("–"));
+    host.listen(second);
+    item->setLabel(QStringLiteral("43%"), QStringLiteral("100%"));
+    EXPECT_TRUE(waitFor([&] { return host.signalCount(QStringLiteral("XAyatanaNewLabel")) == 2; }));
 }
 
 TEST_F(SniStatusItemTests, ClicksReachTheItemWithTheHostsPoint) {

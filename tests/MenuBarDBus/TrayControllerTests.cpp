@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDBusMessage>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -66,9 +67,10 @@ struct TrayFixture {
     std::shared_ptr<StatusItemController> item;
     QString service;
 
-    explicit TrayFixture(StatusItemPresentation presentation = StatusItemPresentation::iconAndLabel)
+    explicit TrayFixture(StatusItemPresentation presentation = StatusItemPresentation::iconAndLabel,
+                         ItemStyle style = ItemStyle::glyphValue)
         : tray(bus.address(), presentation, SniStatusBarHost::panelInkFor(presentation, false)) {
-        item = StatusItemController::create(ItemDescriptor(MenuBarModule::cpu), model, ItemStyle::glyphValue,
+        item = StatusItemController::create(ItemDescriptor(MenuBarModule::cpu), model, style,
                                             popover, tray, true, true);
         item->setDelegate(delegate);
         waitFor([&] { return watcher.registered.size() == 1; });
@@ -77,7 +79,38 @@ struct TrayFixture {
     ~TrayFixture() { item->stop(); }
 
     QString label() { return panel.itemProperty(service, QStringLiteral("XAyatanaLabel")).toString(); }
+
+    SniStatusItem& sni() { return static_cast<SniStatusItemHost&>(item->statusItem()).item(); }
+
+    // A reading, and the panel listening from the turn after it: its
+    // announcements are out, and a call answered after them has passed them
+    // on the bus. The menu is exported once the watcher has answered.
+    void readAndListen(const ItemContent& content, const std::string& spoken) {
+        waitFor([&] { return sni().isRegistered(); });
+        model->label = spoken;
+        model->publish(content);
+        QCoreApplication::processEvents();
+        label();
+        panel.listen(service);
+    }
+
+    // What the panel heard up to now: a title set in a later turn is
+    // announced after everything before it.
+    QStringList heardUntilNow() {
+        QCoreApplication::processEvents();
+        sni().setTitle(QStringLiteral("until now"));
+        waitFor([&] { return panel.signalsHeard().contains(QStringLiteral("NewTitle")); });
+        QStringList heard = panel.signalsHeard();
+        heard.removeAll(QStringLiteral("NewTitle"));
+        return heard;
+    }
 };
+
+ItemContent percentWithFraction(float fraction) {
+    ItemContent content = percent(fraction);
+    content.fraction = fraction;
+    return content;
+}
 
 TEST(TrayControllerTests, ThePanelSeesThePlaceholderThenTheModelsValues) {
     TrayFixture f;
@@ -87,7 +120,8 @@ TEST(TrayControllerTests, ThePanelSeesThePlaceholderThenTheModelsValues) {
 
     f.model->publish(percent(0.42f));
     EXPECT_EQ(f.label(), QStringLiteral("42%"));
-    EXPECT_EQ(f.panel.toolTip(f.service).text, QStringLiteral("CPU 42 percent"));
+    // The value is the label's; the tool tip names the item.
+    EXPECT_EQ(f.panel.toolTip(f.service).text, QStringLiteral("CPU"));
     const QList<QImage> images = f.panel.iconImages(f.service);
     ASSERT_EQ(images.size(), 2);
     EXPECT_EQ(images[0].height(), 22);
@@ -185,6 +219,123 @@ TEST(TrayControllerTests, TheItemsInkFollowsTheDesktopsAppearanceLive) {
         if (c.lightInk != c.darkInk) {
             EXPECT_EQ(inkPixels(later, c.lightInk), 0);
         }
+    }
+}
+
+// A reading costs the panel what it has to draw anew, nothing more. GNOME's
+// extension builds the picture again from the pixmaps whenever it hears
+// NewIcon (about three times the shell's work of a new label) and reads the
+// tool tip again on every NewToolTip without showing it.
+TEST(TrayControllerTests, AReadingThatChangesOnlyTheValueIsAnnouncedAsWhatThePanelShowsAnew) {
+    const QString icon = QStringLiteral("NewIcon");
+    const QString toolTip = QStringLiteral("NewToolTip");
+    const QString label = QStringLiteral("XAyatanaNewLabel");
+    struct Case {
+        const char* name;
+        StatusItemPresentation presentation;
+        ItemStyle style;
+        float after;
+        const char* spokenAfter;
+        QStringList heard;
+    };
+    const std::vector<Case> cases = {
+        // The glyph stays; the value is the label, and only the label changes.
+        {"glyph beside a label",
+         StatusItemPresentation::iconAndLabel,
+         ItemStyle::glyphValue,
+         0.61f,
+         "CPU 61 percent",
+         {label}},
+        // The pie is the picture: it changes with the value.
+        {"pie beside a label",
+         StatusItemPresentation::iconAndLabel,
+         ItemStyle::miniPie,
+         0.61f,
+         "CPU 61 percent",
+         {icon, label}},
+        // The value is drawn in the square and said in the tool tip.
+        {"value in the square",
+         StatusItemPresentation::squareValue,
+         ItemStyle::glyphValue,
+         0.61f,
+         "CPU 61 percent",
+         {icon, toolTip}},
+        // The same digits draw the same pixels: nothing to tell.
+        {"same digits in the square",
+         StatusItemPresentation::squareValue,
+         ItemStyle::glyphValue,
+         0.423f,
+         "CPU 42 percent",
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TrayFixture f(c.presentation, c.style);
+        ASSERT_FALSE(f.service.isEmpty());
+        f.readAndListen(percentWithFraction(0.42f), "CPU 42 percent");
+
+        f.model->label = c.spokenAfter;
+        f.model->publish(percentWithFraction(c.after));
+        EXPECT_EQ(f.heardUntilNow(), c.heard);
+    }
+}
+
+// Beside a label the value reaches screen readers as the label's text; the
+// name GNOME's panel gives the item says what it is and whether it is paused.
+TEST(TrayControllerTests, BesideALabelThePanelNamesTheItemWithItsStateAndReadsTheValueInTheLabel) {
+    TrayFixture f(StatusItemPresentation::iconAndLabel);
+    ASSERT_FALSE(f.service.isEmpty());
+    const auto description = [&] {
+        return f.panel.itemProperty(f.service, QStringLiteral("IconAccessibleDesc")).toString();
+    };
+    f.model->publish(percent(0.42f));
+    EXPECT_EQ(description(), QStringLiteral("CPU"));
+    EXPECT_EQ(f.label(), QStringLiteral("42%"));
+
+    f.item->setPaused(true);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(description(), QStringLiteral("CPU paused"));
+    EXPECT_EQ(f.panel.toolTip(f.service).text, QStringLiteral("CPU paused"));
+    f.item->setPaused(false);
+    f.model->publish(percent(0.61f));
+    EXPECT_EQ(description(), QStringLiteral("CPU"));
+    EXPECT_EQ(f.label(), QStringLiteral("61%"));
+}
+
+// A panel told of a change asks for it a little later; when the item has
+// left the bus by then, GNOME's logs an error. The placeholder an item draws
+// as it is hidden, or as the app quits, is never announced.
+TEST(TrayControllerTests, AnItemLeavingThePanelAnnouncesNothingOnItsWayOut) {
+    struct Case {
+        const char* name;
+        StatusItemPresentation presentation;
+        std::function<void(StatusItemController&)> leave;
+    };
+    // As when the module is turned off in the quick menu: the menu changes in
+    // the same turn.
+    const auto hide = [](StatusItemController& item) {
+        item.setVisible(false);
+        item.statusItem().menuChanged();
+    };
+    const auto stop = [](StatusItemController& item) { item.stop(); };
+    const std::vector<Case> cases = {
+        {"hidden beside a label", StatusItemPresentation::iconAndLabel, hide},
+        {"stopped beside a label", StatusItemPresentation::iconAndLabel, stop},
+        {"hidden in a square", StatusItemPresentation::squareValue, hide},
+        {"stopped in a square", StatusItemPresentation::squareValue, stop},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TrayFixture f(c.presentation);
+        ASSERT_FALSE(f.service.isEmpty());
+        f.readAndListen(percent(0.42f), "CPU 42 percent");
+
+        f.delegate->paused = true;  // the menu's entry reads "Resume Sampling"
+        c.leave(*f.item);
+        ASSERT_TRUE(waitFor(
+            [&] { return !f.panel.itemProperty(f.service, QStringLiteral("Id")).isValid(); }));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(f.panel.signalsHeard(), QStringList());
     }
 }
 

@@ -71,6 +71,8 @@ public:
     // Counts the item's signals by name from now on.
     void listen(const QString& service);
     int signalCount(const QString& name) const;
+    // Every signal counted so far, by name, in the order they arrived.
+    const QStringList& signalsHeard() const { return signals_; }
 
     QString lastError;
     const QDBusConnection& connection() const { return connection_; }

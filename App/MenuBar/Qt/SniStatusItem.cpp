@@ -6,6 +6,7 @@
 #include <QMetaObject>
 
 #include <atomic>
+#include <utility>
 
 #include "Core/LogSubsystem.h"
 
@@ -40,7 +41,7 @@ void SniStatusItem::setTitle(const QString& title) {
         return;
     }
     title_ = title;
-    emit NewTitle();
+    announce(titleChanged);
 }
 
 void SniStatusItem::setImage(const ItemImage& image) {
@@ -55,7 +56,7 @@ void SniStatusItem::setImage(const ItemImage& image) {
         return;
     }
     pixmaps_ = std::move(pixmaps);
-    announceIcon();
+    announce(iconChanged);
 }
 
 void SniStatusItem::setAccessibleDescription(const QString& description) {
@@ -63,24 +64,10 @@ void SniStatusItem::setAccessibleDescription(const QString& description) {
         return;
     }
     accessibleDescription_ = description;
-    // Hosts read the description again with the picture.
-    announceIcon();
-}
-
-void SniStatusItem::announceIcon() {
-    // A reading changes the picture and its description together: one
-    // announcement makes the tray read both once, not the pixmaps twice.
-    if (iconAnnouncementQueued_) {
-        return;
-    }
-    iconAnnouncementQueued_ = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            iconAnnouncementQueued_ = false;
-            emit NewIcon();
-        },
-        Qt::QueuedConnection);
+    // Hosts read the description again with the picture, and only then.
+    // GNOME's builds the picture again from the pixmaps whenever a property
+    // whose name starts with "Icon" changes, this one included.
+    announce(iconChanged);
 }
 
 void SniStatusItem::setLabel(const QString& label, const QString& guide) {
@@ -89,7 +76,7 @@ void SniStatusItem::setLabel(const QString& label, const QString& guide) {
     }
     label_ = label;
     labelGuide_ = guide;
-    emit XAyatanaNewLabel(label_, labelGuide_);
+    announce(labelChanged);
 }
 
 void SniStatusItem::setToolTip(const QString& title, const QString& text) {
@@ -98,7 +85,53 @@ void SniStatusItem::setToolTip(const QString& title, const QString& text) {
     }
     toolTipTitle_ = title;
     toolTipText_ = text;
-    emit NewToolTip();
+    announce(toolTipChanged);
+}
+
+void SniStatusItem::setLeaving(bool leaving) {
+    leaving_ = leaving;
+    if (!leaving_) {
+        announceSoon();
+    }
+}
+
+void SniStatusItem::announce(Announcement change) {
+    // Off the bus nobody listens; a host reads everything when the item
+    // registers.
+    if (connectionName_.isEmpty()) {
+        return;
+    }
+    pendingAnnouncements_ |= change;
+    announceSoon();
+}
+
+void SniStatusItem::announceSoon() {
+    if (announcementQueued_ || leaving_ || pendingAnnouncements_ == 0) {
+        return;
+    }
+    announcementQueued_ = true;
+    QMetaObject::invokeMethod(
+        this, [this] { announcePending(); }, Qt::QueuedConnection);
+}
+
+void SniStatusItem::announcePending() {
+    announcementQueued_ = false;
+    if (leaving_) {
+        return;  // kept until the leaving is called off, dropped when it happens
+    }
+    const unsigned changes = std::exchange(pendingAnnouncements_, 0U);
+    if ((changes & titleChanged) != 0) {
+        emit NewTitle();
+    }
+    if ((changes & iconChanged) != 0) {
+        emit NewIcon();
+    }
+    if ((changes & toolTipChanged) != 0) {
+        emit NewToolTip();
+    }
+    if ((changes & labelChanged) != 0) {
+        emit XAyatanaNewLabel(label_, labelGuide_);
+    }
 }
 
 DBusToolTip SniStatusItem::toolTip() const {
@@ -135,6 +168,7 @@ bool SniStatusItem::registerAnew() {
 }
 
 bool SniStatusItem::connectAndExport() {
+    leaving_ = false;
     connectionName_ = nextConnectionName(id_);
     hostRead_ = false;
     QDBusConnection connection =
@@ -160,6 +194,8 @@ bool SniStatusItem::connectAndExport() {
 
 void SniStatusItem::disconnect() {
     registered_ = false;
+    // A host that hears of the item again reads it afresh.
+    pendingAnnouncements_ = 0;
     if (connectionName_.isEmpty()) {
         return;
     }

@@ -29,7 +29,14 @@ namespace quillmere {
 // and the tool tip; clicks come back as `onActivate` (primary), and
 // `onSecondaryActivate` (middle button), both with the point the host gives,
 // and `onContextMenu` for hosts that leave the menu to the item. Callbacks
-// run on the event loop after the call has been answered. Main thread only.
+// run on the event loop after the call has been answered.
+//
+// Changes are announced to the host once per turn of the event loop, after
+// the turn's last change: a reading that changes the picture, its description
+// and the label together costs the host one read of each. Hosts batch what
+// they hear and read it a little later; an item that leaves the bus before
+// the host's read makes the host log an error (GNOME's does), so an item
+// that is about to leave announces nothing (setLeaving). Main thread only.
 class SniStatusItem : public QObject, protected QDBusContext {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierItem")
@@ -77,6 +84,10 @@ public:
 
     // Shows the item (connects and registers) or hides it (disconnects).
     void setVisible(bool visible);
+    // Whether the item leaves the bus before this turn is over (it is being
+    // hidden or taken away for good): until that is called off or the item
+    // is shown anew, what changes is kept but not announced.
+    void setLeaving(bool leaving);
     // Shows the item as a new one: leaves the bus if it is on it, connects
     // again and registers under the new name, so the tray places it afresh.
     // False when the bus cannot be reached (no registration was sent, and
@@ -147,7 +158,16 @@ private:
     // Every host reads Category and Status (all at once, or one by one)
     // before it shows an item.
     void noteHostRead() const;
-    void announceIcon();
+    // What a turn has changed, announced together at its end.
+    enum Announcement : unsigned {
+        titleChanged = 1U << 0U,
+        iconChanged = 1U << 1U,
+        toolTipChanged = 1U << 2U,
+        labelChanged = 1U << 3U,
+    };
+    void announce(Announcement change);
+    void announceSoon();
+    void announcePending();
     void post(const std::function<void(int, int)>& callback, int x, int y);
 
     QString busAddress_;
@@ -163,7 +183,9 @@ private:
     bool registered_ = false;
     bool warnedNoWatcher_ = false;
     mutable bool hostRead_ = false;  // on the current connection
-    bool iconAnnouncementQueued_ = false;
+    bool leaving_ = false;
+    unsigned pendingAnnouncements_ = 0;
+    bool announcementQueued_ = false;
     QString connectionName_;
     DBusMenuExporter menu_;
     Logger logger_;

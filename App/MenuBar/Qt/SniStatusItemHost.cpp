@@ -326,7 +326,8 @@ SniStatusItemHost::SniStatusItemHost(std::shared_ptr<SniTray> tray,
                                             QString::fromStdString(identity.id))),
       identity_(identity),
       presentation_(presentation),
-      panelInk_(std::move(panelInk)) {
+      panelInk_(std::move(panelInk)),
+      accessibilityName_(identity.title) {
     item_->setTitle(QString::fromStdString(identity.title));
     item_->setToolTip(QString::fromStdString(identity.title), QString());
     item_->onActivate = [this](int x, int y) { click(StatusItemButton::primary, x, y); };
@@ -457,10 +458,27 @@ void SniStatusItemHost::draw(const ItemContent& content) {
 }
 
 void SniStatusItemHost::setAccessibilityLabel(const std::string& label) {
+    accessibilityLabel_ = label;
+    publishAccessibility();
+}
+
+void SniStatusItemHost::setAccessibilityName(const std::string& name) {
+    accessibilityName_ = name;
+    publishAccessibility();
+}
+
+void SniStatusItemHost::publishAccessibility() {
     // The tool tip is what most trays read out and show; GNOME's names the
-    // item by its icon's description.
-    item_->setToolTip(QString::fromStdString(identity_.title), QString::fromStdString(label));
-    item_->setAccessibleDescription(QString::fromStdString(label));
+    // item by its picture's description. Beside a label, the value is the
+    // label's text, shown and read there, and both name the item: GNOME's
+    // extension builds the picture again whenever the description changes,
+    // and reads the tool tip again on every change without showing it, so a
+    // value in either would cost the shell that work on every reading.
+    const std::string& said = presentation_ == StatusItemPresentation::iconAndLabel
+                                  ? accessibilityName_
+                                  : accessibilityLabel_;
+    item_->setToolTip(QString::fromStdString(identity_.title), QString::fromStdString(said));
+    item_->setAccessibleDescription(QString::fromStdString(said));
 }
 
 void SniStatusItemHost::setVisible(bool visible) {
@@ -468,6 +486,9 @@ void SniStatusItemHost::setVisible(bool visible) {
         return;
     }
     visible_ = visible;
+    // It leaves the bus next turn: the placeholder its controller now draws
+    // would reach the tray only to be asked for after the item left.
+    item_->setLeaving(!visible);
     syncSoon();
     if (auto events = events_.lock()) {
         events->visibilityChanged(visible);
@@ -497,7 +518,9 @@ void SniStatusItemHost::click(StatusItemButton button, int x, int y) {
 
 void SniStatusItemHost::exportMenu() {
     auto events = events_.lock();
-    if (!events) {
+    // An item that is leaving tells its tray nothing more; shown again, it
+    // exports the menu once the tray has taken it.
+    if (!events || !visible_ || removed_) {
         return;
     }
     const bool optionHeld = (QGuiApplication::queryKeyboardModifiers() & Qt::AltModifier) != 0;
@@ -522,6 +545,7 @@ void SniStatusItemHost::showMenu(const TrayMenu& menu) {
 
 void SniStatusItemHost::remove() {
     removed_ = true;
+    item_->setLeaving(true);
     tray_->setShown(identity_.id, false);
 }
 

@@ -119,7 +119,8 @@ private:
 // tray's copy of the quick menu current, and reports clicks with the point
 // the tray gives (none when the tray sends 0,0). Showing and hiding take
 // effect on the next turn of the event loop, so an item made and hidden at
-// once never reaches the bus. The tray places items itself: nothing is
+// once never reaches the bus; what an item hidden or removed draws in its
+// last turn is not announced. The tray places items itself: nothing is
 // measured. Main thread only.
 class SniStatusItemHost final : public StatusItemHost {
 public:
@@ -139,6 +140,7 @@ public:
     void setVisible(bool visible) override;
     void draw(const ItemContent& content) override;
     void setAccessibilityLabel(const std::string& label) override;
+    void setAccessibilityName(const std::string& name) override;
     void showMenu(const TrayMenu& menu) override;
     void menuChanged() override;
     void remove() override;
@@ -161,6 +163,7 @@ private:
     void exportMenu();
     void syncSoon();
     void click(StatusItemButton button, int x, int y);
+    void publishAccessibility();
     ItemImage pictureOf(const ItemContent& content) const;
 
     std::shared_ptr<SniTray> tray_;
@@ -180,6 +183,8 @@ private:
     bool visible_ = true;
     bool removed_ = false;
     std::optional<ScreenPoint> lastAnchor_;
+    std::string accessibilityLabel_;
+    std::string accessibilityName_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     std::weak_ptr<Registry> registry_;
 };
