@@ -421,7 +421,7 @@ void AppAssembly::fillSteps() {
 
     d.setTerminationStep(Stop::endpoint, [this] {
         if (endpoint_) {
-            endpoint_->stop();
+            endpoint_->stopAtQuit();
         }
     });
     d.setTerminationStep(Stop::widgetWriter, [this] {
