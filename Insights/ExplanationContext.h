@@ -21,6 +21,8 @@ struct ExplanationContext {
     double unreadableCPU = 0;
     std::optional<double> unreadableBusySince;
     double endedPerMinute = 0;
+    // Processes hidden from the app may have part of unreadableCPU.
+    bool hidesProcesses = false;
     std::optional<double> machineCPU;
     std::optional<double> cpuLoad;  // fraction 0 to 1
     std::optional<MemoryObservation> memory;

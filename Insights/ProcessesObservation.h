@@ -15,6 +15,9 @@ struct ProcessesObservation {
     // CPU of the processes that cannot be read, a fraction.
     double unreadableCPU = 0;
     double endedPerMinute = 0;
+    // Some processes are hidden from the reader (hidepid, a PID namespace of
+    // its own), so part of unreadableCPU may be theirs.
+    bool hidesProcesses = false;
     // The whole machine's CPU according to the list, when it gives a finite one.
     std::optional<double> machineCPU;
 
