@@ -21,8 +21,6 @@ struct ExplanationContext {
     double unreadableCPU = 0;
     std::optional<double> unreadableBusySince;
     double endedPerMinute = 0;
-    // Processes hidden from the app may have part of unreadableCPU.
-    bool hidesProcesses = false;
     std::optional<double> machineCPU;
     std::optional<double> cpuLoad;  // fraction 0 to 1
     std::optional<MemoryObservation> memory;
@@ -31,6 +29,8 @@ struct ExplanationContext {
     std::optional<ClusterObservation> clusters;
     ThrottleAnalyzer::State throttleState = ThrottleAnalyzer::State::none;
     bool lowPowerMode = false;
+    // Processes hidden from the app may have part of unreadableCPU.
+    bool hidesProcesses = false;
 
     friend bool operator==(const ExplanationContext&, const ExplanationContext&) = default;
 };

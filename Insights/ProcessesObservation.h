@@ -15,11 +15,11 @@ struct ProcessesObservation {
     // CPU of the processes that cannot be read, a fraction.
     double unreadableCPU = 0;
     double endedPerMinute = 0;
+    // The whole machine's CPU according to the list, when it gives a finite one.
+    std::optional<double> machineCPU;
     // Some processes are hidden from the reader (hidepid, a PID namespace of
     // its own), so part of unreadableCPU may be theirs.
     bool hidesProcesses = false;
-    // The whole machine's CPU according to the list, when it gives a finite one.
-    std::optional<double> machineCPU;
 
     friend bool operator==(const ProcessesObservation&, const ProcessesObservation&) = default;
 };
