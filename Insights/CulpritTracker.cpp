@@ -65,6 +65,7 @@ void CulpritTracker::ingest(const ProcessesObservation& observation) {
     unreadable_.update(observation.unreadableCPU, time);
     markBusy(unreadableBusySince_, unreadable_.mean(), time);
     ended_.update(observation.endedPerMinute, time);
+    hidesProcesses_ = observation.hidesProcesses;
     if (observation.machineCPU) {
         machine_.update(*observation.machineCPU, time);
     }

@@ -62,6 +62,8 @@ public:
     const EWMAStatistics& unreadable() const { return unreadable_; }
     std::optional<double> unreadableBusySince() const { return unreadableBusySince_; }
     const EWMAStatistics& ended() const { return ended_; }
+    // Whether the latest reading had processes hidden from it.
+    bool hidesProcesses() const { return hidesProcesses_; }
     const EWMAStatistics& machine() const { return machine_; }
     // The largest footprints of the latest reading, largest first.
     const std::vector<Culprit>& largest() const { return largest_; }
@@ -81,6 +83,7 @@ private:
     EWMAStatistics unreadable_{halfLife};
     std::optional<double> unreadableBusySince_;
     EWMAStatistics ended_{halfLife};
+    bool hidesProcesses_ = false;
     EWMAStatistics machine_{halfLife};
     std::vector<Culprit> largest_;
 };

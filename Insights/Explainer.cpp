@@ -36,9 +36,14 @@ constexpr double namedWatts = 0.5;
 // The CPU no listed process accounts for: every process on the machine is
 // read, kernel threads included, so what is left is the kernel's own work
 // (interrupt handling is charged to no process) and the time of processes
-// that ended between two readings, whose last ticks leave with them.
+// that ended between two readings, whose last ticks leave with them. Where
+// /proc hides processes from the app (hidepid, a PID namespace of its own),
+// theirs is there too.
 constexpr std::string_view unlistedPhrase =
     "the kernel's own work or in processes that ended between readings";
+constexpr std::string_view unlistedWithHiddenPhrase =
+    "the kernel's own work, in processes hidden from Quillmere, or in processes that ended "
+    "between readings";
 
 // Joins the pieces into one text with a single allocation. Process names
 // are among the pieces: they are copied as they are, never interpreted.
@@ -135,13 +140,17 @@ private:
         return duration;
     }
 
+    std::string_view unlisted() const {
+        return c_.hidesProcesses ? unlistedWithHiddenPhrase : unlistedPhrase;
+    }
+
     std::string unreadableSentence() const {
         const std::string share = Explainer::roundedShareText(c_.unreadableCPU);
         if (const auto duration = toldDuration(c_.unreadableBusySince)) {
             return concat({"For ", Explainer::durationText(*duration), ", about ", share,
-                           " CPU has been in ", unlistedPhrase, "."});
+                           " CPU has been in ", unlisted(), "."});
         }
-        return concat({"About ", share, " CPU is in ", unlistedPhrase, "."});
+        return concat({"About ", share, " CPU is in ", unlisted(), "."});
     }
 
     std::string unreadableClause() const {
@@ -336,8 +345,11 @@ Explanation Teller::fans(const AnomalyDetector::Evidence& evidence) const {
         out.headline = concat({"Fans are at ", rpm, " while ", unreadableClause(),
                                throttled ? ", and the chip is throttling" : "", "."});
         out.details.emplace_back(
-            "That is the kernel's own work and processes that ended between readings; "
-            "Quillmere can't tell them apart.");
+            c_.hidesProcesses
+                ? "That is the kernel's own work, processes hidden from Quillmere and processes "
+                  "that ended between readings; Quillmere can't tell them apart."
+                : "That is the kernel's own work and processes that ended between readings; "
+                  "Quillmere can't tell them apart.");
         if (c_.endedPerMinute >= manyEndedPerMinute) {
             out.details.emplace_back(
                 "Many processes ended between readings, so much of it may be theirs.");

@@ -29,6 +29,8 @@ struct ExplanationContext {
     std::optional<ClusterObservation> clusters;
     ThrottleAnalyzer::State throttleState = ThrottleAnalyzer::State::none;
     bool lowPowerMode = false;
+    // Processes hidden from the app may have part of unreadableCPU.
+    bool hidesProcesses = false;
 
     friend bool operator==(const ExplanationContext&, const ExplanationContext&) = default;
 };

@@ -154,6 +154,7 @@ ExplanationContext InsightsEngine::explanationContext(double now) const {
         context.unreadableCPU = culprits_.unreadable().mean();
         context.unreadableBusySince = culprits_.unreadableBusySince();
         context.endedPerMinute = culprits_.ended().mean();
+        context.hidesProcesses = culprits_.hidesProcesses();
         if (!culprits_.machine().isEmpty()) {
             context.machineCPU = culprits_.machine().mean();
         }

@@ -17,6 +17,9 @@ struct ProcessesObservation {
     double endedPerMinute = 0;
     // The whole machine's CPU according to the list, when it gives a finite one.
     std::optional<double> machineCPU;
+    // Some processes are hidden from the reader (hidepid, a PID namespace of
+    // its own), so part of unreadableCPU may be theirs.
+    bool hidesProcesses = false;
 
     friend bool operator==(const ProcessesObservation&, const ProcessesObservation&) = default;
 };

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 #include <algorithm>
 #include <cerrno>
+#include <string_view>
 #include <utility>
 
 #include "Core/MetricError.h"
@@ -36,6 +37,16 @@ std::optional<std::int32_t> pidOf(std::string_view name) {
     return static_cast<std::int32_t>(*value);
 }
 
+// The inode of the initial PID namespace, fixed by the kernel
+// (PROC_PID_INIT_INO), as /proc/<pid>/ns/pid names it.
+constexpr std::string_view initialPidNamespace = "pid:[4026531836]";
+
+// What a pid's directory or file answers when /proc keeps it from this user;
+// a process that ended answers ENOENT or ESRCH.
+bool refusedByHidepid(int error) {
+    return error == EPERM || error == EACCES;
+}
+
 // One process's directory: every file read through it describes that same
 // process, and reads fail once it is gone, even if its pid is reused.
 FileDescriptor openProcess(int proc, std::int32_t pid, std::string& scratch) {
@@ -47,7 +58,11 @@ FileDescriptor openProcess(int proc, std::int32_t pid, std::string& scratch) {
 }  // namespace
 
 LinuxProcessSource::LinuxProcessSource(SystemRoot root)
-    : root_(std::move(root)), procPath_(root_.path("/proc")), statPath_(root_.path("/proc/stat")) {}
+    : root_(std::move(root)), procPath_(root_.path("/proc")), statPath_(root_.path("/proc/stat")) {
+    std::string link;
+    inChildPidNamespace_ = ProcFile::readLink(root_.path("/proc/self/ns/pid").c_str(), link) == 0 &&
+                           link != initialPidNamespace;
+}
 
 void LinuxProcessSource::readHostTicks(ProcessTable& table) {
     if (const int error = ProcFile::read(statPath_, text_); error != 0) {
@@ -93,6 +108,9 @@ void LinuxProcessSource::read(ProcessTable& table) {
     listPids();
     std::sort(pids_.begin(), pids_.begin() + pidCount_);
 
+    // Sorted: pid 1 comes first when it is listed.
+    table.hidesProcesses = inChildPidNamespace_ || pids_[0] != 1;
+
     const FileDescriptor proc(::open(procPath_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     for (std::size_t i = 0; i < pidCount_; ++i) {
         const std::int32_t pid = pids_[i];
@@ -100,7 +118,10 @@ void LinuxProcessSource::read(ProcessTable& table) {
             continue;
         }
         const FileDescriptor directory = openProcess(proc.get(), pid, name_);
-        if (!directory.isOpen() || ProcFile::readAt(directory.get(), "stat", text_) != 0) {
+        const int error =
+            directory.isOpen() ? ProcFile::readAt(directory.get(), "stat", text_) : errno;
+        if (error != 0) {
+            table.hidesProcesses = table.hidesProcesses || refusedByHidepid(error);
             ++table.unreadableCount;
             continue;
         }

@@ -29,6 +29,12 @@ namespace quillmere {
 //   diskWritten          io write_bytes (same)
 //   unreadableCount      listed pids whose stat or status could not be read
 //                        (the process exited, or is hidden from us)
+//   hidesProcesses       /proc keeps processes from us: a listed pid refuses
+//                        its directory (hidepid=noaccess), pid 1 is not listed
+//                        (hidepid=invisible; every namespace has a pid 1), or
+//                        /proc/self/ns/pid is not the initial namespace, so
+//                        only our namespace is listed while /proc/stat counts
+//                        the whole machine
 class LinuxProcessSource final : public ProcessSource {
 public:
     // Whether the energy column holds measurements: never on Linux, so
@@ -51,6 +57,8 @@ private:
     std::size_t pidCount_ = 0;
     std::string text_;
     std::string name_;
+    // Read once: a process never leaves its PID namespace.
+    bool inChildPidNamespace_ = false;
 };
 
 // Process names: the kernel's 15-byte name, completed from the command line

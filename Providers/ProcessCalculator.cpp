@@ -155,6 +155,7 @@ ProcessListing ProcessCalculator::listing(const ProcessTable& previous, const Pr
     listing.coreCount = current.coreCount;
     listing.endedCount = static_cast<int>(previous.pids.size()) - matcher.matched();
     listing.elapsedSeconds = matcher.elapsedSeconds();
+    listing.hidesProcesses = current.hidesProcesses;
     return listing;
 }
 

@@ -65,6 +65,9 @@ struct ProcessListing {
     int coreCount = 0;
     int endedCount = 0;  // previous processes without a match now
     double elapsedSeconds = 0;
+    // Some processes are hidden from the reader (see ProcessTable), so
+    // otherCPU is partly theirs.
+    bool hidesProcesses = false;
 
     friend bool operator==(const ProcessListing&, const ProcessListing&) = default;
 };

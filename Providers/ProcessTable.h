@@ -24,6 +24,9 @@ struct ProcessTable {
     std::vector<std::uint64_t> diskRead;     // bytes
     std::vector<std::uint64_t> diskWritten;  // bytes
     int unreadableCount = 0;
+    // Some processes are kept from this reader altogether: their CPU is in
+    // the host's ticks but in no row and no count.
+    bool hidesProcesses = false;
 
     std::size_t count() const { return pids.size(); }
 
@@ -45,6 +48,7 @@ struct ProcessTable {
         diskRead.clear();
         diskWritten.clear();
         unreadableCount = 0;
+        hidesProcesses = false;
     }
 
     friend bool operator==(const ProcessTable&, const ProcessTable&) = default;

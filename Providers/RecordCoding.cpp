@@ -220,6 +220,7 @@ void to_json(json& j, const ProcessTable& t) {
     j["diskRead"] = t.diskRead;
     j["diskWritten"] = t.diskWritten;
     j["unreadableCount"] = t.unreadableCount;
+    j["hidesProcesses"] = t.hidesProcesses;
 }
 
 void from_json(const json& j, ProcessTable& t) {
@@ -240,6 +241,7 @@ void from_json(const json& j, ProcessTable& t) {
     t.diskRead = optional<Counts>(j, "diskRead").value_or(zeros);
     t.diskWritten = optional<Counts>(j, "diskWritten").value_or(zeros);
     t.unreadableCount = required<int>(j, "unreadableCount");
+    t.hidesProcesses = optional<bool>(j, "hidesProcesses").value_or(false);
     if (!t.isConsistent()) {
         throw RecordDecodingError("process arrays differ in length");
     }

@@ -28,7 +28,9 @@ using Metric = std::variant<Memory, CPU, Energy>;
 using Identity = std::function<ProcessIdentity(const ProcessUsage&)>;
 
 inline constexpr const char* actionHint = "Shows it on the Processes page";
-inline constexpr const char* remainderName = "System processes";
+// What no listed process accounts for: the kernel's own work, and processes
+// that ended between readings or that /proc hides.
+inline constexpr const char* remainderName = "Kernel and unlisted";
 inline constexpr const char* remainderID = "system";
 
 // The rows for a snapshot (none without one): up to four (five for energy)

@@ -53,7 +53,7 @@ std::optional<std::uint16_t> MetricsEndpoint::boundPort() const {
 }
 
 void MetricsEndpoint::start() {
-    if (current_) {
+    if (current_ || quitting_) {
         return;
     }
     const std::uint16_t port = listeningPort(settings_->endpointPort());
@@ -85,16 +85,25 @@ void MetricsEndpoint::stop() {
     isListening_.set(false);
 }
 
+void MetricsEndpoint::stopAtQuit() {
+    quitting_ = true;
+    stop();
+}
+
 void MetricsEndpoint::portSettingChanged() {
     if (current_) {
         stop();
         start();
         return;
     }
+    retryFailedStart();
+}
+
+void MetricsEndpoint::retryFailedStart() {
     // Without a listener while switched on, the last start failed. Connections
     // still open on the failed listener are left to finish, as on any restart
     // after a failure.
-    if (settings_->endpointEnabled()) {
+    if (!current_ && settings_->endpointEnabled()) {
         start();
     }
 }

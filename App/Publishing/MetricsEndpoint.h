@@ -33,7 +33,9 @@ namespace quillmere {
 // The port is the setting when it lies in 1024 to 65535, else 9273; routing
 // (the Host check) and logs use the port actually bound. Failures end in
 // errorMessage, which the settings page shows; the endpoint never restarts
-// itself: a caller's start() or a new port (portSettingChanged) tries again.
+// itself: a caller's start(), a new port (portSettingChanged) or the user's
+// retry (retryFailedStart) tries again. Once stopped for quitting
+// (stopAtQuit), nothing starts it again.
 //
 // Every "/metrics" and "/v1/status" request gets a snapshot of its own from
 // the service; nothing is kept between requests (the service's 60 s hold
@@ -72,11 +74,20 @@ public:
     void start();
     // Stops listening and drops every connection; errorMessage stays.
     void stop();
+    // Stops as stop() does, for good: the app is quitting, and what still
+    // happens while it closes (the settings window committing a typed port,
+    // a late command) must not bind a port again.
+    void stopAtQuit();
     // The port setting changed: a listener, starting or listening, moves to
     // the new port, and an endpoint that is switched on but failed tries it,
     // since its message asked the user for another port. One switched off
     // stays off.
     void portSettingChanged();
+    // The user asks again for the stored port: an endpoint switched on whose
+    // last start failed tries it once more (the program that held it may have
+    // let it go). A listener, starting or listening, is left as it is, and
+    // one switched off stays off.
+    void retryFailedStart();
 
     ObservableValue<bool>& isListening() { return isListening_; }
     const ObservableValue<bool>& isListening() const { return isListening_; }
@@ -162,6 +173,7 @@ private:
     std::map<std::uint64_t, Listening> listeners_;
     std::optional<std::uint64_t> current_;
     std::uint64_t generation_ = 0;
+    bool quitting_ = false;
     std::set<Connection> connections_;
     std::set<Connection> answering_;
     // Reused for every take.

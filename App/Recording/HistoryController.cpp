@@ -114,18 +114,10 @@ void HistoryController::start() {
         }));
     });
 
+    probes_.clear();
     for (std::size_t i = 0; i < metrics_.size(); ++i) {
-        // From the loop queue to main, in the order the loop told.
-        auto availability = [weak = weak_from_this(), main = main_,
-                             i](std::optional<std::string> reason) {
-            main->post([weak, i, reason = std::move(reason)] {
-                if (auto self = weak.lock()) {
-                    self->setEntryReason(i, reason);
-                }
-            });
-        };
         subscriptions_.push_back(
-            metrics_[i].start(scheduler_, recorder, loopQueue_, std::move(availability)));
+            metrics_[i].start(scheduler_, recorder, loopQueue_, availabilityOf(i)));
     }
     auto states = recorder->states();
     states.consume(main_, [weak = weak_from_this(), recorder](HistoryState state) {
@@ -373,6 +365,29 @@ void HistoryController::setStateIfCurrent(const std::shared_ptr<HistoryRecorder>
                                           HistoryState state) {
     if (recorder_ && recorder_ == recorder) {
         state_.set(std::move(state));
+    }
+}
+
+RecordedMetric::Availability HistoryController::availabilityOf(std::size_t entry) {
+    // From the loop queue to main, in the order the loop told.
+    return [weak = weak_from_this(), main = main_, entry](std::optional<std::string> reason) {
+        main->post([weak, entry, reason = std::move(reason)] {
+            if (auto self = weak.lock()) {
+                self->setEntryReason(entry, reason);
+            }
+        });
+    };
+}
+
+void HistoryController::readAvailability() {
+    if (recorder_) {
+        return;
+    }
+    probes_.clear();
+    for (std::size_t i = 0; i < metrics_.size(); ++i) {
+        if (metrics_[i].probe) {
+            probes_.push_back(metrics_[i].probe(scheduler_, loopQueue_, availabilityOf(i)));
+        }
     }
 }
 

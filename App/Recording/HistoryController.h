@@ -130,6 +130,11 @@ public:
     // The launch path while history is off: an upkeep run that may start the
     // hourly timer.
     void enqueueUpkeep();
+    // Also while history is off: one reading of each entry's sampler, so
+    // unavailableReasons says why a series never has readings here without
+    // recording first. Records nothing; does nothing while recording, whose
+    // loops tell the same.
+    void readAvailability();
     // Janitor upkeep while no recorder runs (a step of the work chain).
     void runUpkeep(bool startTimer, WorkChain::Done done);
 
@@ -140,6 +145,8 @@ private:
     void setStateIfCurrent(const std::shared_ptr<HistoryRecorder>& recorder, HistoryState state);
     void cancelUpkeepTimer();
     void setEntryReason(std::size_t entry, std::optional<std::string> reason);
+    // Hands an entry's availability, told on the loop queue, to main.
+    RecordedMetric::Availability availabilityOf(std::size_t entry);
     UnavailableReasons joinedReasons() const;
 
     std::shared_ptr<AppSettings> settings_;
@@ -168,6 +175,8 @@ private:
     WorkChain chain_;
     std::shared_ptr<SamplingTimer> upkeepTimer_;
     std::vector<RecordingHandle> subscriptions_;
+    // The readings of readAvailability, until each has told.
+    std::vector<RecordingHandle> probes_;
     std::optional<LatestReceiver<HistoryState>> stateFollowing_;
     std::optional<RecordingHandle> processSubscription_;
     std::unique_ptr<SystemEvents::Observation> observation_;

@@ -63,6 +63,7 @@ ProcessesObservation InsightInputs::processes(const ProcessListing& listing, dou
     observation.unreadableCPU = static_cast<double>(listing.otherCPU);
     observation.endedPerMinute =
         listing.elapsedSeconds > 0 ? listing.endedCount * 60.0 / listing.elapsedSeconds : 0;
+    observation.hidesProcesses = listing.hidesProcesses;
     if (std::isfinite(listing.machineCPU)) {
         observation.machineCPU = static_cast<double>(listing.machineCPU);
     }

@@ -34,10 +34,16 @@ struct RecordedMetric {
         std::function<RecordingHandle(std::shared_ptr<Scheduler>, std::shared_ptr<HistoryRecorder>,
                                       std::shared_ptr<Executor>, Availability)>;
 
+    // (scheduler, loop queue, availability) → one reading taken only to
+    // tell whether the entry's sampler can read its metric here.
+    using Probe = std::function<RecordingHandle(std::shared_ptr<Scheduler>,
+                                                std::shared_ptr<Executor>, Availability)>;
+
     std::vector<SeriesKey> keys;  // the extractors' keys, in extractor order
     // The series this system never gives a value, with why.
     std::unordered_map<SeriesKey, std::string> unavailableReasons;
     Start start;
+    Probe probe;
 
     template <MetricProvider P>
     static RecordedMetric make(
@@ -83,6 +89,14 @@ RecordedMetric RecordedMetric::make(std::function<P()> makeProvider,
         }
         return RecordingLoop<P>::start(*entry, std::move(scheduler), std::move(recorder),
                                        std::move(loopQueue), std::move(availability));
+    };
+    metric.probe = [entry](std::shared_ptr<Scheduler> scheduler,
+                           std::shared_ptr<Executor> loopQueue, Availability availability) {
+        if (!loopQueue) {
+            loopQueue = recordingQueue();
+        }
+        return RecordingLoop<P>::probe(*entry, std::move(scheduler), std::move(loopQueue),
+                                       std::move(availability));
     };
     return metric;
 }

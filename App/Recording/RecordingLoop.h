@@ -82,6 +82,39 @@ public:
                                [channel] { return channel->isTerminated(); });
     }
 
+    // Readings for their availability alone, while nothing records: the first
+    // that has a value or says the metric cannot be read here is told to
+    // `availability` on `loopQueue`, as a loop would tell it, and ends the
+    // subscription (a sampler that is not ready yet is waited for). The
+    // returned handle ends it sooner.
+    static RecordingHandle probe(const Entry& entry, std::shared_ptr<Scheduler> scheduler,
+                                 std::shared_ptr<Executor> loopQueue, Availability availability) {
+        auto stream = scheduler->template subscribe<P>(interval, SubscriptionKind::background,
+                                                       entry.makeProvider);
+        auto channel = stream.channel();
+        std::weak_ptr<LatestChannel<MetricReading<Sample>>> weakChannel = channel;
+        stream.consume(std::move(loopQueue), [weakChannel, availability = std::move(availability)](
+                                                 MetricReading<Sample> reading) {
+            const auto channel = weakChannel.lock();
+            if (!channel || channel->isTerminated()) {
+                return;
+            }
+            std::optional<std::string> reason;
+            if (!reading.sample()) {
+                const MetricError* error = reading.error();
+                if (!error || !error->isUnavailable()) {
+                    return;
+                }
+                reason = error->reason();
+            }
+            channel->cancel();
+            availability(std::move(reason));
+        });
+        auto receiver = std::make_shared<Scheduler::Stream<Sample>>(std::move(stream));
+        return RecordingHandle([receiver] { receiver->cancel(); },
+                               [channel] { return channel->isTerminated(); });
+    }
+
 private:
     struct State {
         std::shared_ptr<Scheduler> scheduler;  // kept alive while the loop runs

@@ -280,6 +280,18 @@ void SettingsPageModel::applyPort(long long typed) {
     }
 }
 
+void SettingsPageModel::submitPort(long long typed) {
+    applyPort(typed);
+    const auto& settings = services_->appSettings;
+    const auto& endpoint = services_->endpoint;
+    if (!settings || !endpoint || typed < 1024) {
+        return;
+    }
+    if (std::clamp<long long>(typed, 0, 65535) == settings->endpointPort()) {
+        endpoint->retryFailedStart();
+    }
+}
+
 std::optional<std::string> SettingsPageModel::address() const {
     const auto& endpoint = services_->endpoint;
     if (!endpoint || !endpoint->isListening().get()) {

@@ -125,6 +125,11 @@ public:
     // stored as 65535; a running listener moves to the new port, and an
     // endpoint switched on that failed tries it.
     void applyPort(long long typed);
+    // Return on the Port field: applyPort, and when the typed port is then the
+    // stored one, an endpoint switched on whose start failed tries it again,
+    // so a port freed by another program can be taken without typing a
+    // different one first.
+    void submitPort(long long typed);
     // "http://127.0.0.1:<port>/metrics" while the endpoint listens.
     std::optional<std::string> address() const;
     std::optional<std::string> endpointError() const;

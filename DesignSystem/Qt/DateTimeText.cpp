@@ -9,8 +9,11 @@
 #include <unicode/timezone.h>
 
 #include <cmath>
+#include <cstdint>
 #include <iterator>
 #include <memory>
+#include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -62,6 +65,22 @@ icu::Locale icuLocale(const QLocale& qtLocale) {
     return result;
 }
 
+// Whether ICU has data for the locale's language. For one it lacks (Low
+// German, Occitan, Walloon...) it would fall back to its root patterns and
+// write "2026 M12 15"; Qt's own formats are better there.
+bool icuKnowsLanguage(const icu::Locale& locale) {
+    static const std::set<std::string> languages = [] {
+        std::set<std::string> known;
+        std::int32_t count = 0;
+        const icu::Locale* available = icu::Locale::getAvailableLocales(count);
+        for (std::int32_t i = 0; i < count; ++i) {
+            known.insert(available[i].getLanguage());
+        }
+        return known;
+    }();
+    return languages.count(locale.getLanguage()) != 0;
+}
+
 // One locale's formatters, made once. A formatter's clock is UTC and it is
 // given local wall time (see `localWallTime`), so the time zone stays the
 // one Qt reads, as for every other time the app shows.
@@ -70,6 +89,9 @@ struct Formatters {
 
     explicit Formatters(const QLocale& qtLocale) {
         const icu::Locale locale = icuLocale(qtLocale);
+        if (!icuKnowsLanguage(locale)) {
+            return;
+        }
         UErrorCode status = U_ZERO_ERROR;
         const std::unique_ptr<icu::DateTimePatternGenerator> generator(
             icu::DateTimePatternGenerator::createInstance(locale, status));
@@ -120,24 +142,88 @@ UDate localWallTime(qint64 seconds) {
     return static_cast<UDate>(seconds + localTime(seconds).offsetFromUtc()) * 1000.0;
 }
 
+// Qt's long time without its time zone, which no other text here shows:
+// "'Klock' H.mm:ss (t)" gives "'Klock' H.mm:ss".
+QString withoutTimeZone(const QString& pattern) {
+    QString out;
+    bool quoted = false;
+    for (qsizetype i = 0; i < pattern.size(); ++i) {
+        const QChar c = pattern[i];
+        if (c == QLatin1Char('\'')) {
+            quoted = !quoted;
+        } else if (!quoted && c == QLatin1Char('t')) {
+            while (i + 1 < pattern.size() && pattern[i + 1] == QLatin1Char('t')) {
+                ++i;
+            }
+            if (out.endsWith(QLatin1Char('(')) && i + 1 < pattern.size() &&
+                pattern[i + 1] == QLatin1Char(')')) {
+                out.chop(1);
+                ++i;
+            }
+            continue;
+        }
+        out += c;
+    }
+    return out.trimmed();
+}
+
+// Qt's short date with the whole year, as the other dates here have it.
+QString withWholeYear(const QString& pattern) {
+    QString out;
+    bool quoted = false;
+    for (qsizetype i = 0; i < pattern.size(); ++i) {
+        const QChar c = pattern[i];
+        if (c == QLatin1Char('\'')) {
+            quoted = !quoted;
+        } else if (!quoted && c == QLatin1Char('y')) {
+            qsizetype run = 1;
+            while (i + run < pattern.size() && pattern[i + run] == QLatin1Char('y')) {
+                ++run;
+            }
+            out += run == 2 ? QStringLiteral("yyyy") : QString(run, QLatin1Char('y'));
+            i += run - 1;
+            continue;
+        }
+        out += c;
+    }
+    return out;
+}
+
+// Qt's own formats, for a locale ICU has no data for (or ICU without its
+// data): the short time, the long time without its zone, the short date with
+// the whole year, and the date before the time.
+QString qtFormat(Text text, const QLocale& userLocale, qint64 seconds) {
+    const QLocale locale = timeLocale(userLocale);
+    const QString time = locale.timeFormat(QLocale::ShortFormat);
+    const QString timeWithSeconds = withoutTimeZone(locale.timeFormat(QLocale::LongFormat));
+    const QString date = withWholeYear(locale.dateFormat(QLocale::ShortFormat));
+    QString pattern;
+    switch (text) {
+        case Text::time:
+            pattern = time;
+            break;
+        case Text::timeWithSeconds:
+            pattern = timeWithSeconds;
+            break;
+        case Text::date:
+            pattern = date;
+            break;
+        case Text::dateAndTime:
+            pattern = date + QLatin1Char(' ') + time;
+            break;
+        case Text::dateAndTimeWithSeconds:
+            pattern = date + QLatin1Char(' ') + timeWithSeconds;
+            break;
+    }
+    return locale.toString(localTime(seconds), pattern);
+}
+
 QString format(Text text, double wallSeconds) {
     const QLocale locale;
     const qint64 seconds = wholeSeconds(wallSeconds);
     const auto& format = formattersFor(locale).formats[static_cast<std::size_t>(text)];
     if (!format) {
-        // ICU without its data: Qt's own short forms.
-        const QDateTime time = localTime(seconds);
-        switch (text) {
-            case Text::time:
-                return locale.toString(time.time(), QLocale::ShortFormat);
-            case Text::timeWithSeconds:
-                return locale.toString(time.time(), QLocale::LongFormat);
-            case Text::date:
-                return locale.toString(time.date(), QLocale::ShortFormat);
-            case Text::dateAndTime:
-            case Text::dateAndTimeWithSeconds:
-                return locale.toString(time, QLocale::ShortFormat);
-        }
+        return qtFormat(text, locale, seconds);
     }
     icu::UnicodeString out;
     format->format(localWallTime(seconds), out);

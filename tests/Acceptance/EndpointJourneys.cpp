@@ -1,7 +1,8 @@
 // Serving metrics to local tools: the user turns the endpoint on in the
 // settings page, a scraper reads "/metrics" and a script "/v1/status", and a
 // new port moves the listener; when another program holds the port, choosing
-// another one in the settings page serves there.
+// another one in the settings page serves there, and so does Return on the
+// same port once that program has let it go. Quitting binds nothing.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 
 #include "tests/Acceptance/PointerDesktop.h"
@@ -197,6 +199,75 @@ TEST_F(EndpointJourney, WhenItsPortIsTakenChoosingAnotherPortServesThere) {
         },
         5000));
     screenshot(QStringLiteral("port-chosen"));
+}
+
+TEST_F(EndpointJourney, ReturnOnThePortTakesItOnceTheOtherProgramHasLetItGo) {
+    auto other = std::make_unique<PortHolder>(port);
+    ASSERT_TRUE(other->holds());
+    writeOwnSettings("integration.endpoint=true\nintegration.endpointPort=" + std::to_string(port));
+    auto app = launch();
+    ASSERT_TRUE(app->waitForLog("Quillmere launched")) << app->log().toStdString();
+
+    const auto window = openSettings();
+    ASSERT_TRUE(window) << app->log().toStdString();
+    const QString busy =
+        QStringLiteral("Port %1 is in use by another app. Choose another port.").arg(port);
+    ASSERT_TRUE(scrollTo(busy, *window, {}, QStringLiteral("Settings")));
+
+    // The other program ends; the user asks for the same port again.
+    other.reset();
+    const auto field = scrollTo(QStringLiteral("Port"), *window, QStringLiteral("text"),
+                                QStringLiteral("Settings"));
+    ASSERT_TRUE(field);
+    click(field->center().x(), field->center().y());
+    key(QStringLiteral("Return"));
+    ASSERT_TRUE(app->waitForLog(
+        QByteArray("Metrics endpoint on 127.0.0.1:") + QByteArray::number(port), 5000))
+        << app->log().toStdString();
+    const std::string metrics = httpGet(port, "/metrics");
+    EXPECT_EQ(metrics.rfind("HTTP/1.1 200", 0), 0u) << metrics;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            const auto nodes = tree.nodes(QStringLiteral("Settings"));
+            return std::none_of(nodes.begin(), nodes.end(), [&](const AccessibleTree::Node& n) {
+                return n.name.contains(QStringLiteral("is in use by another app"));
+            });
+        },
+        5000));
+    screenshot(QStringLiteral("port-retried"));
+}
+
+// At quit the endpoint stops first; the settings window closes later and
+// commits a port that was typed without Return. Nothing may listen on it then.
+TEST_F(EndpointJourney, APortTypedButNotCommittedIsNotBoundWhileQuitting) {
+    writeOwnSettings("integration.endpoint=true\nintegration.endpointPort=" + std::to_string(port));
+    // Each start of a listener is logged at debug level, before it binds.
+    QProcessEnvironment environment = this->environment();
+    environment.insert(QStringLiteral("QUILLMERE_LOG_LEVEL"), QStringLiteral("debug"));
+    AppProcess app(QStringLiteral(QUILLMERE_APP_BINARY), {}, environment);
+    ASSERT_TRUE(
+        app.waitForLog(QByteArray("Metrics endpoint on 127.0.0.1:") + QByteArray::number(port)))
+        << app.log().toStdString();
+
+    const auto window = openSettings();
+    ASSERT_TRUE(window) << app.log().toStdString();
+    const std::uint16_t typed = freeLoopbackPort();
+    ASSERT_NE(typed, 0);
+    ASSERT_NE(typed, port);
+    const auto field = scrollTo(QStringLiteral("Port"), *window, QStringLiteral("text"),
+                                QStringLiteral("Settings"));
+    ASSERT_TRUE(field);
+    click(field->center().x(), field->center().y());
+    key(QStringLiteral("ctrl+a"));
+    type(QString::number(typed));
+
+    app.terminate();
+    ASSERT_TRUE(app.waitForExit()) << app.log().toStdString();
+    const QByteArray log = app.log();
+    EXPECT_FALSE(log.contains(QByteArray("for 127.0.0.1:") + QByteArray::number(typed)))
+        << "a listener was started on the typed port while quitting:\n"
+        << log.toStdString();
+    EXPECT_EQ(httpGet(typed, "/metrics"), "");
 }
 
 }  // namespace

@@ -46,6 +46,13 @@ TEST(DateTimeTextTests, TimesAndDatesFollowTheUsersLocale) {
          "00 h 30", "15 h 04 min 09 s", "15 d\u00E9c. 2026", "15 d\u00E9c. 2026, 15 h 04"},
         {"ja_JP: year first, 24 hours", QLocale(QLocale::Japanese, QLocale::Japan), "15:04", "3:04",
          "0:30", "15:04:09", "2026\u5E7412\u670815\u65E5", "2026\u5E7412\u670815\u65E5 15:04"},
+        // Languages that Qt knows and ICU does not: ICU would write its root
+        // patterns ("2026 M12 15"), so Qt's own formats serve, the year whole
+        // and no time zone after the seconds.
+        {"nds_DE: Low German from Qt", QLocale(QStringLiteral("nds_DE")), "Kl. 15.04", "Kl. 3.04",
+         "Kl. 0.30", "Klock 15.04:09", "15.12.2026", "15.12.2026 Kl. 15.04"},
+        {"oc_FR: Occitan from Qt", QLocale(QStringLiteral("oc_FR")), "15:04", "03:04", "00:30",
+         "15:04:09", "2026-12-15", "2026-12-15 15:04"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -99,6 +106,7 @@ TEST(DateTimeTextTests, EveryLocaleGetsWholeDatesAndTimesInItsOwnDigits) {
         // The Gregorian year, as in every other date the desktop shows.
         {"fa_IR: Persian digits", QLocale(QLocale::Persian, QLocale::Iran)},
         {"th_TH", QLocale(QLocale::Thai, QLocale::Thailand)},
+        {"nds_DE: Qt's own formats", QLocale(QStringLiteral("nds_DE"))},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

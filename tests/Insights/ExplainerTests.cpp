@@ -43,6 +43,10 @@ constexpr double mib = 1024.0 * 1024;
 
 const std::string unreadablePhrase =
     "the kernel's own work or in processes that ended between readings";
+// Where /proc hides processes from the app.
+const std::string withHiddenPhrase =
+    "the kernel's own work, in processes hidden from Quillmere, or in processes that ended "
+    "between readings";
 
 std::string caseName(const char* text) {
     std::string name = text;
@@ -389,6 +393,7 @@ struct UnreadableCase {
     std::optional<double> busySince;
     double endedPerMinute;
     std::string sentence;
+    bool hidesProcesses = false;
 };
 
 void PrintTo(const UnreadableCase& c, std::ostream* out) {
@@ -404,6 +409,7 @@ TEST_P(UnreadableSentence, SaysHowMuchAndForHowLong) {
     context.unreadableCPU = c.unreadableCPU;
     context.unreadableBusySince = c.busySince;
     context.endedPerMinute = c.endedPerMinute;
+    context.hidesProcesses = c.hidesProcesses;
     const Explanation explanation =
         Explainer::explain(anomaly(FindingKind::cpuAnomaly, 0.85, 0.2), context);
     EXPECT_EQ(explanation.details, std::vector<std::string>{c.sentence});
@@ -420,11 +426,17 @@ INSTANTIATE_TEST_SUITE_P(
                        "For 1 minute, about 100% CPU has been in " + unreadablePhrase + "."},
         UnreadableCase{"busy since a NaN", 1.0, nan, 0,
                        "About 100% CPU is in " + unreadablePhrase + "."},
-        UnreadableCase{"many processes ended", 1.25, now - 7260, 30,
-                       "For 2 hours 1 minute, about 130% CPU has been in " + unreadablePhrase +
-                           "."},
+        UnreadableCase{
+            "many processes ended", 1.25, now - 7260, 30,
+            "For 2 hours 1 minute, about 130% CPU has been in " + unreadablePhrase + "."},
         UnreadableCase{"a few processes ended", 1.0, std::nullopt, 29.9,
-                       "About 100% CPU is in " + unreadablePhrase + "."}),
+                       "About 100% CPU is in " + unreadablePhrase + "."},
+        // hidepid or a PID namespace: busy processes of other users or of
+        // the host are in the figure too.
+        UnreadableCase{"processes hidden", 7.8, std::nullopt, 0,
+                       "About 780% CPU is in " + withHiddenPhrase + ".", true},
+        UnreadableCase{"processes hidden, busy for a minute", 7.8, now - 60, 0,
+                       "For 1 minute, about 780% CPU has been in " + withHiddenPhrase + ".", true}),
     [](const ::testing::TestParamInfo<UnreadableCase>& info) { return caseName(info.param.name); });
 
 // ---------------------------------------------------------------------------
@@ -477,6 +489,16 @@ INSTANTIATE_TEST_SUITE_P(
                   {tellApart, "Many processes ended between readings, so much of it may be theirs.",
                    "Of the processes Quillmere can read, Safari uses the most (60%)."},
                   {process(101, "Safari", 0.6)}}},
+        FansCase{"unreadable load with processes hidden",
+                 [](ExplanationContext& c) {
+                     c.unreadableCPU = 1.2;
+                     c.hidesProcesses = true;
+                 },
+                 {"Fans are at 4200 rpm while work outside the listed processes uses about "
+                  "120% CPU.",
+                  {"That is the kernel's own work, processes hidden from Quillmere and processes "
+                   "that ended between readings; Quillmere can't tell them apart."},
+                  {}}},
         FansCase{"busy process",
                  [](ExplanationContext& c) { c.topCPU = {process(101, "Safari", 1.5, now - 120)}; },
                  {"Fans are at 4200 rpm because Safari has used 150% CPU for 2 minutes.",

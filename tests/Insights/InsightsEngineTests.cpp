@@ -773,6 +773,7 @@ TEST(EngineExplanationContext, CulpritsCountFor180Seconds) {
     list.unreadableCPU = 0.7;
     list.endedPerMinute = 12;
     list.machineCPU = 2.4;
+    list.hidesProcesses = true;
     engine.ingestProcesses(list);
 
     const ExplanationContext fresh = engine.explanationContext(280);
@@ -786,6 +787,7 @@ TEST(EngineExplanationContext, CulpritsCountFor180Seconds) {
     EXPECT_EQ(fresh.unreadableCPU, 0.7);
     EXPECT_EQ(fresh.endedPerMinute, 12);
     EXPECT_EQ(fresh.machineCPU, 2.4);
+    EXPECT_TRUE(fresh.hidesProcesses);
 
     for (double now : {280.5, 99.0}) {
         const ExplanationContext stale = engine.explanationContext(now);
@@ -796,6 +798,7 @@ TEST(EngineExplanationContext, CulpritsCountFor180Seconds) {
         EXPECT_EQ(stale.endedPerMinute, 0) << now;
         EXPECT_FALSE(stale.machineCPU) << now;
         EXPECT_FALSE(stale.unreadableBusySince) << now;
+        EXPECT_FALSE(stale.hidesProcesses) << now;
     }
 }
 

@@ -179,7 +179,7 @@ TEST(ProcessListRows, CPUListsFourThenTheRestOfTheMachine) {
     snapshot.otherCPU = 0.126f;
     const auto rows = ProcessList::rows(snapshot, nullptr, ProcessList::CPU{});
     EXPECT_EQ(names(rows), (std::vector<std::string>{"p0=50%", "p1=45%", "p2=40%", "p3=35%",
-                                                     "System processes=13%"}));
+                                                     "Kernel and unlisted=13%"}));
     EXPECT_EQ(rows[0].id, "100");
     EXPECT_EQ(rows[0].processID, 100);
     EXPECT_TRUE(rows[4].isRemainder);
@@ -188,7 +188,7 @@ TEST(ProcessListRows, CPUListsFourThenTheRestOfTheMachine) {
 
     ProcessSnapshot idle;
     EXPECT_EQ(names(ProcessList::rows(idle, nullptr, ProcessList::CPU{})),
-              (std::vector<std::string>{"System processes=0%"}));
+              (std::vector<std::string>{"Kernel and unlisted=0%"}));
     EXPECT_TRUE(ProcessList::rows(std::nullopt, nullptr, ProcessList::CPU{}).empty());
 }
 

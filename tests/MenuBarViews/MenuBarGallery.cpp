@@ -286,10 +286,11 @@ gallery::Subject buildingBlocks(const gallery::Context&) {
     sheet->add("StatBlocks (3 columns, swatches)", new StatBlocks(legend, 3));
     sheet->add("UnavailableNotice",
                new UnavailableNotice("Temperature sensors could not be read on this machine."));
-    std::vector<TopList::Row> rows{{"1", "firefox-esr", "23.4%", false, std::nullopt, [] {}},
-                                   {"2", "a-process-with-a-very-long-name-that-must-be-shortened",
-                                    "7.9%", false, std::nullopt, [] {}},
-                                   {"3", "System processes", "4.1%", true, std::nullopt, nullptr}};
+    std::vector<TopList::Row> rows{
+        {"1", "firefox-esr", "23.4%", false, std::nullopt, [] {}},
+        {"2", "a-process-with-a-very-long-name-that-must-be-shortened", "7.9%", false, std::nullopt,
+         [] {}},
+        {"3", "Kernel and unlisted", "4.1%", true, std::nullopt, nullptr}};
     sheet->add("TopList (3 rows of 5)",
                new TopList("Top Processes", rows, 5, true, "Shows it on the Processes page"));
     sheet->finish();
@@ -312,7 +313,7 @@ std::unique_ptr<QWidget> cpuPopover(bool available) {
             {"1", "firefox-esr", "23.4%", false, std::nullopt, [] {}},
             {"2", "gnome-shell", "6.1%", false, std::nullopt, [] {}},
             {"3", "quillmere", "0.8%", false, std::nullopt, [] {}},
-            {"4", "System processes", "4.1%", true, std::nullopt, nullptr}};
+            {"4", "Kernel and unlisted", "4.1%", true, std::nullopt, nullptr}};
         c.list = std::make_unique<TopList>("Top Processes", std::move(rows), 5, true,
                                            "Shows it on the Processes page");
     } else {

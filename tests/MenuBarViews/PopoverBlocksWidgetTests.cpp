@@ -154,7 +154,7 @@ TEST_F(PopoverBlocksWidgetTests, StatBlocksGridRows) {
 
 TEST_F(PopoverBlocksWidgetTests, TopListKeepsItsHeightWithPlaceholderRows) {
     std::vector<TopList::Row> two{{"1", "firefox-esr", "23%", false, std::nullopt, nullptr},
-                                  {"2", "System processes", "4%", true, std::nullopt, nullptr}};
+                                  {"2", "Kernel and unlisted", "4%", true, std::nullopt, nullptr}};
     TopList partial("Top Processes", two, 5, true, "");
     std::vector<TopList::Row> five;
     for (int i = 0; i < 5; ++i) {
@@ -179,7 +179,7 @@ TEST_F(PopoverBlocksWidgetTests, ClickingARowRunsItsAction) {
     int clicked = 0;
     std::vector<TopList::Row> rows{
         {"42", "<b>evil</b>", "9%", false, std::nullopt, [&clicked] { ++clicked; }},
-        {"rest", "System processes", "4%", true, std::nullopt, nullptr}};
+        {"rest", "Kernel and unlisted", "4%", true, std::nullopt, nullptr}};
     TopList list("Top Processes", rows, 5, true, "Shows it on the Processes page");
     list.resize(308, list.sizeHint().height());
     testing::renderWidget(list);

@@ -56,7 +56,7 @@ TEST(ProcessesPageTests, FooterShowsAllItsTextsInFull) {
     EXPECT_GE(h.page->footer()->height(), h.page->footer()->minimumSizeHint().height());
 }
 
-TEST(ProcessesPageTests, TheSystemProcessesFigureWaitsForTheFirstListing) {
+TEST(ProcessesPageTests, TheUnlistedFigureWaitsForTheFirstListing) {
     ProcessesPageHarness h;
     const auto footerTexts = [&] {
         QStringList texts;
@@ -65,11 +65,11 @@ TEST(ProcessesPageTests, TheSystemProcessesFigureWaitsForTheFirstListing) {
         }
         return texts.join(QLatin1Char('|'));
     };
-    EXPECT_TRUE(footerTexts().contains(QStringLiteral("System processes: \u2013")))
+    EXPECT_TRUE(footerTexts().contains(QStringLiteral("Kernel and unlisted processes: \u2013")))
         << footerTexts().toStdString();
     EXPECT_FALSE(footerTexts().contains(QStringLiteral("% CPU"))) << footerTexts().toStdString();
     h.deliver(sampleProcessRows(3), 0.183f);
-    EXPECT_TRUE(footerTexts().contains(QStringLiteral("System processes: 18.3% CPU")))
+    EXPECT_TRUE(footerTexts().contains(QStringLiteral("Kernel and unlisted processes: 18.3% CPU")))
         << footerTexts().toStdString();
 }
 

@@ -288,5 +288,53 @@ TEST(LiveSmokeTests, AVethBetweenTwoFreshNamespacesIsTheirUplink) {
     EXPECT_EQ(inside, 0) << "the check inside the namespace failed; its output is above";
 }
 
+// Where /proc keeps processes from the app (hidepid, or a PID namespace of
+// its own), their CPU is in the machine's total but in no row, and the table
+// says so. Each case runs a copy of this program under `unshare` with its own
+// /proc, as nobody where hidepid applies; without root or util-linux the test
+// is skipped.
+constexpr const char* expectedHiding = "QUILLMERE_EXPECT_HIDDEN_PROCESSES";
+
+TEST(LiveSmokeTests, ProcessesThatProcKeepsFromTheAppAreNoticed) {
+    if (const char* expected = std::getenv(expectedHiding)) {
+        LinuxProcessSource source;
+        ProcessTable table;
+        source.read(table);
+        EXPECT_EQ(table.hidesProcesses, std::string(expected) == "1");
+        return;
+    }
+    if (::geteuid() != 0 || std::system("unshare --version >/dev/null 2>&1") != 0 ||
+        std::system("setpriv --version >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "needs root, unshare and setpriv";
+    }
+    std::string self(4096, '\0');
+    const ssize_t length = ::readlink("/proc/self/exe", self.data(), self.size());
+    self.resize(length > 0 ? static_cast<std::size_t>(length) : 0);
+    // In double quotes, so that it also stands inside sh -c '...'.
+    const std::string check =
+        "\"" + self + "\" --gtest_filter=LiveSmokeTests.ProcessesThatProcKeepsFromTheAppAreNoticed";
+    const std::string asNobody = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+    const auto ownProc = [&](const std::string& options) {
+        return "unshare --mount --propagation private sh -c 'mount -t proc -o " + options +
+               " proc /proc && exec " + asNobody + check + "'";
+    };
+    const struct {
+        const char* name;
+        std::string command;
+        bool hidden;
+    } cases[] = {
+        {"every process readable", ownProc("hidepid=off"), false},
+        {"hidepid=invisible", ownProc("hidepid=invisible"), true},
+        {"hidepid=noaccess", ownProc("hidepid=noaccess"), true},
+        {"a pid namespace of its own", "unshare --pid --fork --mount-proc " + check, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string full =
+            std::string(expectedHiding) + "=" + (c.hidden ? "1" : "0") + " " + c.command;
+        EXPECT_EQ(std::system(full.c_str()), 0) << full;
+    }
+}
+
 }  // namespace
 }  // namespace quillmere

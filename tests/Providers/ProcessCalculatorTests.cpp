@@ -25,13 +25,14 @@ TEST(ProcessCalculatorTests, MatchesByPidAndStartTime) {
                       {5, 50, 2 * second},  // ends before the current table
                       {7, 70, 5 * second},  // pid 7 is reused by a new process
                       {9, 90, 9 * second, 0, 0, 5000, 0}});
-    const ProcessTable current =
+    ProcessTable current =
         processTable(12 * second, 1200, 300, 1400,
                      {{1, 1, 2 * second, 10, 0, 300, 500},
                       {7, 1100, 1 * second, 20, 4 * second},  // started after the previous table
                       {8, 900, 3 * second},  // seen first now, but older than the previous table
                       {9, 90, 9 * second, 0, 0, 4000, 0}},  // disk counter went backwards
                      2);
+    current.hidesProcesses = true;  // hidepid: other users' processes are not listed
     const ProcessListing listing = ProcessCalculator::listing(previous, current, nameOf);
     ASSERT_EQ(listing.rows.size(), 4u);
     EXPECT_FLOAT_EQ(listing.rows[0].cpu, 0.5f);
@@ -45,6 +46,7 @@ TEST(ProcessCalculatorTests, MatchesByPidAndStartTime) {
     EXPECT_EQ(listing.endedCount, 2);  // pid 5 and the old pid 7
     EXPECT_DOUBLE_EQ(listing.elapsedSeconds, 2.0);
     EXPECT_EQ(listing.unreadableCount, 2);
+    EXPECT_TRUE(listing.hidesProcesses);
     EXPECT_EQ(listing.rows[2].name, "p8");
     EXPECT_EQ(listing.rows[1].id(), (ProcessRowID{7, 1100}));
     // machine CPU: 200 busy of 400 ticks on 4 cores = 2 cores; processes use 1

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "Core/MetricError.h"
 #include "Platform/ProcessStat.h"
 #include "Providers/LinuxProcessSource.h"
@@ -62,6 +66,46 @@ TEST(LinuxProcessSourceTests, FailuresOfTheHostFiles) {
         FAIL();
     } catch (const MetricError& error) {
         EXPECT_EQ(error.reason(), "/proc could not be listed");
+    }
+}
+
+// Processes that /proc keeps from us take CPU that no row and no count shows;
+// the table says when there are such processes.
+TEST(LinuxProcessSourceTests, SaysWhenProcessesAreHiddenFromIt) {
+    const std::string stat =
+        "(x) S 0 1 1 0 -1 0 0 0 0 0 5 3 0 0 20 0 1 0 1 1 1 1 1 1 0 0 0 0 0 0 0 0 0 0 17 1 0 0 0 0 "
+        "0";
+    const struct {
+        const char* name;
+        std::vector<int> pids;
+        std::optional<std::string> pidNamespace;  // the link /proc/self/ns/pid
+        bool hides;
+    } cases[] = {
+        {"everything listed, pid 1 first", {1, 2, 300}, std::nullopt, false},
+        {"the initial pid namespace", {1, 300}, "pid:[4026531836]", false},
+        // hidepid=invisible: pid 1 belongs to root and is not listed.
+        {"pid 1 not listed", {300, 301}, std::nullopt, true},
+        // Inside a container only its own processes are listed, while
+        // /proc/stat counts the whole machine.
+        {"a pid namespace of its own", {1, 300}, "pid:[4026532201]", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::TempTree tree;
+        tree.write("/proc/stat", "cpu  10 0 10 100 0 0 0 0 0 0\n");
+        for (const int pid : c.pids) {
+            const std::string folder = "/proc/" + std::to_string(pid);
+            tree.write(folder + "/stat", std::to_string(pid) + " " + stat);
+            tree.write(folder + "/status", "RssAnon:\t100 kB\n");
+        }
+        if (c.pidNamespace) {
+            tree.link("/proc/self/ns/pid", *c.pidNamespace);
+        }
+        LinuxProcessSource source{SystemRoot(tree.root())};
+        ProcessTable table;
+        source.read(table);
+        EXPECT_EQ(table.count(), c.pids.size());
+        EXPECT_EQ(table.hidesProcesses, c.hides);
     }
 }
 

@@ -48,8 +48,9 @@ TEST(RecordCodingTests, RecordsRoundTrip) {
     table.diskRead = {9, 10};
     table.diskWritten = {11, 12};
     table.unreadableCount = 1;
+    table.hidesProcesses = true;
     EXPECT_EQ(roundTrip(table), table);
-    EXPECT_EQ(json(table).size(), 13u);
+    EXPECT_EQ(json(table).size(), 14u);
 
     const ImportantCapacity capacity{"/", 99};
     EXPECT_EQ(roundTrip(capacity), capacity);

@@ -570,6 +570,73 @@ TEST_F(MetricsEndpointLogicTest, ANewPortMovesTheListenerOrRetriesAfterAFailure)
     }
 }
 
+// Asking again for the stored port starts only an endpoint that is on and
+// whose start failed.
+TEST_F(MetricsEndpointLogicTest, ARetryStartsOnlyAnEndpointThatIsOnAndFailed) {
+    enum class Before { off, starting, listening, failed, switchedOffAfterFailure };
+    const struct {
+        const char* name;
+        Before before;
+        std::vector<std::uint16_t> starts;  // after the retry
+    } cases[] = {
+        {"off stays off", Before::off, {}},
+        {"a starting listener is left alone", Before::starting, {}},
+        {"a listener is not restarted", Before::listening, {}},
+        {"a failed start is tried again", Before::failed, {9273}},
+        {"switched off after a failure stays off", Before::switchedOffAfterFailure, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        settings->setEndpointPort(9273);
+        settings->setEndpointEnabled(c.before != Before::off);
+        if (c.before == Before::starting) {
+            endpoint->start();
+        } else if (c.before == Before::listening) {
+            listen();
+        } else if (c.before != Before::off) {
+            endpoint->start();
+            log->events.failed(
+                {LoopbackListener::Failure::Kind::addressInUse, "Address already in use"});
+            h.executor->runUntilIdle();
+        }
+        if (c.before == Before::switchedOffAfterFailure) {
+            settings->setEndpointEnabled(false);
+            endpoint->stop();
+        }
+        log->starts.clear();
+        const int made = log->made;
+
+        endpoint->retryFailedStart();
+        EXPECT_EQ(log->starts, c.starts);
+        EXPECT_EQ(log->made - made, static_cast<int>(c.starts.size()));
+        endpoint->stop();
+    }
+}
+
+// Stopped for quitting, the endpoint stays stopped whatever asks it to start.
+TEST_F(MetricsEndpointLogicTest, OnceStoppedAtQuitNothingStartsItAgain) {
+    settings->setEndpointEnabled(true);
+    listen();
+    request(1, "/nowhere");
+    log->accepted(2);
+    h.executor->runUntilIdle();
+    const int made = log->made;
+
+    endpoint->stopAtQuit();
+    EXPECT_FALSE(endpoint->isListening().get());
+    EXPECT_EQ(endpoint->connectionCount(), 0u);
+    EXPECT_EQ(log->stops, 1);
+
+    endpoint->start();
+    settings->setEndpointPort(12000);
+    endpoint->portSettingChanged();
+    endpoint->retryFailedStart();
+    h.executor->runUntilIdle();
+    EXPECT_EQ(log->made, made);
+    EXPECT_FALSE(endpoint->hasListener());
+}
+
 // A listener per start, each with its own log; every listener numbers its
 // connections from 1, as the real one does.
 class MetricsEndpointRestartTest : public ::testing::Test, public EndpointFixture {

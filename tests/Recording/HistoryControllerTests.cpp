@@ -186,6 +186,31 @@ TEST_F(HistoryControllerTest, KeepsTheUnavailableReasonOfEachSeriesUntilItsSampl
     EXPECT_TRUE(controller->unavailableReasons().empty());
 }
 
+// Recording off, the page still says why a series has no readings here: one
+// reading of each sampler tells it, and nothing is recorded.
+TEST_F(HistoryControllerTest, WithRecordingOffOneReadingSaysWhyASeriesHasNone) {
+    const std::string reason = "Memory is not available on this computer";
+    controller->readAvailability();
+    tick();  // not ready yet: nothing is known
+    EXPECT_TRUE(controller->unavailableReasons().empty());
+    memoryScript->fail(reason);
+    tick();
+    EXPECT_EQ(controller->unavailableReasons(),
+              (HistoryController::UnavailableReasons{{RecordedSeries::memoryUsed, reason},
+                                                     {RecordedSeries::memoryCompressed, reason},
+                                                     {RecordedSeries::memoryPressure, reason}}));
+    EXPECT_TRUE(recorders.empty());
+
+    // That one reading was all: a later value is not taken until recording
+    // starts, and then the loop clears the reason.
+    memoryScript->push(memory(1000));
+    tick();
+    EXPECT_EQ(controller->unavailableReasons().size(), 3u);
+    controller->start();
+    tick();
+    EXPECT_TRUE(controller->unavailableReasons().empty());
+}
+
 // The catalogue's series this system never fills (thermal pressure) carry
 // their reason from the start, and keep it whether their sampler reads the
 // other series or cannot read at all.

@@ -85,6 +85,7 @@ TEST(InsightInputsTests, ProcessListingKeepsEveryRowInOrder) {
     listing.otherCPU = 0.125f;
     listing.endedCount = 3;
     listing.elapsedSeconds = 30;
+    listing.hidesProcesses = true;
 
     const ProcessesObservation observation = InsightInputs::processes(listing, 1234.5);
     EXPECT_EQ(observation.time, 1234.5);
@@ -95,6 +96,7 @@ TEST(InsightInputsTests, ProcessListingKeepsEveryRowInOrder) {
     EXPECT_EQ(observation.unreadableCPU, 0.125);
     EXPECT_EQ(observation.endedPerMinute, 6);
     EXPECT_EQ(observation.machineCPU, 1.75);
+    EXPECT_TRUE(observation.hidesProcesses);
 }
 
 TEST(InsightInputsTests, ProcessListingEdgeValues) {

@@ -51,15 +51,20 @@ public:
             return RecordingHandle{};
         };
         history = HistoryController::make(std::move(d));
-        endpoint = MetricsEndpoint::create(
-            snapshots, settings, executor, [log = listenerLog](LoopbackListener::Events events) {
-                log->events = std::move(events);
-                return std::make_unique<QuietListener>(log);
-            });
+        makeEndpoint();
         services->menuBar = menuBar;
         services->history = history;
-        services->endpoint = endpoint;
         services->updates = updates;
+    }
+
+    // A new endpoint in the services, stopped, over the quiet listener.
+    void makeEndpoint() {
+        endpoint = MetricsEndpoint::create(snapshots, settings, executor,
+                                           [log = listenerLog](LoopbackListener::Events events) {
+                                               log->events = std::move(events);
+                                               return std::make_unique<QuietListener>(log);
+                                           });
+        services->endpoint = endpoint;
     }
 
     ~SettingsFixture() {

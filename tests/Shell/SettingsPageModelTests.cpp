@@ -296,24 +296,74 @@ TEST_F(SettingsPageModelTest, ConfirmationNeedsHistoryControl) {
 
 TEST_F(SettingsPageModelTest, ApplyPortStoresOnlyUsablePortsAndMovesARunningListener) {
     enum class Before { off, listening, failed };
+    // Leaving the field commits what was typed; Return also asks again for it.
+    enum class Commit { leave, returnKey };
     struct Case {
         const char* name;
         Before before;
         long long typed;
+        Commit commit;
         std::uint16_t stored;
         std::vector<std::uint16_t> starts;  // after the first
     };
     const std::vector<Case> cases = {
-        {"80 is refused", Before::off, 80, 9273, {}},
-        {"1023 is refused", Before::off, 1023, 9273, {}},
-        {"1024 is stored", Before::off, 1024, 1024, {}},
-        {"70000 is stored as the highest port", Before::off, 70000, 65535, {}},
-        {"a negative number is refused", Before::off, -5, 9273, {}},
-        {"the same port again does nothing", Before::listening, 9273, 9273, {}},
-        {"a new port moves the listener", Before::listening, 9300, 9300, {9300}},
+        {"80 is refused", Before::off, 80, Commit::leave, 9273, {}},
+        {"1023 is refused", Before::off, 1023, Commit::leave, 9273, {}},
+        {"1024 is stored", Before::off, 1024, Commit::leave, 1024, {}},
+        {"70000 is stored as the highest port", Before::off, 70000, Commit::leave, 65535, {}},
+        {"a negative number is refused", Before::off, -5, Commit::leave, 9273, {}},
+        {"the same port again does nothing", Before::listening, 9273, Commit::leave, 9273, {}},
+        {"a new port moves the listener", Before::listening, 9300, Commit::leave, 9300, {9300}},
         // The failure's message asks for another port; choosing one tries it.
-        {"a new port after a port in use is tried", Before::failed, 9300, 9300, {9300}},
-        {"a refused port after a failure tries nothing", Before::failed, 80, 9273, {}},
+        {"a new port after a port in use is tried",
+         Before::failed,
+         9300,
+         Commit::leave,
+         9300,
+         {9300}},
+        {"a refused port after a failure tries nothing",
+         Before::failed,
+         80,
+         Commit::leave,
+         9273,
+         {}},
+        // The other program may have let the port go: Return tries it again.
+        {"Return on the same port after a failure tries it again",
+         Before::failed,
+         9273,
+         Commit::returnKey,
+         9273,
+         {9273}},
+        {"leaving the field on the same port after a failure does nothing",
+         Before::failed,
+         9273,
+         Commit::leave,
+         9273,
+         {}},
+        {"Return on a new port after a failure tries it once",
+         Before::failed,
+         9300,
+         Commit::returnKey,
+         9300,
+         {9300}},
+        {"Return on a refused port after a failure tries nothing",
+         Before::failed,
+         80,
+         Commit::returnKey,
+         9273,
+         {}},
+        {"Return on the same port does not restart a listener",
+         Before::listening,
+         9273,
+         Commit::returnKey,
+         9273,
+         {}},
+        {"Return while serving is off starts nothing",
+         Before::off,
+         9273,
+         Commit::returnKey,
+         9273,
+         {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -332,7 +382,11 @@ TEST_F(SettingsPageModelTest, ApplyPortStoresOnlyUsablePortsAndMovesARunningList
             run();
             listenerLog->starts.clear();
         }
-        model->applyPort(c.typed);
+        if (c.commit == Commit::returnKey) {
+            model->submitPort(c.typed);
+        } else {
+            model->applyPort(c.typed);
+        }
         run();
         EXPECT_EQ(settings->endpointPort(), c.stored);
         EXPECT_EQ(listenerLog->starts, c.starts);
@@ -344,6 +398,38 @@ TEST_F(SettingsPageModelTest, ApplyPortStoresOnlyUsablePortsAndMovesARunningList
             EXPECT_EQ(model->endpointError(), std::nullopt);
         }
         model->setServeMetrics(false);
+    }
+}
+
+// At quit the endpoint stops first; the settings window closes after it and
+// commits a port that was typed but not yet committed. That must bind nothing.
+TEST_F(SettingsPageModelTest, APortCommittedWhileTheAppQuitsStartsNothing) {
+    enum class Before { listening, failed };
+    for (const Before before : {Before::listening, Before::failed}) {
+        SCOPED_TRACE(before == Before::listening ? "listening" : "failed");
+        makeEndpoint();
+        settings->setEndpointEnabled(false);
+        settings->setEndpointPort(9273);
+        auto model = make();
+        model->setServeMetrics(true);
+        if (before == Before::listening) {
+            listenerLog->events.ready(9273);
+        } else {
+            listenerLog->events.failed(
+                {LoopbackListener::Failure::Kind::addressInUse, "Address already in use"});
+        }
+        run();
+        listenerLog->starts.clear();
+
+        endpoint->stopAtQuit();
+        model->applyPort(9300);
+        model->submitPort(9300);
+        model->submitPort(9400);
+        run();
+        EXPECT_EQ(listenerLog->starts, std::vector<std::uint16_t>{});
+        EXPECT_FALSE(endpoint->hasListener());
+        EXPECT_EQ(model->address(), std::nullopt);
+        EXPECT_EQ(settings->endpointPort(), 9400) << "what was typed is still kept";
     }
 }
 

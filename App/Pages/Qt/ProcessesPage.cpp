@@ -736,7 +736,7 @@ void ProcessesPage::updateState() {
 void ProcessesPage::updateFooter() {
     const auto& state = session_->processList->value();
     // Before the first listing there is no figure to show, only its placeholder.
-    otherCPU_->setText(QStringLiteral("System processes: ") +
+    otherCPU_->setText(QStringLiteral("Kernel and unlisted processes: ") +
                        (state.isLoaded
                             ? QLocale().toString(state.otherCPU, 'f', 1) + QStringLiteral("% CPU")
                             : PopoverText::text(std::string(DisplayValue::placeholderText))));

@@ -233,6 +233,9 @@ void AppAssembly::fillSteps() {
             // Nothing watches the setting: a settings surface that turns it
             // on starts the controller itself.
             history_->enqueueUpkeep();
+            // The History page says why a metric has no readings here also
+            // before anything was recorded.
+            history_->readAvailability();
         }
     });
     d.setLaunchStep(Step::insights, [this](AppDelegate::Launch& launch) {
@@ -426,7 +429,7 @@ void AppAssembly::fillSteps() {
 
     d.setTerminationStep(Stop::endpoint, [this] {
         if (endpoint_) {
-            endpoint_->stop();
+            endpoint_->stopAtQuit();
         }
     });
     d.setTerminationStep(Stop::widgetWriter, [this] {

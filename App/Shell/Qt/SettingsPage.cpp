@@ -235,7 +235,10 @@ void SettingsPage::buildEndpoint(PageContainer& page) {
     port_->setFixedWidth(80);
     port_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     port_->setFont(monospacedDigits());
-    connect(port_, &QLineEdit::editingFinished, this, [this] { commitPort(); });
+    // Return also retries the stored port after a failed start; leaving the
+    // field only stores what was typed.
+    connect(port_, &QLineEdit::returnPressed, this, [this] { commitPort(true); });
+    connect(port_, &QLineEdit::editingFinished, this, [this] { commitPort(false); });
     rows->addWidget(SettingsRows::labelled("Port", port_, content));
     address_ = new QLabel;
     address_->setTextFormat(Qt::PlainText);
@@ -249,10 +252,12 @@ void SettingsPage::buildEndpoint(PageContainer& page) {
     rows->addWidget(endpointProblem_);
 }
 
-void SettingsPage::commitPort() {
+void SettingsPage::commitPort(bool submitted) {
     bool ok = false;
     const qlonglong typed = QLocale().toLongLong(port_->text().trimmed(), &ok);
-    if (ok) {
+    if (ok && submitted) {
+        model_->submitPort(typed);
+    } else if (ok) {
         model_->applyPort(typed);
     }
     // The field shows what is stored, whatever was refused.

@@ -65,7 +65,8 @@ private:
     void rebuildModuleRows();
     void sync();
     void syncConfirmation();
-    void commitPort();
+    // `submitted`: Return was pressed, which also retries a failed start.
+    void commitPort(bool submitted);
 
     std::shared_ptr<SettingsPageModel> model_;
     std::shared_ptr<SettingsPage*> self_;
