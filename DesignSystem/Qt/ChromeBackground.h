@@ -34,6 +34,15 @@ struct ChromeBackground {
 
     // Fills and edges `rect` in the colours of `appearance`.
     void paint(QPainter& painter, const Appearance& appearance) const;
+
+    // The soft shadow the panel casts on what lies beneath, drawn around and
+    // below `rect` (half of `shadowBlur` points past it, `shadowOffset`
+    // points lower), to be painted before the panel. Drawn by whoever paints
+    // beneath the panel, not by a graphics effect: Qt cannot nest graphics
+    // effects, and the window fades the panel in and out with one.
+    void paintShadow(QPainter& painter) const;
+    static constexpr double shadowBlur = 28;
+    static constexpr double shadowOffset = 6;
 };
 
 }  // namespace quillmere

@@ -1,5 +1,9 @@
 #include "DesignSystem/Qt/ControlStyle.h"
 
+#include <QGuiApplication>
+#include <QIconEngine>
+#include <QPainter>
+#include <QPixmap>
 #include <QStyleFactory>
 #include <QStyleOption>
 
@@ -63,6 +67,81 @@ bool hasEdge(QStyle::ComplexControl control) {
            control == QStyle::CC_ScrollBar;
 }
 
+bool isDialogButtonIcon(QStyle::StandardPixmap icon) {
+    switch (icon) {
+        case QStyle::SP_DialogOkButton:
+        case QStyle::SP_DialogCancelButton:
+        case QStyle::SP_DialogHelpButton:
+        case QStyle::SP_DialogOpenButton:
+        case QStyle::SP_DialogSaveButton:
+        case QStyle::SP_DialogCloseButton:
+        case QStyle::SP_DialogApplyButton:
+        case QStyle::SP_DialogResetButton:
+        case QStyle::SP_DialogDiscardButton:
+        case QStyle::SP_DialogYesButton:
+        case QStyle::SP_DialogNoButton:
+        case QStyle::SP_DialogAbortButton:
+        case QStyle::SP_DialogRetryButton:
+        case QStyle::SP_DialogIgnoreButton:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// An icon of the shape of another, filled with the button text colour of
+// the application palette when it is drawn, so it follows the appearance.
+class ButtonInkIconEngine final : public QIconEngine {
+public:
+    explicit ButtonInkIconEngine(QIcon shape) : shape_(std::move(shape)) {}
+
+    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return shape_.actualSize(size, mode, state);
+    }
+
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override {
+        return shape_.availableSizes(mode, state);
+    }
+
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return inked(shape_.pixmap(size, QIcon::Normal, state), mode);
+    }
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode,
+               QIcon::State state) override {
+        const qreal ratio =
+            painter->device() != nullptr ? painter->device()->devicePixelRatioF() : 1;
+        const QPixmap image = inked(shape_.pixmap(rect.size(), ratio, QIcon::Normal, state), mode);
+        const QSizeF shown = image.deviceIndependentSize();
+        const QPointF centre = QRectF(rect).center();
+        painter->drawPixmap(
+            QPointF(centre.x() - shown.width() / 2, centre.y() - shown.height() / 2), image);
+    }
+
+    QIconEngine* clone() const override { return new ButtonInkIconEngine(*this); }
+    QString key() const override { return QStringLiteral("quillmere-button-ink"); }
+
+private:
+    static QPixmap inked(const QPixmap& shape, QIcon::Mode mode) {
+        if (shape.isNull()) {
+            return shape;
+        }
+        const QColor ink = QGuiApplication::palette().color(
+            mode == QIcon::Disabled ? QPalette::Disabled : QPalette::Active, QPalette::ButtonText);
+        QImage image = shape.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(1);
+        {
+            QPainter painter(&image);
+            painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+            painter.fillRect(image.rect(), ink);
+        }
+        image.setDevicePixelRatio(shape.devicePixelRatio());
+        return QPixmap::fromImage(image);
+    }
+
+    QIcon shape_;
+};
+
 }  // namespace
 
 ControlStyle::ControlStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {
@@ -109,6 +188,15 @@ void ControlStyle::drawComplexControl(ComplexControl control, const QStyleOption
     } else {
         QProxyStyle::drawComplexControl(control, option, painter, widget);
     }
+}
+
+QIcon ControlStyle::standardIcon(StandardPixmap icon, const QStyleOption* option,
+                                 const QWidget* widget) const {
+    QIcon shape = QProxyStyle::standardIcon(icon, option, widget);
+    if (!isDialogButtonIcon(icon) || shape.isNull()) {
+        return shape;
+    }
+    return QIcon(new ButtonInkIconEngine(std::move(shape)));
 }
 
 }  // namespace quillmere

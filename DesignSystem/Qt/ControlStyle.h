@@ -19,6 +19,12 @@ namespace quillmere {
 //
 // Using one style whatever the desktop's theme suggests also keeps a theme
 // of the other appearance from leaving controls light in a dark window.
+//
+// The icons Qt puts on dialog buttons (Close, OK, Cancel, ...) come from the
+// desktop's icon theme or Qt's own pictures, drawn dark for a light window;
+// on a dark button they all but vanish. They keep their shape here and are
+// drawn in the button's text colour of the appearance at the time they are
+// painted.
 class ControlStyle : public QProxyStyle {
 public:
     ControlStyle();
@@ -27,6 +33,8 @@ public:
                        const QWidget* widget = nullptr) const override;
     void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option,
                             QPainter* painter, const QWidget* widget = nullptr) const override;
+    QIcon standardIcon(StandardPixmap icon, const QStyleOption* option = nullptr,
+                       const QWidget* widget = nullptr) const override;
 };
 
 }  // namespace quillmere

@@ -194,9 +194,71 @@ public:
         return natural().scaled(size.boundedTo(natural()), Qt::KeepAspectRatio);
     }
 
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State) override {
+        return drawn(size, ink(mode), 0);
+    }
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State) override {
+        const qreal ratio =
+            painter->device() != nullptr ? painter->device()->devicePixelRatioF() : 1;
+        const QPixmap image = drawn(rect.size() * ratio, ink(mode), ratio);
+        const QSizeF shown = image.deviceIndependentSize();
+        const QPointF centre = QRectF(rect).center();
+        painter->drawPixmap(
+            QPointF(centre.x() - shown.width() / 2, centre.y() - shown.height() / 2), image);
+    }
+
+    QIconEngine* clone() const override { return new SymbolIconEngine(*this); }
+    QString key() const override { return QStringLiteral("quillmere-symbol"); }
+
+private:
+    // A pixmap drawn before, for a room of `pixels`, in `ink`, at the
+    // device pixel ratio `ratio` (0: as rendered, for pixmap()).
+    struct Drawn {
+        QSize pixels;
+        QRgb ink;
+        qreal ratio;
+        QPixmap pixmap;
+    };
+    // Buttons repaint their icons on every hover, press and focus change,
+    // and rendering the drawing costs some forty times as much as drawing a
+    // kept pixmap. The ink is resolved at each paint and is part of the
+    // key, so a switch between light and dark draws anew in the new ink.
+    // A few entries cover the normal and disabled inks of both appearances
+    // at one or two ratios; beyond that the least recently used goes.
+    static constexpr std::size_t keptPixmaps = 8;
+
+    QSize natural() const {
+        return QSize(static_cast<int>(std::ceil(width_)), static_cast<int>(std::ceil(pointSize_)));
+    }
+
+    QColor ink(QIcon::Mode mode) const {
+        return toQColor(mode == QIcon::Disabled && disabled_ ? *disabled_ : color_);
+    }
+
+    QPixmap drawn(const QSize& pixels, const QColor& ink, qreal ratio) {
+        const QRgb rgba = ink.rgba();
+        const auto found = std::find_if(drawn_.begin(), drawn_.end(), [&](const Drawn& d) {
+            return d.pixels == pixels && d.ink == rgba && d.ratio == ratio;
+        });
+        if (found != drawn_.end()) {
+            std::rotate(found, found + 1, drawn_.end());
+            return drawn_.back().pixmap;
+        }
+        QPixmap image = render(pixels, ink);
+        if (ratio > 0 && !image.isNull()) {
+            image.setDevicePixelRatio(ratio);
+        }
+        if (drawn_.size() == keptPixmaps) {
+            drawn_.erase(drawn_.begin());
+        }
+        drawn_.push_back({pixels, rgba, ratio, image});
+        return image;
+    }
+
     // As large as the room allows in whole multiples of the natural size, so
     // a request at twice the size (a high-density screen) gets a sharp image.
-    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State) override {
+    QPixmap render(const QSize& size, const QColor& ink) const {
         const QSize n = natural();
         if (n.isEmpty() || size.isEmpty()) {
             return {};
@@ -208,28 +270,7 @@ public:
         if (!image) {
             return {};
         }
-        const DynamicColor& color = mode == QIcon::Disabled && disabled_ ? *disabled_ : color_;
-        return QPixmap::fromImage(SymbolImages::tinted(*image, toQColor(color)));
-    }
-
-    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode,
-               QIcon::State state) override {
-        const qreal ratio =
-            painter->device() != nullptr ? painter->device()->devicePixelRatioF() : 1;
-        QPixmap image = pixmap(rect.size() * ratio, mode, state);
-        image.setDevicePixelRatio(ratio);
-        const QSizeF shown = image.deviceIndependentSize();
-        const QPointF centre = QRectF(rect).center();
-        painter->drawPixmap(
-            QPointF(centre.x() - shown.width() / 2, centre.y() - shown.height() / 2), image);
-    }
-
-    QIconEngine* clone() const override { return new SymbolIconEngine(*this); }
-    QString key() const override { return QStringLiteral("quillmere-symbol"); }
-
-private:
-    QSize natural() const {
-        return QSize(static_cast<int>(std::ceil(width_)), static_cast<int>(std::ceil(pointSize_)));
+        return QPixmap::fromImage(SymbolImages::tinted(*image, ink));
     }
 
     std::string name_;
@@ -237,6 +278,7 @@ private:
     double width_;
     DynamicColor color_;
     std::optional<DynamicColor> disabled_;
+    std::vector<Drawn> drawn_;  // the most recently used last
 };
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "Widgets/Qt/AddWidgetGallery.h"
 
 #include <QDialogButtonBox>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QToolButton>
@@ -37,7 +38,6 @@ AddWidgetGallery::AddWidgetGallery(double now, Add add, QWidget* parent) : QDial
     setWindowTitle(QStringLiteral("Add Widget"));
     auto* layout = new QVBoxLayout(this);
     layout->setSpacing(static_cast<int>(Theme::Space::l));
-    const double scale = devicePixelRatioF();
     // Previews show the sample, as the placeholder of a newly placed widget.
     const auto entry = OverviewProvider::placeholder(now);
     for (const auto& configuration : QuillmereWidgets::widgets()) {
@@ -52,14 +52,8 @@ AddWidgetGallery::AddWidgetGallery(double now, Add add, QWidget* parent) : QDial
         auto* row = new QHBoxLayout;
         row->setSpacing(static_cast<int>(Theme::Space::l));
         for (auto family : configuration.supportedFamilies) {
-            const WidgetRenderRequest request{configuration.widget, family, WidgetValueKind::cpu,
-                                              entry.file, entry.date};
-            const QImage image =
-                WidgetRenderer::render(request, ApplicationAppearance::current(), scale);
             auto* button = new QToolButton;
             button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-            button->setIcon(QIcon(QPixmap::fromImage(image)));
-            button->setIconSize(image.deviceIndependentSize().toSize());
             button->setText(familyTitle(family));
             button->setAutoRaise(true);
             button->setAccessibleName(text(configuration.displayName) + QStringLiteral(", ") +
@@ -71,6 +65,9 @@ AddWidgetGallery::AddWidgetGallery(double now, Add add, QWidget* parent) : QDial
                 }
             });
             row->addWidget(button, 0, Qt::AlignBottom);
+            previews_.push_back(
+                {button, WidgetRenderRequest{configuration.widget, family, WidgetValueKind::cpu,
+                                             entry.file, entry.date}});
         }
         row->addStretch(1);
         layout->addLayout(row);
@@ -78,6 +75,34 @@ AddWidgetGallery::AddWidgetGallery(double now, Add add, QWidget* parent) : QDial
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
+    drawPreviews();
+}
+
+void AddWidgetGallery::changeEvent(QEvent* event) {
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) {
+        drawPreviews();
+    }
+}
+
+void AddWidgetGallery::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    drawPreviews();
+}
+
+void AddWidgetGallery::drawPreviews() {
+    const Appearance appearance = ApplicationAppearance::current();
+    const double scale = devicePixelRatioF();
+    if (drawnAppearance_ == appearance && drawnScale_ == scale) {
+        return;
+    }
+    drawnAppearance_ = appearance;
+    drawnScale_ = scale;
+    for (const Preview& preview : previews_) {
+        const QImage image = WidgetRenderer::render(preview.request, appearance, scale);
+        preview.button->setIcon(QIcon(QPixmap::fromImage(image)));
+        preview.button->setIconSize(image.deviceIndependentSize().toSize());
+    }
 }
 
 }  // namespace quillmere

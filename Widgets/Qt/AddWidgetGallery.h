@@ -3,19 +3,49 @@
 #include <QDialog>
 
 #include <functional>
+#include <optional>
+#include <vector>
 
+#include "DesignSystem/Appearance.h"
+#include "Widgets/Qt/WidgetRenderer.h"
 #include "Widgets/QuillmereWidgets.h"
+
+class QToolButton;
 
 namespace quillmere {
 
 // The Add Widget gallery: the metric widget first, then the overview, each
 // with its name, its description and a preview of every family it comes in,
 // drawn from the built-in sample. Choosing a preview places that widget.
+//
+// The previews are pictures, so a new palette does not restyle them by
+// itself: they are drawn again in the app's appearance whenever the
+// palette changes (a switch between light and dark, or the desktop's answer
+// arriving after the gallery opened) and when the gallery is shown on a
+// screen of another pixel density.
 class AddWidgetGallery : public QDialog {
 public:
     using Add = std::function<void(const WidgetConfiguration&, WidgetFamily)>;
 
     AddWidgetGallery(double now, Add add, QWidget* parent = nullptr);
+
+protected:
+    void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    struct Preview {
+        QToolButton* button = nullptr;
+        WidgetRenderRequest request;
+    };
+
+    // Draws every preview for the app's appearance and this window's pixel
+    // density, unless they already show them.
+    void drawPreviews();
+
+    std::vector<Preview> previews_;
+    std::optional<Appearance> drawnAppearance_;
+    double drawnScale_ = 0;
 };
 
 }  // namespace quillmere

@@ -1,6 +1,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QEvent>
 #include <QImage>
 #include <QLayout>
 #include <QPainter>
@@ -13,6 +14,7 @@
 #include <ctime>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -406,11 +408,47 @@ std::string fullDayRows(long long end) {
            ", NULL, 3, 0);";
 }
 
+// The paint events Qt delivers to one window and its children: when the
+// first began and how many there were.
+class PaintWatch final : public QObject {
+public:
+    explicit PaintWatch(QWidget& window) : window_(window) {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    ~PaintWatch() override { QCoreApplication::instance()->removeEventFilter(this); }
+
+    void reset() {
+        first.reset();
+        count = 0;
+    }
+
+    std::optional<std::chrono::steady_clock::time_point> first;
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            auto* widget = qobject_cast<QWidget*>(watched);
+            if (widget != nullptr && (widget == &window_ || window_.isAncestorOf(widget))) {
+                if (!first) {
+                    first = std::chrono::steady_clock::now();
+                }
+                ++count;
+            }
+        }
+        return false;
+    }
+
+private:
+    QWidget& window_;
+};
+
 // Opening History at 24 hours on a full database, from the click on "24
-// Hours" to the first painted frame: the store's query on the reader's
-// queue, the model's chart lines, the page's rebuild and the paint of the
-// whole page at 900 x 1400. Between runs the page goes back to the hour
-// (untimed).
+// Hours" to the first painted page: the store's query on the reader's
+// queue, the model's chart lines, the page refilling its cards, and Qt
+// painting what changed, as it does on screen, at 900 x 1400. The page is
+// painted once, by Qt; the bench paints nothing itself. Between runs the
+// page goes back to the hour (untimed).
 void historyOpenDay(benchmark::State& state) {
     testing::ActivityPageHarness harness(
         testing::ActivityPageHarness::Page::history, Theme::Density::comfortable,
@@ -422,35 +460,40 @@ void historyOpenDay(benchmark::State& state) {
         fullDayRows(static_cast<long long>(std::time(nullptr))));
     auto* page = qobject_cast<HistoryPage*>(harness.page);
     auto& model = *harness.session->history;
-    QImage image(harness.size(), QImage::Format_ARGB32_Premultiplied);
+    PaintWatch paints(harness);
     using Clock = std::chrono::steady_clock;
     Clock::duration loading{};
     Clock::duration painting{};
+    int paintEvents = 0;
     for (auto _ : state) {
         state.PauseTiming();
         model.setRange(HistoryRange::hour);
         harness.settle();
+        paints.reset();
         state.ResumeTiming();
         const auto click = Clock::now();
         page->rangePicker()->segment(static_cast<int>(HistoryRange::day))->click();
         harness.settle();
-        harness.layout()->activate();
-        const auto loaded = Clock::now();
-        QPainter painter(&image);
-        harness.render(&painter);
-        painter.end();
-        benchmark::DoNotOptimize(image.bits());
-        loading += loaded - click;
-        painting += Clock::now() - loaded;
+        const auto painted = Clock::now();
+        if (!paints.first) {
+            state.SkipWithError("Qt painted nothing of the page");
+            break;
+        }
+        loading += *paints.first - click;
+        painting += painted - *paints.first;
+        paintEvents += paints.count;
     }
-    // The split: the click to the rebuilt page (query, model, rebuild), then
-    // the paint, in milliseconds per run.
+    // The split: the click to the first paint event (query, model, refill),
+    // then Qt's painting, in milliseconds per run; and the paint events of
+    // one run (each widget that changed, once).
+    const auto runs =
+        static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
     const auto perRun = [&](Clock::duration total) {
-        return std::chrono::duration<double, std::milli>(total).count() /
-               static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+        return std::chrono::duration<double, std::milli>(total).count() / runs;
     };
     state.counters["load_ms"] = perRun(loading);
     state.counters["paint_ms"] = perRun(painting);
+    state.counters["paint_events"] = paintEvents / runs;
     if (model.range() != HistoryRange::day || !model.hasData()) {
         state.SkipWithError("the day did not load");
     }

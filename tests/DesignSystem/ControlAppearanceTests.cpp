@@ -15,13 +15,16 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QSpinBox>
+#include <QStyle>
 #include <QStyleOptionButton>
 #include <QStyleOptionSlider>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include <functional>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "DesignSystem/ColorContrast.h"
 #include "DesignSystem/Qt/ApplicationAppearance.h"
@@ -208,6 +211,51 @@ TEST_F(ControlAppearanceTest, TheMenuBarAndItsMenusFollowTheAppearance) {
         const QColor menuSurface = menu.pixelColor(menu.width() - 4, menu.height() / 2);
         EXPECT_EQ(menuSurface.lightness() < 128, appearance.isDark())
             << menuSurface.name().toStdString();
+    }
+}
+
+// Qt puts the style's standard icons on dialog buttons (Close, OK, Cancel)
+// where the desktop asks for them. Drawn dark for a light window, they all
+// but vanish on a dark button; a dialog open across a switch keeps the
+// icons it was given.
+TEST_F(ControlAppearanceTest, DialogButtonIconsTakeTheInkOfTheButton) {
+    struct IconCase {
+        const char* name;
+        QStyle::StandardPixmap icon;
+    };
+    const IconCase cases[] = {
+        {"close", QStyle::SP_DialogCloseButton},
+        {"ok", QStyle::SP_DialogOkButton},
+        {"cancel", QStyle::SP_DialogCancelButton},
+    };
+    ApplicationAppearance::apply(Appearance::light());
+    std::vector<QIcon> icons;
+    for (const IconCase& c : cases) {
+        icons.push_back(QApplication::style()->standardIcon(c.icon));
+    }
+    for (const Appearance appearance : {Appearance::dark(), Appearance::light()}) {
+        ApplicationAppearance::apply(appearance);
+        const QColor button = QApplication::palette().color(QPalette::Button);
+        for (std::size_t i = 0; i < std::size(cases); ++i) {
+            SCOPED_TRACE(std::string(cases[i].name) + (appearance.isDark() ? ", dark" : ", light"));
+            ASSERT_FALSE(icons[i].isNull());
+            const QImage image = icons[i].pixmap(QSize(16, 16)).toImage();
+            ASSERT_FALSE(image.isNull());
+            // The strongest ink of the icon as it shows over the button.
+            double strongest = 1;
+            for (int y = 0; y < image.height(); ++y) {
+                for (int x = 0; x < image.width(); ++x) {
+                    const QColor ink = image.pixelColor(x, y);
+                    const double a = ink.alphaF();
+                    const QColor shown = QColor::fromRgbF(
+                        static_cast<float>(ink.redF() * a + button.redF() * (1 - a)),
+                        static_cast<float>(ink.greenF() * a + button.greenF() * (1 - a)),
+                        static_cast<float>(ink.blueF() * a + button.blueF() * (1 - a)));
+                    strongest = std::max(strongest, contrast(shown, button));
+                }
+            }
+            EXPECT_GE(strongest, 4.5);
+        }
     }
 }
 

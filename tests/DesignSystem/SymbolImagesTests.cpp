@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <QIcon>
 #include <QPainter>
 
 #include <cmath>
 #include <string>
 #include <vector>
 
+#include "DesignSystem/Qt/ApplicationAppearance.h"
+#include "DesignSystem/Qt/QtColor.h"
 #include "DesignSystem/Qt/SymbolImages.h"
+#include "DesignSystem/SystemColors.h"
 #include "DesignSystem/Theme.h"
 #include "DesignSystem/ThemeMetric.h"
 #include "DesignSystem/ThemeStatus.h"
@@ -203,6 +207,64 @@ TEST(SymbolImages, PaintCentresTheSymbolInItsTarget) {
     EXPECT_NEAR(ink.center().y(), 15, 1.5);
     EXPECT_LE(ink.height(), 20);
     EXPECT_TRUE(testing::pixelNear(canvas, ink.center(), Qt::blue, 4));
+}
+
+// One icon drawn again and again, as a button draws it across hovers and
+// appearance switches: each draw shows the ink of the appearance and mode
+// of that moment, at the size and density asked for, whatever was drawn
+// before.
+TEST(SymbolImages, IconsDrawAgainInTheInkOfTheMoment) {
+    struct Draw {
+        const char* name;
+        Appearance appearance;
+        QIcon::Mode mode;
+        int ratio;
+        bool throughPaint;  // QIcon::paint as item views draw, else QIcon::pixmap as buttons do
+    };
+    const Draw draws[] = {
+        {"light", Appearance::light(), QIcon::Normal, 1, false},
+        {"dark", Appearance::dark(), QIcon::Normal, 1, false},
+        {"light again", Appearance::light(), QIcon::Normal, 1, false},
+        {"dark, disabled", Appearance::dark(), QIcon::Disabled, 1, false},
+        {"dark, twice the density", Appearance::dark(), QIcon::Normal, 2, false},
+        {"dark, painted", Appearance::dark(), QIcon::Normal, 1, true},
+        {"light, painted", Appearance::light(), QIcon::Normal, 1, true},
+        {"light, painted at twice the density", Appearance::light(), QIcon::Normal, 2, true},
+    };
+    const QIcon icon =
+        SymbolImages::icon("stop.circle", 16, DynamicColor::system(&SystemColors::label),
+                           DynamicColor::system(&SystemColors::tertiaryLabel));
+    ASSERT_FALSE(icon.isNull());
+    for (const Draw& d : draws) {
+        SCOPED_TRACE(d.name);
+        ApplicationAppearance::apply(d.appearance);
+        const SystemColors c = SystemColors::of(d.appearance);
+        const QColor ink = toQColor(d.mode == QIcon::Disabled ? c.tertiaryLabel : c.label);
+        QImage canvas(20 * d.ratio, 20 * d.ratio, QImage::Format_ARGB32_Premultiplied);
+        canvas.setDevicePixelRatio(d.ratio);
+        canvas.fill(Qt::transparent);
+        {
+            QPainter painter(&canvas);
+            if (d.throughPaint) {
+                icon.paint(&painter, QRect(2, 2, 16, 16), Qt::AlignCenter, d.mode);
+            } else {
+                painter.drawPixmap(QPoint(2, 2), icon.pixmap(QSize(16, 16), d.ratio, d.mode));
+            }
+        }
+        const QRect box = testing::inkBox(canvas);
+        ASSERT_FALSE(box.isEmpty());
+        // The ring is 14.6 of the icon's 16 points high, in device pixels.
+        EXPECT_NEAR(box.height(), 15 * d.ratio, 1.5 * d.ratio);
+        // The fully covered pixels carry the ink, alpha and all.
+        const int inked = testing::countPixels(canvas, [&](QColor p) {
+            return p.alpha() >= ink.alpha() - 2 && testing::colorsNear(p, ink, 3);
+        });
+        const int covered =
+            testing::countPixels(canvas, [&](QColor p) { return p.alpha() >= ink.alpha() - 2; });
+        EXPECT_GT(covered, 0);
+        EXPECT_EQ(inked, covered);
+    }
+    ApplicationAppearance::apply(Appearance::light());
 }
 
 }  // namespace

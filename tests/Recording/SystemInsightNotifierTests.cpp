@@ -6,6 +6,8 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDir>
+#include <QFile>
 #include <QObject>
 #include <QTest>
 #include <QVariantMap>
@@ -156,11 +158,9 @@ TEST_F(SystemInsightNotifierTests, PostsOneReplaceableNotificationPerKind) {
     const FakeNotificationServer::Call first = server.calls[0];
     EXPECT_EQ(first.appName, "Quillmere");
     EXPECT_EQ(first.replacesID, 0u);
-    EXPECT_EQ(first.icon, "quillmere");
     EXPECT_EQ(first.summary, "Battery at 8%");
     EXPECT_EQ(first.body, "Connect your computer to power.");
     EXPECT_EQ(first.actions, (QStringList{QStringLiteral("default"), QString()}));
-    EXPECT_EQ(first.hints.value(QStringLiteral("desktop-entry")).toString(), "quillmere");
     EXPECT_EQ(first.hints.value(QStringLiteral("urgency")).toInt(), 1);
     EXPECT_EQ(first.expireTimeout, -1);
 
@@ -180,6 +180,31 @@ TEST_F(SystemInsightNotifierTests, PostsOneReplaceableNotificationPerKind) {
     notifier.post(batteryAlert(0.04));
     ASSERT_TRUE(QTest::qWaitFor([&] { return server.calls.size() == 4; }, busWait));
     EXPECT_EQ(server.calls[3].replacesID, 0u);
+}
+
+// The desktop finds the app's icon and entry by the names the install
+// gives them: the desktop entry's file name and its Icon key.
+TEST_F(SystemInsightNotifierTests, NamesTheInstalledIconAndDesktopEntry) {
+    const QDir packaging(QStringLiteral(QUILLMERE_PACKAGING_DIR));
+    const QStringList entries = packaging.entryList({QStringLiteral("*.desktop.in")}, QDir::Files);
+    ASSERT_EQ(entries.size(), 1) << packaging.path().toStdString();
+    const QString entryID = entries.front().chopped(QStringLiteral(".desktop.in").size());
+    QFile entry(packaging.filePath(entries.front()));
+    ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
+    QString iconName;
+    for (const QByteArray& line : entry.readAll().split('\n')) {
+        if (line.startsWith("Icon=")) {
+            iconName = QString::fromUtf8(line.mid(5)).trimmed();
+        }
+    }
+    ASSERT_TRUE(packaging.exists(iconName + QStringLiteral(".svg"))) << iconName.toStdString();
+
+    FakeNotificationServer server(serverConnection);
+    SystemInsightNotifier notifier(app);
+    notifier.post(finding(FindingKind::memoryPressure));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.calls.size() == 1; }, busWait));
+    EXPECT_EQ(server.calls[0].icon, iconName);
+    EXPECT_EQ(server.calls[0].hints.value(QStringLiteral("desktop-entry")).toString(), entryID);
 }
 
 TEST_F(SystemInsightNotifierTests, OffersNoClickActionToAServerWithoutActions) {

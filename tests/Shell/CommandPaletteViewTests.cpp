@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractAnimation>
 #include <QFrame>
 #include <QMouseEvent>
 #include <QTest>
+#include <QtGlobal>
 
 #include <chrono>
+#include <string>
+#include <vector>
 
 #include "Platform/ManualExecutor.h"
 
@@ -16,6 +20,86 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::PaletteWindow;
+
+// Every warning Qt prints while it lives.
+class QtWarnings {
+public:
+    QtWarnings() : previous_(qInstallMessageHandler(&QtWarnings::record)) { current = this; }
+    ~QtWarnings() {
+        qInstallMessageHandler(previous_);
+        current = nullptr;
+    }
+    QtWarnings(const QtWarnings&) = delete;
+    QtWarnings& operator=(const QtWarnings&) = delete;
+
+    std::vector<std::string> messages;
+
+private:
+    static void record(QtMsgType type, const QMessageLogContext&, const QString& text) {
+        if (current != nullptr && type != QtDebugMsg && type != QtInfoMsg) {
+            current->messages.push_back(text.toStdString());
+        }
+    }
+    static inline QtWarnings* current = nullptr;
+    QtMessageHandler previous_;
+};
+
+// Runs Qt's animations on virtual time: they move only when stepped.
+class SteppedAnimations final : public QAnimationDriver {
+public:
+    SteppedAnimations() { install(); }
+    ~SteppedAnimations() override { uninstall(); }
+
+    qint64 elapsed() const override { return now_; }
+
+    // Steps `total` in frames of 16 ms, letting Qt paint after each.
+    void play(std::chrono::milliseconds total) {
+        for (std::chrono::milliseconds done{0}; done < total; done += frame) {
+            QApplication::processEvents();
+            now_ += frame.count();
+            advance();
+            QApplication::processEvents();
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+private:
+    static constexpr std::chrono::milliseconds frame{16};
+    qint64 now_ = 0;
+};
+
+TEST(CommandPaletteView, FadesInAndOutWithoutAWordFromQt) {
+    SteppedAnimations animations;
+    PaletteWindow window(false, true);
+    ASSERT_TRUE(window.root().animatesPalette());
+    QtWarnings warnings;
+
+    window.open();
+    QWidget* overlay = window.root().paletteOverlay();
+    CommandPaletteView* view = window.palette();
+    ASSERT_NE(view, nullptr);
+    animations.play(400ms);
+    EXPECT_EQ(overlay->graphicsEffect(), nullptr) << "the fade in is over";
+    // The panel still casts its shadow on the page beneath: shade just below
+    // its bottom edge, none well past it.
+    const QImage layer = ::quillmere::testing::renderWidget(*overlay);
+    const QPoint below(view->geometry().center().x(), view->geometry().bottom() + 4);
+    EXPECT_GT(layer.pixelColor(below).alpha(), 0);
+    EXPECT_EQ(layer.pixelColor(below + QPoint(0, 40)).alpha(), 0);
+    ::quillmere::testing::saveScreenshot(window.grab().toImage(),
+                                         "Shell/command-palette-over-page");
+
+    window.session().setPalette(nullptr);
+    animations.play(400ms);
+    EXPECT_TRUE(window.findChildren<CommandPaletteView*>().empty()) << "the fade out is over";
+
+    // Twice, as a session does.
+    window.open();
+    animations.play(400ms);
+    window.session().setPalette(nullptr);
+    animations.play(400ms);
+    EXPECT_TRUE(warnings.messages.empty()) << ::testing::PrintToString(warnings.messages);
+}
 
 TEST(CommandPaletteView, OpensAtTheTopWithTheFieldFocusedAndTheCountAnnouncedLater) {
     PaletteWindow window;

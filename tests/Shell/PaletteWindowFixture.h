@@ -19,10 +19,13 @@ namespace quillmere::testing {
 
 // The desktop window's content with the app's palette wired in, over a
 // session whose services have a menu bar, a welcome opener and the user's
-// overview tiles. Announcements are collected instead of spoken.
+// overview tiles. Announcements are collected instead of spoken. A window
+// that `fades` the palette in and out is shown on the (offscreen) screen, so
+// Qt paints it as it would a real window; otherwise it is drawn only when
+// rendered.
 class PaletteWindow final : public QWidget {
 public:
-    explicit PaletteWindow(bool compact = false) {
+    explicit PaletteWindow(bool compact = false, bool fades = false) {
         fixture_.services->menuBarSettings =
             std::make_shared<MenuBarSettings>(fixture_.defaults, true);
         fixture_.services->menuBarSettings->setEnabled(true, MenuBarModule::cpu);
@@ -58,10 +61,12 @@ public:
                 [this](const std::string& text) { announced.push_back(text); }, parent);
         };
         root_ = new DesktopRootView(session_, windowPages(), views, this);
-        root_->setAnimatesPalette(false);
+        root_->setAnimatesPalette(fades);
         resize(1100, 720);
         root_->resize(size());
-        setAttribute(Qt::WA_DontShowOnScreen);
+        if (!fades) {
+            setAttribute(Qt::WA_DontShowOnScreen);
+        }
         show();
         QApplication::processEvents();
     }
@@ -82,6 +87,7 @@ public:
         return std::dynamic_pointer_cast<CommandPaletteModel>(session_->palette());
     }
     DesktopSession& session() { return *session_; }
+    DesktopRootView& root() { return *root_; }
     SessionFixture& fixture() { return fixture_; }
     FakeMenuBar& menuBar() { return *menuBar_; }
 

@@ -17,6 +17,7 @@
 #include "App/Foundation/AccessibilityDisplayOptions.h"
 #include "App/Foundation/AppSettings.h"
 #include "App/Recording/HistoryController.h"
+#include "DesignSystem/Qt/ChromeBackground.h"
 #include "DesignSystem/Qt/QtColor.h"
 #include "DesignSystem/Qt/ViewEnvironmentProperty.h"
 #include "DesignSystem/Surface.h"
@@ -27,7 +28,9 @@ namespace quillmere {
 namespace {
 
 // The clear layer over the window while the palette is open: a click on it
-// closes the palette; assistive tools never land on it.
+// closes the palette; assistive tools never land on it. It draws the shadow
+// of the palette it holds, so the fade of the whole layer is the only
+// graphics effect (Qt cannot nest them).
 class PaletteBackdrop final : public QWidget {
 public:
     PaletteBackdrop(std::function<void()> close, QWidget* parent)
@@ -37,6 +40,17 @@ public:
     }
 
 protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        for (const QWidget* panel : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (panel->isVisible()) {
+                const ChromeBackground chrome{QRectF(panel->geometry()),
+                                              Theme::CommandPalette::cornerRadius};
+                chrome.paintShadow(painter);
+            }
+        }
+    }
+
     void mousePressEvent(QMouseEvent* event) override {
         // Clicks on the palette itself reach the palette, not this layer.
         if (childAt(event->position().toPoint()) == nullptr) {

@@ -117,14 +117,14 @@ void SystemInsightNotifier::sendNotify(FindingKind kind, const QString& title, c
         actions << QStringLiteral("default") << QString();
     }
     QVariantMap hints;
-    hints.insert(QStringLiteral("desktop-entry"), QStringLiteral("quillmere"));
+    hints.insert(QStringLiteral("desktop-entry"), QString::fromLatin1(installedID));
     hints.insert(QStringLiteral("urgency"), QVariant::fromValue<uchar>(1));
 
     QDBusMessage call = QDBusMessage::createMethodCall(
         QString::fromLatin1(serviceName), QString::fromLatin1(objectPath),
         QString::fromLatin1(interfaceName), QStringLiteral("Notify"));
-    call << QStringLiteral("Quillmere") << replaces << QStringLiteral("quillmere") << title << body
-         << actions << hints << -1;
+    call << QStringLiteral("Quillmere") << replaces << QString::fromLatin1(installedID) << title
+         << body << actions << hints << -1;
     whenFinished(connection_.asyncCall(call, callTimeoutMilliseconds), this, [this, key](const QDBusPendingCall& call) {
         const QDBusPendingReply<uint> reply = call;
         if (reply.isError()) {

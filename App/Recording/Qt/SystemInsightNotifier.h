@@ -42,6 +42,10 @@ public:
     static constexpr const char* serviceName = "org.freedesktop.Notifications";
     static constexpr const char* objectPath = "/org/freedesktop/Notifications";
     static constexpr int callTimeoutMilliseconds = 5000;
+    // The name the app is installed under: its desktop entry
+    // (com.kestrova.quillmere.desktop) and its icon in the icon theme. The
+    // server finds the app's icon and settings by it.
+    static constexpr const char* installedID = "com.kestrova.quillmere";
 
     // `connection` is the session bus in the app, a private bus in tests.
     explicit SystemInsightNotifier(QDBusConnection connection, QObject* parent = nullptr);

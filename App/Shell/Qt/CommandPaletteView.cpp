@@ -3,7 +3,6 @@
 #include <QAbstractListModel>
 #include <QFontMetricsF>
 #include <QFrame>
-#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPainter>
@@ -312,13 +311,10 @@ CommandPaletteView::CommandPaletteView(std::shared_ptr<CommandPaletteModel> mode
 
     setAccessibleName(QStringLiteral("Command Palette"));
     setFixedWidth(static_cast<int>(P::width));
-    // The panel's surface is the window's colour; a soft shadow lifts it off
-    // the page beneath.
-    auto* shadow = new QGraphicsDropShadowEffect(this);
-    shadow->setBlurRadius(28);
-    shadow->setOffset(0, 6);
-    shadow->setColor(QColor(0, 0, 0, 70));
-    setGraphicsEffect(shadow);
+    // The panel's surface is the window's colour; the window draws the soft
+    // shadow that lifts it off the page beneath (ChromeBackground::
+    // paintShadow), since a graphics effect here would nest inside the one
+    // the window fades the palette with.
 
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);

@@ -1,0 +1,92 @@
+// The Add Widget gallery follows light and dark like the app's windows: its
+// previews are pictures drawn for one appearance, so they must be drawn
+// again when the appearance changes, also when the desktop's answer arrives
+// after the gallery opened.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QToolButton>
+
+#include <map>
+#include <string>
+
+#include "DesignSystem/Qt/ApplicationAppearance.h"
+#include "DesignSystem/Qt/QtColor.h"
+#include "DesignSystem/Surface.h"
+#include "Widgets/Qt/AddWidgetGallery.h"
+#include "tests/SupportQt/ImageChecks.h"
+#include "tests/SupportQt/Screenshots.h"
+
+namespace quillmere {
+namespace {
+
+constexpr double now = 1'797'000'000;
+
+// The colour most opaque pixels of a preview have: its card.
+QColor dominantColor(const QImage& image) {
+    std::map<QRgb, int> counts;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.alpha() == 255) {
+                ++counts[c.rgb()];
+            }
+        }
+    }
+    QRgb best = 0;
+    int most = 0;
+    for (const auto& [rgb, count] : counts) {
+        if (count > most) {
+            best = rgb;
+            most = count;
+        }
+    }
+    return QColor(best);
+}
+
+QImage previewOf(QToolButton& button) {
+    return button.icon().pixmap(button.iconSize(), button.devicePixelRatioF()).toImage();
+}
+
+class AddWidgetGalleryTest : public ::testing::Test {
+protected:
+    void TearDown() override { ApplicationAppearance::apply(Appearance::light()); }
+};
+
+// The widget program opens in the palette it starts with and learns the
+// desktop's choice later; the user may switch at any time after.
+TEST_F(AddWidgetGalleryTest, PreviewsAreDrawnAgainForEachAppearance) {
+    ApplicationAppearance::apply(Appearance::light());
+    AddWidgetGallery gallery(now, nullptr);
+    gallery.show();
+    QApplication::processEvents();
+    ASSERT_FALSE(gallery.findChildren<QToolButton*>().empty());
+
+    for (const Appearance appearance :
+         {Appearance::dark(), Appearance::light(), Appearance::dark()}) {
+        const std::string name = appearance.isDark() ? "dark" : "light";
+        SCOPED_TRACE(name);
+        ApplicationAppearance::apply(appearance);
+        QApplication::processEvents();
+        const QColor card = toQColor(Theme::Surface::card(), appearance);
+        for (QToolButton* button : gallery.findChildren<QToolButton*>()) {
+            SCOPED_TRACE(button->accessibleName().toStdString());
+            const QImage preview = previewOf(*button);
+            ASSERT_FALSE(preview.isNull());
+            EXPECT_TRUE(testing::colorsNear(dominantColor(preview), card))
+                << "card " << card.name().toStdString() << ", preview's "
+                << dominantColor(preview).name().toStdString();
+            // The picture keeps the size of its family whatever it shows.
+            EXPECT_EQ(button->iconSize(), preview.deviceIndependentSize().toSize());
+        }
+        // On screen the window's colour lies beneath.
+        testing::saveScreenshot(
+            testing::renderWidget(gallery, 1, gallery.palette().color(QPalette::Window)),
+            "Widgets/add-widget-gallery-after-switch-" + name);
+    }
+}
+
+}  // namespace
+}  // namespace quillmere
