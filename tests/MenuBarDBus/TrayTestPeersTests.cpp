@@ -33,6 +33,8 @@ protected:
 };
 
 TEST_F(WatcherWalkTest, ItemsRegisteringWhileALookTurnsTheEventLoopLeaveTheLookSound) {
+    // The services named here are only names, with no item behind them to read.
+    watcher.readsItems = false;
     for (const char* service : {"first", "second", "third"}) {
         registerItem(QString::fromLatin1(service));
     }
