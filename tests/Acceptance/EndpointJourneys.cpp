@@ -133,7 +133,10 @@ TEST_F(EndpointJourney, TurnedOnInSettingsItServesBothFormatsAndMovesWithItsPort
 // Another program listening on 127.0.0.1:`port` for as long as it lives.
 class PortHolder {
 public:
-    explicit PortHolder(std::uint16_t port) : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
+    // Close-on-exec: the app started later must not inherit the socket, or
+    // the port stays taken after the holder lets it go.
+    explicit PortHolder(std::uint16_t port)
+        : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
