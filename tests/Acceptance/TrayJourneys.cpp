@@ -2,6 +2,8 @@
 // click, a middle click opens the module in the window, and the quick menu
 // turns items off and on, changes a style, pauses sampling and quits.
 
+#include <QDBusArgument>
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -196,8 +198,11 @@ TEST_F(TrayJourney, TheItemsTheirMenuAndThePopoverSuitTheDesktopsTray) {
             c.labels);
         const auto settings = trayMenuEntry(cpu, QString::fromUtf8("Settings\xE2\x80\xA6"));
         ASSERT_TRUE(settings.has_value());
-        const auto shortcut =
-            settings->properties.value(QStringLiteral("shortcut")).value<QList<QStringList>>();
+        // Over the bus the key presses arrive as an argument still to unpack.
+        const QVariant served = settings->properties.value(QStringLiteral("shortcut"));
+        const auto shortcut = served.canConvert<QDBusArgument>()
+                                  ? qdbus_cast<QList<QStringList>>(served.value<QDBusArgument>())
+                                  : served.value<QList<QStringList>>();
         ASSERT_EQ(shortcut.size(), 1);
         EXPECT_EQ(shortcut[0].join(QLatin1Char('+')).toStdString(),
                   std::string("Control+") + c.settingsKey);

@@ -88,6 +88,13 @@ void QtPopoverHost::show(std::optional<PopoverAnchor> anchor) {
         events_.willShow();
     }
     shown_ = true;
+    if (kind_ == Kind::keyWindow && !testAttribute(Qt::WA_WState_Created)) {
+        // The window type reaches the X window only once it exists: set
+        // before, Qt's own typing from the window flags replaces it.
+        winId();
+        setAttribute(Qt::WA_X11NetWmWindowTypeUtility, false);
+        setAttribute(Qt::WA_X11NetWmWindowTypeUtility);
+    }
     QWidget::show();
     // A key window must take the keyboard, or Escape and the closing on a
     // click elsewhere have nothing to go by.
