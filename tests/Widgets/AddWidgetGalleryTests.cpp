@@ -22,7 +22,7 @@
 namespace quillmere {
 namespace {
 
-constexpr double now = 1'797'000'000;
+constexpr double galleryNow = 1'797'000'000;
 
 // The colour most opaque pixels of a preview have: its card.
 QColor dominantColor(const QImage& image) {
@@ -59,7 +59,7 @@ protected:
 // desktop's choice later; the user may switch at any time after.
 TEST_F(AddWidgetGalleryTest, PreviewsAreDrawnAgainForEachAppearance) {
     ApplicationAppearance::apply(Appearance::light());
-    AddWidgetGallery gallery(now, nullptr);
+    AddWidgetGallery gallery(galleryNow, nullptr);
     gallery.show();
     QApplication::processEvents();
     ASSERT_FALSE(gallery.findChildren<QToolButton*>().empty());
