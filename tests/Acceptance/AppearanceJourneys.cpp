@@ -186,13 +186,27 @@ TEST_F(AppearanceJourney, TheOpenSettingsPageFollowsTheDesktopFromLightToDarkAnd
     const auto said = [&](const char* text, qsizetype times) {
         return waitUntil([&] { return app->log().count(text) >= times; }, 10000);
     };
+    // The window is painted anew some time after the app says so, later
+    // on a busy machine: wait for its surface to turn before judging it.
+    const auto repainted = [&](bool dark, const QString& step) {
+        return waitUntil(
+            [&] {
+                const QImage image = screenshot(step + QStringLiteral("-wait"));
+                const QPoint inside = window->center();
+                const int lightness = image.pixelColor(inside).lightness();
+                return dark ? lightness < 128 : lightness > 128;
+            },
+            10000);
+    };
     portal.setColorScheme(preferDark);
     ASSERT_TRUE(said("Appearance dark", 1)) << app->log().toStdString();
+    repainted(true, QStringLiteral("dark"));
     settle(800);
     EXPECT_LT(expectReadable(*window, QStringLiteral("dark")), 128);
 
     portal.setColorScheme(preferLight);
     ASSERT_TRUE(said("Appearance light", 2)) << app->log().toStdString();
+    repainted(false, QStringLiteral("light-again"));
     settle(800);
     EXPECT_GT(expectReadable(*window, QStringLiteral("light-again")), 128);
 
