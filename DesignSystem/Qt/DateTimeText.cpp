@@ -142,51 +142,43 @@ UDate localWallTime(qint64 seconds) {
     return static_cast<UDate>(seconds + localTime(seconds).offsetFromUtc()) * 1000.0;
 }
 
-// Qt's long time without its time zone, which no other text here shows:
-// "'Klock' H.mm:ss (t)" gives "'Klock' H.mm:ss".
-QString withoutTimeZone(const QString& pattern) {
+// A Qt date or time pattern with each unquoted run of `letter` replaced by
+// what `rewrite` makes of the run's length.
+template <typename Rewrite>
+QString rewriteRuns(const QString& pattern, QChar letter, Rewrite rewrite) {
     QString out;
     bool quoted = false;
     for (qsizetype i = 0; i < pattern.size(); ++i) {
         const QChar c = pattern[i];
         if (c == QLatin1Char('\'')) {
             quoted = !quoted;
-        } else if (!quoted && c == QLatin1Char('t')) {
-            while (i + 1 < pattern.size() && pattern[i + 1] == QLatin1Char('t')) {
-                ++i;
-            }
-            if (out.endsWith(QLatin1Char('(')) && i + 1 < pattern.size() &&
-                pattern[i + 1] == QLatin1Char(')')) {
-                out.chop(1);
-                ++i;
-            }
-            continue;
-        }
-        out += c;
-    }
-    return out.trimmed();
-}
-
-// Qt's short date with the whole year, as the other dates here have it.
-QString withWholeYear(const QString& pattern) {
-    QString out;
-    bool quoted = false;
-    for (qsizetype i = 0; i < pattern.size(); ++i) {
-        const QChar c = pattern[i];
-        if (c == QLatin1Char('\'')) {
-            quoted = !quoted;
-        } else if (!quoted && c == QLatin1Char('y')) {
+        } else if (!quoted && c == letter) {
             qsizetype run = 1;
-            while (i + run < pattern.size() && pattern[i + run] == QLatin1Char('y')) {
+            while (i + run < pattern.size() && pattern[i + run] == letter) {
                 ++run;
             }
-            out += run == 2 ? QStringLiteral("yyyy") : QString(run, QLatin1Char('y'));
+            out += rewrite(run);
             i += run - 1;
             continue;
         }
         out += c;
     }
     return out;
+}
+
+// Qt's long time without its time zone, which no other text here shows:
+// "'Klock' H.mm:ss (t)" gives "'Klock' H.mm:ss".
+QString withoutTimeZone(const QString& pattern) {
+    QString out = rewriteRuns(pattern, QLatin1Char('t'), [](qsizetype) { return QString(); });
+    out.remove(QStringLiteral("()"));
+    return out.trimmed();
+}
+
+// Qt's short date with the whole year, as the other dates here have it.
+QString withWholeYear(const QString& pattern) {
+    return rewriteRuns(pattern, QLatin1Char('y'), [](qsizetype run) {
+        return run == 2 ? QStringLiteral("yyyy") : QString(run, QLatin1Char('y'));
+    });
 }
 
 // Qt's own formats, for a locale ICU has no data for (or ICU without its

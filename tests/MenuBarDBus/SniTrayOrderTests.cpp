@@ -76,7 +76,7 @@ public:
     QStringList shown;  // services, left to right, including ones since gone
 
 public Q_SLOTS:
-    Q_SCRIPTABLE void RegisterStatusNotifierItem(const QString& service) {
+    Q_SCRIPTABLE void RegisterStatusNotifierItem(const QString& /*service*/) {
         setDelayedReply(true);
         outstanding.push_back(message());
         mostOutstanding = std::max(mostOutstanding, static_cast<int>(outstanding.size()));

@@ -4,16 +4,22 @@
 #include <QDBusReply>
 #include <QSystemTrayIcon>
 
-#include <cstdlib>
-
 #include "App/MenuBar/Qt/SniStatusItemHost.h"
 #include "App/MenuBar/Qt/TrayIconStatusItemHost.h"
 #include "Core/LogSubsystem.h"
 #include "Platform/Logger.h"
+#include "Platform/XdgDirectories.h"
 
 namespace quillmere {
 
 namespace {
+
+bool hasWatcher(const QDBusConnection& bus) {
+    return bus.isConnected() && bus.interface() != nullptr &&
+           bus.interface()
+               ->isServiceRegistered(QString::fromLatin1(SniStatusItem::watcherService))
+               .value();
+}
 
 // The program that owns the watcher's name on `bus`; empty when there is no
 // watcher or its program cannot be read (another PID namespace).
@@ -37,24 +43,14 @@ std::string watcherProgramOn(const QDBusConnection& bus) {
 }  // namespace
 
 SessionDescription readDesktopSession(const QDBusConnection& bus) {
-    return SessionDescription::read(
-        [](std::string_view name) -> std::optional<std::string> {
-            const char* value = std::getenv(std::string(name).c_str());
-            return value != nullptr ? std::optional<std::string>(value) : std::nullopt;
-        },
-        watcherProgramOn(bus));
+    return SessionDescription::read(XdgEnvironment::process().variable, watcherProgramOn(bus));
 }
 
 std::unique_ptr<StatusBarHost> makeDesktopTray(const SessionDescription& session,
                                                bool darkAppearance) {
     const Logger logger(LogSubsystem::menuBar, "status-bar");
     const StatusItemPresentation presentation = presentationForTray(session.trayHost());
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    const bool watcher =
-        bus.isConnected() && bus.interface() != nullptr &&
-        bus.interface()
-            ->isServiceRegistered(QString::fromLatin1(SniStatusItem::watcherService))
-            .value();
+    const bool watcher = hasWatcher(QDBusConnection::sessionBus());
     if (!watcher && QSystemTrayIcon::isSystemTrayAvailable()) {
         logger.info("No StatusNotifierItem watcher: using the XEmbed tray");
         return std::make_unique<TrayIconStatusBarHost>(
@@ -75,13 +71,7 @@ std::unique_ptr<StatusBarHost> makeDesktopTray(const SessionDescription& session
 }
 
 bool sessionHasTray() {
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    const bool watcher =
-        bus.isConnected() && bus.interface() != nullptr &&
-        bus.interface()
-            ->isServiceRegistered(QString::fromLatin1(SniStatusItem::watcherService))
-            .value();
-    return watcher || QSystemTrayIcon::isSystemTrayAvailable();
+    return hasWatcher(QDBusConnection::sessionBus()) || QSystemTrayIcon::isSystemTrayAvailable();
 }
 
 }  // namespace quillmere
