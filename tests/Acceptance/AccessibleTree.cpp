@@ -75,7 +75,49 @@ QRect extents(QDBusConnection& bus, const QString& service, const QString& path)
     return {x, y, width, height};
 }
 
+// AT-SPI's state set, two words of bits; "showing" is bit 25 of the first.
+bool shown(QDBusConnection& bus, const QString& service, const QString& path) {
+    constexpr unsigned showingBit = 1U << 25U;
+    const QDBusMessage reply = call(bus, service, path, accessibleInterface, QStringLiteral("GetState"));
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
+        return false;
+    }
+    const auto argument = reply.arguments().first().value<QDBusArgument>();
+    QList<uint> words;
+    argument >> words;
+    return !words.isEmpty() && (words.first() & showingBit) != 0;
+}
+
 }  // namespace
+
+bool AccessibilityBusService::handleMessage(const QDBusMessage& message,
+                                            const QDBusConnection& connection) {
+    QDBusMessage reply;
+    if (message.member() == QLatin1String("GetAddress")) {
+        reply = message.createReply(address_);
+    } else if (message.interface() == QLatin1String("org.freedesktop.DBus.Properties") &&
+               message.member() == QLatin1String("Get")) {
+        // IsEnabled and ScreenReaderEnabled of org.a11y.Status: on.
+        reply = message.createReply(QVariant::fromValue(QDBusVariant(true)));
+    } else if (message.interface() == QLatin1String("org.freedesktop.DBus.Properties") &&
+               message.member() == QLatin1String("GetAll")) {
+        reply = message.createReply(QVariantMap{{QStringLiteral("IsEnabled"), true},
+                                                {QStringLiteral("ScreenReaderEnabled"), true}});
+    } else {
+        return false;
+    }
+    connection.send(reply);
+    return true;
+}
+
+QString AccessibilityBusService::introspect(const QString&) const {
+    return QStringLiteral(
+        "<interface name=\"org.a11y.Bus\"><method name=\"GetAddress\">"
+        "<arg type=\"s\" direction=\"out\"/></method></interface>"
+        "<interface name=\"org.a11y.Status\">"
+        "<property name=\"IsEnabled\" type=\"b\" access=\"read\"/>"
+        "<property name=\"ScreenReaderEnabled\" type=\"b\" access=\"read\"/></interface>");
+}
 
 QStringList AccessibleTree::applications() {
     QStringList out;
@@ -108,6 +150,9 @@ void AccessibleTree::walk(const QString& service, const QString& path, int depth
     const QDBusMessage reply =
         call(bus_, service, path, accessibleInterface, QStringLiteral("GetChildren"));
     for (const auto& [childService, childPath] : children(reply)) {
+        if (reach_ == Reach::shownObjects && !shown(bus_, childService, childPath)) {
+            continue;
+        }
         Node node;
         node.service = childService;
         node.path = childPath;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDBusConnection>
+#include <QDBusVirtualObject>
 #include <QRect>
 #include <QSet>
 #include <QString>
@@ -11,6 +12,20 @@
 #include <vector>
 
 namespace quillmere::acceptance {
+
+// The desktop's accessibility bus, as a screen reader's session has it: it
+// says that assistive tools are on and that the session bus itself carries
+// their traffic, so every app started here (Qt's and GTK's, and GNOME Shell with its
+// toolkit accessibility on) shows its controls there.
+class AccessibilityBusService final : public QDBusVirtualObject {
+public:
+    explicit AccessibilityBusService(QString address) : address_(std::move(address)) {}
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override;
+    QString introspect(const QString& path) const override;
+
+private:
+    QString address_;
+};
 
 // The apps' widgets as assistive tools read them: over AT-SPI, on a bus that
 // the apps were told to use as their accessibility bus (AT_SPI_BUS_ADDRESS).
@@ -28,7 +43,13 @@ public:
         QRect extents;  // on the screen
     };
 
-    explicit AccessibleTree(QDBusConnection bus) : bus_(std::move(bus)) {}
+    // How much of each app a walk reads: every object, or only those shown
+    // (with their shown children), which keeps a walk over a whole desktop
+    // shell, thousands of objects mostly hidden, to a moment.
+    enum class Reach { everyObject, shownObjects };
+
+    explicit AccessibleTree(QDBusConnection bus, Reach reach = Reach::everyObject)
+        : bus_(std::move(bus)), reach_(reach) {}
 
     // Every object of every app on the bus, depth first; only those in the
     // window with this title, when given.
@@ -45,6 +66,7 @@ private:
               const QString& window);
 
     QDBusConnection bus_;
+    Reach reach_;
     QSet<QString> visited_;  // the nodes one walk has reached
 };
 

@@ -23,6 +23,12 @@ protected:
     GnomeDarkJourney() { portal.dark = true; }
 };
 
+// The shell shows its top bar and menus to assistive tools.
+class GnomeHostMenuJourney : public GnomeDesktop {
+protected:
+    GnomeHostMenuJourney() { readsHostControls = true; }
+};
+
 // Memory leaves the top bar and comes back, and the app quits: the
 // extension reads what an item announces a little later, and logs an error
 // for an item that left the bus before it could.
@@ -51,9 +57,7 @@ TEST_F(GnomeDarkJourney, EscapeClosesThePopover) {
 }
 
 // The host's own menu, clicked as a person does: the app pauses.
-// Off until it finds the host's menu entry reliably: under the sanitizer
-// build, with many journeys side by side, the menu is not found in time.
-TEST_F(GnomeJourney, DISABLED_PauseSamplingChosenInTheHostsMenuPausesTheApp) {
+TEST_F(GnomeHostMenuJourney, PauseSamplingChosenInTheHostsMenuPausesTheApp) {
     hostMenuPausesSampling();
 }
 

@@ -22,35 +22,6 @@ QString exactName(const QString& title) {
 
 }  // namespace
 
-bool AccessibilityBusService::handleMessage(const QDBusMessage& message,
-                                            const QDBusConnection& connection) {
-    QDBusMessage reply;
-    if (message.member() == QLatin1String("GetAddress")) {
-        reply = message.createReply(address_);
-    } else if (message.interface() == QLatin1String("org.freedesktop.DBus.Properties") &&
-               message.member() == QLatin1String("Get")) {
-        // IsEnabled and ScreenReaderEnabled of org.a11y.Status: on.
-        reply = message.createReply(QVariant::fromValue(QDBusVariant(true)));
-    } else if (message.interface() == QLatin1String("org.freedesktop.DBus.Properties") &&
-               message.member() == QLatin1String("GetAll")) {
-        reply = message.createReply(QVariantMap{{QStringLiteral("IsEnabled"), true},
-                                                {QStringLiteral("ScreenReaderEnabled"), true}});
-    } else {
-        return false;
-    }
-    connection.send(reply);
-    return true;
-}
-
-QString AccessibilityBusService::introspect(const QString&) const {
-    return QStringLiteral(
-        "<interface name=\"org.a11y.Bus\"><method name=\"GetAddress\">"
-        "<arg type=\"s\" direction=\"out\"/></method></interface>"
-        "<interface name=\"org.a11y.Status\">"
-        "<property name=\"IsEnabled\" type=\"b\" access=\"read\"/>"
-        "<property name=\"ScreenReaderEnabled\" type=\"b\" access=\"read\"/></interface>");
-}
-
 PointerDesktop::PointerDesktop() : tree(sessionBus.connect(QStringLiteral("acceptance-a11y"))) {}
 
 void PointerDesktop::SetUp() {

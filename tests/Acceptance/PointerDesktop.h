@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QDBusVirtualObject>
 #include <QRect>
 #include <QString>
 
@@ -10,19 +9,6 @@
 #include "tests/Acceptance/AccessibleTree.h"
 
 namespace quillmere::acceptance {
-
-// The desktop's accessibility bus, as a screen reader's session has it: it
-// says that assistive tools are on and that the session bus itself carries
-// their traffic, so every Qt app started here shows its controls there.
-class AccessibilityBusService final : public QDBusVirtualObject {
-public:
-    explicit AccessibilityBusService(QString address) : address_(std::move(address)) {}
-    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override;
-    QString introspect(const QString& path) const override;
-
-private:
-    QString address_;
-};
 
 // A desktop whose apps show their controls to assistive tools, so that a
 // journey can find a control by the name a screen reader says and click it

@@ -7,6 +7,7 @@
 #include <QDBusVariant>
 #include <QDir>
 #include <QMap>
+#include <QRegularExpression>
 #include <QStandardPaths>
 
 #include <signal.h>
@@ -46,6 +47,63 @@ QVariant unwrap(const QVariant& value) {
 
 bool nameOwned(QDBusConnection bus, const QString& name) {
     return bus.interface()->isServiceRegistered(name).value();
+}
+
+// The middle of the first line of text in a menu drawn at `menu`.
+std::optional<QPoint> firstTextLine(const QImage& screen, QRect menu) {
+    menu &= screen.rect();
+    if (menu.width() < 40 || menu.height() < 20) {
+        return std::nullopt;
+    }
+    // Its background is its most common colour; a row of its body is mostly
+    // that colour (a border or a rounded corner of the host's menu is not),
+    // and text is what stands out there.
+    std::map<QRgb, int> histogram;
+    for (int y = menu.top(); y <= menu.bottom(); ++y) {
+        for (int x = menu.left(); x <= menu.right(); ++x) {
+            ++histogram[screen.pixel(x, y) & 0xFFFFFF];
+        }
+    }
+    const QRgb background =
+        std::max_element(histogram.begin(), histogram.end(), [](const auto& a, const auto& b) {
+            return a.second < b.second;
+        })->first;
+    const auto lightness = [](QRgb c) {
+        return (qRed(c) * 30 + qGreen(c) * 59 + qBlue(c) * 11) / 100;
+    };
+    const int paper = lightness(background);
+    const QRect inner = menu.adjusted(6, 0, -6, 0);
+    int textTop = -1;
+    int textBottom = -1;
+    int textLeft = inner.right();
+    int textRight = inner.left();
+    for (int y = menu.top(); y <= menu.bottom(); ++y) {
+        int plain = 0;
+        int left = inner.right() + 1;
+        int right = inner.left() - 1;
+        for (int x = menu.left(); x <= menu.right(); ++x) {
+            const QRgb c = screen.pixel(x, y) & 0xFFFFFF;
+            plain += c == background ? 1 : 0;
+            if (inner.contains(x, y) && std::abs(lightness(c) - paper) > 80) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+        }
+        const bool body = plain * 10 >= menu.width() * 7;
+        const bool text = body && left <= right;
+        if (text) {
+            textTop = textTop < 0 ? y : textTop;
+            textBottom = y;
+            textLeft = std::min(textLeft, left);
+            textRight = std::max(textRight, right);
+        } else if (textTop >= 0) {
+            break;
+        }
+    }
+    if (textTop < 0) {
+        return std::nullopt;
+    }
+    return QPoint((textLeft + textRight) / 2, (textTop + textBottom) / 2);
 }
 
 }  // namespace
@@ -108,6 +166,15 @@ void TrayHostDesktop::SetUp() {
     systemBus = std::make_unique<testing::PrivateSessionBus>(options);
     reader =
         std::make_unique<testing::TestHost>(sessionBus->connect(QStringLiteral("host-reader")));
+    if (readsHostControls) {
+        accessibilityBus_ = std::make_unique<AccessibilityBusService>(sessionBus->address());
+        QDBusConnection service = sessionBus->connect(QStringLiteral("host-a11y-bus"));
+        ASSERT_TRUE(service.registerVirtualObject(QStringLiteral("/org/a11y/bus"),
+                                                  accessibilityBus_.get()));
+        ASSERT_TRUE(service.registerService(QStringLiteral("org.a11y.Bus")));
+        hostControls.emplace(sessionBus->connect(QStringLiteral("host-a11y")),
+                             AccessibleTree::Reach::shownObjects);
+    }
     for (const char* folder : {"config", "data", "cache", "state"}) {
         fs::create_directories(home.path() / folder);
     }
@@ -138,7 +205,9 @@ QProcessEnvironment TrayHostDesktop::sessionEnvironment() const {
     e.insert("DBUS_SESSION_BUS_ADDRESS", sessionBus->address());
     e.insert("DBUS_SYSTEM_BUS_ADDRESS", systemBus->address());
     e.insert("LANG", "C.UTF-8");
-    e.insert("NO_AT_BRIDGE", "1");
+    if (!readsHostControls) {
+        e.insert("NO_AT_BRIDGE", "1");  // GTK's accessibility
+    }
     for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
         if (qEnvironmentVariableIsSet(name)) {
             e.insert(QString::fromLatin1(name), qEnvironmentVariable(name));
@@ -613,75 +682,6 @@ void TrayHostDesktop::escapeClosesThePopover() {
     EXPECT_TRUE(app->waitForExit(15000));
 }
 
-std::optional<QPoint> TrayHostDesktop::firstMenuEntry(const QImage& before,
-                                                      const QImage& after) const {
-    if (before.isNull() || after.isNull() || before.size() != after.size()) {
-        return std::nullopt;
-    }
-    // The menu is what changed outside the panel.
-    const QRect bar = panel();
-    QRect menu;
-    for (int y = 0; y < after.height(); ++y) {
-        for (int x = 0; x < after.width(); ++x) {
-            if (!bar.contains(x, y) && before.pixel(x, y) != after.pixel(x, y)) {
-                menu |= QRect(x, y, 1, 1);
-            }
-        }
-    }
-    if (menu.width() < 40 || menu.height() < 20) {
-        return std::nullopt;
-    }
-    // Its background is its most common colour; a row of its body is mostly
-    // that colour (a border, a rounded corner or the pointer's arrow of the
-    // host's menu is not), and text is what stands out there.
-    std::map<QRgb, int> histogram;
-    for (int y = menu.top(); y <= menu.bottom(); ++y) {
-        for (int x = menu.left(); x <= menu.right(); ++x) {
-            ++histogram[after.pixel(x, y) & 0xFFFFFF];
-        }
-    }
-    const QRgb background =
-        std::max_element(histogram.begin(), histogram.end(), [](const auto& a, const auto& b) {
-            return a.second < b.second;
-        })->first;
-    const auto lightness = [](QRgb c) {
-        return (qRed(c) * 30 + qGreen(c) * 59 + qBlue(c) * 11) / 100;
-    };
-    const int paper = lightness(background);
-    const QRect inner = menu.adjusted(6, 0, -6, 0);
-    int textTop = -1;
-    int textBottom = -1;
-    int textLeft = inner.right();
-    int textRight = inner.left();
-    for (int y = menu.top(); y <= menu.bottom(); ++y) {
-        int plain = 0;
-        int left = inner.right() + 1;
-        int right = inner.left() - 1;
-        for (int x = menu.left(); x <= menu.right(); ++x) {
-            const QRgb c = after.pixel(x, y) & 0xFFFFFF;
-            plain += c == background ? 1 : 0;
-            if (inner.contains(x, y) && std::abs(lightness(c) - paper) > 80) {
-                left = std::min(left, x);
-                right = std::max(right, x);
-            }
-        }
-        const bool body = plain * 10 >= menu.width() * 7;
-        const bool text = body && left <= right;
-        if (text) {
-            textTop = textTop < 0 ? y : textTop;
-            textBottom = y;
-            textLeft = std::min(textLeft, left);
-            textRight = std::max(textRight, right);
-        } else if (textTop >= 0) {
-            break;
-        }
-    }
-    if (textTop < 0) {
-        return std::nullopt;
-    }
-    return QPoint((textLeft + textRight) / 2, (textTop + textBottom) / 2);
-}
-
 void TrayHostDesktop::hostMenuPausesSampling() {
     auto app = launch();
     ASSERT_TRUE(app->waitForLog("Quillmere launched")) << app->log().toStdString();
@@ -697,15 +697,10 @@ void TrayHostDesktop::hostMenuPausesSampling() {
 
     // Every item's menu starts with Pause Sampling: the first item's will do.
     openHostMenu(drawn.front().center());
-    std::optional<QPoint> entry;
-    waitUntil(
-        [&] {
-            entry = firstMenuEntry(before, screenshot(QStringLiteral("host-menu")));
-            return entry.has_value();
-        },
-        5000);
-    ASSERT_TRUE(entry) << "the host opened no menu";
-    std::cout << "first entry of the host's menu at " << entry->x() << "," << entry->y() << "\n";
+    const std::optional<QPoint> entry = firstHostMenuEntry(QStringLiteral("Pause Sampling"));
+    screenshot(QStringLiteral("host-menu"));
+    ASSERT_TRUE(entry) << "the host opened no menu with Pause Sampling";
+    std::cout << "Pause Sampling in the host's menu at " << entry->x() << "," << entry->y() << "\n";
     click(*entry);
     EXPECT_TRUE(app->waitForLog("Menu bar sampling paused", 5000)) << app->log().toStdString();
     EXPECT_TRUE(waitUntil(
@@ -883,6 +878,65 @@ void XfceDesktop::openHostMenu(QPoint at) {
     settle(500);
 }
 
+std::optional<QRect> XfceDesktop::shownPopupMenu() {
+    const auto x11 = [this](const QString& program, const QStringList& arguments) {
+        QProcess run;
+        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+        e.insert("DISPLAY", appDisplay());
+        run.setProcessEnvironment(e);
+        run.start(program, arguments);
+        if (!run.waitForFinished(5000)) {
+            run.kill();
+            run.waitForFinished(1000);
+            return QString();
+        }
+        return QString::fromUtf8(run.readAllStandardOutput());
+    };
+    // The screen's top-level windows; GTK keeps a menu's window when it
+    // closes, so it counts only while it is viewable.
+    static const QRegularExpression windowLine(QStringLiteral(R"(^\s+(0x[0-9a-f]+) )"));
+    for (const QString& line :
+         x11(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-children")})
+             .split(QLatin1Char('\n'))) {
+        const auto match = windowLine.match(line);
+        if (!match.hasMatch()) {
+            continue;
+        }
+        const QString window = match.captured(1);
+        if (!x11(QStringLiteral("xprop"), {QStringLiteral("-id"), window,
+                                           QStringLiteral("_NET_WM_WINDOW_TYPE")})
+                 .contains(QLatin1String("_NET_WM_WINDOW_TYPE_POPUP_MENU"))) {
+            continue;
+        }
+        const QString info = x11(QStringLiteral("xwininfo"), {QStringLiteral("-id"), window});
+        if (!info.contains(QLatin1String("IsViewable"))) {
+            continue;
+        }
+        const auto number = [&info](const char* label) {
+            static const QString pattern = QStringLiteral(R"(%1:\s+(-?\d+))");
+            return QRegularExpression(pattern.arg(QLatin1String(label)))
+                .match(info)
+                .captured(1)
+                .toInt();
+        };
+        return QRect(number("Absolute upper-left X"), number("Absolute upper-left Y"),
+                     number("Width"), number("Height"));
+    }
+    return std::nullopt;
+}
+
+std::optional<QPoint> XfceDesktop::firstHostMenuEntry(const QString&) {
+    std::optional<QRect> menu;
+    if (!waitUntil([&] { return (menu = shownPopupMenu()).has_value(); }, 10000)) {
+        return std::nullopt;
+    }
+    // The item's tool tip may stand over the menu's first entry: it goes
+    // once the pointer is in the menu, on its border below the last entry.
+    hover(QPoint(menu->center().x(), menu->bottom() - 1));
+    settle(600);
+    return firstTextLine(screenshot(QStringLiteral("host-menu-open")), *menu);
+}
+
 void XfceDesktop::hover(QPoint at) {
     xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y())});
 }
@@ -938,7 +992,7 @@ disable-user-extensions=false
 
 [org/gnome/desktop/interface]
 enable-animations=false
-)";
+)" << (readsHostControls ? "toolkit-accessibility=true\n" : "");
     QProcessEnvironment e = sessionEnvironment();
     addDesktopVariables(e);
     e.remove("WAYLAND_DISPLAY");  // the shell's own, not yet there
@@ -1036,6 +1090,18 @@ void GnomeDesktop::addDesktopVariables(QProcessEnvironment& e) const {
     e.insert("XDG_CURRENT_DESKTOP", "GNOME");
     e.insert("XDG_SESSION_TYPE", "wayland");
     e.insert("WAYLAND_DISPLAY", QString::fromLatin1(waylandDisplay));
+}
+
+std::optional<QPoint> GnomeDesktop::firstHostMenuEntry(const QString& label) {
+    if (!hostControls) {
+        ADD_FAILURE() << "the journey reads the shell's menu: it needs readsHostControls";
+        return std::nullopt;
+    }
+    const auto entry = hostControls->find(label, {}, {}, 15000);
+    if (!entry) {
+        return std::nullopt;
+    }
+    return entry->extents.center();
 }
 
 bool GnomeDesktop::remoteCall(const QString& method, const QVariantList& arguments) {

@@ -36,6 +36,7 @@
 
 #include "App/MenuBar/Qt/DBusTrayTypes.h"
 #include "tests/Acceptance/AcceptanceSupport.h"
+#include "tests/Acceptance/AccessibleTree.h"
 #include "tests/Integration/TemporaryDirectory.h"
 #include "tests/MenuBarDBus/HostMenuClient.h"
 #include "tests/MenuBarDBus/TrayTestPeers.h"
@@ -124,6 +125,9 @@ protected:
     // Opens the host's own menu of the item drawn at `at` (a right click on
     // Xfce, a click on GNOME).
     virtual void openHostMenu(QPoint at) = 0;
+    // Where a person clicks the first entry of the host's open menu, which
+    // reads `label`; none when no menu shows it within a few seconds.
+    virtual std::optional<QPoint> firstHostMenuEntry(const QString& label) = 0;
     // Where each item was found by the last itemsLeftToRight, by its name.
     QHash<QString, QRect> itemPlaces;
     // The places of the items drawn in the tray strip, left to right.
@@ -151,18 +155,23 @@ protected:
     // Pause Sampling chosen with the pointer in the host's own menu of an
     // item pauses the app, and the menu then offers Resume Sampling.
     void hostMenuPausesSampling();
-    // Where a person clicks the first entry of a menu the host opened
-    // between the two pictures of the screen: the middle of its first line of
-    // text. None when no menu opened.
-    std::optional<QPoint> firstMenuEntry(const QImage& before, const QImage& after) const;
 
     QString hostOutput(const char* name) const;
+
+    // The host shows its controls to assistive tools, as with a screen
+    // reader on, and hostControls reads them. Set before SetUp; off, the
+    // host's accessibility stays off.
+    bool readsHostControls = false;
+    std::optional<AccessibleTree> hostControls;
 
     testing::TemporaryDirectory home;
     std::unique_ptr<testing::PrivateSessionBus> sessionBus;
     std::unique_ptr<testing::PrivateSessionBus> systemBus;
     std::unique_ptr<testing::TestHost> reader;  // reads the items and menus, as a host does
     std::vector<std::unique_ptr<HostProcess>> hostProcesses;
+
+private:
+    std::unique_ptr<AccessibilityBusService> accessibilityBus_;
 };
 
 // xfce4-panel and Xfce's window manager on an Xvfb of its own: one 32-pixel
@@ -180,9 +189,15 @@ protected:
     void click(QPoint at, int count = 1) override;
     void key(const QString& name) override;
     void openHostMenu(QPoint at) override;
+    // GTK leaves a menu opened from a panel button out of what assistive
+    // tools see: the menu's window is found through X, and its first line of
+    // text on the screen.
+    std::optional<QPoint> firstHostMenuEntry(const QString& label) override;
     void hover(QPoint at) override;
     MenuRules menuRules() const override { return MenuRules::libdbusmenu; }
     QString xdotool(const QStringList& arguments);
+    // The menu window shown on the screen (typed a popup menu), if any.
+    std::optional<QRect> shownPopupMenu();
     // The tray's own list of the items it knows, by their Id, in the order
     // it shows them (xfconf's known-items of the tray plugin).
     QStringList knownItems();
@@ -227,6 +242,8 @@ protected:
     void click(QPoint at, int count = 1) override;
     void key(const QString& name) override;
     void openHostMenu(QPoint at) override { click(at, 1); }
+    // Read from the shell's accessible objects: needs readsHostControls.
+    std::optional<QPoint> firstHostMenuEntry(const QString& label) override;
     void hover(QPoint at) override { moveTo(at); }
     int clicksToOpen() const override { return 2; }
     MenuRules menuRules() const override { return MenuRules::gnomeExtension; }

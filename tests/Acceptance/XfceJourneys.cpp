@@ -125,9 +125,7 @@ TEST_F(XfceBottomPanelJourney, EscapeClosesThePopover) {
 }
 
 // The host's own menu, clicked as a person does: the app pauses.
-// Off until it finds the host's menu entry reliably: under the sanitizer
-// build, with many journeys side by side, the menu is not found in time.
-TEST_F(XfceJourney, DISABLED_PauseSamplingChosenInTheHostsMenuPausesTheApp) {
+TEST_F(XfceJourney, PauseSamplingChosenInTheHostsMenuPausesTheApp) {
     hostMenuPausesSampling();
 }
 
