@@ -55,7 +55,7 @@ uninstall:
 bench: test-deps
 	@cmake --preset $(PRESET) -DQUILLMERE_BUILD_TESTS=ON -DQUILLMERE_BUILD_BENCH=ON >/dev/null
 	@cmake --build --preset $(PRESET) -j $(JOBS)
-	@for b in $(BUILD)/bench/*_bench; do echo "== $$b"; $$b --benchmark_repetitions=5 --benchmark_report_aggregates_only=true; done
+	@for b in $(BUILD)/bench/*/*_bench; do echo "== $$b"; $$b --benchmark_repetitions=5 --benchmark_report_aggregates_only=true; done
 
 screenshots: configure
 	@cmake --build --preset $(PRESET) -j $(JOBS) --target quillmere_gallery
