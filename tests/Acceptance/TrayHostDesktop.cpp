@@ -186,6 +186,11 @@ void TrayHostDesktop::SetUp() {
 
 void TrayHostDesktop::TearDown() {
     hostProcesses.clear();
+    if (accessibilityBus_) {
+        // The bus's thread calls the service: it leaves the bus before it goes.
+        sessionBus->connect(QStringLiteral("host-a11y-bus"))
+            .unregisterObject(QStringLiteral("/org/a11y/bus"));
+    }
 }
 
 QString TrayHostDesktop::hostOutput(const char* name) const {
