@@ -78,7 +78,8 @@ QRect extents(QDBusConnection& bus, const QString& service, const QString& path)
 // AT-SPI's state set, two words of bits; "showing" is bit 25 of the first.
 bool shown(QDBusConnection& bus, const QString& service, const QString& path) {
     constexpr unsigned showingBit = 1U << 25U;
-    const QDBusMessage reply = call(bus, service, path, accessibleInterface, QStringLiteral("GetState"));
+    const QDBusMessage reply =
+        call(bus, service, path, accessibleInterface, QStringLiteral("GetState"));
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
         return false;
     }

@@ -417,7 +417,8 @@ QStringList TrayHostDesktop::itemsLeftToRight(AppProcess& app, const QString& st
                 name = QString::fromUtf8(head.mid(head.lastIndexOf(' ') + 1));
                 return true;
             },
-            4000);
+            // A first popover builds its views: slow while the machine is busy.
+            8000);
         // Closed again before the next, with Escape or, where Escape does
         // not reach it, by activating the item once more.
         const int closed = countOf(app, " popover closed");
@@ -729,18 +730,22 @@ QString XfceDesktop::hostProgram() const {
     return QStringLiteral("xfce4-panel");
 }
 
-QString XfceDesktop::xdotool(const QStringList& arguments) {
+QString XfceDesktop::onDisplay(const QString& program, const QStringList& arguments) {
     QProcess run;
     QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
     e.insert("DISPLAY", appDisplay());
     run.setProcessEnvironment(e);
-    run.start(QStringLiteral("xdotool"), arguments);
+    run.start(program, arguments);
     if (!run.waitForFinished(5000)) {
         run.kill();
         run.waitForFinished(1000);
         return {};
     }
     return QString::fromUtf8(run.readAllStandardOutput()).trimmed();
+}
+
+QString XfceDesktop::xdotool(const QStringList& arguments) {
+    return onDisplay(QStringLiteral("xdotool"), arguments);
 }
 
 bool XfceDesktop::startHost() {
@@ -884,36 +889,23 @@ void XfceDesktop::openHostMenu(QPoint at) {
 }
 
 std::optional<QRect> XfceDesktop::shownPopupMenu() {
-    const auto x11 = [this](const QString& program, const QStringList& arguments) {
-        QProcess run;
-        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
-        e.insert("DISPLAY", appDisplay());
-        run.setProcessEnvironment(e);
-        run.start(program, arguments);
-        if (!run.waitForFinished(5000)) {
-            run.kill();
-            run.waitForFinished(1000);
-            return QString();
-        }
-        return QString::fromUtf8(run.readAllStandardOutput());
-    };
     // The screen's top-level windows; GTK keeps a menu's window when it
     // closes, so it counts only while it is viewable.
     static const QRegularExpression windowLine(QStringLiteral(R"(^\s+(0x[0-9a-f]+) )"));
-    for (const QString& line :
-         x11(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-children")})
-             .split(QLatin1Char('\n'))) {
+    for (const QString& line : onDisplay(QStringLiteral("xwininfo"),
+                                         {QStringLiteral("-root"), QStringLiteral("-children")})
+                                   .split(QLatin1Char('\n'))) {
         const auto match = windowLine.match(line);
         if (!match.hasMatch()) {
             continue;
         }
         const QString window = match.captured(1);
-        if (!x11(QStringLiteral("xprop"), {QStringLiteral("-id"), window,
-                                           QStringLiteral("_NET_WM_WINDOW_TYPE")})
+        if (!onDisplay(QStringLiteral("xprop"),
+                       {QStringLiteral("-id"), window, QStringLiteral("_NET_WM_WINDOW_TYPE")})
                  .contains(QLatin1String("_NET_WM_WINDOW_TYPE_POPUP_MENU"))) {
             continue;
         }
-        const QString info = x11(QStringLiteral("xwininfo"), {QStringLiteral("-id"), window});
+        const QString info = onDisplay(QStringLiteral("xwininfo"), {QStringLiteral("-id"), window});
         if (!info.contains(QLatin1String("IsViewable"))) {
             continue;
         }

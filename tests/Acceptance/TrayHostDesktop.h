@@ -195,6 +195,8 @@ protected:
     std::optional<QPoint> firstHostMenuEntry(const QString& label) override;
     void hover(QPoint at) override;
     MenuRules menuRules() const override { return MenuRules::libdbusmenu; }
+    // Runs an X tool on the journey's display; its output.
+    QString onDisplay(const QString& program, const QStringList& arguments);
     QString xdotool(const QStringList& arguments);
     // The menu window shown on the screen (typed a popup menu), if any.
     std::optional<QRect> shownPopupMenu();
