@@ -401,24 +401,7 @@ QStringList TrayHostDesktop::itemsLeftToRight(AppProcess& app, const QString& st
     QStringList names;
     itemPlaces.clear();
     for (const QRect& item : drawn) {
-        const qsizetype before = app.log().size();
-        click(item.center(), clicksToOpen());
-        QString name;
-        waitUntil(
-            [&] {
-                const QByteArray since = app.log().mid(before);
-                const qsizetype at = since.indexOf(" popover open");
-                if (at < 0) {
-                    return false;
-                }
-                // "<date> <time> info cpu popover open: subscribing"
-                const qsizetype lineStart = since.lastIndexOf('\n', at) + 1;
-                const QByteArray head = since.mid(lineStart, at - lineStart);
-                name = QString::fromUtf8(head.mid(head.lastIndexOf(' ') + 1));
-                return true;
-            },
-            // A first popover builds its views: slow while the machine is busy.
-            8000);
+        const QString name = openPopover(app, item.center()).value_or(QString());
         // Closed again before the next, with Escape or, where Escape does
         // not reach it, by activating the item once more.
         const int closed = countOf(app, " popover closed");
@@ -436,6 +419,39 @@ QStringList TrayHostDesktop::itemsLeftToRight(AppProcess& app, const QString& st
     std::cout << step.toStdString() << ": " << drawn.size() << " drawn, left to right "
               << names.join(' ').toStdString() << "\n";
     return names;
+}
+
+std::optional<QString> TrayHostDesktop::openPopover(AppProcess& app, QPoint at) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const qsizetype before = app.log().size();
+        click(at, clicksToOpen());
+        QString name;
+        const bool opened = waitUntil(
+            [&] {
+                const QByteArray since = app.log().mid(before);
+                const qsizetype found = since.lastIndexOf(" popover open");
+                if (found < 0) {
+                    return false;
+                }
+                // "<date> <time> info cpu popover open: subscribing"
+                const qsizetype lineStart = since.lastIndexOf('\n', found) + 1;
+                const QByteArray head = since.mid(lineStart, found - lineStart);
+                name = QString::fromUtf8(head.mid(head.lastIndexOf(' ') + 1));
+                return true;
+            },
+            // A first popover builds its views: slow while the machine is busy.
+            8000);
+        if (opened) {
+            return name;
+        }
+        // A busy host may take the two clicks of a double click as one (GNOME
+        // then opens its menu): Escape closes what opened, and the person
+        // tries again.
+        std::cout << "no popover opened at " << at.x() << "," << at.y() << ": trying again\n";
+        key(QStringLiteral("Escape"));
+        settle(1000);
+    }
+    return std::nullopt;
 }
 
 std::optional<DBusMenuLayoutItem> TrayHostDesktop::menuEntry(const QString& item,
@@ -657,10 +673,7 @@ void TrayHostDesktop::escapeClosesThePopover() {
     ASSERT_FALSE(drawn.empty()) << "no item drawn in the tray";
 
     // The first item's popover, opened as a person does on this host.
-    const int opened = countOf(*app, " popover open");
-    click(drawn.front().center(), clicksToOpen());
-    ASSERT_TRUE(waitUntil([&] { return countOf(*app, " popover open") > opened; }, 5000))
-        << app->log().toStdString();
+    ASSERT_TRUE(openPopover(*app, drawn.front().center())) << app->log().toStdString();
     settle(500);
     screenshot(QStringLiteral("popover-open"));
     // Beside the panel: below a top one, above a bottom one, within a few

@@ -122,6 +122,10 @@ protected:
     // each opens when clicked (its "<Name> popover open" line); the picture
     // of the screen is saved as <host>Journey-<journey>-<step>.png.
     QStringList itemsLeftToRight(AppProcess& app, const QString& step);
+    // Opens the popover of the item drawn at `at` as a person does on this
+    // host, trying again when a click was lost; the module named by the
+    // app's "<name> popover open" line, none when no popover opened.
+    std::optional<QString> openPopover(AppProcess& app, QPoint at);
     // Opens the host's own menu of the item drawn at `at` (a right click on
     // Xfce, a click on GNOME).
     virtual void openHostMenu(QPoint at) = 0;
