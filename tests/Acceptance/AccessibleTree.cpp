@@ -18,6 +18,8 @@ namespace {
 
 const QString rootPath = QStringLiteral("/org/a11y/atspi/accessible/root");
 const QString accessibleInterface = QStringLiteral("org.a11y.atspi.Accessible");
+const QString accessibilityBusName = QStringLiteral("org.a11y.Bus");
+const QString accessibilityBusPath = QStringLiteral("/org/a11y/bus");
 constexpr int callTimeout = 2000;
 // Deeper than any page of ours; a cycle cannot run away.
 constexpr int maximumDepth = 40;
@@ -91,8 +93,19 @@ bool shown(QDBusConnection& bus, const QString& service, const QString& path) {
 
 }  // namespace
 
-bool AccessibilityBusService::handleMessage(const QDBusMessage& message,
-                                            const QDBusConnection& connection) {
+AccessibilityBus::AccessibilityBus(QDBusConnection connection, QString address)
+    : connection_(std::move(connection)),
+      service_(std::move(address)),
+      served_(connection_.registerVirtualObject(accessibilityBusPath, &service_) &&
+              connection_.registerService(accessibilityBusName)) {}
+
+AccessibilityBus::~AccessibilityBus() {
+    connection_.unregisterService(accessibilityBusName);
+    connection_.unregisterObject(accessibilityBusPath);
+}
+
+bool AccessibilityBus::Service::handleMessage(const QDBusMessage& message,
+                                              const QDBusConnection& connection) {
     QDBusMessage reply;
     if (message.member() == QLatin1String("GetAddress")) {
         reply = message.createReply(address_);
@@ -111,7 +124,7 @@ bool AccessibilityBusService::handleMessage(const QDBusMessage& message,
     return true;
 }
 
-QString AccessibilityBusService::introspect(const QString&) const {
+QString AccessibilityBus::Service::introspect(const QString&) const {
     return QStringLiteral(
         "<interface name=\"org.a11y.Bus\"><method name=\"GetAddress\">"
         "<arg type=\"s\" direction=\"out\"/></method></interface>"

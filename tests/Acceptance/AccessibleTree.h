@@ -9,22 +9,40 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace quillmere::acceptance {
 
 // The desktop's accessibility bus, as a screen reader's session has it: it
-// says that assistive tools are on and that the session bus itself carries
-// their traffic, so every app started here (Qt's and GTK's, and GNOME Shell with its
-// toolkit accessibility on) shows its controls there.
-class AccessibilityBusService final : public QDBusVirtualObject {
+// says that assistive tools are on and that the bus at `address` carries
+// their traffic, so every app started here (Qt's and GTK's, and GNOME Shell
+// with its toolkit accessibility on) shows its controls there. It is served
+// on `connection` for as long as this lives; it leaves the bus before it
+// goes, since the connection's thread calls it.
+class AccessibilityBus {
 public:
-    explicit AccessibilityBusService(QString address) : address_(std::move(address)) {}
-    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override;
-    QString introspect(const QString& path) const override;
+    AccessibilityBus(QDBusConnection connection, QString address);
+    ~AccessibilityBus();
+    AccessibilityBus(const AccessibilityBus&) = delete;
+    AccessibilityBus& operator=(const AccessibilityBus&) = delete;
+
+    bool served() const { return served_; }
 
 private:
-    QString address_;
+    class Service final : public QDBusVirtualObject {
+    public:
+        explicit Service(QString address) : address_(std::move(address)) {}
+        bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override;
+        QString introspect(const QString& path) const override;
+
+    private:
+        QString address_;
+    };
+
+    QDBusConnection connection_;
+    Service service_;
+    bool served_;
 };
 
 // The apps' widgets as assistive tools read them: over AT-SPI, on a bus that

@@ -26,9 +26,7 @@ PointerDesktop::PointerDesktop() : tree(sessionBus.connect(QStringLiteral("accep
 
 void PointerDesktop::SetUp() {
     Desktop::SetUp();
-    ASSERT_TRUE(accessibilityConnection.registerVirtualObject(QStringLiteral("/org/a11y/bus"),
-                                                              &accessibilityBus));
-    ASSERT_TRUE(accessibilityConnection.registerService(QStringLiteral("org.a11y.Bus")));
+    ASSERT_TRUE(accessibilityBus.served());
 }
 
 void PointerDesktop::writeOwnSettings(const std::string& lines) {

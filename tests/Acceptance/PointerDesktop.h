@@ -50,9 +50,8 @@ protected:
     std::optional<QRect> settledPlace(const QString& name, const QString& role,
                                       const QString& window);
 
-    AccessibilityBusService accessibilityBus{sessionBus.address()};
-    QDBusConnection accessibilityConnection =
-        sessionBus.connect(QStringLiteral("acceptance-a11y-bus"));
+    AccessibilityBus accessibilityBus{sessionBus.connect(QStringLiteral("acceptance-a11y-bus")),
+                                      sessionBus.address()};
     AccessibleTree tree;
 };
 

@@ -167,11 +167,9 @@ void TrayHostDesktop::SetUp() {
     reader =
         std::make_unique<testing::TestHost>(sessionBus->connect(QStringLiteral("host-reader")));
     if (readsHostControls) {
-        accessibilityBus_ = std::make_unique<AccessibilityBusService>(sessionBus->address());
-        QDBusConnection service = sessionBus->connect(QStringLiteral("host-a11y-bus"));
-        ASSERT_TRUE(service.registerVirtualObject(QStringLiteral("/org/a11y/bus"),
-                                                  accessibilityBus_.get()));
-        ASSERT_TRUE(service.registerService(QStringLiteral("org.a11y.Bus")));
+        accessibilityBus_.emplace(sessionBus->connect(QStringLiteral("host-a11y-bus")),
+                                  sessionBus->address());
+        ASSERT_TRUE(accessibilityBus_->served());
         hostControls.emplace(sessionBus->connect(QStringLiteral("host-a11y")),
                              AccessibleTree::Reach::shownObjects);
     }
@@ -186,11 +184,6 @@ void TrayHostDesktop::SetUp() {
 
 void TrayHostDesktop::TearDown() {
     hostProcesses.clear();
-    if (accessibilityBus_) {
-        // The bus's thread calls the service: it leaves the bus before it goes.
-        sessionBus->connect(QStringLiteral("host-a11y-bus"))
-            .unregisterObject(QStringLiteral("/org/a11y/bus"));
-    }
 }
 
 QString TrayHostDesktop::hostOutput(const char* name) const {

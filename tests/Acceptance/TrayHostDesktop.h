@@ -175,7 +175,7 @@ protected:
     std::vector<std::unique_ptr<HostProcess>> hostProcesses;
 
 private:
-    std::unique_ptr<AccessibilityBusService> accessibilityBus_;
+    std::optional<AccessibilityBus> accessibilityBus_;
 };
 
 // xfce4-panel and Xfce's window manager on an Xvfb of its own: one 32-pixel
