@@ -4,12 +4,14 @@
 #include <QAccessibleWidget>
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QEvent>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHash>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -581,6 +583,8 @@ ProcessesPage::ProcessesPage(std::shared_ptr<DesktopSession> session, QWidget* p
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     table_->setSelectionMode(QAbstractItemView::SingleSelection);
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Tab leaves the table for the next control; the arrows move in it.
+    table_->setTabKeyNavigation(false);
     table_->setContextMenuPolicy(Qt::CustomContextMenu);
     table_->setMouseTracking(true);
     table_->verticalHeader()->hide();
@@ -625,6 +629,7 @@ ProcessesPage::ProcessesPage(std::shared_ptr<DesktopSession> session, QWidget* p
     connect(table_, &QWidget::customContextMenuRequested, this, &ProcessesPage::showContextMenu);
     table_->viewport()->installEventFilter(this);
     table_->installEventFilter(this);
+    search_->installEventFilter(this);
     frameLayout->addWidget(table_);
     contentStack_->addWidget(frame, 1);
 
@@ -954,12 +959,62 @@ void ProcessesPage::showContextMenu(const QPoint& position) {
     }
 }
 
+void ProcessesPage::showKeyboardContextMenu() {
+    const auto rows = table_->selectionModel()->selectedRows();
+    const QModelIndex index = rows.isEmpty() ? table_->currentIndex() : rows.front();
+    if (!index.isValid()) {
+        return;
+    }
+    const QModelIndex cell = model_->index(index.row(), 0);
+    table_->scrollTo(cell);
+    // Under the row's name, where the eye already is.
+    const QRect row = table_->visualRect(cell);
+    showContextMenu(QPoint(row.left() + row.height(), row.bottom()));
+}
+
+void ProcessesPage::enterTable() {
+    if (model_->rowCount() == 0) {
+        return;
+    }
+    // The selected process stays selected; without one the first row is.
+    const auto rows = table_->selectionModel()->selectedRows();
+    table_->setCurrentIndex(rows.isEmpty() ? model_->index(0, 0) : rows.front());
+    table_->setFocus(Qt::OtherFocusReason);
+}
+
 bool ProcessesPage::eventFilter(QObject* watched, QEvent* event) {
     if (watched == table_->viewport() || watched == table_) {
         if (event->type() == QEvent::Enter) {
             session_->processTable.setHovering(true);
         } else if (event->type() == QEvent::Leave && !table_->underMouse()) {
             session_->processTable.setHovering(false);
+        }
+    }
+    const auto isKey = [event](int key, Qt::KeyboardModifiers modifiers) {
+        if (event->type() != QEvent::KeyPress) {
+            return false;
+        }
+        const auto* press = static_cast<QKeyEvent*>(event);
+        return press->key() == key && (press->modifiers() & ~Qt::KeypadModifier) == modifiers;
+    };
+    if (watched == search_ && isKey(Qt::Key_Down, Qt::NoModifier)) {
+        enterTable();
+        return true;
+    }
+    if (watched == table_) {
+        // Shift+F10 is the Menu key of keyboards without one.
+        if (isKey(Qt::Key_F10, Qt::ShiftModifier)) {
+            QContextMenuEvent menu(QContextMenuEvent::Keyboard, QPoint(),
+                                   table_->mapToGlobal(QPoint()));
+            QCoreApplication::sendEvent(table_, &menu);
+            return true;
+        }
+        // A menu asked for from the keyboard is the selected row's, wherever
+        // the point the event carries.
+        if (event->type() == QEvent::ContextMenu &&
+            static_cast<QContextMenuEvent*>(event)->reason() == QContextMenuEvent::Keyboard) {
+            showKeyboardContextMenu();
+            return true;
         }
     }
     return QWidget::eventFilter(watched, event);

@@ -73,7 +73,12 @@ private:
     void updateFooter();
     std::optional<ProcessTarget> target() const;
     std::optional<ProcessTarget> targetAt(int row) const;
+    // `position` in the table's viewport.
     void showContextMenu(const QPoint& position);
+    // The selected row's menu, under its name: the Menu key and Shift+F10.
+    void showKeyboardContextMenu();
+    // Down from the search field: the focus goes to the rows.
+    void enterTable();
 
     std::shared_ptr<DesktopSession> session_;
     std::shared_ptr<ProcessesPage*> self_;

@@ -1,0 +1,173 @@
+// The Processes page from the keyboard alone: Tab passes the table on to the
+// next control while the arrows move in it, Down leads from the search into
+// the rows, and the Menu key and Shift+F10 open the selected row's menu.
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+#include <optional>
+
+#include "tests/Pages/ProcessesPageFixture.h"
+
+namespace quillmere {
+namespace {
+
+using testing::ProcessesPageHarness;
+using testing::sampleProcessRows;
+
+class ProcessesPageKeyboardTests : public ::testing::Test {
+protected:
+    void SetUp() override {
+        h.deliver(sampleProcessRows(12));
+        QApplication::setActiveWindow(&h);
+        QApplication::processEvents();
+    }
+
+    QTableView& table() { return *h.page->table(); }
+    int currentRow() { return table().currentIndex().row(); }
+    std::optional<std::int32_t> selectedPID() {
+        const auto& id = h.session->processTable.selection();
+        return id ? std::optional(id->pid) : std::nullopt;
+    }
+    std::int32_t pidOfRow(int row) {
+        return table().model()->index(row, 6).data().toString().toInt();
+    }
+    void focusRow(int row) {
+        // A menu that closed leaves no window active here.
+        QApplication::setActiveWindow(&h);
+        table().setCurrentIndex(table().model()->index(row, 0));
+        table().setFocus();
+        QApplication::processEvents();
+        ASSERT_EQ(QApplication::focusWidget(), &table());
+    }
+
+    // What `ask` opened: the menu's place in the table's viewport and the
+    // PID its "Copy PID" copies; none when no menu came up.
+    struct OpenedMenu {
+        QPoint position;
+        QString copiedPID;
+    };
+    std::optional<OpenedMenu> menuOpenedBy(const std::function<void()>& ask) {
+        QApplication::clipboard()->clear();
+        std::optional<OpenedMenu> opened;
+        // The menu runs its own loop; the check runs inside it.
+        QTimer::singleShot(0, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (menu == nullptr) {
+                return;
+            }
+            opened = OpenedMenu{table().viewport()->mapFromGlobal(menu->pos()), QString()};
+            for (QAction* action : menu->actions()) {
+                if (action->text() == "Copy PID") {
+                    action->trigger();
+                }
+            }
+            menu->close();
+        });
+        ask();
+        QApplication::processEvents();
+        if (opened) {
+            opened->copiedPID = QApplication::clipboard()->text();
+        }
+        return opened;
+    }
+
+    ProcessesPageHarness h;
+};
+
+TEST_F(ProcessesPageKeyboardTests, TabLeavesTheTableWhileTheArrowsMoveInIt) {
+    struct Case {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        bool leaves;
+        int rowAfter;
+    };
+    const Case cases[] = {
+        {"Tab goes on to the next control", Qt::Key_Tab, Qt::NoModifier, true, 3},
+        {"Shift+Tab goes back", Qt::Key_Backtab, Qt::ShiftModifier, true, 3},
+        {"Ctrl+Tab walks no cells", Qt::Key_Tab, Qt::ControlModifier, false, 3},
+        {"Down moves to the next row", Qt::Key_Down, Qt::NoModifier, false, 4},
+        {"Up moves to the row before", Qt::Key_Up, Qt::NoModifier, false, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        focusRow(3);
+        QTest::keyClick(&table(), c.key, c.modifiers);
+        EXPECT_EQ(QApplication::focusWidget() != &table(), c.leaves);
+        EXPECT_EQ(currentRow(), c.rowAfter);
+        EXPECT_EQ(table().currentIndex().column(), 0) << "the focus is on a row, not a cell";
+    }
+}
+
+TEST_F(ProcessesPageKeyboardTests, DownFromTheSearchEntersTheRowsKeepingTheSelectedProcess) {
+    QLineEdit& search = *h.page->searchField();
+    search.setFocus();
+    QApplication::processEvents();
+    QTest::keyClick(&search, Qt::Key_Down);
+    EXPECT_EQ(QApplication::focusWidget(), &table());
+    EXPECT_EQ(selectedPID(), pidOfRow(0)) << "without a selection, the first row";
+
+    QTest::keyClick(&table(), Qt::Key_Down);
+    QTest::keyClick(&table(), Qt::Key_Down);
+    ASSERT_EQ(selectedPID(), pidOfRow(2));
+    search.setFocus();
+    QApplication::processEvents();
+    QTest::keyClick(&search, Qt::Key_Down);
+    EXPECT_EQ(QApplication::focusWidget(), &table());
+    EXPECT_EQ(selectedPID(), pidOfRow(2)) << "the selected process stays selected";
+    EXPECT_EQ(search.text(), "");
+}
+
+TEST_F(ProcessesPageKeyboardTests, DownFromTheSearchWithoutMatchesKeepsTheFocusThere) {
+    QLineEdit& search = *h.page->searchField();
+    search.setFocus();
+    QApplication::processEvents();
+    QTest::keyClicks(&search, "no-such-process");
+    QApplication::processEvents();
+    ASSERT_EQ(table().model()->rowCount(), 0);
+    QTest::keyClick(&search, Qt::Key_Down);
+    EXPECT_EQ(QApplication::focusWidget(), &search);
+}
+
+TEST_F(ProcessesPageKeyboardTests, TheMenuKeyAndShiftF10OpenTheSelectedRowsMenuUnderIt) {
+    struct Case {
+        const char* name;
+        std::function<void(QTableView&)> ask;
+    };
+    const Case cases[] = {
+        {"Shift+F10",
+         [](QTableView& table) { QTest::keyClick(&table, Qt::Key_F10, Qt::ShiftModifier); }},
+        // What the platform sends the focused widget for the Menu key: a
+        // keyboard menu event at a point of its own choosing.
+        {"the Menu key",
+         [](QTableView& table) {
+             QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(2, 2),
+                                     table.mapToGlobal(QPoint(2, 2)));
+             QApplication::sendEvent(&table, &event);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        focusRow(5);
+        const auto opened = menuOpenedBy([&] { c.ask(table()); });
+        ASSERT_TRUE(opened) << "no menu opened";
+        EXPECT_EQ(opened->copiedPID, QString::number(pidOfRow(5)));
+        const QRect row = table().visualRect(table().model()->index(5, 0));
+        EXPECT_TRUE(row.adjusted(0, 0, 0, 2).contains(opened->position))
+            << "at " << opened->position.x() << "," << opened->position.y();
+    }
+}
+
+}  // namespace
+}  // namespace quillmere
