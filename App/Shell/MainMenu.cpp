@@ -1,6 +1,7 @@
 #include "App/Shell/MainMenu.h"
 
 #include <cctype>
+#include <set>
 
 #include "App/Desktop/DesktopSection.h"
 
@@ -105,6 +106,24 @@ std::string shortcutText(const MenuEntry& entry) {
         text += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     }
     return text;
+}
+
+std::vector<std::optional<std::size_t>> titleMnemonics(const MainMenuDescription& menu) {
+    std::vector<std::optional<std::size_t>> mnemonics;
+    std::set<char> taken;
+    for (const auto& description : menu.menus) {
+        std::optional<std::size_t> mnemonic;
+        const std::string& title = description.title;
+        for (std::size_t i = 0; i < title.size() && !mnemonic; ++i) {
+            const auto c = static_cast<unsigned char>(title[i]);
+            if (c < 0x80 && std::isalpha(c) &&
+                taken.insert(static_cast<char>(std::tolower(c))).second) {
+                mnemonic = i;
+            }
+        }
+        mnemonics.push_back(mnemonic);
+    }
+    return mnemonics;
 }
 
 }  // namespace quillmere

@@ -71,4 +71,10 @@ MainMenuDescription makeMainMenu(const MainMenuActions& actions, bool hasBattery
 // "Ctrl+,", "Ctrl+Alt+K", "Ctrl+Shift+Z"; empty without a key.
 std::string shortcutText(const MenuEntry& entry);
 
+// The letter of each menu's title that opens it with Alt, one per menu in
+// order, as a byte position in the title: the title's first ASCII letter
+// that no menu before it took, compared without case. None when every
+// letter of the title is taken, so no two menus share one.
+std::vector<std::optional<std::size_t>> titleMnemonics(const MainMenuDescription& menu);
+
 }  // namespace quillmere

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -131,6 +132,34 @@ TEST(MainMenuTests, HistoryInsightsAndSettingsHaveNoViewItem) {
         EXPECT_NE(entry.representedObject, "insights");
         EXPECT_NE(entry.representedObject, "settings");
     }
+}
+
+TEST(MainMenuTests, EachMenuTitleGetsAnAltLetterNoOtherMenuHas) {
+    using Letters = std::vector<std::optional<std::size_t>>;
+    struct Case {
+        const char* name;
+        std::vector<std::string> titles;
+        Letters expected;
+    };
+    const std::vector<Case> cases = {
+        // Q, E, V, W, H: each title's first letter.
+        {"the app's menus", {"Quillmere", "Edit", "View", "Window", "Help"}, {0, 0, 0, 0, 0}},
+        {"a taken first letter passes to the next, whatever its case",
+         {"View", "vault", "Vv"},
+         {0, 1, std::nullopt}},
+        {"only letters, and only ASCII ones", {"1 Über", "Ü"}, {4, std::nullopt}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MainMenuDescription menu;
+        for (const auto& title : c.titles) {
+            menu.menus.push_back({title, {}});
+        }
+        EXPECT_EQ(titleMnemonics(menu), c.expected);
+    }
+    EXPECT_EQ(titleMnemonics(makeMainMenu(fullActions, true)), (Letters{0, 0, 0, 0, 0}));
+    EXPECT_EQ(titleMnemonics(makeMainMenu({"s:", "t:", "p:"}, true)), (Letters{0, 0, 0, 0}))
+        << "without a Help menu";
 }
 
 }  // namespace

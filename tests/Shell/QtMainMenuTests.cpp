@@ -5,6 +5,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QSet>
 #include <QTest>
 
 #include <string>
@@ -38,9 +39,10 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     }
 
+    // By the title as it reads, without its Alt letter's mark.
     QMenu* menu(const QString& title) {
         for (QAction* action : window.menuBar()->actions()) {
-            if (action->text() == title) {
+            if (action->iconText() == title) {
                 return action->menu();
             }
         }
@@ -117,6 +119,53 @@ TEST_F(QtMainMenuTests, CheckForUpdatesIsEnabledOnlyWhileTheUpdaterCanCheck) {
         canCheck = can;
         emit app->aboutToShow();
         EXPECT_EQ(check->isEnabled(), can);
+    }
+}
+
+TEST_F(QtMainMenuTests, MenuTitlesReadAsBeforeEachWithALetterOfItsOwn) {
+    QStringList titles;
+    QSet<QString> letters;
+    for (QAction* action : window.menuBar()->actions()) {
+        titles << action->iconText();
+        const QKeySequence letter = QKeySequence::mnemonic(action->text());
+        SCOPED_TRACE(action->text().toStdString());
+        EXPECT_FALSE(letter.isEmpty()) << "no Alt letter";
+        EXPECT_FALSE(letters.contains(letter.toString())) << "a letter two menus share";
+        letters.insert(letter.toString());
+    }
+    EXPECT_EQ(titles, (QStringList{"Quillmere", "Edit", "View", "Window", "Help"}));
+}
+
+TEST_F(QtMainMenuTests, F10AndAltWithATitlesLetterOpenTheMenus) {
+    struct Case {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        QString opens;
+    };
+    const Case cases[] = {
+        {"F10", Qt::Key_F10, Qt::NoModifier, "Quillmere"},
+        {"Alt+Q", Qt::Key_Q, Qt::AltModifier, "Quillmere"},
+        {"Alt+E", Qt::Key_E, Qt::AltModifier, "Edit"},
+        {"Alt+V", Qt::Key_V, Qt::AltModifier, "View"},
+        {"Alt+W", Qt::Key_W, Qt::AltModifier, "Window"},
+        {"Alt+H", Qt::Key_H, Qt::AltModifier, "Help"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTest::keyClick(&window, c.key, c.modifiers);
+        QApplication::processEvents();
+        auto* open = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(open, nullptr) << "no menu opened";
+        EXPECT_EQ(open, menu(c.opens));
+        if (c.key == Qt::Key_F10) {
+            testing::saveScreenshot(testing::renderWidget(*open), "Shell/main-menu-f10");
+        }
+        // Escape closes the menu, a second one leaves the menu bar.
+        QTest::keyClick(open, Qt::Key_Escape);
+        QTest::keyClick(window.menuBar(), Qt::Key_Escape);
+        QApplication::processEvents();
+        ASSERT_EQ(QApplication::activePopupWidget(), nullptr);
     }
 }
 

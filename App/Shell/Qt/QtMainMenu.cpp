@@ -21,6 +21,15 @@ QString literal(const std::string& text) {
     return QString::fromStdString(text).replace(QLatin1Char('&'), QStringLiteral("&&"));
 }
 
+// A menu's title with its Alt letter marked.
+QString titleWith(const std::string& title, std::optional<std::size_t> mnemonic) {
+    if (!mnemonic) {
+        return literal(title);
+    }
+    return literal(title.substr(0, *mnemonic)) + QLatin1Char('&') +
+           literal(title.substr(*mnemonic));
+}
+
 QAction* makeAction(QObject* parent, const MenuEntry& entry, const QtMainMenu::Perform& perform) {
     auto* action = new QAction(literal(entry.title), parent);
     const std::string shortcut = shortcutText(entry);
@@ -41,8 +50,10 @@ QAction* makeAction(QObject* parent, const MenuEntry& entry, const QtMainMenu::P
 
 void QtMainMenu::fill(QMenuBar& bar, QWidget& window, const MainMenuDescription& description,
                       Perform perform, Validate validate) {
-    for (const auto& menuDescription : description.menus) {
-        QMenu* menu = bar.addMenu(literal(menuDescription.title));
+    const auto mnemonics = titleMnemonics(description);
+    for (std::size_t m = 0; m < description.menus.size(); ++m) {
+        const auto& menuDescription = description.menus[m];
+        QMenu* menu = bar.addMenu(titleWith(menuDescription.title, mnemonics[m]));
         for (const auto& entry : menuDescription.entries) {
             if (entry.separator) {
                 menu->addSeparator();
@@ -63,6 +74,17 @@ void QtMainMenu::fill(QMenuBar& bar, QWidget& window, const MainMenuDescription&
             }
         });
     }
+    // F10 opens the first menu, as in GNOME and KDE applications; the
+    // arrows then walk the menus.
+    auto* openMenus = new QAction(&window);
+    openMenus->setShortcut(QKeySequence(Qt::Key_F10));
+    openMenus->setShortcutContext(Qt::WindowShortcut);
+    QObject::connect(openMenus, &QAction::triggered, &bar, [bar = &bar] {
+        if (!bar->actions().isEmpty()) {
+            bar->setActiveAction(bar->actions().constFirst());
+        }
+    });
+    window.addAction(openMenus);
 }
 
 bool QtMainMenu::performStandardAction(const std::string& action) {

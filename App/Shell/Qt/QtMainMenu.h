@@ -12,8 +12,9 @@ class QWidget;
 namespace quillmere {
 
 // Turns the main menu's description into a window's QMenuBar: one QMenu per
-// menu, one QAction per item with its shortcut and, for the section items,
-// the section's raw value as the action's data. An alternate item (the
+// menu, titled with its Alt letter, one QAction per item with its shortcut
+// and, for the section items, the section's raw value as the action's data.
+// F10 in the window opens the first menu. An alternate item (the
 // command palette with its debug commands) is no menu row: Qt menus cannot
 // swap rows while Alt is held, so it becomes an action of the window that
 // only its shortcut reaches.
