@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLocale>
 #include <QScreen>
+#include <QTest>
 
 #include <chrono>
 
@@ -143,6 +145,33 @@ TEST_F(SelfMonitorViewTest, ThePanelSamplesOnlyWhileShown) {
     EXPECT_NE(panel.pos(), moved) << "centred anew";
     EXPECT_EQ(&controller.panel(), &panel) << "the same window, kept";
     controller.close();
+}
+
+TEST_F(SelfMonitorViewTest, CtrlWAndEscapeCloseThePanelAndStopTheSampling) {
+    struct Case {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    };
+    const Case cases[] = {
+        {"Ctrl+W, the Close of the window menu", Qt::Key_W, Qt::ControlModifier},
+        {"Escape", Qt::Key_Escape, Qt::NoModifier},
+    };
+    SelfMonitorPanelController controller(model);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        controller.show();
+        executor->runUntilIdle();
+        QWidget& panel = controller.panel();
+        QApplication::setActiveWindow(&panel);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&panel));
+        ASSERT_TRUE(model->isSampling());
+
+        QTest::keyClick(&panel, c.key, c.modifiers);
+        executor->runUntilIdle();
+        EXPECT_FALSE(panel.isVisible());
+        EXPECT_FALSE(model->isSampling());
+    }
 }
 
 }  // namespace

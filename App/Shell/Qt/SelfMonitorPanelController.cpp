@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 #include "App/Shell/Qt/SelfMonitorView.h"
@@ -24,6 +25,15 @@ public:
         // The window takes the content's size: 340 wide, as high as it is.
         layout->setSizeConstraint(QLayout::SetFixedSize);
         layout->addWidget(new SelfMonitorView(model_, this));
+        // The desktop window's menu bar is not this window's: its Close
+        // (Ctrl+W) does not reach here, so the window answers it itself, and
+        // Escape, as a utility window does.
+        for (const QKeySequence& keys :
+             {QKeySequence(Qt::CTRL | Qt::Key_W), QKeySequence(Qt::Key_Escape)}) {
+            auto* shortcut = new QShortcut(keys, this);
+            shortcut->setContext(Qt::WindowShortcut);
+            connect(shortcut, &QShortcut::activated, this, &QWidget::close);
+        }
     }
 
 protected:
