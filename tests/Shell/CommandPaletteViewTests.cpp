@@ -3,6 +3,7 @@
 #include <QAbstractAnimation>
 #include <QFrame>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QTest>
 #include <QtGlobal>
 
@@ -110,7 +111,7 @@ TEST(CommandPaletteView, OpensAtTheTopWithTheFieldFocusedAndTheCountAnnouncedLat
     EXPECT_EQ(view->y(), 24);
     EXPECT_EQ(view->x(), (1100 - 560) / 2);
     EXPECT_EQ(window.focusWidget(), view->field());
-    EXPECT_EQ(view->modeSymbol(), "command");
+    EXPECT_EQ(view->modeSymbol(), "prompt");
     EXPECT_EQ(view->field()->placeholderText(), "Search commands");
     EXPECT_EQ(view->field()->accessibleName(), "Command Palette");
     // The whole catalog: nine rows show, the rest scroll.
@@ -198,7 +199,7 @@ TEST(CommandPaletteView, FindProcessModeRoundTrip) {
     QApplication::processEvents();
     EXPECT_NE(window.session().palette(), nullptr);
     EXPECT_FALSE(view->results()->isHidden());
-    EXPECT_EQ(view->modeSymbol(), "command");
+    EXPECT_EQ(view->modeSymbol(), "prompt");
 
     // Into the mode again; Return hands over the text and closes.
     window.model()->activate(PaletteCommand::findProcessCommand());
@@ -209,6 +210,48 @@ TEST(CommandPaletteView, FindProcessModeRoundTrip) {
     EXPECT_EQ(window.session().palette(), nullptr);
     EXPECT_EQ(window.session().selection(), DesktopSection::processes);
     EXPECT_EQ(window.session().processSearch(), "Safari");
+}
+
+// The window as the screen shows it: what was last painted into it, which
+// keeps old paint wherever no repaint was asked for.
+QImage onScreen(QWidget& window) {
+    return window.screen()
+        ->grabWindow(window.winId())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+TEST(CommandPaletteView, ShrinkingForFindProcessLeavesNothingOfTheLargerPaletteBehind) {
+    SteppedAnimations animations;
+    PaletteWindow window(false, true);
+    window.open();
+    animations.play(400ms);
+    CommandPaletteView* view = window.palette();
+    ASSERT_NE(view, nullptr);
+    const QRect large = view->geometry();
+
+    QTest::keyClicks(view->field(), "find process");
+    QTest::keyClick(view->field(), Qt::Key_Return);
+    animations.play(100ms);
+    const QRect small = view->geometry();
+    ASSERT_LT(small.bottom() + 40, large.bottom());
+
+    // Below the small palette's shadow, where the large one and its shadow
+    // lay, the screen shows what a fresh paint of the window shows.
+    const QImage shown = onScreen(window);
+    const QImage fresh = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    ::quillmere::testing::saveScreenshot(shown, "Shell/command-palette-find-process-on-screen");
+    ASSERT_EQ(shown.size(), fresh.size());
+    const QRect uncovered = QRect(QPoint(large.left() - 24, small.bottom() + 30),
+                                  QPoint(large.right() + 24, large.bottom() + 30))
+                                .intersected(shown.rect());
+    int stale = 0;
+    for (int y = uncovered.top(); y <= uncovered.bottom(); ++y) {
+        for (int x = uncovered.left(); x <= uncovered.right(); ++x) {
+            stale += shown.pixel(x, y) != fresh.pixel(x, y) ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(stale, 0) << "pixels of the larger palette left on screen";
 }
 
 TEST(CommandPaletteView, EscapeInCommandsModeCloses) {

@@ -1,13 +1,18 @@
 #include "App/Desktop/Qt/DesktopRootView.h"
 
+#include <QChildEvent>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QMoveEvent>
 #include <QPainter>
 #include <QPropertyAnimation>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 #include "App/Desktop/DeleteHistoryConfirmation.h"
 #include "App/Desktop/DesktopServices.h"
@@ -58,7 +63,49 @@ protected:
         }
     }
 
+    void childEvent(QChildEvent* event) override {
+        QWidget::childEvent(event);
+        if (event->added() && event->child()->isWidgetType()) {
+            event->child()->installEventFilter(this);
+        }
+    }
+
+    // When a panel moves or changes size (the palette shrinks to its field
+    // for Find Process), Qt repaints beneath its old and new rectangle only;
+    // the shadow reaches past both, and its old part would stay on screen.
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* panel = qobject_cast<QWidget*>(watched);
+        if (panel != nullptr && panel->parent() == this) {
+            switch (event->type()) {
+                case QEvent::Resize:
+                    update(shadowArea(
+                        QRect(panel->pos(), static_cast<QResizeEvent*>(event)->oldSize())));
+                    update(shadowArea(panel->geometry()));
+                    break;
+                case QEvent::Move:
+                    update(shadowArea(
+                        QRect(static_cast<QMoveEvent*>(event)->oldPos(), panel->size())));
+                    update(shadowArea(panel->geometry()));
+                    break;
+                case QEvent::Show:
+                case QEvent::Hide:
+                    update(shadowArea(panel->geometry()));
+                    break;
+                default:
+                    break;
+            }
+        }
+        return QWidget::eventFilter(watched, event);
+    }
+
 private:
+    // What the shadow of a panel at `panel` covers, whole pixels included.
+    static QRect shadowArea(const QRect& panel) {
+        const int reach = static_cast<int>(std::ceil(ChromeBackground::shadowBlur / 2)) + 1;
+        const int drop = static_cast<int>(std::ceil(ChromeBackground::shadowOffset));
+        return panel.adjusted(-reach, -reach, reach, reach + drop);
+    }
+
     std::function<void()> close_;
 };
 

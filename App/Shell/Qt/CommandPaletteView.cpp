@@ -75,7 +75,7 @@ protected:
     }
 
 private:
-    std::string symbol_ = "command";
+    std::string symbol_ = "prompt";
 };
 
 // Draws one result row: symbol, title, then at the end the check mark, the
@@ -406,7 +406,7 @@ void CommandPaletteView::showQuery() {
 
 void CommandPaletteView::showMode() {
     const bool commands = model_->mode() == CommandPaletteModel::Mode::commands;
-    static_cast<ModeIcon*>(icon_)->setSymbol(commands ? "command" : "magnifyingglass");
+    static_cast<ModeIcon*>(icon_)->setSymbol(commands ? "prompt" : "magnifyingglass");
     field_->setPlaceholderText(commands ? QStringLiteral("Search commands")
                                         : QStringLiteral("Process name or PID"));
     field_->setAccessibleName(commands ? QStringLiteral("Command Palette")

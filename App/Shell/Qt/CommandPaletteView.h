@@ -83,7 +83,7 @@ public:
     PaletteField* field() const { return field_; }
     PaletteResults* results() const { return results_; }
     QFrame* divider() const { return divider_; }
-    // "command" or "magnifyingglass".
+    // "prompt" (a command line's ">_") or "magnifyingglass".
     std::string modeSymbol() const;
     const std::shared_ptr<CommandPaletteModel>& model() const { return model_; }
 
