@@ -7,6 +7,8 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStyleOptionButton>
 #include <QTest>
 
@@ -358,6 +360,42 @@ TEST_P(WelcomeAppearanceTest, LabelsAndCheckBoxesReadOnTheirCardsBeforeAndAfter)
 }
 
 INSTANTIATE_TEST_SUITE_P(Switch, WelcomeAppearanceTest, ::testing::Bool(), switchName);
+
+TEST_F(WelcomeWindowViewTest, AHairlineUnderTheFixedHeaderKeepsTheScrolledCardsApart) {
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        const Appearance appearance = dark ? Appearance::dark() : Appearance::light();
+        ApplicationAppearance::apply(appearance);
+        controller->show();
+        QtWelcomeWindow* welcome = window();
+        ASSERT_NE(welcome, nullptr);
+        auto* scroll = welcome->content()->findChild<QScrollArea*>();
+        ASSERT_NE(scroll, nullptr);
+        // Scrolled down, so text passes under the header.
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum() / 2);
+        QCoreApplication::processEvents();
+        const QImage image = testing::renderWidget(*welcome);
+        testing::saveScreenshot(
+            image, std::string("Shell/welcome-window-scrolled-") + (dark ? "dark" : "light"));
+
+        // The row above the scrolled cards is one line across the window, a
+        // colour apart from the window's own.
+        const int y = scroll->mapTo(welcome, QPoint(0, 0)).y() - 1;
+        ASSERT_GT(y, 0);
+        const QRgb line = image.pixel(0, y);
+        int across = 0;
+        for (int x = 0; x < image.width(); ++x) {
+            across += image.pixel(x, y) == line ? 1 : 0;
+        }
+        EXPECT_EQ(across, image.width()) << "the row under the header is no line";
+        const Rgba window = SystemColors::of(appearance).windowBackground;
+        EXPECT_GT(contrastRatio(opaque(QColor(line), window), window), 1.1)
+            << "the line does not show on the window";
+        controller->close();
+        executor->runUntilIdle();
+    }
+    ApplicationAppearance::apply(Appearance::light());
+}
 
 TEST_F(WelcomeWindowViewTest, ReturnAndEnterPressDoneWhereverTheFocusIs) {
     for (const Qt::Key returnKey : {Qt::Key_Return, Qt::Key_Enter}) {

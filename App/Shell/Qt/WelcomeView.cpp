@@ -36,10 +36,21 @@ QCheckBox* toggle(const char* label, QWidget* parent) {
     return box;
 }
 
+// A hairline across the window, as the pages draw theirs.
+QFrame* divider(QWidget* parent) {
+    auto* line = new QFrame(parent);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Plain);
+    line->setFixedHeight(1);
+    PopoverText::setTone(*line, PopoverText::Tone::tertiary);
+    return line;
+}
+
 QWidget* header(QWidget* parent) {
     auto* header = new QWidget(parent);
     auto* row = new QHBoxLayout(header);
-    row->setContentsMargins(24, 16, 24, 0);
+    // Room under the second line, so the divider below does not touch it.
+    row->setContentsMargins(24, 16, 24, 12);
     row->setSpacing(16);
     const QIcon icon = QApplication::windowIcon();
     if (!icon.isNull()) {
@@ -75,6 +86,8 @@ WelcomeView::WelcomeView(std::shared_ptr<WelcomeModel> model, std::function<void
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(0);
     stack->addWidget(header(this));
+    // The header stays while the cards scroll: the line keeps them apart.
+    stack->addWidget(divider(this));
 
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
@@ -198,11 +211,7 @@ WelcomeView::WelcomeView(std::shared_ptr<WelcomeModel> model, std::function<void
     scroll->setWidget(form);
     stack->addWidget(scroll, 1);
 
-    auto* divider = new QFrame(this);
-    divider->setFrameShape(QFrame::HLine);
-    divider->setFrameShadow(QFrame::Plain);
-    PopoverText::setTone(*divider, PopoverText::Tone::tertiary);
-    stack->addWidget(divider);
+    stack->addWidget(divider(this));
 
     auto* footer = new QWidget(this);
     auto* footerRow = new QHBoxLayout(footer);
