@@ -1,0 +1,166 @@
+// The desktop window from the keyboard alone, as a person without a pointer
+// takes it: the menus by F10 and by Alt with a title's letter, the
+// self-monitor closed by Ctrl+W and Escape, and the palette's Find Process,
+// which must leave nothing of the larger palette on the page beneath.
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QMap>
+#include <QRect>
+
+#include <memory>
+
+#include "tests/Acceptance/AcceptanceSupport.h"
+#include "tests/SupportQt/EventLoopWaits.h"
+
+namespace quillmere::acceptance {
+namespace {
+
+using testing::settle;
+using testing::waitUntil;
+
+class KeyboardJourney : public Desktop {
+protected:
+    // Starts the app with its window on the Overview and the keyboard focus
+    // in it: a second launch brings the window forward.
+    std::unique_ptr<AppProcess> launchWithTheWindow() {
+        writeSettings("app.welcomeShown=true\ndesktop.selection=overview\n");
+        auto app = launch();
+        EXPECT_TRUE(app->waitForLog("Quillmere launched")) << app->log().toStdString();
+        {
+            auto second = launch();
+            EXPECT_TRUE(second->waitForExit(20000));
+        }
+        EXPECT_TRUE(waitForFocusedTitle(QStringLiteral("Overview")))
+            << "focused: " << focusedWindowTitle().toStdString() << "\n"
+            << app->log().toStdString();
+        settle(500);
+        return app;
+    }
+
+    void quit(AppProcess& app) {
+        app.terminate();
+        ASSERT_TRUE(app.waitForExit(20000));
+        EXPECT_EQ(app.exitCode(), 0) << app.log().toStdString();
+    }
+};
+
+// The commonest colour of `image` inside `area`.
+QRgb commonestColour(const QImage& image, const QRect& area) {
+    QMap<QRgb, int> counts;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            ++counts[image.pixel(x, y)];
+        }
+    }
+    QRgb best = 0;
+    int most = -1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        if (it.value() > most) {
+            best = it.key();
+            most = it.value();
+        }
+    }
+    return best;
+}
+
+TEST_F(KeyboardJourney, F10AndAltWithATitlesLetterOpenTheWindowsMenus) {
+    auto app = launchWithTheWindow();
+    ASSERT_TRUE(app && app->running());
+
+    // F10 opens the first menu; Down and Return choose its first item.
+    key(QStringLiteral("F10"));
+    settle(300);
+    screenshot(QStringLiteral("f10"));
+    key(QStringLiteral("Down"));
+    key(QStringLiteral("Return"));
+    EXPECT_TRUE(waitForFocusedTitle(QStringLiteral("About Quillmere")))
+        << "focused: " << focusedWindowTitle().toStdString();
+    key(QStringLiteral("Escape"));
+    EXPECT_TRUE(waitForFocusedTitle(QStringLiteral("Overview")))
+        << "focused: " << focusedWindowTitle().toStdString();
+
+    // Alt+H opens Help, whose one item is the welcome.
+    key(QStringLiteral("alt+h"));
+    settle(300);
+    screenshot(QStringLiteral("alt-h"));
+    key(QStringLiteral("Down"));
+    key(QStringLiteral("Return"));
+    EXPECT_TRUE(waitForFocusedTitle(QStringLiteral("Welcome to Quillmere")))
+        << "focused: " << focusedWindowTitle().toStdString();
+    key(QStringLiteral("Escape"));
+    EXPECT_TRUE(
+        waitUntil([&] { return !windowShown(QStringLiteral("Welcome to Quillmere")); }, 15000));
+
+    quit(*app);
+}
+
+TEST_F(KeyboardJourney, TheSelfMonitorClosesOnCtrlWAndOnEscape) {
+    auto app = launchWithTheWindow();
+    ASSERT_TRUE(app && app->running());
+    const QString title = QStringLiteral("Quillmere Self-Monitor");
+    for (const QString& closing : {QStringLiteral("ctrl+w"), QStringLiteral("Escape")}) {
+        SCOPED_TRACE(closing.toStdString());
+        ASSERT_TRUE(waitForFocusedTitle(QStringLiteral("Overview")))
+            << "focused: " << focusedWindowTitle().toStdString();
+        // The palette with its debug commands opens the self-monitor.
+        key(QStringLiteral("ctrl+alt+k"));
+        settle(300);
+        type(QStringLiteral("self-monitor"));
+        key(QStringLiteral("Return"));
+        ASSERT_TRUE(waitForFocusedTitle(title))
+            << "focused: " << focusedWindowTitle().toStdString() << "\n"
+            << app->log().toStdString();
+        screenshot(QStringLiteral("self-monitor"));
+
+        key(closing);
+        EXPECT_TRUE(waitUntil([&] { return !windowShown(title); }, 10000))
+            << "still open after " << closing.toStdString();
+        // Without a window manager nothing hands the keyboard back: the
+        // journey gives it to the desktop window, as a click would.
+        xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                 QStringLiteral("--name"), QStringLiteral("^Overview$"),
+                 QStringLiteral("windowfocus"), QStringLiteral("--sync")});
+    }
+    EXPECT_TRUE(app->running());
+    quit(*app);
+}
+
+TEST_F(KeyboardJourney, FindProcessLeavesNothingOfTheLargerPaletteOnThePage) {
+    auto app = launchWithTheWindow();
+    ASSERT_TRUE(app && app->running());
+    const QRect frame = focusedWindowFrame();
+    const QImage page = screenshot(QStringLiteral("overview"));
+    ASSERT_FALSE(page.isNull());
+
+    key(QStringLiteral("ctrl+k"));
+    settle(500);
+    type(QStringLiteral("find process"));
+    screenshot(QStringLiteral("palette"));
+    key(QStringLiteral("Return"));
+    settle(1000);
+    const QImage found = screenshot(QStringLiteral("find-process"));
+    ASSERT_FALSE(found.isNull());
+
+    // Below the field-sized palette and its shadow, where the list and its
+    // shadow lay: the page's background is background again. The tiles
+    // change their figures; the gaps between them do not.
+    const QRect band =
+        QRect(frame.center().x() - 310, frame.top() + 170, 620, 260).intersected(page.rect());
+    const QRgb background = commonestColour(page, band);
+    int stale = 0;
+    for (int y = band.top(); y <= band.bottom(); ++y) {
+        for (int x = band.left(); x <= band.right(); ++x) {
+            stale += page.pixel(x, y) == background && found.pixel(x, y) != background ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(stale, 0) << "pixels of the larger palette left on the page";
+
+    key(QStringLiteral("Escape"));
+    key(QStringLiteral("Escape"));
+    quit(*app);
+}
+
+}  // namespace
+}  // namespace quillmere::acceptance
