@@ -4,7 +4,8 @@
 # build/<preset>/screenshots/gallery. `make install` builds the two programs
 # and installs them, stripped of their symbols and debug information, with
 # their desktop entry, icon and D-Bus service file under PREFIX (below DESTDIR
-# when that is set, for packaging); `make uninstall` removes what it installed.
+# when that is set, for packaging); `make uninstall` removes what the last
+# install put there, and nothing else.
 #
 # `make run` and `make install` install only the packages that building and
 # running the app need, and a build tree they set up builds the programs
@@ -41,16 +42,17 @@ run: deps
 	@exec $(BUILD)/App/quillmere
 
 # `sudo make install` builds as the user who owns the checkout and installs as
-# root, so that nothing in the build tree comes to belong to root; the install
+# root, so that nothing in the build tree comes to belong to root but the
+# manifest `make uninstall` follows, which only root may change; cmake's own
 # manifest, which root rewrites, is made by that user first.
 install: deps
 	@scripts/as-owner $(BUILD) cmake --preset $(PRESET) $(APP_ONLY) >/dev/null
 	@scripts/as-owner $(BUILD) cmake --build --preset $(PRESET) -j $(JOBS) --target quillmere quillmere-widgets
 	@scripts/as-owner $(BUILD) touch $(BUILD)/install_manifest.txt
-	@DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)" --strip
+	@DESTDIR="$(DESTDIR)" scripts/install $(BUILD) "$(PREFIX)"
 
 uninstall:
-	@scripts/uninstall $(BUILD)/install_manifest.txt
+	@scripts/uninstall $(BUILD)/installed_files.txt
 
 bench: test-deps
 	@cmake --preset $(PRESET) -DQUILLMERE_BUILD_TESTS=ON -DQUILLMERE_BUILD_BENCH=ON >/dev/null

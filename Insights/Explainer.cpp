@@ -11,6 +11,7 @@
 
 #include "Core/ByteScale.h"
 #include "Core/DisplayValue.h"
+#include "Platform/CountText.h"
 
 namespace quillmere {
 namespace {
@@ -60,8 +61,8 @@ std::string concat(std::initializer_list<std::string_view> pieces) {
     return text;
 }
 
-// A whole count followed by its unit.
-std::string countText(std::int64_t count, std::string_view unit) {
+// A whole count followed by its unit ("42%").
+std::string countWithUnit(std::int64_t count, std::string_view unit) {
     char digits[24];
     const auto end = std::to_chars(digits, digits + sizeof digits, count).ptr;
     std::string text;
@@ -561,19 +562,14 @@ std::string Explainer::durationText(double seconds) {
     if (minutes < 1) {
         return "less than a minute";
     }
-    if (minutes == 1) {
-        return "1 minute";
-    }
     if (minutes < 60) {
-        return countText(minutes, " minutes");
+        return countText(minutes, "minute", "minutes");
     }
     const std::int64_t hours = minutes / 60;
     const std::int64_t rest = minutes % 60;
-    std::string text = hours == 1 ? std::string("1 hour") : countText(hours, " hours");
-    if (rest == 1) {
-        text.append(" 1 minute");
-    } else if (rest > 1) {
-        text.append(" ").append(countText(rest, " minutes"));
+    std::string text = countText(hours, "hour", "hours");
+    if (rest > 0) {
+        text.append(" ").append(countText(rest, "minute", "minutes"));
     }
     return text;
 }
@@ -582,14 +578,14 @@ std::string Explainer::shareText(double share) {
     if (!showsAsPercent(share)) {
         return std::string(DisplayValue::placeholderText);
     }
-    return countText(wholeCount(std::round(std::max(share, 0.0) * 100)), "%");
+    return countWithUnit(wholeCount(std::round(std::max(share, 0.0) * 100)), "%");
 }
 
 std::string Explainer::roundedShareText(double share) {
     if (!showsAsPercent(share)) {
         return std::string(DisplayValue::placeholderText);
     }
-    return countText(wholeCount(std::round(std::max(share, 0.0) * 10)) * 10, "%");
+    return countWithUnit(wholeCount(std::round(std::max(share, 0.0) * 10)) * 10, "%");
 }
 
 }  // namespace quillmere

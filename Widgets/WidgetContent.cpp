@@ -3,6 +3,7 @@
 #include <array>
 
 #include "Integration/SnapshotText.h"
+#include "Platform/CountText.h"
 
 namespace quillmere {
 namespace {
@@ -71,10 +72,7 @@ OverviewInsights insightsSummary(const MetricsSnapshot& snapshot) {
     if (count == 0) {
         return {"Nothing Unusual", false};
     }
-    if (count == 1) {
-        return {"1 Insight", true};
-    }
-    return {std::to_string(count) + " Insights", true};
+    return {countText(static_cast<std::int64_t>(count), "Insight", "Insights"), true};
 }
 
 OverviewThermal thermalSummary(const MetricsSnapshot& snapshot) {

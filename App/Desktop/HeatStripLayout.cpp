@@ -4,6 +4,8 @@
 #include <cctype>
 #include <cmath>
 
+#include "Platform/CountText.h"
+
 namespace quillmere::HeatStripLayout {
 
 namespace {
@@ -133,7 +135,7 @@ std::string spokenSummary(const std::vector<float>& values,
                 summary += "; ";
             }
             summary += std::to_string(count) + " " + lowercase(title(kind)) + " " +
-                       (count == 1 ? "core" : "cores") + ", average " +
+                       std::string(forCount(count, "core", "cores")) + ", average " +
                        percentText(sum / static_cast<float>(count)) + " percent";
         }
         return summary;
@@ -144,8 +146,7 @@ std::string spokenSummary(const std::vector<float>& values,
         sum += spokenLoad(value);
         busiest = std::max(busiest, spokenLoad(value));
     }
-    const std::string count =
-        values.size() == 1 ? std::string("1 core") : std::to_string(values.size()) + " cores";
+    const std::string count = countText(static_cast<std::int64_t>(values.size()), "core", "cores");
     return count + ", busiest at " + percentText(busiest) + " percent, average " +
            percentText(sum / static_cast<float>(values.size())) + " percent";
 }

@@ -37,7 +37,7 @@ std::string ProcessActionError::message(const std::string& name) const {
     switch (kind_) {
         case Kind::unavailable:
             if (availability_ == ProcessQuitAvailability::quillmere) {
-                return "Quit Quillmere from its menu bar menu.";
+                return "Quit Quillmere from its quick menu in the panel.";
             }
             return quoted(name) + " is part of the system and cannot be quit.";
         case Kind::failed:

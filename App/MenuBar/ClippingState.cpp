@@ -1,18 +1,20 @@
 #include "App/MenuBar/ClippingState.h"
 
+#include "Platform/CountText.h"
+
 namespace quillmere {
 
 ClippingState::Message ClippingState::message() const {
     if (hiddenCount < 1) {
         return {};
     }
-    const std::string reason = hasNotch ? "by the notch" : "because the menu bar is full";
+    const std::string reason = hasNotch ? "by the notch" : "because the panel is full";
     if (isCompactItem) {
         return {"The Compact Item is hidden " + reason + ".", false};
     }
     const bool one = itemCount == 1;
-    const std::string place = one ? "its place" : "their place";
-    const std::string fit = one ? "it fits" : "they fit";
+    const std::string place(forCount(itemCount, "its place", "their place"));
+    const std::string fit(forCount(itemCount, "it fits", "they fit"));
     std::string fallbackSentence;
     if (isFallbackActive) {
         fallbackSentence =
@@ -22,12 +24,14 @@ ClippingState::Message ClippingState::message() const {
     }
     std::string text;
     if (one) {
-        text = "The menu bar item is hidden " + reason + ".";
+        text = "The panel item is hidden " + reason + ".";
     } else if (hiddenCount < itemCount) {
-        text = std::to_string(hiddenCount) + " of " + std::to_string(itemCount) +
-               " menu bar items " + (hiddenCount == 1 ? "is" : "are") + " hidden " + reason + ".";
+        text = std::to_string(hiddenCount) + " of " +
+               countText(itemCount, "panel item", "panel items") + " " +
+               std::string(forCount(hiddenCount, "is", "are")) + " hidden " + reason + ".";
     } else {
-        text = "All " + std::to_string(itemCount) + " menu bar items are hidden " + reason + ".";
+        text = "All " + countText(itemCount, "panel item", "panel items") + " are hidden " +
+               reason + ".";
     }
     return {text + fallbackSentence, !isFallbackHidden};
 }

@@ -6,6 +6,7 @@
 #include "App/MenuBar/CompactModel.h"
 #include "App/Models/FeedSamplingLease.h"
 #include "Core/LogSubsystem.h"
+#include "Platform/CountText.h"
 #include "Providers/LinuxProcessSource.h"
 
 namespace quillmere {
@@ -379,7 +380,7 @@ TrayMenu StatusBarController::menu(StatusItemController& item) {
         [](StatusBarController& bar) { bar.setCompactEnabled(!bar.settings_->compactEnabled()); });
     compactEntry.checked = compactOn;
     itemEntries.push_back(std::move(compactEntry));
-    entries.push_back(submenu("items", "Menu Bar Items", std::move(itemEntries)));
+    entries.push_back(submenu("items", "Panel Items", std::move(itemEntries)));
 
     if (const auto& module = item.descriptor().module;
         module && supportedStyles(*module).size() >= 2) {
@@ -409,9 +410,8 @@ TrayMenu StatusBarController::menu(StatusItemController& item) {
             entries.push_back(TrayMenuEntry::separator());
             TrayMenuEntry warning;
             warning.id = "clipping.hidden";
-            warning.title = *hidden == 1
-                                ? std::string("1 item is hidden by the menu bar")
-                                : std::to_string(*hidden) + " items are hidden by the menu bar";
+            warning.title = countText(*hidden, "item", "items") + " " +
+                            std::string(forCount(*hidden, "is", "are")) + " hidden by the panel";
             warning.enabled = false;
             warning.symbol = "exclamationmark.triangle";
             warning.symbolDescription = "Warning";
@@ -419,8 +419,8 @@ TrayMenu StatusBarController::menu(StatusItemController& item) {
             if (standingIn) {
                 TrayMenuEntry until;
                 until.id = "clipping.fallback";
-                until.title = *hidden == 1 ? "Compact Item shown until it fits"
-                                           : "Compact Item shown until they fit";
+                until.title = "Compact Item shown until " +
+                              std::string(forCount(*hidden, "it fits", "they fit"));
                 until.enabled = false;
                 entries.push_back(std::move(until));
             }

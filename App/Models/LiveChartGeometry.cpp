@@ -5,6 +5,7 @@
 
 #include "Core/DisplayValue.h"
 #include "DesignSystem/Theme.h"
+#include "Platform/CountText.h"
 
 namespace quillmere::LiveChart {
 
@@ -175,8 +176,8 @@ std::string spokenSummary(const Settings& settings) {
     const long long seconds = static_cast<long long>(
         roundHalfAway(static_cast<double>(newest.timestamp - oldest->timestamp) / nanosPerSecond));
     const char* trend = newest.value > p ? "up from" : newest.value < p ? "down from" : "steady at";
-    const std::string age =
-        seconds < 50 ? std::to_string(seconds) + " seconds ago" : std::string("a minute ago");
+    const std::string age = seconds < 50 ? countText(seconds, "second", "seconds") + " ago"
+                                         : std::string("a minute ago");
     return settings.metricName + " at " + current + ", " + trend + " " + settings.format(p) + " " +
            age;
 }

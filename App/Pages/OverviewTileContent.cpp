@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "DesignSystem/ThemeStatus.h"
+#include "Platform/CountText.h"
 
 namespace quillmere::OverviewTileContent {
 
@@ -67,10 +68,7 @@ std::string recentCaption(std::size_t recent) {
     if (recent == 0) {
         return "Quillmere explains spikes, throttling, and leaks here.";
     }
-    if (recent == 1) {
-        return "1 finding ended recently.";
-    }
-    return std::to_string(recent) + " findings ended recently.";
+    return countText(static_cast<std::int64_t>(recent), "finding", "findings") + " ended recently.";
 }
 
 }  // namespace quillmere::OverviewTileContent

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include "Platform/CountText.h"
+
 namespace quillmere {
 
 namespace {
@@ -123,10 +125,7 @@ std::string CommandPaletteModel::resultSummary() const {
     if (mode_.get() == Mode::findProcess) {
         return "Find Process";
     }
-    if (results_.size() == 1) {
-        return "1 result";
-    }
-    return std::to_string(results_.size()) + " results";
+    return countText(static_cast<std::int64_t>(results_.size()), "result", "results");
 }
 
 void CommandPaletteModel::moveSelection(int step) {

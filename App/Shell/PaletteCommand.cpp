@@ -29,7 +29,7 @@ struct CategoryRow {
 constexpr std::array<CategoryRow, 10> categoryRows{{
     {"page", "Page"},
     {"history", "History"},
-    {"menuBar", "Menu Bar"},
+    {"menuBar", "Panel"},
     {"insights", "Insights"},
     {"integration", "Integration"},
     {"appearance", "Appearance"},
@@ -68,7 +68,7 @@ void appendModuleCommands(std::vector<PaletteCommand>& out, MenuBarModule module
     const std::string moduleRaw = text(rawValue(module));
 
     PaletteCommand item = command("menuBar.item." + moduleRaw,
-                                  (itemOn ? "Hide " : "Show ") + moduleTitle + " in Menu Bar",
+                                  (itemOn ? "Hide " : "Show ") + moduleTitle + " in Panel",
                                   Category::menuBar, text(symbol(module)), {"status item"},
                                   Action::perform([menuBar, module, target = !itemOn] {
                                       if (auto live = menuBar.lock()) {
@@ -96,7 +96,7 @@ void appendModuleCommands(std::vector<PaletteCommand>& out, MenuBarModule module
         if (compact) {
             row.disabledReason = text(compactReason);
         } else if (!itemOn) {
-            row.disabledReason = moduleTitle + " is not in the menu bar";
+            row.disabledReason = moduleTitle + " is not in the panel";
         }
         out.push_back(std::move(row));
     }
@@ -233,7 +233,7 @@ std::vector<PaletteCommand> PaletteCommand::menuBarCommands(const DesktopService
                           })));
     const bool paused = menuBar->paused();
     out.push_back(command("menuBar.pause",
-                          paused ? "Resume Menu Bar Sampling" : "Pause Menu Bar Sampling",
+                          paused ? "Resume Panel Sampling" : "Pause Panel Sampling",
                           Category::menuBar, paused ? "play.circle" : "pause.circle",
                           {"status item"}, Action::perform([weak, target = !paused] {
                               if (auto live = weak.lock()) {

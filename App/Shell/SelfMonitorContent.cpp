@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "App/Shell/SelfMonitorModel.h"
+#include "Platform/CountText.h"
 
 namespace quillmere {
 
@@ -28,7 +29,7 @@ SelfMonitorContent::Formats SelfMonitorContent::Formats::english() {
             return "Zero KB";
         }
         if (count < 1024) {
-            return fmt::format("{} {}", count, count == 1 ? "byte" : "bytes");
+            return countText(count, "byte", "bytes");
         }
         static constexpr std::array<const char*, 6> units{"KB", "MB", "GB", "TB", "PB", "EB"};
         double value = static_cast<double>(count) / 1024;

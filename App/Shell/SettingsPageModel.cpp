@@ -73,7 +73,7 @@ void SettingsPageModel::startObserving() {
 std::string_view SettingsPageModel::title(Section section) {
     switch (section) {
         case Section::general: return "General";
-        case Section::menuBar: return "Menu Bar";
+        case Section::menuBar: return "Panel";
         case Section::history: return "History";
         case Section::endpoint: return "Metrics Endpoint";
         case Section::updates: return "Updates";

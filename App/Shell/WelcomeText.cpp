@@ -19,15 +19,26 @@ std::string clippedItemsMessage(int count, bool hasNotch, bool compactEnabled) {
     }
     std::string message;
     if (count == 1) {
-        message += "One of Quillmere's items did not fit in the menu bar when Quillmere last checked. ";
+        message +=
+            "One of Quillmere's items did not fit in the panel when Quillmere last checked. ";
     } else if (count >= 2) {
         message += std::to_string(count) +
-                   " of Quillmere's items did not fit in the menu bar when Quillmere last checked. ";
+                   " of Quillmere's items did not fit in the panel when Quillmere last checked. ";
     }
-    message += "Your desktop hides items that do not fit ";
-    message += hasNotch ? "beside the camera notch" : "in the menu bar";
-    message += ".";
-    message += " If an item goes missing, use the Compact Item: it combines CPU and Memory into one.";
+    // Panels differ where room runs out: GNOME's top bar hides the items
+    // that do not fit, Xfce's tray adds a row. Only a panel that has hidden
+    // one of ours is said to hide them.
+    if (hasNotch) {
+        message += "Your desktop hides items that do not fit beside the camera notch.";
+    } else if (count >= 1) {
+        message += "Your panel hides items that do not fit.";
+    } else {
+        message +=
+            "Some panels hide items that do not fit, as GNOME's top bar does; others make "
+            "room, as Xfce's adds a row.";
+    }
+    message +=
+        " If an item goes missing, use the Compact Item: it combines CPU and Memory into one.";
     return message;
 }
 

@@ -1,7 +1,6 @@
 #include "DesignSystem/Qt/ControlStyle.h"
 
 #include <QGuiApplication>
-#include <QIconEngine>
 #include <QPainter>
 #include <QPixmap>
 #include <QStyleFactory>
@@ -10,6 +9,7 @@
 #include <memory>
 
 #include "DesignSystem/Qt/ApplicationAppearance.h"
+#include "DesignSystem/Qt/InkedIconEngine.h"
 #include "DesignSystem/Qt/QtColor.h"
 #include "DesignSystem/SystemColors.h"
 
@@ -89,58 +89,35 @@ bool isDialogButtonIcon(QStyle::StandardPixmap icon) {
     }
 }
 
-// An icon of the shape of another, filled with the button text colour of
-// the application palette when it is drawn, so it follows the appearance.
-class ButtonInkIconEngine final : public QIconEngine {
+// The style's own icon as the shape of a dialog button's icon, which takes
+// the button text colour of the application palette when it is drawn, so it
+// follows the appearance.
+class StyleIconShape final : public InkedIconEngine::Shape {
 public:
-    explicit ButtonInkIconEngine(QIcon shape) : shape_(std::move(shape)) {}
+    explicit StyleIconShape(QIcon icon) : icon_(std::move(icon)) {}
 
-    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
-        return shape_.actualSize(size, mode, state);
+    QSize actualSize(const QSize& room, QIcon::Mode mode, QIcon::State state) const override {
+        return icon_.actualSize(room, mode, state);
     }
 
-    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override {
-        return shape_.availableSizes(mode, state);
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) const override {
+        return icon_.availableSizes(mode, state);
     }
 
-    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
-        return inked(shape_.pixmap(size, QIcon::Normal, state), mode);
+    QImage draw(const QSize& room, qreal ratio, QIcon::State state) const override {
+        const QPixmap shape = ratio > 0 ? icon_.pixmap(room, ratio, QIcon::Normal, state)
+                                        : icon_.pixmap(room, QIcon::Normal, state);
+        return shape.toImage();
     }
-
-    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode,
-               QIcon::State state) override {
-        const qreal ratio =
-            painter->device() != nullptr ? painter->device()->devicePixelRatioF() : 1;
-        const QPixmap image = inked(shape_.pixmap(rect.size(), ratio, QIcon::Normal, state), mode);
-        const QSizeF shown = image.deviceIndependentSize();
-        const QPointF centre = QRectF(rect).center();
-        painter->drawPixmap(
-            QPointF(centre.x() - shown.width() / 2, centre.y() - shown.height() / 2), image);
-    }
-
-    QIconEngine* clone() const override { return new ButtonInkIconEngine(*this); }
-    QString key() const override { return QStringLiteral("quillmere-button-ink"); }
 
 private:
-    static QPixmap inked(const QPixmap& shape, QIcon::Mode mode) {
-        if (shape.isNull()) {
-            return shape;
-        }
-        const QColor ink = QGuiApplication::palette().color(
-            mode == QIcon::Disabled ? QPalette::Disabled : QPalette::Active, QPalette::ButtonText);
-        QImage image = shape.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
-        image.setDevicePixelRatio(1);
-        {
-            QPainter painter(&image);
-            painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-            painter.fillRect(image.rect(), ink);
-        }
-        image.setDevicePixelRatio(shape.devicePixelRatio());
-        return QPixmap::fromImage(image);
-    }
-
-    QIcon shape_;
+    QIcon icon_;
 };
+
+QColor buttonInk(QIcon::Mode mode) {
+    return QGuiApplication::palette().color(
+        mode == QIcon::Disabled ? QPalette::Disabled : QPalette::Active, QPalette::ButtonText);
+}
 
 }  // namespace
 
@@ -196,7 +173,8 @@ QIcon ControlStyle::standardIcon(StandardPixmap icon, const QStyleOption* option
     if (!isDialogButtonIcon(icon) || shape.isNull()) {
         return shape;
     }
-    return QIcon(new ButtonInkIconEngine(std::move(shape)));
+    return QIcon(
+        new InkedIconEngine(std::make_shared<StyleIconShape>(std::move(shape)), buttonInk));
 }
 
 }  // namespace quillmere

@@ -2,7 +2,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QIconEngine>
 #include <QPixmap>
 #include <QRegularExpression>
 #include <QSvgRenderer>
@@ -10,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "DesignSystem/Qt/InkedIconEngine.h"
 #include "DesignSystem/Qt/QtColor.h"
 
 namespace quillmere {
@@ -156,10 +156,15 @@ std::optional<QImage> SymbolImages::load(std::string_view name, double pointSize
 
 QImage SymbolImages::tinted(const QImage& image, const QColor& color) {
     QImage result = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    QPainter painter(&result);
-    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-    painter.fillRect(QRectF(QPointF(0, 0), result.deviceIndependentSize()), color);
-    painter.end();
+    // Every pixel, whatever the ratio: a fractional one would leave an edge.
+    const qreal ratio = result.devicePixelRatio();
+    result.setDevicePixelRatio(1);
+    {
+        QPainter painter(&result);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        painter.fillRect(result.rect(), color);
+    }
+    result.setDevicePixelRatio(ratio);
     return result;
 }
 
@@ -180,105 +185,45 @@ bool SymbolImages::paint(QPainter& painter, std::string_view name, const QRectF&
 
 namespace {
 
-class SymbolIconEngine final : public QIconEngine {
+// A symbol's drawing as an icon's shape: as large as the room allows in whole
+// multiples of its natural size, so a request at twice the size (a
+// high-density screen) gets a sharp image.
+class SymbolShape final : public InkedIconEngine::Shape {
 public:
-    SymbolIconEngine(std::string name, double pointSize, double width, DynamicColor color,
-                     std::optional<DynamicColor> disabled)
-        : name_(std::move(name)),
-          pointSize_(pointSize),
-          width_(width),
-          color_(std::move(color)),
-          disabled_(std::move(disabled)) {}
+    SymbolShape(std::string name, double pointSize, double width)
+        : name_(std::move(name)), pointSize_(pointSize), width_(width) {}
 
-    QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override {
-        return natural().scaled(size.boundedTo(natural()), Qt::KeepAspectRatio);
+    QSize actualSize(const QSize& room, QIcon::Mode, QIcon::State) const override {
+        return natural().scaled(room.boundedTo(natural()), Qt::KeepAspectRatio);
     }
 
-    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State) override {
-        return drawn(size, ink(mode), 0);
-    }
-
-    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State) override {
-        const qreal ratio =
-            painter->device() != nullptr ? painter->device()->devicePixelRatioF() : 1;
-        const QPixmap image = drawn(rect.size() * ratio, ink(mode), ratio);
-        const QSizeF shown = image.deviceIndependentSize();
-        const QPointF centre = QRectF(rect).center();
-        painter->drawPixmap(
-            QPointF(centre.x() - shown.width() / 2, centre.y() - shown.height() / 2), image);
-    }
-
-    QIconEngine* clone() const override { return new SymbolIconEngine(*this); }
-    QString key() const override { return QStringLiteral("quillmere-symbol"); }
-
-private:
-    // A pixmap drawn before, for a room of `pixels`, in `ink`, at the
-    // device pixel ratio `ratio` (0: as rendered, for pixmap()).
-    struct Drawn {
-        QSize pixels;
-        QRgb ink;
-        qreal ratio;
-        QPixmap pixmap;
-    };
-    // Buttons repaint their icons on every hover, press and focus change,
-    // and rendering the drawing costs some forty times as much as drawing a
-    // kept pixmap. The ink is resolved at each paint and is part of the
-    // key, so a switch between light and dark draws anew in the new ink.
-    // A few entries cover the normal and disabled inks of both appearances
-    // at one or two ratios; beyond that the least recently used goes.
-    static constexpr std::size_t keptPixmaps = 8;
-
-    QSize natural() const {
-        return QSize(static_cast<int>(std::ceil(width_)), static_cast<int>(std::ceil(pointSize_)));
-    }
-
-    QColor ink(QIcon::Mode mode) const {
-        return toQColor(mode == QIcon::Disabled && disabled_ ? *disabled_ : color_);
-    }
-
-    QPixmap drawn(const QSize& pixels, const QColor& ink, qreal ratio) {
-        const QRgb rgba = ink.rgba();
-        const auto found = std::find_if(drawn_.begin(), drawn_.end(), [&](const Drawn& d) {
-            return d.pixels == pixels && d.ink == rgba && d.ratio == ratio;
-        });
-        if (found != drawn_.end()) {
-            std::rotate(found, found + 1, drawn_.end());
-            return drawn_.back().pixmap;
-        }
-        QPixmap image = render(pixels, ink);
-        if (ratio > 0 && !image.isNull()) {
-            image.setDevicePixelRatio(ratio);
-        }
-        if (drawn_.size() == keptPixmaps) {
-            drawn_.erase(drawn_.begin());
-        }
-        drawn_.push_back({pixels, rgba, ratio, image});
-        return image;
-    }
-
-    // As large as the room allows in whole multiples of the natural size, so
-    // a request at twice the size (a high-density screen) gets a sharp image.
-    QPixmap render(const QSize& size, const QColor& ink) const {
+    QImage draw(const QSize& room, qreal ratio, QIcon::State) const override {
+        const QSize pixels = ratio > 0 ? room * ratio : room;
         const QSize n = natural();
-        if (n.isEmpty() || size.isEmpty()) {
+        if (n.isEmpty() || pixels.isEmpty()) {
             return {};
         }
-        const double room =
-            std::min(double(size.width()) / n.width(), double(size.height()) / n.height());
-        const double scale = room >= 1 ? std::floor(room) : room;
-        const auto image = SymbolImages::load(name_, pointSize_, SymbolWeight::regular, scale);
+        const double fit =
+            std::min(double(pixels.width()) / n.width(), double(pixels.height()) / n.height());
+        const double scale = fit >= 1 ? std::floor(fit) : fit;
+        auto image = SymbolImages::load(name_, pointSize_, SymbolWeight::regular, scale);
         if (!image) {
             return {};
         }
-        return QPixmap::fromImage(SymbolImages::tinted(*image, ink));
+        if (ratio > 0) {
+            image->setDevicePixelRatio(ratio);
+        }
+        return *image;
+    }
+
+private:
+    QSize natural() const {
+        return QSize(static_cast<int>(std::ceil(width_)), static_cast<int>(std::ceil(pointSize_)));
     }
 
     std::string name_;
     double pointSize_;
     double width_;
-    DynamicColor color_;
-    std::optional<DynamicColor> disabled_;
-    std::vector<Drawn> drawn_;  // the most recently used last
 };
 
 }  // namespace
@@ -289,8 +234,11 @@ QIcon SymbolImages::icon(std::string_view name, double pointSize, DynamicColor c
     if (!width || !(pointSize > 0)) {
         return {};
     }
-    return QIcon(new SymbolIconEngine(std::string(name), pointSize, *width, std::move(color),
-                                      std::move(disabled)));
+    return QIcon(new InkedIconEngine(
+        std::make_shared<SymbolShape>(std::string(name), pointSize, *width),
+        [color = std::move(color), disabled = std::move(disabled)](QIcon::Mode mode) {
+            return toQColor(mode == QIcon::Disabled && disabled ? *disabled : color);
+        }));
 }
 
 }  // namespace quillmere

@@ -1,13 +1,14 @@
-// What a symbol icon costs to paint: toolbar and popover buttons repaint
-// their icons on every hover, press and focus change, and a popover holds
-// dozens of them.
+// What a symbol icon and a dialog button's icon cost to paint: toolbar,
+// popover and dialog buttons repaint their icons on every hover, press and
+// focus change, and a popover holds dozens of them.
 
 #include <benchmark/benchmark.h>
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <QIcon>
 #include <QImage>
 #include <QPainter>
+#include <QStyle>
 
 #include <cstdlib>
 
@@ -80,12 +81,25 @@ void BM_SymbolIconFirstDraw(benchmark::State& state) {
 }
 BENCHMARK(BM_SymbolIconFirstDraw)->ArgNames({"ratio", "path"})->ArgsProduct({{1, 2}, {0, 1}});
 
+// A dialog button's standard icon (OK), in the button's ink, drawn again:
+// the style's icon filled with the palette's button text colour.
+void BM_DialogButtonIconRepaint(benchmark::State& state) {
+    ApplicationAppearance::apply(Appearance::light());
+    Button button(state);
+    const QIcon icon = QApplication::style()->standardIcon(QStyle::SP_DialogOkButton);
+    button.draw(icon);
+    for (auto _ : state) {
+        button.draw(icon);
+    }
+}
+BENCHMARK(BM_DialogButtonIconRepaint)->ArgNames({"ratio", "path"})->ArgsProduct({{1, 2}, {0, 1}});
+
 }  // namespace
 }  // namespace quillmere
 
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QGuiApplication application(argc, argv);
+    QApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

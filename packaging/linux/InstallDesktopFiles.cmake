@@ -54,13 +54,15 @@ if(app MATCHES "[\n\r\t]")
 endif()
 
 # Written as file(INSTALL) would install it: readable by all, announced, and
-# listed in the install manifest that `make uninstall` reads.
+# listed in cmake's install manifest as file(INSTALL) lists its files, without
+# DESTDIR (scripts/install adds it to every entry alike).
 function(quillmere_install_configured template destination)
   get_filename_component(name "${template}" NAME_WLE)
   set(path "$ENV{DESTDIR}${destination}/${name}")
   message(STATUS "Installing: ${path}")
   configure_file("${QUILLMERE_PACKAGING_DIR}/${template}" "${path}" @ONLY NO_SOURCE_PERMISSIONS)
-  set(CMAKE_INSTALL_MANIFEST_FILES ${CMAKE_INSTALL_MANIFEST_FILES} "${path}" PARENT_SCOPE)
+  set(CMAKE_INSTALL_MANIFEST_FILES ${CMAKE_INSTALL_MANIFEST_FILES} "${destination}/${name}"
+      PARENT_SCOPE)
 endfunction()
 
 quillmere_desktop_exec("${app}" QUILLMERE_EXEC)

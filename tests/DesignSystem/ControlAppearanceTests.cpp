@@ -259,5 +259,27 @@ TEST_F(ControlAppearanceTest, DialogButtonIconsTakeTheInkOfTheButton) {
     }
 }
 
+// A dialog button repaints its icon on every hover, press and focus change:
+// the icon is inked once for each ink and size, and inked anew only when the
+// palette changes its ink.
+TEST_F(ControlAppearanceTest, DialogButtonIconsAreInkedOnceForEachInk) {
+    ApplicationAppearance::apply(Appearance::light());
+    const QIcon icon = QApplication::style()->standardIcon(QStyle::SP_DialogOkButton);
+    ASSERT_FALSE(icon.isNull());
+    const QPixmap light = icon.pixmap(QSize(16, 16));
+    EXPECT_EQ(icon.pixmap(QSize(16, 16)).cacheKey(), light.cacheKey());
+    EXPECT_EQ(icon.pixmap(QSize(16, 16), QIcon::Active).cacheKey(), light.cacheKey())
+        << "the same ink";
+    EXPECT_NE(icon.pixmap(QSize(16, 16), QIcon::Disabled).cacheKey(), light.cacheKey());
+    EXPECT_NE(icon.pixmap(QSize(32, 32)).cacheKey(), light.cacheKey());
+
+    ApplicationAppearance::apply(Appearance::dark());
+    const QPixmap dark = icon.pixmap(QSize(16, 16));
+    EXPECT_NE(dark.cacheKey(), light.cacheKey());
+    EXPECT_NE(dark.toImage(), light.toImage());
+    ApplicationAppearance::apply(Appearance::light());
+    EXPECT_EQ(icon.pixmap(QSize(16, 16)).toImage(), light.toImage());
+}
+
 }  // namespace
 }  // namespace quillmere

@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -143,11 +144,13 @@ TEST(InstallDepsTests, TheProgramsConfigureWithoutTheTestPackages) {
 }
 
 // The real install rules, run on this build tree with everything in it but
-// the install manifest read-only: an install that wrote anything else there
-// would leave files of root's in the user's tree under `sudo make install`.
-// The manifest it writes lists every file it installed, so `make uninstall`
-// leaves the prefix without a file.
-TEST(InstallRulesTests, InstallWritesOnlyItsManifestIntoTheBuildTreeAndUninstallRemovesAll) {
+// cmake's install manifest read-only: an install that wrote anything else
+// there would leave files of root's in the user's tree under `sudo make
+// install`. Staged below a DESTDIR, with another copy of the app at the
+// prefix itself: cmake's manifest lists every file it installed, each the
+// same way, by its path under the prefix (scripts/install adds DESTDIR), and
+// the copy at the prefix is left alone.
+TEST(InstallRulesTests, AStagedInstallWritesOnlyItsManifestIntoTheBuildTreeAndListsEachFileAlike) {
 #ifndef QUILLMERE_PROGRAMS_BUILT
     GTEST_SKIP() << "this build has no programs to install";
 #else
@@ -164,33 +167,34 @@ TEST(InstallRulesTests, InstallWritesOnlyItsManifestIntoTheBuildTreeAndUninstall
     }
     writeFile(scratch / "manifest", "", fs::perms::owner_read | fs::perms::owner_write);
     const fs::path prefix = scratch / "prefix";
+    const fs::path stage = scratch / "stage";
+    const std::vector<std::string> files = {
+        "bin/quillmere", "bin/quillmere-widgets",
+        "share/applications/com.kestrova.quillmere.desktop",
+        "share/icons/hicolor/scalable/apps/com.kestrova.quillmere.svg",
+        "share/dbus-1/services/com.kestrova.quillmere.service"};
+    for (const auto& file : files) {
+        writeFile(prefix / file, "the copy at the prefix\n",
+                  fs::perms::owner_read | fs::perms::owner_write);
+    }
     const Ran installed =
         shell("unshare -m sh -c 'mount --bind " + build.string() + " " + build.string() +
               " && mount -o remount,bind,ro " + build.string() + " && mount --bind " +
-              (scratch / "manifest").string() + " " + manifest.string() + " && " +
-              QUILLMERE_CMAKE_COMMAND + " --install " + build.string() + " --prefix " +
-              prefix.string() + " --strip'");
+              (scratch / "manifest").string() + " " + manifest.string() +
+              " && DESTDIR=" + stage.string() + " " + QUILLMERE_CMAKE_COMMAND + " --install " +
+              build.string() + " --prefix " + prefix.string() + " --strip'");
     EXPECT_EQ(installed.status, 0) << installed.output;
-    const auto listed = lines(readFile(scratch / "manifest"));
-    for (const char* file : {"bin/quillmere", "bin/quillmere-widgets",
-                             "share/applications/com.kestrova.quillmere.desktop",
-                             "share/icons/hicolor/scalable/apps/com.kestrova.quillmere.svg",
-                             "share/dbus-1/services/com.kestrova.quillmere.service"}) {
+    auto listed = lines(readFile(scratch / "manifest"));
+    std::sort(listed.begin(), listed.end());
+    std::vector<std::string> expected;
+    for (const auto& file : files) {
         SCOPED_TRACE(file);
-        EXPECT_TRUE(fs::is_regular_file(prefix / file));
-        EXPECT_TRUE(has(listed, (prefix / file).string()));
+        EXPECT_TRUE(fs::is_regular_file(stage / prefix.relative_path() / file));
+        EXPECT_EQ(readFile(prefix / file), "the copy at the prefix\n");
+        expected.push_back((prefix / file).string());
     }
-
-    const Ran removed =
-        shell(quoted(sourceDir / "scripts/uninstall") + " " + quoted(scratch / "manifest"));
-    EXPECT_EQ(removed.status, 0) << removed.output;
-    std::vector<std::string> left;
-    for (const auto& entry : fs::recursive_directory_iterator(prefix)) {
-        if (!entry.is_directory()) {
-            left.push_back(entry.path().string());
-        }
-    }
-    EXPECT_EQ(left, std::vector<std::string>{});
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(listed, expected);
     fs::remove_all(scratch);
 #endif
 }
@@ -214,7 +218,7 @@ protected:
                                 fs::perms::others_exec;
         fs::create_directories(checkout / "scripts");
         fs::copy_file(sourceDir / "Makefile", checkout / "Makefile");
-        for (const char* script : {"scripts/as-owner", "scripts/uninstall"}) {
+        for (const char* script : {"scripts/as-owner", "scripts/install", "scripts/uninstall"}) {
             fs::copy_file(sourceDir / script, checkout / script);
         }
         writeFile(checkout / "scripts/install-deps",
@@ -224,7 +228,8 @@ protected:
                   "#!/bin/sh\necho \"$(id -u) ctest $*\" >>\"$QUILLMERE_STUB_LOG\"\n", executable);
         // cmake --preset P [-D...]: a configured tree; cmake --build --preset
         // P ...: the app; cmake --install DIR --prefix PREFIX --strip: two
-        // files, and the manifest rewritten in place as cmake writes it.
+        // files below DESTDIR, and the manifest rewritten in place as cmake
+        // writes it, listing them without DESTDIR.
         writeFile(root / "stubs/cmake", R"sh(#!/bin/sh
 echo "$(id -u) cmake $*" >>"$QUILLMERE_STUB_LOG"
 case "$1" in
@@ -238,8 +243,8 @@ case "$1" in
     for file in bin/quillmere share/applications/com.kestrova.quillmere.desktop; do
       mkdir -p "$(dirname "$DESTDIR$4/$file")" && echo installed >"$DESTDIR$4/$file" || exit 1
     done
-    printf '%s\n%s' "$DESTDIR$4/bin/quillmere" \
-      "$DESTDIR$4/share/applications/com.kestrova.quillmere.desktop" >"$2/install_manifest.txt" ;;
+    printf '%s\n%s' "$4/bin/quillmere" \
+      "$4/share/applications/com.kestrova.quillmere.desktop" >"$2/install_manifest.txt" ;;
 esac
 )sh",
                   executable);
@@ -348,10 +353,15 @@ TEST_F(MakeTargetTest, SudoMakeInstallBuildsAsTheCheckoutsOwnerAndLeavesTheTreeT
                   owner + " cmake --build --preset default" + jobs +
                       " --target quillmere quillmere-widgets",
                   "0 cmake --install build/default --prefix " + prefix.string() + " --strip"}));
-    EXPECT_EQ(ownedBy(checkout, 0), std::vector<std::string>{});
+    // Nothing of root's but the manifest that root follows when it removes
+    // the app, which only root may change.
+    const fs::path manifest = checkout / "build/default/installed_files.txt";
+    EXPECT_EQ(ownedBy(checkout, 0), std::vector<std::string>{manifest.string()});
+    EXPECT_EQ(fs::status(manifest).permissions(), fs::perms::owner_read | fs::perms::owner_write |
+                                                      fs::perms::group_read |
+                                                      fs::perms::others_read);
     EXPECT_EQ(readFile(prefix / "bin/quillmere"), "installed\n");
-    EXPECT_NE(readFile(checkout / "build/default/install_manifest.txt").find(prefix.string()),
-              std::string::npos);
+    EXPECT_TRUE(has(lines(readFile(manifest)), "file " + (prefix / "bin/quillmere").string()));
 
     // Removing it needs no build: nothing is written into the tree.
     writeFile(log, "", fs::perms::all);
@@ -359,7 +369,12 @@ TEST_F(MakeTargetTest, SudoMakeInstallBuildsAsTheCheckoutsOwnerAndLeavesTheTreeT
     EXPECT_EQ(removed.status, 0) << removed.output;
     EXPECT_FALSE(fs::exists(prefix / "bin/quillmere"));
     EXPECT_EQ(ran(), std::vector<std::string>{});
-    EXPECT_EQ(ownedBy(checkout, 0), std::vector<std::string>{});
+    EXPECT_EQ(ownedBy(checkout, 0), std::vector<std::string>{manifest.string()});
+
+    // And the next install, too, builds as the owner.
+    writeFile(log, "", fs::perms::all);
+    const Ran again = make("install");
+    EXPECT_EQ(again.status, 0) << again.output;
 }
 
 TEST_F(MakeTargetTest, SudoMakeInstallSaysSoWhenAnEarlierOneLeftRootsFilesInTheTree) {
@@ -404,6 +419,105 @@ TEST_F(MakeTargetTest, UninstallRemovesWhatTheLastInstallPutAndNothingElse) {
     EXPECT_NE(again.output.find("Already gone: " + (prefix / "bin/quillmere").string()),
               std::string::npos)
         << again.output;
+}
+
+TEST_F(MakeTargetTest, UninstallAfterAStagedInstallRemovesTheStagedFilesAndNotACopyAtThePrefix) {
+    const fs::path stage = root / "stage";
+    const fs::path staged = stage / prefix.relative_path();
+    const std::vector<std::string> files = {"bin/quillmere",
+                                            "share/applications/com.kestrova.quillmere.desktop"};
+    for (const auto& file : files) {
+        writeFile(prefix / file, "the copy at the prefix\n",
+                  fs::perms::owner_read | fs::perms::owner_write);
+    }
+    // A folder that is there before the install: it stays, empty or not.
+    fs::create_directories(staged / "share/applications");
+
+    const Ran installed = make("install DESTDIR=" + quoted(stage));
+    ASSERT_EQ(installed.status, 0) << installed.output;
+    for (const auto& file : files) {
+        EXPECT_EQ(readFile(staged / file), "installed\n") << file;
+    }
+    const Ran removed = make("uninstall");
+    EXPECT_EQ(removed.status, 0) << removed.output;
+    for (const auto& file : files) {
+        SCOPED_TRACE(file);
+        EXPECT_FALSE(fs::exists(staged / file));
+        EXPECT_EQ(readFile(prefix / file), "the copy at the prefix\n");
+    }
+    // The folders the install made go; the one that was there stays.
+    EXPECT_FALSE(fs::exists(staged / "bin"));
+    EXPECT_TRUE(fs::is_directory(staged / "share/applications"));
+}
+
+// A manifest changed after the install, or a folder of the install swapped
+// for a link: uninstall removes nothing outside the folder the install went
+// into, and says what it refused.
+TEST_F(MakeTargetTest, UninstallRemovesNothingOutsideWhatTheInstallPutThere) {
+    const fs::path manifest = checkout / "build/default/installed_files.txt";
+    const fs::path outside = root / "outside/com.kestrova.quillmere.desktop";
+    const auto appendLine = [&](const std::string& line) {
+        std::ofstream(manifest, std::ios::app) << line << "\n";
+    };
+    const struct {
+        const char* name;
+        std::function<void()> tamper;
+    } cases[] = {
+        {"a file listed outside the prefix", [&] { appendLine("file " + outside.string()); }},
+        {"a file listed through ..",
+         [&] {
+             appendLine("file " + prefix.string() + "/../outside/" + outside.filename().string());
+         }},
+        {"a folder listed outside the prefix",
+         [&] { appendLine("dir " + outside.parent_path().string()); }},
+        {"a folder of the install swapped for a link",
+         [&] {
+             fs::remove_all(prefix / "share/applications");
+             fs::create_directory_symlink(outside.parent_path(), prefix / "share/applications");
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(prefix);
+        ASSERT_EQ(make("install").status, 0);
+        writeFile(outside, "another program's\n", fs::perms::owner_read | fs::perms::owner_write);
+        c.tamper();
+        const Ran removed = make("uninstall");
+        EXPECT_NE(removed.status, 0);
+        EXPECT_NE(removed.output.find("Refused"), std::string::npos) << removed.output;
+        EXPECT_EQ(readFile(outside), "another program's\n");
+        EXPECT_TRUE(fs::is_directory(outside.parent_path()));
+        EXPECT_FALSE(fs::exists(prefix / "bin/quillmere"));
+    }
+}
+
+// As root, uninstall follows only a manifest that no one but root could have
+// changed.
+TEST_F(MakeTargetTest, UninstallAsRootFollowsOnlyAManifestOfRootsAlone) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "needs root, as sudo make uninstall has";
+    }
+    const fs::path manifest = checkout / "build/default/installed_files.txt";
+    const struct {
+        const char* name;
+        uid_t owner;
+        fs::perms perms;
+    } cases[] = {
+        {"a user's", checkoutOwner, fs::perms::owner_read | fs::perms::owner_write},
+        {"writable by its group", 0,
+         fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_write},
+        {"writable by all", 0, fs::perms::all},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(make("install").status, 0);
+        ASSERT_EQ(::lchown(manifest.c_str(), c.owner, 0), 0);
+        fs::permissions(manifest, c.perms);
+        const Ran removed = make("uninstall");
+        EXPECT_NE(removed.status, 0);
+        EXPECT_NE(removed.output.find("nothing is removed"), std::string::npos) << removed.output;
+        EXPECT_TRUE(fs::exists(prefix / "bin/quillmere"));
+    }
 }
 
 }  // namespace

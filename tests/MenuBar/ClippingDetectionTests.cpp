@@ -30,31 +30,31 @@ TEST(ClippingStateTest, MessageSaysHowManyItemsAreHiddenAndWhy) {
         {"compact item behind the notch", state(1, 1, true, false, false, true),
          "The Compact Item is hidden by the notch.", false},
         {"compact item behind a full bar", state(1, 1, true),
-         "The Compact Item is hidden because the menu bar is full.", false},
-        {"the one item", state(1, 1), "The menu bar item is hidden because the menu bar is full.",
+         "The Compact Item is hidden because the panel is full.", false},
+        {"the one item", state(1, 1), "The panel item is hidden because the panel is full.",
          true},
         {"one of four, singular verb", state(4, 1, false, false, false, true),
-         "1 of 4 menu bar items is hidden by the notch.", true},
+         "1 of 4 panel items is hidden by the notch.", true},
         {"two of three", state(3, 2, false, false, false, true),
-         "2 of 3 menu bar items are hidden by the notch.", true},
+         "2 of 3 panel items are hidden by the notch.", true},
         {"all, with the fallback standing in", state(3, 3, false, true),
-         "All 3 menu bar items are hidden because the menu bar is full. The Compact Item is "
+         "All 3 panel items are hidden because the panel is full. The Compact Item is "
          "shown in their place until they fit again.",
          true},
         {"all, the fallback hidden too", state(3, 3, false, true, true),
-         "All 3 menu bar items are hidden because the menu bar is full. The Compact Item shown "
+         "All 3 panel items are hidden because the panel is full. The Compact Item shown "
          "in their place is hidden too.",
          false},
         {"the one item, fallback standing in", state(1, 1, false, true),
-         "The menu bar item is hidden because the menu bar is full. The Compact Item is shown in "
+         "The panel item is hidden because the panel is full. The Compact Item is shown in "
          "its place until it fits again.",
          true},
         {"the one item, fallback hidden too", state(1, 1, false, true, true),
-         "The menu bar item is hidden because the menu bar is full. The Compact Item shown in its "
+         "The panel item is hidden because the panel is full. The Compact Item shown in its "
          "place is hidden too.",
          false},
         {"numbers without grouping", state(1200, 1001),
-         "1001 of 1200 menu bar items are hidden because the menu bar is full.", true},
+         "1001 of 1200 panel items are hidden because the panel is full.", true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

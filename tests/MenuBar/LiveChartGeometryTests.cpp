@@ -267,6 +267,7 @@ TEST(LiveChartGeometryTests, SpokenSummary) {
         {"rising", {{10, 0.3f}, {22, 0.42f}}, "CPU at 42%, up from 30% 12 seconds ago"},
         {"falling", {{10, 0.5f}, {20, 0.42f}}, "CPU at 42%, down from 50% 10 seconds ago"},
         {"steady", {{10, 0.42f}, {20, 0.42f}}, "CPU at 42%, steady at 42% 10 seconds ago"},
+        {"one second back", {{10, 0.3f}, {11, 0.42f}}, "CPU at 42%, up from 30% 1 second ago"},
         {"a minute back at most",
          {{0, 0.9f}, {100, 0.1f}, {160, 0.2f}},
          "CPU at 20%, up from 10% a minute ago"},

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <map>
 #include <memory>
@@ -422,9 +423,9 @@ TEST(StatusBarControllerTest, TheQuickMenuReadsInItsOrderWithItsKeys) {
     fixture.controller->start();
     const TrayMenu menu = fixture.menuOf(fixture.item(MenuBarModule::cpu));
     EXPECT_EQ(titles(menu.entries),
-              (std::vector<std::string>{"Pause Sampling", "---", "Menu Bar Items", "CPU Style",
-                                        "---", "Self-Monitor\xE2\x80\xA6", "Settings\xE2\x80\xA6",
-                                        "---", "Quit Quillmere"}));
+              (std::vector<std::string>{"Pause Sampling", "---", "Panel Items", "CPU Style", "---",
+                                        "Self-Monitor\xE2\x80\xA6", "Settings\xE2\x80\xA6", "---",
+                                        "Quit Quillmere"}));
     EXPECT_EQ(menu.find("settings")->keyEquivalent, ",");
     EXPECT_EQ(menu.find("quit")->keyEquivalent, "q");
     EXPECT_EQ(menu.find("items.cpu")->checked, true);
@@ -645,7 +646,36 @@ TEST(CompactFallbackTest, OneItemOverTheNotchIsCountedWithoutAFallback) {
               (ClippingState{3, 1, false, false, false, true}));
     EXPECT_FALSE(fixture.controller->hasPendingClippingCheck());
     EXPECT_EQ(fixture.menuOf(fixture.item(MenuBarModule::cpu)).find("clipping.hidden")->title,
-              "1 item is hidden by the menu bar");
+              "1 item is hidden by the panel");
+}
+
+// Every text of the quick menu, its submenus' too, in the order shown.
+void collectTexts(const std::vector<TrayMenuEntry>& entries, std::vector<std::string>& out) {
+    for (const TrayMenuEntry& entry : entries) {
+        out.push_back(entry.title);
+        out.push_back(entry.symbolDescription);
+        collectTexts(entry.children, out);
+    }
+}
+
+// The items live in a desktop panel: no entry of the quick menu speaks of a
+// menu bar, with items hidden or not, on a module item or on the compact
+// item standing in.
+TEST(CompactFallbackTest, NoQuickMenuTextSaysMenuBar) {
+    BarFixture fixture;
+    fixture.layout->clipAllModules();
+    fixture.controller->start();
+    std::vector<std::string> texts;
+    collectTexts(fixture.menuOf(fixture.item(MenuBarModule::cpu)).entries, texts);
+    fixture.advance(500ms);
+    fixture.advance(2s);
+    ASSERT_TRUE(fixture.controller->fallback());
+    collectTexts(fixture.menuOf(*fixture.controller->compactItem()).entries, texts);
+    for (std::string text : texts) {
+        std::transform(text.begin(), text.end(), text.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        EXPECT_EQ(text.find("menu bar"), std::string::npos) << text;
+    }
 }
 
 TEST(CompactFallbackTest, TheCompactItemStandsInOnlyAfterTheHoldWithoutOtherRequests) {
@@ -678,7 +708,7 @@ TEST(CompactFallbackTest, TheCompactItemStandsInOnlyAfterTheHoldWithoutOtherRequ
 
     // The standing-in item's menu says so.
     const TrayMenu menu = fixture.menuOf(*fixture.controller->compactItem());
-    EXPECT_EQ(menu.find("clipping.hidden")->title, "4 items are hidden by the menu bar");
+    EXPECT_EQ(menu.find("clipping.hidden")->title, "4 items are hidden by the panel");
     EXPECT_EQ(menu.find("clipping.fallback")->title, "Compact Item shown until they fit");
     EXPECT_NE(menu.find("clipping.useCompact"), nullptr);
     EXPECT_EQ(menu.find("style"), nullptr);

@@ -65,7 +65,7 @@ TEST(ProcessActionsModelTests, WhoMayBeQuitAndWhatARequestShows) {
         {"pid 1", target(1, "init"), std::nullopt, ProcessQuitAvailability::system, systemText},
         {"pid 0", target(0, "init"), std::nullopt, ProcessQuitAvailability::system, systemText},
         {"this app", target(ownPID, "quillmere"), std::nullopt, ProcessQuitAvailability::quillmere,
-         "Quit Quillmere from its menu bar menu."},
+         "Quit Quillmere from its quick menu in the panel."},
         {"an ordinary process", target(812), std::nullopt, ProcessQuitAvailability::available,
          std::nullopt},
         {"a kernel thread", target(kernelThreadPID, "kthreadd"), std::nullopt,

@@ -116,6 +116,8 @@ TEST(ProcessesPageTests, SubtitleCountsEveryRowWhateverTheSearch) {
     EXPECT_EQ(h.page->subtitle(), "312 processes");
     EXPECT_EQ(h.page->table()->model()->rowCount(), 10) << "worker-100 to worker-109";
     EXPECT_EQ(h.page->searchField()->text(), "worker-10");
+    h.deliver(sampleProcessRows(1));
+    EXPECT_EQ(h.page->subtitle(), "1 process");
 }
 
 TEST(ProcessesPageTests, ButtonsAndMenuFollowTheTargetAndWhoMayBeQuit) {

@@ -217,17 +217,17 @@ TEST(CommandMatcherResults, QueryFormsAreFoldedAndSplitOnAnyWhitespace) {
 }
 
 TEST(CommandMatcherResults, CategoryAndKeywordMatchesAreCappedBelowTitleMatches) {
-    // "menu" begins the category text of one and the keyword text of
+    // "panel" begins the category text of one and the keyword text of
     // another; the third has it as a word of its title.
     const auto entries = CommandMatcher::entries({
-        named("keyword", "Zeta", PaletteCommand::Category::app, {"menu"}),
+        named("keyword", "Zeta", PaletteCommand::Category::app, {"panel"}),
         named("category", "Yotta", PaletteCommand::Category::menuBar),
-        named("title", "Open Menu"),
+        named("title", "Open Panel"),
     });
-    EXPECT_EQ(ids(CommandMatcher::results("menu", entries, {})),
+    EXPECT_EQ(ids(CommandMatcher::results("panel", entries, {})),
               (std::vector<std::string>{"category", "keyword", "title"}));
-    // Category "menu bar yotta" (14): 1000 - 10 - 50 = 940; keyword "menu zeta"
-    // (9): 1000 - 5 - 100 = 895; title "open menu": word start 799.
+    // Category "panel yotta" (11): 1000 - 6 - 50 = 944; keyword "panel zeta"
+    // (10): 1000 - 5 - 100 = 895; title "open panel": word start 799.
 }
 
 }  // namespace

@@ -90,12 +90,12 @@ TEST(PaletteRowText, TrailingTextAndWhatAScreenReaderHears) {
         const char* hint;
     };
     const Case cases[] = {
-        {"plain", false, std::nullopt, "Menu Bar", "Menu Bar", ""},
-        {"checked", true, std::nullopt, "Menu Bar", "Menu Bar, Selected option", ""},
+        {"plain", false, std::nullopt, "Panel", "Panel", ""},
+        {"checked", true, std::nullopt, "Panel", "Panel, Selected option", ""},
         {"disabled", false, "The compact item is on", "The compact item is on",
-         "Menu Bar, Unavailable", "The compact item is on"},
-        {"both", true, "CPU is not in the menu bar", "CPU is not in the menu bar",
-         "Menu Bar, Selected option, Unavailable", "CPU is not in the menu bar"},
+         "Panel, Unavailable", "The compact item is on"},
+        {"both", true, "CPU is not in the panel", "CPU is not in the panel",
+         "Panel, Selected option, Unavailable", "CPU is not in the panel"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <memory>
 #include <set>
@@ -17,6 +18,7 @@
 #include "App/Recording/InsightsController.h"
 #include "App/Recording/InsightsFeeds.h"
 #include "App/Shell/PaletteCommand.h"
+#include "App/Shell/SettingsPageModel.h"
 #include "tests/Desktop/SessionFixture.h"
 #include "tests/Integration/TemporaryDirectory.h"
 #include "tests/Shell/ShellFakes.h"
@@ -256,12 +258,12 @@ TEST(PaletteCatalog, MenuBarGroupFollowsItemsStylesAndTheCompactItem) {
 
     auto group = PaletteCommand::menuBarCommands(*f.services);
     EXPECT_EQ(group.front().id, "menuBar.item.cpu");
-    EXPECT_EQ(byID(group, "menuBar.item.cpu").title, "Hide CPU in Menu Bar");
-    EXPECT_EQ(byID(group, "menuBar.item.network").title, "Show Network in Menu Bar");
+    EXPECT_EQ(byID(group, "menuBar.item.cpu").title, "Hide CPU in Panel");
+    EXPECT_EQ(byID(group, "menuBar.item.network").title, "Show Network in Panel");
     EXPECT_EQ(byID(group, "menuBar.style.cpu.glyphValue").title, "CPU Style: Icon and Value");
     EXPECT_EQ(byID(group, "menuBar.style.cpu.glyphValue").disabledReason, std::nullopt);
     EXPECT_EQ(byID(group, "menuBar.style.network.twoLine").disabledReason,
-              std::optional<std::string>("Network is not in the menu bar"));
+              std::optional<std::string>("Network is not in the panel"));
     // Without a stored style the default carries the check mark.
     EXPECT_TRUE(byID(group, "menuBar.style.network.twoLine").isChecked);
     EXPECT_FALSE(byID(group, "menuBar.style.network.glyphValue").isChecked);
@@ -303,7 +305,7 @@ TEST(PaletteCatalog, MenuBarGroupFollowsItemsStylesAndTheCompactItem) {
     EXPECT_EQ(bar->calls, (std::vector<std::string>{"show network", "style cpu sparkline",
                                                     "compact on", "pause"}));
     EXPECT_EQ(byID(PaletteCommand::menuBarCommands(*f.services), "menuBar.pause").title,
-              "Resume Menu Bar Sampling");
+              "Resume Panel Sampling");
 
     // The compact item disables every item and style command.
     settings.setCompactEnabled(true);
@@ -458,6 +460,41 @@ TEST(PaletteCatalog, OverviewTilesInConfigurationOrderAndReset) {
         [](const TileConfig& t) { return t.module == DashboardModule::processes && t.isVisible; }));
     run(group.back());
     EXPECT_EQ(configuration->tiles(), OverviewConfiguration::defaultTiles(true));
+}
+
+// The app lives in a desktop panel (GNOME calls its own the top bar): no
+// title, group or reason a person reads in the palette or in Settings
+// speaks of a menu bar, in any state of the items.
+TEST(PaletteCatalog, NoTextAPersonReadsSaysMenuBar) {
+    const auto saysMenuBar = [](std::string_view text) {
+        std::string lower(text);
+        std::transform(lower.begin(), lower.end(), lower.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        return lower.find("menu bar") != std::string::npos ||
+               lower.find("menubar") != std::string::npos;
+    };
+    CatalogFixture f;
+    auto bar = f.withMenuBar();
+    auto session = f.session();
+    MenuBarSettings& settings = *f.services->menuBarSettings;
+    for (const bool compact : {false, true}) {
+        for (const bool paused : {false, true}) {
+            settings.setCompactEnabled(compact);
+            settings.setEnabled(false, MenuBarModule::network);
+            bar->setPaused(paused);
+            for (const PaletteCommand& c : PaletteCommand::catalog(*session, true)) {
+                EXPECT_FALSE(saysMenuBar(c.title)) << c.title;
+                EXPECT_FALSE(saysMenuBar(title(c.category))) << title(c.category);
+                EXPECT_FALSE(saysMenuBar(c.disabledReason.value_or(""))) << *c.disabledReason;
+            }
+        }
+    }
+    using Section = SettingsPageModel::Section;
+    for (const Section section : {Section::general, Section::menuBar, Section::history,
+                                  Section::endpoint, Section::updates, Section::appearance}) {
+        EXPECT_FALSE(saysMenuBar(SettingsPageModel::title(section)))
+            << SettingsPageModel::title(section);
+    }
 }
 
 TEST(PaletteCatalog, WholeCatalogOrderTailAndInvariants) {

@@ -25,15 +25,26 @@ TEST(WelcomeTextTests, HiddenItemsMessage) {
         bool compact;
         std::string message;
     };
+    // Only a panel that has hidden one of ours is said to hide items: the
+    // others are told how panels differ (Xfce's adds a row).
+    const std::string panels =
+        "Some panels hide items that do not fit, as GNOME's top bar does; others make room, as "
+        "Xfce's adds a row.";
     const std::vector<Case> cases = {
-        {0, false, false, "Your desktop hides items that do not fit in the menu bar." + tail},
+        {0, false, false, panels + tail},
         {1, true, false,
-         "One of Quillmere's items did not fit in the menu bar when Quillmere last checked. "
-         "Your desktop hides items that do not fit beside the camera notch." + tail},
+         "One of Quillmere's items did not fit in the panel when Quillmere last checked. "
+         "Your desktop hides items that do not fit beside the camera notch." +
+             tail},
+        {1, false, false,
+         "One of Quillmere's items did not fit in the panel when Quillmere last checked. "
+         "Your panel hides items that do not fit." +
+             tail},
         {12, false, false,
-         "12 of Quillmere's items did not fit in the menu bar when Quillmere last checked. "
-         "Your desktop hides items that do not fit in the menu bar." + tail},
-        {-3, false, false, "Your desktop hides items that do not fit in the menu bar." + tail},
+         "12 of Quillmere's items did not fit in the panel when Quillmere last checked. "
+         "Your panel hides items that do not fit." +
+             tail},
+        {-3, false, false, panels + tail},
         {5, true, true,
          "The Compact Item is on: CPU and Memory share one item, which needs less room."},
     };
@@ -103,9 +114,9 @@ TEST_F(WelcomeModelTest, EnabledModules) {
     // Without the menu bar the settings alone decide, battery included.
     services->menuBar.reset();
     menuBarSettings->setEnabled(true, MenuBarModule::battery);
-    EXPECT_EQ(model->enabledModules(), (std::vector<MenuBarModule>{MenuBarModule::cpu,
-                                                                   MenuBarModule::battery,
-                                                                   MenuBarModule::sensors}));
+    EXPECT_EQ(model->enabledModules(),
+              (std::vector<MenuBarModule>{MenuBarModule::cpu, MenuBarModule::battery,
+                                          MenuBarModule::sensors}));
     EXPECT_FALSE(model->hasMenuBar());
 }
 
@@ -275,7 +286,8 @@ TEST_F(WelcomeWindowControllerTest, ButtonsAndEscapeCloseAfterTheirHandlingAndRe
 
     journal.clear();
     controller->show();
-    EXPECT_EQ(journal, (std::vector<std::string>{"install", "front"})) << "same window, not centred";
+    EXPECT_EQ(journal, (std::vector<std::string>{"install", "front"}))
+        << "same window, not centred";
     EXPECT_EQ(opened(), 2u);
 
     controller->escapePressed();

@@ -45,6 +45,7 @@
 #include "DesignSystem/Qt/ViewEnvironmentProperty.h"
 #include "DesignSystem/Surface.h"
 #include "DesignSystem/Theme.h"
+#include "Platform/CountText.h"
 
 namespace quillmere {
 namespace {
@@ -703,8 +704,10 @@ ProcessesPage::~ProcessesPage() {
 
 QString ProcessesPage::subtitle() const {
     const auto& state = session_->processList->value();
-    return state.isLoaded ? QString::number(state.rows.size()) + QStringLiteral(" processes")
-                          : QStringLiteral("Reading processes…");
+    return state.isLoaded
+               ? QString::fromStdString(countText(static_cast<std::int64_t>(state.rows.size()),
+                                                  "process", "processes"))
+               : QStringLiteral("Reading processes…");
 }
 
 void ProcessesPage::updateState() {

@@ -139,8 +139,8 @@ void SettingsPage::buildMenuBar(PageContainer& page) {
     connect(compact_, &QCheckBox::toggled, this, [this](bool on) { model_->setCompactEnabled(on); });
     rows->addWidget(compact_);
     rows->addWidget(SettingsRows::caption(
-        "Combines CPU and Memory into one item, for when the menu bar hides items. While the "
-        "menu bar hides every item, Quillmere shows it in their place until they fit again.",
+        "Combines CPU and Memory into one item, for when the panel hides items. While the "
+        "panel hides every item, Quillmere shows it in their place until they fit again.",
         content));
     rebuildModuleRows();
 }

@@ -69,7 +69,7 @@ QWidget* header(QWidget* parent) {
     title->setAccessibleDescription(QStringLiteral("heading"));
     words->addWidget(title);
     words->addWidget(SettingsRows::body(
-        "Quillmere lives in the menu bar and samples only what you are looking at. What it reads "
+        "Quillmere lives in the panel and samples only what you are looking at. What it reads "
         "stays on this computer.",
         header, true));
     row->addLayout(words, 1);
@@ -141,7 +141,7 @@ WelcomeView::WelcomeView(std::shared_ptr<WelcomeModel> model, std::function<void
         connect(compact_, &QCheckBox::toggled, this, [this](bool on) { model_->setCompactEnabled(on); });
         barRows->addWidget(compact_);
     }
-    cards->addWidget(new PageCard(std::string("Your Menu Bar"), bar));
+    cards->addWidget(new PageCard(std::string("Your Panel"), bar));
 
     // "Choose What Quillmere Does".
     auto* choices = new QWidget;
@@ -200,7 +200,7 @@ WelcomeView::WelcomeView(std::shared_ptr<WelcomeModel> model, std::function<void
     loginProblem_ = new ProblemLine(choices);
     choiceRows->addWidget(loginProblem_);
     choiceRows->addWidget(
-        SettingsRows::caption("Opens Quillmere in the menu bar when you log in, without a window.", choices));
+        SettingsRows::caption("Opens Quillmere in the panel when you log in, without a window.", choices));
     choiceRows->addSpacing(8);
     choiceRows->addWidget(SettingsRows::caption(
         "Each switch stays off until you turn it on. Change them later in Settings and on the "
