@@ -173,8 +173,8 @@ TEST(SettingsPageViewTests, SectionsInOrderWithoutADockRowOrANotch) {
     page.resize(800, 1200);
     page.show();
     const QStringList all = texts(page);
-    const QStringList titles = {"General", "Panel", "History", "Metrics Endpoint", "Updates",
-                                "Appearance"};
+    const QStringList titles = {"General",          "Panel",   "History",
+                                "Metrics Endpoint", "Updates", "Appearance"};
     int last = -1;
     for (const auto* card : page.findChildren<PageCard*>()) {
         const int at = titles.indexOf(card->accessibleName());

@@ -199,8 +199,8 @@ WelcomeView::WelcomeView(std::shared_ptr<WelcomeModel> model, std::function<void
     choiceRows->addWidget(approvalRow_);
     loginProblem_ = new ProblemLine(choices);
     choiceRows->addWidget(loginProblem_);
-    choiceRows->addWidget(
-        SettingsRows::caption("Opens Quillmere in the panel when you log in, without a window.", choices));
+    choiceRows->addWidget(SettingsRows::caption(
+        "Opens Quillmere in the panel when you log in, without a window.", choices));
     choiceRows->addSpacing(8);
     choiceRows->addWidget(SettingsRows::caption(
         "Each switch stays off until you turn it on. Change them later in Settings and on the "
