@@ -61,7 +61,9 @@ gallery::Subject trayPresentations(const gallery::Context& context) {
     const Appearance appearance = context.isDark() ? Appearance::dark() : Appearance::light();
     const SystemColors colors = SystemColors::of(appearance);
     const QColor squarePanel = context.isDark() ? QColor(0x2b, 0x2b, 0x2e) : QColor(0xee, 0xee, 0xee);
-    const QColor squareInk = context.isDark() ? Qt::white : Qt::black;
+    const PanelInk squareInk =
+        panelInkFor(context.isDark() ? PanelBackground::dark() : PanelBackground::light());
+    const PanelInk whiteInk = panelInkFor(PanelBackground::dark());
     // GNOME's top bar is dark in both schemes.
     const QColor gnomePanel(0x1d, 0x1d, 0x1f);
 
@@ -113,9 +115,9 @@ gallery::Subject trayPresentations(const gallery::Context& context) {
                            qs(std::string(title(style))) +
                            (r.withoutSecond ? QStringLiteral(", no fans") : QString()));
             SquareValueRenderer square(rendererSpec(module), style);
-            square.setTemplateInk(squareInk);
+            square.setPanelInk(squareInk);
             auto wide = makeRenderer(rendererSpec(module), style);
-            wide->setTemplateInk(Qt::white);
+            wide->setPanelInk(whiteInk);
             const auto* composed = dynamic_cast<const ComposedRenderer*>(wide.get());
             for (int i = 0; i < 2; ++i) {
                 ItemContent content = sampleContent(module, style, i == 1);
@@ -136,8 +138,8 @@ gallery::Subject trayPresentations(const gallery::Context& context) {
                     x += width + 4;
                 } else {
                     // What the tray item shows for two lines: the module's symbol.
-                    const ItemImage glyph =
-                        SquareValueRenderer::symbolImage(std::string(symbol(module)), content.status, Qt::white);
+                    const ItemImage glyph = SquareValueRenderer::symbolImage(
+                        std::string(symbol(module)), content.status, whiteInk);
                     const double width = glyph.image.width();
                     p.drawImage(QRectF(x, strip.y() + 3, width, 22), glyph.image2x);
                     x += width + 4;
