@@ -158,5 +158,51 @@ gallery::Subject trayPresentations(const gallery::Context& context) {
 
 const gallery::Registration trayEntry{"MenuBar", "tray-presentations", trayPresentations};
 
+// Square items where the panel's colours cannot be read: a light value with
+// a dark outline, on panels from white to black.
+gallery::Subject trayOnAnUnknownPanel(const gallery::Context& context) {
+    const SystemColors colors =
+        SystemColors::of(context.isDark() ? Appearance::dark() : Appearance::light());
+    const PanelInk ink = panelInkFor(PanelBackground::unknown());
+    const QColor panels[] = {QColor(0xff, 0xff, 0xff), QColor(0xcf, 0xd2, 0xd4),
+                             QColor(0x80, 0x80, 0x80), QColor(0x35, 0x35, 0x35),
+                             QColor(0x00, 0x00, 0x00)};
+    const std::pair<MenuBarModule, ItemStyle> items[] = {
+        {MenuBarModule::cpu, ItemStyle::glyphValue},
+        {MenuBarModule::network, ItemStyle::twoLine},
+        {MenuBarModule::memory, ItemStyle::sparkline}};
+    const double scale = 2;
+    const double margin = 16;
+    const double cell = 40;
+    const QSizeF size(margin * 2 + cell * 2 * std::size(items),
+                      margin * 2 + cell * std::size(panels));
+    QImage image((size * scale).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(scale);
+    image.fill(toQColor(colors.windowBackground));
+    QPainter p(&image);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    double y = margin;
+    for (const QColor& panel : panels) {
+        double x = margin;
+        for (const auto& [module, style] : items) {
+            SquareValueRenderer square(rendererSpec(module), style);
+            square.setPanelInk(ink);
+            for (int i = 0; i < 2; ++i) {
+                p.fillRect(QRectF(x, y, cell - 4, cell - 4), panel);
+                const ItemImage picture =
+                    outlined(square.image(sampleContent(module, style, i == 1)), ink);
+                p.drawImage(QRectF(x + 7, y + 7, 22, 22), picture.image2x);
+                x += cell;
+            }
+        }
+        y += cell;
+    }
+    p.end();
+    return image;
+}
+
+const gallery::Registration unknownPanelEntry{"MenuBar", "tray-unknown-panel",
+                                              trayOnAnUnknownPanel};
+
 }  // namespace
 }  // namespace quillmere

@@ -259,8 +259,21 @@ TEST_F(StatusItemRendererTests, AnUnknownPanelsPictureIsOutlined) {
         EXPECT_GT(countPixels(*image, dark), countPixels(*image, light) / 2);
         EXPECT_EQ(image->size(), (plain.image.size() * image->devicePixelRatio()));
     }
-    // The ring lies around the ink.
+    // The ring lies around the ink, which stays where it was drawn.
     EXPECT_GT(inkBox(picture.image2x).width(), inkBox(plain.image2x).width());
+    for (const auto& [drawn, withRing] :
+         {std::pair(&plain.image, &picture.image), std::pair(&plain.image2x, &picture.image2x)}) {
+        int moved = 0;
+        for (int y = 0; y < drawn->height(); ++y) {
+            for (int x = 0; x < drawn->width(); ++x) {
+                const QColor before = drawn->pixelColor(x, y);
+                if (before.alpha() > 250 && before.value() > 250) {
+                    moved += withRing->pixelColor(x, y).value() > 250 ? 0 : 1;
+                }
+            }
+        }
+        EXPECT_EQ(moved, 0) << "at " << drawn->devicePixelRatio() << "x";
+    }
 
     const PanelInk known = panelInkFor(PanelBackground::dark());
     EXPECT_EQ(outlined(plain, known).image2x, plain.image2x);

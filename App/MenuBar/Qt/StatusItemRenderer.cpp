@@ -20,7 +20,9 @@ namespace {
 // `image` with `colour` wherever anything lies within `radius` pixels of
 // it, under what is drawn.
 QImage withOutline(const QImage& image, const QColor& colour, int radius) {
-    const QImage source = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    // Pixel for pixel: both are drawn at one pixel per pixel here.
+    QImage source = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    source.setDevicePixelRatio(1);
     const int w = source.width();
     const int h = source.height();
     QImage outline(w, h, QImage::Format_ARGB32_Premultiplied);
