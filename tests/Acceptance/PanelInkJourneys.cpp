@@ -10,6 +10,7 @@
 #include <QColor>
 #include <QDBusConnectionInterface>
 #include <QDir>
+#include <QProcess>
 #include <QStandardPaths>
 
 #include <sys/types.h>
@@ -190,6 +191,25 @@ TEST_F(XfceLightPanelDarkAppJourney, TheValuesReadOnTheLightPanelAndAfterItTurns
     switchTheme("Adwaita-dark");
     const InkReading dark = valueTextReads(true, "adwaita-dark");
     EXPECT_GE(dark.contrast, 4.5);
+    app->terminate();
+    EXPECT_TRUE(app->waitForExit(15000));
+}
+
+// Xfce's panel has a dark mode of its own (on in Xfce's default panel): the
+// panel turns dark in a light theme, and the values follow it.
+TEST_F(XfceLightPanelDarkAppJourney, TheValuesReadWhenThePanelsOwnDarkModeIsTurnedOn) {
+    auto app = launch();
+    ASSERT_TRUE(registeredItems(3).contains(QStringLiteral("CPU")));
+    EXPECT_GE(valueTextReads(false, "adwaita").contrast, 4.5);
+
+    QProcess query;
+    query.setProcessEnvironment(sessionEnvironment());
+    query.start(QStringLiteral("xfconf-query"),
+                {QStringLiteral("-c"), QStringLiteral("xfce4-panel"), QStringLiteral("-p"),
+                 QStringLiteral("/panels/dark-mode"), QStringLiteral("-n"), QStringLiteral("-t"),
+                 QStringLiteral("bool"), QStringLiteral("-s"), QStringLiteral("true")});
+    ASSERT_TRUE(query.waitForFinished(10000));
+    EXPECT_GE(valueTextReads(true, "dark-mode").contrast, 4.5);
     app->terminate();
     EXPECT_TRUE(app->waitForExit(15000));
 }
