@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "App/MenuBar/PanelInk.h"
 #include "App/MenuBar/StatusItemHost.h"
 
 namespace quillmere {
@@ -23,8 +24,12 @@ public:
     // caller gives it a renderer and a length before anything is drawn.
     virtual std::unique_ptr<StatusItemHost> addItem(const StatusItemIdentity& identity) = 0;
 
-    // The desktop switched between light and dark: a tray whose pictures are
-    // drawn in the panel's ink redraws every item it holds in the new one.
+    // The panel's look changed: a tray whose pictures are drawn in the
+    // panel's ink redraws every item it holds in the new one.
+    virtual void setPanelInk(const PanelInk& /*ink*/) {}
+
+    // The app switched between light and dark: a tray that is handed the
+    // items' menus with symbols in the app's ink hands them over again.
     virtual void setDarkAppearance(bool /*dark*/) {}
 };
 

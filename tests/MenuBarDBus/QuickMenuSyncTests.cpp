@@ -39,8 +39,7 @@ struct GnomePanelFixture {
     std::shared_ptr<MenuBarSettings> settings =
         std::make_shared<MenuBarSettings>(std::make_shared<InMemoryUserDefaults>(), false);
     std::shared_ptr<SniStatusBarHost> tray = std::make_shared<SniStatusBarHost>(
-        bus.address(), StatusItemPresentation::iconAndLabel,
-        SniStatusBarHost::panelInkFor(StatusItemPresentation::iconAndLabel, false));
+        bus.address(), StatusItemPresentation::iconAndLabel, panelInkFor(PanelBackground::dark()));
     std::shared_ptr<StatusBarController> bar;
     QString cpuService;
 

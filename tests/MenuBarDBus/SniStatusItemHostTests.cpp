@@ -64,7 +64,7 @@ protected:
     std::unique_ptr<SniStatusItemHost> makeItem(StatusItemPresentation presentation,
                                                 MenuBarModule module = MenuBarModule::cpu,
                                                 ItemStyle style = ItemStyle::glyphValue) {
-        SniStatusBarHost tray(bus.address(), presentation, Qt::black);
+        SniStatusBarHost tray(bus.address(), presentation, PanelInk{});
         std::unique_ptr<StatusItemHost> made = tray.addItem({std::string(rawValue(module)), std::string(title(module))});
         auto item = std::unique_ptr<SniStatusItemHost>(static_cast<SniStatusItemHost*>(made.release()));
         item->setEvents(events);
@@ -335,7 +335,7 @@ TEST_F(SniStatusItemHostTests, AnItemHiddenAtOnceNeverReachesTheTray) {
 // keeps its state for its controller and, knowing no place, cannot be judged.
 TEST(TrayIconStatusItemHostTests, WithoutATrayTheItemKeepsItsStateAndIsNotMeasured) {
     auto events = std::make_shared<RecordingEvents>();
-    TrayIconStatusBarHost tray(Qt::black);
+    TrayIconStatusBarHost tray(PanelInk{});
     std::unique_ptr<StatusItemHost> item = tray.addItem({"memory", "Memory"});
     item->setEvents(events);
     item->setRenderer(rendererSpec(MenuBarModule::memory), ItemStyle::glyphValue);

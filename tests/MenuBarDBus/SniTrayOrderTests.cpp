@@ -112,7 +112,7 @@ protected:
     }
 
     void makeItems() {
-        tray.emplace(bus.address(), StatusItemPresentation::squareValue, Qt::black,
+        tray.emplace(bus.address(), StatusItemPresentation::squareValue, PanelInk{},
                      [this](quint32) { return program(); });
         for (const std::string& id : modules) {
             items[id] = tray->addItem({id, id});
@@ -267,7 +267,7 @@ protected:
     SniTrayReadingTests() : panelConnection(bus.connect(QStringLiteral("panel"))) {}
 
     void makeItems() {
-        tray.emplace(bus.address(), StatusItemPresentation::squareValue, Qt::black, [](quint32) {
+        tray.emplace(bus.address(), StatusItemPresentation::squareValue, PanelInk{}, [](quint32) {
             return std::string("/usr/lib/x86_64-linux-gnu/xfce4/panel/wrapper-2.0");
         });
         for (const std::string& id : modules) {
@@ -331,7 +331,7 @@ TEST(SniTrayTitleTests, OnPlasmaTheItemsShareTheApplicationsTitleAndStandInOrder
     std::string program = "/usr/bin/kded5";
     // Newest first, as Plasma shows items of equal titles.
     std::optional<PanelWatcher> panel(std::in_place, panelConnection, TrayInsertion::prepend);
-    SniStatusBarHost tray(bus.address(), StatusItemPresentation::squareValue, Qt::black,
+    SniStatusBarHost tray(bus.address(), StatusItemPresentation::squareValue, PanelInk{},
                           [&](quint32) { return program; });
     const std::map<std::string, std::string> titles{{"cpu", "CPU"},
                                                     {"memory", "Memory"},

@@ -222,7 +222,7 @@ TEST(SquareValueRendererTests, AnElevatedValueIsDrawnInTheStatusColourWithoutTem
 
 TEST(SquareValueRendererTests, TheTemplateInkIsThePanelsInk) {
     SquareValueRenderer renderer(rendererSpec(MenuBarModule::memory), ItemStyle::glyphValue);
-    renderer.setTemplateInk(Qt::white);
+    renderer.setPanelInk(panelInkFor(PanelBackground::dark()));
     const ItemImage picture = renderer.image(contentFor(MenuBarModule::memory, ItemStyle::glyphValue, StatusLevel::normal));
     EXPECT_GT(countPixels(picture.image2x, [](QColor c) { return c.alpha() > 250 && c.red() > 250 && c.blue() > 250; }), 10);
     EXPECT_EQ(countPixels(picture.image2x, [](QColor c) { return c.alpha() > 100 && c.red() < 100; }), 0);

@@ -19,6 +19,7 @@
 #include "tests/MenuBar/FakeTray.h"
 #include "tests/MenuBarDBus/TrayTestPeers.h"
 #include "tests/Support/FakePopoverHost.h"
+#include "tests/SupportQt/EventLoopWaits.h"
 #include "tests/SupportQt/ImageChecks.h"
 #include "tests/SupportQt/PrivateSessionBus.h"
 #include "tests/SupportQt/QtPrinters.h"
@@ -69,7 +70,7 @@ struct TrayFixture {
 
     explicit TrayFixture(StatusItemPresentation presentation = StatusItemPresentation::iconAndLabel,
                          ItemStyle style = ItemStyle::glyphValue)
-        : tray(bus.address(), presentation, SniStatusBarHost::panelInkFor(presentation, false)) {
+        : tray(bus.address(), presentation, panelInkFor(PanelBackground::light())) {
         item = StatusItemController::create(ItemDescriptor(MenuBarModule::cpu), model, style,
                                             popover, tray, true, true);
         item->setDelegate(delegate);
@@ -184,41 +185,37 @@ int inkPixels(const QImage& image, const QColor& ink) {
     });
 }
 
-TEST(TrayControllerTests, TheItemsInkFollowsTheDesktopsAppearanceLive) {
-    struct Case {
-        const char* name;
-        StatusItemPresentation presentation;
-        QColor lightInk;
-        QColor darkInk;
-    };
-    const std::vector<Case> cases = {
-        {"panel following the scheme", StatusItemPresentation::squareValue, Qt::black, Qt::white},
-        // GNOME's top bar stays dark in either scheme.
-        {"GNOME top bar", StatusItemPresentation::iconAndLabel, Qt::white, Qt::white},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        TrayFixture f(c.presentation);
+// The pictures are drawn for the panel they stand on: a panel that turns
+// dark gets white items at once, and the app's own look changes nothing
+// (an app switched dark on a light panel once drew white values there).
+TEST(TrayControllerTests, TheItemsInkFollowsThePanelLiveAndNotTheAppsAppearance) {
+    for (const StatusItemPresentation presentation :
+         {StatusItemPresentation::squareValue, StatusItemPresentation::iconAndLabel}) {
+        SCOPED_TRACE(static_cast<int>(presentation));
+        TrayFixture f(presentation);
         ASSERT_FALSE(f.service.isEmpty());
         f.model->publish(percent(0.42f));
-        const QImage light = f.panel.iconImages(f.service).value(0);
-        EXPECT_GT(inkPixels(light, c.lightInk), 0);
+        EXPECT_GT(inkPixels(f.panel.iconImages(f.service).value(0), Qt::black), 0);
+
+        f.tray.setDarkAppearance(true);
+        settle(200);
+        f.model->publish(percent(0.43f));
+        const QImage appDark = f.panel.iconImages(f.service).value(0);
+        EXPECT_GT(inkPixels(appDark, Qt::black), 0);
+        EXPECT_EQ(inkPixels(appDark, Qt::white), 0);
 
         // No new reading needed: the item redraws its last content at once.
-        f.tray.setDarkAppearance(true);
+        f.tray.setPanelInk(panelInkFor(PanelBackground::dark()));
         ASSERT_TRUE(waitFor([&] {
             const QImage dark = f.panel.iconImages(f.service).value(0);
-            return inkPixels(dark, c.darkInk) > 0 &&
-                   (c.lightInk == c.darkInk || inkPixels(dark, c.lightInk) == 0);
+            return inkPixels(dark, Qt::white) > 0 && inkPixels(dark, Qt::black) == 0;
         }));
 
         // Later readings keep the new ink.
         f.model->publish(percent(0.61f));
         const QImage later = f.panel.iconImages(f.service).value(0);
-        EXPECT_GT(inkPixels(later, c.darkInk), 0);
-        if (c.lightInk != c.darkInk) {
-            EXPECT_EQ(inkPixels(later, c.lightInk), 0);
-        }
+        EXPECT_GT(inkPixels(later, Qt::white), 0);
+        EXPECT_EQ(inkPixels(later, Qt::black), 0);
     }
 }
 

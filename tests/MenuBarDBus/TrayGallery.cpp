@@ -61,7 +61,9 @@ gallery::Subject trayPresentations(const gallery::Context& context) {
     const Appearance appearance = context.isDark() ? Appearance::dark() : Appearance::light();
     const SystemColors colors = SystemColors::of(appearance);
     const QColor squarePanel = context.isDark() ? QColor(0x2b, 0x2b, 0x2e) : QColor(0xee, 0xee, 0xee);
-    const QColor squareInk = context.isDark() ? Qt::white : Qt::black;
+    const PanelInk squareInk =
+        panelInkFor(context.isDark() ? PanelBackground::dark() : PanelBackground::light());
+    const PanelInk whiteInk = panelInkFor(PanelBackground::dark());
     // GNOME's top bar is dark in both schemes.
     const QColor gnomePanel(0x1d, 0x1d, 0x1f);
 
@@ -113,9 +115,9 @@ gallery::Subject trayPresentations(const gallery::Context& context) {
                            qs(std::string(title(style))) +
                            (r.withoutSecond ? QStringLiteral(", no fans") : QString()));
             SquareValueRenderer square(rendererSpec(module), style);
-            square.setTemplateInk(squareInk);
+            square.setPanelInk(squareInk);
             auto wide = makeRenderer(rendererSpec(module), style);
-            wide->setTemplateInk(Qt::white);
+            wide->setPanelInk(whiteInk);
             const auto* composed = dynamic_cast<const ComposedRenderer*>(wide.get());
             for (int i = 0; i < 2; ++i) {
                 ItemContent content = sampleContent(module, style, i == 1);
@@ -136,8 +138,8 @@ gallery::Subject trayPresentations(const gallery::Context& context) {
                     x += width + 4;
                 } else {
                     // What the tray item shows for two lines: the module's symbol.
-                    const ItemImage glyph =
-                        SquareValueRenderer::symbolImage(std::string(symbol(module)), content.status, Qt::white);
+                    const ItemImage glyph = SquareValueRenderer::symbolImage(
+                        std::string(symbol(module)), content.status, whiteInk);
                     const double width = glyph.image.width();
                     p.drawImage(QRectF(x, strip.y() + 3, width, 22), glyph.image2x);
                     x += width + 4;
@@ -155,6 +157,52 @@ gallery::Subject trayPresentations(const gallery::Context& context) {
 }
 
 const gallery::Registration trayEntry{"MenuBar", "tray-presentations", trayPresentations};
+
+// Square items where the panel's colours cannot be read: a light value with
+// a dark outline, on panels from white to black.
+gallery::Subject trayOnAnUnknownPanel(const gallery::Context& context) {
+    const SystemColors colors =
+        SystemColors::of(context.isDark() ? Appearance::dark() : Appearance::light());
+    const PanelInk ink = panelInkFor(PanelBackground::unknown());
+    const QColor panels[] = {QColor(0xff, 0xff, 0xff), QColor(0xcf, 0xd2, 0xd4),
+                             QColor(0x80, 0x80, 0x80), QColor(0x35, 0x35, 0x35),
+                             QColor(0x00, 0x00, 0x00)};
+    const std::pair<MenuBarModule, ItemStyle> items[] = {
+        {MenuBarModule::cpu, ItemStyle::glyphValue},
+        {MenuBarModule::network, ItemStyle::twoLine},
+        {MenuBarModule::memory, ItemStyle::sparkline}};
+    const double scale = 2;
+    const double margin = 16;
+    const double cell = 40;
+    const QSizeF size(margin * 2 + cell * 2 * std::size(items),
+                      margin * 2 + cell * std::size(panels));
+    QImage image((size * scale).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(scale);
+    image.fill(toQColor(colors.windowBackground));
+    QPainter p(&image);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    double y = margin;
+    for (const QColor& panel : panels) {
+        double x = margin;
+        for (const auto& [module, style] : items) {
+            SquareValueRenderer square(rendererSpec(module), style);
+            square.setPanelInk(ink);
+            for (int i = 0; i < 2; ++i) {
+                p.fillRect(QRectF(x, y, cell - 4, cell - 4), panel);
+                const ItemImage picture =
+                    outlined(square.image(sampleContent(module, style, i == 1)), ink);
+                p.drawImage(QRectF(x + 7, y + 7, 22, 22), picture.image2x);
+                x += cell;
+            }
+        }
+        y += cell;
+    }
+    p.end();
+    return image;
+}
+
+const gallery::Registration unknownPanelEntry{"MenuBar", "tray-unknown-panel",
+                                              trayOnAnUnknownPanel};
 
 }  // namespace
 }  // namespace quillmere

@@ -89,7 +89,8 @@ gallery::Subject statusItems(const gallery::Context& context) {
     const Appearance appearance = context.isDark() ? Appearance::dark() : Appearance::light();
     const SystemColors colors = SystemColors::of(appearance);
     const QColor panel = context.isDark() ? QColor(0x2b, 0x2b, 0x2e) : QColor(0xf4, 0xf4, 0xf4);
-    const QColor ink = context.isDark() ? Qt::white : Qt::black;
+    const PanelInk ink = panelInkFor(
+        PanelBackground::of(Rgba::fromHex(static_cast<std::uint32_t>(panel.rgb() & 0xFFFFFF))));
     const StatusLevel levels[] = {StatusLevel::normal, StatusLevel::elevated, StatusLevel::high,
                                   StatusLevel::critical};
 
@@ -123,7 +124,7 @@ gallery::Subject statusItems(const gallery::Context& context) {
             p.drawText(QPointF(margin, y + 20),
                        qs(title(module)) + QStringLiteral(" · ") + qs(title(style)));
             auto renderer = makeRenderer(rendererSpec(module), style);
-            renderer->setTemplateInk(ink);
+            renderer->setPanelInk(ink);
             for (int i = 0; i < 4; ++i) {
                 const QRectF strip(margin + labelWidth + column * i, y + 3, column - 8, 28);
                 p.fillRect(strip, panel);

@@ -11,6 +11,7 @@
 #include "DesignSystem/Qt/ApplicationAppearance.h"
 #include "DesignSystem/Qt/QtColor.h"
 #include "DesignSystem/SystemColors.h"
+#include "DesignSystem/ThemeStatus.h"
 #include "tests/SupportQt/ImageChecks.h"
 
 namespace quillmere {
@@ -102,7 +103,7 @@ TEST_F(StatusItemRendererTests, TemplateInkForNormalStatusColourOtherwise) {
 
 TEST_F(StatusItemRendererTests, TemplateInkCanBeThePanelInk) {
     auto renderer = makeRenderer(rendererSpec(MenuBarModule::memory), ItemStyle::glyphValue);
-    renderer->setTemplateInk(Qt::white);
+    renderer->setPanelInk(panelInkFor(PanelBackground::dark()));
     ItemContent content = cpuContent();
     content.symbol = "memorychip";
     const QImage image = renderer->image(content).image2x;
@@ -204,6 +205,78 @@ TEST_F(StatusItemRendererTests, TwoLineItems) {
     const QRect upper = inkBox(stacked, QRect(44, 0, stacked.width() - 44, 22));
     EXPECT_GT(value.height(), upper.height());
     EXPECT_NEAR((value.top() + value.bottom()) / 2.0, 22, 3);
+}
+
+}  // namespace
+}  // namespace quillmere
+
+namespace quillmere {
+namespace {
+
+// An item with a status on a dark panel, in an app whose own look is light:
+// the value in the panel's ink, the status colour as a dark panel shows it.
+// Drawn in the app's label colour, the value went black on the black panel.
+TEST_F(StatusItemRendererTests, AStatusIsDrawnForThePanelNotForTheAppsLook) {
+    const QColor darkYellow =
+        toQColor(Theme::nsColor(Theme::status(StatusLevel::elevated)), Appearance::dark());
+    const QColor lightYellow =
+        toQColor(Theme::nsColor(Theme::status(StatusLevel::elevated)), Appearance::light());
+    ASSERT_NE(darkYellow.rgb(), lightYellow.rgb());
+    for (const ItemStyle style : {ItemStyle::glyphValue, ItemStyle::twoLine}) {
+        SCOPED_TRACE(std::string(rawValue(style)));
+        auto renderer = makeRenderer(rendererSpec(MenuBarModule::network), style);
+        renderer->setPanelInk(panelInkFor(PanelBackground::of(Rgba::black())));
+        ItemContent content = cpuContent(StatusLevel::elevated);
+        content.symbol = "network";
+        content.secondary = DisplayValue::fromFraction(0.1f);
+        const QImage image = renderer->image(content).image2x;
+        const auto near = [](QColor a, QColor b) {
+            return a.alpha() > 250 && std::abs(a.red() - b.red()) < 8 &&
+                   std::abs(a.green() - b.green()) < 8 && std::abs(a.blue() - b.blue()) < 8;
+        };
+        EXPECT_GT(countPixels(image, [](QColor c) { return c.alpha() > 250 && c.blue() > 245; }),
+                  20)
+            << "the value in white";
+        EXPECT_EQ(countPixels(image, [](QColor c) { return c.alpha() > 100 && c.value() < 60; }), 0)
+            << "nothing dark on the dark panel";
+        EXPECT_GT(countPixels(image, [&](QColor c) { return near(c, darkYellow); }), 4);
+        EXPECT_EQ(countPixels(image, [&](QColor c) { return near(c, lightYellow); }), 0);
+    }
+}
+
+// Where the panel is not known the picture is outlined: light ink inside a
+// dark ring, at both densities; a known panel's picture is left as drawn.
+TEST_F(StatusItemRendererTests, AnUnknownPanelsPictureIsOutlined) {
+    auto renderer = makeRenderer(rendererSpec(MenuBarModule::cpu), ItemStyle::glyphValue);
+    const PanelInk unknown = panelInkFor(PanelBackground::unknown());
+    renderer->setPanelInk(unknown);
+    const ItemImage plain = renderer->image(cpuContent());
+    const ItemImage picture = outlined(plain, unknown);
+    for (const QImage* image : {&picture.image, &picture.image2x}) {
+        const auto dark = [](QColor c) { return c.alpha() > 200 && c.value() < 40; };
+        const auto light = [](QColor c) { return c.alpha() > 200 && c.value() > 215; };
+        EXPECT_GT(countPixels(*image, light), 10);
+        EXPECT_GT(countPixels(*image, dark), countPixels(*image, light) / 2);
+        EXPECT_EQ(image->size(), (plain.image.size() * image->devicePixelRatio()));
+    }
+    // The ring lies around the ink, which stays where it was drawn.
+    EXPECT_GT(inkBox(picture.image2x).width(), inkBox(plain.image2x).width());
+    for (const auto& [drawn, withRing] :
+         {std::pair(&plain.image, &picture.image), std::pair(&plain.image2x, &picture.image2x)}) {
+        int moved = 0;
+        for (int y = 0; y < drawn->height(); ++y) {
+            for (int x = 0; x < drawn->width(); ++x) {
+                const QColor before = drawn->pixelColor(x, y);
+                if (before.alpha() > 250 && before.value() > 250) {
+                    moved += withRing->pixelColor(x, y).value() > 250 ? 0 : 1;
+                }
+            }
+        }
+        EXPECT_EQ(moved, 0) << "at " << drawn->devicePixelRatio() << "x";
+    }
+
+    const PanelInk known = panelInkFor(PanelBackground::dark());
+    EXPECT_EQ(outlined(plain, known).image2x, plain.image2x);
 }
 
 }  // namespace

@@ -35,7 +35,7 @@ ItemImage ComposedRenderer::image(const ItemContent& content) const {
 void ComposedRenderer::draw(QPainter& painter, const ItemContent& content, qreal scale) const {
     const double w = size_.width();
     const double h = size_.height();
-    const Ink ink = inkFor(content.status, templateInk());
+    const Ink ink = inkFor(content.status, panelInk());
     const LayoutRect graphic{0, 0, graphicWidth_, h};
     LayoutRect badgeBox = graphic;
 

@@ -47,14 +47,13 @@ SessionDescription readDesktopSession(const QDBusConnection& bus) {
 }
 
 std::unique_ptr<StatusBarHost> makeDesktopTray(const SessionDescription& session,
-                                               bool darkAppearance) {
+                                               const PanelInk& panelInk) {
     const Logger logger(LogSubsystem::menuBar, "status-bar");
     const StatusItemPresentation presentation = presentationForTray(session.trayHost());
     const bool watcher = hasWatcher(QDBusConnection::sessionBus());
     if (!watcher && QSystemTrayIcon::isSystemTrayAvailable()) {
         logger.info("No StatusNotifierItem watcher: using the XEmbed tray");
-        return std::make_unique<TrayIconStatusBarHost>(
-            SniStatusBarHost::panelInkFor(StatusItemPresentation::squareValue, darkAppearance));
+        return std::make_unique<TrayIconStatusBarHost>(panelInk);
     }
     if (!watcher) {
         logger.warning(
@@ -63,9 +62,8 @@ std::unique_ptr<StatusBarHost> makeDesktopTray(const SessionDescription& session
     // Where the watcher's program cannot be read when it comes (a panel that
     // starts after us, or one in another PID namespace), the tray the desktop
     // comes with is the one to go by.
-    auto tray = std::make_unique<SniStatusBarHost>(
-        QString(), presentation, SniStatusBarHost::panelInkFor(presentation, darkAppearance),
-        nullptr, session.desktopTrayHost());
+    auto tray = std::make_unique<SniStatusBarHost>(QString(), presentation, panelInk, nullptr,
+                                                   session.desktopTrayHost());
     tray->setShortcutKeyNames(DBusMenuExporter::shortcutKeyNamesFor(session.trayHost()));
     return tray;
 }

@@ -22,7 +22,7 @@ SessionDescription readDesktopSession(const QDBusConnection& bus);
 // item shows until then, which is logged once. The items are drawn and their
 // menus written for the tray `session` names.
 std::unique_ptr<StatusBarHost> makeDesktopTray(const SessionDescription& session,
-                                               bool darkAppearance);
+                                               const PanelInk& panelInk);
 
 // Whether the session has a tray now: a StatusNotifierItem watcher on the
 // session bus or an XEmbed tray. Without either, no item shows.

@@ -320,13 +320,13 @@ void SniTray::step() {
 
 SniStatusItemHost::SniStatusItemHost(std::shared_ptr<SniTray> tray,
                                      const StatusItemIdentity& identity,
-                                     StatusItemPresentation presentation, QColor panelInk)
+                                     StatusItemPresentation presentation, PanelInk panelInk)
     : tray_(std::move(tray)),
       item_(std::make_unique<SniStatusItem>(tray_->busAddress(),
                                             QString::fromStdString(identity.id))),
       identity_(identity),
       presentation_(presentation),
-      panelInk_(std::move(panelInk)),
+      panelInk_(panelInk),
       accessibilityName_(identity.title) {
     item_->setTitle(QString::fromStdString(identity.title));
     item_->setToolTip(QString::fromStdString(identity.title), QString());
@@ -360,21 +360,18 @@ void SniStatusItemHost::joinRegistry(std::shared_ptr<Registry> registry) {
     registry_ = registry;
 }
 
-void SniStatusItemHost::setPanelInk(const QColor& ink) {
+void SniStatusItemHost::setPanelInk(const PanelInk& ink) {
     if (ink == panelInk_) {
         return;
     }
     panelInk_ = ink;
     if (wide_) {
-        wide_->setTemplateInk(ink);
+        wide_->setPanelInk(ink);
     }
     if (square_) {
-        square_->setTemplateInk(ink);
+        square_->setPanelInk(ink);
     }
     symbolImages_.clear();
-    // The menu's symbols follow the application palette, which the
-    // appearance change has just replaced.
-    exportMenu();
     if (auto events = events_.lock()) {
         events->appearanceChanged();
     }
@@ -389,7 +386,7 @@ void SniStatusItemHost::setRenderer(const RendererSpec& spec, ItemStyle style) {
     spec_ = spec;
     style_ = style;
     wide_ = makeRenderer(spec, style);
-    wide_->setTemplateInk(panelInk_);
+    wide_->setPanelInk(panelInk_);
     square_.reset();
     graphicWidth_ = 0;
     symbol_.reset();
@@ -409,7 +406,7 @@ void SniStatusItemHost::setRenderer(const RendererSpec& spec, ItemStyle style) {
                              (presentation_ == StatusItemPresentation::iconAndLabel && graphicWidth_ <= 0);
     if (needsSquare) {
         square_ = std::make_unique<SquareValueRenderer>(spec, style);
-        square_->setTemplateInk(panelInk_);
+        square_->setPanelInk(panelInk_);
     }
     item_->setLabel(QString(), presentation_ == StatusItemPresentation::iconAndLabel
                                    ? QString::fromStdString(itemLabelGuide(spec, style))
@@ -450,7 +447,7 @@ void SniStatusItemHost::draw(const ItemContent& content) {
     if (!wide_ || removed_) {
         return;
     }
-    item_->setImage(pictureOf(content));
+    item_->setImage(outlined(pictureOf(content), panelInk_));
     if (presentation_ == StatusItemPresentation::iconAndLabel) {
         item_->setLabel(QString::fromStdString(itemLabel(content, spec_, style_)),
                         QString::fromStdString(itemLabelGuide(spec_, style_)));
@@ -550,11 +547,11 @@ void SniStatusItemHost::remove() {
 }
 
 SniStatusBarHost::SniStatusBarHost(QString busAddress, StatusItemPresentation presentation,
-                                   QColor panelInk, SniTray::ProgramReader programOf,
+                                   PanelInk panelInk, SniTray::ProgramReader programOf,
                                    TrayHost desktopHost)
     : tray_(std::make_shared<SniTray>(std::move(busAddress), std::move(programOf), desktopHost)),
       presentation_(presentation),
-      panelInk_(std::move(panelInk)) {}
+      panelInk_(panelInk) {}
 
 std::unique_ptr<StatusItemHost> SniStatusBarHost::addItem(const StatusItemIdentity& identity) {
     auto item = std::make_unique<SniStatusItemHost>(tray_, identity, presentation_, panelInk_);
@@ -563,8 +560,8 @@ std::unique_ptr<StatusItemHost> SniStatusBarHost::addItem(const StatusItemIdenti
     return item;
 }
 
-void SniStatusBarHost::setDarkAppearance(bool dark) {
-    panelInk_ = panelInkFor(presentation_, dark);
+void SniStatusBarHost::setPanelInk(const PanelInk& ink) {
+    panelInk_ = ink;
     // Copied, and each item looked up again before it is told: a redraw
     // may end up removing items.
     const SniStatusItemHost::Registry items = *items_;
@@ -575,12 +572,14 @@ void SniStatusBarHost::setDarkAppearance(bool dark) {
     }
 }
 
-QColor SniStatusBarHost::panelInkFor(StatusItemPresentation presentation, bool darkAppearance) {
-    // GNOME's top bar is dark whatever the scheme; other panels follow it.
-    if (presentation == StatusItemPresentation::iconAndLabel || darkAppearance) {
-        return Qt::white;
+void SniStatusBarHost::setDarkAppearance(bool) {
+    // Copied, as when the ink changes.
+    const SniStatusItemHost::Registry items = *items_;
+    for (SniStatusItemHost* item : items) {
+        if (items_->count(item) != 0) {
+            item->menuChanged();
+        }
     }
-    return Qt::black;
 }
 
 }  // namespace quillmere

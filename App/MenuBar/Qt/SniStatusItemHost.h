@@ -125,7 +125,7 @@ private:
 class SniStatusItemHost final : public StatusItemHost {
 public:
     SniStatusItemHost(std::shared_ptr<SniTray> tray, const StatusItemIdentity& identity,
-                      StatusItemPresentation presentation, QColor panelInk);
+                      StatusItemPresentation presentation, PanelInk panelInk);
     ~SniStatusItemHost() override;
 
     void setEvents(std::weak_ptr<Events> events) override;
@@ -152,8 +152,8 @@ public:
     // Draws one-colour pictures in `ink` from now on; when it differs from
     // the current one, the item is redrawn (through Events::appearanceChanged)
     // and the menu's symbols are exported again.
-    void setPanelInk(const QColor& ink);
-    const QColor& panelInk() const { return panelInk_; }
+    void setPanelInk(const PanelInk& ink);
+    const PanelInk& panelInk() const { return panelInk_; }
 
     // The items of one tray, so that a change of ink reaches each of them.
     using Registry = std::set<SniStatusItemHost*>;
@@ -170,7 +170,7 @@ private:
     std::unique_ptr<SniStatusItem> item_;
     StatusItemIdentity identity_;
     StatusItemPresentation presentation_;
-    QColor panelInk_;
+    PanelInk panelInk_;
     std::weak_ptr<Events> events_;
     RendererSpec spec_;
     ItemStyle style_ = ItemStyle::glyphValue;
@@ -194,15 +194,11 @@ private:
 class SniStatusBarHost final : public StatusBarHost {
 public:
     // `desktopHost` as for SniTray.
-    SniStatusBarHost(QString busAddress, StatusItemPresentation presentation, QColor panelInk,
+    SniStatusBarHost(QString busAddress, StatusItemPresentation presentation, PanelInk panelInk,
                      SniTray::ProgramReader programOf = nullptr,
                      TrayHost desktopHost = TrayHost::other);
 
     std::unique_ptr<StatusItemHost> addItem(const StatusItemIdentity& identity) override;
-
-    // The ink a panel that shows this presentation wants for one-colour
-    // pictures.
-    static QColor panelInkFor(StatusItemPresentation presentation, bool darkAppearance);
 
     // How the menus of the items added from now on name shortcut keys, for
     // the tray to show them (keysym names until told otherwise).
@@ -210,16 +206,19 @@ public:
         shortcutKeyNames_ = names;
     }
 
-    // Every live item takes the panel's ink for the new appearance.
+    // Every live item takes the panel's new ink.
+    void setPanelInk(const PanelInk& ink) override;
+    const PanelInk& panelInk() const { return panelInk_; }
+    // Every live item's menu is exported again, its symbols in the app's
+    // new ink.
     void setDarkAppearance(bool dark) override;
-    const QColor& panelInk() const { return panelInk_; }
 
     SniTray& tray() { return *tray_; }
 
 private:
     std::shared_ptr<SniTray> tray_;
     StatusItemPresentation presentation_;
-    QColor panelInk_;
+    PanelInk panelInk_;
     DBusMenuExporter::ShortcutKeyNames shortcutKeyNames_ = DBusMenuExporter::ShortcutKeyNames::keysym;
     std::shared_ptr<SniStatusItemHost::Registry> items_ =
         std::make_shared<SniStatusItemHost::Registry>();

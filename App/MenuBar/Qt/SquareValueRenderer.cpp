@@ -94,7 +94,7 @@ ItemImage SquareValueRenderer::image(const ItemContent& content) const {
 
 void SquareValueRenderer::draw(QPainter& painter, const ItemContent& content, qreal scale) const {
     const double side = size_.width();
-    const Ink ink = inkFor(content.status, templateInk());
+    const Ink ink = inkFor(content.status, panelInk());
     // The value keeps the panel's ink, readable on any panel (yellow text on
     // a light panel is not); the badge carries the status.
     const QColor textInk = templateInk();
@@ -161,7 +161,7 @@ void SquareValueRenderer::draw(QPainter& painter, const ItemContent& content, qr
         }
         case ItemStyle::tinyBar:
         case ItemStyle::miniPie: {
-            composed_->setTemplateInk(templateInk());
+            composed_->setPanelInk(panelInk());
             const double width = graphicSlotWithBadge(*composed_);
             const QImage wide = renderImage(composed_->size(), scale,
                                             [&](QPainter& p) { composed_->draw(p, content, scale); });
@@ -190,7 +190,8 @@ ItemImage SquareValueRenderer::leftPart(const ItemImage& wide, double width) {
     return result;
 }
 
-ItemImage SquareValueRenderer::symbolImage(const std::string& name, StatusLevel status, const QColor& templateInk) {
+ItemImage SquareValueRenderer::symbolImage(const std::string& name, StatusLevel status,
+                                           const PanelInk& panelInk) {
     const Glyphs glyphs = makeGlyphs({name}, Theme::Typography::menuBarValue());
     const auto found = glyphs.images.find(name);
     ItemImage result;
@@ -200,7 +201,7 @@ ItemImage SquareValueRenderer::symbolImage(const std::string& name, StatusLevel 
     }
     const double height = std::ceil(statusBarThickness);
     const QSizeF size(glyphs.slotWidth + 2, height);
-    const Ink ink = inkFor(status, templateInk);
+    const Ink ink = inkFor(status, panelInk);
     const auto draw = [&](QPainter& painter, qreal scale) {
         const LayoutRect box = drawGlyph(painter, height, found->second, LayoutRect{0, 0, glyphs.slotWidth, height},
                                          ink, scale);

@@ -37,7 +37,8 @@ public:
     static ItemImage leftPart(const ItemImage& wide, double width);
     // A symbol alone in its slot (and the badge), in the status colour when
     // the status is not normal; empty images when the symbol does not load.
-    static ItemImage symbolImage(const std::string& name, StatusLevel status, const QColor& templateInk);
+    static ItemImage symbolImage(const std::string& name, StatusLevel status,
+                                 const PanelInk& panelInk);
 
     // How wide the graphic slot of a composed item is with its badge, which
     // reaches a point past the slot.

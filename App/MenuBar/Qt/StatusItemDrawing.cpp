@@ -6,10 +6,8 @@
 #include <cmath>
 
 #include "App/MenuBar/StatusItemLayout.h"
-#include "DesignSystem/Qt/ApplicationAppearance.h"
 #include "DesignSystem/Qt/QtColor.h"
 #include "DesignSystem/Qt/SymbolImages.h"
-#include "DesignSystem/SystemColors.h"
 #include "DesignSystem/ThemeStatus.h"
 
 namespace quillmere::StatusItemDrawing {
@@ -47,13 +45,14 @@ QString qText(const std::string& text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-Ink inkFor(StatusLevel status, const QColor& templateInk) {
+Ink inkFor(StatusLevel status, const PanelInk& panel) {
+    const QColor ink = toQColor(panel.ink);
     if (status == StatusLevel::normal) {
-        return {true, templateInk, templateInk};
+        return {true, ink, ink};
     }
-    const Appearance appearance = ApplicationAppearance::current();
-    return {false, toQColor(SystemColors::of(appearance).label),
-            toQColor(Theme::nsColor(Theme::status(status)), appearance)};
+    // Seen on the panel, not in the app's windows: the app's own look plays
+    // no part.
+    return {false, ink, toQColor(Theme::nsColor(Theme::status(status)), panel.appearance)};
 }
 
 QImage renderImage(const QSizeF& size, qreal scale, const std::function<void(QPainter&)>& draw) {

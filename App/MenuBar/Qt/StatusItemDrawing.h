@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "App/MenuBar/PanelInk.h"
 #include "App/Models/ItemContent.h"
 #include "App/Models/LayoutRect.h"
 
@@ -42,14 +43,15 @@ double widestTextWidth(const std::vector<std::string>& texts, const QFont& font)
 
 QString qText(const std::string& text);
 
-// The ink of one image: everything in the template ink for a normal status;
-// else the value in the label colour and the rest in the status colour.
+// The ink of one image: everything in the panel's ink for a normal status;
+// else the value still in the panel's ink (its label colour, readable on
+// it) and the rest in the status colour for the panel's look.
 struct Ink {
     bool isTemplate = true;
     QColor text;
     QColor graphic;
 };
-Ink inkFor(StatusLevel status, const QColor& templateInk);
+Ink inkFor(StatusLevel status, const PanelInk& panel);
 
 // A transparent image `size` points large at `scale`, drawn by `draw` with an
 // antialiasing painter in points.

@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "App/MenuBar/PanelInk.h"
 #include "App/Models/ItemContent.h"
 #include "App/Models/ItemStyle.h"
 #include "App/Models/RendererSpec.h"
@@ -35,14 +36,22 @@ public:
     // A new image of the content.
     virtual ItemImage image(const ItemContent& content) const = 0;
 
-    // The colour template images are drawn in: black, unless a host that does
-    // not recolour images asks for its panel's ink.
-    void setTemplateInk(const QColor& ink) { templateInk_ = ink; }
+    // The panel the images are seen on: template images are drawn in its
+    // ink (black unless a host that does not recolour images asks for its
+    // panel's), status colours are resolved for its look.
+    void setPanelInk(const PanelInk& ink);
+    const PanelInk& panelInk() const { return panelInk_; }
+    // The colour template images are drawn in.
     const QColor& templateInk() const { return templateInk_; }
 
 private:
+    PanelInk panelInk_;
     QColor templateInk_ = Qt::black;
 };
+
+// The picture with the panel ink's outline under everything drawn, where the
+// ink has one; the same picture otherwise.
+ItemImage outlined(const ItemImage& picture, const PanelInk& ink);
 
 // The renderer of a style: a graphic and the value side by side for
 // glyph-and-value, sparkline, bar and pie; two stacked lines for two-line.

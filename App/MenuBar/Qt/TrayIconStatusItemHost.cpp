@@ -10,8 +10,9 @@
 
 namespace quillmere {
 
-TrayIconStatusItemHost::TrayIconStatusItemHost(const StatusItemIdentity& identity, QColor panelInk)
-    : panelInk_(std::move(panelInk)) {
+TrayIconStatusItemHost::TrayIconStatusItemHost(const StatusItemIdentity& identity,
+                                               PanelInk panelInk)
+    : panelInk_(panelInk) {
     icon_.setToolTip(QString::fromStdString(identity.title));
     QObject::connect(&icon_, &QSystemTrayIcon::activated, &icon_,
                      [this](QSystemTrayIcon::ActivationReason reason) { activated(reason); });
@@ -33,13 +34,13 @@ void TrayIconStatusItemHost::joinRegistry(std::shared_ptr<Registry> registry) {
     registry_ = registry;
 }
 
-void TrayIconStatusItemHost::setPanelInk(const QColor& ink) {
+void TrayIconStatusItemHost::setPanelInk(const PanelInk& ink) {
     if (ink == panelInk_) {
         return;
     }
     panelInk_ = ink;
     if (renderer_) {
-        renderer_->setTemplateInk(ink);
+        renderer_->setPanelInk(ink);
     }
     if (auto events = events_.lock()) {
         events->appearanceChanged();
@@ -48,7 +49,7 @@ void TrayIconStatusItemHost::setPanelInk(const QColor& ink) {
 
 void TrayIconStatusItemHost::setRenderer(const RendererSpec& spec, ItemStyle style) {
     renderer_ = std::make_unique<SquareValueRenderer>(spec, style);
-    renderer_->setTemplateInk(panelInk_);
+    renderer_->setPanelInk(panelInk_);
 }
 
 double TrayIconStatusItemHost::rendererWidth() const { return renderer_ ? renderer_->size().width() : 0; }
@@ -68,7 +69,7 @@ void TrayIconStatusItemHost::draw(const ItemContent& content) {
     if (!renderer_ || removed_) {
         return;
     }
-    const ItemImage image = renderer_->image(content);
+    const ItemImage image = outlined(renderer_->image(content), panelInk_);
     QIcon icon;
     icon.addPixmap(QPixmap::fromImage(image.image));
     icon.addPixmap(QPixmap::fromImage(image.image2x));
@@ -143,9 +144,8 @@ std::unique_ptr<StatusItemHost> TrayIconStatusBarHost::addItem(const StatusItemI
     return item;
 }
 
-void TrayIconStatusBarHost::setDarkAppearance(bool dark) {
-    // An XEmbed panel follows the colour scheme.
-    panelInk_ = SniStatusBarHost::panelInkFor(StatusItemPresentation::squareValue, dark);
+void TrayIconStatusBarHost::setPanelInk(const PanelInk& ink) {
+    panelInk_ = ink;
     const TrayIconStatusItemHost::Registry items = *items_;
     for (TrayIconStatusItemHost* item : items) {
         if (items_->count(item) != 0) {

@@ -20,7 +20,7 @@ namespace quillmere {
 // with a click: the popover opens under the icon. Main thread only.
 class TrayIconStatusItemHost final : public StatusItemHost {
 public:
-    TrayIconStatusItemHost(const StatusItemIdentity& identity, QColor panelInk);
+    TrayIconStatusItemHost(const StatusItemIdentity& identity, PanelInk panelInk);
     ~TrayIconStatusItemHost() override;
 
     void setEvents(std::weak_ptr<Events> events) override { events_ = std::move(events); }
@@ -41,7 +41,7 @@ public:
     ItemGeometry measure() const override;
 
     // Draws in `ink` from now on, redrawn at once when it changed.
-    void setPanelInk(const QColor& ink);
+    void setPanelInk(const PanelInk& ink);
 
     // The items of one tray, so that a change of ink reaches each of them.
     using Registry = std::set<TrayIconStatusItemHost*>;
@@ -51,7 +51,7 @@ private:
     void activated(QSystemTrayIcon::ActivationReason reason);
     void rebuildMenu();
 
-    QColor panelInk_;
+    PanelInk panelInk_;
     std::weak_ptr<Events> events_;
     std::unique_ptr<StatusItemRenderer> renderer_;
     QSystemTrayIcon icon_;
@@ -65,12 +65,12 @@ private:
 // XEmbed trays, through QSystemTrayIcon.
 class TrayIconStatusBarHost final : public StatusBarHost {
 public:
-    explicit TrayIconStatusBarHost(QColor panelInk) : panelInk_(std::move(panelInk)) {}
+    explicit TrayIconStatusBarHost(PanelInk panelInk) : panelInk_(panelInk) {}
     std::unique_ptr<StatusItemHost> addItem(const StatusItemIdentity& identity) override;
-    void setDarkAppearance(bool dark) override;
+    void setPanelInk(const PanelInk& ink) override;
 
 private:
-    QColor panelInk_;
+    PanelInk panelInk_;
     std::shared_ptr<TrayIconStatusItemHost::Registry> items_ =
         std::make_shared<TrayIconStatusItemHost::Registry>();
 };

@@ -41,7 +41,7 @@ ItemImage TwoLineRenderer::image(const ItemContent& content) const {
 void TwoLineRenderer::draw(QPainter& painter, const ItemContent& content, qreal scale) const {
     const double w = size_.width();
     const double h = size_.height();
-    const Ink ink = inkFor(content.status, templateInk());
+    const Ink ink = inkFor(content.status, panelInk());
     const double glyphWidth = glyphs_.slotWidth;
 
     if (content.symbol) {

@@ -18,6 +18,7 @@
 #include "App/MenuBar/SystemMenuBarLayout.h"
 #include "App/MenuBar/Qt/DesktopTray.h"
 #include "App/MenuBar/Qt/LinuxMenuBarEventSource.h"
+#include "App/MenuBar/Qt/PanelPaletteReader.h"
 #include "App/MenuBar/Qt/PortalDisplayOptions.h"
 #include "App/MenuBar/Qt/StatusBarPopovers.h"
 #include "App/MenuBar/Qt/TrayIconStatusItemHost.h"
@@ -158,7 +159,7 @@ void AppAssembly::fillSteps() {
         appearance_ = std::make_unique<AppearanceMonitor>(
             QDBusConnection::sessionBus(), AppearanceMonitor::schemeOf(QApplication::palette()),
             [this](const Appearance& appearance) {
-                // The tray's one-colour pictures follow the panel's ink.
+                // The symbols of the items' menus follow the app's palette.
                 if (tray_) {
                     tray_->setDarkAppearance(appearance.isDark());
                 }
@@ -328,14 +329,19 @@ void AppAssembly::fillSteps() {
         router_ = std::make_shared<DesktopWindowRouter>(DesktopWindowShowing::of(desktop_));
     });
     d.setLaunchStep(Step::statusBar, [this](AppDelegate::Launch& launch) {
-        const bool dark = appearance_ ? appearance_->appearance().isDark()
-                                      : AppearanceMonitor::schemeOf(QApplication::palette()) ==
-                                            Appearance::Scheme::dark;
         // The desktop read once: the tray, the items' menus and the popovers
         // all serve the same tray.
         const SessionDescription desktopSession =
             readDesktopSession(QDBusConnection::sessionBus());
-        tray_ = makeDesktopTray(desktopSession, dark);
+        // The items are drawn for the panel they stand on, whatever the
+        // app's own look.
+        panelPalette_ = std::make_unique<PanelPaletteReader>(
+            desktopSession.trayHost(), [this](const PanelBackground& background) {
+                if (tray_) {
+                    tray_->setPanelInk(panelInkFor(background));
+                }
+            });
+        tray_ = makeDesktopTray(desktopSession, panelInkFor(panelPalette_->background()));
         launch.trayHostFound = sessionHasTray();
         // Only the XEmbed tray says where its items are.
         const bool trayGivesGeometry = dynamic_cast<TrayIconStatusBarHost*>(tray_.get()) != nullptr;

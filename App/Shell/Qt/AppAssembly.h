@@ -18,6 +18,7 @@ class IntentsService;
 class LiveSnapshotService;
 class MetricsEndpoint;
 class OverviewTiles;
+class PanelPaletteReader;
 class StatusBarController;
 class StatusBarHost;
 class WidgetSnapshotWriter;
@@ -90,6 +91,8 @@ private:
     std::shared_ptr<DesktopWindowRouter> router_;
     std::shared_ptr<StatusBarController> statusBar_;
     std::shared_ptr<StatusBarHost> tray_;
+    // Hands the tray the panel's ink; goes before the tray.
+    std::unique_ptr<PanelPaletteReader> panelPalette_;
     std::shared_ptr<LinuxMenuBarEventSource> menuBarEvents_;
     std::shared_ptr<PortalDisplayOptions> displayOptions_;
     std::unique_ptr<SelfMonitorPanelController> selfMonitor_;

@@ -1,0 +1,363 @@
+#include "App/MenuBar/Qt/PanelPaletteReader.h"
+
+#include <QtGui/qguiapplication_platform.h>
+#include <QAbstractNativeEventFilter>
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QDBusVariant>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
+#include <QGuiApplication>
+#include <QStandardPaths>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+
+#include "App/MenuBar/PanelPalette.h"
+#include "Core/LogSubsystem.h"
+
+namespace quillmere {
+
+namespace {
+
+std::string contentsOf(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    return file.readAll().toStdString();
+}
+
+// Where the user's own copy of a settings file is, whether it exists or not.
+QString userFile(const QString& relative) {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + '/' + relative;
+}
+
+std::string describe(const PanelBackground& background) {
+    if (!background.isKnown()) {
+        return "unknown";
+    }
+    std::string text;
+    for (const Rgba& colour : background.colours) {
+        text += (text.empty() ? "" : " ") + colour.hexText();
+    }
+    return text;
+}
+
+xcb_atom_t atomNamed(xcb_connection_t* connection, const char* name) {
+    const xcb_intern_atom_cookie_t cookie =
+        xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name);
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection, cookie, nullptr);
+    if (reply == nullptr) {
+        return XCB_ATOM_NONE;
+    }
+    const xcb_atom_t atom = reply->atom;
+    std::free(reply);
+    return atom;
+}
+
+// Adds events to those this client hears of a window, keeping the ones
+// selected already (Qt's, on the root window).
+void listenTo(xcb_connection_t* connection, xcb_window_t window, std::uint32_t events) {
+    xcb_get_window_attributes_reply_t* attributes = xcb_get_window_attributes_reply(
+        connection, xcb_get_window_attributes(connection, window), nullptr);
+    if (attributes == nullptr) {
+        return;
+    }
+    const std::uint32_t mask = attributes->your_event_mask | events;
+    std::free(attributes);
+    xcb_change_window_attributes(connection, window, XCB_CW_EVENT_MASK, &mask);
+    xcb_flush(connection);
+}
+
+}  // namespace
+
+// The XSETTINGS manager of the display's screen: its settings, read again
+// whenever it changes them or another manager takes over.
+class XSettingsWatch final : public QAbstractNativeEventFilter {
+public:
+    // None when the app is not on X.
+    static std::unique_ptr<XSettingsWatch> make(std::function<void()> changed) {
+        auto* x11 =
+            qApp != nullptr ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+        if (x11 == nullptr || x11->connection() == nullptr) {
+            return nullptr;
+        }
+        return std::unique_ptr<XSettingsWatch>(
+            new XSettingsWatch(x11->connection(), std::move(changed)));
+    }
+
+    ~XSettingsWatch() override { QCoreApplication::instance()->removeNativeEventFilter(this); }
+
+    // The manager's settings; none without a manager.
+    std::optional<std::string> settings() const {
+        if (owner_ == XCB_WINDOW_NONE) {
+            return std::nullopt;
+        }
+        xcb_get_property_reply_t* reply =
+            xcb_get_property_reply(connection_,
+                                   xcb_get_property(connection_, 0, owner_, settingsAtom_,
+                                                    XCB_GET_PROPERTY_TYPE_ANY, 0, 64 * 1024),
+                                   nullptr);
+        if (reply == nullptr) {
+            return std::nullopt;
+        }
+        std::string data(static_cast<const char*>(xcb_get_property_value(reply)),
+                         static_cast<std::size_t>(xcb_get_property_value_length(reply)));
+        std::free(reply);
+        return data;
+    }
+
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override {
+        if (eventType != "xcb_generic_event_t") {
+            return false;
+        }
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        switch (event->response_type & 0x7F) {
+            case XCB_PROPERTY_NOTIFY: {
+                const auto* notify = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+                if (notify->window == owner_ && notify->atom == settingsAtom_) {
+                    changed_();
+                }
+                break;
+            }
+            case XCB_DESTROY_NOTIFY: {
+                const auto* notify = reinterpret_cast<const xcb_destroy_notify_event_t*>(event);
+                if (notify->window == owner_) {
+                    findOwner();
+                    changed_();
+                }
+                break;
+            }
+            case XCB_CLIENT_MESSAGE: {
+                // A new manager announces itself on the root window.
+                const auto* notify = reinterpret_cast<const xcb_client_message_event_t*>(event);
+                if (notify->type == managerAtom_ && notify->data.data32[1] == selectionAtom_) {
+                    findOwner();
+                    changed_();
+                }
+                break;
+            }
+            default:
+                break;
+        }
+        return false;
+    }
+
+private:
+    XSettingsWatch(xcb_connection_t* connection, std::function<void()> changed)
+        : connection_(connection), changed_(std::move(changed)) {
+        const xcb_setup_t* setup = xcb_get_setup(connection_);
+        const QByteArray displayName = qgetenv("DISPLAY");
+        int screenNumber = 0;
+        if (const int dot = displayName.lastIndexOf('.');
+            dot > displayName.lastIndexOf(':') && dot >= 0) {
+            screenNumber = displayName.mid(dot + 1).toInt();
+        }
+        xcb_screen_iterator_t screens = xcb_setup_roots_iterator(setup);
+        for (int i = 0; i < screenNumber && screens.rem > 1; ++i) {
+            xcb_screen_next(&screens);
+        }
+        root_ = screens.data->root;
+        const QByteArray selection = "_XSETTINGS_S" + QByteArray::number(screenNumber);
+        selectionAtom_ = atomNamed(connection_, selection.constData());
+        settingsAtom_ = atomNamed(connection_, "_XSETTINGS_SETTINGS");
+        managerAtom_ = atomNamed(connection_, "MANAGER");
+        listenTo(connection_, root_, XCB_EVENT_MASK_STRUCTURE_NOTIFY);
+        QCoreApplication::instance()->installNativeEventFilter(this);
+        findOwner();
+    }
+
+    void findOwner() {
+        owner_ = XCB_WINDOW_NONE;
+        xcb_get_selection_owner_reply_t* reply = xcb_get_selection_owner_reply(
+            connection_, xcb_get_selection_owner(connection_, selectionAtom_), nullptr);
+        if (reply == nullptr) {
+            return;
+        }
+        owner_ = reply->owner;
+        std::free(reply);
+        if (owner_ != XCB_WINDOW_NONE) {
+            listenTo(connection_, owner_,
+                     XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY);
+        }
+    }
+
+    xcb_connection_t* connection_;
+    std::function<void()> changed_;
+    xcb_window_t root_ = XCB_WINDOW_NONE;
+    xcb_window_t owner_ = XCB_WINDOW_NONE;
+    xcb_atom_t selectionAtom_ = XCB_ATOM_NONE;
+    xcb_atom_t settingsAtom_ = XCB_ATOM_NONE;
+    xcb_atom_t managerAtom_ = XCB_ATOM_NONE;
+};
+
+PanelPaletteReader::PanelPaletteReader(TrayHost host, Listener changed)
+    : host_(host), changed_(std::move(changed)), logger_(LogSubsystem::menuBar, "status-bar") {
+    files_ = new QFileSystemWatcher(this);
+    // Settings files are often written anew (a new file in their place), so
+    // the folder is watched too.
+    connect(files_, &QFileSystemWatcher::fileChanged, this, [this] { reread(); });
+    connect(files_, &QFileSystemWatcher::directoryChanged, this, [this] { reread(); });
+    if (host_ == TrayHost::xfcePanel || host_ == TrayHost::other) {
+        xsettings_ = XSettingsWatch::make([this] { reread(); });
+    }
+    if (host_ == TrayHost::xfcePanel) {
+        QDBusConnection::sessionBus().connect(
+            QStringLiteral("org.xfce.Xfconf"), QStringLiteral("/org/xfce/Xfconf"),
+            QStringLiteral("org.xfce.Xfconf"), QStringLiteral("PropertyChanged"), this,
+            SLOT(xfconfChanged(QString, QString, QDBusVariant)));
+        askXfceDarkMode();
+    }
+    background_ = read();
+    logger_.info("Panel background ({}): {}", source_, describe(background_));
+}
+
+PanelPaletteReader::~PanelPaletteReader() = default;
+
+void PanelPaletteReader::reread() {
+    PanelBackground now = read();
+    if (now == background_) {
+        return;
+    }
+    background_ = std::move(now);
+    logger_.info("Panel background ({}): {}", source_, describe(background_));
+    changed_(background_);
+}
+
+PanelBackground PanelPaletteReader::read() {
+    switch (host_) {
+        case TrayHost::gnomeShell:
+            source_ = "GNOME Shell's top bar";
+            return PanelBackground::dark();
+        case TrayHost::xfcePanel:
+            return readGtk();
+        case TrayHost::lxqtPanel:
+            return readLxqt();
+        case TrayHost::plasma:
+            return readPlasma();
+        case TrayHost::other:
+            if (xsettings_ && xsettings_->settings()) {
+                return readGtk();
+            }
+            source_ = "no panel colours known";
+            return PanelBackground::unknown();
+    }
+    return PanelBackground::unknown();
+}
+
+PanelBackground PanelPaletteReader::readGtk() {
+    const QString settingsIni = userFile(QStringLiteral("gtk-3.0/settings.ini"));
+    watchFiles({settingsIni});
+    PanelPalette::GtkThemeChoice theme;
+    if (const QByteArray variable = qgetenv("GTK_THEME"); !variable.isEmpty()) {
+        theme = PanelPalette::gtkThemeOfVariable(variable.toStdString());
+        source_ = "GTK_THEME";
+    } else if (const auto settings = xsettings_ ? xsettings_->settings() : std::nullopt;
+               settings && PanelPalette::xsettingsString(*settings, "Net/ThemeName")) {
+        theme.name = *PanelPalette::xsettingsString(*settings, "Net/ThemeName");
+        source_ = "XSETTINGS";
+    } else if (const auto name =
+                   PanelPalette::iniValue(contentsOf(settingsIni), "Settings", "gtk-theme-name")) {
+        theme.name = *name;
+        const auto dark = PanelPalette::iniValue(contentsOf(settingsIni), "Settings",
+                                                 "gtk-application-prefer-dark-theme");
+        theme.dark = dark && (*dark == "1" || *dark == "true");
+        source_ = "GTK's settings.ini";
+    } else {
+        theme.name = std::string(PanelPalette::gtkDefaultTheme);
+        source_ = "GTK's default";
+    }
+    source_ += ", GTK theme " + theme.name + (xfceDarkMode_ ? ", panel dark mode" : "");
+    return PanelPalette::gtkPanelBackground(theme.name, theme.dark || xfceDarkMode_);
+}
+
+PanelBackground PanelPaletteReader::readLxqt() {
+    const QString relative = QStringLiteral("lxqt/lxqt.conf");
+    // The user's choice, else the system's; LXQt installs its defaults
+    // beside its themes.
+    QStringList confs = QStandardPaths::locateAll(QStandardPaths::GenericConfigLocation, relative);
+    confs += QStandardPaths::locateAll(QStandardPaths::GenericDataLocation, relative);
+    watchFiles({userFile(relative)});
+    std::string theme = "frost";  // lxqt-panel's own default
+    for (const QString& conf : confs) {
+        if (const auto chosen = PanelPalette::iniValue(contentsOf(conf), "General", "theme")) {
+            theme = *chosen;
+            break;
+        }
+    }
+    const QString sheet = QStandardPaths::locate(
+        QStandardPaths::GenericDataLocation,
+        QStringLiteral("lxqt/themes/%1/lxqt-panel.qss").arg(QString::fromStdString(theme)));
+    source_ = "LXQt theme " + theme;
+    if (sheet.isEmpty()) {
+        source_ += ", not installed";
+        return PanelBackground::unknown();
+    }
+    return PanelPalette::lxqtPanelBackground(contentsOf(sheet));
+}
+
+PanelBackground PanelPaletteReader::readPlasma() {
+    const QString plasmarc = userFile(QStringLiteral("plasmarc"));
+    const QString kdeglobals = userFile(QStringLiteral("kdeglobals"));
+    watchFiles({plasmarc, kdeglobals});
+    const std::string style =
+        PanelPalette::iniValue(contentsOf(plasmarc), "Theme", "name").value_or("default");
+    const auto window =
+        PanelPalette::iniValue(contentsOf(kdeglobals), "Colors:Window", "BackgroundNormal");
+    source_ = "Plasma style " + style + ", window colour " + window.value_or("Breeze's");
+    return PanelPalette::plasmaPanelBackground(
+        style, window ? std::optional<std::string_view>(*window) : std::nullopt);
+}
+
+void PanelPaletteReader::watchFiles(const QStringList& files) {
+    for (const QString& file : files) {
+        if (QFileInfo::exists(file) && !files_->files().contains(file)) {
+            files_->addPath(file);
+        }
+        // The file's folder, or the nearest one that exists until it does:
+        // the file may come later, in a folder of its own.
+        QString folder = QFileInfo(file).absolutePath();
+        while (!QFileInfo::exists(folder) && folder != QDir::rootPath()) {
+            folder = QFileInfo(folder).absolutePath();
+        }
+        if (!files_->directories().contains(folder)) {
+            files_->addPath(folder);
+        }
+    }
+}
+
+void PanelPaletteReader::xfconfChanged(const QString& channel, const QString& property,
+                                       const QDBusVariant& value) {
+    if (channel == QLatin1String("xfce4-panel") && property == QLatin1String("/panels/dark-mode")) {
+        xfceDarkMode_ = value.variant().toBool();
+        reread();
+    }
+}
+
+void PanelPaletteReader::askXfceDarkMode() {
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.xfce.Xfconf"), QStringLiteral("/org/xfce/Xfconf"),
+        QStringLiteral("org.xfce.Xfconf"), QStringLiteral("GetProperty"));
+    call << QStringLiteral("xfce4-panel") << QStringLiteral("/panels/dark-mode");
+    auto* watcher =
+        new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+            [this](QDBusPendingCallWatcher* finished) {
+                const QDBusPendingReply<QDBusVariant> reply = *finished;
+                finished->deleteLater();
+                // Unset, the panel follows the theme.
+                xfceDarkMode_ = reply.isValid() && reply.value().variant().toBool();
+                reread();
+            });
+}
+
+}  // namespace quillmere
