@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
-#include <QMap>
 #include <QRect>
 
 #include <memory>
@@ -39,31 +38,21 @@ protected:
         return app;
     }
 
+    // Without a window manager nothing hands the keyboard back when a
+    // window closes: the journey gives it to the desktop window, as a click
+    // on it would.
+    void focusTheWindow() {
+        xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                 QStringLiteral("--name"), QStringLiteral("^Overview$"),
+                 QStringLiteral("windowfocus"), QStringLiteral("--sync")});
+    }
+
     void quit(AppProcess& app) {
         app.terminate();
         ASSERT_TRUE(app.waitForExit(20000));
         EXPECT_EQ(app.exitCode(), 0) << app.log().toStdString();
     }
 };
-
-// The commonest colour of `image` inside `area`.
-QRgb commonestColour(const QImage& image, const QRect& area) {
-    QMap<QRgb, int> counts;
-    for (int y = area.top(); y <= area.bottom(); ++y) {
-        for (int x = area.left(); x <= area.right(); ++x) {
-            ++counts[image.pixel(x, y)];
-        }
-    }
-    QRgb best = 0;
-    int most = -1;
-    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
-        if (it.value() > most) {
-            best = it.key();
-            most = it.value();
-        }
-    }
-    return best;
-}
 
 TEST_F(KeyboardJourney, F10AndAltWithATitlesLetterOpenTheWindowsMenus) {
     auto app = launchWithTheWindow();
@@ -78,7 +67,9 @@ TEST_F(KeyboardJourney, F10AndAltWithATitlesLetterOpenTheWindowsMenus) {
     EXPECT_TRUE(waitForFocusedTitle(QStringLiteral("About Quillmere")))
         << "focused: " << focusedWindowTitle().toStdString();
     key(QStringLiteral("Escape"));
-    EXPECT_TRUE(waitForFocusedTitle(QStringLiteral("Overview")))
+    EXPECT_TRUE(waitUntil([&] { return !windowShown(QStringLiteral("About Quillmere")); }, 15000));
+    focusTheWindow();
+    ASSERT_TRUE(waitForFocusedTitle(QStringLiteral("Overview")))
         << "focused: " << focusedWindowTitle().toStdString();
 
     // Alt+H opens Help, whose one item is the welcome.
@@ -117,11 +108,7 @@ TEST_F(KeyboardJourney, TheSelfMonitorClosesOnCtrlWAndOnEscape) {
         key(closing);
         EXPECT_TRUE(waitUntil([&] { return !windowShown(title); }, 10000))
             << "still open after " << closing.toStdString();
-        // Without a window manager nothing hands the keyboard back: the
-        // journey gives it to the desktop window, as a click would.
-        xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                 QStringLiteral("--name"), QStringLiteral("^Overview$"),
-                 QStringLiteral("windowfocus"), QStringLiteral("--sync")});
+        focusTheWindow();
     }
     EXPECT_TRUE(app->running());
     quit(*app);
@@ -144,11 +131,13 @@ TEST_F(KeyboardJourney, FindProcessLeavesNothingOfTheLargerPaletteOnThePage) {
     ASSERT_FALSE(found.isNull());
 
     // Below the field-sized palette and its shadow, where the list and its
-    // shadow lay: the page's background is background again. The tiles
-    // change their figures; the gaps between them do not.
+    // shadow lay, the page's own colour shows again between the tiles. The
+    // tiles change their figures; the gaps between them do not. The page's
+    // colour is that of the window's bottom right corner, which no tile
+    // reaches.
     const QRect band =
         QRect(frame.center().x() - 310, frame.top() + 170, 620, 260).intersected(page.rect());
-    const QRgb background = commonestColour(page, band);
+    const QRgb background = page.pixel(frame.right() - 4, frame.bottom() - 4);
     int stale = 0;
     for (int y = band.top(); y <= band.bottom(); ++y) {
         for (int x = band.left(); x <= band.right(); ++x) {

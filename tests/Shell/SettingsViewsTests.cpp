@@ -374,7 +374,9 @@ TEST_F(WelcomeWindowViewTest, AHairlineUnderTheFixedHeaderKeepsTheScrolledCardsA
         // Scrolled down, so text passes under the header.
         scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum() / 2);
         QCoreApplication::processEvents();
-        const QImage image = testing::renderWidget(*welcome);
+        const Rgba background = SystemColors::of(appearance).windowBackground;
+        // On the window's colour, as the window is on screen.
+        const QImage image = testing::renderWidget(*welcome, 1.0, toQColor(background));
         testing::saveScreenshot(
             image, std::string("Shell/welcome-window-scrolled-") + (dark ? "dark" : "light"));
 
@@ -388,8 +390,7 @@ TEST_F(WelcomeWindowViewTest, AHairlineUnderTheFixedHeaderKeepsTheScrolledCardsA
             across += image.pixel(x, y) == line ? 1 : 0;
         }
         EXPECT_EQ(across, image.width()) << "the row under the header is no line";
-        const Rgba window = SystemColors::of(appearance).windowBackground;
-        EXPECT_GT(contrastRatio(opaque(QColor(line), window), window), 1.1)
+        EXPECT_GT(contrastRatio(opaque(QColor(line), background), background), 1.1)
             << "the line does not show on the window";
         controller->close();
         executor->runUntilIdle();

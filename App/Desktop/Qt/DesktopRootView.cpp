@@ -71,8 +71,9 @@ protected:
     }
 
     // When a panel moves or changes size (the palette shrinks to its field
-    // for Find Process), Qt repaints beneath its old and new rectangle only;
-    // the shadow reaches past both, and its old part would stay on screen.
+    // for Find Process), all that this layer painted for its old place, its
+    // shadow around and below it included, is painted anew: left to Qt, the
+    // old panel's shadow and edges stayed on the page beneath.
     bool eventFilter(QObject* watched, QEvent* event) override {
         auto* panel = qobject_cast<QWidget*>(watched);
         if (panel != nullptr && panel->parent() == this) {

@@ -1012,8 +1012,8 @@ bool ProcessesPage::eventFilter(QObject* watched, QEvent* event) {
             QCoreApplication::sendEvent(table_, &menu);
             return true;
         }
-        // A menu asked for from the keyboard is the selected row's, wherever
-        // the point the event carries.
+        // A menu asked for from the keyboard belongs to the selected row,
+        // whatever point the event carries.
         if (event->type() == QEvent::ContextMenu &&
             static_cast<QContextMenuEvent*>(event)->reason() == QContextMenuEvent::Keyboard) {
             showKeyboardContextMenu();
