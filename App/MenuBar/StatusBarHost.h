@@ -4,6 +4,7 @@
 #include <string>
 
 #include "App/MenuBar/StatusItemHost.h"
+#include "App/MenuBar/StatusItemPresentation.h"
 
 namespace quillmere {
 
@@ -26,6 +27,9 @@ public:
     // The desktop switched between light and dark: a tray whose pictures are
     // drawn in the panel's ink redraws every item it holds in the new one.
     virtual void setDarkAppearance(bool /*dark*/) {}
+
+    // How the tray shows its items, so a preview can draw what it will show.
+    virtual StatusItemPresentation presentation() const { return StatusItemPresentation::wide; }
 };
 
 }  // namespace quillmere

@@ -107,9 +107,16 @@ TEST_F(SniStatusItemHostTests, EachPresentationPublishesItsPictureAtBothDensitie
         const QString service = item->item().serviceName();
 
         const QList<QImage> images = host.iconImages(service);
-        ASSERT_EQ(images.size(), 2);
+        // Square cells come in other sizes too, each drawn for its cell.
+        const bool square = c.presentation == StatusItemPresentation::squareValue;
+        ASSERT_EQ(images.size(), square ? 5 : 2);
         EXPECT_EQ(images[0].size(), c.size);
         EXPECT_EQ(images[1].size(), c.size * 2);
+        if (square) {
+            EXPECT_EQ(images[2].size(), QSize(16, 16));
+            EXPECT_EQ(images[3].size(), QSize(24, 24));
+            EXPECT_EQ(images[4].size(), QSize(32, 32));
+        }
         EXPECT_EQ(item->rendererWidth(), c.size.width());
         EXPECT_EQ(host.itemProperty(service, QStringLiteral("XAyatanaLabel")).toString(), c.label);
         EXPECT_EQ(host.itemProperty(service, QStringLiteral("XAyatanaLabelGuide")).toString(), c.guide);

@@ -408,7 +408,15 @@ void SniStatusItemHost::setRenderer(const RendererSpec& spec, ItemStyle style) {
     const bool needsSquare = presentation_ == StatusItemPresentation::squareValue ||
                              (presentation_ == StatusItemPresentation::iconAndLabel && graphicWidth_ <= 0);
     if (needsSquare) {
-        square_ = std::make_unique<SquareValueRenderer>(spec, style);
+        // Square cells come in several sizes: each tray takes the nearest.
+        const std::vector<double> otherSides =
+            presentation_ == StatusItemPresentation::squareValue
+                ? std::vector<double>(SquareValueRenderer::otherTraySides.begin(),
+                                      SquareValueRenderer::otherTraySides.end())
+                : std::vector<double>{};
+        square_ = std::make_unique<SquareValueRenderer>(spec, style, squareCaption(identity_.id),
+                                                        SquareValueRenderer::defaultSide,
+                                                        otherSides);
         square_->setTemplateInk(panelInk_);
     }
     item_->setLabel(QString(), presentation_ == StatusItemPresentation::iconAndLabel
@@ -479,6 +487,12 @@ void SniStatusItemHost::publishAccessibility() {
                                   : accessibilityLabel_;
     item_->setToolTip(QString::fromStdString(identity_.title), QString::fromStdString(said));
     item_->setAccessibleDescription(QString::fromStdString(said));
+}
+
+void SniStatusItemHost::setPopoverShown(bool shown) {
+    // The tray shows the tool tip under the pointer, which rests on the item
+    // the popover opened from: over the popover's top.
+    item_->setToolTipHidden(shown);
 }
 
 void SniStatusItemHost::setVisible(bool visible) {

@@ -143,6 +143,7 @@ public:
     void setAccessibilityName(const std::string& name) override;
     void showMenu(const TrayMenu& menu) override;
     void menuChanged() override;
+    void setPopoverShown(bool shown) override;
     void remove() override;
 
     // The D-Bus item itself, for tests and diagnostics.
@@ -213,6 +214,7 @@ public:
     // Every live item takes the panel's ink for the new appearance.
     void setDarkAppearance(bool dark) override;
     const QColor& panelInk() const { return panelInk_; }
+    StatusItemPresentation presentation() const override { return presentation_; }
 
     SniTray& tray() { return *tray_; }
 

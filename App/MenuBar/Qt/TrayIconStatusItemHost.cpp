@@ -11,7 +11,7 @@
 namespace quillmere {
 
 TrayIconStatusItemHost::TrayIconStatusItemHost(const StatusItemIdentity& identity, QColor panelInk)
-    : panelInk_(std::move(panelInk)) {
+    : caption_(squareCaption(identity.id)), panelInk_(std::move(panelInk)) {
     icon_.setToolTip(QString::fromStdString(identity.title));
     QObject::connect(&icon_, &QSystemTrayIcon::activated, &icon_,
                      [this](QSystemTrayIcon::ActivationReason reason) { activated(reason); });
@@ -47,7 +47,7 @@ void TrayIconStatusItemHost::setPanelInk(const QColor& ink) {
 }
 
 void TrayIconStatusItemHost::setRenderer(const RendererSpec& spec, ItemStyle style) {
-    renderer_ = std::make_unique<SquareValueRenderer>(spec, style);
+    renderer_ = std::make_unique<SquareValueRenderer>(spec, style, caption_);
     renderer_->setTemplateInk(panelInk_);
 }
 
