@@ -280,25 +280,33 @@ TEST(TrayControllerTests, AReadingThatChangesOnlyTheValueIsAnnouncedAsWhatThePan
     }
 }
 
-// Beside a label the value reaches screen readers as the label's text; the
-// name GNOME's panel gives the item says what it is and whether it is paused.
-TEST(TrayControllerTests, BesideALabelThePanelNamesTheItemWithItsStateAndReadsTheValueInTheLabel) {
+// Beside a label GNOME's panel names the item by its Title while it has no
+// picture description: the Title says the reading or the pause, so a screen
+// reader hears it, and a reading changes neither the description (which
+// would cost the panel a new picture) nor the tool tip.
+TEST(TrayControllerTests, BesideALabelThePanelNamesTheItemWithItsReadingOrItsPause) {
     TrayFixture f(StatusItemPresentation::iconAndLabel);
     ASSERT_FALSE(f.service.isEmpty());
-    const auto description = [&] {
-        return f.panel.itemProperty(f.service, QStringLiteral("IconAccessibleDesc")).toString();
+    const auto property = [&](const char* name) {
+        return f.panel.itemProperty(f.service, QString::fromLatin1(name)).toString();
     };
+    f.model->label = "CPU 42 percent";
     f.model->publish(percent(0.42f));
-    EXPECT_EQ(description(), QStringLiteral("CPU"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(property("IconAccessibleDesc"), QString());
+    EXPECT_EQ(property("Title"), QStringLiteral("CPU 42 percent"));
+    EXPECT_EQ(f.panel.toolTip(f.service).text, QStringLiteral("CPU"));
     EXPECT_EQ(f.label(), QStringLiteral("42%"));
 
     f.item->setPaused(true);
     QCoreApplication::processEvents();
-    EXPECT_EQ(description(), QStringLiteral("CPU paused"));
+    EXPECT_EQ(property("Title"), QStringLiteral("CPU paused"));
     EXPECT_EQ(f.panel.toolTip(f.service).text, QStringLiteral("CPU paused"));
     f.item->setPaused(false);
+    f.model->label = "CPU 61 percent";
     f.model->publish(percent(0.61f));
-    EXPECT_EQ(description(), QStringLiteral("CPU"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(property("Title"), QStringLiteral("CPU 61 percent"));
     EXPECT_EQ(f.label(), QStringLiteral("61%"));
 }
 

@@ -340,6 +340,8 @@ SniStatusItemHost::SniStatusItemHost(std::shared_ptr<SniTray> tray,
         tray_->answered(identity_.id, answer);
         if (answer == TrayAnswer::accepted) {
             exportMenu();
+            // The tray set the item's Title to register it.
+            publishAccessibility();
         }
     };
     item_->onHostRead = [this] { tray_->read(identity_.id); };
@@ -477,16 +479,22 @@ void SniStatusItemHost::setAccessibilityName(const std::string& name) {
 
 void SniStatusItemHost::publishAccessibility() {
     // The tool tip is what most trays read out and show; GNOME's names the
-    // item by its picture's description. Beside a label, the value is the
-    // label's text, shown and read there, and both name the item: GNOME's
-    // extension builds the picture again whenever the description changes,
-    // and reads the tool tip again on every change without showing it, so a
-    // value in either would cost the shell that work on every reading.
-    const std::string& said = presentation_ == StatusItemPresentation::iconAndLabel
-                                  ? accessibilityName_
-                                  : accessibilityLabel_;
-    item_->setToolTip(QString::fromStdString(identity_.title), QString::fromStdString(said));
-    item_->setAccessibleDescription(QString::fromStdString(said));
+    // item by its picture's description, or by its Title when it has none.
+    // Beside a label GNOME's extension builds the picture again whenever the
+    // description changes, and reads the tool tip again on every change
+    // without showing it: there the item has no description, the tool tip
+    // names it, and the Title, which the shell reads only to name the item,
+    // says it all ("CPU 52 percent"), which a screen reader then hears.
+    const QString title = QString::fromStdString(identity_.title);
+    if (presentation_ == StatusItemPresentation::iconAndLabel) {
+        item_->setToolTip(title, QString::fromStdString(accessibilityName_));
+        item_->setAccessibleDescription(QString());
+        item_->setTitle(accessibilityLabel_.empty() ? title
+                                                    : QString::fromStdString(accessibilityLabel_));
+        return;
+    }
+    item_->setToolTip(title, QString::fromStdString(accessibilityLabel_));
+    item_->setAccessibleDescription(QString::fromStdString(accessibilityLabel_));
 }
 
 void SniStatusItemHost::setPopoverShown(bool shown) {
