@@ -145,12 +145,14 @@ LayoutRect squareSymbol(double side) {
 }
 
 LayoutRect squareBadge(double side, bool captioned) {
+    // Inside the cell's air, so it never touches the next cell's drawing.
     const double d = MB::badgeDiameter;
+    const double right = side - squareMargin;
     if (captioned) {
         const LayoutRect band = captionedSquare(side).caption;
-        return {side - d, roundHalfAway(band.midY() - d / 2), d, d};
+        return {right - d, roundHalfAway(band.midY() - d / 2), d, d};
     }
-    return {side - d, side - d, d, d};
+    return {right - d, right - d, d, d};
 }
 
 std::vector<LayoutPoint> squareSparklinePoints(const std::vector<std::uint8_t>& levels,

@@ -106,7 +106,7 @@ LayoutRect squareLine(double side, int line);
 LayoutRect squareSymbol(double side);
 
 // The status badge of a cell: at the right end of the caption band, else at
-// the top-right corner.
+// the top-right corner, within the cell's air.
 LayoutRect squareBadge(double side, bool captioned);
 
 // A sparkline across `area`: level n is n / fullLevel of its height above its

@@ -49,7 +49,9 @@ const QByteArray itemRegisteredLine = "item registered with the tray";
 // The rows of `area` that hold ink: pixels far from the panel's colour.
 int inkHeight(const QImage& screen, const QRect& area) {
     const QRgb panel = screen.pixel(area.left(), area.top());
-    const auto lightness = [](QRgb c) { return (qRed(c) * 30 + qGreen(c) * 59 + qBlue(c) * 11) / 100; };
+    const auto lightness = [](QRgb c) {
+        return (qRed(c) * 30 + qGreen(c) * 59 + qBlue(c) * 11) / 100;
+    };
     int top = -1;
     int bottom = -1;
     for (int y = area.top(); y <= area.bottom(); ++y) {
@@ -211,8 +213,7 @@ TEST_P(XfceCellSizeJourney, EachItemFillsItsCellWithItsNameOrSymbol) {
     testing::settle(3000);
     hover(QPoint(640, 500));
     testing::settle(300);
-    const QImage screen =
-        screenshot(QStringLiteral("items-at-%1px").arg(GetParam()));
+    const QImage screen = screenshot(QStringLiteral("items-at-%1px").arg(GetParam()));
     // Xfce puts 16-pixel cells in two rows; the network item's arrows and
     // values may read as columns of their own.
     const std::vector<QRect> drawn = drawnItems(screen);

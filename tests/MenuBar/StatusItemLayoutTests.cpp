@@ -178,8 +178,8 @@ TEST(StatusItemLayoutTests, SquareCellsKeepACaptionBandOverTheirContent) {
     EXPECT_EQ(L::squareLine(22, 1), (LayoutRect{1, 1, 20, 10}));
     EXPECT_EQ(L::squareLine(23, 0), (LayoutRect{1, 12, 21, 10}));
     // The badge stands at the caption band's right end, else at the corner.
-    EXPECT_EQ(L::squareBadge(22, true), (LayoutRect{17, 16, 5, 5}));
-    EXPECT_EQ(L::squareBadge(16, false), (LayoutRect{11, 11, 5, 5}));
+    EXPECT_EQ(L::squareBadge(22, true), (LayoutRect{16, 16, 5, 5}));
+    EXPECT_EQ(L::squareBadge(16, false), (LayoutRect{10, 10, 5, 5}));
 }
 
 TEST(StatusItemLayoutTests, SquareGraphicsFillTheContent) {

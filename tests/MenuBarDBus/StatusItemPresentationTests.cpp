@@ -315,7 +315,8 @@ TEST(SquareValueRendererTests, OtherCellSizesAreDrawnForTheirCells) {
     const RendererSpec& spec = rendererSpec(MenuBarModule::cpu);
     SquareValueRenderer cpu(spec, ItemStyle::glyphValue, "CPU", 22, {16, 24});
     cpu.setTemplateInk(Qt::white);
-    const ItemContent content = contentFor(MenuBarModule::cpu, ItemStyle::glyphValue, StatusLevel::normal);
+    const ItemContent content =
+        contentFor(MenuBarModule::cpu, ItemStyle::glyphValue, StatusLevel::normal);
     const ItemImage picture = cpu.image(content);
     ASSERT_EQ(picture.otherSizes.size(), 2U);
     for (const double side : {16.0, 24.0}) {
@@ -325,7 +326,8 @@ TEST(SquareValueRendererTests, OtherCellSizesAreDrawnForTheirCells) {
         EXPECT_EQ(other.size(), QSize(static_cast<int>(side), static_cast<int>(side)));
         EXPECT_EQ(other, alone.image(content).image);
     }
-    EXPECT_TRUE(SquareValueRenderer(spec, ItemStyle::glyphValue, "CPU").image(content).otherSizes.empty());
+    EXPECT_TRUE(
+        SquareValueRenderer(spec, ItemStyle::glyphValue, "CPU").image(content).otherSizes.empty());
 }
 
 TEST(SquareValueRendererTests, ASmallCellShowsTheSymbolThatTheContentNames) {

@@ -95,13 +95,13 @@ struct TrayFixture {
     }
 
     // What the panel heard up to now: a title set in a later turn is
-    // announced after everything before it.
-    QStringList heardUntilNow() {
+    // announced after everything before it, `titles` new titles among them.
+    QStringList heardUntilNow(int titles = 0) {
         QCoreApplication::processEvents();
         sni().setTitle(QStringLiteral("until now"));
-        waitFor([&] { return panel.signalsHeard().contains(QStringLiteral("NewTitle")); });
+        waitFor([&] { return panel.signalCount(QStringLiteral("NewTitle")) == titles + 1; });
         QStringList heard = panel.signalsHeard();
-        heard.removeAll(QStringLiteral("NewTitle"));
+        heard.removeAt(heard.lastIndexOf(QStringLiteral("NewTitle")));
         return heard;
     }
 };
@@ -230,6 +230,8 @@ TEST(TrayControllerTests, AReadingThatChangesOnlyTheValueIsAnnouncedAsWhatThePan
     const QString icon = QStringLiteral("NewIcon");
     const QString toolTip = QStringLiteral("NewToolTip");
     const QString label = QStringLiteral("XAyatanaNewLabel");
+    // Beside a label the Title says the reading, for screen readers.
+    const QString title = QStringLiteral("NewTitle");
     struct Case {
         const char* name;
         StatusItemPresentation presentation;
@@ -239,20 +241,20 @@ TEST(TrayControllerTests, AReadingThatChangesOnlyTheValueIsAnnouncedAsWhatThePan
         QStringList heard;
     };
     const std::vector<Case> cases = {
-        // The glyph stays; the value is the label, and only the label changes.
+        // The glyph stays; the value is the label (and the spoken Title).
         {"glyph beside a label",
          StatusItemPresentation::iconAndLabel,
          ItemStyle::glyphValue,
          0.61f,
          "CPU 61 percent",
-         {label}},
+         {title, label}},
         // The pie is the picture: it changes with the value.
         {"pie beside a label",
          StatusItemPresentation::iconAndLabel,
          ItemStyle::miniPie,
          0.61f,
          "CPU 61 percent",
-         {icon, label}},
+         {title, icon, label}},
         // The value is drawn in the square and said in the tool tip.
         {"value in the square",
          StatusItemPresentation::squareValue,
@@ -276,7 +278,7 @@ TEST(TrayControllerTests, AReadingThatChangesOnlyTheValueIsAnnouncedAsWhatThePan
 
         f.model->label = c.spokenAfter;
         f.model->publish(percentWithFraction(c.after));
-        EXPECT_EQ(f.heardUntilNow(), c.heard);
+        EXPECT_EQ(f.heardUntilNow(static_cast<int>(c.heard.count(title))), c.heard);
     }
 }
 

@@ -416,9 +416,8 @@ void SniStatusItemHost::setRenderer(const RendererSpec& spec, ItemStyle style) {
                 ? std::vector<double>(SquareValueRenderer::otherTraySides.begin(),
                                       SquareValueRenderer::otherTraySides.end())
                 : std::vector<double>{};
-        square_ = std::make_unique<SquareValueRenderer>(spec, style, squareCaption(identity_.id),
-                                                        SquareValueRenderer::defaultSide,
-                                                        otherSides);
+        square_ = std::make_unique<SquareValueRenderer>(
+            spec, style, squareCaption(identity_.id), SquareValueRenderer::defaultSide, otherSides);
         square_->setTemplateInk(panelInk_);
     }
     item_->setLabel(QString(), presentation_ == StatusItemPresentation::iconAndLabel

@@ -129,8 +129,8 @@ SquareValueRenderer::SquareValueRenderer(const RendererSpec& spec, ItemStyle sty
     }
     captionSize_ =
         fittedSize(squareCaptions(), font_, cell_.caption.height, cell_.caption.width, false);
-    valueSize_ =
-        fittedSize(typicalSquareTexts(spec_), font_, cell_.content.height, cell_.content.width, true);
+    valueSize_ = fittedSize(typicalSquareTexts(spec_), font_, cell_.content.height,
+                            cell_.content.width, true);
     if (style_ == ItemStyle::twoLine) {
         const LayoutRect line = L::squareLine(side_, 0);
         // The marks are small capitals or arrows, the height of the caption's.
@@ -139,9 +139,9 @@ SquareValueRenderer::SquareValueRenderer(const RendererSpec& spec, ItemStyle sty
         for (std::size_t i = 0; i < 2; ++i) {
             const std::string mark = squareLineMark(spec_, i);
             if (!mark.empty()) {
-                markWidth = std::max(
-                    markWidth,
-                    QFontMetricsF(sized(font_, markSize_)).horizontalAdvance(qText(mark)) + 1);
+                markWidth =
+                    std::max(markWidth,
+                             QFontMetricsF(sized(font_, markSize_)).horizontalAdvance(qText(mark)));
             }
         }
         lineSize_ =
@@ -216,8 +216,7 @@ void SquareValueRenderer::drawValue(QPainter& painter, const std::string& text,
     const QString number = qText(parts.number);
     const QString unit = qText(parts.unit);
     const QString markText = qText(mark);
-    const double markWidth =
-        mark.empty() ? 0 : QFontMetricsF(markFont).horizontalAdvance(markText) + 1;
+    const double markWidth = mark.empty() ? 0 : QFontMetricsF(markFont).horizontalAdvance(markText);
     const double numberWidth = QFontMetricsF(numberFont).horizontalAdvance(number);
     const double unitWidth = unit.isEmpty() ? 0 : QFontMetricsF(unitFont).horizontalAdvance(unit);
     const double room = area.width - markWidth;
@@ -229,7 +228,10 @@ void SquareValueRenderer::drawValue(QPainter& painter, const std::string& text,
     const double capitals = QFontMetricsF(numberFont).capHeight();
     const double baseline = side_ - (area.minY() + std::round((area.height - capitals) / 2));
     const QColor ink = templateInk();
-    double x = area.minX() + markWidth + std::round((room - width * squeeze) / 2);
+    // After a mark the value follows it closely, so the two read as one;
+    // alone it is centred.
+    double x =
+        area.minX() + markWidth + (mark.empty() ? std::round((room - width * squeeze) / 2) : 0.0);
     if (!mark.empty()) {
         drawSqueezed(painter, markFont, markText, area.minX(), baseline, 1, ink);
     }
