@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "App/MenuBar/MenuBarClipping.h"
+#include "App/MenuBar/StatusItemPresentation.h"
 #include "App/Models/ItemStyle.h"
 #include "App/Models/MenuBarModule.h"
 
@@ -22,6 +23,8 @@ public:
     virtual bool paused() const = 0;
     virtual void setPaused(bool paused) = 0;
     virtual MenuBarClipping& clipping() = 0;
+    // How this panel shows the items, for previews of them.
+    virtual StatusItemPresentation itemPresentation() const { return StatusItemPresentation::wide; }
 };
 
 }  // namespace quillmere

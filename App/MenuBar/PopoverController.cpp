@@ -73,6 +73,9 @@ bool PopoverController::isShown() const {
 void PopoverController::popoverWillShow() {
     acquireLeases();
     installMonitors();
+    if (shownObserver_) {
+        shownObserver_(true);
+    }
 }
 
 void PopoverController::popoverDidClose() {
@@ -80,6 +83,9 @@ void PopoverController::popoverDidClose() {
     removeMonitors();
     if (host_) {
         host_->setContent(nullptr);
+    }
+    if (shownObserver_) {
+        shownObserver_(false);
     }
 }
 

@@ -60,6 +60,12 @@ public:
     std::size_t heldLeaseCount() const { return leases_.size(); }
     bool hasMonitors() const { return displayOptionsObserver_.isLive() || keyMonitor_; }
 
+    // Told true as the popover shows and false once it has closed (its item
+    // keeps the tray's tool tip off it meanwhile).
+    void setShownObserver(std::function<void(bool shown)> observer) {
+        shownObserver_ = std::move(observer);
+    }
+
     // Reported by the host.
     void popoverWillShow();
     void popoverDidClose();
@@ -87,6 +93,7 @@ private:
     std::shared_ptr<AccessibilityDisplayOptions> displayOptions_;
     ObserverToken displayOptionsObserver_;
     bool keyMonitor_ = false;
+    std::function<void(bool)> shownObserver_;
     Logger logger_;
     std::string name_;
 };

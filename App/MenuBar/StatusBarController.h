@@ -123,6 +123,7 @@ public:
     bool paused() const override { return paused_; }
     void setPaused(bool paused) override;
     MenuBarClipping& clipping() override { return clipping_; }
+    StatusItemPresentation itemPresentation() const override { return statusBar_->presentation(); }
 
     // StatusItemControllerDelegate
     TrayMenu menu(StatusItemController& item) override;

@@ -5,6 +5,7 @@
 
 #include "App/MenuBar/PanelInk.h"
 #include "App/MenuBar/StatusItemHost.h"
+#include "App/MenuBar/StatusItemPresentation.h"
 
 namespace quillmere {
 
@@ -31,6 +32,9 @@ public:
     // The app switched between light and dark: a tray that is handed the
     // items' menus with symbols in the app's ink hands them over again.
     virtual void setDarkAppearance(bool /*dark*/) {}
+
+    // How the tray shows its items, so a preview can draw what it will show.
+    virtual StatusItemPresentation presentation() const { return StatusItemPresentation::wide; }
 };
 
 }  // namespace quillmere

@@ -59,6 +59,14 @@ std::shared_ptr<StatusItemController> StatusItemController::create(
         self->model_->observe(self, [](StatusItemController& item) { item.redraw(false); });
     // The placeholder shows at once.
     self->redraw(true);
+    if (self->popover_) {
+        std::weak_ptr<StatusItemController> weak = self;
+        self->popover_->setShownObserver([weak](bool shown) {
+            if (auto item = weak.lock()) {
+                item->host_->setPopoverShown(shown);
+            }
+        });
+    }
     // Clicks, appearance and visibility reports from here on.
     self->host_->setEvents(std::weak_ptr<StatusItemHost::Events>(self));
     self->updateSubscription();

@@ -104,6 +104,10 @@ public:
     // from there. By default the accessibility label says it all.
     virtual void setAccessibilityName(const std::string& name) { (void)name; }
 
+    // The item's popover opened or closed. A tray that shows a tool tip over
+    // the item is kept from showing it over the open popover.
+    virtual void setPopoverShown(bool shown) { (void)shown; }
+
     // Shows `menu` under the item now, and returns once it closed (or at
     // once, for hosts whose tray shows menus itself).
     virtual void showMenu(const TrayMenu& menu) = 0;

@@ -114,4 +114,85 @@ double twoLinePrefixX(double glyphWidth) {
     return glyphWidth > 0 ? glyphWidth + MB::glyphSpacing : 0;
 }
 
+namespace {
+
+// Between a cell's edge and what it draws.
+constexpr double squareMargin = 1;
+
+}  // namespace
+
+SquareCell captionedSquare(double side) {
+    const double inner = side - 2 * squareMargin;
+    // Capitals a quarter of the cell high (6 px in a 22-pixel cell), then
+    // two pixels of air in cells from 22 up, one below.
+    const double band = roundHalfAway(side / 4);
+    const double gap = side >= 22 ? 2 : 1;
+    const LayoutRect caption{squareMargin, side - squareMargin - band, inner, band};
+    const LayoutRect content{squareMargin, squareMargin, inner,
+                             caption.minY() - gap - squareMargin};
+    return {caption, content};
+}
+
+LayoutRect squareLine(double side, int line) {
+    const double inner = side - 2 * squareMargin;
+    const double height = std::floor(inner / 2);
+    const double gap = inner - 2 * height;
+    return {squareMargin, line == 0 ? squareMargin + height + gap : squareMargin, inner, height};
+}
+
+LayoutRect squareSymbol(double side) {
+    return {squareMargin, squareMargin, side - 2 * squareMargin, side - 2 * squareMargin};
+}
+
+LayoutRect squareBadge(double side, bool captioned) {
+    // Inside the cell's air, so it never touches the next cell's drawing.
+    const double d = MB::badgeDiameter;
+    const double right = side - squareMargin;
+    if (captioned) {
+        const LayoutRect band = captionedSquare(side).caption;
+        return {right - d, roundHalfAway(band.midY() - d / 2), d, d};
+    }
+    return {right - d, right - d, d, d};
+}
+
+std::vector<LayoutPoint> squareSparklinePoints(const std::vector<std::uint8_t>& levels,
+                                               const LayoutRect& area, double fullLevel) {
+    std::vector<LayoutPoint> points;
+    if (levels.size() < 2 || !(fullLevel > 0)) {
+        return points;
+    }
+    const double step = area.width / static_cast<double>(levels.size() - 1);
+    points.reserve(levels.size());
+    for (std::size_t i = 0; i < levels.size(); ++i) {
+        const double level = std::min(static_cast<double>(levels[i]), fullLevel);
+        points.push_back({area.minX() + step * static_cast<double>(i),
+                          area.minY() + area.height * level / fullLevel});
+    }
+    return points;
+}
+
+TinyBar squareBar(std::optional<float> fraction, const LayoutRect& area) {
+    // As high as the wide item's bar is wide, across the content's middle.
+    const double height = std::min(area.height, 8.0);
+    const LayoutRect r{area.minX(), roundHalfAway(area.midY() - height / 2), area.width, height};
+    TinyBar bar{r.insetBy(0.5, 0.5), std::nullopt};
+    if (fraction && std::isfinite(*fraction)) {
+        const LayoutRect f = r.insetBy(1.5, 1.5);
+        const double filled = std::clamp(static_cast<double>(*fraction), 0.0, 1.0);
+        bar.fill = LayoutRect{f.minX(), f.minY(), roundHalfAway(f.width * filled), f.height};
+    }
+    return bar;
+}
+
+Pie squarePie(std::optional<float> fraction, const LayoutRect& area) {
+    const double d = std::floor(std::min(area.width, area.height));
+    const LayoutRect c{roundHalfAway(area.midX() - d / 2), roundHalfAway(area.midY() - d / 2), d,
+                       d};
+    Pie result{c.insetBy(0.5, 0.5), {c.midX(), c.midY()}, d / 2 - 2, std::nullopt};
+    if (fraction && std::isfinite(*fraction) && *fraction > 0) {
+        result.sweepDegrees = 360.0 * std::min(static_cast<double>(*fraction), 1.0);
+    }
+    return result;
+}
+
 }  // namespace quillmere::StatusItemLayout

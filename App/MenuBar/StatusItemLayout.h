@@ -86,6 +86,40 @@ double twoLineBaselineY(double imageHeight, double lineHeight, int line);
 // Where a line's prefix starts: after the glyph and its gap, else at 0.
 double twoLinePrefixX(double glyphWidth);
 
+// --- A square cell `side` pixels large, as most trays give an item. ---
+
+// The parts of a cell that shows a caption over its content: the band the
+// caption's capitals fill along the top, and the content below it. A pixel of
+// air keeps each side clear of the neighbouring cells.
+struct SquareCell {
+    LayoutRect caption;
+    LayoutRect content;
+
+    friend bool operator==(const SquareCell&, const SquareCell&) = default;
+};
+SquareCell captionedSquare(double side);
+
+// Line k (0 above, 1 below) of two stacked values in a cell.
+LayoutRect squareLine(double side, int line);
+
+// The room for the symbol alone in a cell.
+LayoutRect squareSymbol(double side);
+
+// The status badge of a cell: at the right end of the caption band, else at
+// the top-right corner, within the cell's air.
+LayoutRect squareBadge(double side, bool captioned);
+
+// A sparkline across `area`: level n is n / fullLevel of its height above its
+// bottom; none for fewer than two levels.
+std::vector<LayoutPoint> squareSparklinePoints(const std::vector<std::uint8_t>& levels,
+                                               const LayoutRect& area, double fullLevel);
+
+// The bar style across a cell's content: a level filling from the left.
+TinyBar squareBar(std::optional<float> fraction, const LayoutRect& area);
+
+// The pie style as large as a cell's content allows.
+Pie squarePie(std::optional<float> fraction, const LayoutRect& area);
+
 }  // namespace StatusItemLayout
 
 }  // namespace quillmere

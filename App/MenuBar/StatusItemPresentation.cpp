@@ -1,6 +1,7 @@
 #include "App/MenuBar/StatusItemPresentation.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -97,6 +98,74 @@ std::string squareValueText(const DisplayValue& value) {
             }
         },
         value.payload());
+}
+
+SquareCellContent squareCellContent(double side, ItemStyle style, bool hasSecondLine) {
+    if (side < smallestCaptionedSide) {
+        return SquareCellContent::symbol;
+    }
+    if (style == ItemStyle::twoLine && hasSecondLine) {
+        return SquareCellContent::twoLines;
+    }
+    return SquareCellContent::captioned;
+}
+
+namespace {
+
+struct CaptionRow {
+    std::string_view id;
+    std::string_view caption;
+};
+
+constexpr std::array<CaptionRow, 5> captionRows{{
+    {"cpu", "CPU"},
+    {"memory", "MEM"},
+    {"network", "NET"},
+    {"battery", "BAT"},
+    {"sensors", "TEMP"},
+}};
+
+}  // namespace
+
+std::string squareCaption(std::string_view itemId) {
+    for (const CaptionRow& row : captionRows) {
+        if (row.id == itemId) {
+            return std::string(row.caption);
+        }
+    }
+    return {};
+}
+
+const std::vector<std::string>& squareCaptions() {
+    static const std::vector<std::string> captions = [] {
+        std::vector<std::string> all;
+        for (const CaptionRow& row : captionRows) {
+            all.emplace_back(row.caption);
+        }
+        return all;
+    }();
+    return captions;
+}
+
+std::string squareLineMark(const RendererSpec& spec, std::size_t line) {
+    if (line >= spec.linePrefixes.size() || spec.linePrefixes[line].empty()) {
+        return {};
+    }
+    const std::string& prefix = spec.linePrefixes[line];
+    if (characters(prefix) == 1) {
+        return prefix;
+    }
+    return prefix.substr(0, 1);
+}
+
+SquareValueParts squareValueParts(const std::string& text) {
+    const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+    const auto lastDigit = std::find_if(text.rbegin(), text.rend(), isDigit);
+    if (lastDigit == text.rend()) {
+        return {text, {}};
+    }
+    const auto cut = static_cast<std::size_t>(text.rend() - lastDigit);
+    return {text.substr(0, cut), text.substr(cut)};
 }
 
 StatusItemPresentation presentationForTray(TrayHost host) {

@@ -43,4 +43,47 @@ std::string itemLabelGuide(const RendererSpec& spec, ItemStyle style);
 // Durations, words and the placeholder stay as they are.
 std::string squareValueText(const DisplayValue& value);
 
+// What a square cell of `side` pixels shows of an item, so that a person
+// tells the items apart at a glance on every panel.
+enum class SquareCellContent {
+    // The item's symbol alone: the cell is too small for a name and a value.
+    symbol,
+    // A short caption ("CPU") over the value, or over the style's graphic.
+    captioned,
+    // Two stacked values, each after its line's mark ("↑", "↓"): the
+    // two-line style while it has both values. The marks and the units say
+    // what the item shows.
+    twoLines,
+};
+
+// The smallest side, in pixels, whose cell holds a caption and a value a
+// person can still read; smaller cells show the symbol.
+inline constexpr double smallestCaptionedSide = 20;
+
+SquareCellContent squareCellContent(double side, ItemStyle style, bool hasSecondLine);
+
+// The caption over an item's value in a square cell, by the item's
+// identifier: "CPU", "MEM", "NET", "BAT", "TEMP"; empty for an item with no
+// caption of its own (the compact item names its two lines).
+std::string squareCaption(std::string_view itemId);
+
+// Every caption a square cell may show, so all items share one caption size.
+const std::vector<std::string>& squareCaptions();
+
+// The mark before a line of two stacked values in a square cell: the line's
+// prefix when it is one character ("↑"), else its first letter ("CPU" ->
+// "C"); empty without a prefix.
+std::string squareLineMark(const RendererSpec& spec, std::size_t line);
+
+// A square value cut into its number and the unit after it, which a cell
+// draws smaller: "97%" -> "97" and "%", "8.9M" -> "8.9" and "M", "61°" ->
+// "61" and "°". A text without a digit ("–") is all number.
+struct SquareValueParts {
+    std::string number;
+    std::string unit;
+
+    friend bool operator==(const SquareValueParts&, const SquareValueParts&) = default;
+};
+SquareValueParts squareValueParts(const std::string& text);
+
 }  // namespace quillmere

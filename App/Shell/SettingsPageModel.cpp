@@ -144,6 +144,7 @@ std::vector<SettingsPageModel::ModuleRow> SettingsPageModel::moduleRows() const 
         row.enabled = settings->isEnabled(module);
         row.rowEnabled = !compact;
         row.previewOpacity = row.enabled ? 1.0 : 0.4;
+        row.presentation = menuBar->itemPresentation();
         row.pickerEnabled = row.enabled;
         for (ItemStyle style : supportedStyles(module)) {
             row.styleOptions.emplace_back(style, std::string(quillmere::title(style)));

@@ -9,6 +9,7 @@
 
 #include "App/Foundation/ObservableValue.h"
 #include "App/Foundation/Observers.h"
+#include "App/MenuBar/StatusItemPresentation.h"
 #include "App/Models/ItemStyle.h"
 #include "App/Models/MenuBarModule.h"
 #include "App/Shell/LaunchAtLoginModel.h"
@@ -48,6 +49,8 @@ public:
         bool rowEnabled = true;
         // The preview's opacity: dimmed while the item is off.
         double previewOpacity = 1.0;
+        // What the preview draws: the item as this panel shows it.
+        StatusItemPresentation presentation = StatusItemPresentation::wide;
         // The style picker is usable only while the item is on.
         bool pickerEnabled = true;
         // The module's styles in picker order, with their titles.

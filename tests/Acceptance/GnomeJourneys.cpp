@@ -8,7 +8,12 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QStringList>
+
+#include <algorithm>
+#include <iostream>
+#include <vector>
 
 #include "tests/Acceptance/TrayHostDesktop.h"
 #include "tests/SupportQt/EventLoopWaits.h"
@@ -59,6 +64,38 @@ TEST_F(GnomeDarkJourney, EscapeClosesThePopover) {
 // The host's own menu, clicked as a person does: the app pauses.
 TEST_F(GnomeHostMenuJourney, PauseSamplingChosenInTheHostsMenuPausesTheApp) {
     hostMenuPausesSampling();
+}
+
+// What a screen reader hears of an item in the top bar: the shell's button
+// for it is named with the reading ("CPU 52 percent"), not the module alone.
+TEST_F(GnomeHostMenuJourney, AScreenReaderHearsTheItemsReading) {
+    auto app = launch();
+    ASSERT_TRUE(app->waitForLog("Quillmere launched")) << app->log().toStdString();
+    ASSERT_TRUE(registeredItems(3).contains(QStringLiteral("CPU")));
+    const QRegularExpression reading(QStringLiteral("^CPU \\d+ percent$"));
+    std::vector<AccessibleTree::Node> inTray;
+    const bool heard = testing::waitUntil(
+        [&] {
+            inTray.clear();
+            for (const AccessibleTree::Node& node : hostControls->nodes()) {
+                if (trayStrip().intersects(node.extents) && !node.name.isEmpty()) {
+                    inTray.push_back(node);
+                }
+            }
+            return std::any_of(inTray.begin(), inTray.end(), [&](const AccessibleTree::Node& node) {
+                return reading.match(node.name).hasMatch();
+            });
+        },
+        20000);
+    // What the shell's tree gives for the items, for the record.
+    for (const AccessibleTree::Node& node : inTray) {
+        std::cout << node.role.toStdString() << " \"" << node.name.toStdString() << "\""
+                  << (node.description.isEmpty() ? "" : " (" + node.description.toStdString() + ")")
+                  << "\n";
+    }
+    EXPECT_TRUE(heard) << "no item in the top bar is named with its reading";
+    app->terminate();
+    EXPECT_TRUE(app->waitForExit(15000));
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include <sstream>
 #include <string>
 
+#include "App/Models/MenuBarModule.h"
 #include "tests/SupportQt/EventLoopWaits.h"
 
 namespace quillmere::acceptance {
@@ -238,9 +239,12 @@ QImage TrayHostDesktop::screenshot(const QString& name) {
     QDir().mkpath(folder);
     // Both hosts run the same journeys: the host's name comes first.
     const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    const QString file = folder + QLatin1Char('/') + QString::fromLatin1(test->test_suite_name()) +
-                         QLatin1Char('-') + QString::fromLatin1(test->name()) + QLatin1Char('-') +
-                         name + QStringLiteral(".png");
+    // A parameterised journey's names hold a '/', which is no folder here.
+    QString journey = QString::fromLatin1(test->test_suite_name()) + QLatin1Char('-') +
+                      QString::fromLatin1(test->name());
+    journey.replace(QLatin1Char('/'), QLatin1Char('-'));
+    const QString file =
+        folder + QLatin1Char('/') + journey + QLatin1Char('-') + name + QStringLiteral(".png");
     QFile::remove(file);
     if (!grabScreen(file)) {
         return {};
@@ -271,9 +275,16 @@ QHash<QString, QString> TrayHostDesktop::registeredItems(int count) {
                 if (service.endsWith(QLatin1Char('@'))) {
                     service.chop(1);
                 }
-                const QVariant title = reader->itemProperty(service, QStringLiteral("Title"));
-                if (title.isValid()) {
-                    byTitle.insert(title.toString(), service);
+                // By the Id ("quillmere-cpu"): the Title may say more (the
+                // reading, on GNOME).
+                const QVariant id = reader->itemProperty(service, QStringLiteral("Id"));
+                const QString raw = id.toString().section(QLatin1Char('-'), 1);
+                if (const auto module = menuBarModuleFromRawValue(raw.toStdString())) {
+                    byTitle.insert(QString::fromUtf8(title(*module).data(),
+                                                     static_cast<int>(title(*module).size())),
+                                   service);
+                } else if (id.isValid()) {
+                    byTitle.insert(raw, service);
                 }
             }
             return byTitle.size() >= count;
@@ -794,6 +805,10 @@ bool XfceDesktop::startHost() {
         }
         known += "      </property>\n    ";
     }
+    if (iconSize > 0) {
+        known += "\n      <property name=\"icon-size\" type=\"int\" value=\"" +
+                 std::to_string(iconSize) + "\"/>\n    ";
+    }
     configuration.replace(configuration.find("@KNOWN@"), 7, known);
     std::ofstream(channels / "xfce4-panel.xml") << configuration;
     QProcessEnvironment e = sessionEnvironment();
@@ -895,8 +910,16 @@ void XfceDesktop::openHostMenu(QPoint at) {
 }
 
 std::optional<QRect> XfceDesktop::shownPopupMenu() {
-    // The screen's top-level windows; GTK keeps a menu's window when it
-    // closes, so it counts only while it is viewable.
+    return shownWindowOfType(QStringLiteral("_NET_WM_WINDOW_TYPE_POPUP_MENU"));
+}
+
+std::optional<QRect> XfceDesktop::shownToolTip() {
+    return shownWindowOfType(QStringLiteral("_NET_WM_WINDOW_TYPE_TOOLTIP"));
+}
+
+std::optional<QRect> XfceDesktop::shownWindowOfType(const QString& type) {
+    // The screen's top-level windows; GTK keeps a menu's or a tool tip's
+    // window when it closes, so it counts only while it is viewable.
     static const QRegularExpression windowLine(QStringLiteral(R"(^\s+(0x[0-9a-f]+) )"));
     for (const QString& line : onDisplay(QStringLiteral("xwininfo"),
                                          {QStringLiteral("-root"), QStringLiteral("-children")})
@@ -908,7 +931,7 @@ std::optional<QRect> XfceDesktop::shownPopupMenu() {
         const QString window = match.captured(1);
         if (!onDisplay(QStringLiteral("xprop"),
                        {QStringLiteral("-id"), window, QStringLiteral("_NET_WM_WINDOW_TYPE")})
-                 .contains(QLatin1String("_NET_WM_WINDOW_TYPE_POPUP_MENU"))) {
+                 .contains(type)) {
             continue;
         }
         const QString info = onDisplay(QStringLiteral("xwininfo"), {QStringLiteral("-id"), window});

@@ -115,7 +115,8 @@ protected:
     void writeSettings(const std::string& lines);
     // The whole screen, also saved as <host>Journey-<journey>-<name>.png.
     QImage screenshot(const QString& name);
-    // The items the host's watcher has taken, by the Title of each; waits
+    // The items the host's watcher has taken, by the title of each item's
+    // module ("CPU", read from its Id; "compact" for the compact item); waits
     // until at least `count` are there.
     QHash<QString, QString> registeredItems(int count);
     // The app's items as the host shows them, left to right, by the popover
@@ -204,12 +205,19 @@ protected:
     QString xdotool(const QStringList& arguments);
     // The menu window shown on the screen (typed a popup menu), if any.
     std::optional<QRect> shownPopupMenu();
+    // The tool tip window shown on the screen, if any.
+    std::optional<QRect> shownToolTip();
+    // The viewable window of that _NET_WM_WINDOW_TYPE, if any.
+    std::optional<QRect> shownWindowOfType(const QString& type);
     // The tray's own list of the items it knows, by their Id, in the order
     // it shows them (xfconf's known-items of the tray plugin).
     QStringList knownItems();
 
     Xvfb display;
     bool bottomPanel = false;  // set before SetUp
+    // The largest icon the notification area draws, in pixels; 0 for its
+    // default (22). Set before SetUp.
+    int iconSize = 0;
     // The tray's list as a user saved it, by Id; empty for a first start.
     // Set before SetUp.
     QStringList savedKnownItems;

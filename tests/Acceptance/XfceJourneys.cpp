@@ -9,10 +9,14 @@
 #include <QDBusPendingCall>
 #include <QElapsedTimer>
 
+#include <cstdlib>
 #include <iostream>
+#include <string>
+#include <vector>
 
 #include "tests/Acceptance/TrayHostDesktop.h"
 #include "tests/SupportQt/EventLoopWaits.h"
+#include "tests/SupportQt/Screenshots.h"
 
 namespace quillmere::acceptance {
 namespace {
@@ -34,7 +38,33 @@ protected:
     }
 };
 
+// The notification area drawing items at 16, 22 (its default) or 24 pixels.
+class XfceCellSizeJourney : public XfceDesktop, public ::testing::WithParamInterface<int> {
+protected:
+    XfceCellSizeJourney() { iconSize = GetParam(); }
+};
+
 const QByteArray itemRegisteredLine = "item registered with the tray";
+
+// The rows of `area` that hold ink: pixels far from the panel's colour.
+int inkHeight(const QImage& screen, const QRect& area) {
+    const QRgb panel = screen.pixel(area.left(), area.top());
+    const auto lightness = [](QRgb c) {
+        return (qRed(c) * 30 + qGreen(c) * 59 + qBlue(c) * 11) / 100;
+    };
+    int top = -1;
+    int bottom = -1;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            if (std::abs(lightness(screen.pixel(x, y)) - lightness(panel)) > 100) {
+                top = top < 0 ? y : top;
+                bottom = y;
+                break;
+            }
+        }
+    }
+    return top < 0 ? 0 : bottom - top + 1;
+}
 
 TEST_F(XfceJourney, ItemsStayCpuMemoryNetworkFromLeftToRight) {
     itemsKeepTheirOrder();
@@ -123,6 +153,91 @@ TEST_F(XfceJourney, EscapeClosesThePopover) {
 TEST_F(XfceBottomPanelJourney, EscapeClosesThePopover) {
     escapeClosesThePopover();
 }
+
+// Xfce shows an item's tool tip under the pointer, which rests on the item
+// after the click that opens its popover: over the popover's top. While the
+// popover is open the item offers no tool tip; it comes back once closed.
+// Off: xfce4-panel 4.18 still shows the tool tip it read before the click
+// (the item's reads empty by then), so the panel needs another way.
+TEST_F(XfceJourney, DISABLED_TheToolTipStaysOffTheOpenPopover) {
+    auto app = launch();
+    ASSERT_TRUE(app->waitForLog("Quillmere launched")) << app->log().toStdString();
+    const QString cpu = registeredItems(3).value(QStringLiteral("CPU"));
+    ASSERT_FALSE(cpu.isEmpty());
+    testing::settle(2000);
+    const std::vector<QRect> drawn = drawnItems(screenshot(QStringLiteral("items")));
+    ASSERT_FALSE(drawn.empty()) << "no item drawn in the tray";
+    const QPoint item = drawn.front().center();
+
+    // A click on the item, the pointer coming from elsewhere.
+    ASSERT_TRUE(openPopover(*app, item)) << app->log().toStdString();
+    // Readings come every 2 s; each would bring the tool tip back.
+    bool covered = false;
+    QElapsedTimer open;
+    open.start();
+    while (open.elapsed() < 5000 && !covered) {
+        covered = shownToolTip().has_value();
+        if (covered) {
+            std::cout << "a tool tip showed " << open.elapsed()
+                      << " ms after the popover opened; the item's reads \""
+                      << reader->toolTip(cpu).text.toStdString() << "\"\n";
+        }
+        testing::settle(200);
+    }
+    screenshot(QStringLiteral("popover-open"));
+    EXPECT_FALSE(covered) << "the item's tool tip showed over its open popover";
+
+    const int closed = countOf(*app, " popover closed");
+    key(QStringLiteral("Escape"));
+    ASSERT_TRUE(
+        testing::waitUntil([&] { return countOf(*app, " popover closed") > closed; }, 3000));
+    hover(QPoint(640, 500));
+    testing::settle(500);
+    hover(item);
+    // The panel shows the item's tool tip again (and at all).
+    EXPECT_TRUE(testing::waitUntil([&] { return shownToolTip().has_value(); }, 8000))
+        << "the tool tip did not come back after the popover closed";
+    screenshot(QStringLiteral("tool-tip-again"));
+
+    app->terminate();
+    EXPECT_TRUE(app->waitForExit(15000));
+}
+
+// Each item says what it shows in the cell the panel gives it: its symbol in
+// a small cell, a caption over its value in a larger one, drawn as high as
+// the cell, not a line of small figures in its middle.
+TEST_P(XfceCellSizeJourney, EachItemFillsItsCellWithItsNameOrSymbol) {
+    auto app = launch();
+    ASSERT_TRUE(app->waitForLog("Quillmere launched")) << app->log().toStdString();
+    ASSERT_TRUE(registeredItems(3).contains(QStringLiteral("CPU")));
+    testing::settle(3000);
+    hover(QPoint(640, 500));
+    testing::settle(300);
+    const QImage screen = screenshot(QStringLiteral("items-at-%1px").arg(GetParam()));
+    // Xfce puts 16-pixel cells in two rows; the network item's arrows and
+    // values may read as columns of their own.
+    const std::vector<QRect> drawn = drawnItems(screen);
+    ASSERT_GE(drawn.size(), 2U) << "no items drawn";
+    QRect all;
+    for (const QRect& item : drawn) {
+        all |= item;
+        const int height = inkHeight(screen, item);
+        std::cout << "item at " << item.x() << ": " << item.width() << " wide, ink " << height
+                  << " high\n";
+        EXPECT_GE(height, GetParam() * 3 / 5) << "an item drawn small in its cell";
+    }
+    const QRect shown = all.adjusted(-4, 0, 4, 0);
+    testing::saveScreenshot(
+        screen.copy(shown).scaled(shown.size() * 8, Qt::IgnoreAspectRatio, Qt::FastTransformation),
+        "acceptance/XfceCellSizeJourney-items-at-" + std::to_string(GetParam()) + "px-magnified");
+    app->terminate();
+    EXPECT_TRUE(app->waitForExit(15000));
+}
+
+INSTANTIATE_TEST_SUITE_P(CellSizes, XfceCellSizeJourney, ::testing::Values(16, 22, 24),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return std::to_string(info.param) + "px";
+                         });
 
 // The host's own menu, clicked as a person does: the app pauses.
 TEST_F(XfceJourney, PauseSamplingChosenInTheHostsMenuPausesTheApp) {

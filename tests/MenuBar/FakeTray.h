@@ -29,6 +29,8 @@ struct FakeItemRecord {
     std::string accessibilityLabel;
     std::vector<TrayMenu> menusShown;
     int menuChanges = 0;
+    // Every popover showing and closing the item was told of.
+    std::vector<bool> popoverShown;
     std::weak_ptr<StatusItemHost::Events> events;
 };
 
@@ -87,6 +89,7 @@ public:
     }
     void showMenu(const TrayMenu& menu) override { record_->menusShown.push_back(menu); }
     void menuChanged() override { ++record_->menuChanges; }
+    void setPopoverShown(bool shown) override { record_->popoverShown.push_back(shown); }
     void remove() override {
         record_->removed = true;
         record_->visible = false;

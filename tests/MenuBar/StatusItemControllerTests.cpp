@@ -196,6 +196,21 @@ TEST(StatusItemControllerTest, OnlyTheUserTakingTheItemAwayCountsAsARemoval) {
     EXPECT_TRUE(logs.contains(LogLevel::info, "cpu item removed by the user"));
 }
 
+// However the popover opens and closes (a click, a click elsewhere, the item
+// hidden), the item's host hears of it, to keep its tool tip off it.
+TEST(StatusItemControllerTest, TheHostHearsWhenThePopoverOpensAndCloses) {
+    ItemFixture fixture;
+    fixture.item->handleClick({});
+    fixture.item->handleClick({});
+    EXPECT_EQ(fixture.record().popoverShown, (std::vector<bool>{true, false}));
+    fixture.item->handleClick({});
+    fixture.popover->popoverDidResignKey();
+    fixture.item->handleClick({});
+    fixture.item->setVisible(false);
+    EXPECT_EQ(fixture.record().popoverShown,
+              (std::vector<bool>{true, false, true, false, true, false}));
+}
+
 TEST(StatusItemControllerTest, AStoppedItemReportsNothingAndHoldsNothing) {
     auto fixture = std::make_unique<ItemFixture>();
     auto record = fixture->bar.item("cpu");

@@ -154,5 +154,75 @@ TEST(StatusItemLayoutTests, TwoStackedLines) {
     EXPECT_EQ(L::twoLinePrefixX(18), 22);
 }
 
+// A square cell splits into a caption band and the content below, with air
+// at every edge and between them, at each size a tray gives.
+TEST(StatusItemLayoutTests, SquareCellsKeepACaptionBandOverTheirContent) {
+    struct Case {
+        double side;
+        L::SquareCell cell;
+    };
+    const Case cases[] = {
+        {20, {{1, 14, 18, 5}, {1, 1, 18, 12}}},
+        {22, {{1, 15, 20, 6}, {1, 1, 20, 12}}},
+        {24, {{1, 17, 22, 6}, {1, 1, 22, 14}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.side);
+        const L::SquareCell cell = L::captionedSquare(c.side);
+        EXPECT_EQ(cell, c.cell);
+        EXPECT_GE(cell.caption.minY() - cell.content.maxY(), 1) << "air between caption and value";
+        EXPECT_EQ(cell.caption.maxY(), c.side - 1);
+    }
+    // Two stacked lines share the cell; the upper one is the first.
+    EXPECT_EQ(L::squareLine(22, 0), (LayoutRect{1, 11, 20, 10}));
+    EXPECT_EQ(L::squareLine(22, 1), (LayoutRect{1, 1, 20, 10}));
+    EXPECT_EQ(L::squareLine(23, 0), (LayoutRect{1, 12, 21, 10}));
+    // The badge stands at the caption band's right end, else at the corner.
+    EXPECT_EQ(L::squareBadge(22, true), (LayoutRect{16, 16, 5, 5}));
+    EXPECT_EQ(L::squareBadge(16, false), (LayoutRect{10, 10, 5, 5}));
+}
+
+TEST(StatusItemLayoutTests, SquareGraphicsFillTheContent) {
+    const LayoutRect area{1, 1, 20, 12};
+    struct BarCase {
+        const char* name;
+        std::optional<float> fraction;
+        std::optional<double> fillWidth;
+    };
+    const BarCase bars[] = {
+        {"none: the outline alone", std::nullopt, std::nullopt},
+        {"empty", 0.0f, 0},
+        {"half, from the left", 0.5f, 9},
+        {"above full", 1.2f, 17},
+        {"not a number", std::numeric_limits<float>::quiet_NaN(), std::nullopt},
+    };
+    for (const BarCase& c : bars) {
+        SCOPED_TRACE(c.name);
+        const L::TinyBar bar = L::squareBar(c.fraction, area);
+        EXPECT_EQ(bar.outline, (LayoutRect{1.5, 3.5, 19, 7}));
+        ASSERT_EQ(bar.fill.has_value(), c.fillWidth.has_value());
+        if (bar.fill) {
+            EXPECT_EQ(bar.fill->width, *c.fillWidth);
+            EXPECT_EQ(bar.fill->minX(), 2.5);
+        }
+    }
+    const L::Pie pie = L::squarePie(0.25f, area);
+    EXPECT_EQ(pie.circle, (LayoutRect{5.5, 1.5, 11, 11}));
+    EXPECT_EQ(pie.centre, (LayoutPoint{11, 7}));
+    EXPECT_EQ(pie.sweepDegrees, 90);
+    EXPECT_FALSE(L::squarePie(0.0f, area).sweepDegrees);
+    EXPECT_EQ(L::squarePie(3.0f, area).sweepDegrees, 360);
+
+    // A sparkline's top level reaches the content's top; higher levels stay.
+    const auto points = L::squareSparklinePoints({0, 14, 28, 60}, area, 28);
+    ASSERT_EQ(points.size(), 4U);
+    EXPECT_EQ(points[0], (LayoutPoint{1, 1}));
+    EXPECT_EQ(points[1].y, 7);
+    EXPECT_EQ(points[2].y, 13);
+    EXPECT_EQ(points[3], (LayoutPoint{21, 13}));
+    EXPECT_TRUE(L::squareSparklinePoints({5}, area, 28).empty());
+    EXPECT_TRUE(L::squareSparklinePoints({5, 6}, area, 0).empty());
+}
+
 }  // namespace
 }  // namespace quillmere

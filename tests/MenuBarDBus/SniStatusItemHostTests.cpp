@@ -107,9 +107,16 @@ TEST_F(SniStatusItemHostTests, EachPresentationPublishesItsPictureAtBothDensitie
         const QString service = item->item().serviceName();
 
         const QList<QImage> images = host.iconImages(service);
-        ASSERT_EQ(images.size(), 2);
+        // Square cells come in other sizes too, each drawn for its cell.
+        const bool square = c.presentation == StatusItemPresentation::squareValue;
+        ASSERT_EQ(images.size(), square ? 5 : 2);
         EXPECT_EQ(images[0].size(), c.size);
         EXPECT_EQ(images[1].size(), c.size * 2);
+        if (square) {
+            EXPECT_EQ(images[2].size(), QSize(16, 16));
+            EXPECT_EQ(images[3].size(), QSize(24, 24));
+            EXPECT_EQ(images[4].size(), QSize(32, 32));
+        }
         EXPECT_EQ(item->rendererWidth(), c.size.width());
         EXPECT_EQ(host.itemProperty(service, QStringLiteral("XAyatanaLabel")).toString(), c.label);
         EXPECT_EQ(host.itemProperty(service, QStringLiteral("XAyatanaLabelGuide")).toString(), c.guide);
@@ -235,8 +242,8 @@ TEST_F(SniStatusItemHostTests, AboutToShowAsksForTheMenuAgainAndAChangeIsAnnounc
 // What names the item for screen readers, and GNOME's panel by the picture's
 // description, which it reads again only with a new picture. Where the
 // picture holds the value, its description and the tool tip say it; beside a
-// label, which holds the value, they name the item and its state, so that a
-// reading never costs the panel a new picture.
+// label the item has no description and its Title says the reading, so that
+// a reading never costs the panel a new picture.
 TEST_F(SniStatusItemHostTests, ThePicturesDescriptionSaysTheValueOnlyWhereThePictureShowsIt) {
     struct Step {
         const char* name;
@@ -254,9 +261,9 @@ TEST_F(SniStatusItemHostTests, ThePicturesDescriptionSaysTheValueOnlyWhereThePic
           {"CPU", "CPU 61 percent", "CPU 61 percent", 2},
           {"CPU paused", "CPU paused", "CPU paused", 3}}},
         {StatusItemPresentation::iconAndLabel,
-         {{"CPU", "CPU 42 percent", "CPU", 1},
-          {"CPU", "CPU 61 percent", "CPU", 1},
-          {"CPU paused", "CPU paused", "CPU paused", 2}}},
+         {{"CPU", "CPU 42 percent", "", 0},
+          {"CPU", "CPU 61 percent", "", 0},
+          {"CPU paused", "CPU paused", "", 0}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.presentation));
@@ -275,7 +282,13 @@ TEST_F(SniStatusItemHostTests, ThePicturesDescriptionSaysTheValueOnlyWhereThePic
                       QString::fromUtf8(step.said));
             const DBusToolTip tip = host.toolTip(service);
             EXPECT_EQ(tip.title, QStringLiteral("CPU"));
-            EXPECT_EQ(tip.text, QString::fromUtf8(step.said));
+            if (c.presentation == StatusItemPresentation::iconAndLabel) {
+                EXPECT_EQ(tip.text, QString::fromUtf8(step.name));
+                EXPECT_EQ(host.itemProperty(service, QStringLiteral("Title")).toString(),
+                          QString::fromUtf8(step.label));
+            } else {
+                EXPECT_EQ(tip.text, QString::fromUtf8(step.said));
+            }
             // Announced once per change (a later one would fail the next step).
             EXPECT_TRUE(waitFor([&] {
                 return listener.signalCount(QStringLiteral("NewIcon")) == step.newIcons;

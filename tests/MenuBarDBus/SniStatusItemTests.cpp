@@ -240,6 +240,33 @@ TEST_F(SniStatusItemTests, ATurnsChangesAreAnnouncedOnceAndRepeatsStayQuiet) {
     EXPECT_EQ(host.signalsHeard().size(), 5);
 }
 
+// While the item's popover is open the host is offered no tool tip (it would
+// show it over the popover, under the pointer), and told so; readings that
+// come meanwhile are kept for when the tool tip is shown again.
+TEST_F(SniStatusItemTests, AHiddenToolTipIsEmptyUntilShownAgainWithTheLatestText) {
+    auto item = shownItem();
+    item->setToolTip(QStringLiteral("CPU"), QStringLiteral("CPU 52 percent"));
+    ASSERT_TRUE(waitFor([&] { return item->isRegistered(); }));
+    const QString service = item->serviceName();
+    host.listen(service);
+
+    item->setToolTipHidden(true);
+    ASSERT_TRUE(waitFor([&] { return host.signalCount(QStringLiteral("NewToolTip")) == 1; }));
+    DBusToolTip tip = host.toolTip(service);
+    EXPECT_EQ(tip.title, QString());
+    EXPECT_EQ(tip.text, QString());
+    item->setToolTip(QStringLiteral("CPU"), QStringLiteral("CPU 99 percent"));
+    item->setToolTipHidden(true);
+    ASSERT_TRUE(waitFor([&] { return host.signalCount(QStringLiteral("NewToolTip")) == 2; }));
+    EXPECT_EQ(host.toolTip(service).text, QString());
+
+    item->setToolTipHidden(false);
+    ASSERT_TRUE(waitFor([&] { return host.signalCount(QStringLiteral("NewToolTip")) == 3; }));
+    tip = host.toolTip(service);
+    EXPECT_EQ(tip.title, QStringLiteral("CPU"));
+    EXPECT_EQ(tip.text, QStringLiteral("CPU 99 percent"));
+}
+
 // Each reading changes an item's picture and its description at once; the
 // tray hears of it once, so it reads the pixmaps once.
 TEST_F(SniStatusItemTests, APictureAndDescriptionChangedTogetherAreAnnouncedOnce) {

@@ -96,13 +96,13 @@ struct TrayFixture {
     }
 
     // What the panel heard up to now: a title set in a later turn is
-    // announced after everything before it.
-    QStringList heardUntilNow() {
+    // announced after everything before it, `titles` new titles among them.
+    QStringList heardUntilNow(int titles = 0) {
         QCoreApplication::processEvents();
         sni().setTitle(QStringLiteral("until now"));
-        waitFor([&] { return panel.signalsHeard().contains(QStringLiteral("NewTitle")); });
+        waitFor([&] { return panel.signalCount(QStringLiteral("NewTitle")) == titles + 1; });
         QStringList heard = panel.signalsHeard();
-        heard.removeAll(QStringLiteral("NewTitle"));
+        heard.removeAt(heard.lastIndexOf(QStringLiteral("NewTitle")));
         return heard;
     }
 };
@@ -227,6 +227,8 @@ TEST(TrayControllerTests, AReadingThatChangesOnlyTheValueIsAnnouncedAsWhatThePan
     const QString icon = QStringLiteral("NewIcon");
     const QString toolTip = QStringLiteral("NewToolTip");
     const QString label = QStringLiteral("XAyatanaNewLabel");
+    // Beside a label the Title says the reading, for screen readers.
+    const QString title = QStringLiteral("NewTitle");
     struct Case {
         const char* name;
         StatusItemPresentation presentation;
@@ -236,20 +238,20 @@ TEST(TrayControllerTests, AReadingThatChangesOnlyTheValueIsAnnouncedAsWhatThePan
         QStringList heard;
     };
     const std::vector<Case> cases = {
-        // The glyph stays; the value is the label, and only the label changes.
+        // The glyph stays; the value is the label (and the spoken Title).
         {"glyph beside a label",
          StatusItemPresentation::iconAndLabel,
          ItemStyle::glyphValue,
          0.61f,
          "CPU 61 percent",
-         {label}},
+         {title, label}},
         // The pie is the picture: it changes with the value.
         {"pie beside a label",
          StatusItemPresentation::iconAndLabel,
          ItemStyle::miniPie,
          0.61f,
          "CPU 61 percent",
-         {icon, label}},
+         {title, icon, label}},
         // The value is drawn in the square and said in the tool tip.
         {"value in the square",
          StatusItemPresentation::squareValue,
@@ -273,29 +275,37 @@ TEST(TrayControllerTests, AReadingThatChangesOnlyTheValueIsAnnouncedAsWhatThePan
 
         f.model->label = c.spokenAfter;
         f.model->publish(percentWithFraction(c.after));
-        EXPECT_EQ(f.heardUntilNow(), c.heard);
+        EXPECT_EQ(f.heardUntilNow(static_cast<int>(c.heard.count(title))), c.heard);
     }
 }
 
-// Beside a label the value reaches screen readers as the label's text; the
-// name GNOME's panel gives the item says what it is and whether it is paused.
-TEST(TrayControllerTests, BesideALabelThePanelNamesTheItemWithItsStateAndReadsTheValueInTheLabel) {
+// Beside a label GNOME's panel names the item by its Title while it has no
+// picture description: the Title says the reading or the pause, so a screen
+// reader hears it, and a reading changes neither the description (which
+// would cost the panel a new picture) nor the tool tip.
+TEST(TrayControllerTests, BesideALabelThePanelNamesTheItemWithItsReadingOrItsPause) {
     TrayFixture f(StatusItemPresentation::iconAndLabel);
     ASSERT_FALSE(f.service.isEmpty());
-    const auto description = [&] {
-        return f.panel.itemProperty(f.service, QStringLiteral("IconAccessibleDesc")).toString();
+    const auto property = [&](const char* name) {
+        return f.panel.itemProperty(f.service, QString::fromLatin1(name)).toString();
     };
+    f.model->label = "CPU 42 percent";
     f.model->publish(percent(0.42f));
-    EXPECT_EQ(description(), QStringLiteral("CPU"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(property("IconAccessibleDesc"), QString());
+    EXPECT_EQ(property("Title"), QStringLiteral("CPU 42 percent"));
+    EXPECT_EQ(f.panel.toolTip(f.service).text, QStringLiteral("CPU"));
     EXPECT_EQ(f.label(), QStringLiteral("42%"));
 
     f.item->setPaused(true);
     QCoreApplication::processEvents();
-    EXPECT_EQ(description(), QStringLiteral("CPU paused"));
+    EXPECT_EQ(property("Title"), QStringLiteral("CPU paused"));
     EXPECT_EQ(f.panel.toolTip(f.service).text, QStringLiteral("CPU paused"));
     f.item->setPaused(false);
+    f.model->label = "CPU 61 percent";
     f.model->publish(percent(0.61f));
-    EXPECT_EQ(description(), QStringLiteral("CPU"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(property("Title"), QStringLiteral("CPU 61 percent"));
     EXPECT_EQ(f.label(), QStringLiteral("61%"));
 }
 

@@ -114,7 +114,8 @@ gallery::Subject trayPresentations(const gallery::Context& context) {
                        qs(std::string(title(module))) + QStringLiteral(" · ") +
                            qs(std::string(title(style))) +
                            (r.withoutSecond ? QStringLiteral(", no fans") : QString()));
-            SquareValueRenderer square(rendererSpec(module), style);
+            SquareValueRenderer square(rendererSpec(module), style,
+                                       squareCaption(rawValue(module)));
             square.setPanelInk(squareInk);
             auto wide = makeRenderer(rendererSpec(module), style);
             wide->setPanelInk(whiteInk);

@@ -45,8 +45,10 @@ public:
         paused_ = paused;
     }
     MenuBarClipping& clipping() override { return clipping_; }
+    StatusItemPresentation itemPresentation() const override { return presentation; }
 
     std::vector<std::string> calls;
+    StatusItemPresentation presentation = StatusItemPresentation::wide;
     bool paused_ = false;
 
 private:

@@ -218,6 +218,40 @@ TEST(SettingsPageViewTests, ModuleRowsFollowTheSwitches) {
     EXPECT_TRUE(compact->isEnabled());
 }
 
+// On a panel of square cells the previews show the square each item gets,
+// named by its caption, not the wide item that panel never shows.
+TEST(SettingsPageViewTests, PreviewsShowWhatThisPanelShows) {
+    for (const StatusItemPresentation presentation :
+         {StatusItemPresentation::squareValue, StatusItemPresentation::wide}) {
+        SettingsSample sample;
+        sample.menuBar->presentation = presentation;
+        SettingsPage page(sample.services);
+        const auto previews = page.findChildren<MenuBarStylePreview*>();
+        ASSERT_FALSE(previews.isEmpty());
+        for (const MenuBarStylePreview* preview : previews) {
+            SCOPED_TRACE(std::string(rawValue(preview->module())));
+            EXPECT_EQ(preview->presentation(), presentation);
+            const bool square =
+                preview->sizeHint() == QSize(22 + 2 * MenuBarStylePreview::horizontalPadding,
+                                             22 + 2 * MenuBarStylePreview::verticalPadding);
+            EXPECT_EQ(square, presentation == StatusItemPresentation::squareValue);
+        }
+        if (presentation == StatusItemPresentation::squareValue) {
+            for (const bool dark : {false, true}) {
+                ApplicationAppearance::apply(dark ? Appearance::dark() : Appearance::light());
+                SettingsPage shown(sample.services);
+                shown.resize(800, 1200);
+                shown.show();
+                QCoreApplication::processEvents();
+                testing::saveScreenshot(
+                    testing::renderWidget(shown),
+                    std::string("Shell/settings-page-square-cells") + (dark ? "-dark" : "-light"));
+            }
+            ApplicationAppearance::apply(Appearance::light());
+        }
+    }
+}
+
 TEST(SettingsPageViewTests, PortFieldStoresOnlyUsablePorts) {
     SettingsSample sample;
     SettingsPage page(sample.services);

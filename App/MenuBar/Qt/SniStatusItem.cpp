@@ -52,6 +52,9 @@ void SniStatusItem::setImage(const ItemImage& image) {
     if (!image.image2x.isNull()) {
         pixmaps.append(toDBusPixmap(image.image2x));
     }
+    for (const QImage& other : image.otherSizes) {
+        pixmaps.append(toDBusPixmap(other));
+    }
     if (pixmaps == pixmaps_) {
         return;
     }
@@ -85,6 +88,14 @@ void SniStatusItem::setToolTip(const QString& title, const QString& text) {
     }
     toolTipTitle_ = title;
     toolTipText_ = text;
+    announce(toolTipChanged);
+}
+
+void SniStatusItem::setToolTipHidden(bool hidden) {
+    if (hidden == toolTipHidden_) {
+        return;
+    }
+    toolTipHidden_ = hidden;
     announce(toolTipChanged);
 }
 
@@ -137,6 +148,9 @@ void SniStatusItem::announcePending() {
 DBusToolTip SniStatusItem::toolTip() const {
     // The protocol lets hosts read tool tips as markup; ours are plain text.
     DBusToolTip tip;
+    if (toolTipHidden_) {
+        return tip;
+    }
     tip.title = toolTipTitle_.toHtmlEscaped();
     tip.text = toolTipText_.toHtmlEscaped();
     return tip;

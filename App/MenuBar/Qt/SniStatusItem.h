@@ -81,6 +81,10 @@ public:
     void setLabel(const QString& label, const QString& guide);
     // Plain text; escaped for hosts that read tool tips as markup.
     void setToolTip(const QString& title, const QString& text);
+    // While hidden the host is offered an empty tool tip, so that it shows
+    // none (over the item's open popover, say); the tool tip set meanwhile
+    // comes back when it is shown again.
+    void setToolTipHidden(bool hidden);
 
     // Shows the item (connects and registers) or hides it (disconnects).
     void setVisible(bool visible);
@@ -179,6 +183,7 @@ private:
     QString labelGuide_;
     QString toolTipTitle_;
     QString toolTipText_;
+    bool toolTipHidden_ = false;
     bool visible_ = false;
     bool registered_ = false;
     bool warnedNoWatcher_ = false;

@@ -340,6 +340,8 @@ SniStatusItemHost::SniStatusItemHost(std::shared_ptr<SniTray> tray,
         tray_->answered(identity_.id, answer);
         if (answer == TrayAnswer::accepted) {
             exportMenu();
+            // The tray set the item's Title to register it.
+            publishAccessibility();
         }
     };
     item_->onHostRead = [this] { tray_->read(identity_.id); };
@@ -405,7 +407,14 @@ void SniStatusItemHost::setRenderer(const RendererSpec& spec, ItemStyle style) {
     const bool needsSquare = presentation_ == StatusItemPresentation::squareValue ||
                              (presentation_ == StatusItemPresentation::iconAndLabel && graphicWidth_ <= 0);
     if (needsSquare) {
-        square_ = std::make_unique<SquareValueRenderer>(spec, style);
+        // Square cells come in several sizes: each tray takes the nearest.
+        const std::vector<double> otherSides =
+            presentation_ == StatusItemPresentation::squareValue
+                ? std::vector<double>(SquareValueRenderer::otherTraySides.begin(),
+                                      SquareValueRenderer::otherTraySides.end())
+                : std::vector<double>{};
+        square_ = std::make_unique<SquareValueRenderer>(
+            spec, style, squareCaption(identity_.id), SquareValueRenderer::defaultSide, otherSides);
         square_->setPanelInk(panelInk_);
     }
     item_->setLabel(QString(), presentation_ == StatusItemPresentation::iconAndLabel
@@ -466,16 +475,28 @@ void SniStatusItemHost::setAccessibilityName(const std::string& name) {
 
 void SniStatusItemHost::publishAccessibility() {
     // The tool tip is what most trays read out and show; GNOME's names the
-    // item by its picture's description. Beside a label, the value is the
-    // label's text, shown and read there, and both name the item: GNOME's
-    // extension builds the picture again whenever the description changes,
-    // and reads the tool tip again on every change without showing it, so a
-    // value in either would cost the shell that work on every reading.
-    const std::string& said = presentation_ == StatusItemPresentation::iconAndLabel
-                                  ? accessibilityName_
-                                  : accessibilityLabel_;
-    item_->setToolTip(QString::fromStdString(identity_.title), QString::fromStdString(said));
-    item_->setAccessibleDescription(QString::fromStdString(said));
+    // item by its picture's description, or by its Title when it has none.
+    // Beside a label GNOME's extension builds the picture again whenever the
+    // description changes, and reads the tool tip again on every change
+    // without showing it: there the item has no description, the tool tip
+    // names it, and the Title, which the shell reads only to name the item,
+    // says it all ("CPU 52 percent"), which a screen reader then hears.
+    const QString title = QString::fromStdString(identity_.title);
+    if (presentation_ == StatusItemPresentation::iconAndLabel) {
+        item_->setToolTip(title, QString::fromStdString(accessibilityName_));
+        item_->setAccessibleDescription(QString());
+        item_->setTitle(accessibilityLabel_.empty() ? title
+                                                    : QString::fromStdString(accessibilityLabel_));
+        return;
+    }
+    item_->setToolTip(title, QString::fromStdString(accessibilityLabel_));
+    item_->setAccessibleDescription(QString::fromStdString(accessibilityLabel_));
+}
+
+void SniStatusItemHost::setPopoverShown(bool shown) {
+    // The tray shows the tool tip under the pointer, which rests on the item
+    // the popover opened from: over the popover's top.
+    item_->setToolTipHidden(shown);
 }
 
 void SniStatusItemHost::setVisible(bool visible) {

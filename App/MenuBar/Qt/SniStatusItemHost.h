@@ -143,6 +143,7 @@ public:
     void setAccessibilityName(const std::string& name) override;
     void showMenu(const TrayMenu& menu) override;
     void menuChanged() override;
+    void setPopoverShown(bool shown) override;
     void remove() override;
 
     // The D-Bus item itself, for tests and diagnostics.
@@ -212,6 +213,7 @@ public:
     // Every live item's menu is exported again, its symbols in the app's
     // new ink.
     void setDarkAppearance(bool dark) override;
+    StatusItemPresentation presentation() const override { return presentation_; }
 
     SniTray& tray() { return *tray_; }
 

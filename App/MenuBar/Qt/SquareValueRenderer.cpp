@@ -3,11 +3,11 @@
 #include <QFontMetricsF>
 #include <QPainterPath>
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
-#include "App/MenuBar/StatusItemLayout.h"
-#include "App/MenuBar/StatusItemPresentation.h"
-#include "App/Models/SparklineLevels.h"
+#include "DesignSystem/Qt/SymbolImages.h"
 #include "DesignSystem/Qt/Typography.h"
 #include "DesignSystem/Theme.h"
 
@@ -18,162 +18,321 @@ namespace L = StatusItemLayout;
 
 namespace {
 
-// A point of air on each side, so neighbouring cells' drawings do not touch.
-constexpr double margin = 1;
-
 QFont sized(QFont font, double pixels) {
-    font.setPixelSize(static_cast<int>(pixels));
+    font.setPixelSize(std::max(1, static_cast<int>(pixels)));
     return font;
 }
 
-// The largest whole pixel size from `largest` down to the smallest at which
-// every text fits `width`.
-double fittedSize(const std::vector<std::string>& texts, const QFont& font, double largest, double width) {
-    for (double size = largest; size > SquareValueRenderer::smallestTextSize; size -= 1) {
-        if (widestTextWidth(texts, sized(font, size)) <= width) {
+// The unit after a number is drawn at this share of the number's size.
+constexpr double unitShare = 0.7;
+
+double unitSize(double numberSize) {
+    return std::max(SquareValueRenderer::smallestTextSize - 1, std::round(numberSize * unitShare));
+}
+
+// How wide a value is drawn: its number, then its unit a little smaller.
+double valueWidth(const std::string& text, const QFont& font, double numberSize) {
+    const SquareValueParts parts = squareValueParts(text);
+    double width = QFontMetricsF(sized(font, numberSize)).horizontalAdvance(qText(parts.number));
+    if (!parts.unit.empty()) {
+        width +=
+            QFontMetricsF(sized(font, unitSize(numberSize))).horizontalAdvance(qText(parts.unit));
+    }
+    return width;
+}
+
+double capitalHeight(const QFont& font, double pixels) {
+    return QFontMetricsF(sized(font, pixels)).capHeight();
+}
+
+// The largest whole pixel size, down to the smallest, at which every text's
+// capitals fit `height` and the text itself `width`.
+double fittedSize(const std::vector<std::string>& texts, const QFont& font, double height,
+                  double width, bool split) {
+    for (double size = std::floor(height * 2); size > SquareValueRenderer::smallestTextSize;
+         size -= 1) {
+        if (capitalHeight(font, size) > height) {
+            continue;
+        }
+        const bool fits = std::all_of(texts.begin(), texts.end(), [&](const std::string& text) {
+            const double w = split
+                                 ? valueWidth(text, font, size)
+                                 : QFontMetricsF(sized(font, size)).horizontalAdvance(qText(text));
+            return w <= width;
+        });
+        if (fits) {
             return size;
         }
     }
     return SquareValueRenderer::smallestTextSize;
 }
 
-// The largest size of a value alone in the square: the menu-bar font's.
-double singleSize(const QFont& font) {
-    return font.pixelSize() > 0 ? font.pixelSize() : 13;
+// The size is chosen for the values seen most of the time, so they are as
+// large as can be; the rare widest ones ("100%") are narrowed a little
+// instead. An item of percentages sizes for them alone.
+std::vector<std::string> typicalSquareTexts(const RendererSpec& spec) {
+    const auto percent = [](const std::string& text) {
+        return !text.empty() && text.back() == '%';
+    };
+    if (!spec.widestTexts.empty() &&
+        std::all_of(spec.widestTexts.begin(), spec.widestTexts.end(), percent)) {
+        return {"88%"};
+    }
+    return {"88%", "8.8M", "88\xC2\xB0", "88W"};
 }
 
-// The size is chosen for the values seen most of the time, so they are as
-// large as can be; the rare widest ones are narrowed a little instead.
-const std::vector<std::string>& typicalSquareTexts() {
-    static const std::vector<std::string> texts = {"88%", "8.8M", "88\xC2\xB0", "88W"};
-    return texts;
+// Narrow, heavy letters read best a few pixels high.
+QFont cellFont() {
+    QFont font = Theme::Typography::menuBarValue();
+    font.setStretch(QFont::Condensed);
+    font.setWeight(QFont::Bold);
+    return font;
+}
+
+// Draws `text` with its baseline's left end at `x`, `baseline` (painter
+// coordinates), squeezed by `squeeze`.
+void drawSqueezed(QPainter& painter, const QFont& font, const QString& text, double x,
+                  double baseline, double squeeze, const QColor& ink) {
+    painter.save();
+    painter.setFont(font);
+    painter.setPen(ink);
+    painter.translate(x, baseline);
+    painter.scale(squeeze, 1);
+    painter.drawText(QPointF(0, 0), text);
+    painter.restore();
+}
+
+void drawDot(QPainter& painter, double side, const LayoutRect& rect, const QColor& color) {
+    painter.save();
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(color);
+    painter.drawEllipse(toQt(rect, side));
+    painter.restore();
 }
 
 }  // namespace
 
-SquareValueRenderer::SquareValueRenderer(const RendererSpec& spec, ItemStyle style)
-    : style_(style), font_(Theme::Typography::menuBarValue()) {
-    const double side = std::ceil(statusBarThickness);
-    size_ = QSizeF(side, side);
-    const double room = side - 2 * margin;
-    switch (style) {
-        case ItemStyle::glyphValue:
-            textSize_ = fittedSize(typicalSquareTexts(), font_, singleSize(font_), room);
-            break;
-        case ItemStyle::twoLine: {
-            // Two lines share the height.
-            const double largest = std::floor(room / 2);
-            textSize_ = fittedSize(typicalSquareTexts(), font_, largest, room);
-            if (!spec.stackedSymbols.empty()) {
-                singleFont_ =
-                    sized(font_, fittedSize(typicalSquareTexts(), font_, singleSize(font_), room));
+SquareValueRenderer::SquareValueRenderer(const RendererSpec& spec, ItemStyle style,
+                                         std::string caption, double side,
+                                         const std::vector<double>& otherSides)
+    : spec_(spec),
+      style_(style),
+      caption_(std::move(caption)),
+      side_(std::ceil(side)),
+      cell_(L::captionedSquare(side_)),
+      font_(cellFont()) {
+    for (const double other : otherSides) {
+        otherSides_.push_back(std::make_unique<SquareValueRenderer>(spec, style, caption_, other));
+    }
+    if (side_ < smallestCaptionedSide) {
+        return;
+    }
+    captionSize_ =
+        fittedSize(squareCaptions(), font_, cell_.caption.height, cell_.caption.width, false);
+    valueSize_ = fittedSize(typicalSquareTexts(spec_), font_, cell_.content.height,
+                            cell_.content.width, true);
+    if (style_ == ItemStyle::twoLine) {
+        const LayoutRect line = L::squareLine(side_, 0);
+        // The marks are small capitals or arrows, the height of the caption's.
+        markSize_ = fittedSize({"M"}, font_, std::round(line.height * 0.6), line.width, false);
+        double markWidth = 0;
+        for (std::size_t i = 0; i < 2; ++i) {
+            const std::string mark = squareLineMark(spec_, i);
+            if (!mark.empty()) {
+                markWidth =
+                    std::max(markWidth,
+                             QFontMetricsF(sized(font_, markSize_)).horizontalAdvance(qText(mark)));
             }
-            break;
         }
-        case ItemStyle::tinyBar:
-            composed_ = std::make_unique<ComposedRenderer>(spec, ComposedRenderer::Graphic::tinyBar);
-            break;
-        case ItemStyle::miniPie:
-            composed_ = std::make_unique<ComposedRenderer>(spec, ComposedRenderer::Graphic::pie);
-            break;
-        case ItemStyle::sparkline:
-            break;
+        lineSize_ =
+            fittedSize(typicalSquareTexts(spec_), font_, line.height, line.width - markWidth, true);
     }
-    if (textSize_ > 0) {
-        font_ = sized(font_, textSize_);
-    }
+}
+
+SquareCellContent SquareValueRenderer::contentFor(const ItemContent& content) const {
+    return squareCellContent(side_, style_, content.secondary.has_value());
 }
 
 ItemImage SquareValueRenderer::image(const ItemContent& content) const {
     ItemImage result;
     result.isTemplate = content.status == StatusLevel::normal;
-    result.image = renderImage(size_, 1, [&](QPainter& p) { draw(p, content, 1); });
-    result.image2x = renderImage(size_, 2, [&](QPainter& p) { draw(p, content, 2); });
+    result.image = renderImage(size(), 1, [&](QPainter& p) { draw(p, content); });
+    result.image2x = renderImage(size(), 2, [&](QPainter& p) { draw(p, content); });
+    for (const auto& other : otherSides_) {
+        other->setPanelInk(panelInk());
+        result.otherSizes.push_back(
+            renderImage(other->size(), 1, [&](QPainter& p) { other->draw(p, content); }));
+    }
     return result;
 }
 
-void SquareValueRenderer::draw(QPainter& painter, const ItemContent& content, qreal scale) const {
-    const double side = size_.width();
+void SquareValueRenderer::draw(QPainter& painter, const ItemContent& content) const {
     const Ink ink = inkFor(content.status, panelInk());
-    // The value keeps the panel's ink, readable on any panel (yellow text on
-    // a light panel is not); the badge carries the status.
-    const QColor textInk = templateInk();
-    const bool textStyle = style_ == ItemStyle::glyphValue || style_ == ItemStyle::twoLine;
-    const QFontMetricsF metrics(font_);
-    const double room = side - 2 * margin;
-    const auto centredIn = [&](const QFont& font, const QString& text, double baselineFromTop) {
-        // A value wider than the square ("100%", "888M") is narrowed to fit
-        // rather than cut.
-        const double width = QFontMetricsF(font).horizontalAdvance(text);
-        const double squeeze = width > room ? room / width : 1.0;
-        painter.save();
-        painter.setFont(font);
-        painter.setPen(textInk);
-        // With a badge in the corner the text moves a little to the left.
-        const double shift = textStyle && !ink.isTemplate ? 1.5 : 0;
-        painter.translate(std::round(((side - width * squeeze) / 2 - shift) * scale) / scale, baselineFromTop);
-        painter.scale(squeeze, 1);
-        painter.drawText(QPointF(0, 0), text);
-        painter.restore();
-    };
-    const auto centred = [&](const QString& text, double baselineFromTop) {
-        centredIn(font_, text, baselineFromTop);
-    };
-    // One line in the middle of the square.
-    const auto alone = [&](const QFont& font, const QString& text) {
-        const QFontMetricsF m(font);
-        centredIn(font, text, std::round((side - (m.ascent() + m.descent())) / 2) + m.ascent());
-    };
-
-    switch (style_) {
-        case ItemStyle::glyphValue:
-            alone(font_, qText(squareValueText(content.value)));
-            break;
-        case ItemStyle::twoLine: {
-            if (!content.secondary && singleFont_) {
-                alone(*singleFont_, qText(squareValueText(content.value)));
-                break;
+    const bool badged = !ink.isTemplate;
+    switch (contentFor(content)) {
+        case SquareCellContent::symbol:
+            if (!drawSymbol(painter, content, ink.graphic)) {
+                // Nothing to stand for the item: its value, as best it fits.
+                drawValue(painter, squareValueText(content.value), L::squareSymbol(side_),
+                          smallestTextSize, {});
             }
-            const QString second = qText(squareValueText(content.secondary.value_or(DisplayValue::placeholder())));
-            const double line = side / 2;
-            const double height = metrics.ascent() + metrics.descent();
-            const double inset = std::max(0.0, std::floor((line - height) / 2));
-            centred(qText(squareValueText(content.value)), inset + metrics.ascent());
-            centred(second, line + inset + metrics.ascent());
-            break;
+            if (badged) {
+                drawDot(painter, side_, L::squareBadge(side_, false), ink.graphic);
+            }
+            return;
+        case SquareCellContent::twoLines: {
+            const DisplayValue second = content.secondary.value_or(DisplayValue::placeholder());
+            drawValue(painter, squareValueText(content.value), L::squareLine(side_, 0), lineSize_,
+                      squareLineMark(spec_, 0));
+            drawValue(painter, squareValueText(second), L::squareLine(side_, 1), lineSize_,
+                      squareLineMark(spec_, 1));
+            if (badged) {
+                drawDot(painter, side_, L::squareBadge(side_, false), ink.graphic);
+            }
+            return;
         }
+        case SquareCellContent::captioned:
+            break;
+    }
+    drawCaption(painter, badged);
+    const bool textStyle = style_ == ItemStyle::glyphValue || style_ == ItemStyle::twoLine;
+    if (textStyle) {
+        drawValue(painter, squareValueText(content.value), cell_.content, valueSize_, {});
+    } else {
+        drawGraphic(painter, content, cell_.content, ink.graphic);
+    }
+    if (badged) {
+        drawDot(painter, side_, L::squareBadge(side_, true), ink.graphic);
+    }
+}
+
+void SquareValueRenderer::drawValue(QPainter& painter, const std::string& text,
+                                    const LayoutRect& area, double numberSize,
+                                    const std::string& mark) const {
+    const SquareValueParts parts = squareValueParts(text);
+    const QFont numberFont = sized(font_, numberSize);
+    const QFont unitFont = sized(font_, unitSize(numberSize));
+    const QFont markFont = sized(font_, markSize_ > 0 ? markSize_ : numberSize);
+    const QString number = qText(parts.number);
+    const QString unit = qText(parts.unit);
+    const QString markText = qText(mark);
+    const double markWidth = mark.empty() ? 0 : QFontMetricsF(markFont).horizontalAdvance(markText);
+    const double numberWidth = QFontMetricsF(numberFont).horizontalAdvance(number);
+    const double unitWidth = unit.isEmpty() ? 0 : QFontMetricsF(unitFont).horizontalAdvance(unit);
+    const double room = area.width - markWidth;
+    const double width = numberWidth + unitWidth;
+    // A value wider than the cell ("100%", "888M") is narrowed to fit
+    // rather than cut.
+    const double squeeze = width > room ? room / width : 1.0;
+    // The digits' height centred in the area; digits sit on the baseline.
+    const double capitals = QFontMetricsF(numberFont).capHeight();
+    const double baseline = side_ - (area.minY() + std::round((area.height - capitals) / 2));
+    const QColor ink = templateInk();
+    // After a mark the value follows it closely, so the two read as one;
+    // alone it is centred.
+    double x =
+        area.minX() + markWidth + (mark.empty() ? std::round((room - width * squeeze) / 2) : 0.0);
+    if (!mark.empty()) {
+        drawSqueezed(painter, markFont, markText, area.minX(), baseline, 1, ink);
+    }
+    drawSqueezed(painter, numberFont, number, x, baseline, squeeze, ink);
+    x += numberWidth * squeeze;
+    if (!unit.isEmpty()) {
+        drawSqueezed(painter, unitFont, unit, x, baseline, squeeze, ink);
+    }
+}
+
+void SquareValueRenderer::drawCaption(QPainter& painter, bool badged) const {
+    if (caption_.empty()) {
+        return;
+    }
+    const QFont font = sized(font_, captionSize_);
+    const QString text = qText(caption_);
+    const LayoutRect band = cell_.caption;
+    // Beside a badge the caption keeps left of it.
+    const double room = badged ? L::squareBadge(side_, true).minX() - band.minX() - 1 : band.width;
+    const double width = QFontMetricsF(font).horizontalAdvance(text);
+    const double squeeze = width > room ? room / width : 1.0;
+    const double x = band.minX() + std::round((room - width * squeeze) / 2);
+    drawSqueezed(painter, font, text, x, side_ - band.minY(), squeeze, templateInk());
+}
+
+void SquareValueRenderer::drawGraphic(QPainter& painter, const ItemContent& content,
+                                      const LayoutRect& area, const QColor& ink) const {
+    painter.save();
+    switch (style_) {
         case ItemStyle::sparkline: {
-            const LayoutRect graphic{margin, 0, side - 2 * margin, side};
-            const auto points = L::sparklinePoints(content.sparkline, graphic);
+            const double fullLevel = (statusBarThickness - 8) * 2;
+            // Inset by the line's width, so its ends and peaks stay inside.
+            const auto points =
+                L::squareSparklinePoints(content.sparkline, area.insetBy(1, 1), fullLevel);
             if (!points.empty()) {
-                QPainterPath path(toQt(points.front(), side));
+                QPainterPath path(toQt(points.front(), side_));
                 for (std::size_t i = 1; i < points.size(); ++i) {
-                    path.lineTo(toQt(points[i], side));
+                    path.lineTo(toQt(points[i], side_));
                 }
-                painter.setPen(QPen(ink.graphic, Theme::Stroke::line, Qt::SolidLine, Qt::FlatCap, Qt::RoundJoin));
+                painter.setPen(
+                    QPen(ink, Theme::Stroke::line, Qt::SolidLine, Qt::FlatCap, Qt::RoundJoin));
                 painter.setBrush(Qt::NoBrush);
                 painter.drawPath(path);
             }
-            if (!ink.isTemplate) {
-                drawBadge(painter, side, LayoutRect{0, 0, side, side}, ink.graphic);
+            break;
+        }
+        case ItemStyle::tinyBar: {
+            const L::TinyBar bar = L::squareBar(content.fraction, area);
+            QColor outline = ink;
+            outline.setAlphaF(0.5);
+            painter.setPen(QPen(outline, 1));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRoundedRect(toQt(bar.outline, side_), 1.5, 1.5);
+            if (bar.fill) {
+                painter.fillRect(toQt(*bar.fill, side_), ink);
             }
             break;
         }
-        case ItemStyle::tinyBar:
         case ItemStyle::miniPie: {
-            composed_->setPanelInk(panelInk());
-            const double width = graphicSlotWithBadge(*composed_);
-            const QImage wide = renderImage(composed_->size(), scale,
-                                            [&](QPainter& p) { composed_->draw(p, content, scale); });
-            const double x = std::round((side - width) / 2);
-            painter.drawImage(QRectF(x, 0, width, side), wide,
-                              QRectF(0, 0, width * scale, side * scale));
+            const L::Pie pie = L::squarePie(content.fraction, area);
+            painter.setPen(QPen(ink, 1));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawEllipse(toQt(pie.circle, side_));
+            if (pie.sweepDegrees) {
+                const QPointF centre = toQt(pie.centre, side_);
+                const double r = pie.wedgeRadius;
+                QPainterPath wedge(centre);
+                wedge.arcTo(QRectF(centre.x() - r, centre.y() - r, 2 * r, 2 * r), 90,
+                            -*pie.sweepDegrees);
+                wedge.closeSubpath();
+                painter.fillPath(wedge, ink);
+            }
             break;
         }
+        case ItemStyle::glyphValue:
+        case ItemStyle::twoLine:
+            break;
     }
-    if (textStyle && !ink.isTemplate) {
-        drawBadge(painter, side, LayoutRect{0, 0, side - 1, side}, ink.graphic);
+    painter.restore();
+}
+
+bool SquareValueRenderer::drawSymbol(QPainter& painter, const ItemContent& content,
+                                     const QColor& ink) const {
+    std::vector<std::string> candidates;
+    if (content.symbol) {
+        candidates.push_back(*content.symbol);
     }
+    candidates.insert(candidates.end(), spec_.symbols.begin(), spec_.symbols.end());
+    candidates.insert(candidates.end(), spec_.stackedSymbols.begin(), spec_.stackedSymbols.end());
+    const LayoutRect room = L::squareSymbol(side_);
+    for (const std::string& name : candidates) {
+        const std::optional<double> width = SymbolImages::width(name, room.height);
+        if (!width || *width <= 0) {
+            continue;
+        }
+        // A wide symbol (a battery) as high as the cell's width lets it be.
+        const double height = std::floor(room.height * std::min(1.0, room.width / *width));
+        const QRectF target(room.minX(), std::round((side_ - height) / 2), room.width, height);
+        return SymbolImages::paint(painter, name, target, ink);
+    }
+    return false;
 }
 
 ItemImage SquareValueRenderer::leftPart(const ItemImage& wide, double width) {
@@ -203,8 +362,8 @@ ItemImage SquareValueRenderer::symbolImage(const std::string& name, StatusLevel 
     const QSizeF size(glyphs.slotWidth + 2, height);
     const Ink ink = inkFor(status, panelInk);
     const auto draw = [&](QPainter& painter, qreal scale) {
-        const LayoutRect box = drawGlyph(painter, height, found->second, LayoutRect{0, 0, glyphs.slotWidth, height},
-                                         ink, scale);
+        const LayoutRect box = drawGlyph(painter, height, found->second,
+                                         LayoutRect{0, 0, glyphs.slotWidth, height}, ink, scale);
         if (!ink.isTemplate) {
             drawBadge(painter, height, box, ink.graphic);
         }

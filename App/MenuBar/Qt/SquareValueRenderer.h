@@ -2,35 +2,55 @@
 
 #include <QFont>
 
+#include <array>
 #include <memory>
-#include <optional>
+#include <string>
+#include <vector>
 
 #include "App/MenuBar/Qt/ComposedRenderer.h"
 #include "App/MenuBar/Qt/StatusItemRenderer.h"
+#include "App/MenuBar/StatusItemLayout.h"
+#include "App/MenuBar/StatusItemPresentation.h"
 #include "App/Models/ItemStyle.h"
+#include "App/Models/SparklineLevels.h"
 
 namespace quillmere {
 
-// An item drawn into one square the height of the panel, for trays that
-// show every item in a square cell. The value styles draw the value text
-// itself, as large as the usual values allow (never below 8 px; the widest
-// ones are narrowed to fit); two-line items stack their two values, and an
-// item with a stacked symbol (sensors) shows its value alone, centred,
-// while it has no second one; the sparkline fills the square and the bar
-// and pie stand in its middle. A status other than normal adds the badge in its
-// colour, as on the wide item, and colours the graphics; value texts keep
-// the panel's ink so they stay readable. Main thread only.
+// An item drawn into one square cell, for trays that show every item in a
+// square. What the cell shows depends on its side (squareCellContent): the
+// item's symbol alone in a small cell; else a short caption ("CPU") over the
+// value, drawn as large as the cell allows with its unit smaller beside it,
+// or over the style's graphic (sparkline, bar, pie); two-line items with
+// both values stack them, each after its line's mark. A status other than
+// normal adds the badge in its colour and colours the symbol and graphics;
+// texts keep the panel's ink so they stay readable. Main thread only.
 class SquareValueRenderer final : public StatusItemRenderer {
 public:
-    static constexpr double smallestTextSize = 8;
+    static constexpr double smallestTextSize = 7;
+    // The cell the panels we know give an item by default.
+    static constexpr double defaultSide = statusBarThickness;
 
-    SquareValueRenderer(const RendererSpec& spec, ItemStyle style);
+    // The other cells trays give, drawn for trays that take the picture
+    // nearest their cell's size.
+    static constexpr std::array<double, 3> otherTraySides{16, 24, 32};
 
-    QSizeF size() const override { return size_; }
+    // `caption` names the item over its value (squareCaption); `side` is the
+    // cell's side in pixels. Each of `otherSides` adds a picture drawn for a
+    // cell of that side to every image (ItemImage::otherSizes).
+    SquareValueRenderer(const RendererSpec& spec, ItemStyle style, std::string caption,
+                        double side = defaultSide, const std::vector<double>& otherSides = {});
+
+    QSizeF size() const override { return {side_, side_}; }
     ItemImage image(const ItemContent& content) const override;
 
-    // The pixel size the value texts are drawn at; 0 for the graphic styles.
-    double textSize() const { return textSize_; }
+    // The pixel sizes of the value's number, of a stacked line's number and
+    // of the caption; 0 where the cell draws none.
+    double textSize() const { return valueSize_; }
+    double lineTextSize() const { return lineSize_; }
+    double captionSize() const { return captionSize_; }
+
+    // What the cell shows of this content.
+    SquareCellContent contentFor(const ItemContent& content) const;
 
     // The left `width` points of a wide picture at both densities: the
     // graphic slot of a composed item, with its badge.
@@ -45,17 +65,28 @@ public:
     static double graphicSlotWithBadge(const ComposedRenderer& renderer);
 
 private:
-    void draw(QPainter& painter, const ItemContent& content, qreal scale) const;
+    void draw(QPainter& painter, const ItemContent& content) const;
+    // The number and its smaller unit, centred in `area` (bottom-up), after
+    // the mark when there is one.
+    void drawValue(QPainter& painter, const std::string& text, const LayoutRect& area,
+                   double numberSize, const std::string& mark) const;
+    void drawCaption(QPainter& painter, bool badged) const;
+    void drawGraphic(QPainter& painter, const ItemContent& content, const LayoutRect& area,
+                     const QColor& ink) const;
+    // False when no symbol of the item loads.
+    bool drawSymbol(QPainter& painter, const ItemContent& content, const QColor& ink) const;
 
+    RendererSpec spec_;
     ItemStyle style_;
-    QSizeF size_;
-    QFont font_;
-    double textSize_ = 0;
-    // Two lines only: the font of a value that stands alone, or none when
-    // the item has no stacked symbol and a missing line shows the dash.
-    std::optional<QFont> singleFont_;
-    // Draws the bar and the pie, whose slots are cut out of its picture.
-    std::unique_ptr<ComposedRenderer> composed_;
+    std::string caption_;
+    double side_;
+    StatusItemLayout::SquareCell cell_;
+    QFont font_;  // the family and weight of every text; sized when drawn
+    double valueSize_ = 0;
+    double lineSize_ = 0;
+    double markSize_ = 0;
+    double captionSize_ = 0;
+    std::vector<std::unique_ptr<SquareValueRenderer>> otherSides_;
 };
 
 }  // namespace quillmere

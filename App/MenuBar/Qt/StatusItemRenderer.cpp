@@ -67,6 +67,9 @@ ItemImage outlined(const ItemImage& picture, const PanelInk& ink) {
     // One point wide at either density.
     result.image = withOutline(picture.image, colour, 1);
     result.image2x = withOutline(picture.image2x, colour, 2);
+    for (QImage& other : result.otherSizes) {
+        other = withOutline(other, colour, 1);
+    }
     return result;
 }
 

@@ -5,6 +5,7 @@
 #include <QSizeF>
 
 #include <memory>
+#include <vector>
 
 #include "App/MenuBar/PanelInk.h"
 #include "App/Models/ItemContent.h"
@@ -19,6 +20,9 @@ namespace quillmere {
 struct ItemImage {
     QImage image;    // device pixel ratio 1
     QImage image2x;  // device pixel ratio 2, the same logical size
+    // The picture drawn anew for other cell sizes (ratio 1), for trays that
+    // take the size nearest their cell; none from most renderers.
+    std::vector<QImage> otherSizes;
     bool isTemplate = true;
 };
 

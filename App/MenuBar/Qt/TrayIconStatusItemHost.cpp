@@ -12,7 +12,7 @@ namespace quillmere {
 
 TrayIconStatusItemHost::TrayIconStatusItemHost(const StatusItemIdentity& identity,
                                                PanelInk panelInk)
-    : panelInk_(panelInk) {
+    : caption_(squareCaption(identity.id)), panelInk_(panelInk) {
     icon_.setToolTip(QString::fromStdString(identity.title));
     QObject::connect(&icon_, &QSystemTrayIcon::activated, &icon_,
                      [this](QSystemTrayIcon::ActivationReason reason) { activated(reason); });
@@ -48,7 +48,7 @@ void TrayIconStatusItemHost::setPanelInk(const PanelInk& ink) {
 }
 
 void TrayIconStatusItemHost::setRenderer(const RendererSpec& spec, ItemStyle style) {
-    renderer_ = std::make_unique<SquareValueRenderer>(spec, style);
+    renderer_ = std::make_unique<SquareValueRenderer>(spec, style, caption_);
     renderer_->setPanelInk(panelInk_);
 }
 

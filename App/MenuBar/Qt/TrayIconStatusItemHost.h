@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <set>
+#include <string>
 
 #include "App/MenuBar/StatusBarHost.h"
 #include "App/MenuBar/StatusItemHost.h"
@@ -51,6 +52,7 @@ private:
     void activated(QSystemTrayIcon::ActivationReason reason);
     void rebuildMenu();
 
+    std::string caption_;  // over the value in the square cell
     PanelInk panelInk_;
     std::weak_ptr<Events> events_;
     std::unique_ptr<StatusItemRenderer> renderer_;
@@ -68,6 +70,9 @@ public:
     explicit TrayIconStatusBarHost(PanelInk panelInk) : panelInk_(panelInk) {}
     std::unique_ptr<StatusItemHost> addItem(const StatusItemIdentity& identity) override;
     void setPanelInk(const PanelInk& ink) override;
+    StatusItemPresentation presentation() const override {
+        return StatusItemPresentation::squareValue;
+    }
 
 private:
     PanelInk panelInk_;

@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "App/MenuBar/Qt/SquareValueRenderer.h"
 #include "App/MenuBar/Qt/StatusItemRenderer.h"
 #include "App/SharedViews/Qt/PopoverText.h"
 #include "App/Shell/MenuBarStyleSample.h"
@@ -14,8 +15,9 @@
 
 namespace quillmere {
 
-MenuBarStylePreview::MenuBarStylePreview(MenuBarModule module, ItemStyle style, QWidget* parent)
-    : QWidget(parent), module_(module), style_(style) {
+MenuBarStylePreview::MenuBarStylePreview(MenuBarModule module, ItemStyle style, QWidget* parent,
+                                         StatusItemPresentation presentation)
+    : QWidget(parent), module_(module), style_(style), presentation_(presentation) {
     setAccessibleName(QString());
     setFocusPolicy(Qt::NoFocus);
     setStyle(style);
@@ -28,7 +30,12 @@ void MenuBarStylePreview::setStyle(ItemStyle style) {
         return;
     }
     style_ = style;
-    renderer_ = makeRenderer(rendererSpec(module_), style_);
+    if (presentation_ == StatusItemPresentation::squareValue) {
+        renderer_ = std::make_unique<SquareValueRenderer>(rendererSpec(module_), style_,
+                                                          squareCaption(rawValue(module_)));
+    } else {
+        renderer_ = makeRenderer(rendererSpec(module_), style_);
+    }
     updateGeometry();
     update();
 }

@@ -159,7 +159,8 @@ void SettingsPage::rebuildModuleRows() {
         line->setSpacing(12);
         line->addWidget(SettingsRows::body(row.title, widgets.row));
         line->addStretch(1);
-        widgets.preview = new MenuBarStylePreview(row.module, row.style, widgets.row);
+        widgets.preview =
+            new MenuBarStylePreview(row.module, row.style, widgets.row, row.presentation);
         line->addWidget(widgets.preview, 0, Qt::AlignVCenter);
         widgets.picker = new QComboBox(widgets.row);
         widgets.picker->setAccessibleName(QString::fromStdString(row.pickerName));
