@@ -398,14 +398,6 @@ int TrayHostDesktop::hostCalls(const QString& member, const QString& text, std::
     }));
 }
 
-int TrayHostDesktop::itemsWithHostCalls(const QString& member, std::size_t from) {
-    QSet<QString> items;
-    for (const TrayCalls::Call& call : hostCallsSince(from, member)) {
-        items.insert(call.destination);
-    }
-    return static_cast<int>(items.size());
-}
-
 std::vector<QRect> TrayHostDesktop::drawnItems(const QImage& screen) const {
     const QRect strip = trayStrip() & screen.rect();
     std::map<QRgb, int> histogram;
@@ -501,6 +493,21 @@ std::vector<QRect> TrayHostDesktop::shownWindows(AppProcess& app) {
 
 int TrayHostDesktop::countOf(AppProcess& app, const QByteArray& what) {
     return static_cast<int>(app.log().count(what));
+}
+
+std::vector<QRect> TrayHostDesktop::settledItems(const QString& step) {
+    // The pointer off the panel, so that no item is drawn hovered.
+    hover(QPoint(640, 500));
+    std::vector<QRect> last;
+    for (int look = 0; look < 10; ++look) {
+        settle(300);
+        std::vector<QRect> now = drawnItems(screenshot(step));
+        if (!now.empty() && now == last) {
+            break;
+        }
+        last = std::move(now);
+    }
+    return last;
 }
 
 QStringList TrayHostDesktop::itemsLeftToRight(AppProcess& app, const QString& step) {
@@ -884,11 +891,14 @@ void TrayHostDesktop::hostMenuPausesSampling() {
     EXPECT_TRUE(waitUntil(
         [&] { return menuEntry(cpu, QStringLiteral("Resume Sampling")).has_value(); }, 5000))
         << "the app's menu does not offer Resume Sampling";
-    screenshot(QStringLiteral("after-pause"));
 
-    // The host's menu, opened again, for the eye.
-    openHostMenu(drawn.front().center());
-    settle(800);
+    // The host's menu, opened again, offers Resume Sampling. The items have
+    // moved: paused, they show no figures.
+    const std::vector<QRect> paused = settledItems(QStringLiteral("after-pause"));
+    ASSERT_FALSE(paused.empty()) << "no item drawn in the tray once paused";
+    openHostMenu(paused.front().center());
+    EXPECT_TRUE(firstHostMenuEntry(QStringLiteral("Resume Sampling")))
+        << "the host's menu does not offer Resume Sampling";
     screenshot(QStringLiteral("host-menu-after-pause"));
     key(QStringLiteral("Escape"));
 
@@ -1264,12 +1274,17 @@ void GnomeDesktop::addDesktopVariables(QProcessEnvironment& e) const {
 void GnomeDesktop::openHostMenu(QPoint at) {
     // The extension asks a menu's AboutToShow as soon as it has filled its
     // copy of it, before anything is shown.
-    const int items = static_cast<int>(registeredServices().value_or(QStringList()).size());
-    if (!waitUntil([&] { return itemsWithHostCalls(QStringLiteral("AboutToShow")) >= items; },
-                   20000)) {
-        std::cout << "the extension filled the menus of "
-                  << itemsWithHostCalls(QStringLiteral("AboutToShow")) << " of the app's " << items
-                  << " items\n";
+    const auto everyMenuFilled = [&] {
+        const std::optional<QStringList> items = registeredServices();
+        QSet<QString> filled;
+        for (const TrayCalls::Call& call : hostCallsSince(0, QStringLiteral("AboutToShow"))) {
+            filled.insert(call.destination);
+        }
+        return items && std::all_of(items->begin(), items->end(),
+                                    [&](const QString& item) { return filled.contains(item); });
+    };
+    if (!waitUntil(everyMenuFilled, 20000)) {
+        std::cout << "the extension has not filled its menu of every item of the app\n";
     }
     hostMenuFrom_ = callsSeen();
     click(at, 1);

@@ -156,10 +156,11 @@ protected:
     // to count the host's calls from.
     std::size_t callsSeen() const;
     // The host's calls on the app's items and menus (not this journey's own)
-    // from the mark `from` on, that call `member` with `text` as their first
-    // string argument when given: how many there are, and on how many items.
+    // of `member`, from the mark `from` on.
+    std::vector<TrayCalls::Call> hostCallsSince(std::size_t from, const QString& member);
+    // How many of them there are, of those with `text` as their first string
+    // argument when given.
     int hostCalls(const QString& member, const QString& text = {}, std::size_t from = 0);
-    int itemsWithHostCalls(const QString& member, std::size_t from = 0);
     // The app's items as the host shows them, left to right, by the popover
     // each opens when clicked (its "<Name> popover open" line); the picture
     // of the screen is saved as <host>Journey-<journey>-<step>.png.
@@ -182,6 +183,10 @@ protected:
     QHash<QString, QRect> itemPlaces;
     // The places of the items drawn in the tray strip, left to right.
     std::vector<QRect> drawnItems(const QImage& screen) const;
+    // The items' places once two looks a moment apart agree (a few
+    // seconds at most: figures that change move the items beside them),
+    // with the pointer off the panel; the screen is saved as <step>.
+    std::vector<QRect> settledItems(const QString& step);
     // The app's windows shown on its display, as X sees them.
     std::vector<QRect> shownWindows(AppProcess& app);
     // The number of "<what>" lines in the app's log.
@@ -224,8 +229,6 @@ protected:
 private:
     // Whether `name` is one of this journey's own connections.
     bool journeysOwn(const QString& name);
-    // The host's calls of `member` from the mark `from` on.
-    std::vector<TrayCalls::Call> hostCallsSince(std::size_t from, const QString& member);
 
     std::optional<AccessibilityBus> accessibilityBus_;
     QHash<QString, bool> journeysOwn_;
