@@ -1274,17 +1274,31 @@ void GnomeDesktop::addDesktopVariables(QProcessEnvironment& e) const {
 void GnomeDesktop::openHostMenu(QPoint at) {
     // The extension asks a menu's AboutToShow as soon as it has filled its
     // copy of it, before anything is shown.
+    std::optional<QStringList> items;
+    QStringList filled;
     const auto everyMenuFilled = [&] {
-        const std::optional<QStringList> items = registeredServices();
-        QSet<QString> filled;
+        items = registeredServices();
+        filled.clear();
         for (const TrayCalls::Call& call : hostCallsSince(0, QStringLiteral("AboutToShow"))) {
-            filled.insert(call.destination);
+            filled << call.destination;
         }
         return items && std::all_of(items->begin(), items->end(),
                                     [&](const QString& item) { return filled.contains(item); });
     };
     if (!waitUntil(everyMenuFilled, 20000)) {
-        std::cout << "the extension has not filled its menu of every item of the app\n";
+        filled.removeDuplicates();
+        std::cout << "the extension has filled its menu of " << filled.join(' ').toStdString()
+                  << ", of the items "
+                  << (items ? items->join(' ').toStdString() : "(the watcher did not answer)")
+                  << "; the shell says:\n";
+        QFile log(hostOutput("shell"));
+        if (log.open(QIODevice::ReadOnly)) {
+            for (const QByteArray& line : log.readAll().split('\n')) {
+                if (line.contains("AppIndicator") || line.contains("menu")) {
+                    std::cout << "  " << line.toStdString() << "\n";
+                }
+            }
+        }
     }
     hostMenuFrom_ = callsSeen();
     click(at, 1);
