@@ -42,6 +42,18 @@ protected:
         }
         return focusedWindowFrame();
     }
+    // Whether the settings page stops saying that a port is taken, within a
+    // few seconds.
+    bool portTakenMessageGone() {
+        return waitUntil(
+            [&] {
+                const auto nodes = tree.nodes(QStringLiteral("Settings"));
+                return std::none_of(nodes.begin(), nodes.end(), [](const AccessibleTree::Node& n) {
+                    return n.name.contains(QStringLiteral("is in use by another app"));
+                });
+            },
+            5000);
+    }
 };
 
 // The scrape check itself: it must refuse what a scraper would refuse.
@@ -193,14 +205,7 @@ TEST_F(EndpointJourney, WhenItsPortIsTakenChoosingAnotherPortServesThere) {
     EXPECT_EQ(metrics.rfind("HTTP/1.1 200", 0), 0u) << metrics;
 
     // The message about the old port is gone.
-    EXPECT_TRUE(waitUntil(
-        [&] {
-            const auto nodes = tree.nodes(QStringLiteral("Settings"));
-            return std::none_of(nodes.begin(), nodes.end(), [&](const AccessibleTree::Node& n) {
-                return n.name.contains(QStringLiteral("is in use by another app"));
-            });
-        },
-        5000));
+    EXPECT_TRUE(portTakenMessageGone());
     screenshot(QStringLiteral("port-chosen"));
 }
 
@@ -229,14 +234,7 @@ TEST_F(EndpointJourney, ReturnOnThePortTakesItOnceTheOtherProgramHasLetItGo) {
         << app->log().toStdString();
     const std::string metrics = httpGet(port, "/metrics");
     EXPECT_EQ(metrics.rfind("HTTP/1.1 200", 0), 0u) << metrics;
-    EXPECT_TRUE(waitUntil(
-        [&] {
-            const auto nodes = tree.nodes(QStringLiteral("Settings"));
-            return std::none_of(nodes.begin(), nodes.end(), [&](const AccessibleTree::Node& n) {
-                return n.name.contains(QStringLiteral("is in use by another app"));
-            });
-        },
-        5000));
+    EXPECT_TRUE(portTakenMessageGone());
     screenshot(QStringLiteral("port-retried"));
 }
 

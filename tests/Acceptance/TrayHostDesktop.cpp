@@ -6,8 +6,10 @@
 #include <QDBusObjectPath>
 #include <QDBusVariant>
 #include <QDir>
+#include <QFile>
 #include <QMap>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStandardPaths>
 
 #include <signal.h>
@@ -147,12 +149,69 @@ bool HostProcess::running() const {
     return process_.state() != QProcess::NotRunning;
 }
 
+// --- TrayCalls ---
+
+namespace {
+
+// The calls of the tray's protocol: on an item, and on its menu.
+const QString itemMatch =
+    QStringLiteral("type='method_call',interface='org.kde.StatusNotifierItem'");
+const QString menuMatch = QStringLiteral("type='method_call',interface='com.canonical.dbusmenu'");
+
+}  // namespace
+
+TrayCalls::TrayCalls(const QString& busAddress, const fs::path& output)
+    : output_(output),
+      monitor_(QStringLiteral("dbus-monitor"),
+               {QStringLiteral("--address"), busAddress, itemMatch, menuMatch},
+               QProcessEnvironment::systemEnvironment(), output) {}
+
+bool TrayCalls::watching() {
+    // A monitor loses its unique name as it becomes one; it prints that.
+    return waitUntil(
+        [&] {
+            QFile file(path(output_));
+            return file.open(QIODevice::ReadOnly) && file.readAll().contains("member=NameLost");
+        },
+        5000);
+}
+
+std::vector<TrayCalls::Call> TrayCalls::calls() const {
+    // Each message is a line that begins "method call", then its arguments,
+    // one an indented line. The file may end inside a message: it is read
+    // whole again on the next look.
+    static const QRegularExpression header(QStringLiteral(
+        R"(^method call time=\S+ sender=(\S+) -> destination=(\S+) serial=\d+ path=[^;]*; )"
+        R"(interface=[^;]*; member=(\S+))"));
+    static const QRegularExpression text(QStringLiteral(R"re(^\s+string "(.*)"$)re"));
+    std::vector<Call> calls;
+    QFile file(path(output_));
+    if (!file.open(QIODevice::ReadOnly)) {
+        return calls;
+    }
+    bool inCall = false;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        const QString readable = QString::fromUtf8(line);
+        if (const auto call = header.match(readable); call.hasMatch()) {
+            calls.push_back({call.captured(1), call.captured(2), call.captured(3), {}});
+            inCall = true;
+        } else if (!line.startsWith(' ')) {
+            inCall = false;  // a signal, or the monitor's own lines
+        } else if (const auto argument = text.match(readable);
+                   inCall && argument.hasMatch() && calls.back().firstText.isNull()) {
+            calls.back().firstText = argument.captured(1);
+        }
+    }
+    return calls;
+}
+
 // --- TrayHostDesktop ---
 
 TrayHostDesktop::TrayHostDesktop() = default;
 
 TrayHostDesktop::~TrayHostDesktop() {
     hostProcesses.clear();
+    trayCalls.reset();
 }
 
 void TrayHostDesktop::SetUp() {
@@ -167,6 +226,10 @@ void TrayHostDesktop::SetUp() {
     systemBus = std::make_unique<testing::PrivateSessionBus>(options);
     reader =
         std::make_unique<testing::TestHost>(sessionBus->connect(QStringLiteral("host-reader")));
+    // Watched from the start: a host reads the app's menus as the items come.
+    trayCalls = std::make_unique<TrayCalls>(sessionBus->address(), home.path() / "tray-calls.log");
+    ASSERT_TRUE(trayCalls->watching())
+        << "dbus-monitor did not watch the session bus (package dbus-bin)";
     if (readsHostControls) {
         accessibilityBus_.emplace(sessionBus->connect(QStringLiteral("host-a11y-bus")),
                                   sessionBus->address());
@@ -185,6 +248,7 @@ void TrayHostDesktop::SetUp() {
 
 void TrayHostDesktop::TearDown() {
     hostProcesses.clear();
+    trayCalls.reset();
 }
 
 QString TrayHostDesktop::hostOutput(const char* name) const {
@@ -252,29 +316,44 @@ QImage TrayHostDesktop::screenshot(const QString& name) {
     return QImage(file);
 }
 
+QDBusMessage TrayHostDesktop::registeredItemsQuery() {
+    auto call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.kde.StatusNotifierWatcher"), QStringLiteral("/StatusNotifierWatcher"),
+        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    call << QStringLiteral("org.kde.StatusNotifierWatcher")
+         << QStringLiteral("RegisteredStatusNotifierItems");
+    return call;
+}
+
+std::optional<QStringList> TrayHostDesktop::registeredServices() {
+    const QDBusMessage reply = callWithin(
+        sessionBus->connect(QStringLiteral("host-watcher-reader")), registeredItemsQuery(), 3000);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
+        return std::nullopt;
+    }
+    QStringList services;
+    for (const QString& entry : unwrap(reply.arguments().constFirst()).toStringList()) {
+        // "<bus name>/<object path>" (Xfce), "<bus name>@/<object path>"
+        // (GNOME) or a bus name alone.
+        QString service = entry.section(QLatin1Char('/'), 0, 0);
+        if (service.endsWith(QLatin1Char('@'))) {
+            service.chop(1);
+        }
+        services << service;
+    }
+    return services;
+}
+
 QHash<QString, QString> TrayHostDesktop::registeredItems(int count) {
     QHash<QString, QString> byTitle;
     waitUntil(
         [&] {
             byTitle.clear();
-            auto call = QDBusMessage::createMethodCall(
-                QStringLiteral("org.kde.StatusNotifierWatcher"),
-                QStringLiteral("/StatusNotifierWatcher"),
-                QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
-            call << QStringLiteral("org.kde.StatusNotifierWatcher")
-                 << QStringLiteral("RegisteredStatusNotifierItems");
-            const QDBusMessage reply =
-                callWithin(sessionBus->connect(QStringLiteral("host-watcher-reader")), call, 3000);
-            if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
+            const std::optional<QStringList> services = registeredServices();
+            if (!services) {
                 return false;
             }
-            for (const QString& entry : unwrap(reply.arguments().constFirst()).toStringList()) {
-                // "<bus name>/<object path>" (Xfce), "<bus name>@/<object
-                // path>" (GNOME) or a bus name alone.
-                QString service = entry.section(QLatin1Char('/'), 0, 0);
-                if (service.endsWith(QLatin1Char('@'))) {
-                    service.chop(1);
-                }
+            for (const QString& service : *services) {
                 // By the Id ("quillmere-cpu"): the Title may say more (the
                 // reading, on GNOME).
                 const QVariant id = reader->itemProperty(service, QStringLiteral("Id"));
@@ -291,6 +370,43 @@ QHash<QString, QString> TrayHostDesktop::registeredItems(int count) {
         },
         20000);
     return byTitle;
+}
+
+bool TrayHostDesktop::journeysOwn(const QString& name) {
+    if (!journeysOwn_.contains(name)) {
+        auto call = QDBusMessage::createMethodCall(
+            QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+            QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetConnectionUnixProcessID"));
+        call << name;
+        const QDBusMessage reply = callWithin(reader->connection(), call, 3000);
+        journeysOwn_.insert(
+            name, reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty() &&
+                      reply.arguments().constFirst().toUInt() == static_cast<uint>(::getpid()));
+    }
+    return journeysOwn_.value(name);
+}
+
+std::size_t TrayHostDesktop::callsSeen() const {
+    return trayCalls->calls().size();
+}
+
+std::vector<TrayCalls::Call> TrayHostDesktop::hostCallsSince(std::size_t from,
+                                                             const QString& member) {
+    const std::vector<TrayCalls::Call> calls = trayCalls->calls();
+    std::vector<TrayCalls::Call> host;
+    for (std::size_t i = from; i < calls.size(); ++i) {
+        if (calls[i].member == member && !journeysOwn(calls[i].sender)) {
+            host.push_back(calls[i]);
+        }
+    }
+    return host;
+}
+
+int TrayHostDesktop::hostCalls(const QString& member, const QString& text, std::size_t from) {
+    const std::vector<TrayCalls::Call> calls = hostCallsSince(from, member);
+    return static_cast<int>(std::count_if(calls.begin(), calls.end(), [&](const auto& call) {
+        return text.isEmpty() || call.firstText == text;
+    }));
 }
 
 std::vector<QRect> TrayHostDesktop::drawnItems(const QImage& screen) const {
@@ -390,6 +506,21 @@ int TrayHostDesktop::countOf(AppProcess& app, const QByteArray& what) {
     return static_cast<int>(app.log().count(what));
 }
 
+std::vector<QRect> TrayHostDesktop::settledItems(const QString& step) {
+    // The pointer off the panel, so that no item is drawn hovered.
+    hover(QPoint(640, 500));
+    std::vector<QRect> last;
+    for (int look = 0; look < 10; ++look) {
+        settle(300);
+        std::vector<QRect> now = drawnItems(screenshot(step));
+        if (!now.empty() && now == last) {
+            break;
+        }
+        last = std::move(now);
+    }
+    return last;
+}
+
 QStringList TrayHostDesktop::itemsLeftToRight(AppProcess& app, const QString& step) {
     // The pointer off the panel, so that no item is drawn hovered.
     hover(QPoint(640, 500));
@@ -425,35 +556,77 @@ QStringList TrayHostDesktop::itemsLeftToRight(AppProcess& app, const QString& st
     return names;
 }
 
+namespace {
+
+// The module of the first "<name> popover open" line of `log`, if any:
+// "<date> <time> info cpu popover open: subscribing".
+std::optional<QString> popoverOpenedIn(const QByteArray& log) {
+    const qsizetype found = log.indexOf(" popover open");
+    if (found < 0) {
+        return std::nullopt;
+    }
+    const qsizetype lineStart = log.lastIndexOf('\n', found) + 1;
+    const QByteArray head = log.mid(lineStart, found - lineStart);
+    return QString::fromUtf8(head.mid(head.lastIndexOf(' ') + 1));
+}
+
+}  // namespace
+
 std::optional<QString> TrayHostDesktop::openPopover(AppProcess& app, QPoint at) {
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        const qsizetype before = app.log().size();
+    const std::string where = std::to_string(at.x()) + "," + std::to_string(at.y());
+    constexpr int tries = 3;
+    for (int attempt = 1; attempt <= tries; ++attempt) {
+        const qsizetype logFrom = app.log().size();
+        const std::size_t callsFrom = callsSeen();
         click(at, clicksToOpen());
-        QString name;
-        const bool opened = waitUntil(
-            [&] {
-                const QByteArray since = app.log().mid(before);
-                const qsizetype found = since.lastIndexOf(" popover open");
-                if (found < 0) {
-                    return false;
-                }
-                // "<date> <time> info cpu popover open: subscribing"
-                const qsizetype lineStart = since.lastIndexOf('\n', found) + 1;
-                const QByteArray head = since.mid(lineStart, found - lineStart);
-                name = QString::fromUtf8(head.mid(head.lastIndexOf(' ') + 1));
-                return true;
-            },
-            // A first popover builds its views: slow while the machine is busy.
-            8000);
-        if (opened) {
-            return name;
+        std::optional<QString> opened;
+        const auto popoverOpened = [&] {
+            opened = popoverOpenedIn(app.log().mid(logFrom));
+            return opened.has_value();
+        };
+        const auto activated = [&] {
+            return hostCalls(QStringLiteral("Activate"), {}, callsFrom) > 0;
+        };
+        // The host's answer: it activates an item, or it does something else
+        // with the clicks, which it has done by the end of this wait.
+        waitUntil([&] { return popoverOpened() || activated(); }, 8000);
+        if (activated()) {
+            // The app's answer. A first popover builds its views: slow while
+            // the machine is busy.
+            if (waitUntil(popoverOpened, 8000)) {
+                return opened;
+            }
+            ADD_FAILURE() << "the host activated the item clicked at " << where
+                          << ", and the app opened no popover";
+            return std::nullopt;
         }
-        // A busy host may take the two clicks of a double click as one (GNOME
-        // then opens its menu): Escape closes what opened, and the person
-        // tries again.
-        std::cout << "no popover opened at " << at.x() << "," << at.y() << ": trying again\n";
+        if (popoverOpened()) {
+            return opened;
+        }
+        const int menusOpened =
+            hostCalls(QStringLiteral("Event"), QStringLiteral("opened"), callsFrom);
+        if (menusOpened == 0) {
+            std::cout << "the click at " << where
+                      << " reached none of the app's items: the host neither activated one "
+                         "nor opened its menu\n";
+            return std::nullopt;
+        }
+        if (!mayTakeADoubleClickAsSingleClicks()) {
+            std::cout << "the host opened its own menu of the item clicked at " << where
+                      << " and did not activate it\n";
+            return std::nullopt;
+        }
+        std::cout << "the host took the double click at " << where
+                  << " as single clicks and opened its own menu of the item"
+                  << (attempt < tries ? ": it is closed, and the item double-clicked again\n"
+                                      : ", each time\n");
         key(QStringLiteral("Escape"));
-        settle(1000);
+        waitUntil(
+            [&] {
+                return hostCalls(QStringLiteral("Event"), QStringLiteral("closed"), callsFrom) >=
+                       menusOpened;
+            },
+            3000);
     }
     return std::nullopt;
 }
@@ -729,11 +902,14 @@ void TrayHostDesktop::hostMenuPausesSampling() {
     EXPECT_TRUE(waitUntil(
         [&] { return menuEntry(cpu, QStringLiteral("Resume Sampling")).has_value(); }, 5000))
         << "the app's menu does not offer Resume Sampling";
-    screenshot(QStringLiteral("after-pause"));
 
-    // The host's menu, opened again, for the eye.
-    openHostMenu(drawn.front().center());
-    settle(800);
+    // The host's menu, opened again, offers Resume Sampling. The items have
+    // moved: paused, they show no figures.
+    const std::vector<QRect> paused = settledItems(QStringLiteral("after-pause"));
+    ASSERT_FALSE(paused.empty()) << "no item drawn in the tray once paused";
+    openHostMenu(paused.front().center());
+    EXPECT_TRUE(firstHostMenuEntry(QStringLiteral("Resume Sampling")))
+        << "the host's menu does not offer Resume Sampling";
     screenshot(QStringLiteral("host-menu-after-pause"));
     key(QStringLiteral("Escape"));
 
@@ -1118,9 +1294,52 @@ void GnomeDesktop::addDesktopVariables(QProcessEnvironment& e) const {
     e.insert("WAYLAND_DISPLAY", QString::fromLatin1(waylandDisplay));
 }
 
+void GnomeDesktop::openHostMenu(QPoint at) {
+    // The extension asks a menu's AboutToShow as soon as it has filled its
+    // copy of it, before anything is shown.
+    std::optional<QStringList> items;
+    QStringList filled;
+    const auto everyMenuFilled = [&] {
+        items = registeredServices();
+        filled.clear();
+        for (const TrayCalls::Call& call : hostCallsSince(0, QStringLiteral("AboutToShow"))) {
+            filled << call.destination;
+        }
+        return items && std::all_of(items->begin(), items->end(),
+                                    [&](const QString& item) { return filled.contains(item); });
+    };
+    if (!waitUntil(everyMenuFilled, 20000)) {
+        filled.removeDuplicates();
+        std::cout << "the extension has filled its menu of " << filled.join(' ').toStdString()
+                  << ", of the items "
+                  << (items ? items->join(' ').toStdString() : "(the watcher did not answer)")
+                  << "; the shell says:\n";
+        QFile log(hostOutput("shell"));
+        if (log.open(QIODevice::ReadOnly)) {
+            for (const QByteArray& line : log.readAll().split('\n')) {
+                if (line.contains("AppIndicator") || line.contains("menu")) {
+                    std::cout << "  " << line.toStdString() << "\n";
+                }
+            }
+        }
+    }
+    hostMenuFrom_ = callsSeen();
+    click(at, 1);
+}
+
 std::optional<QPoint> GnomeDesktop::firstHostMenuEntry(const QString& label) {
     if (!hostControls) {
         ADD_FAILURE() << "the journey reads the shell's menu: it needs readsHostControls";
+        return std::nullopt;
+    }
+    // The extension tells the item's menu that it opened.
+    if (!waitUntil(
+            [&] {
+                return hostCalls(QStringLiteral("Event"), QStringLiteral("opened"), hostMenuFrom_) >
+                       0;
+            },
+            10000)) {
+        std::cout << "the shell opened no menu of the app's items\n";
         return std::nullopt;
     }
     const auto entry = hostControls->find(label, {}, {}, 15000);

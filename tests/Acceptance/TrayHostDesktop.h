@@ -16,6 +16,7 @@
 
 #include <QDBusConnection>
 #include <QDBusContext>
+#include <QDBusMessage>
 #include <QDBusVariant>
 #include <QHash>
 #include <QImage>
@@ -64,6 +65,30 @@ private:
     pid_t pid_ = -1;
 };
 
+// The calls the session's programs make on the app's tray items and their
+// menus, as a monitor of the session bus (dbus-monitor) sees them: which
+// item a host activated, which menu it made ready or told that it opened.
+// The monitor writes to a file of the journey's, read anew on each look.
+class TrayCalls {
+public:
+    struct Call {
+        QString sender;       // the caller's unique name
+        QString destination;  // the item's connection, as the caller names it
+        QString member;       // "Activate", "AboutToShow", "Event", ...
+        QString firstText;    // its first string argument: an Event's "opened"
+    };
+
+    TrayCalls(const QString& busAddress, const std::filesystem::path& output);
+    // Whether the monitor is on the bus; waits a few seconds for it.
+    bool watching();
+    // Every call seen so far, oldest first.
+    std::vector<Call> calls() const;
+
+private:
+    std::filesystem::path output_;
+    HostProcess monitor_;
+};
+
 using testing::MenuRules;
 
 class TrayHostDesktop : public ::testing::Test {
@@ -100,6 +125,10 @@ protected:
     virtual void hover(QPoint at) = 0;
     // How many clicks open an item's popover on this host.
     virtual int clicksToOpen() const { return 1; }
+    // Whether the host, when busy, may take the two clicks of a double click
+    // as two single clicks and open its own menu of the item instead of
+    // activating it (GNOME's AppIndicator extension does).
+    virtual bool mayTakeADoubleClickAsSingleClicks() const { return false; }
     // How far from the panel's lightness (0–255) a pixel is ink of an item.
     virtual int inkContrast() const { return 100; }
     // The widest gap of bare panel inside one item, in pixels.
@@ -119,13 +148,32 @@ protected:
     // module ("CPU", read from its Id; "compact" for the compact item); waits
     // until at least `count` are there.
     QHash<QString, QString> registeredItems(int count);
+    // The watcher's RegisteredStatusNotifierItems, asked as any program asks
+    // for it.
+    static QDBusMessage registeredItemsQuery();
+    // The services of the items the watcher holds; none when it did not
+    // answer.
+    std::optional<QStringList> registeredServices();
+    // How many calls the tray calls have seen so far, of every caller; a mark
+    // to count the host's calls from.
+    std::size_t callsSeen() const;
+    // The host's calls on the app's items and menus (not this journey's own)
+    // of `member`, from the mark `from` on.
+    std::vector<TrayCalls::Call> hostCallsSince(std::size_t from, const QString& member);
+    // How many of them there are, of those with `text` as their first string
+    // argument when given.
+    int hostCalls(const QString& member, const QString& text = {}, std::size_t from = 0);
     // The app's items as the host shows them, left to right, by the popover
     // each opens when clicked (its "<Name> popover open" line); the picture
     // of the screen is saved as <host>Journey-<journey>-<step>.png.
     QStringList itemsLeftToRight(AppProcess& app, const QString& step);
     // Opens the popover of the item drawn at `at` as a person does on this
-    // host, trying again when a click was lost; the module named by the
-    // app's "<name> popover open" line, none when no popover opened.
+    // host; the module named by the app's "<name> popover open" line. When
+    // the host took a double click as single clicks and opened its own menu
+    // (where it may), the menu is closed and the click tried again, and the
+    // journey says so. None, with the reason said, when the click reached
+    // none of the app's items; a failure when the host activated an item and
+    // the app opened no popover.
     std::optional<QString> openPopover(AppProcess& app, QPoint at);
     // Opens the host's own menu of the item drawn at `at` (a right click on
     // Xfce, a click on GNOME).
@@ -137,6 +185,10 @@ protected:
     QHash<QString, QRect> itemPlaces;
     // The places of the items drawn in the tray strip, left to right.
     std::vector<QRect> drawnItems(const QImage& screen) const;
+    // The items' places once two looks a moment apart agree (a few
+    // seconds at most: figures that change move the items beside them),
+    // with the pointer off the panel; the screen is saved as <step>.
+    std::vector<QRect> settledItems(const QString& step);
     // The app's windows shown on its display, as X sees them.
     std::vector<QRect> shownWindows(AppProcess& app);
     // The number of "<what>" lines in the app's log.
@@ -174,9 +226,14 @@ protected:
     std::unique_ptr<testing::PrivateSessionBus> systemBus;
     std::unique_ptr<testing::TestHost> reader;  // reads the items and menus, as a host does
     std::vector<std::unique_ptr<HostProcess>> hostProcesses;
+    std::unique_ptr<TrayCalls> trayCalls;
 
 private:
+    // Whether `name` is one of this journey's own connections.
+    bool journeysOwn(const QString& name);
+
     std::optional<AccessibilityBus> accessibilityBus_;
+    QHash<QString, bool> journeysOwn_;
 };
 
 // xfce4-panel and Xfce's window manager on an Xvfb of its own: one 32-pixel
@@ -255,11 +312,16 @@ protected:
     bool grabScreen(const QString& file) override;
     void click(QPoint at, int count = 1) override;
     void key(const QString& name) override;
-    void openHostMenu(QPoint at) override { click(at, 1); }
-    // Read from the shell's accessible objects: needs readsHostControls.
+    // A click, once the extension has filled its menu of each of the app's
+    // items: it draws an item before it has read the item's menu, and a
+    // click on an item whose menu it has not filled yet opens nothing.
+    void openHostMenu(QPoint at) override;
+    // Read from the shell's accessible objects, once the menu has opened:
+    // needs readsHostControls.
     std::optional<QPoint> firstHostMenuEntry(const QString& label) override;
     void hover(QPoint at) override { moveTo(at); }
     int clicksToOpen() const override { return 2; }
+    bool mayTakeADoubleClickAsSingleClicks() const override { return true; }
     MenuRules menuRules() const override { return MenuRules::gnomeExtension; }
     // The top bar is one flat colour; the extension draws the items 16
     // pixels high, where little of them is left.
@@ -278,6 +340,7 @@ private:
 
     QString xwaylandDisplay_;
     QString xauthority_;
+    std::size_t hostMenuFrom_ = 0;  // the calls seen when the host's menu was clicked
     QString inputSession_;
     QDBusConnection shellConnection_{QString()};
 };

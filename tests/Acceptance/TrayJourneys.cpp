@@ -32,6 +32,22 @@ protected:
                                     .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         return QSet<QString>(ids.begin(), ids.end());
     }
+    // Clicks the item as a panel at the top of the screen reports the click
+    // (at 640,12), and waits for the window that the app maps then: the
+    // popover's id, or empty when none comes within a few seconds.
+    QString clickForPopover(const AppProcess& app, const QString& item) {
+        const QSet<QString> before = appWindows(app);
+        host.callItem(item, QStringLiteral("Activate"), {640, 12});
+        QString popover;
+        waitUntil(
+            [&] {
+                const QSet<QString> now = appWindows(app) - before;
+                popover = now.isEmpty() ? QString() : *now.begin();
+                return !popover.isEmpty();
+            },
+            5000);
+        return popover;
+    }
     QRect geometry(const QString& window) {
         QRect frame;
         for (const QString& line :
@@ -88,17 +104,8 @@ TEST_F(TrayJourney, ClicksOpenThePopoverAndTheWindowAndTheQuickMenuControlsTheIt
 
     // A click on the item, as a panel at the top reports it: the popover opens
     // just below the click.
-    const QSet<QString> before = appWindows(*app);
-    host.callItem(cpu, QStringLiteral("Activate"), {640, 12});
-    QString popover;
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            const QSet<QString> now = appWindows(*app) - before;
-            popover = now.isEmpty() ? QString() : *now.begin();
-            return !popover.isEmpty();
-        },
-        5000))
-        << app->log().toStdString();
+    const QString popover = clickForPopover(*app, cpu);
+    ASSERT_FALSE(popover.isEmpty()) << app->log().toStdString();
     const QRect frame = geometry(popover);
     screenshot(QStringLiteral("popover"));
     EXPECT_GE(frame.top(), 12);
@@ -207,17 +214,8 @@ TEST_F(TrayJourney, TheItemsTheirMenuAndThePopoverSuitTheDesktopsTray) {
         EXPECT_EQ(shortcut[0].join(QLatin1Char('+')).toStdString(),
                   std::string("Control+") + c.settingsKey);
 
-        const QSet<QString> before = appWindows(*app);
-        host.callItem(cpu, QStringLiteral("Activate"), {640, 12});
-        QString popover;
-        ASSERT_TRUE(waitUntil(
-            [&] {
-                const QSet<QString> now = appWindows(*app) - before;
-                popover = now.isEmpty() ? QString() : *now.begin();
-                return !popover.isEmpty();
-            },
-            5000))
-            << app->log().toStdString();
+        const QString popover = clickForPopover(*app, cpu);
+        ASSERT_FALSE(popover.isEmpty()) << app->log().toStdString();
         const QString properties =
             x11(QStringLiteral("xprop"),
                 {QStringLiteral("-id"), popover, QStringLiteral("WM_TRANSIENT_FOR"),

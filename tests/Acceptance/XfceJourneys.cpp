@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QDBusMessage>
 #include <QDBusPendingCall>
 #include <QElapsedTimer>
 
@@ -80,13 +79,7 @@ TEST_F(XfceJourney, EveryItemIsDrawnWhileAnotherProgramListsTheTraysItems) {
     listing.start();
     while (listing.elapsed() < 6000 &&
            (countOf(*app, itemRegisteredLine) < 3 || listing.elapsed() < 2000)) {
-        auto call = QDBusMessage::createMethodCall(
-            QStringLiteral("org.kde.StatusNotifierWatcher"),
-            QStringLiteral("/StatusNotifierWatcher"),
-            QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
-        call << QStringLiteral("org.kde.StatusNotifierWatcher")
-             << QStringLiteral("RegisteredStatusNotifierItems");
-        lister.asyncCall(call);
+        lister.asyncCall(registeredItemsQuery());
         testing::settle(5);
     }
     ASSERT_TRUE(registeredItems(3).contains(QStringLiteral("CPU")));

@@ -76,6 +76,11 @@ std::string configuration(const std::filesystem::path& socket,
            "</listen>\n"
            "  <auth>EXTERNAL</auth>\n" +
            services +
+           // A desktop's session bus lifts the daemon's low default limits
+           // (dbus's session.conf): a shell with many calls in flight on a
+           // busy machine must not have its calls refused.
+           "  <limit name=\"max_replies_per_connection\">50000</limit>\n"
+           "  <limit name=\"max_match_rules_per_connection\">50000</limit>\n"
            "  <policy context=\"default\">\n"
            "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
            "    <allow eavesdrop=\"true\"/>\n"
