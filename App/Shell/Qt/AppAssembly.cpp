@@ -517,6 +517,7 @@ void AppAssembly::fillHandlers() {
     };
     handlers.canCheckForUpdates = [this] { return updates_ && updates_->canCheckForUpdates(); };
     handlers.hasVisibleItem = [this] { return statusBar_ && statusBar_->hasVisibleItem(); };
+    handlers.hasTray = [this] { return tray_ && sessionHasTray(); };
     handlers.restoreDefaultItems = [this] {
         if (statusBar_) {
             statusBar_->restoreDefaultItems();
