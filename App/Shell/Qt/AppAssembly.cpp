@@ -331,11 +331,11 @@ void AppAssembly::fillSteps() {
         const bool dark = appearance_ ? appearance_->appearance().isDark()
                                       : AppearanceMonitor::schemeOf(QApplication::palette()) ==
                                             Appearance::Scheme::dark;
-        // The desktop read once: the tray, the items' menus and the popovers
-        // all serve the same tray.
-        const SessionDescription desktopSession =
-            readDesktopSession(QDBusConnection::sessionBus());
-        tray_ = makeDesktopTray(desktopSession, dark);
+        // The tray the items, their menus and the popovers serve: the one of
+        // the session at launch, then whichever panel takes the watcher over.
+        auto currentTrayHost = std::make_shared<CurrentTrayHost>(TrayHost::other);
+        tray_ = makeDesktopTray(readDesktopSession(QDBusConnection::sessionBus()), dark,
+                                currentTrayHost);
         launch.trayHostFound = sessionHasTray();
         // Only the XEmbed tray says where its items are.
         const bool trayGivesGeometry = dynamic_cast<TrayIconStatusBarHost*>(tray_.get()) != nullptr;
@@ -371,7 +371,7 @@ void AppAssembly::fillSteps() {
             .clippingTiming = ClippingTiming{std::chrono::milliseconds(500), std::chrono::seconds(2)},
             .autosave = true,
             .main = main_,
-            .popovers = statusBarPopovers(*models_, popoverWindowKindFor(desktopSession)),
+            .popovers = statusBarPopovers(*models_, currentTrayHost),
             .events = menuBarEvents_,
             .displayOptions = displayOptions_,
         };
