@@ -119,7 +119,7 @@ int runApp(int argc, char* argv[]) {
 
     auto main = std::make_shared<QtMainExecutor>();
     AppDelegate delegate(AppDelegate::Dependencies{LaunchEnvironment::process(argc, argv), nullptr,
-                                                   std::make_shared<LinuxPolicyApplier>()});
+                                                   std::make_shared<LinuxPolicyApplier>(), main});
     AppAssembly assembly(main, delegate);
     std::unique_ptr<SingleInstance> instance;
 

@@ -2,9 +2,8 @@
 
 namespace quillmere {
 
-PopoverWindowKind popoverWindowKindFor(const SessionDescription& session) {
-    return session.trayHost() == TrayHost::gnomeShell ? PopoverWindowKind::keyWindow
-                                                      : PopoverWindowKind::popup;
+PopoverWindowKind popoverWindowKindFor(TrayHost host) {
+    return host == TrayHost::gnomeShell ? PopoverWindowKind::keyWindow : PopoverWindowKind::popup;
 }
 
 }  // namespace quillmere

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "App/MenuBar/SessionDescription.h"
+#include "App/MenuBar/TrayHost.h"
 
 namespace quillmere {
 
@@ -21,6 +21,6 @@ enum class PopoverWindowKind {
     keyWindow,
 };
 
-PopoverWindowKind popoverWindowKindFor(const SessionDescription& session);
+PopoverWindowKind popoverWindowKindFor(TrayHost host);
 
 }  // namespace quillmere

@@ -22,24 +22,14 @@ std::vector<std::string> desktopNamesOf(std::string_view currentDesktop) {
 }
 
 TrayHost SessionDescription::trayHost() const {
-    return trayProgram.value_or(desktopTrayHost());
+    return trayHostServedBy(watcherProgram, desktopTrayHost());
 }
 
 SessionDescription SessionDescription::read(const Variable& variable,
                                             std::string_view watcherProgram) {
     SessionDescription session;
     session.desktopNames = desktopNamesOf(variable("XDG_CURRENT_DESKTOP").value_or(""));
-    const std::string type = variable("XDG_SESSION_TYPE").value_or("");
-    if (type == "wayland") {
-        session.type = SessionType::wayland;
-    } else if (type == "x11") {
-        session.type = SessionType::x11;
-    } else if (!variable("WAYLAND_DISPLAY").value_or("").empty()) {
-        session.type = SessionType::wayland;
-    } else if (!variable("DISPLAY").value_or("").empty()) {
-        session.type = SessionType::x11;
-    }
-    session.trayProgram = trayHostOfProgram(watcherProgram);
+    session.watcherProgram = std::string(watcherProgram);
     return session;
 }
 

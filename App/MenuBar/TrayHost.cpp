@@ -31,6 +31,13 @@ std::optional<TrayHost> trayHostOfProgram(std::string_view program) {
     return std::nullopt;
 }
 
+TrayHost trayHostServedBy(std::string_view program, TrayHost desktopHost) {
+    if (program.empty()) {
+        return desktopHost;
+    }
+    return trayHostOfProgram(program).value_or(TrayHost::other);
+}
+
 TrayHost trayHostOfDesktop(const std::vector<std::string>& desktopNames) {
     // Desktops that name GNOME after their own name but draw their own tray
     // are listed as `other`, so that their first name decides.

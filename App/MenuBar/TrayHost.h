@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "App/Foundation/ObservableValue.h"
+
 namespace quillmere {
 
 // The program that shows our items in its tray, as far as the app can tell.
@@ -31,5 +33,17 @@ std::optional<TrayHost> trayHostOfProgram(std::string_view program);
 // those it borrows from ("budgie:gnome", "ubuntu:gnome"), so the first name we
 // know decides.
 TrayHost trayHostOfDesktop(const std::vector<std::string>& desktopNames);
+
+// The tray served when the watcher's owner runs `program`: the one we know it
+// for; `desktopHost`, the tray the desktop comes with, when the program could
+// not be read (empty: another PID namespace); any other program is another
+// tray (gnome-flashback, snixembed), whatever the desktop is called.
+TrayHost trayHostServedBy(std::string_view program, TrayHost desktopHost);
+
+// The tray the app serves now, which changes when a panel starts after the
+// app or another takes the watcher over. What looks or reads differently per
+// tray (the items' pictures, the menus' key names, the popover's window)
+// follows it.
+using CurrentTrayHost = ObservableValue<TrayHost>;
 
 }  // namespace quillmere

@@ -84,8 +84,10 @@ void TrayItemOrder::setShown(const std::string& id, bool shown) {
     if (shown == wasShown) {
         return;
     }
-    // Turned off or on by the user: an earlier refusal is forgotten.
+    // Turned off or on by the user: an earlier refusal is forgotten, and so
+    // are the waits of registrations that went unanswered.
     refused_.erase(id);
+    retries_.erase(id);
     if (shown) {
         shown_.insert(id);
         return;
@@ -100,6 +102,7 @@ void TrayItemOrder::trayAppeared(const TrayBehaviour& behaviour) {
     behaviour_ = behaviour;
     onTray_.clear();
     refused_.clear();
+    retries_.clear();
     outstanding_.clear();
     gate_.reset();
 }
@@ -121,12 +124,18 @@ std::optional<std::string> TrayItemOrder::next(Duration now) {
     // registered twice, and while any is, items on the tray stay where they
     // are: its answer puts it at the tray's end, and the order is mended once
     // every answer is in.
-    for (const std::string& id : trayRegistrations(*behaviour_, wanted(), onTray_)) {
+    // An item that waits to try again after an unanswered registration
+    // counts as waiting for an answer.
+    const std::vector<std::string> sequence = trayRegistrations(*behaviour_, wanted(), onTray_);
+    const bool anyHeld = std::any_of(sequence.begin(), sequence.end(),
+                                     [&](const std::string& id) { return isHeld(id, now); });
+    for (const std::string& id : sequence) {
         const bool waiting =
+            isHeld(id, now) ||
             std::any_of(outstanding_.begin(), outstanding_.end(),
                         [&](const Registration& registration) { return registration.id == id; });
         const bool placed = std::find(onTray_.begin(), onTray_.end(), id) != onTray_.end();
-        if (waiting || (placed && !outstanding_.empty())) {
+        if (waiting || (placed && (!outstanding_.empty() || anyHeld))) {
             continue;
         }
         leaveTray(id);
@@ -151,6 +160,7 @@ void TrayItemOrder::answered(const std::string& id, TrayAnswer answer, Duration 
     const bool awaitedOne = gate_ && gate_->id == id;
     switch (answer) {
         case TrayAnswer::accepted:
+            retries_.erase(id);
             place(id);
             if (awaitedOne) {
                 gate_->answeredAt = now;
@@ -159,9 +169,18 @@ void TrayItemOrder::answered(const std::string& id, TrayAnswer answer, Duration 
         case TrayAnswer::refused:
             refused_.insert(id);
             break;
-        case TrayAnswer::noAnswer:
-            // Still wanted and not on the tray: `next` makes it again.
+        case TrayAnswer::noAnswer: {
+            // Still wanted and not on the tray: `next` makes it again, after
+            // a wait that doubles each time.
+            Retry& retry = retries_[id];
+            ++retry.unanswered;
+            Duration wait = retryWait_;
+            for (int i = 1; i < retry.unanswered && wait < longestRetryWait_; ++i) {
+                wait *= 2;
+            }
+            retry.notBefore = now + std::min(wait, longestRetryWait_);
             break;
+        }
     }
     if (awaitedOne) {
         gate_.reset();
@@ -176,7 +195,19 @@ void TrayItemOrder::read(const std::string& id) {
 
 std::optional<Duration> TrayItemOrder::wakeAt() const {
     if (!gate_) {
-        return std::nullopt;
+        // The first item that may try again; one that already has is waiting
+        // for its answer.
+        std::optional<Duration> earliest;
+        for (const std::string& id : wanted()) {
+            const bool waiting = std::any_of(
+                outstanding_.begin(), outstanding_.end(),
+                [&](const Registration& registration) { return registration.id == id; });
+            if (const auto found = retries_.find(id); found != retries_.end() && !waiting) {
+                earliest =
+                    std::min(earliest.value_or(found->second.notBefore), found->second.notBefore);
+            }
+        }
+        return behaviour_ ? earliest : std::nullopt;
     }
     if (!gate_->answeredAt) {
         return gate_->sent + answerWait_;
@@ -190,6 +221,22 @@ std::vector<std::string> TrayItemOrder::outstanding() const {
         ids.push_back(registration.id);
     }
     return ids;
+}
+
+int TrayItemOrder::unanswered(const std::string& id) const {
+    const auto found = retries_.find(id);
+    return found == retries_.end() ? 0 : found->second.unanswered;
+}
+
+std::optional<Duration> TrayItemOrder::retryAt(const std::string& id) const {
+    const auto found = retries_.find(id);
+    return found == retries_.end() ? std::nullopt
+                                   : std::optional<Duration>(found->second.notBefore);
+}
+
+bool TrayItemOrder::isHeld(const std::string& id, Duration now) const {
+    const auto found = retries_.find(id);
+    return found != retries_.end() && now < found->second.notBefore;
 }
 
 std::optional<std::string> TrayItemOrder::awaited() const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -61,17 +62,26 @@ TrayAnswer trayAnswerOfError(std::string_view errorName);
 // tray allows), and one that answered but has not read the item within
 // `readWait` is taken not to read at all.
 //
-// A registration that gets no answer is made again; only a refusal keeps an
-// item off the tray, until it is turned off and on or another tray appears.
+// A registration that gets no answer is made again, after a wait that doubles
+// with each one the item makes in vain (`retryWait`, up to `longestRetryWait`):
+// a tray that never answers is not asked every few seconds all session. Only
+// a refusal keeps an item off the tray, until it is turned off and on or
+// another tray appears; either also ends the waits.
 class TrayItemOrder {
 public:
     static constexpr Duration answerWait = std::chrono::seconds(3);
     static constexpr Duration readWait = std::chrono::seconds(1);
+    static constexpr Duration retryWait = std::chrono::seconds(25);
+    static constexpr Duration longestRetryWait = std::chrono::minutes(5);
 
     // Other waits than these, for tests on a real bus.
     void setWaits(Duration answer, Duration read) {
         answerWait_ = answer;
         readWait_ = read;
+    }
+    void setRetryWaits(Duration first, Duration longest) {
+        retryWait_ = first;
+        longestRetryWait_ = longest;
     }
 
     // A new item, ranked right of every item added before; not shown.
@@ -108,6 +118,10 @@ public:
     std::optional<std::string> awaited() const;
     // Our items as the tray shows them, left to right.
     const std::vector<std::string>& onTray() const { return onTray_; }
+    // How many registrations of `id` in a row this tray left unanswered.
+    int unanswered(const std::string& id) const;
+    // When `id` may register again after its last one went unanswered.
+    std::optional<Duration> retryAt(const std::string& id) const;
 
 private:
     struct Registration {
@@ -117,7 +131,13 @@ private:
         bool read = false;
     };
 
+    struct Retry {
+        int unanswered = 0;
+        Duration notBefore{};
+    };
+
     std::vector<std::string> wanted() const;
+    bool isHeld(const std::string& id, Duration now) const;
     void leaveTray(const std::string& id);
     void forget(const std::string& id);
     void place(const std::string& id);
@@ -132,8 +152,11 @@ private:
     std::vector<Registration> outstanding_;  // unanswered, oldest first
     // The last registration, until the next may go.
     std::optional<Registration> gate_;
+    std::map<std::string, Retry> retries_;  // items whose last registration went unanswered
     Duration answerWait_ = answerWait;
     Duration readWait_ = readWait;
+    Duration retryWait_ = retryWait;
+    Duration longestRetryWait_ = longestRetryWait;
 };
 
 }  // namespace quillmere

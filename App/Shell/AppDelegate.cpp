@@ -37,12 +37,17 @@ AppDelegate::AppDelegate(Dependencies dependencies)
     : logger_(LogSubsystem::app, "lifecycle"),
       scheduler_(std::move(dependencies.scheduler)),
       policyApplier_(std::move(dependencies.policyApplier)),
+      main_(std::move(dependencies.main)),
       environment_(std::move(dependencies.environment)),
       runningTests_(environment_.isRunningTests()) {
     if (!scheduler_) {
         scheduler_ = Scheduler::create(std::make_shared<DispatchSamplingTimerFactory>(),
                                        std::make_shared<ProcessActivityGuard>());
     }
+}
+
+AppDelegate::~AppDelegate() {
+    trayLook_.cancel();
 }
 
 void AppDelegate::setLaunchStep(LaunchStep step, Start start) {
@@ -83,6 +88,17 @@ void AppDelegate::applicationDidFinishLaunching() {
         logger_.info("No tray to show the items in: showing the window");
         handlers_.showWindow();
     }
+    // Unless no panel with a tray comes at all (GNOME without the extension
+    // that gives it one): then the app would stay out of sight all session.
+    if (!launch_.trayHostFound && launch_.launchedAsLoginItem && main_) {
+        trayLook_ = main_->postAfter(trayWaitAtLogin, [this] {
+            if (handlers_.hasTray && !handlers_.hasTray() && handlers_.showWindow) {
+                logger_.info("No tray came within {} s of the start at login: showing the window",
+                             trayWaitAtLogin.count());
+                handlers_.showWindow();
+            }
+        });
+    }
     logger_.info("Quillmere launched");
 }
 
@@ -91,6 +107,7 @@ void AppDelegate::applicationWillTerminate() {
         return;
     }
     terminated_ = true;
+    trayLook_.cancel();
     for (std::size_t i = 0; i < terminationSteps_.size(); ++i) {
         if (!terminationSteps_[i]) {
             continue;

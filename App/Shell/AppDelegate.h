@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -11,6 +12,7 @@
 #include "App/Foundation/ActivationPolicyApplying.h"
 #include "App/Shell/LaunchEnvironment.h"
 #include "Platform/Logger.h"
+#include "Platform/MainExecutor.h"
 
 namespace quillmere {
 
@@ -98,6 +100,8 @@ public:
         std::function<void()> showWindow;
         std::function<bool()> hasVisibleItem;
         std::function<void()> restoreDefaultItems;
+        // Whether the session has a tray for the items now.
+        std::function<bool()> hasTray;
     };
 
     struct Dependencies {
@@ -105,9 +109,16 @@ public:
         // Made with the system's timers and process activity when absent.
         std::shared_ptr<Scheduler> scheduler;
         std::shared_ptr<ActivationPolicyApplying> policyApplier;
+        // Runs the later look for a tray after a start at login; none, none.
+        std::shared_ptr<MainExecutor> main;
     };
 
+    // How long a start at login waits for a panel with a tray before it
+    // shows the window after all.
+    static constexpr std::chrono::seconds trayWaitAtLogin{60};
+
     explicit AppDelegate(Dependencies dependencies);
+    ~AppDelegate();
     AppDelegate(const AppDelegate&) = delete;
     AppDelegate& operator=(const AppDelegate&) = delete;
 
@@ -125,7 +136,8 @@ public:
     // Sets the accessory policy: no taskbar presence before a window opens.
     void applicationWillFinishLaunching();
     // Runs the launch steps; when the session has no tray, an ordinary
-    // launch then shows the desktop window.
+    // launch then shows the desktop window, and a start at login does when
+    // none has come trayWaitAtLogin later.
     void applicationDidFinishLaunching();
     // Runs once; later calls do nothing.
     void applicationWillTerminate();
@@ -148,6 +160,7 @@ private:
     Logger logger_;
     std::shared_ptr<Scheduler> scheduler_;
     std::shared_ptr<ActivationPolicyApplying> policyApplier_;
+    std::shared_ptr<MainExecutor> main_;
     LaunchEnvironment environment_;
     bool runningTests_;
     std::array<Start, launchStepCount> launchSteps_;
@@ -156,6 +169,7 @@ private:
     Launch launch_;
     bool launched_ = false;
     bool terminated_ = false;
+    DelayedTaskHandle trayLook_;
 };
 
 }  // namespace quillmere

@@ -1,7 +1,7 @@
 // Launching and quitting the app: one copy per session, the lock followed,
 // the endpoint and the intent command reachable, an orderly quit on SIGTERM,
 // the welcome only on the first ordinary launch, the window at launch where no
-// tray can show the items, --help, --version and a wrong option answered on
+// tray can show the items (a minute later after a start at login), --help, --version and a wrong option answered on
 // the terminal without starting anything, and Qt's own options left to Qt.
 
 #include <gtest/gtest.h>
@@ -279,6 +279,29 @@ TEST_F(LaunchJourney, WithoutATrayALaunchShowsTheWindow) {
     EXPECT_TRUE(watcher.registered.isEmpty());
     EXPECT_EQ(app->log().count("No tray host was found"), 1) << app->log().toStdString();
     EXPECT_FALSE(app->log().contains("Welcome opened"));
+
+    app->terminate();
+    ASSERT_TRUE(app->waitForExit(15000));
+    EXPECT_EQ(app->exitCode(), 0) << app->log().toStdString();
+}
+
+// At login the panel may start after the app, so a start at login without a
+// tray waits for one out of sight; when none has come a minute later (GNOME
+// without the extension, a panel that never starts), the window shows, or
+// the app would stay invisible all session.
+TEST_F(LaunchJourney, AStartAtLoginWithoutATrayShowsTheWindowAMinuteLater) {
+    QDBusConnection panel = sessionBus.connect(QStringLiteral("acceptance-watcher"));
+    ASSERT_TRUE(panel.unregisterService(QStringLiteral("org.kde.StatusNotifierWatcher")));
+    writeSettings("app.welcomeShown=true\n");
+    auto app = launch({QStringLiteral("--login-item")});
+    ASSERT_TRUE(app->waitForLog("Quillmere launched")) << app->log().toStdString();
+    settle(3000);
+    EXPECT_FALSE(windowShown(QStringLiteral("Overview"))) << "the panel may only be slow";
+    EXPECT_TRUE(waitUntil([&] { return windowShown(QStringLiteral("Overview")); }, 90000))
+        << app->log().toStdString();
+    EXPECT_TRUE(app->log().contains("No tray came within 60 s of the start at login"))
+        << app->log().toStdString();
+    screenshot(QStringLiteral("window"));
 
     app->terminate();
     ASSERT_TRUE(app->waitForExit(15000));

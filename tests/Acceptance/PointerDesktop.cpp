@@ -1,7 +1,9 @@
 #include "tests/Acceptance/PointerDesktop.h"
 
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusVariant>
+#include <QFile>
 #include <QRegularExpression>
 #include <QStringList>
 
@@ -159,6 +161,33 @@ bool PointerDesktop::chooseFromTrayMenu(const QString& item, const QString& labe
     return host.callMenu(item, QStringLiteral("Event"),
                          {entry->id, QStringLiteral("clicked"), QVariant::fromValue(none), 0u})
                .type() == QDBusMessage::ReplyMessage;
+}
+
+void PointerDesktop::panelTakesOver(const QString& program) {
+    const QString name = QStringLiteral("org.kde.StatusNotifierWatcher");
+    QDBusConnection own = sessionBus.connect(QStringLiteral("acceptance-watcher"));
+    own.unregisterService(name);
+    panel.reset();
+    watcher.registered.clear();
+    watcher.senders.clear();
+    if (program.isEmpty()) {
+        ASSERT_TRUE(testing::waitUntil([&] { return own.registerService(name); }, 5000));
+        return;
+    }
+    const std::filesystem::path folder = home.path() / "panels";
+    std::filesystem::create_directories(folder);
+    const QString copy = QString::fromStdString((folder / program.toStdString()).string());
+    QFile::remove(copy);
+    ASSERT_TRUE(QFile::copy(QStringLiteral(QUILLMERE_PANEL_WATCHER_BINARY), copy));
+    QFile::setPermissions(copy, QFile::permissions(copy) | QFileDevice::ExeOwner);
+    panel = std::make_unique<AppProcess>(copy, QStringList{own.baseService()}, environment());
+    ASSERT_TRUE(panel->started());
+    ASSERT_TRUE(testing::waitUntil(
+        [&] {
+            const QString owner = own.interface()->serviceOwner(name).value();
+            return !owner.isEmpty() && owner != own.baseService();
+        },
+        5000));
 }
 
 }  // namespace quillmere::acceptance

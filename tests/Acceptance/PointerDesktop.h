@@ -45,6 +45,12 @@ protected:
     std::optional<DBusMenuLayoutItem> trayMenuEntry(const QString& item, const QString& label);
     // Clicks that entry, as the panel does when the user chooses it.
     bool chooseFromTrayMenu(const QString& item, const QString& label);
+    // The tray watcher's name passes to a panel whose program is called
+    // `program` (the app tells trays apart by that name alone): a copy of a
+    // watcher that hands every registration on to the journey's `watcher`.
+    // The panel before it ends; an empty name gives the name back to the
+    // journey's own watcher, whose program no tray is known by.
+    void panelTakesOver(const QString& program);
 
     // Where the control is once it has stopped moving.
     std::optional<QRect> settledPlace(const QString& name, const QString& role,
@@ -53,6 +59,7 @@ protected:
     AccessibilityBus accessibilityBus{sessionBus.connect(QStringLiteral("acceptance-a11y-bus")),
                                       sessionBus.address()};
     AccessibleTree tree;
+    std::unique_ptr<AppProcess> panel;  // the panel that has the watcher's name, if any
 };
 
 }  // namespace quillmere::acceptance

@@ -168,30 +168,32 @@ TEST_F(TrayJourney, ClicksOpenThePopoverAndTheWindowAndTheQuickMenuControlsTheIt
     EXPECT_EQ(app->exitCode(), 0) << app->log().toStdString();
 }
 
-// The desktop decides how the items look, how their menu names shortcut
-// keys and which window the popover is: GNOME's top bar draws a label beside
-// each item and needs a popover that takes the keyboard (an ordinary window
-// that belongs to no other one, as the window manager wants); Budgie names
-// GNOME after itself but draws square items of its own, as LXQt's Qt panel
-// does, and a popup closes as it should there. The watcher here is the
-// test's, whose program names no tray, so the desktop's names decide.
+// The tray decides how the items look, how their menu names shortcut keys
+// and which window the popover is: GNOME's top bar draws a label beside each
+// item and needs a popover that takes the keyboard (an ordinary window that
+// belongs to no other one, as the window manager wants); Budgie names GNOME
+// after itself but draws square items of its own, as LXQt's Qt panel does,
+// and a popup closes as it should there. The app knows the tray by the
+// program that runs its watcher; one it does not know is another tray,
+// whatever the desktop is called.
 TEST_F(TrayJourney, TheItemsTheirMenuAndThePopoverSuitTheDesktopsTray) {
     struct Case {
         const char* desktop;  // XDG_CURRENT_DESKTOP
+        const char* panel;    // the watcher's program; empty: the journey's own
         bool labels;          // the value beside the picture
         const char* settingsKey;
         bool keyWindow;
     };
     const Case cases[] = {
-        {"GNOME", true, "comma", true},
-        {"Budgie:GNOME", false, "comma", false},
-        {"LXQt", false, ",", false},
+        {"GNOME", "gnome-shell", true, "comma", true},
+        {"Budgie:GNOME", "budgie-panel", false, "comma", false},
+        {"LXQt", "lxqt-panel", false, ",", false},
+        {"GNOME", "", false, "comma", false},
     };
     writeSettings("app.welcomeShown=true\n");
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.desktop);
-        watcher.registered.clear();
-        watcher.senders.clear();
+        SCOPED_TRACE(std::string(c.desktop) + " served by '" + c.panel + "'");
+        panelTakesOver(QString::fromLatin1(c.panel));
         QProcessEnvironment session = environment();
         session.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), QString::fromLatin1(c.desktop));
         auto app = std::make_unique<AppProcess>(QStringLiteral(QUILLMERE_APP_BINARY), QStringList(),

@@ -87,37 +87,34 @@ TEST(SessionDescriptionTests, ReadingTheSessionTakesTheWatchersProgramOverTheDes
         const char* what;
         std::map<std::string, std::string> variables;
         const char* watcherProgram;
-        SessionType type;
         TrayHost host;
     };
     const Case cases[] = {
-        {"GNOME on Wayland",
-         {{"XDG_CURRENT_DESKTOP", "GNOME"}, {"XDG_SESSION_TYPE", "wayland"}},
-         "/usr/bin/gnome-shell",
-         SessionType::wayland,
-         TrayHost::gnomeShell},
+        {"GNOME", {{"XDG_CURRENT_DESKTOP", "GNOME"}}, "/usr/bin/gnome-shell", TrayHost::gnomeShell},
         {"LXQt without its desktop name: the panel says it",
          {{"DISPLAY", ":0"}},
          "/usr/bin/lxqt-panel",
-         SessionType::x11,
          TrayHost::lxqtPanel},
         {"Xfce's watcher in another PID namespace: the desktop's names say it",
-         {{"XDG_CURRENT_DESKTOP", "XFCE"}, {"XDG_SESSION_TYPE", "x11"}},
+         {{"XDG_CURRENT_DESKTOP", "XFCE"}},
          "",
-         SessionType::x11,
          TrayHost::xfcePanel},
-        {"a session type that is neither: the displays say it",
-         {{"XDG_SESSION_TYPE", "tty"}, {"WAYLAND_DISPLAY", "wayland-0"}, {"DISPLAY", ":0"}},
-         "",
-         SessionType::wayland,
+        // A program that was read and is none we know is another tray, not
+        // the one the desktop's name suggests.
+        {"GNOME Flashback's watcher",
+         {{"XDG_CURRENT_DESKTOP", "GNOME-Flashback:GNOME"}},
+         "/usr/libexec/gnome-flashback",
          TrayHost::other},
-        {"nothing known", {}, "", SessionType::unknown, TrayHost::other},
+        {"snixembed on Xfce",
+         {{"XDG_CURRENT_DESKTOP", "XFCE"}},
+         "/usr/bin/snixembed",
+         TrayHost::other},
+        {"nothing known", {}, "", TrayHost::other},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const SessionDescription session =
             SessionDescription::read(variables(c.variables), c.watcherProgram);
-        EXPECT_EQ(session.type, c.type);
         EXPECT_EQ(hostName(session.trayHost()), hostName(c.host));
     }
 }

@@ -1,5 +1,5 @@
-// What the app does its own way per tray, decided from one reading of the
-// session: the items' presentation and the popover's kind of window.
+// What the app does its own way per tray, decided by the tray the app serves:
+// the items' presentation and the popover's kind of window.
 
 #include <gtest/gtest.h>
 
@@ -18,7 +18,6 @@ namespace {
 
 struct SessionCase {
     const char* desktop;         // XDG_CURRENT_DESKTOP; empty for unset
-    const char* type;            // XDG_SESSION_TYPE; empty for unset
     const char* watcherProgram;  // empty when none could be read
 };
 
@@ -26,9 +25,6 @@ SessionDescription sessionOf(const SessionCase& c) {
     std::map<std::string, std::string> values;
     if (*c.desktop != '\0') {
         values["XDG_CURRENT_DESKTOP"] = c.desktop;
-    }
-    if (*c.type != '\0') {
-        values["XDG_SESSION_TYPE"] = c.type;
     }
     return SessionDescription::read(
         [&](std::string_view name) -> std::optional<std::string> {
@@ -39,8 +35,7 @@ SessionDescription sessionOf(const SessionCase& c) {
 }
 
 std::string traceOf(const SessionCase& c) {
-    return std::string("desktop '") + c.desktop + "', " + (*c.type ? c.type : "no type") +
-           ", watcher '" + c.watcherProgram + "'";
+    return std::string("desktop '") + c.desktop + "', watcher '" + c.watcherProgram + "'";
 }
 
 TEST(TrayChoicesTests, OnlyGnomeShellsTrayGetsItemsWithLabels) {
@@ -49,16 +44,16 @@ TEST(TrayChoicesTests, OnlyGnomeShellsTrayGetsItemsWithLabels) {
         StatusItemPresentation expected;
     };
     const std::vector<Case> cases = {
-        {{"GNOME", "wayland", "/usr/bin/gnome-shell"}, StatusItemPresentation::iconAndLabel},
-        {{"ubuntu:GNOME", "x11", ""}, StatusItemPresentation::iconAndLabel},
-        {{"", "x11", "/usr/bin/gnome-shell"}, StatusItemPresentation::iconAndLabel},
+        {{"GNOME", "/usr/bin/gnome-shell"}, StatusItemPresentation::iconAndLabel},
+        {{"ubuntu:GNOME", ""}, StatusItemPresentation::iconAndLabel},
+        {{"", "/usr/bin/gnome-shell"}, StatusItemPresentation::iconAndLabel},
         // Budgie names GNOME after itself but draws its own tray.
-        {{"Budgie:GNOME", "x11", ""}, StatusItemPresentation::squareValue},
-        {{"Budgie:GNOME", "x11", "/usr/bin/budgie-panel"}, StatusItemPresentation::squareValue},
+        {{"Budgie:GNOME", ""}, StatusItemPresentation::squareValue},
+        {{"Budgie:GNOME", "/usr/bin/budgie-panel"}, StatusItemPresentation::squareValue},
         // Another tray under a GNOME session (the watcher's program wins).
-        {{"GNOME", "x11", "/usr/bin/xfce4-panel"}, StatusItemPresentation::squareValue},
-        {{"KDE", "x11", "/usr/bin/kded5"}, StatusItemPresentation::squareValue},
-        {{"", "", ""}, StatusItemPresentation::squareValue},
+        {{"GNOME", "/usr/bin/xfce4-panel"}, StatusItemPresentation::squareValue},
+        {{"KDE", "/usr/bin/kded5"}, StatusItemPresentation::squareValue},
+        {{"", ""}, StatusItemPresentation::squareValue},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(traceOf(c.session));
@@ -68,28 +63,28 @@ TEST(TrayChoicesTests, OnlyGnomeShellsTrayGetsItemsWithLabels) {
 
 // A popup opens where it is asked to and closes on any click elsewhere, on
 // every tray but GNOME Shell's top bar, which needs a window that takes the
-// keyboard on Wayland and on X11 alike.
+// keyboard on Wayland and on X11 alike. A watcher that GNOME Flashback runs
+// is another tray, though the desktop names GNOME.
 TEST(TrayChoicesTests, OnlyGnomeShellsTopBarGetsAPopoverThatTakesTheKeyboard) {
     struct Case {
         SessionCase session;
         PopoverWindowKind expected;
     };
     const std::vector<Case> cases = {
-        {{"GNOME", "wayland", "/usr/bin/gnome-shell"}, PopoverWindowKind::keyWindow},
-        {{"GNOME", "x11", "/usr/bin/gnome-shell"}, PopoverWindowKind::keyWindow},
-        {{"ubuntu:GNOME", "wayland", ""}, PopoverWindowKind::keyWindow},
+        {{"GNOME", "/usr/bin/gnome-shell"}, PopoverWindowKind::keyWindow},
+        {{"ubuntu:GNOME", ""}, PopoverWindowKind::keyWindow},
         // Sway places a tool window in the middle of the screen.
-        {{"sway", "wayland", "/usr/bin/waybar"}, PopoverWindowKind::popup},
-        {{"", "wayland", ""}, PopoverWindowKind::popup},
-        {{"KDE", "wayland", "/usr/bin/kded5"}, PopoverWindowKind::popup},
-        {{"Budgie:GNOME", "x11", ""}, PopoverWindowKind::popup},
-        {{"XFCE", "x11", "/usr/lib/x86_64-linux-gnu/xfce4/panel/wrapper-2.0"},
-         PopoverWindowKind::popup},
-        {{"LXQt", "x11", "/usr/bin/lxqt-panel"}, PopoverWindowKind::popup},
+        {{"sway", "/usr/bin/waybar"}, PopoverWindowKind::popup},
+        {{"", ""}, PopoverWindowKind::popup},
+        {{"KDE", "/usr/bin/kded5"}, PopoverWindowKind::popup},
+        {{"Budgie:GNOME", ""}, PopoverWindowKind::popup},
+        {{"GNOME-Flashback:GNOME", "/usr/libexec/gnome-flashback"}, PopoverWindowKind::popup},
+        {{"XFCE", "/usr/lib/x86_64-linux-gnu/xfce4/panel/wrapper-2.0"}, PopoverWindowKind::popup},
+        {{"LXQt", "/usr/bin/lxqt-panel"}, PopoverWindowKind::popup},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(traceOf(c.session));
-        EXPECT_EQ(popoverWindowKindFor(sessionOf(c.session)), c.expected);
+        EXPECT_EQ(popoverWindowKindFor(sessionOf(c.session).trayHost()), c.expected);
     }
 }
 

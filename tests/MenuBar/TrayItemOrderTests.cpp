@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -463,8 +464,9 @@ TEST(TrayItemOrderTests, NoAnswerIsRetriedAndOnlyARefusalKeepsAnItemOffUntilItIs
     PanelModel panel(TrayInsertion::append);
     order.trayAppeared(bySequence(TrayInsertion::append));
     ASSERT_EQ(order.next(Duration{}), "cpu");
-    const Duration timedOut = seconds(25);
+    Duration timedOut = seconds(25);
     order.answered("cpu", TrayAnswer::noAnswer, timedOut);
+    timedOut += TrayItemOrder::retryWait;
     EXPECT_EQ(order.next(timedOut), "cpu");
     order.answered("cpu", TrayAnswer::refused, timedOut);
     settle(order, panel);
@@ -486,6 +488,90 @@ TEST(TrayItemOrderTests, NoAnswerIsRetriedAndOnlyARefusalKeepsAnItemOffUntilItIs
     order.trayAppeared(bySequence(TrayInsertion::append));
     settle(order, next);
     EXPECT_EQ(next.shown(), (Ids{"cpu", "memory", "network", "battery"}));
+}
+
+// A watcher that takes the call and never answers: every registration runs
+// into the bus's timeout. Each item tries again after a wait that doubles up
+// to five minutes, never sooner, and the others are not held back meanwhile.
+TEST(TrayItemOrderTests, ASilentTrayIsAskedAgainLessAndLessOften) {
+    TrayItemOrder order = fiveItems();
+    order.trayAppeared(bySequence(TrayInsertion::append));
+    const Duration timeout = seconds(25);
+    std::map<std::string, Duration> timesOutAt;  // the outstanding calls
+    std::map<std::string, std::vector<Duration>> waits;
+    std::map<std::string, int> registrations;
+    int inFirstFiveMinutes = 0;
+    Duration now{};
+    while (now < std::chrono::hours(1)) {
+        while (const auto id = order.next(now)) {
+            if (const auto retry = order.retryAt(*id)) {
+                EXPECT_GE(now, *retry) << *id << " registered before its wait ran out";
+            }
+            ++registrations[*id];
+            inFirstFiveMinutes += now < std::chrono::minutes(5) ? 1 : 0;
+            timesOutAt[*id] = now + timeout;
+        }
+        // To the next timeout or the order's own wake, whichever comes first.
+        Duration then = now + std::chrono::hours(1);
+        for (const auto& [id, at] : timesOutAt) {
+            then = std::min(then, at);
+        }
+        if (const auto wake = order.wakeAt()) {
+            then = std::min(then, std::max(*wake, now));
+        }
+        ASSERT_GT(then, now - milliseconds(1));
+        now = then;
+        for (auto it = timesOutAt.begin(); it != timesOutAt.end();) {
+            if (it->second <= now) {
+                order.answered(it->first, TrayAnswer::noAnswer, now);
+                waits[it->first].push_back(*order.retryAt(it->first) - now);
+                it = timesOutAt.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    using std::chrono::minutes;
+    const std::vector<Duration> expected{seconds(25),  seconds(50), seconds(100),
+                                         seconds(200), minutes(5),  minutes(5)};
+    for (const char* id : {"cpu", "memory", "network", "battery", "sensors"}) {
+        SCOPED_TRACE(id);
+        ASSERT_GE(waits[id].size(), expected.size());
+        EXPECT_EQ(std::vector<Duration>(waits[id].begin(), waits[id].begin() + 6), expected);
+        EXPECT_EQ(order.unanswered(id), registrations[id] - (timesOutAt.count(id) ? 1 : 0));
+    }
+    // Every 25 seconds each, as before, would be sixty in five minutes.
+    EXPECT_LE(inFirstFiveMinutes, 20);
+}
+
+// The waits end when the tray answers, when the item is turned off and on, and
+// when another tray takes over.
+TEST(TrayItemOrderTests, AnAnswerAnOffAndOnOrANewTrayEndsTheWaits) {
+    TrayItemOrder order = threeItems();
+    order.trayAppeared(bySequence(TrayInsertion::append));
+    const Duration later = seconds(25);
+    for (const char* id : {"cpu", "memory", "network"}) {
+        ASSERT_EQ(order.next(Duration{}), id);
+        order.answered(id, TrayAnswer::noAnswer, later);
+    }
+    EXPECT_EQ(order.next(later), std::nullopt);
+    EXPECT_EQ(order.wakeAt(), later + TrayItemOrder::retryWait);
+
+    order.setShown("memory", false);
+    order.setShown("memory", true);
+    EXPECT_EQ(order.retryAt("memory"), std::nullopt);
+    EXPECT_EQ(order.next(later), "memory");
+    order.answered("memory", TrayAnswer::accepted, later);
+    order.read("memory");
+
+    ASSERT_EQ(order.next(later + TrayItemOrder::retryWait), "cpu");
+    order.answered("cpu", TrayAnswer::accepted, later);
+    EXPECT_EQ(order.unanswered("cpu"), 0);
+    EXPECT_EQ(order.retryAt("cpu"), std::nullopt);
+
+    order.trayAppeared(bySequence(TrayInsertion::append));
+    EXPECT_EQ(order.retryAt("network"), std::nullopt);
+    EXPECT_EQ(order.next(later), "cpu");
 }
 
 TEST(TrayItemOrderTests, HidingTheAwaitedItemLetsTheNextOneGo) {

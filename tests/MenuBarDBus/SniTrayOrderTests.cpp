@@ -223,6 +223,8 @@ TEST_P(SniTrayOrderTests, ASlowPanelHoldsNoItemBackForLongAndATimedOutOrRefusedI
     panel.emplace(panelConnection, side());
     makeItems();
     tray->tray().setWaits(std::chrono::milliseconds(200), TrayItemOrder::readWait);
+    // Tried again after a short wait here, not after the tray's 25 seconds.
+    tray->tray().setRetryWaits(std::chrono::milliseconds(100), std::chrono::milliseconds(400));
     ASSERT_TRUE(waitFor([&] { return panel->outstanding.size() == 1; }));
     const std::string slow = itemOf(0);
 
@@ -231,8 +233,8 @@ TEST_P(SniTrayOrderTests, ASlowPanelHoldsNoItemBackForLongAndATimedOutOrRefusedI
         ASSERT_TRUE(waitFor([&] { return panel->outstanding.size() == 2; })) << others;
         panel->answer(1);
     }
-    // Its call times out, as QtDBus says after 25 s: it registers again,
-    // and the items end up in order.
+    // Its call times out, as QtDBus says after 25 s: it registers again after
+    // a wait, and the items end up in order.
     panel->fail(0, QStringLiteral("org.freedesktop.DBus.Error.NoReply"));
     answerAll();
     EXPECT_EQ(shownOrder(), modules) << slow << " was slow";

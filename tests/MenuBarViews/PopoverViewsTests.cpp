@@ -263,6 +263,49 @@ TEST_F(PopoverViewsTests, AKeyWindowPopoverTakesTheKeyboardAndClosesWhenTheUserG
               (std::vector<std::string>{"acquire", "release", "acquire", "release"}));
 }
 
+// A panel that takes the tray over between two showings (lxqt-panel started
+// after GNOME Shell's, say) gets the kind of window it needs on the next one.
+TEST_F(PopoverViewsTests, APopoverOpensAsTheTrayItServesNowNeeds) {
+    fixture.feedMinute();
+    QtPopoverHost::Kind needed = QtPopoverHost::Kind::keyWindow;
+    QtPopoverHost* host = nullptr;
+    auto controller = PopoverController::create(
+        "cpu", {},
+        [this] {
+            return std::make_unique<QtPopoverContent>(PopoverViews::cpu(fixture.models, {}, {}));
+        },
+        [&] {
+            auto made = std::make_unique<QtPopoverHost>(needed);
+            made->setKindSource([&needed] { return needed; });
+            host = made.get();
+            return made;
+        });
+
+    controller->toggle(PopoverAnchor{600, 10});
+    ASSERT_NE(host, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(host));
+    EXPECT_FALSE(host->windowFlags().testFlag(Qt::Popup));
+    QTest::keyClick(host, Qt::Key_Escape);
+    ASSERT_FALSE(host->isVisible());
+
+    needed = QtPopoverHost::Kind::popup;
+    controller->toggle(PopoverAnchor{600, 10});
+    EXPECT_EQ(host->kind(), QtPopoverHost::Kind::popup);
+    EXPECT_TRUE(host->windowFlags().testFlag(Qt::Popup));
+    EXPECT_TRUE(host->isVisible());
+    EXPECT_LE(std::abs(host->geometry().center().x() - 600), 1) << "it opens at the click";
+    QTest::keyClick(host, Qt::Key_Escape);
+    EXPECT_FALSE(host->isVisible());
+    EXPECT_FALSE(controller->isShown());
+
+    // And back: the key window takes the keyboard again.
+    needed = QtPopoverHost::Kind::keyWindow;
+    controller->toggle(PopoverAnchor{600, 10});
+    ASSERT_TRUE(QTest::qWaitForWindowActive(host));
+    EXPECT_FALSE(host->windowFlags().testFlag(Qt::Popup));
+    controller->close();
+}
+
 TEST_F(PopoverViewsTests, AnOpenPopoverLooksAsIfOpenedInTheAppearanceItSwitchedTo) {
     fixture.feedMinute();
     for (const bool toDark : {true, false}) {

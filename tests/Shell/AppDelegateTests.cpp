@@ -9,6 +9,7 @@
 #include "App/Shell/AppDelegate.h"
 #include "App/Shell/LoggingWindowRouter.h"
 #include "Core/LogSubsystem.h"
+#include "Platform/ManualExecutor.h"
 #include "Platform/RecordingSinks.h"
 #include "tests/Support/SchedulerHarness.h"
 
@@ -276,6 +277,54 @@ TEST_F(AppDelegateTests, ALaunchWithoutATrayShowsTheWindowUnlessStartedAtLogin) 
         delegate->applicationDidFinishLaunching();
         EXPECT_EQ(calls, c.expected);
     }
+}
+
+// GNOME without the extension that gives it a tray, or a panel that never
+// starts: a start at login waits a minute for one, then shows the window.
+TEST_F(AppDelegateTests, AStartAtLoginWithoutATrayShowsTheWindowWhenNoneCameInAMinute) {
+    struct Case {
+        const char* name;
+        bool trayAtLaunch;
+        bool trayAMinuteLater;
+        bool shown;
+    };
+    for (const auto& c : {
+             Case{"no tray comes", false, false, true},
+             Case{"the panel came meanwhile", false, true, false},
+             Case{"a tray at launch", true, false, false},
+         }) {
+        SCOPED_TRACE(c.name);
+        auto main = std::make_shared<ManualExecutor>();
+        auto delegate = std::make_unique<AppDelegate>(AppDelegate::Dependencies{
+            environmentWith({}, {"--login-item"}), harness.scheduler, applier, main});
+        bool tray = c.trayAtLaunch;
+        int shown = 0;
+        delegate->setLaunchStep(Step::statusBar,
+                                [&](AppDelegate::Launch& launch) { launch.trayHostFound = tray; });
+        delegate->handlers().hasTray = [&] { return tray; };
+        delegate->handlers().showWindow = [&] { ++shown; };
+        delegate->applicationDidFinishLaunching();
+        main->advance(AppDelegate::trayWaitAtLogin - std::chrono::seconds(1));
+        EXPECT_EQ(shown, 0);
+        tray = c.trayAMinuteLater;
+        main->advance(std::chrono::minutes(10));
+        EXPECT_EQ(shown, c.shown ? 1 : 0);
+    }
+}
+
+TEST_F(AppDelegateTests, AQuitBeforeTheMinuteIsOutLooksForNoTray) {
+    auto main = std::make_shared<ManualExecutor>();
+    auto delegate = std::make_unique<AppDelegate>(AppDelegate::Dependencies{
+        environmentWith({}, {"--login-item"}), harness.scheduler, applier, main});
+    delegate->setLaunchStep(Step::statusBar,
+                            [](AppDelegate::Launch& launch) { launch.trayHostFound = false; });
+    int shown = 0;
+    delegate->handlers().hasTray = [] { return false; };
+    delegate->handlers().showWindow = [&] { ++shown; };
+    delegate->applicationDidFinishLaunching();
+    delegate->applicationWillTerminate();
+    main->advance(std::chrono::minutes(2));
+    EXPECT_EQ(shown, 0);
 }
 
 TEST(LoggingWindowRouterTests, RecordsEachRequestAndKeepsThePidOutOfTheLog) {

@@ -82,6 +82,7 @@ public:
 
     // Applies from the next setMenu on.
     void setShortcutKeyNames(ShortcutKeyNames names) { shortcutKeyNames_ = names; }
+    ShortcutKeyNames shortcutKeyNames() const { return shortcutKeyNames_; }
 
     // Replaces the whole menu and announces what changed.
     void setMenu(std::vector<DBusMenuNode> entries);

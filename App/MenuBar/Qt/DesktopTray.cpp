@@ -47,9 +47,10 @@ SessionDescription readDesktopSession(const QDBusConnection& bus) {
 }
 
 std::unique_ptr<StatusBarHost> makeDesktopTray(const SessionDescription& session,
-                                               const PanelInk& panelInk) {
+                                               const PanelInk& panelInk,
+                                               std::shared_ptr<CurrentTrayHost> current) {
     const Logger logger(LogSubsystem::menuBar, "status-bar");
-    const StatusItemPresentation presentation = presentationForTray(session.trayHost());
+    current->set(session.trayHost());
     const bool watcher = hasWatcher(QDBusConnection::sessionBus());
     if (!watcher && QSystemTrayIcon::isSystemTrayAvailable()) {
         logger.info("No StatusNotifierItem watcher: using the XEmbed tray");
@@ -59,12 +60,13 @@ std::unique_ptr<StatusBarHost> makeDesktopTray(const SessionDescription& session
         logger.warning(
             "No tray host was found: menu-bar items show once a panel with a tray starts");
     }
-    // Where the watcher's program cannot be read when it comes (a panel that
-    // starts after us, or one in another PID namespace), the tray the desktop
-    // comes with is the one to go by.
+    // Where the watcher's program cannot be read when it comes (one in
+    // another PID namespace), the tray the desktop comes with is the one to
+    // go by.
+    const StatusItemPresentation presentation = presentationForTray(current->get());
     auto tray = std::make_unique<SniStatusBarHost>(QString(), presentation, panelInk, nullptr,
-                                                   session.desktopTrayHost());
-    tray->setShortcutKeyNames(DBusMenuExporter::shortcutKeyNamesFor(session.trayHost()));
+                                                   session.desktopTrayHost(), current);
+    tray->setShortcutKeyNames(DBusMenuExporter::shortcutKeyNamesFor(current->get()));
     return tray;
 }
 

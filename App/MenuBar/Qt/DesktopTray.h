@@ -9,10 +9,9 @@
 
 namespace quillmere {
 
-// The desktop session the app was started in, read once at launch: the
-// session's variables and the program that owns the tray's watcher on `bus`
-// (its process id from the bus daemon, its program from /proc), when there
-// is one and it can be read.
+// The desktop session the app was started in: the session's variables and
+// the program that owns the tray's watcher on `bus` (its process id from the
+// bus daemon, its program from /proc), when there is one and it can be read.
 SessionDescription readDesktopSession(const QDBusConnection& bus);
 
 // The tray of this desktop session: StatusNotifierItems when a watcher is on
@@ -20,9 +19,11 @@ SessionDescription readDesktopSession(const QDBusConnection& bus);
 // StatusNotifierItems, which register as soon as a panel with a watcher
 // starts (a panel that comes up after us at login). In that last case no
 // item shows until then, which is logged once. The items are drawn and their
-// menus written for the tray `session` names.
+// menus written for the tray `current` names, which starts as the one
+// `session` names and follows each panel that takes the watcher over.
 std::unique_ptr<StatusBarHost> makeDesktopTray(const SessionDescription& session,
-                                               const PanelInk& panelInk);
+                                               const PanelInk& panelInk,
+                                               std::shared_ptr<CurrentTrayHost> current);
 
 // Whether the session has a tray now: a StatusNotifierItem watcher on the
 // session bus or an XEmbed tray. Without either, no item shows.

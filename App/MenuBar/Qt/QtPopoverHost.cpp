@@ -31,12 +31,10 @@ Qt::WindowFlags windowFlagsOf(QtPopoverHost::Kind kind) {
 
 QtPopoverHost::QtPopoverHost(Kind kind, QWidget* parent)
     : QWidget(parent, windowFlagsOf(kind)), kind_(kind) {
-    if (kind_ == Kind::keyWindow) {
-        // A panel's window, not one for the task list or the window switcher.
-        setAttribute(Qt::WA_X11NetWmWindowTypeUtility);
-        connect(qGuiApp, &QGuiApplication::focusWindowChanged, this,
-                &QtPopoverHost::focusWindowChanged);
-    }
+    // A panel's window, not one for the task list or the window switcher.
+    setAttribute(Qt::WA_X11NetWmWindowTypeUtility, kind_ == Kind::keyWindow);
+    connect(qGuiApp, &QGuiApplication::focusWindowChanged, this,
+            &QtPopoverHost::focusWindowChanged);
     setObjectName(QStringLiteral("popover"));
     setAttribute(Qt::WA_DeleteOnClose, false);
     auto* stack = new QVBoxLayout(this);
@@ -76,6 +74,9 @@ void QtPopoverHost::setContent(PopoverContentPtr content) {
 void QtPopoverHost::show(std::optional<PopoverAnchor> anchor) {
     if (shown_) {
         return;
+    }
+    if (kindNow_) {
+        becomeKind(kindNow_());
     }
     if (!anchor) {
         const QPoint pointer = QCursor::pos();
@@ -142,7 +143,22 @@ bool QtPopoverHost::event(QEvent* event) {
     return handled;
 }
 
+void QtPopoverHost::becomeKind(Kind kind) {
+    if (kind == kind_) {
+        return;
+    }
+    kind_ = kind;
+    // Hidden here, as new flags need. The type after the flags, which type
+    // the window themselves.
+    setWindowFlags(windowFlagsOf(kind_));
+    setAttribute(Qt::WA_X11NetWmWindowTypeUtility, false);
+    setAttribute(Qt::WA_X11NetWmWindowTypeUtility, kind_ == Kind::keyWindow);
+}
+
 void QtPopoverHost::focusWindowChanged(QWindow* now) {
+    if (kind_ != Kind::keyWindow) {
+        return;  // a popup's grab sees the clicks elsewhere itself
+    }
     // Followed through the focus window rather than the widget's activation:
     // Qt counts a tool window active while any window of the app is.
     if (now != nullptr && now == windowHandle()) {

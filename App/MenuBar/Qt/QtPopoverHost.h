@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 #include "App/MenuBar/PopoverHost.h"
@@ -37,6 +38,12 @@ public:
     explicit QtPopoverHost(Kind kind, QWidget* parent = nullptr);
     ~QtPopoverHost() override;
 
+    // Where the tray that shows the items can change while the app runs (a
+    // panel that starts later or takes over), the kind it needs is asked
+    // for again before each showing.
+    using KindSource = std::function<Kind()>;
+    void setKindSource(KindSource kindNow) { kindNow_ = std::move(kindNow); }
+
     void setEvents(Events events) override;
     void setAnimates(bool animates) override { animates_ = animates; }
     bool animates() const override { return animates_; }
@@ -63,8 +70,10 @@ protected:
 private:
     void place();
     void focusWindowChanged(QWindow* now);
+    void becomeKind(Kind kind);
 
     Kind kind_;
+    KindSource kindNow_;
     Events events_;
     KeyHandler keyHandler_;
     QPointer<QWidget> content_;

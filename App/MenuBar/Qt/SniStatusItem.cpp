@@ -1,5 +1,6 @@
 #include "App/MenuBar/Qt/SniStatusItem.h"
 
+#include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
@@ -245,16 +246,22 @@ void SniStatusItem::registerWithWatcher() {
                     reply.isError() ? trayAnswerOfError(reply.error().name().toStdString())
                                     : TrayAnswer::accepted;
                 registered_ = answer == TrayAnswer::accepted;
+                const QDBusError error = reply.error();
+                const bool noWatcher = error.type() == QDBusError::ServiceUnknown;
                 if (registered_) {
                     warnedNoWatcher_ = false;
                     logger_.info("{} item registered with the tray", id_.toStdString());
                 } else if (answer == TrayAnswer::noAnswer) {
-                    logger_.warning("{} item: the tray did not answer its registration ({})",
-                                    id_.toStdString(), reply.error().name().toStdString());
+                    // The tray (SniTray) says so once for all its items.
+                    logger_.debug("{} item: the tray did not answer its registration ({})",
+                                  id_.toStdString(), error.name().toStdString());
+                } else if (!noWatcher) {
+                    logger_.warning("{} item: the tray refused it: {} ({})", id_.toStdString(),
+                                    error.name().toStdString(), error.message().toStdString());
                 } else if (!warnedNoWatcher_) {
                     warnedNoWatcher_ = true;
-                    logger_.warning("{} item: no tray watcher took it: {}", id_.toStdString(),
-                                    reply.error().name().toStdString());
+                    logger_.warning("{} item: no tray watcher is on the bus to take it",
+                                    id_.toStdString());
                 }
                 if (onRegistration) {
                     onRegistration(answer);
@@ -262,19 +269,27 @@ void SniStatusItem::registerWithWatcher() {
             });
 }
 
-void SniStatusItem::noteHostRead() const {
-    // Only the first on this connection. Nothing in the app reads these
-    // two: a read is a host's.
+QString SniStatusItem::categoryForHost() {
+    noteHostRead();
+    return category();
+}
+
+QString SniStatusItem::statusForHost() {
+    noteHostRead();
+    return status();
+}
+
+void SniStatusItem::noteHostRead() {
+    // Only the first on this connection.
     if (hostRead_ || connectionName_.isEmpty()) {
         return;
     }
     hostRead_ = true;
-    auto* self = const_cast<SniStatusItem*>(this);
     QMetaObject::invokeMethod(
-        self,
-        [self, connectionName = connectionName_] {
-            if (connectionName == self->connectionName_ && self->onHostRead) {
-                self->onHostRead();
+        this,
+        [this, connectionName = connectionName_] {
+            if (connectionName == connectionName_ && onHostRead) {
+                onHostRead();
             }
         },
         Qt::QueuedConnection);

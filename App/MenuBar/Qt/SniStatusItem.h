@@ -40,10 +40,10 @@ namespace quillmere {
 class SniStatusItem : public QObject, protected QDBusContext {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierItem")
-    Q_PROPERTY(QString Category READ category)
+    Q_PROPERTY(QString Category READ categoryForHost)
     Q_PROPERTY(QString Id READ id)
     Q_PROPERTY(QString Title READ title)
-    Q_PROPERTY(QString Status READ status)
+    Q_PROPERTY(QString Status READ statusForHost)
     Q_PROPERTY(int WindowId READ windowId)
     Q_PROPERTY(QString IconThemePath READ iconThemePath)
     Q_PROPERTY(QString IconName READ iconName)
@@ -112,19 +112,13 @@ public:
     // connection: accepted, refused, or none (the call timed out).
     std::function<void(TrayAnswer answer)> onRegistration;
     // Once per connection, when a host first reads the item's properties
-    // (a tray takes an item in only once it has read them).
+    // over the bus (a tray takes an item in only once it has read them).
     std::function<void()> onHostRead;
 
-    QString category() const {
-        noteHostRead();
-        return QStringLiteral("ApplicationStatus");
-    }
+    QString category() const { return QStringLiteral("ApplicationStatus"); }
     QString id() const { return id_; }
     QString title() const { return title_; }
-    QString status() const {
-        noteHostRead();
-        return QStringLiteral("Active");
-    }
+    QString status() const { return QStringLiteral("Active"); }
     int windowId() const { return 0; }
     QString iconThemePath() const { return {}; }
     QString iconName() const { return {}; }
@@ -159,9 +153,13 @@ private:
     bool connectAndExport();
     void disconnect();
     void registerWithWatcher();
-    // Every host reads Category and Status (all at once, or one by one)
-    // before it shows an item.
-    void noteHostRead() const;
+    // Category and Status as the bus reads them for a peer's Get or GetAll:
+    // every host reads both before it shows an item, so a read is noted as
+    // the host's. Only the bus reads these, through the meta-object: the
+    // app's own reads go to category() and status().
+    QString categoryForHost();
+    QString statusForHost();
+    void noteHostRead();
     // What a turn has changed, announced together at its end.
     enum Announcement : unsigned {
         titleChanged = 1U << 0U,
@@ -187,7 +185,7 @@ private:
     bool visible_ = false;
     bool registered_ = false;
     bool warnedNoWatcher_ = false;
-    mutable bool hostRead_ = false;  // on the current connection
+    bool hostRead_ = false;  // on the current connection
     bool leaving_ = false;
     unsigned pendingAnnouncements_ = 0;
     bool announcementQueued_ = false;

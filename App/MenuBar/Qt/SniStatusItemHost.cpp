@@ -2,26 +2,16 @@
 
 #include <QAction>
 #include <QCursor>
-#include <QDBusConnectionInterface>
-#include <QDBusMessage>
-#include <QDBusPendingCallWatcher>
-#include <QDBusPendingReply>
-#include <QDBusServiceWatcher>
-#include <QFile>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QPalette>
 #include <QTimer>
 
 #include <algorithm>
-#include <atomic>
-#include <chrono>
 
 #include "App/MenuBar/Qt/ComposedRenderer.h"
 #include "App/MenuBar/Qt/SquareValueRenderer.h"
 #include "App/MenuBar/Qt/StatusItemDrawing.h"
-#include "Core/LogSubsystem.h"
 #include "DesignSystem/Qt/SymbolImages.h"
 
 namespace quillmere {
@@ -115,209 +105,6 @@ std::vector<DBusMenuNode> dbusMenuOf(const TrayMenu& menu, const QColor& symbolI
 
 void fillQMenu(QMenu& target, const TrayMenu& menu) { fillFrom(target, menu.entries); }
 
-namespace {
-
-const char* trayHostText(TrayHost host) {
-    switch (host) {
-        case TrayHost::gnomeShell:
-            return "GNOME Shell";
-        case TrayHost::xfcePanel:
-            return "xfce4-panel";
-        case TrayHost::lxqtPanel:
-            return "lxqt-panel";
-        case TrayHost::plasma:
-            return "Plasma";
-        case TrayHost::other:
-            break;
-    }
-    return "another tray";
-}
-
-const char* behaviourText(const TrayBehaviour& behaviour) {
-    if (behaviour.keepsOwnOrder) {
-        return "keeps its own order and places unknown items first";
-    }
-    if (behaviour.sortsByTitle) {
-        return "sorts items by title, the newest first among equal titles";
-    }
-    return behaviour.insertion == TrayInsertion::append ? "places new items last"
-                                                        : "places new items first";
-}
-
-}  // namespace
-
-SniTray::SniTray(QString busAddress, ProgramReader programOf, TrayHost desktopHost)
-    : busAddress_(std::move(busAddress)),
-      programOf_(programOf ? std::move(programOf) : ProgramReader(&SniTray::programOf)),
-      desktopHost_(desktopHost),
-      logger_(LogSubsystem::menuBar, "status-bar") {
-    clock_.start();
-    wake_ = new QTimer(&context_);
-    wake_->setSingleShot(true);
-    QObject::connect(wake_, &QTimer::timeout, &context_, [this] { step(); });
-    static std::atomic<int> counter{0};
-    connectionName_ = QStringLiteral("quillmere-sni-tray-%1").arg(counter.fetch_add(1));
-    QDBusConnection bus =
-        busAddress_.isEmpty()
-            ? QDBusConnection::connectToBus(QDBusConnection::SessionBus, connectionName_)
-            : QDBusConnection::connectToBus(busAddress_, connectionName_);
-    if (!bus.isConnected()) {
-        // No bus, no tray: the items stay off it.
-        return;
-    }
-    const QString service = QString::fromLatin1(SniStatusItem::watcherService);
-    watcher_ =
-        new QDBusServiceWatcher(service, bus, QDBusServiceWatcher::WatchForOwnerChange, &context_);
-    QObject::connect(
-        watcher_, &QDBusServiceWatcher::serviceOwnerChanged, &context_,
-        [this](const QString&, const QString&, const QString& owner) { ownerChanged(owner); });
-    // The owner now; a change meanwhile arrives after this answer.
-    QDBusMessage ask = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
-        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetNameOwner"));
-    ask << service;
-    auto* pending = new QDBusPendingCallWatcher(bus.asyncCall(ask), &context_);
-    QObject::connect(pending, &QDBusPendingCallWatcher::finished, &context_,
-                     [this](QDBusPendingCallWatcher* finished) {
-                         finished->deleteLater();
-                         const QDBusPendingReply<QString> reply = *finished;
-                         if (owner_.isEmpty() && !reply.isError()) {
-                             ownerChanged(reply.value());
-                         }
-                     });
-}
-
-SniTray::~SniTray() {
-    delete watcher_;
-    QDBusConnection::disconnectFromBus(connectionName_);
-}
-
-std::string SniTray::programOf(quint32 pid) {
-    const QString process = QStringLiteral("/proc/%1/").arg(pid);
-    QString program = QFileInfo(process + QStringLiteral("exe")).symLinkTarget();
-    // An executable replaced on disk since it started.
-    program.remove(QStringLiteral(" (deleted)"));
-    if (program.isEmpty()) {
-        QFile comm(process + QStringLiteral("comm"));
-        if (comm.open(QIODevice::ReadOnly)) {
-            program = QString::fromUtf8(comm.readAll()).trimmed();
-        }
-    }
-    return program.toStdString();
-}
-
-void SniTray::add(const std::string& id, SniStatusItem& item) {
-    items_[id] = &item;
-    titles_[id] = item.title();
-    order_.add(id);
-}
-
-void SniTray::remove(const std::string& id) {
-    setShown(id, false);
-    order_.remove(id);
-    items_.erase(id);
-    titles_.erase(id);
-}
-
-void SniTray::setShown(const std::string& id, bool shown) {
-    order_.setShown(id, shown);
-    if (!shown) {
-        if (auto found = items_.find(id); found != items_.end()) {
-            found->second->setVisible(false);
-        }
-    }
-    stepSoon();
-}
-
-void SniTray::answered(const std::string& id, TrayAnswer answer) {
-    order_.answered(id, answer, now());
-    stepSoon();
-}
-
-void SniTray::read(const std::string& id) {
-    order_.read(id);
-    stepSoon();
-}
-
-Duration SniTray::now() const {
-    return Duration(clock_.nsecsElapsed());
-}
-
-void SniTray::ownerChanged(const QString& owner) {
-    if (owner == owner_) {
-        return;
-    }
-    owner_ = owner;
-    host_.reset();
-    order_.trayVanished();
-    wake_->stop();
-    if (owner.isEmpty()) {
-        logger_.info("The tray watcher went away");
-        return;
-    }
-    // Which program serves the watcher tells the tray's side.
-    QDBusConnection bus(connectionName_);
-    QDBusMessage ask = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
-        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetConnectionUnixProcessID"));
-    ask << owner;
-    auto* pending = new QDBusPendingCallWatcher(bus.asyncCall(ask), &context_);
-    QObject::connect(
-        pending, &QDBusPendingCallWatcher::finished, &context_,
-        [this, owner](QDBusPendingCallWatcher* finished) {
-            finished->deleteLater();
-            if (owner != owner_) {
-                return;  // taken over again meanwhile
-            }
-            const QDBusPendingReply<quint32> reply = *finished;
-            const std::string program = reply.isError() ? std::string() : programOf_(reply.value());
-            const std::optional<TrayHost> known = trayHostOfProgram(program);
-            host_ = known.value_or(desktopHost_);
-            const TrayBehaviour behaviour = trayBehaviourOf(*host_);
-            logger_.info("The tray watcher is served by {} ({}{}), which {}",
-                         program.empty() ? "an unknown program" : program, trayHostText(*host_),
-                         known ? "" : ", as the desktop says", behaviourText(behaviour));
-            order_.trayAppeared(behaviour);
-            stepSoon();
-        });
-}
-
-void SniTray::stepSoon() {
-    if (stepQueued_) {
-        return;
-    }
-    stepQueued_ = true;
-    QMetaObject::invokeMethod(
-        &context_, [this] { step(); }, Qt::QueuedConnection);
-}
-
-void SniTray::step() {
-    stepQueued_ = false;
-    while (const std::optional<std::string> id = order_.next(now())) {
-        const auto found = items_.find(*id);
-        if (found == items_.end()) {
-            order_.answered(*id, TrayAnswer::refused, now());
-            continue;
-        }
-        SniStatusItem& item = *found->second;
-        // Set before the item is on the bus: the tray reads it once.
-        item.setTitle(order_.behaviour()->sortsByTitle ? QString::fromLatin1(applicationTitle)
-                                                       : titles_[*id]);
-        if (!item.registerAnew()) {
-            order_.answered(*id, TrayAnswer::refused, now());
-        }
-        // Otherwise the answer comes through answered(), the host's reading
-        // through read().
-    }
-    if (const std::optional<Duration> wakeAt = order_.wakeAt()) {
-        const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(*wakeAt - now());
-        wake_->start(
-            static_cast<int>(std::max<std::chrono::milliseconds::rep>(wait.count() + 1, 0)));
-    } else {
-        wake_->stop();
-    }
-}
-
 SniStatusItemHost::SniStatusItemHost(std::shared_ptr<SniTray> tray,
                                      const StatusItemIdentity& identity,
                                      StatusItemPresentation presentation, PanelInk panelInk)
@@ -377,6 +164,30 @@ void SniStatusItemHost::setPanelInk(const PanelInk& ink) {
     if (auto events = events_.lock()) {
         events->appearanceChanged();
     }
+}
+
+void SniStatusItemHost::setPresentation(StatusItemPresentation presentation, const PanelInk& ink) {
+    if (presentation == presentation_) {
+        setPanelInk(ink);
+        return;
+    }
+    presentation_ = presentation;
+    panelInk_ = ink;
+    if (wide_) {
+        setRenderer(spec_, style_);
+    }
+    exportMenu();
+    if (auto events = events_.lock()) {
+        events->appearanceChanged();
+    }
+}
+
+void SniStatusItemHost::setShortcutKeyNames(DBusMenuExporter::ShortcutKeyNames names) {
+    if (names == item_->menu().shortcutKeyNames()) {
+        return;
+    }
+    item_->menu().setShortcutKeyNames(names);
+    exportMenu();
 }
 
 void SniStatusItemHost::setEvents(std::weak_ptr<Events> events) {
@@ -569,38 +380,58 @@ void SniStatusItemHost::remove() {
 
 SniStatusBarHost::SniStatusBarHost(QString busAddress, StatusItemPresentation presentation,
                                    PanelInk panelInk, SniTray::ProgramReader programOf,
-                                   TrayHost desktopHost)
-    : tray_(std::make_shared<SniTray>(std::move(busAddress), std::move(programOf), desktopHost)),
+                                   TrayHost desktopHost, std::shared_ptr<CurrentTrayHost> current)
+    : tray_(std::make_shared<SniTray>(std::move(busAddress), std::move(programOf), desktopHost,
+                                      current)),
       presentation_(presentation),
-      panelInk_(panelInk) {}
+      panelInk_(panelInk) {
+    if (current) {
+        following_ = current->observe(
+            WeakObserver{alive_, [this, weak = std::weak_ptr<CurrentTrayHost>(current)] {
+                             if (const auto live = weak.lock()) {
+                                 serve(live->get());
+                             }
+                         }});
+    }
+}
 
 std::unique_ptr<StatusItemHost> SniStatusBarHost::addItem(const StatusItemIdentity& identity) {
     auto item = std::make_unique<SniStatusItemHost>(tray_, identity, presentation_, panelInk_);
-    item->item().menu().setShortcutKeyNames(shortcutKeyNames_);
+    item->setShortcutKeyNames(shortcutKeyNames_);
     item->joinRegistry(items_);
     return item;
 }
 
-void SniStatusBarHost::setPanelInk(const PanelInk& ink) {
-    panelInk_ = ink;
-    // Copied, and each item looked up again before it is told: a redraw
-    // may end up removing items.
+template <class Tell>
+void SniStatusBarHost::tellItems(const Tell& tell) {
+    // Each item is looked up again before it is told.
     const SniStatusItemHost::Registry items = *items_;
     for (SniStatusItemHost* item : items) {
         if (items_->count(item) != 0) {
-            item->setPanelInk(panelInk_);
+            tell(*item);
         }
     }
 }
 
+void SniStatusBarHost::setShortcutKeyNames(DBusMenuExporter::ShortcutKeyNames names) {
+    shortcutKeyNames_ = names;
+    tellItems([names](SniStatusItemHost& item) { item.setShortcutKeyNames(names); });
+}
+
+void SniStatusBarHost::setPanelInk(const PanelInk& ink) {
+    panelInk_ = ink;
+    tellItems([&ink](SniStatusItemHost& item) { item.setPanelInk(ink); });
+}
+
 void SniStatusBarHost::setDarkAppearance(bool) {
-    // Copied, as when the ink changes.
-    const SniStatusItemHost::Registry items = *items_;
-    for (SniStatusItemHost* item : items) {
-        if (items_->count(item) != 0) {
-            item->menuChanged();
-        }
-    }
+    // The menus' symbols follow the app's look; the pictures keep the panel's ink.
+    tellItems([](SniStatusItemHost& item) { item.menuChanged(); });
+}
+
+void SniStatusBarHost::serve(TrayHost host) {
+    presentation_ = presentationForTray(host);
+    tellItems([this](SniStatusItemHost& item) { item.setPresentation(presentation_, panelInk_); });
+    setShortcutKeyNames(DBusMenuExporter::shortcutKeyNamesFor(host));
 }
 
 }  // namespace quillmere

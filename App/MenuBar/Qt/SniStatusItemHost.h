@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QColor>
-#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 
@@ -15,17 +14,15 @@
 
 #include "App/MenuBar/Qt/DBusMenuExporter.h"
 #include "App/MenuBar/Qt/SniStatusItem.h"
+#include "App/MenuBar/Qt/SniTray.h"
 #include "App/MenuBar/Qt/StatusItemRenderer.h"
 #include "App/MenuBar/StatusBarHost.h"
 #include "App/MenuBar/StatusItemHost.h"
 #include "App/MenuBar/StatusItemPresentation.h"
 #include "App/MenuBar/TrayHost.h"
-#include "App/MenuBar/TrayItemOrder.h"
 #include "Platform/Logger.h"
 
-class QDBusServiceWatcher;
 class QMenu;
-class QTimer;
 
 namespace quillmere {
 
@@ -33,86 +30,6 @@ namespace quillmere {
 // the times we show it ourselves. Titles stay plain text in both.
 std::vector<DBusMenuNode> dbusMenuOf(const TrayMenu& menu, const QColor& symbolInk);
 void fillQMenu(QMenu& target, const TrayMenu& menu);
-
-// Registers the items of one tray with the desktop's StatusNotifierWatcher in
-// the sequence that makes the tray show them in their order, left to right in
-// the order they were added (TrayItemOrder decides; this carries it out, with
-// a timer for its waits). How the tray places items depends on the program
-// that owns the watcher's name: the bus daemon gives its process id, /proc its
-// executable (trayHostOfProgram); when that cannot be read (the watcher runs
-// in another PID namespace, say) the tray the desktop comes with stands in.
-// On a tray that sorts items by Title, every item gives the application's
-// name as its Title, so that the sequence of registrations decides there too.
-// When the name changes owner (the panel restarted, or another took over)
-// the items register again, in order, with the new one.
-//
-// Shared by the tray and its items, so an item outlives neither. Main thread
-// only.
-class SniTray final {
-public:
-    // The path of the program running as `pid` (or its name when the path
-    // cannot be read); empty when unknown.
-    using ProgramReader = std::function<std::string(quint32 pid)>;
-
-    // The Title of every item on a tray that sorts by Title.
-    static constexpr const char* applicationTitle = "Quillmere";
-
-    // `busAddress` as for SniStatusItem; no reader reads /proc.
-    // `desktopHost` is the tray the desktop comes with, for a watcher whose
-    // program cannot be read.
-    explicit SniTray(QString busAddress, ProgramReader programOf = nullptr,
-                     TrayHost desktopHost = TrayHost::other);
-    ~SniTray();
-    SniTray(const SniTray&) = delete;
-    SniTray& operator=(const SniTray&) = delete;
-
-    const QString& busAddress() const { return busAddress_; }
-
-    // An item, ranked right of those added before, and not shown until told.
-    // Its Title now is its own, given back on trays that do not sort by it.
-    void add(const std::string& id, SniStatusItem& item);
-    void remove(const std::string& id);
-    // Shows the item in its place (soon, in sequence), or takes it off the
-    // tray at once.
-    void setShown(const std::string& id, bool shown);
-    // The watcher's answer to the item's registration.
-    void answered(const std::string& id, TrayAnswer answer);
-    // A host read the item's properties since it last registered.
-    void read(const std::string& id);
-
-    // Shorter waits for a slow or a silent tray, for tests.
-    void setWaits(Duration answer, Duration read) { order_.setWaits(answer, read); }
-
-    // The tray that owns the watcher, once known.
-    std::optional<TrayHost> host() const { return host_; }
-    const TrayItemOrder& order() const { return order_; }
-
-    // The program's path from /proc/<pid>/exe, else its name from
-    // /proc/<pid>/comm.
-    static std::string programOf(quint32 pid);
-
-private:
-    void ownerChanged(const QString& owner);
-    void stepSoon();
-    void step();
-    Duration now() const;
-
-    QString busAddress_;
-    ProgramReader programOf_;
-    TrayHost desktopHost_;
-    QString connectionName_;
-    QObject context_;  // receives the bus's answers; none after destruction
-    QDBusServiceWatcher* watcher_ = nullptr;
-    QTimer* wake_ = nullptr;  // for the order's waits
-    QElapsedTimer clock_;
-    QString owner_;
-    std::optional<TrayHost> host_;
-    TrayItemOrder order_;
-    std::map<std::string, SniStatusItem*> items_;
-    std::map<std::string, QString> titles_;  // each item's own
-    bool stepQueued_ = false;
-    Logger logger_;
-};
 
 // A status item shown as a StatusNotifierItem. It draws the item in the
 // presentation its tray can show (see StatusItemPresentation), keeps the
@@ -156,6 +73,12 @@ public:
     void setPanelInk(const PanelInk& ink);
     const PanelInk& panelInk() const { return panelInk_; }
 
+    // Draws the item as `presentation` wants from now on, in `ink`; a
+    // change redraws it (through Events::appearanceChanged).
+    void setPresentation(StatusItemPresentation presentation, const PanelInk& ink);
+    // How the item's menu names shortcut keys; a change exports it again.
+    void setShortcutKeyNames(DBusMenuExporter::ShortcutKeyNames names);
+
     // The items of one tray, so that a change of ink reaches each of them.
     using Registry = std::set<SniStatusItemHost*>;
     void joinRegistry(std::shared_ptr<Registry> registry);
@@ -194,18 +117,19 @@ private:
 // left to right in the order they are added.
 class SniStatusBarHost final : public StatusBarHost {
 public:
-    // `desktopHost` as for SniTray.
+    // `desktopHost` as for SniTray. With `current`, the bar serves the tray
+    // it names: set by the tray's watcher as panels come and go, it decides
+    // the items' presentation and their menus' key names from then on.
     SniStatusBarHost(QString busAddress, StatusItemPresentation presentation, PanelInk panelInk,
                      SniTray::ProgramReader programOf = nullptr,
-                     TrayHost desktopHost = TrayHost::other);
+                     TrayHost desktopHost = TrayHost::other,
+                     std::shared_ptr<CurrentTrayHost> current = nullptr);
 
     std::unique_ptr<StatusItemHost> addItem(const StatusItemIdentity& identity) override;
 
-    // How the menus of the items added from now on name shortcut keys, for
-    // the tray to show them (keysym names until told otherwise).
-    void setShortcutKeyNames(DBusMenuExporter::ShortcutKeyNames names) {
-        shortcutKeyNames_ = names;
-    }
+    // How the menus of every item name shortcut keys, for the tray to show
+    // them (keysym names until told otherwise).
+    void setShortcutKeyNames(DBusMenuExporter::ShortcutKeyNames names);
 
     // Every live item takes the panel's new ink.
     void setPanelInk(const PanelInk& ink) override;
@@ -215,15 +139,24 @@ public:
     void setDarkAppearance(bool dark) override;
     StatusItemPresentation presentation() const override { return presentation_; }
 
+    // Draws the items and names their menus' keys as `host` shows them.
+    void serve(TrayHost host);
+
     SniTray& tray() { return *tray_; }
 
 private:
+    // The live items, copied: telling one may end up removing others.
+    template <class Tell>
+    void tellItems(const Tell& tell);
+
     std::shared_ptr<SniTray> tray_;
     StatusItemPresentation presentation_;
     PanelInk panelInk_;
     DBusMenuExporter::ShortcutKeyNames shortcutKeyNames_ = DBusMenuExporter::ShortcutKeyNames::keysym;
     std::shared_ptr<SniStatusItemHost::Registry> items_ =
         std::make_shared<SniStatusItemHost::Registry>();
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    ObserverToken following_;
 };
 
 }  // namespace quillmere

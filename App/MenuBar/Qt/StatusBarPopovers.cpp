@@ -7,10 +7,15 @@
 
 namespace quillmere {
 
-StatusBarController::PopoverFactories statusBarPopovers(ModuleModels models,
-                                                        PopoverWindowKind kind) {
+StatusBarController::PopoverFactories statusBarPopovers(
+    ModuleModels models, std::shared_ptr<const CurrentTrayHost> current) {
     StatusBarController::PopoverFactories factories;
-    factories.makeHost = [kind] { return std::make_unique<QtPopoverHost>(kind); };
+    factories.makeHost = [current] {
+        auto kindNow = [current] { return popoverWindowKindFor(current->get()); };
+        auto host = std::make_unique<QtPopoverHost>(kindNow());
+        host->setKindSource(std::move(kindNow));
+        return host;
+    };
     factories.makeContent = [models = std::move(models)](const PopoverContentRequest& request) {
         std::unique_ptr<QWidget> view =
             request.module

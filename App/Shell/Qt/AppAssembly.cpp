@@ -329,19 +329,33 @@ void AppAssembly::fillSteps() {
         router_ = std::make_shared<DesktopWindowRouter>(DesktopWindowShowing::of(desktop_));
     });
     d.setLaunchStep(Step::statusBar, [this](AppDelegate::Launch& launch) {
-        // The desktop read once: the tray, the items' menus and the popovers
-        // all serve the same tray.
+        // The tray the items, their menus and the popovers serve: the one of
+        // the session at launch, then whichever panel takes the watcher over.
         const SessionDescription desktopSession =
             readDesktopSession(QDBusConnection::sessionBus());
+        currentTrayHost_ = std::make_shared<CurrentTrayHost>(desktopSession.trayHost());
         // The items are drawn for the panel they stand on, whatever the
-        // app's own look.
-        panelPalette_ = std::make_unique<PanelPaletteReader>(
-            desktopSession.trayHost(), [this](const PanelBackground& background) {
-                if (tray_) {
-                    tray_->setPanelInk(panelInkFor(background));
+        // app's own look; a panel that takes the tray over is read anew.
+        const auto readPanel = [this](TrayHost host) {
+            panelPalette_ = std::make_unique<PanelPaletteReader>(
+                host, [this](const PanelBackground& background) {
+                    if (tray_) {
+                        tray_->setPanelInk(panelInkFor(background));
+                    }
+                });
+        };
+        readPanel(currentTrayHost_->get());
+        tray_ = makeDesktopTray(desktopSession, panelInkFor(panelPalette_->background()),
+                                currentTrayHost_);
+        panelFollowsTray_ = currentTrayHost_->observe(WeakObserver{
+            followingTrayHost_, [this, readPanel, read = currentTrayHost_->get()]() mutable {
+                if (currentTrayHost_->get() == read) {
+                    return;
                 }
-            });
-        tray_ = makeDesktopTray(desktopSession, panelInkFor(panelPalette_->background()));
+                read = currentTrayHost_->get();
+                readPanel(read);
+                tray_->setPanelInk(panelInkFor(panelPalette_->background()));
+            }});
         launch.trayHostFound = sessionHasTray();
         // Only the XEmbed tray says where its items are.
         const bool trayGivesGeometry = dynamic_cast<TrayIconStatusBarHost*>(tray_.get()) != nullptr;
@@ -377,7 +391,7 @@ void AppAssembly::fillSteps() {
             .clippingTiming = ClippingTiming{std::chrono::milliseconds(500), std::chrono::seconds(2)},
             .autosave = true,
             .main = main_,
-            .popovers = statusBarPopovers(*models_, popoverWindowKindFor(desktopSession)),
+            .popovers = statusBarPopovers(*models_, currentTrayHost_),
             .events = menuBarEvents_,
             .displayOptions = displayOptions_,
         };
@@ -523,6 +537,7 @@ void AppAssembly::fillHandlers() {
     };
     handlers.canCheckForUpdates = [this] { return updates_ && updates_->canCheckForUpdates(); };
     handlers.hasVisibleItem = [this] { return statusBar_ && statusBar_->hasVisibleItem(); };
+    handlers.hasTray = [this] { return tray_ && sessionHasTray(); };
     handlers.restoreDefaultItems = [this] {
         if (statusBar_) {
             statusBar_->restoreDefaultItems();

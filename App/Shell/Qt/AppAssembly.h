@@ -3,6 +3,8 @@
 #include <memory>
 #include <optional>
 
+#include "App/Foundation/ObserverToken.h"
+#include "App/MenuBar/TrayHost.h"
 #include "App/Shell/AppDelegate.h"
 #include "App/Shell/MainMenu.h"
 
@@ -91,8 +93,11 @@ private:
     std::shared_ptr<DesktopWindowRouter> router_;
     std::shared_ptr<StatusBarController> statusBar_;
     std::shared_ptr<StatusBarHost> tray_;
-    // Hands the tray the panel's ink; goes before the tray.
+    // The tray the items serve now, and the reading of its panel's
+    // colours, which hands the tray the panel's ink (it goes before the tray).
+    std::shared_ptr<CurrentTrayHost> currentTrayHost_;
     std::unique_ptr<PanelPaletteReader> panelPalette_;
+    ObserverToken panelFollowsTray_;
     std::shared_ptr<LinuxMenuBarEventSource> menuBarEvents_;
     std::shared_ptr<PortalDisplayOptions> displayOptions_;
     std::unique_ptr<SelfMonitorPanelController> selfMonitor_;
@@ -103,6 +108,8 @@ private:
     std::shared_ptr<WelcomeWindowController> welcome_;
     // The window that has the main menu; only compared, never used.
     const QtDesktopWindow* mainMenuWindow_ = nullptr;
+    // Gone first: no reading of a new panel once the assembly goes.
+    std::shared_ptr<bool> followingTrayHost_ = std::make_shared<bool>(true);
 };
 
 }  // namespace quillmere

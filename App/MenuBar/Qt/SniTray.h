@@ -1,0 +1,114 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "App/MenuBar/Qt/SniStatusItem.h"
+#include "App/MenuBar/TrayHost.h"
+#include "App/MenuBar/TrayItemOrder.h"
+#include "Platform/Logger.h"
+
+class QDBusServiceWatcher;
+class QTimer;
+
+namespace quillmere {
+
+// Registers the items of one tray with the desktop's StatusNotifierWatcher in
+// the sequence that makes the tray show them in their order, left to right in
+// the order they were added (TrayItemOrder decides; this carries it out, with
+// a timer for its waits). How the tray places items depends on the program
+// that owns the watcher's name: the bus daemon gives its process id, /proc its
+// executable (trayHostServedBy): a program we do not know is another tray,
+// and when it cannot be read (the watcher runs in another PID namespace, say)
+// the tray the desktop comes with stands in.
+// On a tray that sorts items by Title, every item gives the application's
+// name as its Title, so that the sequence of registrations decides there too.
+// When the name changes owner (the panel restarted, or another took over)
+// the items register again, in order, with the new one, and the tray it
+// serves is told to the CurrentTrayHost given.
+//
+// A registration the tray leaves unanswered is made again less and less
+// often (TrayItemOrder); that is logged once per tray, and again when the
+// item is taken at last.
+//
+// Shared by the tray and its items, so an item outlives neither. Main thread
+// only.
+class SniTray final {
+public:
+    // The path of the program running as `pid` (or its name when the path
+    // cannot be read); empty when unknown.
+    using ProgramReader = std::function<std::string(quint32 pid)>;
+
+    // The Title of every item on a tray that sorts by Title.
+    static constexpr const char* applicationTitle = "Quillmere";
+
+    // `busAddress` as for SniStatusItem; no reader reads /proc.
+    // `desktopHost` is the tray the desktop comes with, for a watcher whose
+    // program cannot be read. `current`, when given, is set to every tray
+    // that takes the watcher over.
+    explicit SniTray(QString busAddress, ProgramReader programOf = nullptr,
+                     TrayHost desktopHost = TrayHost::other,
+                     std::shared_ptr<CurrentTrayHost> current = nullptr);
+    ~SniTray();
+    SniTray(const SniTray&) = delete;
+    SniTray& operator=(const SniTray&) = delete;
+
+    const QString& busAddress() const { return busAddress_; }
+
+    // An item, ranked right of those added before, and not shown until told.
+    // Its Title now is its own, given back on trays that do not sort by it.
+    void add(const std::string& id, SniStatusItem& item);
+    void remove(const std::string& id);
+    // Shows the item in its place (soon, in sequence), or takes it off the
+    // tray at once.
+    void setShown(const std::string& id, bool shown);
+    // The watcher's answer to the item's registration.
+    void answered(const std::string& id, TrayAnswer answer);
+    // A host read the item's properties since it last registered.
+    void read(const std::string& id);
+
+    // Shorter waits for a slow or a silent tray, for tests.
+    void setWaits(Duration answer, Duration read) { order_.setWaits(answer, read); }
+    void setRetryWaits(Duration first, Duration longest) { order_.setRetryWaits(first, longest); }
+
+    // The tray that owns the watcher, once known.
+    std::optional<TrayHost> host() const { return host_; }
+    const TrayItemOrder& order() const { return order_; }
+
+    // The program's path from /proc/<pid>/exe, else its name from
+    // /proc/<pid>/comm.
+    static std::string programOf(quint32 pid);
+
+private:
+    void ownerChanged(const QString& owner);
+    void stepSoon();
+    void step();
+    Duration now() const;
+
+    QString busAddress_;
+    ProgramReader programOf_;
+    TrayHost desktopHost_;
+    std::shared_ptr<CurrentTrayHost> current_;
+    QString connectionName_;
+    QObject context_;  // receives the bus's answers; none after destruction
+    QDBusServiceWatcher* watcher_ = nullptr;
+    QTimer* wake_ = nullptr;  // for the order's waits
+    QElapsedTimer clock_;
+    QString owner_;
+    std::optional<TrayHost> host_;
+    TrayItemOrder order_;
+    std::map<std::string, SniStatusItem*> items_;
+    std::map<std::string, QString> titles_;  // each item's own
+    bool stepQueued_ = false;
+    bool warnedUnanswered_ = false;  // by the current owner
+    Logger logger_;
+};
+
+}  // namespace quillmere
