@@ -53,7 +53,7 @@ std::string usedPercentOf(const Volume* startup) {
 }
 
 std::string volumeKind(const Volume& volume) {
-    std::string kind = volume.isStartup ? "Startup"
+    std::string kind = volume.isStartup     ? "System"
                        : !volume.isInternal ? "Other"
                        : *volume.isInternal ? "Internal"
                                             : "External";
