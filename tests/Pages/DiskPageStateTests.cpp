@@ -221,7 +221,7 @@ TEST(DiskPageStateTests, UsedFiguresMatchDf) {
     DiskSample sample;
     sample.volumes = {root};
     const auto state = stateOf(sample);
-    const std::string percent = DisplayValue::fromFraction(0.3769f).text();
+    const std::string percent = DisplayValue::fromFraction(0.38f).text();
     ASSERT_EQ(state.summary().stats.size(), 4u);
     EXPECT_EQ(state.summary().stats[2].value, percent);
     EXPECT_EQ(state.summary().hero.text(), bytes(64024711168.0));
@@ -232,6 +232,33 @@ TEST(DiskPageStateTests, UsedFiguresMatchDf) {
     EXPECT_EQ(row.used, bytes(38720569344.0));
     EXPECT_EQ(row.free, bytes(64024711168.0));
     EXPECT_EQ(row.capacity, bytes(270553174016.0));
+}
+
+// df rounds its Use% up to a whole percent; the page does too, so both
+// read the same, and an exact share stays as it is.
+TEST(DiskPageStateTests, UsedPercentRoundsUpAsDfDoes) {
+    struct Case {
+        std::uint64_t used;
+        std::uint64_t available;
+        float shown;
+    };
+    const Case cases[] = {
+        {58574475264, 44170805248, 0.58f},  // 57.01 %
+        {38, 62, 0.38f},                    // exactly 38 %
+        {0, 100, 0.0f},
+        {1, 999, 0.01f},  // 0.1 %: something is used
+        {100, 0, 1.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.used) + " used, " + std::to_string(c.available));
+        Volume root = volume("Root (/)", "/", c.used + c.available, c.available, true);
+        DiskSample sample;
+        sample.volumes = {root};
+        const auto state = stateOf(sample);
+        const std::string expected = DisplayValue::fromFraction(c.shown).text();
+        EXPECT_EQ(state.volumeRows().at(0).usedPercent, expected);
+        EXPECT_EQ(state.summary().stats[2].value, expected);
+    }
 }
 
 TEST(DiskPageStateTests, VolumeKindsAndFormatNames) {
