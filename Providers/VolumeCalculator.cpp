@@ -27,7 +27,7 @@ std::string displayName(const VolumeInfo& info, bool isStartup) {
         return info.name;
     }
     if (isStartup) {
-        return "Startup Disk";
+        return std::string(VolumeCalculator::systemVolumeName);
     }
     std::string_view rest = info.mountPoint;
     std::string_view last;
@@ -85,6 +85,7 @@ std::vector<Volume> VolumeCalculator::volumes(const std::vector<VolumeInfo>& inf
         volume.isReadOnly = !volume.isStartup && (info.flags & VolumeInfo::flagReadOnly) != 0;
         volume.totalBytes = saturatingProduct(info.totalBlocks, info.blockSize);
         volume.availableBytes = saturatingProduct(info.availableBlocks, info.blockSize);
+        volume.freeBytes = saturatingProduct(info.freeBlocks, info.blockSize);
         std::string key = sortKey(volume.name);
         keyed.push_back({std::move(volume), std::move(key)});
     }

@@ -13,7 +13,7 @@ std::optional<WidgetSnapshotFile> readFile(const std::optional<WidgetSnapshotSto
 std::optional<WidgetSnapshotFile> entryFile(const WidgetContext& context,
                                             const std::optional<WidgetSnapshotStore>& store) {
     if (context.isPreview) {
-        return previewFile();
+        return previewFile(readFile(store));
     }
     return readFile(store);
 }
@@ -100,8 +100,24 @@ const WidgetSnapshotFile& previewFile() {
     return file;
 }
 
-SnapshotEntry OverviewProvider::placeholder(double now) {
-    return {now, previewFile()};
+WidgetSnapshotFile previewFile(const std::optional<WidgetSnapshotFile>& machine) {
+    WidgetSnapshotFile file = previewFile();
+    const bool hasPower = machine && machine->snapshot.power;
+    if (!hasPower) {
+        file.snapshot.power.reset();
+        if (file.trends) {
+            file.trends->power.reset();
+        }
+    }
+    if (!machine || !machine->snapshot.thermal) {
+        file.snapshot.thermal.reset();
+    }
+    return file;
+}
+
+SnapshotEntry OverviewProvider::placeholder(double now,
+                                            const std::optional<WidgetSnapshotStore>& store) {
+    return {now, previewFile(readFile(store))};
 }
 
 SnapshotEntry OverviewProvider::snapshot(const WidgetContext& context, double now,
@@ -114,8 +130,9 @@ std::vector<SnapshotEntry> OverviewProvider::timeline(
     return timelineEntries(now, store);
 }
 
-MetricEntry MetricProvider::placeholder(double now) {
-    return {now, previewFile(), WidgetValueKind::cpu};
+MetricEntry MetricProvider::placeholder(double now,
+                                        const std::optional<WidgetSnapshotStore>& store) {
+    return {now, previewFile(readFile(store)), WidgetValueKind::cpu};
 }
 
 MetricEntry MetricProvider::snapshot(const SelectMetricIntent& configuration,

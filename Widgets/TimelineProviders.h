@@ -45,6 +45,11 @@ double staleDate(const WidgetSnapshotFile& file);
 // on first use (its `writtenAt` is that moment), then shared by every thread.
 const WidgetSnapshotFile& previewFile();
 const WidgetTrends& previewTrends();
+// The sample as this machine can show it: power (with its trend) and the
+// thermal state only where the machine's own file carries them, so that no
+// preview shows a figure the machine cannot give; without a file, only what
+// every machine has. The widget shows its placeholder for what is left out.
+WidgetSnapshotFile previewFile(const std::optional<WidgetSnapshotFile>& machine);
 
 // What a request is for: a placed widget or the gallery's preview.
 struct WidgetContext {
@@ -53,7 +58,7 @@ struct WidgetContext {
 
 // Serves the overview widget.
 struct OverviewProvider {
-    static SnapshotEntry placeholder(double now);
+    static SnapshotEntry placeholder(double now, const std::optional<WidgetSnapshotStore>& store);
     static SnapshotEntry snapshot(const WidgetContext& context, double now,
                                   const std::optional<WidgetSnapshotStore>& store);
     static std::vector<SnapshotEntry> timeline(double now,
@@ -62,7 +67,7 @@ struct OverviewProvider {
 
 // Serves the metric widget, with the kind its picked metric names.
 struct MetricProvider {
-    static MetricEntry placeholder(double now);
+    static MetricEntry placeholder(double now, const std::optional<WidgetSnapshotStore>& store);
     static MetricEntry snapshot(const SelectMetricIntent& configuration,
                                 const WidgetContext& context, double now,
                                 const std::optional<WidgetSnapshotStore>& store);

@@ -48,12 +48,24 @@ std::optional<double> writeRate(const DiskIORates* io) {
     return io ? std::optional<double>(io->writePerSecond) : std::nullopt;
 }
 
+// The used share as a whole percent rounded up, as df gives its Use%, so
+// the page reads what the user checks it against (57.01 % reads 58 %). The
+// small allowance keeps an exact share from rounding up past itself.
+std::string usedPercentText(const Volume& volume) {
+    const auto fraction = volume.usedFraction();
+    if (!fraction) {
+        return percentText(std::nullopt);
+    }
+    const double percent = std::ceil(*fraction * 100 - 1e-9);
+    return percentText(static_cast<float>(std::max(percent, 0.0) / 100));
+}
+
 std::string usedPercentOf(const Volume* startup) {
-    return percentText(startup ? usedFraction(*startup) : std::nullopt);
+    return startup ? usedPercentText(*startup) : percentText(std::nullopt);
 }
 
 std::string volumeKind(const Volume& volume) {
-    std::string kind = volume.isStartup ? "Startup"
+    std::string kind = volume.isStartup     ? "System"
                        : !volume.isInternal ? "Other"
                        : *volume.isInternal ? "Internal"
                                             : "External";
@@ -220,7 +232,7 @@ std::vector<DiskPageState::VolumeRow> DiskPageState::volumeRows() const {
         row.kind = volumeKind(volume);
         row.format = formatName(volume.fileSystem);
         row.usedFraction = usedFraction(volume);
-        row.usedPercent = percentText(row.usedFraction);
+        row.usedPercent = usedPercentText(volume);
         row.used = bytesText(static_cast<double>(volume.usedBytes()));
         row.free = bytesText(static_cast<double>(volume.availableBytes));
         std::optional<double> important;

@@ -31,7 +31,7 @@ struct DiskPageState {
     struct VolumeRow {
         std::string id;  // mount point
         std::string name;
-        std::string kind;    // "Startup", "Internal", "External" or "Other", maybe ", Read-Only"
+        std::string kind;    // "System", "Internal", "External" or "Other", maybe ", Read-Only"
         std::string format;  // file-system display name
         std::optional<float> usedFraction;
         std::string usedPercent;

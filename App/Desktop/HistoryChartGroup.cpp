@@ -105,7 +105,7 @@ std::vector<HistoryChartGroup> HistoryChartGroup::groups(bool hasBattery) {
          {{key("disk", "read", "bytes/s", 1.0), "Read", 1.0},
           {key("disk", "write", "bytes/s", 1.0), "Write", 0.55}}},
         {"disk-free",
-         "Startup Disk Free",
+         "Free Space on Root (/)",
          Metric::disk,
          HistoryFormat::storage,
          {{key("disk", "free", "bytes", 1.0, "startup"), "Free", 1.0}}},

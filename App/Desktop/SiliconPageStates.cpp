@@ -127,17 +127,20 @@ ModuleSummary GPUPageState::summary() const {
     return out;
 }
 
-std::string GPUPageState::caption() const {
+std::optional<std::string> GPUPageState::caption() const {
+    if (!gpu.sample) {
+        return std::nullopt;
+    }
     if (usesAcceleratorFallback()) {
         return "Utilization";
     }
-    if (gpu.sample && gpu.sample->frequencyMHz) {
+    if (gpu.sample->frequencyMHz) {
         return "Active at " + megahertz(gpu.sample->frequencyMHz);
     }
     // Without a frequency a busy GPU is still busy: Intel's drivers give the
     // powered-on time but no residency per frequency, so "Idle" beside a
     // non-zero figure would be false.
-    if (gpu.sample && gpu.sample->activeResidency && *gpu.sample->activeResidency > 0) {
+    if (gpu.sample->activeResidency && *gpu.sample->activeResidency > 0) {
         return "Active";
     }
     return "Idle";

@@ -72,8 +72,9 @@ struct GPUPageState {
 
     ModuleSummary summary() const;
     // "Utilization" in the fallback; "Active at …" with a frequency;
-    // "Active" while busy without one; otherwise "Idle".
-    std::string caption() const;
+    // "Active" while busy without one; "Idle" when nothing ran; none
+    // without a sample, which says nothing about the GPU.
+    std::optional<std::string> caption() const;
     std::vector<KeyFigure> kpis() const;
     std::vector<PageRow> detailRows() const;
     // The detail rows; in the fallback without Utilization (the card's meter

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 
 #include "App/Models/BatteryModel.h"
 #include "App/Models/CPUModel.h"
@@ -193,6 +194,10 @@ PopoverSpec spec(const MemoryModel& model, ProcessesModel& processes, Theme::Cha
 
 namespace NetworkPopover {
 
+namespace {
+constexpr std::size_t maxInterfaceRows = 3;
+}  // namespace
+
 std::vector<PopoverSpec::ListRow> interfaceRows(
     const std::optional<NetworkRates>& rates,
     const std::map<std::string, std::string>& displayNames) {
@@ -203,18 +208,31 @@ std::vector<PopoverSpec::ListRow> interfaceRows(
     auto total = [](const InterfaceRate& rate) {
         return rate.receivedPerSecond + rate.sentPerSecond;
     };
-    std::vector<const InterfaceRate*> busy;
+    // The busiest first; then, while there is room, the idle interfaces that
+    // count toward the totals, so an idle machine still shows its links
+    // (an idle tunnel or bridge says nothing).
+    std::vector<const InterfaceRate*> shown;
     for (const auto& rate : rates->interfaces) {
         if (total(rate) > 0) {
-            busy.push_back(&rate);
+            shown.push_back(&rate);
         }
     }
-    std::stable_sort(busy.begin(), busy.end(),
+    std::stable_sort(shown.begin(), shown.end(),
                      [&](const auto* a, const auto* b) { return total(*a) > total(*b); });
-    if (busy.size() > 3) {
-        busy.resize(3);
+    const std::size_t busyCount = shown.size();
+    for (const auto& rate : rates->interfaces) {
+        const bool counts =
+            rate.kind == InterfaceKind::physical || rate.kind == InterfaceKind::peerToPeer;
+        if (counts && total(rate) <= 0) {
+            shown.push_back(&rate);
+        }
     }
-    for (const auto* rate : busy) {
+    std::sort(shown.begin() + static_cast<std::ptrdiff_t>(busyCount), shown.end(),
+              [](const auto* a, const auto* b) { return a->name < b->name; });
+    if (shown.size() > maxInterfaceRows) {
+        shown.resize(maxInterfaceRows);
+    }
+    for (const auto* rate : shown) {
         std::string name;
         if (rate->kind == InterfaceKind::tunnel) {
             name = "VPN (" + rate->name + ")";
@@ -255,7 +273,15 @@ PopoverSpec spec(const NetworkModel& model, Theme::ChartPalette palette,
         {{"Upload", rateText(rates ? std::optional<double>(rates->sentPerSecond) : std::nullopt),
           true}},
         hue};
-    spec.list = PopoverSpec::List{"Interfaces", interfaceRows(rates, displayNames), 3, false, ""};
+    PopoverSpec::List list;
+    list.title = "Interfaces";
+    list.rows = interfaceRows(rates, displayNames);
+    list.placeholderRows = static_cast<int>(maxInterfaceRows);
+    // Without a reading yet the lines stay blank, as the hero reads "–".
+    if (rates && list.rows.empty()) {
+        list.emptyText = noActiveInterfacesText;
+    }
+    spec.list = std::move(list);
     return spec;
 }
 

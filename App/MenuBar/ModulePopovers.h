@@ -31,8 +31,11 @@ PopoverSpec spec(const MemoryModel& model, ProcessesModel& processes, Theme::Cha
 }
 
 namespace NetworkPopover {
-// The busiest interfaces, at most three, idle ones left out; a tunnel reads
-// "VPN (utun3)", others their display name when the table holds one.
+// The list's line when the machine has no interface to show.
+inline constexpr const char* noActiveInterfacesText = "No active interfaces";
+// At most three interfaces: the busiest, then idle physical and
+// peer-to-peer ones by name; a tunnel reads "VPN (utun3)", others their
+// display name when the table holds one.
 std::vector<PopoverSpec::ListRow> interfaceRows(
     const std::optional<NetworkRates>& rates,
     const std::map<std::string, std::string>& displayNames = {});

@@ -75,6 +75,9 @@ struct PopoverSpec {
         int placeholderRows = 0;
         bool showsIcons = false;
         std::string actionHint;
+        // What the first line says while there are no rows; empty leaves
+        // the lines blank.
+        std::string emptyText;
     };
 
     std::string title;

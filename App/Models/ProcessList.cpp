@@ -67,7 +67,9 @@ std::vector<PopoverSpec::ListRow> rows(const std::optional<ProcessSnapshot>& sna
 
 PopoverSpec::List list(std::string title, const std::optional<ProcessSnapshot>& snapshot,
                        const Identity& identity, const Metric& metric, int placeholderRows) {
-    return {std::move(title), rows(snapshot, identity, metric), placeholderRows, true, actionHint};
+    return {std::move(title), rows(snapshot, identity, metric),
+            placeholderRows,  true,
+            actionHint,       snapshot ? std::string() : std::string(readingText)};
 }
 
 }  // namespace quillmere::ProcessList

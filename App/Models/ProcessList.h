@@ -32,6 +32,8 @@ inline constexpr const char* actionHint = "Shows it on the Processes page";
 // that ended between readings or that /proc hides.
 inline constexpr const char* remainderName = "Kernel and unlisted";
 inline constexpr const char* remainderID = "system";
+// The list's first line until the first snapshot comes.
+inline constexpr const char* readingText = "Reading processes\u2026";
 
 // The rows for a snapshot (none without one): up to four (five for energy)
 // processes, then for CPU always, for memory only when at least a twentieth
@@ -39,7 +41,8 @@ inline constexpr const char* remainderID = "system";
 std::vector<PopoverSpec::ListRow> rows(const std::optional<ProcessSnapshot>& snapshot,
                                        const Identity& identity, const Metric& metric);
 
-// The whole list: its title, rows, icons and action hint.
+// The whole list: its title, rows, icons, action hint and, before the first
+// snapshot, what it is waiting for.
 PopoverSpec::List list(std::string title, const std::optional<ProcessSnapshot>& snapshot,
                        const Identity& identity, const Metric& metric, int placeholderRows);
 

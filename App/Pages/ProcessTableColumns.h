@@ -1,20 +1,107 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
+
+#include "App/Desktop/ProcessTableModel.h"
+#include "Providers/LinuxProcessSource.h"
 
 namespace quillmere {
 
-// The widths of the process table's seven columns (Process, CPU %, Memory,
-// Energy, Disk Read, Disk Write, PID): each has its own minimum and ideal
-// width and no maximum. The Process column takes whatever the others leave;
-// when that is less than its minimum, the others give up width toward their
-// own minimums first, in proportion to what each can spare.
+// Each column's narrowest and preferred width in points.
+constexpr int minimumProcessColumnWidth(ProcessColumn column) {
+    switch (column) {
+        case ProcessColumn::name:
+            return 140;
+        case ProcessColumn::cpu:
+            return 56;
+        case ProcessColumn::memory:
+            return 64;
+        case ProcessColumn::watts:
+            return 56;
+        case ProcessColumn::diskRead:
+            return 64;
+        case ProcessColumn::diskWrite:
+            return 64;
+        case ProcessColumn::pid:
+            return 44;
+    }
+    return 0;
+}
+constexpr int idealProcessColumnWidth(ProcessColumn column) {
+    switch (column) {
+        case ProcessColumn::name:
+            return 200;
+        case ProcessColumn::cpu:
+            return 72;
+        case ProcessColumn::memory:
+            return 84;
+        case ProcessColumn::watts:
+            return 72;
+        case ProcessColumn::diskRead:
+            return 80;
+        case ProcessColumn::diskWrite:
+            return 80;
+        case ProcessColumn::pid:
+            return 52;
+    }
+    return 0;
+}
+
+// The process table's columns and their widths: Process, CPU %, Memory,
+// Energy, Disk Read, Disk Write and PID, where Energy is shown only on a
+// system that measures each process's energy (a column of "–" on every row
+// tells nothing). Each column has its own minimum and ideal width and no
+// maximum. The Process column takes whatever the others leave; when that is
+// less than its minimum, the others give up width toward their own minimums
+// first, in proportion to what each can spare.
 struct ProcessTableColumns {
-    static constexpr int count = 7;
+    static constexpr bool showsEnergy = LinuxProcessSource::measuresEnergy;
+    static constexpr int count = showsEnergy ? 7 : 6;
+    using Columns = std::array<ProcessColumn, count>;
     using Widths = std::array<int, count>;
 
-    static constexpr Widths minimum{140, 56, 64, 56, 64, 64, 44};
-    static constexpr Widths ideal{200, 72, 84, 72, 80, 80, 52};
+    // The columns in the table's order.
+    static constexpr Columns shown = [] {
+        constexpr ProcessColumn all[] = {
+            ProcessColumn::name,  ProcessColumn::cpu,      ProcessColumn::memory,
+            ProcessColumn::watts, ProcessColumn::diskRead, ProcessColumn::diskWrite,
+            ProcessColumn::pid,
+        };
+        Columns columns{};
+        std::size_t i = 0;
+        for (const ProcessColumn column : all) {
+            if (column != ProcessColumn::watts || showsEnergy) {
+                columns[i++] = column;
+            }
+        }
+        return columns;
+    }();
+
+    static constexpr Widths minimum = [] {
+        Widths widths{};
+        for (std::size_t i = 0; i < shown.size(); ++i) {
+            widths[i] = minimumProcessColumnWidth(shown[i]);
+        }
+        return widths;
+    }();
+    static constexpr Widths ideal = [] {
+        Widths widths{};
+        for (std::size_t i = 0; i < shown.size(); ++i) {
+            widths[i] = idealProcessColumnWidth(shown[i]);
+        }
+        return widths;
+    }();
+
+    // The position of a column in the table; none when it is not shown.
+    static constexpr int indexOf(ProcessColumn column) {
+        for (std::size_t i = 0; i < shown.size(); ++i) {
+            if (shown[i] == column) {
+                return static_cast<int>(i);
+            }
+        }
+        return -1;
+    }
 
     // The widths to show in `available` points, given the widths the user
     // chose for the columns after the first (ideal until dragged). A

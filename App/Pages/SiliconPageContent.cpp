@@ -6,6 +6,10 @@
 
 #include "App/Desktop/ModuleSummaries.h"
 #include "App/Desktop/PageValueTexts.h"
+#include "Providers/GPUProvider.h"
+#include "Providers/LinuxGPUResidencySource.h"
+#include "Providers/LinuxPowerSource.h"
+#include "Providers/PowerProvider.h"
 
 namespace quillmere {
 
@@ -31,8 +35,39 @@ std::string percentOf(std::optional<double> fraction) {
 ModuleSummary powerSummary(const PowerPageState& state, bool hasBattery) {
     ModuleSummary out = state.summary();
     out.title = hasBattery ? "Battery & Power" : "Power";
-    out.unavailableReason.reset();
+    if (!hasBattery && !state.power.sample && out.unavailableReason) {
+        out.unavailableReason = powerUnavailableText(*out.unavailableReason);
+    } else {
+        out.unavailableReason.reset();
+    }
     return out;
+}
+
+std::string powerSymbol(bool hasBattery) {
+    return hasBattery ? "battery.100percent" : "powerplug";
+}
+
+// Both explanations hold for every machine the fixed reasons come from: the
+// power source has no counter it may read (none, or root's only since Linux
+// 5.10), the GPU sources found no driver that reports activity.
+std::string powerUnavailableText(const std::string& reason) {
+    if (reason != LinuxPowerSource::unavailableReason &&
+        reason != PowerProvider::unavailableReason) {
+        return reason;
+    }
+    return reason +
+           ": the power drawn by the processor, graphics and memory comes from the kernel's "
+           "energy counters (RAPL), which this computer does not have or lets only root read.";
+}
+
+std::string gpuUnavailableText(const std::string& reason) {
+    if (reason != LinuxGPUResidencySource::unavailableReason &&
+        reason != GPUProvider::unavailableReason) {
+        return reason;
+    }
+    return reason +
+           ": how busy the GPU is, its frequency and its memory come from the Intel (i915, xe) "
+           "and AMD (amdgpu) graphics drivers, and none of them reports here.";
 }
 
 std::vector<HeroItem> powerHeroes(const PowerPageState& state, bool hasBattery) {

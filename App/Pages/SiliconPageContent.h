@@ -34,9 +34,18 @@ struct Meter {
 // MARK: Power
 
 // The page's summary: titled "Battery & Power" with a battery, "Power"
-// without, and never carrying the feed's reason (the Power card shows it,
-// so the battery stays visible).
+// without. It carries the feed's reason (made a whole sentence by
+// `powerUnavailableText`) only when there is neither a battery nor a
+// reading, so the page shows that sentence in place of a lone "–";
+// otherwise the Power card shows the reason and the battery stays visible.
 ModuleSummary powerSummary(const PowerPageState& state, bool hasBattery);
+// The header's symbol: a battery on a machine with one, else a plug.
+std::string powerSymbol(bool hasBattery);
+// A feed's reason as the page shows it: for the reason this system's power
+// and GPU sources give, followed by what would be shown and where it comes
+// from, in one sentence; any other reason as it is.
+std::string powerUnavailableText(const std::string& reason);
+std::string gpuUnavailableText(const std::string& reason);
 // "Power" with the summary's hero and caption; then, with a battery that can
 // be read, "Battery" with its charge and its caption (else its status text).
 std::vector<HeroItem> powerHeroes(const PowerPageState& state, bool hasBattery);

@@ -34,12 +34,14 @@ QString familyTitle(WidgetFamily family) {
 
 }  // namespace
 
-AddWidgetGallery::AddWidgetGallery(double now, Add add, QWidget* parent) : QDialog(parent) {
+AddWidgetGallery::AddWidgetGallery(double now, const std::optional<WidgetSnapshotStore>& store,
+                                   Add add, QWidget* parent)
+    : QDialog(parent) {
     setWindowTitle(QStringLiteral("Add Widget"));
     auto* layout = new QVBoxLayout(this);
     layout->setSpacing(static_cast<int>(Theme::Space::l));
     // Previews show the sample, as the placeholder of a newly placed widget.
-    const auto entry = OverviewProvider::placeholder(now);
+    const auto entry = OverviewProvider::placeholder(now, store);
     for (const auto& configuration : QuillmereWidgets::widgets()) {
         auto* name = new QLabel(text(configuration.displayName));
         name->setTextFormat(Qt::PlainText);

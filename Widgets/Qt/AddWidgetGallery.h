@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "DesignSystem/Appearance.h"
+#include "Integration/WidgetSnapshotStore.h"
 #include "Widgets/Qt/WidgetRenderer.h"
 #include "Widgets/QuillmereWidgets.h"
 
@@ -16,7 +17,9 @@ namespace quillmere {
 
 // The Add Widget gallery: the metric widget first, then the overview, each
 // with its name, its description and a preview of every family it comes in,
-// drawn from the built-in sample. Choosing a preview places that widget.
+// drawn from the built-in sample as this machine can show it (no power or
+// thermal figure the machine's own snapshot lacks). Choosing a preview
+// places that widget.
 //
 // The previews are pictures, so a new palette does not restyle them by
 // itself: they are drawn again in the app's appearance whenever the
@@ -27,7 +30,10 @@ class AddWidgetGallery : public QDialog {
 public:
     using Add = std::function<void(const WidgetConfiguration&, WidgetFamily)>;
 
-    AddWidgetGallery(double now, Add add, QWidget* parent = nullptr);
+    // `store` is where the app writes this machine's snapshot; none when
+    // there is no container to read.
+    AddWidgetGallery(double now, const std::optional<WidgetSnapshotStore>& store, Add add,
+                     QWidget* parent = nullptr);
 
 protected:
     void changeEvent(QEvent* event) override;

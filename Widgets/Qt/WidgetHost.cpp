@@ -179,8 +179,10 @@ void WidgetHost::showGallery() {
     }
     if (!gallery_) {
         auto* gallery = new AddWidgetGallery(
-            environment_.clock(), [this](const WidgetConfiguration& configuration,
-                                         WidgetFamily family) { add(configuration, family); });
+            environment_.clock(), environment_.store ? environment_.store() : std::nullopt,
+            [this](const WidgetConfiguration& configuration, WidgetFamily family) {
+                add(configuration, family);
+            });
         gallery->setAttribute(Qt::WA_DeleteOnClose);
         connect(gallery, &QObject::destroyed, this, [this] {
             gallery_ = nullptr;

@@ -101,6 +101,7 @@ TEST(CPUPopoverSpec, BeforeTheFirstReadingEverythingWaits) {
     ASSERT_TRUE(spec.list);
     EXPECT_TRUE(spec.list->rows.empty());
     EXPECT_EQ(spec.list->placeholderRows, 5);
+    EXPECT_EQ(spec.list->emptyText, "Reading processes\u2026") << "not five blank lines";
     EXPECT_EQ(spec.chart.metricName, "CPU");
     EXPECT_EQ(spec.chart.series.size(), 1u);
     EXPECT_EQ(spec.chart.series[0].history, &m.models.cpu->feed().history(0));
@@ -331,6 +332,55 @@ TEST(NetworkPopoverSpec, InterfaceRowsKeepTheBusiestThree) {
     EXPECT_EQ(rows[0].id, "wlan0");
     EXPECT_EQ(rows[0].processID, std::nullopt);
     EXPECT_TRUE(NetworkPopover::interfaceRows(std::nullopt).empty());
+}
+
+TEST(NetworkPopoverSpec, AnIdleMachineShowsItsLinksAfterTheBusyOnes) {
+    struct Case {
+        const char* name;
+        std::vector<InterfaceRate> interfaces;
+        std::vector<std::string> ids;
+    };
+    const Case cases[] = {
+        {"eth0 up and idle", {rate("eth0", 0, 0)}, {"eth0"}},
+        {"busy first, then idle links by name",
+         {rate("wlan0", 0, 0), rate("eth1", 0, 0), rate("eth0", 10, 0)},
+         {"eth0", "eth1", "wlan0"}},
+        {"at most three",
+         {rate("eth3", 0, 0), rate("eth2", 0, 0), rate("eth1", 0, 0), rate("eth0", 0, 0)},
+         {"eth0", "eth1", "eth2"}},
+        {"idle tunnels and bridges say nothing",
+         {rate("tun0", 0, 0, InterfaceKind::tunnel), rate("br0", 0, 0, InterfaceKind::bridge),
+          rate("eth0", 0, 0)},
+         {"eth0"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        NetworkRates rates;
+        rates.interfaces = c.interfaces;
+        std::vector<std::string> ids;
+        for (const auto& row : NetworkPopover::interfaceRows(rates)) {
+            ids.push_back(row.id);
+        }
+        EXPECT_EQ(ids, c.ids);
+    }
+    NetworkRates idle;
+    idle.interfaces = {rate("eth0", 0, 0)};
+    EXPECT_EQ(names(NetworkPopover::interfaceRows(idle)),
+              (std::vector<std::string>{"eth0=\xE2\x86\x93"
+                                        "0 B/s  \xE2\x86\x91"
+                                        "0 B/s"}));
+}
+
+TEST(NetworkPopoverSpec, WithoutInterfacesTheListSaysSo) {
+    Models m;
+    EXPECT_EQ(NetworkPopover::spec(*m.models.network, palette).list->emptyText, "")
+        << "before the first reading the lines stay blank, as the hero reads a dash";
+    NetworkRates none;
+    none.interfaces = {rate("tun0", 0, 0, InterfaceKind::tunnel)};
+    m.network(none);
+    const PopoverSpec spec = NetworkPopover::spec(*m.models.network, palette);
+    EXPECT_TRUE(spec.list->rows.empty());
+    EXPECT_EQ(spec.list->emptyText, "No active interfaces");
 }
 
 TEST(NetworkPopoverSpec, DownloadHeroUploadLegendAndAnAutomaticScale) {

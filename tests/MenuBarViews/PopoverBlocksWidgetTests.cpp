@@ -68,6 +68,25 @@ TEST_F(PopoverBlocksWidgetTests, LayoutWithDataShowsChartStatsAndList) {
     EXPECT_EQ(chart->width(), 340 - 2 * 16 - 2 * 12);
 }
 
+TEST_F(PopoverBlocksWidgetTests, AnEmptyListSaysWhyOnItsFirstLine) {
+    TopList list("Top Processes", {}, 5, true, "");
+    list.setEmptyText("Reading processes\u2026");
+    list.resize(300, list.sizeHint().height());
+    const QImage waiting = testing::renderWidget(list, 2);
+    testing::saveScreenshot(waiting, "MenuBarViews/top-list-empty");
+    QWidget* first = list.findChild<QWidget*>(QStringLiteral("emptyListText"));
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->accessibleName(), QStringLiteral("Reading processes\u2026"));
+    const QRect line(first->geometry().topLeft() * 2, first->geometry().size() * 2);
+    EXPECT_FALSE(testing::inkBox(waiting, line).isEmpty()) << "the text is drawn";
+
+    list.setRows({{"1", "init", "1.0%", false, std::nullopt, nullptr}});
+    EXPECT_EQ(list.findChild<QWidget*>(QStringLiteral("emptyListText")), nullptr)
+        << "a row takes the line";
+    list.setRows({});
+    EXPECT_NE(list.findChild<QWidget*>(QStringLiteral("emptyListText")), nullptr);
+}
+
 TEST_F(PopoverBlocksWidgetTests, UnavailableLayoutShowsTheReasonInsteadOfChartStatsAndList) {
     PopoverLayout layout(cpuContent(false));
     testing::saveScreenshot(testing::renderWidget(layout, 2), "MenuBarViews/popover-unavailable");

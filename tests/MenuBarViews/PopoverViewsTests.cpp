@@ -63,6 +63,31 @@ TEST_F(PopoverViewsTests, APopoverFollowsItsModelAndKeepsItsChart) {
     EXPECT_EQ(chart->frame().valueLabel->text, "91%");
 }
 
+// An empty list says why: the CPU popover waits for the first process
+// listing visibly, and an idle machine's network popover shows its link.
+TEST_F(PopoverViewsTests, ListsWithNothingToRankStillSaySomething) {
+    auto cpu = PopoverViews::cpu(fixture.models, {}, {});
+    cpu->show();
+    QWidget* waiting = cpu->frame()->findChild<QWidget*>(QStringLiteral("emptyListText"));
+    ASSERT_NE(waiting, nullptr);
+    EXPECT_EQ(waiting->accessibleName(), QStringLiteral("Reading processes\u2026"));
+    testing::saveScreenshot(testing::renderWidget(*cpu, 2),
+                            "MenuBarViews/popover-cpu-reading-processes");
+
+    NetworkRates idle;
+    idle.interfaces = {{"eth0", InterfaceKind::physical, true, 0, 0}};
+    fixture.models.network->feed().receive(
+        NetworkModel::Feed::Reading::value(idle, fixture.clock += PopoverFixture::second));
+    auto network = PopoverViews::network(fixture.models, {}, {});
+    network->show();
+    QWidget* eth0 = network->frame()->findChild<QWidget*>(QStringLiteral("eth0"));
+    ASSERT_NE(eth0, nullptr) << "an idle link is what the machine has";
+    EXPECT_TRUE(eth0->accessibleName().startsWith(QStringLiteral("eth0, ")))
+        << eth0->accessibleName().toStdString();
+    testing::saveScreenshot(testing::renderWidget(*network, 2),
+                            "MenuBarViews/popover-network-idle");
+}
+
 TEST_F(PopoverViewsTests, AnUnavailableModuleShowsItsReasonInPlaceOfChartAndList) {
     auto view = PopoverViews::sensors(fixture.models, {}, {});
     fixture.models.silicon.sensors->feed().receive(

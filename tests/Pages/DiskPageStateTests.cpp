@@ -21,6 +21,7 @@ std::string rate(double value) {
     return DisplayValue::fromByteRate(value, ByteScale::decimal).text();
 }
 
+// A volume without blocks kept back for root: free and available are one.
 Volume volume(std::string name, std::string mount, std::uint64_t total, std::uint64_t free,
               bool startup = false) {
     Volume v;
@@ -31,6 +32,7 @@ Volume volume(std::string name, std::string mount, std::uint64_t total, std::uin
     v.isInternal = true;
     v.totalBytes = total;
     v.availableBytes = free;
+    v.freeBytes = free;
     return v;
 }
 
@@ -195,10 +197,10 @@ TEST(DiskPageStateTests, VolumeRowsDescribeEachVolumeInSampleOrder) {
 
     const auto rows = state.volumeRows();
     ASSERT_EQ(rows.size(), 4u);
-    EXPECT_EQ(rows[0], (DiskPageState::VolumeRow{
-                           "/", "Fedora", "Startup", "BTRFS", 0.97f,
-                           DisplayValue::fromFraction(0.97f).text(), bytes(970e9), bytes(30e9),
-                           bytes(45e9), bytes(1e12), StatusLevel::high}));
+    EXPECT_EQ(rows[0],
+              (DiskPageState::VolumeRow{"/", "Fedora", "System", "BTRFS", 0.97f,
+                                        DisplayValue::fromFraction(0.97f).text(), bytes(970e9),
+                                        bytes(30e9), bytes(45e9), bytes(1e12), StatusLevel::high}));
     EXPECT_EQ(rows[1].used, bytes(0));
     EXPECT_EQ(rows[1].usedFraction, 0.0f);
     EXPECT_EQ(rows[1].available, dash);
@@ -211,6 +213,54 @@ TEST(DiskPageStateTests, VolumeRowsDescribeEachVolumeInSampleOrder) {
     EXPECT_FALSE(rows[3].status);
 }
 
+// The Overview tile, the key figures and the Volume List give the figures
+// of df -B1 /, whose file system keeps most of its free blocks back for root.
+TEST(DiskPageStateTests, UsedFiguresMatchDf) {
+    Volume root = volume("Root (/)", "/", 270553174016, 64024711168, true);
+    root.freeBytes = 270553174016 - 38720569344;
+    DiskSample sample;
+    sample.volumes = {root};
+    const auto state = stateOf(sample);
+    const std::string percent = DisplayValue::fromFraction(0.38f).text();
+    ASSERT_EQ(state.summary().stats.size(), 4u);
+    EXPECT_EQ(state.summary().stats[2].value, percent);
+    EXPECT_EQ(state.summary().hero.text(), bytes(64024711168.0));
+    EXPECT_FALSE(state.summary().status);
+    EXPECT_EQ(state.kpis()[2].value, percent);
+    const auto row = state.volumeRows().at(0);
+    EXPECT_EQ(row.usedPercent, percent);
+    EXPECT_EQ(row.used, bytes(38720569344.0));
+    EXPECT_EQ(row.free, bytes(64024711168.0));
+    EXPECT_EQ(row.capacity, bytes(270553174016.0));
+}
+
+// df rounds its Use% up to a whole percent; the page does too, so both
+// read the same, and an exact share stays as it is.
+TEST(DiskPageStateTests, UsedPercentRoundsUpAsDfDoes) {
+    struct Case {
+        std::uint64_t used;
+        std::uint64_t available;
+        float shown;
+    };
+    const Case cases[] = {
+        {58574475264, 44170805248, 0.58f},  // 57.01 %
+        {38, 62, 0.38f},                    // exactly 38 %
+        {0, 100, 0.0f},
+        {1, 999, 0.01f},  // 0.1 %: something is used
+        {100, 0, 1.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.used) + " used, " + std::to_string(c.available));
+        Volume root = volume("Root (/)", "/", c.used + c.available, c.available, true);
+        DiskSample sample;
+        sample.volumes = {root};
+        const auto state = stateOf(sample);
+        const std::string expected = DisplayValue::fromFraction(c.shown).text();
+        EXPECT_EQ(state.volumeRows().at(0).usedPercent, expected);
+        EXPECT_EQ(state.summary().stats[2].value, expected);
+    }
+}
+
 TEST(DiskPageStateTests, VolumeKindsAndFormatNames) {
     struct KindCase {
         bool startup;
@@ -219,8 +269,10 @@ TEST(DiskPageStateTests, VolumeKindsAndFormatNames) {
         const char* kind;
     };
     const KindCase kinds[] = {
-        {true, true, false, "Startup"},          {true, false, true, "Startup, Read-Only"},
-        {false, true, true, "Internal, Read-Only"}, {false, false, false, "External"},
+        {true, true, false, "System"},
+        {true, false, true, "System, Read-Only"},
+        {false, true, true, "Internal, Read-Only"},
+        {false, false, false, "External"},
         {false, std::nullopt, false, "Other"},
     };
     for (const KindCase& c : kinds) {

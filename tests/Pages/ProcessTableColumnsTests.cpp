@@ -13,6 +13,18 @@ int sum(const Widths& widths) {
     return std::accumulate(widths.begin(), widths.end(), 0);
 }
 
+// Linux measures no process's energy, so the table has no Energy column.
+static_assert(!ProcessTableColumns::showsEnergy);
+
+TEST(ProcessTableColumnsTests, EnergyIsShownOnlyWhereItIsMeasured) {
+    EXPECT_EQ(ProcessTableColumns::shown,
+              (ProcessTableColumns::Columns{ProcessColumn::name, ProcessColumn::cpu,
+                                            ProcessColumn::memory, ProcessColumn::diskRead,
+                                            ProcessColumn::diskWrite, ProcessColumn::pid}));
+    EXPECT_EQ(ProcessTableColumns::indexOf(ProcessColumn::watts), -1);
+    EXPECT_EQ(ProcessTableColumns::indexOf(ProcessColumn::pid), 5);
+}
+
 TEST(ProcessTableColumnsTests, TheProcessColumnFillsAndTheOthersGiveWayDownToTheirMinimums) {
     constexpr Widths ideal = ProcessTableColumns::ideal;
     constexpr Widths minimum = ProcessTableColumns::minimum;
@@ -22,27 +34,25 @@ TEST(ProcessTableColumnsTests, TheProcessColumnFillsAndTheOthersGiveWayDownToThe
         Widths preferred;
         Widths expected;
     };
+    // Columns: Process, CPU %, Memory, Disk Read, Disk Write, PID.
     const Case cases[] = {
         {"wide: the others at their widths, Process takes the rest",
          900,
          ideal,
-         {460, 72, 84, 72, 80, 80, 52}},
-        {"exactly the Process minimum left", 580, ideal, {140, 72, 84, 72, 80, 80, 52}},
-        // 80 short: the others have 92 to spare and give in proportion;
+         {532, 72, 84, 80, 80, 52}},
+        {"exactly the Process minimum left", 508, ideal, {140, 72, 84, 80, 80, 52}},
+        // 68 short: the others have 76 to spare and give in proportion;
         // the rounding's rest comes from the right.
-        {"short: the others shrink toward their minimums",
-         500,
-         ideal,
-         {140, 59, 67, 59, 67, 64, 44}},
+        {"short: the others shrink toward their minimums", 440, ideal, {140, 58, 67, 66, 65, 44}},
         {"too narrow for the minimums: every column at its minimum", 300, ideal, minimum},
         {"a column dragged below its minimum counts as the minimum",
          900,
-         {200, 10, 84, 72, 80, 80, 52},
-         {476, 56, 84, 72, 80, 80, 52}},
+         {200, 10, 84, 80, 80, 52},
+         {548, 56, 84, 80, 80, 52}},
         {"a column dragged wide gives up the most",
          700,
-         {200, 72, 384, 72, 80, 80, 52},
-         {140, 65, 238, 65, 73, 73, 46}},
+         {200, 72, 384, 80, 80, 52},
+         {140, 68, 293, 76, 76, 47}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);

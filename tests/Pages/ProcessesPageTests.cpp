@@ -195,7 +195,12 @@ TEST(ProcessesPageTests, AnOpenMenuActsOnItsProcessAfterARefreshMovedTheRows) {
     ASSERT_TRUE(menu);
     // The table refreshes under the open menu: 300 is now the top row.
     h.deliver({processRow(200, "first", 0.1f), processRow(300, "second", 0.5f)});
-    ASSERT_EQ(h.page->table()->model()->index(0, 6).data().toString(), "300");
+    ASSERT_EQ(h.page->table()
+                  ->model()
+                  ->index(0, ProcessTableColumns::indexOf(ProcessColumn::pid))
+                  .data()
+                  .toString(),
+              "300");
 
     entry(*menu, "Copy PID")->trigger();
     EXPECT_EQ(QApplication::clipboard()->text(), "200");
@@ -273,7 +278,8 @@ TEST(ProcessesPageTests, ARefreshKeepsTheSelectionOnItsProcessAndTouchesOnlyChan
     EXPECT_EQ(layouts, 0);
     const auto selected = h.page->table()->selectionModel()->selectedRows();
     ASSERT_EQ(selected.size(), 1);
-    EXPECT_EQ(model->index(selected.front().row(), 6).data().toString(),
+    const int pidColumn = ProcessTableColumns::indexOf(ProcessColumn::pid);
+    EXPECT_EQ(model->index(selected.front().row(), pidColumn).data().toString(),
               QString::number(rows[500].pid));
 
     // A process ends: the rows below move up and the selection follows.
@@ -282,7 +288,7 @@ TEST(ProcessesPageTests, ARefreshKeepsTheSelectionOnItsProcessAndTouchesOnlyChan
     EXPECT_EQ(layouts, 1);
     const auto after = h.page->table()->selectionModel()->selectedRows();
     ASSERT_EQ(after.size(), 1);
-    EXPECT_EQ(model->index(after.front().row(), 6).data().toString(),
+    EXPECT_EQ(model->index(after.front().row(), pidColumn).data().toString(),
               QString::number(rows[499].pid));
 }
 
@@ -298,21 +304,29 @@ TEST(ProcessesPageTests, RowAccessibilityLabelReadsEveryCellInOrder) {
     EXPECT_EQ(ProcessTableItemModel::accessibilityLabel(row, true).toStdString(),
               "Mail, CPU 2.5%, Memory 180 MB, Energy 0.4 W, Disk Read 12.0 KB/s, Disk Write 0 B/s, "
               "PID 812");
-    // Without a measurement the 0.4 is no reading: the placeholder stands.
+    // Without a measurement the 0.4 is no reading and the column is not
+    // shown: nothing of energy is read out.
     EXPECT_EQ(ProcessTableItemModel::accessibilityLabel(row, false).toStdString(),
-              "Mail, CPU 2.5%, Memory 180 MB, Energy \u2013, Disk Read 12.0 KB/s, Disk Write 0 "
-              "B/s, PID 812");
+              "Mail, CPU 2.5%, Memory 180 MB, Disk Read 12.0 KB/s, Disk Write 0 B/s, PID 812");
 }
 
-TEST(ProcessesPageTests, WithoutEnergyMeasurementsTheColumnShowsThePlaceholderAndNoNote) {
+TEST(ProcessesPageTests, WithoutEnergyMeasurementsThereIsNoEnergyColumnAndNoNote) {
     if (LinuxProcessSource::measuresEnergy) {
         GTEST_SKIP() << "process energy is measured here";
     }
     ProcessesPageHarness h;
     h.deliver(sampleProcessRows(5));
     auto* model = h.page->table()->model();
+    QStringList headers;
+    for (int c = 0; c < model->columnCount(); ++c) {
+        headers << model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+    }
+    EXPECT_EQ(headers,
+              (QStringList{"Process", "CPU %", "Memory", "Disk Read", "Disk Write", "PID"}));
     for (int r = 0; r < model->rowCount(); ++r) {
-        EXPECT_EQ(model->index(r, 3).data().toString(), "\u2013") << r;
+        for (int c = 0; c < model->columnCount(); ++c) {
+            EXPECT_NE(model->index(r, c).data().toString(), "\u2013") << r << "," << c;
+        }
     }
     EXPECT_EQ(h.page->energyNote(), nullptr);
     for (QLabel* label : h.page->footer()->findChildren<QLabel*>()) {
@@ -420,6 +434,19 @@ TEST(ProcessesPageTests, EachRowOffersItsActionsToAssistiveTools) {
     ASSERT_TRUE(h.session->processActions->confirmation());
     EXPECT_EQ(h.session->processActions->confirmation()->target.id.pid, 812);
     EXPECT_EQ(h.session->processActions->confirmation()->kind, ProcessQuitKind::quit);
+}
+
+TEST(ProcessesPageTests, TheMemoryHeaderSaysWhatItCounts) {
+    ProcessesPageHarness h;
+    auto* model = h.page->table()->model();
+    const int memory = ProcessTableColumns::indexOf(ProcessColumn::memory);
+    const QString tip = model->headerData(memory, Qt::Horizontal, Qt::ToolTipRole).toString();
+    EXPECT_TRUE(tip.contains("alone holds")) << tip.toStdString();
+    EXPECT_TRUE(tip.contains("swapped out")) << tip.toStdString();
+    EXPECT_TRUE(tip.contains("resident")) << tip.toStdString();
+    EXPECT_EQ(model->headerData(memory, Qt::Horizontal, Qt::AccessibleDescriptionRole), tip);
+    EXPECT_FALSE(model->headerData(0, Qt::Horizontal, Qt::ToolTipRole).isValid())
+        << "the Process column says what it is";
 }
 
 TEST(ProcessesPageTests, EveryColumnKeepsItsOwnMinimumWidth) {

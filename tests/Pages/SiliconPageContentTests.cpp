@@ -104,6 +104,51 @@ TEST(PowerPageContentTests, TitleAndHeroesFollowTheBattery) {
     }
 }
 
+// A machine without a battery and without power readings: the page says in
+// one sentence what would be there and why it is not, in place of a lone "–"
+// under a battery symbol.
+TEST(PowerPageContentTests, WithNothingToShowThePageSaysWhy) {
+    const std::string reason = "Power readings are not available on this computer";
+    struct Case {
+        const char* label;
+        bool hasBattery;
+        bool hasSample;
+        bool showsReason;
+    };
+    const Case cases[] = {
+        {"no battery, no reading", false, false, true},
+        {"no battery, an earlier reading still held", false, true, false},
+        {"a battery to show", true, false, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.label);
+        PowerPageState state;
+        state.power.unavailableReason = reason;
+        if (k.hasSample) {
+            state.power.sample = PowerSample{};
+        }
+        const auto summary = powerSummary(state, k.hasBattery);
+        ASSERT_EQ(summary.unavailableReason.has_value(), k.showsReason);
+        if (k.showsReason) {
+            EXPECT_EQ(summary.unavailableReason->rfind(reason + ": ", 0), 0u)
+                << "the feed's reason leads";
+            EXPECT_NE(summary.unavailableReason->find("RAPL"), std::string::npos);
+            EXPECT_EQ(summary.unavailableReason->back(), '.');
+        }
+    }
+    EXPECT_EQ(powerSymbol(false), "powerplug") << "no battery symbol without a battery";
+    EXPECT_EQ(powerSymbol(true), "battery.100percent");
+    EXPECT_EQ(powerUnavailableText("Something else failed"), "Something else failed");
+}
+
+TEST(GPUPageContentTests, TheUnavailableGPUSaysWhatWouldShowAndWhy) {
+    const std::string text = gpuUnavailableText("GPU activity is not available on this computer");
+    EXPECT_EQ(text.rfind("GPU activity is not available on this computer: ", 0), 0u);
+    EXPECT_NE(text.find("amdgpu"), std::string::npos);
+    EXPECT_EQ(gpuUnavailableText("GPU statistics could not be read"),
+              "GPU statistics could not be read");
+}
+
 TEST(PowerPageContentTests, StackedBarSharesTheWidthLessTheGaps) {
     struct Case {
         const char* label;

@@ -8,6 +8,7 @@
 
 #include "App/Desktop/SiliconPageStates.h"
 #include "App/Models/ModuleModels.h"
+#include "App/Pages/OverviewTileContent.h"
 #include "DesignSystem/Surface.h"
 #include "DesignSystem/Theme.h"
 #include "tests/MenuBar/FakeRunningApplications.h"
@@ -102,18 +103,18 @@ TEST(GPUPageStateTests, RowsFiguresAndNoteFollowTheKindOfSample) {
         GPUPageState state;
         bool fallback;
         std::string hero;
-        std::string caption;
+        std::optional<std::string> caption;
         Rows detail;
         std::vector<std::string> card;
         Rows kpis;
         std::optional<std::string> note;
     };
     const Case cases[] = {
-        {"no sample yet: placeholders, Idle, no note",
+        {"no sample yet: placeholders, no caption (nothing is known), no note",
          gpuState(std::nullopt),
          false,
          dash,
-         "Idle",
+         std::nullopt,
          {{"Active", dash},
           {"Frequency", dash},
           {"Peak Frequency", dash},
@@ -228,7 +229,7 @@ TEST(GPUPageStateTests, CaptionSaysIdleOnlyWhenNothingRan) {
         const char* label;
         std::optional<double> active;
         std::optional<double> frequency;
-        std::string caption;
+        std::optional<std::string> caption;
     };
     const Case cases[] = {
         {"busy at a frequency", 0.4, 900, "Active at " + mhz(900)},
@@ -242,6 +243,14 @@ TEST(GPUPageStateTests, CaptionSaysIdleOnlyWhenNothingRan) {
         sample.frequencyMHz = c.frequency;
         EXPECT_EQ(gpuState(sample).caption(), c.caption);
     }
+    // Without a sample nothing is known: no "Idle", so the overview's tile
+    // shows the feed's reason instead.
+    GPUPageState unavailable;
+    unavailable.gpu.unavailableReason = "GPU activity is not available on this computer";
+    EXPECT_EQ(unavailable.caption(), std::nullopt);
+    EXPECT_EQ(unavailable.summary().caption, std::nullopt);
+    EXPECT_EQ(OverviewTileContent::smallTileLastLine(unavailable.summary()),
+              "GPU activity is not available on this computer");
 }
 
 TEST(GPUPageStateTests, ThermallyLimitedOnlyAboveFivePercent) {

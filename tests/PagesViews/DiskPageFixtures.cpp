@@ -11,7 +11,8 @@ namespace {
 constexpr std::uint64_t second = 1'000'000'000;
 
 Volume volume(std::string name, std::string mount, std::string fileSystem, bool startup,
-              std::optional<bool> internal, std::uint64_t total, std::uint64_t free) {
+              std::optional<bool> internal, std::uint64_t total, std::uint64_t available,
+              std::uint64_t reservedForRoot = 0) {
     Volume v;
     v.name = std::move(name);
     v.mountPoint = std::move(mount);
@@ -19,7 +20,8 @@ Volume volume(std::string name, std::string mount, std::string fileSystem, bool 
     v.isStartup = startup;
     v.isInternal = internal;
     v.totalBytes = total;
-    v.availableBytes = free;
+    v.availableBytes = available;
+    v.freeBytes = available + reservedForRoot;
     return v;
 }
 
@@ -50,7 +52,8 @@ DiskPageState laptopDisk() {
     sample.io = io;
     sample.volumes = {
         volume("Fedora", "/", "btrfs", true, true, 512'000'000'000, 21'400'000'000),
-        volume("Home", "/home", "ext4", false, true, 1'000'000'000'000, 412'000'000'000),
+        volume("Home", "/home", "ext4", false, true, 1'000'000'000'000, 412'000'000'000,
+               50'000'000'000),
         volume("Backup", "/run/media/backup", "exfat", false, false, 2'000'000'000'000,
                1'150'000'000'000),
     };
@@ -72,7 +75,7 @@ DiskPageState virtualMachineDisk() {
     io.drives = {{1, "vda", DriveKind::unknown, {}, 0, 41'000}};
     sample.io = io;
     sample.volumes = {volume("vda1", "/", "ext4", true, std::nullopt, 41'000'000'000,
-                             27'300'000'000)};
+                             27'300'000'000, 2'050'000'000)};
     DiskPageState state;
     state.disk.sample = sample;
     return state;

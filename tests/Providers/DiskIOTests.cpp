@@ -95,7 +95,7 @@ TEST(DiskIOCalculatorTests, VolumesByDriveMatchesMediaNames) {
     Volume root{"Fedora", "/", "dm-0"};
     Volume stick{"Stick", "/media/s", "sda1"};
     Volume data{"Data", "/data", "nvme0n1p2"};
-    Volume overlay{"Startup Disk", "/x", ""};
+    Volume overlay{"Root (/)", "/x", ""};
     Volume stray{"Stray", "/y", "sdz1"};
     const auto map = DiskIOCalculator::volumesByDrive(drives, {root, stick, overlay, data, stray});
     ASSERT_EQ(map.size(), 2u);

@@ -65,7 +65,7 @@ TEST(VolumeCalculatorTests, NamesDevicesAndFlags) {
     trailing.isInternal = true;
     const auto volumes = VolumeCalculator::volumes({named, trailing, root});
     ASSERT_EQ(volumes.size(), 3u);
-    EXPECT_EQ(volumes[0].name, "Startup Disk");
+    EXPECT_EQ(volumes[0].name, "Root (/)");
     EXPECT_TRUE(volumes[0].isStartup);
     EXPECT_EQ(volumes[0].isInternal, true);
     EXPECT_FALSE(volumes[0].isReadOnly);
@@ -76,7 +76,8 @@ TEST(VolumeCalculatorTests, NamesDevicesAndFlags) {
     EXPECT_EQ(volumes[2].device, "");
     EXPECT_EQ(volumes[2].totalBytes, 40960u);
     EXPECT_EQ(volumes[2].availableBytes, 2 * 4096u);
-    EXPECT_EQ(volumes[2].usedBytes(), 40960u - 8192u);
+    EXPECT_EQ(volumes[2].freeBytes, 5 * 4096u);
+    EXPECT_EQ(volumes[2].usedBytes(), 40960u - 5 * 4096u);
 }
 
 TEST(VolumeCalculatorTests, NameFallsBackToTheMountPoint) {
@@ -155,10 +156,54 @@ TEST(VolumeCalculatorTests, ByteCountsSaturate) {
     EXPECT_EQ(volumes[0].totalBytes, std::numeric_limits<std::uint64_t>::max());
     Volume empty;
     EXPECT_FALSE(empty.usedFraction().has_value());
-    empty.totalBytes = 10;
-    empty.availableBytes = 20;
-    EXPECT_EQ(empty.usedBytes(), 0u);
-    EXPECT_DOUBLE_EQ(*empty.availableFraction(), 2.0);
+}
+
+// The figures a user checks against df: used is total less free, and the
+// shares are of used plus available, since the blocks kept back for root are
+// neither.
+TEST(VolumeFiguresTests, MatchWhatDfReports) {
+    struct Case {
+        const char* name;
+        std::uint64_t total;
+        std::uint64_t free;
+        std::uint64_t available;
+        std::uint64_t used;
+        std::optional<double> usedFraction;
+    };
+    const Case cases[] = {
+        // df -B1 / on a machine whose overlay keeps a large share back
+        {"root reserve", 270553174016, 231832604672, 64024711168, 38720569344,
+         38720569344.0 / (38720569344.0 + 64024711168.0)},
+        {"no reserve", 1000, 400, 400, 600, 0.6},
+        {"full but for the reserve", 1000, 50, 0, 950, 1.0},
+        {"more free than total", 10, 20, 20, 0, 0.0},
+        {"nothing usable", 10, 10, 0, 0, std::nullopt},
+        {"no size", 0, 0, 0, 0, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Volume volume;
+        volume.totalBytes = c.total;
+        volume.freeBytes = c.free;
+        volume.availableBytes = c.available;
+        EXPECT_EQ(volume.usedBytes(), c.used);
+        ASSERT_EQ(volume.usedFraction().has_value(), c.usedFraction.has_value());
+        if (c.usedFraction) {
+            EXPECT_DOUBLE_EQ(*volume.usedFraction(), *c.usedFraction);
+            EXPECT_DOUBLE_EQ(*volume.availableFraction(), 1.0 - *c.usedFraction);
+        }
+    }
+}
+
+TEST(VolumeFiguresTests, CalculatorTakesFreeAndAvailableBlocks) {
+    VolumeInfo root = info("/", local, 1000);
+    root.freeBlocks = 300;
+    root.availableBlocks = 250;
+    const auto volumes = VolumeCalculator::volumes({root});
+    ASSERT_EQ(volumes.size(), 1u);
+    EXPECT_EQ(volumes[0].usedBytes(), 700u * 4096u);
+    EXPECT_EQ(volumes[0].availableBytes, 250u * 4096u);
+    EXPECT_DOUBLE_EQ(*volumes[0].usedFraction(), 700.0 / 950.0);
 }
 
 std::optional<FileSystemStats> someStats(const std::string&) {
@@ -218,7 +263,7 @@ TEST(LinuxMountedVolumeSourceTests, ContainerShowsOnlyItsRoot) {
     ASSERT_EQ(volumes.size(), 1u);
     EXPECT_EQ(volumes[0].mountPoint, "/");
     EXPECT_EQ(volumes[0].fileSystem, "overlay");
-    EXPECT_EQ(VolumeCalculator::volumes(volumes)[0].name, "Startup Disk");
+    EXPECT_EQ(VolumeCalculator::volumes(volumes)[0].name, "Root (/)");
 }
 
 TEST(LinuxMountedVolumeSourceTests, VolumesThatCannotBeMeasuredAreLeftOut) {

@@ -16,8 +16,10 @@
 #include "DesignSystem/Qt/QtColor.h"
 #include "DesignSystem/Surface.h"
 #include "Widgets/Qt/AddWidgetGallery.h"
+#include "Widgets/TimelineProviders.h"
 #include "tests/SupportQt/ImageChecks.h"
 #include "tests/SupportQt/Screenshots.h"
+#include "tests/Widgets/TemporaryFolder.h"
 
 namespace quillmere {
 namespace {
@@ -59,7 +61,7 @@ protected:
 // desktop's choice later; the user may switch at any time after.
 TEST_F(AddWidgetGalleryTest, PreviewsAreDrawnAgainForEachAppearance) {
     ApplicationAppearance::apply(Appearance::light());
-    AddWidgetGallery gallery(galleryNow, nullptr);
+    AddWidgetGallery gallery(galleryNow, std::nullopt, nullptr);
     gallery.show();
     QApplication::processEvents();
     ASSERT_FALSE(gallery.findChildren<QToolButton*>().empty());
@@ -86,6 +88,49 @@ TEST_F(AddWidgetGalleryTest, PreviewsAreDrawnAgainForEachAppearance) {
             testing::renderWidget(gallery, 1, gallery.palette().color(QPalette::Window)),
             "Widgets/add-widget-gallery-after-switch-" + name);
     }
+}
+
+// A machine without power or thermal readings: no preview shows the
+// sample's watts or thermal state, each shows the placeholder instead.
+TEST_F(AddWidgetGalleryTest, PreviewsShowNoFigureTheMachineCannotGive) {
+    ApplicationAppearance::apply(Appearance::light());
+    testing::TemporaryFolder folder;
+    const WidgetSnapshotStore store{folder.path()};
+    MetricsSnapshot machine(galleryNow - 10, MetricsSnapshot::CPU{0.3, 0.2, 0.1, std::nullopt});
+    store.write(WidgetSnapshotFile(machine, galleryNow - 10));
+    AddWidgetGallery gallery(galleryNow, store, nullptr);
+    gallery.show();
+    QApplication::processEvents();
+
+    const auto buttons = gallery.findChildren<QToolButton*>();
+    const auto& widgets = QuillmereWidgets::widgets();
+    std::size_t index = 0;
+    int differing = 0;
+    for (const auto& configuration : widgets) {
+        for (const auto family : configuration.supportedFamilies) {
+            ASSERT_LT(index, static_cast<std::size_t>(buttons.size()));
+            QToolButton* button = buttons[static_cast<qsizetype>(index++)];
+            SCOPED_TRACE(button->accessibleName().toStdString());
+            const auto request = [&](std::optional<WidgetSnapshotFile> file) {
+                return WidgetRenderRequest{configuration.widget, family, WidgetValueKind::cpu,
+                                           std::move(file), galleryNow};
+            };
+            const double scale = button->devicePixelRatioF();
+            const QImage shown = previewOf(*button).convertToFormat(QImage::Format_ARGB32);
+            const QImage expected = WidgetRenderer::render(request(previewFile(store.read())),
+                                                           Appearance::light(), scale)
+                                        .convertToFormat(QImage::Format_ARGB32);
+            EXPECT_EQ(shown, expected);
+            const QImage withPower =
+                WidgetRenderer::render(request(previewFile()), Appearance::light(), scale)
+                    .convertToFormat(QImage::Format_ARGB32);
+            differing += shown != withPower;
+        }
+    }
+    EXPECT_GT(differing, 0) << "the overview shows power and thermal where it can";
+    testing::saveScreenshot(
+        testing::renderWidget(gallery, 1, gallery.palette().color(QPalette::Window)),
+        "Widgets/add-widget-gallery-without-power");
 }
 
 }  // namespace

@@ -135,16 +135,57 @@ TEST_F(TimelineFromFiles, MetricEntriesCarryTheConfiguredKind) {
 
 TEST_F(TimelineFromFiles, PreviewsAndPlaceholdersShowTheSampleEvenWithARealFile) {
     store.write(sampleFile(now - 10));
-    EXPECT_EQ(OverviewProvider::snapshot({true}, now, store).file, previewFile());
+    const auto sample = previewFile(store.read());
+    EXPECT_EQ(OverviewProvider::snapshot({true}, now, store).file, sample);
     EXPECT_EQ(OverviewProvider::snapshot({false}, now, store).file, store.read());
-    EXPECT_EQ(OverviewProvider::placeholder(now).file, previewFile());
-    const auto placeholder = MetricProvider::placeholder(now);
+    EXPECT_EQ(OverviewProvider::placeholder(now, store).file, sample);
+    const auto placeholder = MetricProvider::placeholder(now, store);
     EXPECT_EQ(placeholder.kind, WidgetValueKind::cpu);
-    EXPECT_EQ(placeholder.file, previewFile());
+    EXPECT_EQ(placeholder.file, sample);
     const auto preview =
         MetricProvider::snapshot(SelectMetricIntent{WidgetMetric::power}, {true}, now, store);
-    EXPECT_EQ(preview.file, previewFile());
+    EXPECT_EQ(preview.file, sample);
     EXPECT_EQ(preview.kind, WidgetValueKind::power);
+}
+
+// A preview never shows a power or thermal figure the machine cannot give:
+// they come along only where the machine's own snapshot has them.
+TEST_F(TimelineFromFiles, PreviewsShowPowerAndThermalOnlyWhereTheMachineHasThem) {
+    MetricsSnapshot::Power power;
+    power.system = 12;
+    MetricsSnapshot::Thermal thermal;
+    thermal.level = "nominal";
+    struct Case {
+        const char* name;
+        std::optional<MetricsSnapshot::Power> power;
+        std::optional<MetricsSnapshot::Thermal> thermal;
+        bool writesFile;
+    };
+    const Case cases[] = {
+        {"no snapshot written yet", std::nullopt, std::nullopt, false},
+        {"a machine with neither", std::nullopt, std::nullopt, true},
+        {"power only", power, std::nullopt, true},
+        {"both", power, thermal, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        store.remove();
+        if (c.writesFile) {
+            auto machine = sampleFile(now - 10);
+            machine.snapshot.power = c.power;
+            machine.snapshot.thermal = c.thermal;
+            store.write(machine);
+        }
+        const auto file = OverviewProvider::placeholder(now, store).file;
+        ASSERT_TRUE(file);
+        EXPECT_EQ(file->snapshot.power.has_value(), c.power.has_value());
+        EXPECT_EQ(file->trends->power.has_value(), c.power.has_value());
+        EXPECT_EQ(file->snapshot.thermal.has_value(), c.thermal.has_value());
+        EXPECT_EQ(file->snapshot.cpu, previewFile().snapshot.cpu) << "the sample's own figures";
+        if (c.power) {
+            EXPECT_EQ(file->snapshot.power, previewFile().snapshot.power);
+        }
+    }
 }
 
 TEST(PreviewFileTests, SampleValuesAndWaveTrends) {

@@ -66,7 +66,7 @@ std::optional<WidgetSnapshotFile> preview() {
 const gallery::Registration entries[] = {
     {"Widgets", "add-widget-gallery",
      [](const gallery::Context&) {
-         return gallery::Subject{std::make_unique<AddWidgetGallery>(now, nullptr)};
+         return gallery::Subject{std::make_unique<AddWidgetGallery>(now, std::nullopt, nullptr)};
      }},
     {"Widgets", "metric-cpu-current",
      render(metric(WidgetValueKind::cpu, fileFor(State::current)))},

@@ -182,8 +182,10 @@ std::unique_ptr<QWidget> ModulePopoverView::makeList(const PopoverSpec::List& li
         }
         rows.push_back(std::move(out));
     }
-    return std::make_unique<TopList>(list.title, std::move(rows), list.placeholderRows,
-                                     list.showsIcons, list.actionHint);
+    auto view = std::make_unique<TopList>(list.title, std::move(rows), list.placeholderRows,
+                                          list.showsIcons, list.actionHint);
+    view->setEmptyText(list.emptyText);
+    return view;
 }
 
 }  // namespace quillmere

@@ -83,6 +83,10 @@ QWidget* neuralEngineCard(const GPUPageState& state, const DynamicColor& hue, De
 ModulePage::Content pageContent(const GPUPageState& state, const ChartSpec& chart, int revision) {
     ModulePage::Content content;
     content.summary = state.summary();
+    if (content.summary.unavailableReason) {
+        content.summary.unavailableReason =
+            SiliconPageContent::gpuUnavailableText(*content.summary.unavailableReason);
+    }
     content.metric = Theme::Metric::gpu;
     for (const auto& figure : state.kpis()) {
         content.kpis.push_back({figure.label, figure.value, figure.swatch});

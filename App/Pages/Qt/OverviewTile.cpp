@@ -132,8 +132,10 @@ QWidget* processesContent(DesktopSession& session, const ViewEnvironment& enviro
         spoken << QString::fromStdString(row.name + " " + row.value);
         rows.push_back(std::move(out));
     }
-    stack->addWidget(new TopList(list.title, std::move(rows), list.placeholderRows, list.showsIcons,
-                                 list.actionHint, box));
+    auto* view = new TopList(list.title, std::move(rows), list.placeholderRows, list.showsIcons,
+                             list.actionHint, box);
+    view->setEmptyText(list.emptyText);
+    stack->addWidget(view);
     stack->addStretch(1);
     box->setAccessibleName(spoken.join(QStringLiteral(", ")));
     return box;

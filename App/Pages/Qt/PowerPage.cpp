@@ -161,6 +161,7 @@ ModulePage::Content pageContent(const PowerPageState& state, bool hasBattery,
     ModulePage::Content content;
     content.summary = SiliconPageContent::powerSummary(state, hasBattery);
     content.metric = Theme::Metric::power;
+    content.symbol = SiliconPageContent::powerSymbol(hasBattery);
     content.heroes = SiliconPageContent::powerHeroes(state, hasBattery);
     if (state.power.sample) {
         content.chart = chart;

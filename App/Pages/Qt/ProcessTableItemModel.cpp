@@ -141,6 +141,10 @@ QVariant ProcessTableItemModel::headerData(int section, Qt::Orientation orientat
         return section == 0 ? QVariant(Qt::AlignLeading | Qt::AlignVCenter)
                             : QVariant(Qt::AlignTrailing | Qt::AlignVCenter);
     }
+    if (role == Qt::ToolTipRole || role == Qt::AccessibleDescriptionRole) {
+        const QString tip = headerToolTip(columns[section]);
+        return tip.isEmpty() ? QVariant() : QVariant(tip);
+    }
     return {};
 }
 
@@ -160,6 +164,19 @@ QString ProcessTableItemModel::header(ProcessColumn column) {
             return QStringLiteral("Disk Write");
         case ProcessColumn::pid:
             return QStringLiteral("PID");
+    }
+    return {};
+}
+
+QString ProcessTableItemModel::headerToolTip(ProcessColumn column) {
+    // The column counts what the process alone holds (status RssAnon +
+    // VmSwap), so a program's share of libraries and files both it and
+    // others map is not charged to it; resident size counts those too.
+    if (column == ProcessColumn::memory) {
+        return QStringLiteral(
+            "Memory this process alone holds, in RAM or swapped out. Shared libraries and "
+            "files mapped from disk are not counted, so this is less than the resident size "
+            "other system monitors show.");
     }
     return {};
 }
@@ -191,9 +208,11 @@ QString ProcessTableItemModel::cellText(const Row& row, ProcessColumn column, bo
 }
 
 QString ProcessTableItemModel::accessibilityLabel(const Row& row, bool measuresEnergy) {
+    const QString energy = measuresEnergy
+                               ? ", Energy " + cellText(row, ProcessColumn::watts, measuresEnergy)
+                               : QString();
     return PopoverText::text(row.name) + ", CPU " + cellText(row, ProcessColumn::cpu) +
-           "%, Memory " + cellText(row, ProcessColumn::memory) + ", Energy " +
-           cellText(row, ProcessColumn::watts, measuresEnergy) + ", Disk Read " +
+           "%, Memory " + cellText(row, ProcessColumn::memory) + energy + ", Disk Read " +
            cellText(row, ProcessColumn::diskRead) + ", " + "Disk Write " +
            cellText(row, ProcessColumn::diskWrite) + ", PID " + QString::number(row.pid);
 }

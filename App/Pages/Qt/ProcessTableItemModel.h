@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "App/Desktop/ProcessTableModel.h"
+#include "App/Pages/ProcessTableColumns.h"
 #include "Providers/LinuxProcessSource.h"
 
 namespace quillmere {
@@ -20,13 +21,10 @@ class ProcessTableItemModel final : public QAbstractTableModel {
 
 public:
     using Row = ProcessesPageState::Row;
-    // Column order of the table.
-    static constexpr ProcessColumn columns[] = {
-        ProcessColumn::name,  ProcessColumn::cpu,      ProcessColumn::memory,
-        ProcessColumn::watts, ProcessColumn::diskRead, ProcessColumn::diskWrite,
-        ProcessColumn::pid,
-    };
-    static constexpr int columnCountValue = 7;
+    // Column order of the table; no Energy where no process's energy is
+    // measured.
+    static constexpr ProcessTableColumns::Columns columns = ProcessTableColumns::shown;
+    static constexpr int columnCountValue = ProcessTableColumns::count;
 
     explicit ProcessTableItemModel(QObject* parent = nullptr);
 
@@ -44,12 +42,15 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
     static QString header(ProcessColumn column);
+    // What a column counts, where its title alone does not say; empty
+    // otherwise.
+    static QString headerToolTip(ProcessColumn column);
     // The texts of the cells, as the table shows them. Where no process's
     // energy is measured the energy cell is the placeholder: its 0 is no
     // reading.
     static QString cellText(const Row& row, ProcessColumn column,
                             bool measuresEnergy = LinuxProcessSource::measuresEnergy);
-    // What assistive tools read for a row.
+    // What assistive tools read for a row: the shown columns' texts.
     static QString accessibilityLabel(const Row& row,
                                       bool measuresEnergy = LinuxProcessSource::measuresEnergy);
 

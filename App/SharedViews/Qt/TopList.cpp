@@ -63,20 +63,25 @@ public:
         }
     }
 
-    // An empty line that keeps the list's height.
-    void setBlank() {
-        const bool was = blank_;
+    // An empty line that keeps the list's height; with a text, the line
+    // that says why the list is empty.
+    void setBlank(const std::string& text = {}) {
+        const bool same = blank_ && text == blankText_;
         blank_ = true;
+        blankText_ = text;
         row_ = {};
-        setObjectName(QStringLiteral("placeholderRow"));
-        setAccessibleName(QString());
+        setObjectName(text.empty() ? QStringLiteral("placeholderRow")
+                                   : QStringLiteral("emptyListText"));
+        setAccessibleName(PopoverText::text(text));
         setAccessibleDescription(QString());
         setToolTip(QString());
         unsetCursor();
-        if (!was) {
+        if (!same) {
             update();
         }
     }
+
+    bool blank() const { return blank_; }
 
     QSize sizeHint() const override { return {200, rowHeight()}; }
 
@@ -88,12 +93,20 @@ protected:
     }
 
     void paintEvent(QPaintEvent*) override {
-        if (blank_) {
+        if (blank_ && blankText_.empty()) {
             return;
         }
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setRenderHint(QPainter::TextAntialiasing);
+        if (blank_) {
+            p.setPen(PopoverText::color(Tone::secondary));
+            p.setFont(nameFont_);
+            p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter,
+                       QFontMetricsF(nameFont_).elidedText(PopoverText::text(blankText_),
+                                                           Qt::ElideRight, width()));
+            return;
+        }
         const QColor ink = PopoverText::color(row_.isRemainder ? Tone::secondary : Tone::primary);
         double x = 0;
         if (showsIcons_) {
@@ -118,6 +131,7 @@ protected:
 private:
     TopList::Row row_;
     bool blank_ = false;
+    std::string blankText_;
     bool showsIcons_;
     std::string actionHint_;
     QFont nameFont_;
@@ -141,6 +155,16 @@ TopList::TopList(std::string title, std::vector<Row> rows, int placeholderRows, 
     setRows(std::move(rows));
 }
 
+void TopList::setEmptyText(std::string text) {
+    emptyText_ = std::move(text);
+    if (!lines_.empty()) {
+        auto* first = static_cast<TopListRow*>(lines_.front());
+        if (first->blank()) {
+            first->setBlank(emptyText_);
+        }
+    }
+}
+
 void TopList::setRows(std::vector<Row> rows) {
     // The lines are kept and refilled: a list that gains or loses an entry
     // shows or hides a line, and a new snapshot only repaints what changed.
@@ -156,7 +180,7 @@ void TopList::setRows(std::vector<Row> rows) {
         if (i < rows.size()) {
             line->setRow(std::move(rows[i]));
         } else {
-            line->setBlank();
+            line->setBlank(rows.empty() && i == 0 ? emptyText_ : std::string());
         }
         if (line->isVisibleTo(this) != (i < lines)) {
             line->setVisible(i < lines);

@@ -15,8 +15,8 @@ namespace quillmere {
 // A short ranked list ("Top Processes"): its section label, one row per
 // entry (icon, name shortened in the middle, value on the right) and blank
 // rows up to `placeholderRows`, so the list keeps its height as entries come
-// and go. A row with an action runs it when clicked; the list's action hint
-// is its tooltip.
+// and go; without entries the first line can say why. A row with an action
+// runs it when clicked; the list's action hint is its tooltip.
 class TopList final : public QWidget {
     Q_OBJECT
 
@@ -35,9 +35,13 @@ public:
 
     // Refills the list in place with new entries.
     void setRows(std::vector<Row> rows);
+    // What the first line says while the list has no entries, in the
+    // secondary tone ("Reading processes…"); empty leaves it blank.
+    void setEmptyText(std::string text);
 
 private:
     int placeholderRows_;
+    std::string emptyText_;
     bool showsIcons_;
     std::string actionHint_;
     QVBoxLayout* stack_;
