@@ -29,6 +29,8 @@ class QTimer;
 
 namespace quillmere {
 
+class XfceTrayList;
+
 // The quick menu as the tray host reads it over D-Bus, and as a QMenu for
 // the times we show it ourselves. Titles stay plain text in both.
 std::vector<DBusMenuNode> dbusMenuOf(const TrayMenu& menu, const QColor& symbolInk);
@@ -41,8 +43,11 @@ void fillQMenu(QMenu& target, const TrayMenu& menu);
 // that owns the watcher's name: the bus daemon gives its process id, /proc its
 // executable (trayHostOfProgram); when that cannot be read (the watcher runs
 // in another PID namespace, say) the tray the desktop comes with stands in.
-// On a tray that sorts items by Title, every item gives the application's
-// name as its Title, so that the sequence of registrations decides there too.
+// On a tray that sorts items by Category and Title, every item's Title is
+// the application's name and its own ("Quillmere CPU"), which sorts in our
+// order within the item's Category (trayTitle, trayCategoryOf). On Xfce's
+// panel an item new to the tray's saved list is added to it at its place
+// (XfceTrayList) before it registers.
 // When the name changes owner (the panel restarted, or another took over)
 // the items register again, in order, with the new one.
 //
@@ -53,9 +58,6 @@ public:
     // The path of the program running as `pid` (or its name when the path
     // cannot be read); empty when unknown.
     using ProgramReader = std::function<std::string(quint32 pid)>;
-
-    // The Title of every item on a tray that sorts by Title.
-    static constexpr const char* applicationTitle = "Quillmere";
 
     // `busAddress` as for SniStatusItem; no reader reads /proc.
     // `desktopHost` is the tray the desktop comes with, for a watcher whose
@@ -95,6 +97,10 @@ private:
     void ownerChanged(const QString& owner);
     void stepSoon();
     void step();
+    // Registers the item the order gave, unless that registration has been
+    // called off meanwhile (`placing` is no longer the item's latest).
+    void registerPlaced(const std::string& id, unsigned placing);
+    void registerItem(const std::string& id);
     Duration now() const;
 
     QString busAddress_;
@@ -110,6 +116,8 @@ private:
     TrayItemOrder order_;
     std::map<std::string, SniStatusItem*> items_;
     std::map<std::string, QString> titles_;  // each item's own
+    std::unique_ptr<XfceTrayList> xfceList_;
+    std::map<std::string, unsigned> placings_;  // the latest placement of each item
     bool stepQueued_ = false;
     Logger logger_;
 };
