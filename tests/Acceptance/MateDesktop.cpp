@@ -84,16 +84,15 @@ bool MateDesktop::startHost() {
         std::make_unique<HostProcess>(applet, QStringList{}, e, home.path() / "host-applet.log"));
     if (!waitUntil(
             [&] {
-                return nameOwned(bus,
-                                 QStringLiteral("org.mate.panel.applet.NotificationAreaAppletFactory"));
+                return nameOwned(
+                    bus, QStringLiteral("org.mate.panel.applet.NotificationAreaAppletFactory"));
             },
             10000)) {
         ADD_FAILURE() << "the notification area applet did not take its name";
         return false;
     }
-    hostProcesses.push_back(std::make_unique<HostProcess>(QStringLiteral("mate-panel"),
-                                                          QStringList{}, e,
-                                                          home.path() / "host-panel.log"));
+    hostProcesses.push_back(std::make_unique<HostProcess>(
+        QStringLiteral("mate-panel"), QStringList{}, e, home.path() / "host-panel.log"));
     if (!waitUntil([&] { return nameOwned(bus, QStringLiteral("org.kde.StatusNotifierWatcher")); },
                    20000)) {
         ADD_FAILURE() << "MATE's notification area took no StatusNotifier watcher";

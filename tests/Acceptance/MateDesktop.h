@@ -26,7 +26,9 @@ protected:
     QRect panel() const override { return QRect(0, 0, 1280, panelHeight); }
     // The notification area stands at the panel's start: its handle is the
     // first few pixels, and the items follow it from left to right.
-    QRect trayStrip() const override { return QRect(handleWidth, 1, 1280 - handleWidth, panelHeight - 2); }
+    QRect trayStrip() const override {
+        return QRect(handleWidth, 1, 1280 - handleWidth, panelHeight - 2);
+    }
 
     static constexpr int panelHeight = 24;
     static constexpr int handleWidth = 10;

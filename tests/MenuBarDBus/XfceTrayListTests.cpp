@@ -158,7 +158,8 @@ TEST_F(XfceTrayListTests, ANewItemGoesIntoEveryTraysListAtItsPlace) {
     xfconf->setList(QStringLiteral("/plugins/plugin-1/known-items"),
                     {QStringLiteral("nm-applet"), QStringLiteral("quillmere-network"),
                      QStringLiteral("quillmere-memory"), QStringLiteral("quillmere-cpu")});
-    xfconf->setList(QStringLiteral("/plugins/plugin-1/hidden-items"), {QStringLiteral("nm-applet")});
+    xfconf->setList(QStringLiteral("/plugins/plugin-1/hidden-items"),
+                    {QStringLiteral("nm-applet")});
     // The other tray has never shown an item.
     XfceTrayList list(appConnection.name());
     EXPECT_EQ(place(list, "quillmere-sensors"), 1);
@@ -174,8 +175,9 @@ TEST_F(XfceTrayListTests, ANewItemGoesIntoEveryTraysListAtItsPlace) {
 
     // Battery later: between Network's place and Sensors'.
     EXPECT_EQ(place(list, "quillmere-battery"), 1);
-    EXPECT_EQ(xfconf->list(QStringLiteral("/plugins/plugin-12/known-items")),
-              (QStringList{QStringLiteral("quillmere-battery"), QStringLiteral("quillmere-sensors")}));
+    EXPECT_EQ(
+        xfconf->list(QStringLiteral("/plugins/plugin-12/known-items")),
+        (QStringList{QStringLiteral("quillmere-battery"), QStringLiteral("quillmere-sensors")}));
     EXPECT_EQ(xfconf->list(QStringLiteral("/plugins/plugin-1/known-items")).join(' ').toStdString(),
               "nm-applet quillmere-network quillmere-memory quillmere-cpu quillmere-battery "
               "quillmere-sensors");
@@ -244,10 +246,9 @@ TEST(XfceTrayListSniTests, OnXfceEachItemIsInTheTraysListBeforeItRegisters) {
                    {QStringLiteral("quillmere-network"), QStringLiteral("quillmere-memory"),
                     QStringLiteral("quillmere-cpu")});
     TestWatcher watcher(bus.connect(QStringLiteral("panel")));
-    SniStatusBarHost tray(bus.address(), StatusItemPresentation::squareValue, Qt::black,
-                          [](quint32) {
-                              return std::string("/usr/lib/x86_64-linux-gnu/xfce4/panel/wrapper-2.0");
-                          });
+    SniStatusBarHost tray(
+        bus.address(), StatusItemPresentation::squareValue, Qt::black,
+        [](quint32) { return std::string("/usr/lib/x86_64-linux-gnu/xfce4/panel/wrapper-2.0"); });
     std::vector<std::unique_ptr<StatusItemHost>> items;
     for (const char* id : {"cpu", "memory", "network", "battery", "sensors"}) {
         items.push_back(tray.addItem({id, id}));
@@ -262,10 +263,9 @@ TEST(XfceTrayListSniTests, OnXfceEachItemIsInTheTraysListBeforeItRegisters) {
     xfconf.holdsSets = true;
     items.back()->setVisible(true);
     ASSERT_TRUE(waitFor([&] { return !xfconf.heldSets.empty(); }));
-    EXPECT_EQ(events,
-              QStringList{QStringLiteral("set /plugins/plugin-1/known-items "
-                                         "quillmere-network,quillmere-memory,quillmere-cpu,"
-                                         "quillmere-sensors")});
+    EXPECT_EQ(events, QStringList{QStringLiteral("set /plugins/plugin-1/known-items "
+                                                 "quillmere-network,quillmere-memory,quillmere-cpu,"
+                                                 "quillmere-sensors")});
     settle(300);
     EXPECT_EQ(watcher.registered.size(), 3);
     xfconf.releaseSets();

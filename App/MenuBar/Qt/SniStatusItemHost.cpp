@@ -136,7 +136,7 @@ const char* trayHostText(TrayHost host) {
 
 const char* behaviourText(const TrayBehaviour& behaviour) {
     if (behaviour.keepsOwnOrder) {
-        return "keeps its own order and places unknown items first";
+        return "keeps its own saved order, to which each new item of ours is added at its place";
     }
     if (behaviour.sortsByTitle) {
         return "sorts items by category, then title";

@@ -102,7 +102,8 @@ void XfceTrayList::place(const std::string& id, const std::vector<std::string>& 
                     continue;
                 }
                 const QString property = it.key() + QStringLiteral("/known-items");
-                const auto placed = withItemPlaced(stringsOf(properties.value(property)), ranked, id);
+                const auto placed =
+                    withItemPlaced(stringsOf(properties.value(property)), ranked, id);
                 if (!placed) {
                     continue;  // known there already
                 }
