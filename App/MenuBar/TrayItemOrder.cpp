@@ -42,9 +42,10 @@ std::size_t inOrderFromStart(const std::vector<std::string>& wanted,
 std::vector<std::string> trayRegistrations(const TrayBehaviour& behaviour,
                                            const std::vector<std::string>& wanted,
                                            const std::vector<std::string>& onTray) {
-    if (behaviour.keepsOwnOrder) {
-        // The tray places the items it knows itself; those it does not know
-        // go first, so the missing ones register right to left.
+    if (behaviour.keepsOwnOrder || behaviour.sortsByTitle) {
+        // The tray places the items itself; where it puts those it does not
+        // know first, the missing ones registering right to left end up in
+        // our order.
         std::vector<std::string> missing;
         for (auto it = wanted.rbegin(); it != wanted.rend(); ++it) {
             if (std::find(onTray.begin(), onTray.end(), *it) == onTray.end()) {
@@ -258,6 +259,16 @@ void TrayItemOrder::releaseGate(Duration now) {
 }
 
 void TrayItemOrder::place(const std::string& id) {
+    if (behaviour_->sortsByTitle) {
+        // Sorted into our order: right of every item ranked before it.
+        const auto rank = [this](const std::string& item) {
+            return std::find(ranked_.begin(), ranked_.end(), item) - ranked_.begin();
+        };
+        const auto at = std::find_if(onTray_.begin(), onTray_.end(),
+                                     [&](const std::string& shown) { return rank(shown) > rank(id); });
+        onTray_.insert(at, id);
+        return;
+    }
     if (behaviour_->insertion == TrayInsertion::append) {
         onTray_.push_back(id);
     } else {

@@ -21,9 +21,11 @@ namespace quillmere {
 // wanted item registers, in the returned sequence, each answered before the
 // next. An item in the sequence that is on the tray leaves it first.
 //
-// On a tray that keeps its own order, only the wanted items that are not on
-// it register, right to left: where the tray does not know them yet, each new
-// one goes first, and they end up in our order.
+// On a tray that keeps its own order, or sorts items by Category and Title,
+// only the wanted items that are not on it register, right to left: the tray
+// places them itself (where a tray's list does not know them yet, and they
+// were not added to it at their place, each new one goes first, and they end
+// up in our order).
 //
 // Items on the tray but not wanted are ignored: they leave by being hidden.
 std::vector<std::string> trayRegistrations(const TrayBehaviour& behaviour,
@@ -122,6 +124,8 @@ public:
     int unanswered(const std::string& id) const;
     // When `id` may register again after its last one went unanswered.
     std::optional<Duration> retryAt(const std::string& id) const;
+    // Every item, shown or not, in our order from left to right.
+    const std::vector<std::string>& ranked() const { return ranked_; }
 
 private:
     struct Registration {

@@ -97,8 +97,10 @@ TEST_F(XfceJourney, EveryItemIsDrawnWhileAnotherProgramListsTheTraysItems) {
 
 // The tray keeps the order its user saved, and the app never registers an
 // item again only to move it there. An item new to the tray's list (Sensors,
-// turned on for the first time) stands first, where Xfce puts new items.
-TEST_F(XfceSavedOrderJourney, TheTraysSavedOrderIsKeptAndANewItemStandsFirst) {
+// turned on for the first time) is added to it at its place among ours,
+// right of CPU, before it registers, and stands there; nothing else in the
+// list moves.
+TEST_F(XfceSavedOrderJourney, TheTraysSavedOrderIsKeptAndANewItemStandsInItsPlace) {
     auto app = launch();
     ASSERT_TRUE(app->waitForLog("Quillmere launched")) << app->log().toStdString();
     const auto items = registeredItems(3);
@@ -126,9 +128,10 @@ TEST_F(XfceSavedOrderJourney, TheTraysSavedOrderIsKeptAndANewItemStandsFirst) {
     EXPECT_TRUE(registeredItems(4).contains(QStringLiteral("Sensors")));
     testing::settle(2000);
     EXPECT_EQ(itemsLeftToRight(*app, QStringLiteral("sensors-on")).join(' ').toStdString(),
-              "sensors network memory cpu");
+              "network memory cpu sensors");
     EXPECT_EQ(countOf(*app, itemRegisteredLine), 5);
-    std::cout << "the tray's list: " << knownItems().join(' ').toStdString() << "\n";
+    EXPECT_EQ(knownItems().join(' ').toStdString(),
+              "quillmere-network quillmere-memory quillmere-cpu quillmere-sensors");
 
     app->terminate();
     EXPECT_TRUE(app->waitForExit(15000));

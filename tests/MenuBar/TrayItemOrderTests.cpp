@@ -1,10 +1,13 @@
 #include "App/MenuBar/TrayItemOrder.h"
+#include "App/MenuBar/TraySavedList.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
+#include <iterator>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -95,7 +98,8 @@ TEST(TrayItemOrderTests, EachTrayHasItsWayOfPlacingItems) {
         {TrayHost::gnomeShell, {TrayInsertion::prepend, false, false}},
         {TrayHost::xfcePanel, {TrayInsertion::prepend, true, false}},
         {TrayHost::lxqtPanel, {TrayInsertion::append, false, false}},
-        // Among equal Titles, the newest registration first.
+        // Sorted by Category and Title; among equal Titles an item that
+        // comes while the tray runs goes first.
         {TrayHost::plasma, {TrayInsertion::prepend, false, true}},
         {TrayHost::other, {TrayInsertion::append, false, false}},
     };
@@ -232,6 +236,14 @@ public:
         present_.insert(id);
     }
     void leave(const std::string& id) { present_.erase(id); }
+    // What the app does before an item registers: adds it to the tray's list
+    // at its place among ours, unless the list holds it.
+    void place(const std::string& id, const Ids& ranked) {
+        if (auto placed = withItemPlaced(known_, ranked, id)) {
+            known_ = *placed;
+        }
+    }
+    const Ids& known() const { return known_; }
     Ids shown() const {
         Ids ids;
         for (const std::string& id : known_) {
@@ -327,8 +339,9 @@ TEST(TrayItemOrderTests, OnEitherSideTheItemsStayInOrderThroughLaunchOffAndOnAnd
     }
 }
 
-// What an Xfce user sees: our order on a first launch; a list they saved
-// (by hand, or an earlier build) kept; an item turned off and on back in its
+// What an Xfce user sees where the app cannot add its items to the tray's
+// list (no xfconfd): our order on a first launch; a list they saved (by
+// hand, or an earlier build) kept; an item turned off and on back in its
 // place; an item turned on for the first time first. Never a registration
 // only to move an item.
 TEST(TrayItemOrderTests, OnXfceTheItemsRegisterOnceAndTheTraysListDecides) {
@@ -359,6 +372,154 @@ TEST(TrayItemOrderTests, OnXfceTheItemsRegisterOnceAndTheTraysListDecides) {
         settle(order, panel);
         EXPECT_EQ(panel.shown(), (Ids{"network", "memory", "cpu"}));
         EXPECT_EQ(panel.registrations, 3);
+    }
+}
+
+// An item new to the tray's list goes into it at its place among ours before
+// it registers: right of the last of ours ranked before it, else left of the
+// first ranked after it, else first. Ids there never move, nor do other
+// programs'.
+TEST(TraySavedListTests, ANewItemGoesToItsPlaceAmongOursAndNothingElseMoves) {
+    const Ids ranked{"cpu", "memory", "network", "battery", "sensors"};
+    struct Case {
+        const char* what;
+        Ids list;
+        std::string id;
+        std::optional<Ids> placed;
+    };
+    const std::vector<Case> cases = {
+        {"an empty list", {}, "network", Ids{"network"}},
+        {"left of those ranked after it", {"memory", "network"}, "cpu",
+         Ids{"cpu", "memory", "network"}},
+        {"right of those ranked before it", {"cpu", "memory", "network"}, "sensors",
+         Ids{"cpu", "memory", "network", "sensors"}},
+        {"between", {"cpu", "memory", "network", "sensors"}, "battery",
+         Ids{"cpu", "memory", "network", "battery", "sensors"}},
+        {"others' ids stay where they are",
+         {"nm-applet", "memory", "keepassxc", "network"}, "cpu",
+         Ids{"nm-applet", "cpu", "memory", "keepassxc", "network"}},
+        {"after the last of ours before it, in a list saved in another order",
+         {"network", "nm-applet", "memory", "cpu"}, "sensors",
+         Ids{"network", "nm-applet", "memory", "cpu", "sensors"}},
+        {"none of ours: first, where the tray would put it", {"nm-applet", "keepassxc"}, "memory",
+         Ids{"memory", "nm-applet", "keepassxc"}},
+        {"known already: left alone", {"network", "memory", "cpu"}, "memory", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(withItemPlaced(c.list, ranked, c.id), c.placed);
+    }
+}
+
+// What an Xfce user sees when the app adds each item new to the tray's list
+// at its place before registering it: our order on a first launch, and an
+// item turned on for the first time in its place, with the list's other
+// entries, ours and others', where they were.
+TEST(TrayItemOrderTests, OnXfceAnItemNewToTheTraysListStandsInItsPlace) {
+    const Ids ranked{"cpu", "memory", "network", "battery", "sensors"};
+    const auto settlePlacing = [&](TrayItemOrder& order, KnownItemsPanel& panel) {
+        Ids made;
+        while (auto id = order.next(Duration{})) {
+            made.push_back(*id);
+            panel.place(*id, ranked);
+            panel.registered(*id);
+            order.answered(*id, TrayAnswer::accepted, Duration{});
+            order.read(*id);
+        }
+        return made;
+    };
+    {
+        SCOPED_TRACE("first launch, empty list");
+        TrayItemOrder order = threeItems();
+        KnownItemsPanel panel;
+        order.trayAppeared(xfceTray);
+        settlePlacing(order, panel);
+        EXPECT_EQ(panel.shown(), (Ids{"cpu", "memory", "network"}));
+        order.setShown("sensors", true);
+        EXPECT_EQ(settlePlacing(order, panel), Ids{"sensors"});
+        EXPECT_EQ(panel.shown(), (Ids{"cpu", "memory", "network", "sensors"}));
+        order.setShown("battery", true);
+        EXPECT_EQ(settlePlacing(order, panel), Ids{"battery"});
+        EXPECT_EQ(panel.shown(), (Ids{"cpu", "memory", "network", "battery", "sensors"}));
+    }
+    {
+        SCOPED_TRACE("a list saved in another order, with another program's item");
+        TrayItemOrder order = threeItems();
+        KnownItemsPanel panel({"network", "nm-applet", "memory", "cpu"});
+        order.trayAppeared(xfceTray);
+        settlePlacing(order, panel);
+        EXPECT_EQ(panel.shown(), (Ids{"network", "memory", "cpu"}));
+        order.setShown("sensors", true);
+        EXPECT_EQ(settlePlacing(order, panel), Ids{"sensors"});
+        EXPECT_EQ(panel.shown(), (Ids{"network", "memory", "cpu", "sensors"}));
+        EXPECT_EQ(panel.known(), (Ids{"network", "nm-applet", "memory", "cpu", "sensors"}));
+    }
+}
+
+// Plasma sorts its entries by Category and Title: what registers there, in
+// whichever sequence, stands in our order, so only the items missing from it
+// register, each once.
+TEST(TrayItemOrderTests, OnATrayThatSortsByTitleOnlyTheMissingItemsRegister) {
+    const TrayBehaviour plasma = trayBehaviourOf(TrayHost::plasma);
+    EXPECT_EQ(trayRegistrations(plasma, {"cpu", "memory", "network"}, {}),
+              (Ids{"network", "memory", "cpu"}));
+    EXPECT_EQ(trayRegistrations(plasma, {"cpu", "memory", "network"}, {"cpu", "network"}),
+              Ids{"memory"});
+    EXPECT_TRUE(trayRegistrations(plasma, {"cpu", "memory"}, {"memory", "cpu"}).empty());
+
+    TrayItemOrder order = fiveItems();
+    order.trayAppeared(plasma);
+    PanelModel panel(TrayInsertion::prepend);
+    EXPECT_EQ(settle(order, panel).size(), 5U);
+    const Ids inOrder{"cpu", "memory", "network", "battery", "sensors"};
+    EXPECT_EQ(order.onTray(), inOrder);
+    order.setShown("memory", false);
+    order.setShown("memory", true);
+    EXPECT_EQ(settle(order, panel), Ids{"memory"});
+    EXPECT_EQ(order.onTray(), inOrder);
+}
+
+// The Titles and Categories that sort in our order on Plasma: within a
+// category by Title, CPU, Memory and Network first as the application's
+// status, Battery and Sensors after them as the state of hardware.
+TEST(TrayItemOrderTests, OnPlasmaTheTitlesNameTheModuleAndTheCategoriesKeepOurOrder) {
+    const TrayBehaviour plasma = trayBehaviourOf(TrayHost::plasma);
+    EXPECT_EQ(trayTitle(plasma, "CPU"), "Quillmere CPU");
+    EXPECT_EQ(trayTitle(plasma, "Sensors"), "Quillmere Sensors");
+    for (TrayHost host : {TrayHost::gnomeShell, TrayHost::xfcePanel, TrayHost::lxqtPanel,
+                          TrayHost::other}) {
+        EXPECT_EQ(trayTitle(trayBehaviourOf(host), "CPU"), "CPU");
+    }
+    struct Case {
+        const char* id;
+        const char* title;
+        TrayCategory category;
+    };
+    const Case inOrder[] = {
+        {"cpu", "CPU", TrayCategory::applicationStatus},
+        {"memory", "Memory", TrayCategory::applicationStatus},
+        {"network", "Network", TrayCategory::applicationStatus},
+        {"battery", "Battery", TrayCategory::hardware},
+        {"sensors", "Sensors", TrayCategory::hardware},
+    };
+    EXPECT_EQ(trayCategoryOf("compact"), TrayCategory::applicationStatus);
+    EXPECT_EQ(trayCategoryName(TrayCategory::applicationStatus), "ApplicationStatus");
+    EXPECT_EQ(trayCategoryName(TrayCategory::hardware), "Hardware");
+    // Plasma's order of categories.
+    const auto rank = [](TrayCategory category) {
+        return category == TrayCategory::applicationStatus ? 1 : 4;
+    };
+    for (std::size_t i = 0; i + 1 < std::size(inOrder); ++i) {
+        const Case& left = inOrder[i];
+        const Case& right = inOrder[i + 1];
+        SCOPED_TRACE(left.id);
+        EXPECT_EQ(trayCategoryOf(left.id), left.category);
+        EXPECT_EQ(trayCategoryOf(right.id), right.category);
+        const bool sortsBefore =
+            rank(left.category) != rank(right.category)
+                ? rank(left.category) < rank(right.category)
+                : trayTitle(plasma, left.title) < trayTitle(plasma, right.title);
+        EXPECT_TRUE(sortsBefore) << left.id << " does not sort before " << right.id;
     }
 }
 

@@ -118,8 +118,15 @@ TEST_F(SniStatusItemHostTests, EachPresentationPublishesItsPictureAtBothDensitie
             EXPECT_EQ(images[4].size(), QSize(32, 32));
         }
         EXPECT_EQ(item->rendererWidth(), c.size.width());
-        EXPECT_EQ(host.itemProperty(service, QStringLiteral("XAyatanaLabel")).toString(), c.label);
-        EXPECT_EQ(host.itemProperty(service, QStringLiteral("XAyatanaLabelGuide")).toString(), c.guide);
+        if (c.presentation == StatusItemPresentation::iconAndLabel) {
+            EXPECT_EQ(host.itemProperty(service, QStringLiteral("XAyatanaLabel")).toString(), c.label);
+            EXPECT_EQ(host.itemProperty(service, QStringLiteral("XAyatanaLabelGuide")).toString(), c.guide);
+        } else {
+            // No label shown, none offered: MATE's tray would draw an offered
+            // one, even empty, instead of the picture.
+            EXPECT_FALSE(host.itemProperty(service, QStringLiteral("XAyatanaLabel")).isValid());
+            EXPECT_FALSE(host.itemProperty(service, QStringLiteral("XAyatanaLabelGuide")).isValid());
+        }
         const DBusToolTip tip = host.toolTip(service);
         EXPECT_EQ(tip.title, QStringLiteral("CPU"));
         EXPECT_EQ(tip.text, c.toolTip);

@@ -49,10 +49,48 @@ protected:
         : watcherConnection(bus.connect(QStringLiteral("watcher"))),
           host(bus.connect(QStringLiteral("host"))) {}
 
-    std::unique_ptr<SniStatusItem> shownItem(const QString& id = QStringLiteral("cpu")) {
+    // An item that shows a label offers one, unless told otherwise.
+    std::unique_ptr<SniStatusItem> shownItem(const QString& id = QStringLiteral("cpu"),
+                                             bool offersLabel = true) {
         auto item = std::make_unique<SniStatusItem>(bus.address(), id);
+        item->setLabelOffered(offersLabel);
         item->setVisible(true);
         return item;
+    }
+
+    // The item's properties as GetAll gives them, by name.
+    QVariantMap allProperties(const QString& service) {
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            service, QString::fromLatin1(SniStatusItem::objectPath),
+            QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("GetAll"));
+        call << QStringLiteral("org.kde.StatusNotifierItem");
+        const QDBusMessage reply = callWithin(host.connection(), call, 3000);
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
+            ADD_FAILURE() << "GetAll: " << reply.errorName().toStdString();
+            return {};
+        }
+        return qdbus_cast<QVariantMap>(reply.arguments().constFirst().value<QDBusArgument>());
+    }
+
+    // The names of the item interface's properties its introspection declares.
+    QStringList declaredProperties(const QString& service) {
+        QDBusMessage introspect = QDBusMessage::createMethodCall(
+            service, QString::fromLatin1(SniStatusItem::objectPath),
+            QStringLiteral("org.freedesktop.DBus.Introspectable"), QStringLiteral("Introspect"));
+        const QDBusMessage reply = callWithin(host.connection(), introspect, 3000);
+        QStringList names;
+        QXmlStreamReader xml(reply.arguments().value(0).toString());
+        bool inItem = false;
+        while (!xml.atEnd()) {
+            xml.readNext();
+            if (xml.isStartElement() && xml.name() == QLatin1String("interface")) {
+                inItem = xml.attributes().value(QLatin1String("name")) ==
+                         QLatin1String("org.kde.StatusNotifierItem");
+            } else if (inItem && xml.isStartElement() && xml.name() == QLatin1String("property")) {
+                names << xml.attributes().value(QLatin1String("name")).toString();
+            }
+        }
+        return names;
     }
 
     PrivateSessionBus bus;
@@ -150,6 +188,8 @@ TEST_F(SniStatusItemTests, PropertiesHaveTheTypesOfTheItemInterface) {
         {"ToolTip", "(sa(iiay)ss)", QMetaType::fromType<QDBusArgument>()},
         {"ItemIsMenu", "b", QMetaType::fromType<bool>()},
         {"Menu", "o", QMetaType::fromType<QDBusObjectPath>()},
+        {"XAyatanaLabel", "s", QMetaType::fromType<QString>()},
+        {"XAyatanaLabelGuide", "s", QMetaType::fromType<QString>()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.property);
@@ -159,6 +199,79 @@ TEST_F(SniStatusItemTests, PropertiesHaveTheTypesOfTheItemInterface) {
         EXPECT_TRUE(host.lastError.isEmpty()) << host.lastError.toStdString();
         EXPECT_EQ(value.metaType(), c.read) << value.metaType().name();
     }
+}
+
+// MATE's tray draws an item's label instead of its picture whenever the item
+// has the property, even empty: an item that shows no label has none, in
+// Get, GetAll and its introspection alike, and never announces one. Offered
+// later, the label is there and announced; withdrawn, it is gone again.
+TEST_F(SniStatusItemTests, AnItemThatShowsNoLabelOffersNone) {
+    auto item = shownItem(QStringLiteral("cpu"), false);
+    item->setLabel(QStringLiteral("42%"), QStringLiteral("100%"));
+    ASSERT_TRUE(waitFor([&] { return item->isRegistered(); }));
+    const QString service = item->serviceName();
+    EXPECT_FALSE(item->labelOffered());
+
+    for (const char* name : {"XAyatanaLabel", "XAyatanaLabelGuide"}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(host.itemProperty(service, QString::fromLatin1(name)).isValid());
+        EXPECT_EQ(host.lastError.toStdString(), "org.freedesktop.DBus.Error.UnknownProperty");
+    }
+    QVariantMap all = allProperties(service);
+    EXPECT_TRUE(all.contains(QStringLiteral("Id")));
+    EXPECT_TRUE(all.contains(QStringLiteral("IconPixmap")));
+    EXPECT_FALSE(all.contains(QStringLiteral("XAyatanaLabel")));
+    EXPECT_FALSE(all.contains(QStringLiteral("XAyatanaLabelGuide")));
+    QStringList declared = declaredProperties(service);
+    EXPECT_TRUE(declared.contains(QStringLiteral("Title"))) << declared.join(' ').toStdString();
+    EXPECT_FALSE(declared.contains(QStringLiteral("XAyatanaLabel")));
+    EXPECT_FALSE(declared.contains(QStringLiteral("XAyatanaLabelGuide")));
+
+    // A new reading changes the picture: only that is announced.
+    host.listen(service);
+    item->setImage(twoDensityImage());
+    item->setLabel(QStringLiteral("43%"), QStringLiteral("100%"));
+    ASSERT_TRUE(waitFor([&] { return host.signalCount(QStringLiteral("NewIcon")) == 1; }));
+    settle(100);
+    EXPECT_EQ(host.signalsHeard(), QStringList{QStringLiteral("NewIcon")});
+
+    // Offered: there, with what was last set, and announced.
+    item->setLabelOffered(true);
+    ASSERT_TRUE(waitFor([&] { return host.signalCount(QStringLiteral("XAyatanaNewLabel")) == 1; }));
+    EXPECT_EQ(host.itemProperty(service, QStringLiteral("XAyatanaLabel")).toString(),
+              QStringLiteral("43%"));
+    EXPECT_EQ(host.itemProperty(service, QStringLiteral("XAyatanaLabelGuide")).toString(),
+              QStringLiteral("100%"));
+    EXPECT_TRUE(allProperties(service).contains(QStringLiteral("XAyatanaLabel")));
+    EXPECT_TRUE(declaredProperties(service).contains(QStringLiteral("XAyatanaLabel")));
+    // The item stays what it was: same name, still answering.
+    EXPECT_EQ(item->serviceName(), service);
+    EXPECT_EQ(host.itemProperty(service, QStringLiteral("Id")).toString(),
+              QStringLiteral("quillmere-cpu"));
+
+    // Withdrawn: gone again, and a label set now is not announced.
+    item->setLabelOffered(false);
+    item->setLabel(QStringLiteral("44%"), QStringLiteral("100%"));
+    settle(100);
+    EXPECT_FALSE(host.itemProperty(service, QStringLiteral("XAyatanaLabel")).isValid());
+    EXPECT_FALSE(allProperties(service).contains(QStringLiteral("XAyatanaLabel")));
+    EXPECT_EQ(host.signalCount(QStringLiteral("XAyatanaNewLabel")), 1);
+
+    // Shown anew, an item that offers none still has none.
+    item->setVisible(false);
+    item->setVisible(true);
+    ASSERT_TRUE(waitFor([&] { return item->isRegistered(); }));
+    EXPECT_FALSE(host.itemProperty(item->serviceName(), QStringLiteral("XAyatanaLabel")).isValid());
+}
+
+// What an item shows, as the protocol names it, is read at registration.
+TEST_F(SniStatusItemTests, TheCategorySaysWhatTheItemShows) {
+    auto item = std::make_unique<SniStatusItem>(bus.address(), QStringLiteral("battery"));
+    item->setCategory(QStringLiteral("Hardware"));
+    item->setVisible(true);
+    ASSERT_TRUE(waitFor([&] { return item->isRegistered(); }));
+    EXPECT_EQ(host.itemProperty(item->serviceName(), QStringLiteral("Category")).toString(),
+              QStringLiteral("Hardware"));
 }
 
 TEST_F(SniStatusItemTests, PixmapsTravelAtBothDensitiesAndDecodeToWhatWasDrawn) {

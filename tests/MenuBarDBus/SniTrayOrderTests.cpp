@@ -323,15 +323,17 @@ TEST_F(SniTrayReadingTests, APanelThatNeverReadsGetsEveryItemAfterAShortWait) {
     EXPECT_EQ(panel->mostOutstanding, 1);
 }
 
-// Plasma sorts its tray by Category, then Title, then the newest registration
-// first. There every item is titled by the application, so the sequence of
-// registrations decides; its tool tip still names it. Another tray gets the
-// items' own titles back.
-TEST(SniTrayTitleTests, OnPlasmaTheItemsShareTheApplicationsTitleAndStandInOrder) {
+// Plasma sorts its tray by Category (ApplicationStatus, Communications,
+// SystemServices, Hardware), then by Title; among equal Titles no order
+// lasts. There every item is titled by the application and its module, and
+// CPU, Memory and Network give the application's status, Battery and Sensors
+// the state of hardware: sorted so, they stand in our order, each registered
+// once, whatever the sequence. Its tool tip still names it. Another tray gets
+// the items' own titles back.
+TEST(SniTrayTitleTests, OnPlasmaEachItemIsTitledByTheAppAndItsModuleAndSortsInOrder) {
     PrivateSessionBus bus;
     QDBusConnection panelConnection = bus.connect(QStringLiteral("panel"));
     std::string program = "/usr/bin/kded5";
-    // Newest first, as Plasma shows items of equal titles.
     std::optional<PanelWatcher> panel(std::in_place, panelConnection, TrayInsertion::prepend);
     SniStatusBarHost tray(bus.address(), StatusItemPresentation::squareValue, PanelInk{},
                           [&](quint32) { return program; });
@@ -349,6 +351,7 @@ TEST(SniTrayTitleTests, OnPlasmaTheItemsShareTheApplicationsTitleAndStandInOrder
     const auto serviceOf = [&](const std::string& id) {
         return static_cast<SniStatusItemHost&>(*items.at(id)).item().serviceName();
     };
+    int registrations = 0;
     const auto allAnswered = [&] {
         for (;;) {
             if (!waitFor([&] {
@@ -361,26 +364,40 @@ TEST(SniTrayTitleTests, OnPlasmaTheItemsShareTheApplicationsTitleAndStandInOrder
                 return true;
             }
             panel->answerOne();
+            ++registrations;
         }
     };
     ASSERT_TRUE(allAnswered());
+    EXPECT_EQ(registrations, static_cast<int>(modules.size())) << "an item registered again";
+    EXPECT_EQ(tray.tray().order().onTray(), modules);
 
-    // Plasma's order: by Title, the newest first among equal ones.
-    std::vector<std::pair<QString, std::string>> shown;  // (Title, id), newest first
-    for (const QString& service : panel->shown) {
-        for (const std::string& id : modules) {
-            if (serviceOf(id) == service) {
-                shown.emplace_back(host.itemProperty(service, QStringLiteral("Title")).toString(),
-                                   id);
-            }
-        }
+    // Plasma's order: by Category, then by Title.
+    const QStringList categoryOrder = {QStringLiteral("UnknownCategory"),
+                                       QStringLiteral("ApplicationStatus"),
+                                       QStringLiteral("Communications"),
+                                       QStringLiteral("SystemServices"),
+                                       QStringLiteral("Hardware")};
+    struct Entry {
+        qsizetype category;
+        QString title;
+        std::string id;
+    };
+    std::vector<Entry> shown;
+    for (const std::string& id : modules) {
+        const QString service = serviceOf(id);
+        const QString category = host.itemProperty(service, QStringLiteral("Category")).toString();
+        EXPECT_TRUE(categoryOrder.contains(category)) << id << ": " << category.toStdString();
+        shown.push_back({categoryOrder.indexOf(category),
+                         host.itemProperty(service, QStringLiteral("Title")).toString(), id});
     }
-    std::stable_sort(shown.begin(), shown.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::sort(shown.begin(), shown.end(), [](const Entry& a, const Entry& b) {
+        return a.category != b.category ? a.category < b.category
+                                        : QString::localeAwareCompare(a.title, b.title) < 0;
+    });
     std::vector<std::string> order;
-    for (const auto& [title, id] : shown) {
-        EXPECT_EQ(title, QStringLiteral("Quillmere")) << id;
-        order.push_back(id);
+    for (const Entry& entry : shown) {
+        EXPECT_EQ(entry.title.toStdString(), "Quillmere " + titles.at(entry.id));
+        order.push_back(entry.id);
     }
     EXPECT_EQ(order, modules);
     for (const std::string& id : modules) {
@@ -388,6 +405,16 @@ TEST(SniTrayTitleTests, OnPlasmaTheItemsShareTheApplicationsTitleAndStandInOrder
         EXPECT_EQ(tip.title.toStdString(), titles.at(id));
         EXPECT_EQ(tip.text.toStdString(), titles.at(id) + " 42 percent");
     }
+
+    // Memory off and on: only Memory registers again, and sorts into place.
+    items.at("memory")->setVisible(false);
+    ASSERT_TRUE(waitFor([&] { return tray.tray().order().onTray().size() == modules.size() - 1; }));
+    items.at("memory")->setVisible(true);
+    registrations = 0;
+    ASSERT_TRUE(waitFor([&] { return !panel->outstanding.empty(); }));
+    ASSERT_TRUE(allAnswered());
+    EXPECT_EQ(registrations, 1);
+    EXPECT_EQ(tray.tray().order().onTray(), modules);
 
     // Another tray takes over: the items' own titles.
     panel.reset();

@@ -45,6 +45,11 @@ void SniStatusItem::setTitle(const QString& title) {
     announce(titleChanged);
 }
 
+void SniStatusItem::setCategory(const QString& category) {
+    // No signal announces a new category: a tray reads it once.
+    category_ = category;
+}
+
 void SniStatusItem::setImage(const ItemImage& image) {
     DBusPixmapList pixmaps;
     if (!image.image.isNull()) {
@@ -74,13 +79,33 @@ void SniStatusItem::setAccessibleDescription(const QString& description) {
     announce(iconChanged);
 }
 
+void SniStatusItem::setLabelOffered(bool offered) {
+    if (offered == labelOffered_) {
+        return;
+    }
+    labelOffered_ = offered;
+    if (connectionName_.isEmpty()) {
+        return;  // exported as it is when it next connects
+    }
+    // The object again, with or without the label's properties.
+    QDBusConnection(connectionName_).unregisterObject(QString::fromLatin1(objectPath));
+    exportItem();
+    if (labelOffered_) {
+        announce(labelChanged);
+    } else {
+        pendingAnnouncements_ &= ~static_cast<unsigned>(labelChanged);
+    }
+}
+
 void SniStatusItem::setLabel(const QString& label, const QString& guide) {
     if (label == label_ && guide == labelGuide_) {
         return;
     }
     label_ = label;
     labelGuide_ = guide;
-    announce(labelChanged);
+    if (labelOffered_) {
+        announce(labelChanged);
+    }
 }
 
 void SniStatusItem::setToolTip(const QString& title, const QString& text) {
@@ -197,14 +222,21 @@ bool SniStatusItem::connectAndExport() {
         connectionName_.clear();
         return false;
     }
-    if (!connection.registerObject(
-            QString::fromLatin1(objectPath), this,
-            QDBusConnection::ExportScriptableContents | QDBusConnection::ExportAllProperties) ||
-        !menu_.exportOn(connection)) {
+    if (!exportItem() || !menu_.exportOn(connection)) {
         logger_.error("{} item could not be put on the bus", id_.toStdString());
     }
     registerWithWatcher();
     return true;
+}
+
+bool SniStatusItem::exportItem() {
+    // The label's two properties are the only ones not scriptable.
+    QDBusConnection::RegisterOptions options = QDBusConnection::ExportScriptableContents;
+    if (labelOffered_) {
+        options |= QDBusConnection::ExportNonScriptableProperties;
+    }
+    return QDBusConnection(connectionName_)
+        .registerObject(QString::fromLatin1(objectPath), this, options);
 }
 
 void SniStatusItem::disconnect() {

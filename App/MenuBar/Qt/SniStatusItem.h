@@ -56,8 +56,12 @@ class SniStatusItem : public QObject, protected QDBusContext {
     Q_PROPERTY(quillmere::DBusToolTip ToolTip READ toolTip)
     Q_PROPERTY(bool ItemIsMenu READ itemIsMenu)
     Q_PROPERTY(QDBusObjectPath Menu READ menuPath)
-    Q_PROPERTY(QString XAyatanaLabel READ label)
-    Q_PROPERTY(QString XAyatanaLabelGuide READ labelGuide)
+    // Offered only by an item that shows a label (setLabelOffered): MATE's
+    // tray draws the label in place of the picture whenever the property
+    // exists, even empty. Not scriptable, so that the item's export leaves
+    // them out unless it asks for them.
+    Q_PROPERTY(QString XAyatanaLabel READ label SCRIPTABLE false)
+    Q_PROPERTY(QString XAyatanaLabelGuide READ labelGuide SCRIPTABLE false)
 
 public:
     static constexpr const char* objectPath = "/StatusNotifierItem";
@@ -73,11 +77,23 @@ public:
     SniStatusItem& operator=(const SniStatusItem&) = delete;
 
     void setTitle(const QString& title);
+    // What the item shows, as the protocol names it ("ApplicationStatus" until
+    // told, or "Hardware"); trays read it once, when the item registers, and
+    // Plasma's sorts its entries by it before their Titles.
+    void setCategory(const QString& category);
     void setImage(const ItemImage& image);
     // What the picture says, for screen readers; hosts may name the item by it.
     void setAccessibleDescription(const QString& description);
+    // Whether the item offers a label at all (XAyatanaLabel and its guide,
+    // and XAyatanaNewLabel when they change); not until told. An item that
+    // shows no label must not offer one: MATE's tray draws an offered label,
+    // even an empty one, instead of the picture. A change reaches hosts that
+    // read the item afresh.
+    void setLabelOffered(bool offered);
+    bool labelOffered() const { return labelOffered_; }
     // The text beside the picture on hosts that draw labels; `guide` is the
-    // widest text the label will hold, so the host can keep its width.
+    // widest text the label will hold, so the host can keep its width. Kept
+    // but not announced while no label is offered.
     void setLabel(const QString& label, const QString& guide);
     // Plain text; escaped for hosts that read tool tips as markup.
     void setToolTip(const QString& title, const QString& text);
@@ -115,7 +131,7 @@ public:
     // over the bus (a tray takes an item in only once it has read them).
     std::function<void()> onHostRead;
 
-    QString category() const { return QStringLiteral("ApplicationStatus"); }
+    QString category() const { return category_; }
     QString id() const { return id_; }
     QString title() const { return title_; }
     QString status() const { return QStringLiteral("Active"); }
@@ -151,6 +167,9 @@ Q_SIGNALS:
 
 private:
     bool connectAndExport();
+    // Puts the item's object on the current connection, with the label
+    // properties where it offers them.
+    bool exportItem();
     void disconnect();
     void registerWithWatcher();
     // Category and Status as the bus reads them for a peer's Get or GetAll:
@@ -175,10 +194,12 @@ private:
     QString busAddress_;
     QString id_;
     QString title_;
+    QString category_ = QStringLiteral("ApplicationStatus");
     DBusPixmapList pixmaps_;
     QString accessibleDescription_;
     QString label_;
     QString labelGuide_;
+    bool labelOffered_ = false;
     QString toolTipTitle_;
     QString toolTipText_;
     bool toolTipHidden_ = false;

@@ -117,6 +117,11 @@ SniStatusItemHost::SniStatusItemHost(std::shared_ptr<SniTray> tray,
       accessibilityName_(identity.title) {
     item_->setTitle(QString::fromStdString(identity.title));
     item_->setToolTip(QString::fromStdString(identity.title), QString());
+    // Only an item beside which the value stands offers a label: a tray that
+    // finds one, even empty, may draw it instead of the picture (MATE's).
+    item_->setLabelOffered(presentation_ == StatusItemPresentation::iconAndLabel);
+    const std::string_view category = trayCategoryName(trayCategoryOf(identity.id));
+    item_->setCategory(QString::fromLatin1(category.data(), static_cast<qsizetype>(category.size())));
     item_->onActivate = [this](int x, int y) { click(StatusItemButton::primary, x, y); };
     item_->onSecondaryActivate = [this](int x, int y) { click(StatusItemButton::middle, x, y); };
     item_->onContextMenu = [this](int x, int y) { click(StatusItemButton::secondary, x, y); };
@@ -173,6 +178,7 @@ void SniStatusItemHost::setPresentation(StatusItemPresentation presentation, con
     }
     presentation_ = presentation;
     panelInk_ = ink;
+    item_->setLabelOffered(presentation_ == StatusItemPresentation::iconAndLabel);
     if (wide_) {
         setRenderer(spec_, style_);
     }

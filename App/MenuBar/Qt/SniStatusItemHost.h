@@ -26,6 +26,8 @@ class QMenu;
 
 namespace quillmere {
 
+class XfceTrayList;
+
 // The quick menu as the tray host reads it over D-Bus, and as a QMenu for
 // the times we show it ourselves. Titles stay plain text in both.
 std::vector<DBusMenuNode> dbusMenuOf(const TrayMenu& menu, const QColor& symbolInk);

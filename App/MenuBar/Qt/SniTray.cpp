@@ -13,6 +13,7 @@
 #include <atomic>
 #include <chrono>
 
+#include "App/MenuBar/Qt/XfceTrayList.h"
 #include "Core/LogSubsystem.h"
 
 namespace quillmere {
@@ -37,10 +38,10 @@ const char* trayHostText(TrayHost host) {
 
 const char* behaviourText(const TrayBehaviour& behaviour) {
     if (behaviour.keepsOwnOrder) {
-        return "keeps its own order and places unknown items first";
+        return "keeps its own saved order, to which each new item of ours is added at its place";
     }
     if (behaviour.sortsByTitle) {
-        return "sorts items by title, the newest first among equal titles";
+        return "sorts items by category, then title";
     }
     return behaviour.insertion == TrayInsertion::append ? "places new items last"
                                                         : "places new items first";
@@ -65,6 +66,7 @@ SniTray::SniTray(QString busAddress, ProgramReader programOf, TrayHost desktopHo
         busAddress_.isEmpty()
             ? QDBusConnection::connectToBus(QDBusConnection::SessionBus, connectionName_)
             : QDBusConnection::connectToBus(busAddress_, connectionName_);
+    xfceList_ = std::make_unique<XfceTrayList>(connectionName_);
     if (!bus.isConnected()) {
         // No bus, no tray: the items stay off it.
         return;
@@ -93,6 +95,7 @@ SniTray::SniTray(QString busAddress, ProgramReader programOf, TrayHost desktopHo
 
 SniTray::~SniTray() {
     delete watcher_;
+    xfceList_.reset();
     QDBusConnection::disconnectFromBus(connectionName_);
 }
 
@@ -121,6 +124,7 @@ void SniTray::remove(const std::string& id) {
     order_.remove(id);
     items_.erase(id);
     titles_.erase(id);
+    placings_.erase(id);
 }
 
 void SniTray::setShown(const std::string& id, bool shown) {
@@ -157,6 +161,26 @@ void SniTray::answered(const std::string& id, TrayAnswer answer) {
 void SniTray::read(const std::string& id) {
     order_.read(id);
     stepSoon();
+}
+
+void SniTray::registerPlaced(const std::string& id, unsigned placing) {
+    // Hidden, removed or given to another tray meanwhile: that registration
+    // is off.
+    const std::vector<std::string> waiting = order_.outstanding();
+    if (placings_[id] != placing || items_.count(id) == 0 ||
+        std::find(waiting.begin(), waiting.end(), id) == waiting.end()) {
+        return;
+    }
+    registerItem(id);
+    stepSoon();
+}
+
+void SniTray::registerItem(const std::string& id) {
+    if (!items_.at(id)->registerAnew()) {
+        order_.answered(id, TrayAnswer::refused, now());
+    }
+    // Otherwise the answer comes through answered(), the host's reading
+    // through read().
 }
 
 Duration SniTray::now() const {
@@ -225,13 +249,23 @@ void SniTray::step() {
         }
         SniStatusItem& item = *found->second;
         // Set before the item is on the bus: the tray reads it once.
-        item.setTitle(order_.behaviour()->sortsByTitle ? QString::fromLatin1(applicationTitle)
-                                                       : titles_[*id]);
-        if (!item.registerAnew()) {
-            order_.answered(*id, TrayAnswer::refused, now());
+        item.setTitle(QString::fromStdString(
+            trayTitle(*order_.behaviour(), titles_[*id].toStdString())));
+        if (host_ == TrayHost::xfcePanel) {
+            // Into the tray's saved list at its place first, where the panel
+            // will show it; then on the tray.
+            std::vector<std::string> ranked;
+            for (const std::string& other : order_.ranked()) {
+                if (const auto known = items_.find(other); known != items_.end()) {
+                    ranked.push_back(known->second->id().toStdString());
+                }
+            }
+            const unsigned placing = ++placings_[*id];
+            xfceList_->place(item.id().toStdString(), ranked,
+                             [this, id = *id, placing] { registerPlaced(id, placing); });
+            continue;
         }
-        // Otherwise the answer comes through answered(), the host's reading
-        // through read().
+        registerItem(*id);
     }
     if (const std::optional<Duration> wakeAt = order_.wakeAt()) {
         const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(*wakeAt - now());

@@ -20,6 +20,8 @@ class QTimer;
 
 namespace quillmere {
 
+class XfceTrayList;
+
 // Registers the items of one tray with the desktop's StatusNotifierWatcher in
 // the sequence that makes the tray show them in their order, left to right in
 // the order they were added (TrayItemOrder decides; this carries it out, with
@@ -28,8 +30,11 @@ namespace quillmere {
 // executable (trayHostServedBy): a program we do not know is another tray,
 // and when it cannot be read (the watcher runs in another PID namespace, say)
 // the tray the desktop comes with stands in.
-// On a tray that sorts items by Title, every item gives the application's
-// name as its Title, so that the sequence of registrations decides there too.
+// On a tray that sorts items by Category and Title, every item's Title is
+// the application's name and its own ("Quillmere CPU"), which sorts in our
+// order within the item's Category (trayTitle, trayCategoryOf). On Xfce's
+// panel an item new to the tray's saved list is added to it at its place
+// (XfceTrayList) before it registers.
 // When the name changes owner (the panel restarted, or another took over)
 // the items register again, in order, with the new one, and the tray it
 // serves is told to the CurrentTrayHost given.
@@ -45,9 +50,6 @@ public:
     // The path of the program running as `pid` (or its name when the path
     // cannot be read); empty when unknown.
     using ProgramReader = std::function<std::string(quint32 pid)>;
-
-    // The Title of every item on a tray that sorts by Title.
-    static constexpr const char* applicationTitle = "Quillmere";
 
     // `busAddress` as for SniStatusItem; no reader reads /proc.
     // `desktopHost` is the tray the desktop comes with, for a watcher whose
@@ -90,6 +92,10 @@ private:
     void ownerChanged(const QString& owner);
     void stepSoon();
     void step();
+    // Registers the item the order gave, unless that registration has been
+    // called off meanwhile (`placing` is no longer the item's latest).
+    void registerPlaced(const std::string& id, unsigned placing);
+    void registerItem(const std::string& id);
     Duration now() const;
 
     QString busAddress_;
@@ -106,6 +112,8 @@ private:
     TrayItemOrder order_;
     std::map<std::string, SniStatusItem*> items_;
     std::map<std::string, QString> titles_;  // each item's own
+    std::unique_ptr<XfceTrayList> xfceList_;
+    std::map<std::string, unsigned> placings_;  // the latest placement of each item
     bool stepQueued_ = false;
     bool warnedUnanswered_ = false;  // by the current owner
     Logger logger_;

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quillmere {
+
+// A tray's saved list of the items it knows, by their Id, in the order it
+// shows them (xfce4-panel's `known-items`): the list with the Id `id` of ours
+// added at its place among ours, so that the tray shows it there and not
+// where it puts items new to it (first). `ranked` is every Id of ours, left
+// to right; `id` is one of them. None when the list holds `id` already: an
+// Id there is never moved, nor any other program's.
+//
+// The place is right of the last of ours ranked before `id` that the list
+// holds; with none of those, left of the first of ours ranked after it; with
+// none of ours at all, first, where the tray would have put it.
+std::optional<std::vector<std::string>> withItemPlaced(const std::vector<std::string>& list,
+                                                       const std::vector<std::string>& ranked,
+                                                       const std::string& id);
+
+}  // namespace quillmere

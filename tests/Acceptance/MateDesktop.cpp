@@ -1,0 +1,104 @@
+#include "tests/Acceptance/MateDesktop.h"
+
+#include <QDBusConnectionInterface>
+#include <QStandardPaths>
+
+#include <filesystem>
+#include <fstream>
+
+#include "tests/SupportQt/EventLoopWaits.h"
+
+namespace quillmere::acceptance {
+
+namespace fs = std::filesystem;
+using testing::waitUntil;
+
+namespace {
+
+bool nameOwned(QDBusConnection bus, const QString& name) {
+    return bus.interface()->isServiceRegistered(name).value();
+}
+
+// The panel's layout: one panel along the top, the notification area at its
+// start, nothing else (no menus, clock or window list, whose applets this
+// session does not run).
+constexpr const char* layout = R"([org/mate/panel/general]
+object-id-list=['notification-area']
+toplevel-id-list=['top']
+locked-down=true
+
+[org/mate/panel/toplevels/top]
+orientation='top'
+size=24
+expand=true
+screen=0
+
+[org/mate/panel/objects/notification-area]
+object-type='applet'
+applet-iid='NotificationAreaAppletFactory::NotificationArea'
+toplevel-id='top'
+position=0
+relative-to-edge='start'
+locked=true
+)";
+
+}  // namespace
+
+QString MateDesktop::hostProgram() const {
+    return QStringLiteral("mate-panel");
+}
+
+void MateDesktop::addDesktopVariables(QProcessEnvironment& e) const {
+    e.insert("XDG_CURRENT_DESKTOP", "MATE");
+    e.insert("XDG_SESSION_TYPE", "x11");
+}
+
+bool MateDesktop::startHost() {
+    if (display.display().empty()) {
+        ADD_FAILURE() << "Xvfb did not start";
+        return false;
+    }
+    QString applet;
+    for (const char* candidate : {"/usr/lib/mate-panel/notification-area-applet",
+                                  "/usr/libexec/mate-panel/notification-area-applet"}) {
+        if (fs::exists(candidate)) {
+            applet = QString::fromLatin1(candidate);
+        }
+    }
+    if (applet.isEmpty()) {
+        ADD_FAILURE() << "MATE's notification area applet is not installed (package mate-panel)";
+        return false;
+    }
+    // The panel's settings in a file of the session's own.
+    const fs::path settings = home.path() / "config/glib-2.0/settings";
+    fs::create_directories(settings);
+    std::ofstream(settings / "keyfile") << layout;
+    QProcessEnvironment e = sessionEnvironment();
+    addDesktopVariables(e);
+    e.insert("DISPLAY", appDisplay());
+    e.insert("GSETTINGS_BACKEND", "keyfile");
+    QDBusConnection bus = sessionBus->connect(QStringLiteral("mate-names"));
+    // The panel asks the bus for the applet's factory: it runs before the
+    // panel looks for it, as the bus would start it in a MATE session.
+    hostProcesses.push_back(
+        std::make_unique<HostProcess>(applet, QStringList{}, e, home.path() / "host-applet.log"));
+    if (!waitUntil(
+            [&] {
+                return nameOwned(
+                    bus, QStringLiteral("org.mate.panel.applet.NotificationAreaAppletFactory"));
+            },
+            10000)) {
+        ADD_FAILURE() << "the notification area applet did not take its name";
+        return false;
+    }
+    hostProcesses.push_back(std::make_unique<HostProcess>(
+        QStringLiteral("mate-panel"), QStringList{}, e, home.path() / "host-panel.log"));
+    if (!waitUntil([&] { return nameOwned(bus, QStringLiteral("org.kde.StatusNotifierWatcher")); },
+                   20000)) {
+        ADD_FAILURE() << "MATE's notification area took no StatusNotifier watcher";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace quillmere::acceptance

@@ -1,0 +1,37 @@
+#pragma once
+
+// MATE's panel (mate-panel 1.27, Debian's) on an Xvfb of the journey's own:
+// one 24-pixel panel along the top of the screen holding only the
+// notification area, which takes StatusNotifier items. The X side (screen
+// grabs with `import`, xdotool, the host's GTK menus found through X) is the
+// same as on Xfce's desktop, whose helpers this reuses.
+//
+//   build/default/tests/Acceptance/acceptance_tests --gtest_filter='Mate*'
+
+#include <QRect>
+#include <QString>
+
+#include "tests/Acceptance/TrayHostDesktop.h"
+
+namespace quillmere::acceptance {
+
+class MateDesktop : public XfceDesktop {
+protected:
+    QString hostProgram() const override;
+    // The notification area's out-of-process applet first (the journey's
+    // bus starts no services), then the panel, with the panel's layout in a
+    // settings file of the session's own.
+    bool startHost() override;
+    void addDesktopVariables(QProcessEnvironment& environment) const override;
+    QRect panel() const override { return QRect(0, 0, 1280, panelHeight); }
+    // The notification area stands at the panel's start: its handle is the
+    // first few pixels, and the items follow it from left to right.
+    QRect trayStrip() const override {
+        return QRect(handleWidth, 1, 1280 - handleWidth, panelHeight - 2);
+    }
+
+    static constexpr int panelHeight = 24;
+    static constexpr int handleWidth = 10;
+};
+
+}  // namespace quillmere::acceptance

@@ -1,0 +1,281 @@
+#include <gtest/gtest.h>
+
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusContext>
+#include <QDBusMessage>
+#include <QDBusVariant>
+#include <QElapsedTimer>
+#include <QObject>
+#include <QStringList>
+#include <QVariantMap>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "App/MenuBar/Qt/SniStatusItemHost.h"
+#include "App/MenuBar/Qt/XfceTrayList.h"
+#include "tests/MenuBarDBus/TrayTestPeers.h"
+#include "tests/SupportQt/EventLoopWaits.h"
+#include "tests/SupportQt/PrivateSessionBus.h"
+#include "tests/SupportQt/QtPrinters.h"
+
+namespace quillmere::testing {
+
+// xfconfd as xfce4-panel's tray reaches it: the channel "xfce4-panel" with
+// the panel's plugins, arrays of strings as arrays of variants (av). It
+// records each change, and what else happened by then in `events`; it may
+// be told to keep its answers.
+class FakeXfconf : public QObject, protected QDBusContext {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.xfce.Xfconf")
+
+public:
+    explicit FakeXfconf(QDBusConnection connection) : connection_(std::move(connection)) {
+        connection_.registerObject(QStringLiteral("/org/xfce/Xfconf"), this,
+                                   QDBusConnection::ExportScriptableContents);
+        connection_.registerService(QStringLiteral("org.xfce.Xfconf"));
+    }
+    ~FakeXfconf() override {
+        connection_.unregisterService(QStringLiteral("org.xfce.Xfconf"));
+        connection_.unregisterObject(QStringLiteral("/org/xfce/Xfconf"));
+    }
+
+    void setList(const QString& property, const QStringList& ids) {
+        QVariantList list;
+        for (const QString& id : ids) {
+            list.append(id);
+        }
+        properties[property] = list;
+    }
+    QStringList list(const QString& property) const {
+        QStringList ids;
+        for (const QVariant& id : properties.value(property).toList()) {
+            ids << id.toString();
+        }
+        return ids;
+    }
+
+    // Answers the changes held so far.
+    void releaseSets() {
+        for (const QDBusMessage& call : heldSets) {
+            connection_.send(call.createReply());
+        }
+        heldSets.clear();
+    }
+
+    QVariantMap properties;  // of the channel xfce4-panel
+    QStringList* events = nullptr;
+    bool answers = true;
+    // Changes are made at once but answered only when released.
+    bool holdsSets = false;
+    std::vector<QDBusMessage> heldSets;
+    int reads = 0;
+
+public Q_SLOTS:
+    Q_SCRIPTABLE QVariantMap GetAllProperties(const QString& channel, const QString& base) {
+        ++reads;
+        if (!answers) {
+            setDelayedReply(true);
+            return {};
+        }
+        QVariantMap found;
+        if (channel == QLatin1String("xfce4-panel")) {
+            for (auto it = properties.constBegin(); it != properties.constEnd(); ++it) {
+                if (it.key().startsWith(base + QLatin1Char('/'))) {
+                    found.insert(it.key(), it.value());
+                }
+            }
+        }
+        return found;
+    }
+    Q_SCRIPTABLE void SetProperty(const QString& channel, const QString& property,
+                                  const QDBusVariant& value) {
+        if (channel != QLatin1String("xfce4-panel")) {
+            sendErrorReply(QStringLiteral("org.xfce.Xfconf.Error.ChannelNotFound"), channel);
+            return;
+        }
+        const QVariant inner = value.variant();
+        if (inner.userType() != qMetaTypeId<QDBusArgument>() ||
+            inner.value<QDBusArgument>().currentSignature() != QLatin1String("av")) {
+            sendErrorReply(QStringLiteral("org.xfce.Xfconf.Error.InvalidProperty"),
+                           QStringLiteral("not an array of variants"));
+            return;
+        }
+        QStringList ids;
+        for (const QVariant& id : qdbus_cast<QVariantList>(inner.value<QDBusArgument>())) {
+            ids << id.toString();
+        }
+        setList(property, ids);
+        if (holdsSets) {
+            setDelayedReply(true);
+            heldSets.push_back(message());
+        }
+        if (events != nullptr) {
+            events->append(QStringLiteral("set ") + property + QLatin1Char(' ') +
+                           ids.join(QLatin1Char(',')));
+        }
+    }
+
+private:
+    QDBusConnection connection_;
+};
+
+namespace {
+
+const std::vector<std::string> ranked{"quillmere-cpu", "quillmere-memory", "quillmere-network",
+                                      "quillmere-battery", "quillmere-sensors"};
+
+class XfceTrayListTests : public ::testing::Test {
+protected:
+    XfceTrayListTests() : appConnection(bus.connect(QStringLiteral("app"))) {
+        xfconf.emplace(bus.connect(QStringLiteral("xfconfd")));
+        // Two panels: a tray on each, and a clock.
+        xfconf->properties[QStringLiteral("/plugins/plugin-1")] = QStringLiteral("systray");
+        xfconf->properties[QStringLiteral("/plugins/plugin-2")] = QStringLiteral("clock");
+        xfconf->properties[QStringLiteral("/plugins/plugin-12")] = QStringLiteral("systray");
+    }
+
+    // Places `id`; whether `done` came, and how many times.
+    int place(XfceTrayList& list, const std::string& id) {
+        int done = 0;
+        list.place(id, ranked, [&done] { ++done; });
+        waitFor([&] { return done > 0; });
+        settle(50);
+        return done;
+    }
+
+    PrivateSessionBus bus;
+    QDBusConnection appConnection;
+    std::optional<FakeXfconf> xfconf;
+};
+
+// Each tray's list gets the item at its place among ours; other programs'
+// Ids, ours already there, and the clock's settings stay as they were.
+TEST_F(XfceTrayListTests, ANewItemGoesIntoEveryTraysListAtItsPlace) {
+    xfconf->setList(QStringLiteral("/plugins/plugin-1/known-items"),
+                    {QStringLiteral("nm-applet"), QStringLiteral("quillmere-network"),
+                     QStringLiteral("quillmere-memory"), QStringLiteral("quillmere-cpu")});
+    xfconf->setList(QStringLiteral("/plugins/plugin-1/hidden-items"),
+                    {QStringLiteral("nm-applet")});
+    // The other tray has never shown an item.
+    XfceTrayList list(appConnection.name());
+    EXPECT_EQ(place(list, "quillmere-sensors"), 1);
+    EXPECT_EQ(xfconf->list(QStringLiteral("/plugins/plugin-1/known-items")),
+              (QStringList{QStringLiteral("nm-applet"), QStringLiteral("quillmere-network"),
+                           QStringLiteral("quillmere-memory"), QStringLiteral("quillmere-cpu"),
+                           QStringLiteral("quillmere-sensors")}));
+    EXPECT_EQ(xfconf->list(QStringLiteral("/plugins/plugin-12/known-items")),
+              QStringList{QStringLiteral("quillmere-sensors")});
+    EXPECT_EQ(xfconf->list(QStringLiteral("/plugins/plugin-1/hidden-items")),
+              QStringList{QStringLiteral("nm-applet")});
+    EXPECT_FALSE(xfconf->properties.contains(QStringLiteral("/plugins/plugin-2/known-items")));
+
+    // Battery later: between Network's place and Sensors'.
+    EXPECT_EQ(place(list, "quillmere-battery"), 1);
+    EXPECT_EQ(
+        xfconf->list(QStringLiteral("/plugins/plugin-12/known-items")),
+        (QStringList{QStringLiteral("quillmere-battery"), QStringLiteral("quillmere-sensors")}));
+    EXPECT_EQ(xfconf->list(QStringLiteral("/plugins/plugin-1/known-items")).join(' ').toStdString(),
+              "nm-applet quillmere-network quillmere-memory quillmere-cpu quillmere-battery "
+              "quillmere-sensors");
+}
+
+// An Id the list holds is never moved: nothing is written at all.
+TEST_F(XfceTrayListTests, AnItemTheListKnowsLeavesItAsItIs) {
+    QStringList events;
+    xfconf->events = &events;
+    for (const char* plugin : {"/plugins/plugin-1/known-items", "/plugins/plugin-12/known-items"}) {
+        xfconf->setList(QString::fromLatin1(plugin),
+                        {QStringLiteral("quillmere-network"), QStringLiteral("quillmere-cpu")});
+    }
+    XfceTrayList list(appConnection.name());
+    EXPECT_EQ(place(list, "quillmere-cpu"), 1);
+    EXPECT_TRUE(events.isEmpty()) << events.join('\n').toStdString();
+    EXPECT_EQ(xfconf->reads, 1);
+}
+
+// Without xfconfd the item registers all the same, at once; with one that
+// does not answer, within the wait; and not at all once the list is gone.
+TEST_F(XfceTrayListTests, WithoutXfconfdOrWithASilentOneTheItemGoesOnAlone) {
+    xfconf.reset();
+    {
+        XfceTrayList list(appConnection.name());
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_EQ(place(list, "quillmere-cpu"), 1);
+        EXPECT_LT(clock.elapsed(), 1000);
+    }
+    xfconf.emplace(bus.connect(QStringLiteral("silent-xfconfd")));
+    xfconf->properties[QStringLiteral("/plugins/plugin-1")] = QStringLiteral("systray");
+    xfconf->answers = false;
+    {
+        XfceTrayList list(appConnection.name());
+        QElapsedTimer clock;
+        clock.start();
+        int done = 0;
+        list.place("quillmere-cpu", ranked, [&done] { ++done; });
+        EXPECT_TRUE(waitFor([&] { return done == 1; }));
+        EXPECT_GE(clock.elapsed(), XfceTrayList::answerWaitMs - 100);
+        settle(50);
+        EXPECT_EQ(done, 1);
+    }
+    {
+        int done = 0;
+        {
+            XfceTrayList list(appConnection.name());
+            list.place("quillmere-cpu", ranked, [&done] { ++done; });
+        }
+        settle(XfceTrayList::answerWaitMs + 200);
+        EXPECT_EQ(done, 0);
+    }
+}
+
+// On Xfce's panel the app puts each item into the tray's list before it
+// registers it: Sensors, turned on for the first time, stands right of
+// CPU in the list the user saved, and then registers.
+TEST(XfceTrayListSniTests, OnXfceEachItemIsInTheTraysListBeforeItRegisters) {
+    PrivateSessionBus bus;
+    QStringList events;
+    FakeXfconf xfconf(bus.connect(QStringLiteral("xfconfd")));
+    xfconf.events = &events;
+    xfconf.properties[QStringLiteral("/plugins/plugin-1")] = QStringLiteral("systray");
+    xfconf.setList(QStringLiteral("/plugins/plugin-1/known-items"),
+                   {QStringLiteral("quillmere-network"), QStringLiteral("quillmere-memory"),
+                    QStringLiteral("quillmere-cpu")});
+    TestWatcher watcher(bus.connect(QStringLiteral("panel")));
+    SniStatusBarHost tray(
+        bus.address(), StatusItemPresentation::squareValue, Qt::black,
+        [](quint32) { return std::string("/usr/lib/x86_64-linux-gnu/xfce4/panel/wrapper-2.0"); });
+    std::vector<std::unique_ptr<StatusItemHost>> items;
+    for (const char* id : {"cpu", "memory", "network", "battery", "sensors"}) {
+        items.push_back(tray.addItem({id, id}));
+        items.back()->setVisible(std::string(id) != "battery" && std::string(id) != "sensors");
+    }
+    ASSERT_TRUE(waitFor([&] { return watcher.registered.size() == 3; }));
+    EXPECT_TRUE(events.isEmpty()) << events.join('\n').toStdString();
+
+    // Sensors for the first time: into the list first, and only once xfconfd
+    // has taken the list does it register.
+    const auto sensors = static_cast<SniStatusItemHost*>(items.back().get());
+    xfconf.holdsSets = true;
+    items.back()->setVisible(true);
+    ASSERT_TRUE(waitFor([&] { return !xfconf.heldSets.empty(); }));
+    EXPECT_EQ(events, QStringList{QStringLiteral("set /plugins/plugin-1/known-items "
+                                                 "quillmere-network,quillmere-memory,quillmere-cpu,"
+                                                 "quillmere-sensors")});
+    settle(300);
+    EXPECT_EQ(watcher.registered.size(), 3);
+    xfconf.releaseSets();
+    ASSERT_TRUE(waitFor([&] { return watcher.registered.size() == 4; }));
+    EXPECT_EQ(watcher.registered.value(3), sensors->item().serviceName());
+    EXPECT_TRUE(waitFor([&] { return tray.tray().order().onTray().size() == 4U; }));
+    EXPECT_EQ(events.size(), 1);
+}
+
+}  // namespace
+}  // namespace quillmere::testing
+
+#include "XfceTrayListTests.moc"
