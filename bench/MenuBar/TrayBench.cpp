@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "App/MenuBar/PanelInk.h"
 #include "App/MenuBar/Qt/SniStatusItemHost.h"
 #include "App/Models/MenuBarModule.h"
 
@@ -36,7 +37,7 @@ void trayItemDraw(benchmark::State& state) {
         style == ItemStyle::twoLine ? MenuBarModule::network : MenuBarModule::cpu;
     // Never shown: the cost measured is drawing and encoding, not the bus.
     SniStatusItemHost item(std::make_shared<SniTray>(QStringLiteral("unix:path=/nonexistent")),
-                           {"cpu", "CPU"}, presentation, Qt::black);
+                           {"cpu", "CPU"}, presentation, panelInkFor(PanelBackground::light()));
     item.setVisible(false);
     item.setRenderer(rendererSpec(module), style);
     int i = 0;

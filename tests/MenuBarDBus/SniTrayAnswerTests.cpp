@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "App/MenuBar/PanelInk.h"
 #include "App/MenuBar/Qt/SniStatusItem.h"
 #include "App/MenuBar/Qt/SniStatusItemHost.h"
 #include "tests/MenuBarDBus/TrayTestPeers.h"
@@ -106,7 +107,7 @@ TEST_F(SniTrayAnswerTests, ARefusalSaysTheTrayRefusedTheItemAndWithWhat) {
 // and the app says so once, and once more when the tray takes them at last.
 TEST_F(SniTrayAnswerTests, ASilentTrayIsWarnedAboutOnceAndTheLateSuccessIsNoted) {
     watcher.errorName = QStringLiteral("org.freedesktop.DBus.Error.NoReply");
-    SniStatusBarHost bar(bus.address(), StatusItemPresentation::squareValue, Qt::black,
+    SniStatusBarHost bar(bus.address(), StatusItemPresentation::squareValue, panelInkFor(PanelBackground::light()),
                          [](quint32) { return std::string("/usr/bin/lxqt-panel"); });
     bar.tray().setWaits(milliseconds(50), milliseconds(50));
     bar.tray().setRetryWaits(milliseconds(20), milliseconds(160));

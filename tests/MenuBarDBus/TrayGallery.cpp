@@ -186,7 +186,7 @@ gallery::Subject trayOnAnUnknownPanel(const gallery::Context& context) {
     for (const QColor& panel : panels) {
         double x = margin;
         for (const auto& [module, style] : items) {
-            SquareValueRenderer square(rendererSpec(module), style);
+            SquareValueRenderer square(rendererSpec(module), style, squareCaption(rawValue(module)));
             square.setPanelInk(ink);
             for (int i = 0; i < 2; ++i) {
                 p.fillRect(QRectF(x, y, cell - 4, cell - 4), panel);

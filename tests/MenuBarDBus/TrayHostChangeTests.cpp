@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "App/MenuBar/PanelInk.h"
 #include "App/MenuBar/Qt/SniStatusItemHost.h"
 #include "App/MenuBar/Qt/StatusItemRenderer.h"
 #include "App/Models/MenuBarModule.h"
@@ -48,7 +49,7 @@ protected:
           // Started without XDG_CURRENT_DESKTOP and before any panel: the
           // desktop names no tray, and there is no watcher to read.
           bar(
-              bus.address(), StatusItemPresentation::squareValue, Qt::black,
+              bus.address(), StatusItemPresentation::squareValue, panelInkFor(PanelBackground::light()),
               [this](quint32) { return program; }, TrayHost::other, current) {
         made = bar.addItem({"cpu", "CPU"});
         item().setEvents(events);

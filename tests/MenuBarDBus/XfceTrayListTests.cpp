@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "App/MenuBar/PanelInk.h"
 #include "App/MenuBar/Qt/SniStatusItemHost.h"
 #include "App/MenuBar/Qt/XfceTrayList.h"
 #include "tests/MenuBarDBus/TrayTestPeers.h"
@@ -247,7 +248,7 @@ TEST(XfceTrayListSniTests, OnXfceEachItemIsInTheTraysListBeforeItRegisters) {
                     QStringLiteral("quillmere-cpu")});
     TestWatcher watcher(bus.connect(QStringLiteral("panel")));
     SniStatusBarHost tray(
-        bus.address(), StatusItemPresentation::squareValue, Qt::black,
+        bus.address(), StatusItemPresentation::squareValue, panelInkFor(PanelBackground::light()),
         [](quint32) { return std::string("/usr/lib/x86_64-linux-gnu/xfce4/panel/wrapper-2.0"); });
     std::vector<std::unique_ptr<StatusItemHost>> items;
     for (const char* id : {"cpu", "memory", "network", "battery", "sensors"}) {
