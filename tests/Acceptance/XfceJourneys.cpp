@@ -150,55 +150,6 @@ TEST_F(XfceBottomPanelJourney, EscapeClosesThePopover) {
     escapeClosesThePopover();
 }
 
-// Xfce shows an item's tool tip under the pointer, which rests on the item
-// after the click that opens its popover: over the popover's top. While the
-// popover is open the item offers no tool tip; it comes back once closed.
-// Off: xfce4-panel 4.18 still shows the tool tip it read before the click
-// (the item's reads empty by then), so the panel needs another way.
-TEST_F(XfceJourney, DISABLED_TheToolTipStaysOffTheOpenPopover) {
-    auto app = launch();
-    ASSERT_TRUE(app->waitForLog("Quillmere launched")) << app->log().toStdString();
-    const QString cpu = registeredItems(3).value(QStringLiteral("CPU"));
-    ASSERT_FALSE(cpu.isEmpty());
-    testing::settle(2000);
-    const std::vector<QRect> drawn = drawnItems(screenshot(QStringLiteral("items")));
-    ASSERT_FALSE(drawn.empty()) << "no item drawn in the tray";
-    const QPoint item = drawn.front().center();
-
-    // A click on the item, the pointer coming from elsewhere.
-    ASSERT_TRUE(openPopover(*app, item)) << app->log().toStdString();
-    // Readings come every 2 s; each would bring the tool tip back.
-    bool covered = false;
-    QElapsedTimer open;
-    open.start();
-    while (open.elapsed() < 5000 && !covered) {
-        covered = shownToolTip().has_value();
-        if (covered) {
-            std::cout << "a tool tip showed " << open.elapsed()
-                      << " ms after the popover opened; the item's reads \""
-                      << reader->toolTip(cpu).text.toStdString() << "\"\n";
-        }
-        testing::settle(200);
-    }
-    screenshot(QStringLiteral("popover-open"));
-    EXPECT_FALSE(covered) << "the item's tool tip showed over its open popover";
-
-    const int closed = countOf(*app, " popover closed");
-    key(QStringLiteral("Escape"));
-    ASSERT_TRUE(
-        testing::waitUntil([&] { return countOf(*app, " popover closed") > closed; }, 3000));
-    hover(QPoint(640, 500));
-    testing::settle(500);
-    hover(item);
-    // The panel shows the item's tool tip again (and at all).
-    EXPECT_TRUE(testing::waitUntil([&] { return shownToolTip().has_value(); }, 8000))
-        << "the tool tip did not come back after the popover closed";
-    screenshot(QStringLiteral("tool-tip-again"));
-
-    app->terminate();
-    EXPECT_TRUE(app->waitForExit(15000));
-}
-
 // Each item says what it shows in the cell the panel gives it: its symbol in
 // a small cell, a caption over its value in a larger one, drawn as high as
 // the cell, not a line of small figures in its middle.

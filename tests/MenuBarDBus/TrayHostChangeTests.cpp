@@ -88,9 +88,14 @@ protected:
                                    : QStringLiteral("no shortcut");
     }
 
-    QString labelGuide() {
+    // The label's guide as the tray reads it; none where the item offers no
+    // label (a tray may draw even an empty one instead of the picture).
+    std::optional<QString> labelGuide() {
         const QVariant guide =
             host.itemProperty(item().item().serviceName(), QStringLiteral("XAyatanaLabelGuide"));
+        if (host.lastError == QStringLiteral("org.freedesktop.DBus.Error.UnknownProperty")) {
+            return std::nullopt;
+        }
         EXPECT_TRUE(host.lastError.isEmpty()) << host.lastError.toStdString();
         return guide.toString();
     }
@@ -116,13 +121,13 @@ TEST_F(TrayHostChangeTests, TheItemsFollowThePanelThatServesTheWatcher) {
     panelStarts("/usr/bin/gnome-shell", QStringLiteral("gnome"), TrayHost::gnomeShell);
     EXPECT_EQ(bar.presentation(), StatusItemPresentation::iconAndLabel);
     EXPECT_GT(events->redraws, redrawsBefore);
-    EXPECT_FALSE(labelGuide().isEmpty());
+    EXPECT_FALSE(labelGuide().value_or(QString()).isEmpty());
     EXPECT_EQ(settingsShortcut(), QStringLiteral("Control+comma"));
 
     // A program read but not known is another tray, not the desktop's.
     panelStarts("/usr/bin/snixembed", QStringLiteral("snixembed"), TrayHost::other);
     EXPECT_EQ(bar.presentation(), StatusItemPresentation::squareValue);
-    EXPECT_TRUE(labelGuide().isEmpty());
+    EXPECT_EQ(labelGuide(), std::nullopt);
 }
 
 }  // namespace

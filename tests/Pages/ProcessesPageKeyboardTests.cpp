@@ -17,6 +17,7 @@
 #include <functional>
 #include <optional>
 
+#include "App/Pages/ProcessTableColumns.h"
 #include "tests/Pages/ProcessesPageFixture.h"
 
 namespace quillmere {
@@ -40,7 +41,12 @@ protected:
         return id ? std::optional(id->pid) : std::nullopt;
     }
     std::int32_t pidOfRow(int row) {
-        return table().model()->index(row, 6).data().toString().toInt();
+        return table()
+            .model()
+            ->index(row, ProcessTableColumns::indexOf(ProcessColumn::pid))
+            .data()
+            .toString()
+            .toInt();
     }
     void focusRow(int row) {
         // A menu that closed leaves no window active here.

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "App/Pages/SiliconPageContent.h"
 #include "App/Desktop/Qt/CardRow.h"
 #include "App/Desktop/Qt/HeroRow.h"
 #include "App/Desktop/Qt/InlineNotice.h"
@@ -165,14 +166,14 @@ TEST(PowerPageTests, CardsAndHeroesFollowTheBatteryAndTheFeeds) {
          false,
          {"Power, " + dash, "Battery, 73%, 4:14 remaining"},
          {"Power readings are not available on this computer"}},
-        {"this machine",
+        {"this machine: nothing to show but why",
          fixtures::virtualMachinePower(),
          false,
          "Power",
          false,
          false,
-         {"Power, " + dash},
-         {"Power readings are not available on this computer"}},
+         {},
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -181,6 +182,14 @@ TEST(PowerPageTests, CardsAndHeroesFollowTheBatteryAndTheFeeds) {
                                    fixtures::powerChart(c.state, Theme::ChartPalette::standard), 1,
                                    r.host.get()));
         EXPECT_TRUE(r.has(c.title));
+        if (c.heroes.empty()) {
+            // The page says why it has nothing, with no empty hero or card.
+            EXPECT_EQ(r.page->heroRow(), nullptr);
+            EXPECT_FALSE(r.hasCard("Power"));
+            EXPECT_TRUE(r.has(SiliconPageContent::powerUnavailableText(
+                "Power readings are not available on this computer")));
+            continue;
+        }
         ASSERT_NE(r.page->heroRow(), nullptr) << "the reason never replaces the page";
         for (const auto& hero : c.heroes) {
             EXPECT_TRUE(Rendered::contains(r.page->heroRow(), hero)) << hero;
@@ -433,7 +442,7 @@ TEST(GPUPageTests, CardsFollowTheKindOfSample) {
          fixtures::virtualMachineGPU(),
          false,
          {},
-         {"GPU activity is not available on this computer"},
+         {SiliconPageContent::gpuUnavailableText("GPU activity is not available on this computer")},
          {}},
     };
     for (const Case& c : cases) {
