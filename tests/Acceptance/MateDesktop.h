@@ -30,6 +30,10 @@ protected:
         return QRect(handleWidth, 1, 1280 - handleWidth, panelHeight - 2);
     }
 
+    // MATE packs the cells side by side, and an item fills its cell: one
+    // blank column parts two items.
+    int itemGap() const override { return 0; }
+
     static constexpr int panelHeight = 24;
     static constexpr int handleWidth = 10;
 };

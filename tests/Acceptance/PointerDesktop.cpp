@@ -11,6 +11,7 @@
 #include <fstream>
 #include <functional>
 
+#include "App/Models/MenuBarModule.h"
 #include "tests/SupportQt/EventLoopWaits.h"
 
 namespace quillmere::acceptance {
@@ -126,8 +127,19 @@ QString PointerDesktop::trayItem(const QString& title) {
     testing::waitUntil(
         [&] {
             found = watcher.firstRegistered([&](const QString& service) {
-                const QVariant itemTitle = host.itemProperty(service, QStringLiteral("Title"));
-                return itemTitle.isValid() && (title.isEmpty() || itemTitle.toString() == title);
+                // By the Id ("quillmere-cpu"): the Title may say more (the
+                // reading, on GNOME; the app's name, on Plasma).
+                const QVariant id = host.itemProperty(service, QStringLiteral("Id"));
+                if (!id.isValid() || title.isEmpty()) {
+                    return id.isValid();
+                }
+                const auto module =
+                    menuBarModuleFromRawValue(id.toString().section(QLatin1Char('-'), 1).toStdString());
+                if (!module) {
+                    return false;
+                }
+                const std::string_view name = quillmere::title(*module);
+                return QString::fromUtf8(name.data(), static_cast<int>(name.size())) == title;
             });
             return !found.isEmpty();
         },

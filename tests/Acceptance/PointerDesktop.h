@@ -38,8 +38,8 @@ protected:
                                   const QString& window = {});
 
     // --- The tray, as the panel shows it. ---
-    // The first registered item whose Title is `title` (any item when
-    // empty); its service name, or empty.
+    // The first registered item of the module titled `title` ("CPU"; any
+    // item when empty); its service name, or empty.
     QString trayItem(const QString& title = {});
     // The entry with this label in the item's menu, at any depth.
     std::optional<DBusMenuLayoutItem> trayMenuEntry(const QString& item, const QString& label);
