@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QWidget>
+#include <qpa/qwindowsysteminterface.h>
 
 #include <memory>
 #include <vector>
@@ -57,6 +58,11 @@ TEST(AppActivationTests, AnObservationMayOutliveTheActivation) {
 }
 
 TEST(AppActivationTests, TheAppBecomingActiveCountsAsAnActivation) {
+    // The offscreen platform leaves the app active once a test's window has
+    // gone: the app starts here inactive, as after a switch to another app.
+    QWindowSystemInterface::handleApplicationStateChanged<
+        QWindowSystemInterface::SynchronousDelivery>(Qt::ApplicationInactive, true);
+    ASSERT_NE(QGuiApplication::applicationState(), Qt::ApplicationActive);
     AppActivation activation;
     int calls = 0;
     const auto observation = activation.observe([&] { calls += 1; });
