@@ -69,18 +69,7 @@ void ComposedRenderer::draw(QPainter& painter, const ItemContent& content, qreal
         }
         case Graphic::pie: {
             const auto pie = L::pie(content.fraction, graphic);
-            painter.setPen(QPen(ink.graphic, 1));
-            painter.setBrush(Qt::NoBrush);
-            painter.drawEllipse(toQt(pie.circle, h));
-            if (pie.sweepDegrees) {
-                const QPointF centre = toQt(pie.centre, h);
-                const double r = pie.wedgeRadius;
-                QPainterPath wedge(centre);
-                wedge.arcTo(QRectF(centre.x() - r, centre.y() - r, 2 * r, 2 * r), 90,
-                            -*pie.sweepDegrees);
-                wedge.closeSubpath();
-                painter.fillPath(wedge, ink.graphic);
-            }
+            drawPie(painter, h, pie, ink.graphic);
             break;
         }
         case Graphic::glyph:

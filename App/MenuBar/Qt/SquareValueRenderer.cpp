@@ -292,18 +292,7 @@ void SquareValueRenderer::drawGraphic(QPainter& painter, const ItemContent& cont
         }
         case ItemStyle::miniPie: {
             const L::Pie pie = L::squarePie(content.fraction, area);
-            painter.setPen(QPen(ink, 1));
-            painter.setBrush(Qt::NoBrush);
-            painter.drawEllipse(toQt(pie.circle, side_));
-            if (pie.sweepDegrees) {
-                const QPointF centre = toQt(pie.centre, side_);
-                const double r = pie.wedgeRadius;
-                QPainterPath wedge(centre);
-                wedge.arcTo(QRectF(centre.x() - r, centre.y() - r, 2 * r, 2 * r), 90,
-                            -*pie.sweepDegrees);
-                wedge.closeSubpath();
-                painter.fillPath(wedge, ink);
-            }
+            drawPie(painter, side_, pie, ink);
             break;
         }
         case ItemStyle::glyphValue:

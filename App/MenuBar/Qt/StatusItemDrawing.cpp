@@ -1,6 +1,7 @@
 #include "App/MenuBar/Qt/StatusItemDrawing.h"
 
 #include <QFontMetricsF>
+#include <QPainterPath>
 
 #include <algorithm>
 #include <cmath>
@@ -91,6 +92,21 @@ LayoutRect drawGlyph(QPainter& painter, double imageHeight, const Glyph& glyph,
                                   ? source
                                   : SymbolImages::tinted(source, ink.graphic));
     return box;
+}
+
+void drawPie(QPainter& painter, double imageHeight, const StatusItemLayout::Pie& pie,
+             const QColor& ink) {
+    painter.setPen(QPen(ink, 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawEllipse(toQt(pie.circle, imageHeight));
+    if (pie.sweepDegrees) {
+        const QPointF centre = toQt(pie.centre, imageHeight);
+        const double r = pie.wedgeRadius;
+        QPainterPath wedge(centre);
+        wedge.arcTo(QRectF(centre.x() - r, centre.y() - r, 2 * r, 2 * r), 90, -*pie.sweepDegrees);
+        wedge.closeSubpath();
+        painter.fillPath(wedge, ink);
+    }
 }
 
 void drawBadge(QPainter& painter, double imageHeight, const LayoutRect& box, const QColor& color) {

@@ -16,6 +16,7 @@
 
 #include "App/MenuBar/PanelInk.h"
 #include "App/Models/ItemContent.h"
+#include "App/MenuBar/StatusItemLayout.h"
 #include "App/Models/LayoutRect.h"
 
 // What the two status-item renderers share: measuring texts, loading the
@@ -68,6 +69,10 @@ LayoutRect drawGlyph(QPainter& painter, double imageHeight, const Glyph& glyph,
 
 // The status dot at the box's top-right corner.
 void drawBadge(QPainter& painter, double imageHeight, const LayoutRect& box, const QColor& color);
+
+// The pie style: its circle stroked and its wedge filled in `ink`.
+void drawPie(QPainter& painter, double imageHeight, const StatusItemLayout::Pie& pie,
+             const QColor& ink);
 
 // Draws a text whose box has its bottom-left corner at `origin`.
 void drawText(QPainter& painter, double imageHeight, const QFont& font, const QString& text,
