@@ -44,6 +44,21 @@ locked=true
 
 }  // namespace
 
+void MateDesktop::writeSettings() const {
+    const fs::path folder = home.path() / "config/glib-2.0/settings";
+    fs::create_directories(folder);
+    std::ofstream settings(folder / "keyfile");
+    settings << layout;
+    if (!gtkTheme.empty()) {
+        settings << "\n[org/mate/desktop/interface]\ngtk-theme='" << gtkTheme << "'\n";
+    }
+}
+
+void MateDesktop::chooseGtkTheme(const std::string& name) {
+    gtkTheme = name;
+    writeSettings();
+}
+
 QString MateDesktop::hostProgram() const {
     return QStringLiteral("mate-panel");
 }
@@ -69,15 +84,23 @@ bool MateDesktop::startHost() {
         ADD_FAILURE() << "MATE's notification area applet is not installed (package mate-panel)";
         return false;
     }
-    // The panel's settings in a file of the session's own.
-    const fs::path settings = home.path() / "config/glib-2.0/settings";
-    fs::create_directories(settings);
-    std::ofstream(settings / "keyfile") << layout;
+    // The session's settings in a file of its own.
+    writeSettings();
     QProcessEnvironment e = sessionEnvironment();
     addDesktopVariables(e);
     e.insert("DISPLAY", appDisplay());
     e.insert("GSETTINGS_BACKEND", "keyfile");
     QDBusConnection bus = sessionBus->connect(QStringLiteral("mate-names"));
+    if (!gtkTheme.empty()) {
+        hostProcesses.push_back(std::make_unique<HostProcess>(
+            QStringLiteral("mate-settings-daemon"), QStringList{}, e,
+            home.path() / "host-settings-daemon.log"));
+        if (!waitUntil([&] { return nameOwned(bus, QStringLiteral("org.mate.SettingsDaemon")); },
+                       10000)) {
+            ADD_FAILURE() << "MATE's settings daemon did not start (package mate-settings-daemon)";
+            return false;
+        }
+    }
     // The panel asks the bus for the applet's factory: it runs before the
     // panel looks for it, as the bus would start it in a MATE session.
     hostProcesses.push_back(

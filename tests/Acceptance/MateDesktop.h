@@ -11,6 +11,8 @@
 #include <QRect>
 #include <QString>
 
+#include <string>
+
 #include "tests/Acceptance/TrayHostDesktop.h"
 
 namespace quillmere::acceptance {
@@ -34,8 +36,19 @@ protected:
     // blank column parts two items.
     int itemGap() const override { return 0; }
 
+    // The GTK theme chosen in MATE's settings, which MATE's settings daemon
+    // gives the panel and every GTK program (as XSETTINGS); empty, no
+    // settings daemon runs and GTK programs take GTK's default.
+    std::string gtkTheme;
+    // Chooses another theme while the session runs, as MATE's appearance
+    // settings do.
+    void chooseGtkTheme(const std::string& name);
+
     static constexpr int panelHeight = 24;
     static constexpr int handleWidth = 10;
+
+private:
+    void writeSettings() const;
 };
 
 }  // namespace quillmere::acceptance

@@ -1,9 +1,11 @@
 // The items' values readable on light and dark panels, whatever the app's
 // own look: Xfce's panel in a light and a dark GTK theme (set through an
 // XSETTINGS manager, as Xfce's settings daemon does), LXQt's panel in its
-// light, dark and Clearlooks themes; each with the app switched to the
-// opposite appearance through the desktop portal, and a theme changed while
-// the app runs. The value text is measured from the screen.
+// light, dark and Clearlooks themes, MATE's panel in MATE's default theme
+// and its dark one (given by MATE's own settings daemon); each with the app
+// switched to the opposite appearance through the desktop portal, and a
+// theme changed while the app runs. The value text is measured from the
+// screen.
 
 #include <gtest/gtest.h>
 
@@ -27,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/Acceptance/MateDesktop.h"
 #include "tests/Acceptance/TrayHostDesktop.h"
 #include "tests/SupportQt/EventLoopWaits.h"
 
@@ -96,36 +99,52 @@ InkReading readInk(const QImage& screen, const QRect& area) {
     return reading;
 }
 
-// Waits for the panel to be light (or dark) and the value text to stand at
-// 4.5:1 on it in the screen `grab` takes; the last reading, also said in the
-// test's output.
-InkReading valueTextReads(const std::function<QImage()>& grab, const QRect& strip, bool darkPanel,
-                          const std::string& step) {
-    InkReading reading;
-    waitUntil(
-        [&] {
-            reading = readInk(grab(), strip);
-            return (luminance(reading.panel) < 0.2) == darkPanel && reading.contrast >= 4.5;
-        },
-        8000);
-    std::cout << step << ": panel #" << QString::number(reading.panel, 16).toStdString()
-              << ", value text at " << reading.contrast << ":1\n";
-    EXPECT_EQ(luminance(reading.panel) < 0.2, darkPanel)
-        << step << ": the panel is " << (darkPanel ? "dark" : "light");
-    return reading;
-}
+// A desktop whose items' ink is measured, with the app's appearance served
+// by a portal of the journey's.
+template <typename Desktop>
+class InkJourney : public Desktop {
+protected:
+    // Waits for the three items drawn on a light (or dark) panel, their
+    // value text at 4.5:1 on it; the last reading, also said in the test's
+    // output.
+    InkReading valueTextReads(bool darkPanel, const std::string& step) {
+        InkReading reading;
+        waitUntil(
+            [&] {
+                const QImage screen = this->screenshot(QString::fromStdString(step));
+                reading = readInk(screen, this->trayStrip());
+                return this->drawnItems(screen).size() >= 3 &&
+                       (luminance(reading.panel) < 0.2) == darkPanel && reading.contrast >= 4.5;
+            },
+            8000);
+        std::cout << step << ": panel #" << QString::number(reading.panel, 16).toStdString()
+                  << ", value text at " << reading.contrast << ":1\n";
+        EXPECT_EQ(luminance(reading.panel) < 0.2, darkPanel)
+            << step << ": the panel is " << (darkPanel ? "dark" : "light");
+        return reading;
+    }
+
+    bool publishPortal() {
+        if (!portal.publishOn(this->sessionBus->connect(QStringLiteral("portal")))) {
+            ADD_FAILURE() << "the portal could not take its name";
+            return false;
+        }
+        return true;
+    }
+
+    StylePortal portal;
+};
 
 // Xfce's panel in a GTK theme set by an XSETTINGS manager (xsettingsd), and
 // the app in the other appearance.
-class XfceThemeJourney : public XfceDesktop {
+class XfceThemeJourney : public InkJourney<XfceDesktop> {
 protected:
     bool startHost() override {
         if (QStandardPaths::findExecutable(QStringLiteral("xsettingsd")).isEmpty()) {
             ADD_FAILURE() << "xsettingsd is not installed (package xsettingsd)";
             return false;
         }
-        if (!portal.publishOn(sessionBus->connect(QStringLiteral("portal")))) {
-            ADD_FAILURE() << "the portal could not take its name";
+        if (!publishPortal()) {
             return false;
         }
         // Adwaita-dark as gnome-themes-extra installs it: GTK's own
@@ -158,13 +177,7 @@ protected:
         ::kill(xsettingsd_, SIGHUP);
     }
 
-    InkReading valueTextReads(bool darkPanel, const std::string& step) {
-        return acceptance::valueTextReads([&] { return screenshot(QString::fromStdString(step)); },
-                                          trayStrip(), darkPanel, step);
-    }
-
     std::string theme = "Adwaita";
-    StylePortal portal;
 
 private:
     pid_t xsettingsd_ = -1;
@@ -226,7 +239,7 @@ TEST_F(XfceDarkPanelLightAppJourney, TheValuesReadOnTheDarkPanel) {
 // lxqt-panel with one panel along the top holding only its status notifier
 // tray, in an LXQt theme, on an X server of the journey's own; the X tools
 // are Xfce's journeys'.
-class LxqtThemeJourney : public XfceDesktop {
+class LxqtThemeJourney : public InkJourney<XfceDesktop> {
 protected:
     QString hostProgram() const override { return QStringLiteral("lxqt-panel"); }
     void addDesktopVariables(QProcessEnvironment& e) const override {
@@ -241,8 +254,7 @@ protected:
             ADD_FAILURE() << "Xvfb did not start";
             return false;
         }
-        if (!portal.publishOn(sessionBus->connect(QStringLiteral("portal")))) {
-            ADD_FAILURE() << "the portal could not take its name";
+        if (!publishPortal()) {
             return false;
         }
         const fs::path folder = home.path() / "config/lxqt";
@@ -276,13 +288,7 @@ protected:
         std::ofstream(home.path() / "config/lxqt/lxqt.conf") << "[General]\ntheme=" << name << "\n";
     }
 
-    InkReading valueTextReads(bool darkPanel, const std::string& step) {
-        return acceptance::valueTextReads([&] { return screenshot(QString::fromStdString(step)); },
-                                          trayStrip(), darkPanel, step);
-    }
-
     std::string theme = "dark";
-    StylePortal portal;
 };
 
 class LxqtDarkPanelLightAppJourney : public LxqtThemeJourney {};
@@ -316,6 +322,50 @@ TEST_F(LxqtClearlooksPanelDarkAppJourney, TheValuesReadOnTheLightPanel) {
     ASSERT_TRUE(registeredItems(3).contains(QStringLiteral("CPU")));
     const InkReading light = valueTextReads(false, "clearlooks");
     EXPECT_GE(light.contrast, 4.5);
+    app->terminate();
+    EXPECT_TRUE(app->waitForExit(15000));
+}
+
+// MATE's panel in the theme MATE's settings choose: Menta, MATE's default,
+// with a light panel, or BlackMATE, its dark one.
+class MateThemeJourney : public InkJourney<MateDesktop> {
+protected:
+    bool startHost() override {
+        if (!publishPortal()) {
+            return false;
+        }
+        return MateDesktop::startHost();
+    }
+};
+
+class MateLightPanelDarkAppJourney : public MateThemeJourney {
+protected:
+    MateLightPanelDarkAppJourney() {
+        gtkTheme = "Menta";
+        portal.dark = true;
+    }
+};
+
+class MateDarkPanelLightAppJourney : public MateThemeJourney {
+protected:
+    MateDarkPanelLightAppJourney() { gtkTheme = "BlackMATE"; }
+};
+
+TEST_F(MateLightPanelDarkAppJourney, TheValuesReadOnMatesDefaultPanelAndAfterADarkThemeIsChosen) {
+    auto app = launch();
+    ASSERT_TRUE(registeredItems(3).contains(QStringLiteral("CPU")));
+    EXPECT_GE(valueTextReads(false, "menta").contrast, 4.5);
+
+    chooseGtkTheme("BlackMATE");
+    EXPECT_GE(valueTextReads(true, "blackmate").contrast, 4.5);
+    app->terminate();
+    EXPECT_TRUE(app->waitForExit(15000));
+}
+
+TEST_F(MateDarkPanelLightAppJourney, TheValuesReadOnTheDarkPanel) {
+    auto app = launch();
+    ASSERT_TRUE(registeredItems(3).contains(QStringLiteral("CPU")));
+    EXPECT_GE(valueTextReads(true, "blackmate").contrast, 4.5);
     app->terminate();
     EXPECT_TRUE(app->waitForExit(15000));
 }
