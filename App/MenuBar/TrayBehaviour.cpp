@@ -7,7 +7,7 @@ TrayBehaviour trayBehaviourOf(TrayHost host) {
         case TrayHost::gnomeShell:
             return {TrayInsertion::prepend, false, false};
         case TrayHost::xfcePanel:
-            return {TrayInsertion::prepend, true, false};
+            return {TrayInsertion::prepend, true, false, true};
         case TrayHost::plasma:
             // Among equal Titles, an item that comes while the tray runs goes
             // first; ours have Titles of their own.

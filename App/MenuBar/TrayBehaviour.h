@@ -52,6 +52,10 @@ struct TrayBehaviour {
     // The tray sorts items by Category and Title before anything else: no
     // registration to mend ours either.
     bool sortsByTitle = false;
+    // For an item that offers no tool tip, the tray shows its Title and its
+    // picture's description as one (xfce4-panel does): an item that wants no
+    // tool tip shown leaves those empty too.
+    bool toolTipFromNames = false;
 
     bool operator==(const TrayBehaviour&) const = default;
 };

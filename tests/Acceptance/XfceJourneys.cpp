@@ -191,5 +191,59 @@ TEST_F(XfceJourney, PauseSamplingChosenInTheHostsMenuPausesTheApp) {
     hostMenuPausesSampling();
 }
 
+// Xfce shows an item's tool tip under the pointer, which rests on the item
+// after the click that opens its popover: over the popover's top. The
+// popover's grab sends the panel a leave, and the panel asks for the tool
+// tip again; it shows the item's Title and description where the item offers
+// no tool tip. While the popover is open the item offers none of the three;
+// they come back once it closes.
+TEST_F(XfceJourney, TheToolTipStaysOffTheOpenPopover) {
+    auto app = launch();
+    ASSERT_TRUE(app->waitForLog("Quillmere launched")) << app->log().toStdString();
+    const QString cpu = registeredItems(3).value(QStringLiteral("CPU"));
+    ASSERT_FALSE(cpu.isEmpty());
+    std::vector<QRect> drawn;
+    ASSERT_TRUE(testing::waitUntil(
+        [&] { return !(drawn = drawnItems(screenshot(QStringLiteral("items")))).empty(); }, 8000))
+        << "no item drawn in the tray";
+    const QPoint item = drawn.front().center();
+    testing::settle(2000);  // the panel done with the items it took
+
+    // A click on the item, the pointer coming from elsewhere.
+    ASSERT_TRUE(openPopover(*app, item)) << app->log().toStdString();
+    // Readings come every 2 s; each would bring the tool tip back.
+    bool covered = false;
+    QElapsedTimer open;
+    open.start();
+    while (open.elapsed() < 5000 && !covered) {
+        covered = shownToolTip().has_value();
+        if (covered) {
+            std::cout << "a tool tip showed " << open.elapsed()
+                      << " ms after the popover opened; the item's reads \""
+                      << reader->toolTip(cpu).text.toStdString() << "\", its Title \""
+                      << reader->itemProperty(cpu, QStringLiteral("Title")).toString().toStdString()
+                      << "\"\n";
+        }
+        testing::settle(200);
+    }
+    screenshot(QStringLiteral("popover-open"));
+    EXPECT_FALSE(covered) << "the item's tool tip showed over its open popover";
+
+    const int closed = countOf(*app, " popover closed");
+    key(QStringLiteral("Escape"));
+    ASSERT_TRUE(
+        testing::waitUntil([&] { return countOf(*app, " popover closed") > closed; }, 3000));
+    hover(QPoint(640, 500));
+    testing::settle(500);
+    hover(item);
+    // The panel shows the item's tool tip again (and at all).
+    EXPECT_TRUE(testing::waitUntil([&] { return shownToolTip().has_value(); }, 8000))
+        << "the tool tip did not come back after the popover closed";
+    screenshot(QStringLiteral("tool-tip-again"));
+
+    app->terminate();
+    EXPECT_TRUE(app->waitForExit(15000));
+}
+
 }  // namespace
 }  // namespace quillmere::acceptance

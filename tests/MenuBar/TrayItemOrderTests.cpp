@@ -96,7 +96,8 @@ TEST(TrayItemOrderTests, EachTrayHasItsWayOfPlacingItems) {
     };
     const Case cases[] = {
         {TrayHost::gnomeShell, {TrayInsertion::prepend, false, false}},
-        {TrayHost::xfcePanel, {TrayInsertion::prepend, true, false}},
+        // Also shows Title and description where an item offers no tool tip.
+        {TrayHost::xfcePanel, {TrayInsertion::prepend, true, false, true}},
         {TrayHost::lxqtPanel, {TrayInsertion::append, false, false}},
         // Sorted by Category and Title; among equal Titles an item that
         // comes while the tray runs goes first.

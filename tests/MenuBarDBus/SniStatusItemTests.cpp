@@ -380,6 +380,43 @@ TEST_F(SniStatusItemTests, AHiddenToolTipIsEmptyUntilShownAgainWithTheLatestText
     EXPECT_EQ(tip.text, QStringLiteral("CPU 99 percent"));
 }
 
+// xfce4-panel shows an item that offers no tool tip its Title and
+// description instead: there a hidden tool tip leaves those empty too, and
+// the host is told so, as it reads everything again on any signal. Trays
+// that name the item by its Title (GNOME's, Plasma's) keep it.
+TEST_F(SniStatusItemTests, AHiddenToolTipEmptiesTheNamesOnlyWhereTheTrayShowsThemInstead) {
+    for (const bool fromNames : {true, false}) {
+        SCOPED_TRACE(fromNames ? "tool tip from names" : "tool tip alone");
+        auto item = shownItem();
+        item->setTitle(QStringLiteral("CPU"));
+        item->setAccessibleDescription(QStringLiteral("CPU 52 percent"));
+        item->setToolTipFromNames(fromNames);
+        ASSERT_TRUE(waitFor([&] { return item->isRegistered(); }));
+        const QString service = item->serviceName();
+        host.listen(service);
+        const auto names = [&] {
+            return QStringList{
+                host.itemProperty(service, QStringLiteral("Title")).toString(),
+                host.itemProperty(service, QStringLiteral("IconAccessibleDesc")).toString()};
+        };
+
+        const int toolTips = host.signalCount(QStringLiteral("NewToolTip"));
+        const int titles = host.signalCount(QStringLiteral("NewTitle"));
+        item->setToolTipHidden(true);
+        ASSERT_TRUE(waitFor(
+            [&] { return host.signalCount(QStringLiteral("NewToolTip")) == toolTips + 1; }));
+        EXPECT_EQ(host.signalCount(QStringLiteral("NewTitle")), titles + (fromNames ? 1 : 0));
+        const QStringList shown{QStringLiteral("CPU"), QStringLiteral("CPU 52 percent")};
+        const QStringList withheld{QString(), QString()};
+        EXPECT_EQ(names(), fromNames ? withheld : shown);
+
+        item->setToolTipHidden(false);
+        ASSERT_TRUE(waitFor(
+            [&] { return host.signalCount(QStringLiteral("NewToolTip")) == toolTips + 2; }));
+        EXPECT_EQ(names(), shown);
+    }
+}
+
 // Each reading changes an item's picture and its description at once; the
 // tray hears of it once, so it reads the pixmaps once.
 TEST_F(SniStatusItemTests, APictureAndDescriptionChangedTogetherAreAnnouncedOnce) {

@@ -123,6 +123,21 @@ void SniStatusItem::setToolTipHidden(bool hidden) {
     }
     toolTipHidden_ = hidden;
     announce(toolTipChanged);
+    if (toolTipFromNames_) {
+        // xfce4-panel reads all of an item again on any of its signals, the
+        // description too.
+        announce(titleChanged);
+    }
+}
+
+void SniStatusItem::setToolTipFromNames(bool fromNames) {
+    if (fromNames == toolTipFromNames_) {
+        return;
+    }
+    toolTipFromNames_ = fromNames;
+    if (toolTipHidden_) {
+        announce(titleChanged);
+    }
 }
 
 void SniStatusItem::setLeaving(bool leaving) {

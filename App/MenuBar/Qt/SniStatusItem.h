@@ -101,6 +101,10 @@ public:
     // none (over the item's open popover, say); the tool tip set meanwhile
     // comes back when it is shown again.
     void setToolTipHidden(bool hidden);
+    // Whether the tray shows the Title and the picture's description as the
+    // tool tip of an item that offers none (TrayBehaviour::toolTipFromNames):
+    // then a hidden tool tip empties those too.
+    void setToolTipFromNames(bool fromNames);
 
     // Shows the item (connects and registers) or hides it (disconnects).
     void setVisible(bool visible);
@@ -133,12 +137,14 @@ public:
 
     QString category() const { return category_; }
     QString id() const { return id_; }
-    QString title() const { return title_; }
+    QString title() const { return namesWithheld() ? QString() : title_; }
     QString status() const { return QStringLiteral("Active"); }
     int windowId() const { return 0; }
     QString iconThemePath() const { return {}; }
     QString iconName() const { return {}; }
-    QString iconAccessibleDesc() const { return accessibleDescription_; }
+    QString iconAccessibleDesc() const {
+        return namesWithheld() ? QString() : accessibleDescription_;
+    }
     DBusPixmapList iconPixmap() const { return pixmaps_; }
     QString overlayIconName() const { return {}; }
     DBusPixmapList overlayIconPixmap() const { return {}; }
@@ -166,6 +172,9 @@ Q_SIGNALS:
     Q_SCRIPTABLE void XAyatanaNewLabel(const QString& label, const QString& guide);
 
 private:
+    // The Title and description left out of what the tray reads, while the
+    // tool tip is hidden on a tray that would show them in its place.
+    bool namesWithheld() const { return toolTipHidden_ && toolTipFromNames_; }
     bool connectAndExport();
     // Puts the item's object on the current connection, with the label
     // properties where it offers them.
@@ -203,6 +212,7 @@ private:
     QString toolTipTitle_;
     QString toolTipText_;
     bool toolTipHidden_ = false;
+    bool toolTipFromNames_ = false;
     bool visible_ = false;
     bool registered_ = false;
     bool warnedNoWatcher_ = false;

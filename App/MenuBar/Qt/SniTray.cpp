@@ -251,6 +251,7 @@ void SniTray::step() {
         // Set before the item is on the bus: the tray reads it once.
         item.setTitle(QString::fromStdString(
             trayTitle(*order_.behaviour(), titles_[*id].toStdString())));
+        item.setToolTipFromNames(order_.behaviour()->toolTipFromNames);
         if (host_ == TrayHost::xfcePanel) {
             // Into the tray's saved list at its place first, where the panel
             // will show it; then on the tray.
