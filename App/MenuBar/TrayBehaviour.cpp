@@ -5,7 +5,7 @@ namespace quillmere {
 TrayBehaviour trayBehaviourOf(TrayHost host) {
     switch (host) {
         case TrayHost::gnomeShell:
-            return {TrayInsertion::prepend, false, false};
+            return {TrayInsertion::prepend, false, false, false, std::chrono::milliseconds(300)};
         case TrayHost::xfcePanel:
             return {TrayInsertion::prepend, true, false, true};
         case TrayHost::plasma:

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <string_view>
 
@@ -56,6 +57,11 @@ struct TrayBehaviour {
     // picture's description as one (xfce4-panel does): an item that wants no
     // tool tip shown leaves those empty too.
     bool toolTipFromNames = false;
+    // The tray reads an item a moment after the item signals a change, and
+    // logs an error when the item has left the bus meanwhile (GNOME's
+    // extension waits 100 ms, until the shell is idle): an item stays this
+    // long after its last signal before it leaves.
+    std::chrono::milliseconds quietBeforeLeaving{0};
 
     bool operator==(const TrayBehaviour&) const = default;
 };

@@ -95,7 +95,9 @@ TEST(TrayItemOrderTests, EachTrayHasItsWayOfPlacingItems) {
         TrayBehaviour behaviour;
     };
     const Case cases[] = {
-        {TrayHost::gnomeShell, {TrayInsertion::prepend, false, false}},
+        // Reads an item 100 ms after its signal, when the shell is idle.
+        {TrayHost::gnomeShell,
+         {TrayInsertion::prepend, false, false, false, std::chrono::milliseconds(300)}},
         // Also shows Title and description where an item offers no tool tip.
         {TrayHost::xfcePanel, {TrayInsertion::prepend, true, false, true}},
         {TrayHost::lxqtPanel, {TrayInsertion::append, false, false}},

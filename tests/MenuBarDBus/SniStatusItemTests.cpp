@@ -466,6 +466,42 @@ TEST_F(SniStatusItemTests, AnItemAboutToLeaveAnnouncesNothingUnlessItStaysAfterA
     EXPECT_TRUE(waitFor([&] { return host.signalCount(QStringLiteral("XAyatanaNewLabel")) == 2; }));
 }
 
+// GNOME's extension reads an item a moment after its signal and logs an
+// error when the item left meanwhile: there a hidden item that has just
+// signalled stays on the bus, silent and off the tray's list, before it
+// leaves; one that has been quiet leaves at once, as everywhere else. Shown
+// again meanwhile, it comes back under a new name at once.
+TEST_F(SniStatusItemTests, AnItemThatJustSignalledLeavesOnceTheTrayHadTimeToReadIt) {
+    const auto onBus = [&](const QString& service) {
+        return host.connection().interface()->isServiceRegistered(service).value();
+    };
+    auto item = shownItem();
+    item->setQuietBeforeLeaving(std::chrono::hours(1));
+    ASSERT_TRUE(waitFor([&] { return item->isRegistered(); }));
+    const QString first = item->serviceName();
+    host.listen(first);
+    item->setTitle(QStringLiteral("CPU 52 percent"));
+    ASSERT_TRUE(waitFor([&] { return host.signalCount(QStringLiteral("NewTitle")) == 1; }));
+
+    item->setVisible(false);
+    item->setTitle(QStringLiteral("CPU 53 percent"));
+    testing::settle(100);
+    EXPECT_TRUE(onBus(first)) << "left before the tray could read its last change";
+    EXPECT_FALSE(item->isRegistered());
+    EXPECT_EQ(host.signalCount(QStringLiteral("NewTitle")), 1) << "spoke while leaving";
+
+    item->setVisible(true);
+    ASSERT_TRUE(waitFor([&] { return item->isRegistered(); }));
+    EXPECT_NE(item->serviceName(), first);
+    EXPECT_TRUE(waitFor([&] { return !onBus(first); }));
+
+    // Quiet long enough, or on a tray that reads at once: it leaves now.
+    item->setQuietBeforeLeaving(std::chrono::milliseconds::zero());
+    const QString second = item->serviceName();
+    item->setVisible(false);
+    EXPECT_TRUE(waitFor([&] { return !onBus(second); }));
+}
+
 TEST_F(SniStatusItemTests, ClicksReachTheItemWithTheHostsPoint) {
     auto item = shownItem();
     std::vector<std::string> clicks;

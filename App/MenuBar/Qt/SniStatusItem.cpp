@@ -5,8 +5,10 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QMetaObject>
+#include <QTimer>
 
 #include <atomic>
+#include <thread>
 #include <utility>
 
 #include "Core/LogSubsystem.h"
@@ -31,9 +33,16 @@ SniStatusItem::SniStatusItem(QString busAddress, const QString& id, QObject* par
       title_(id),
       logger_(LogSubsystem::menuBar, "status-item") {
     registerDBusTrayTypes();
+    departure_ = new QTimer(this);
+    departure_->setSingleShot(true);
+    connect(departure_, &QTimer::timeout, this, [this] { disconnect(); });
 }
 
 SniStatusItem::~SniStatusItem() {
+    // Quitting: the tray's read of the last change comes first.
+    if (!connectionName_.isEmpty()) {
+        std::this_thread::sleep_for(quietLeft());
+    }
     disconnect();
 }
 
@@ -148,9 +157,9 @@ void SniStatusItem::setLeaving(bool leaving) {
 }
 
 void SniStatusItem::announce(Announcement change) {
-    // Off the bus nobody listens; a host reads everything when the item
-    // registers.
-    if (connectionName_.isEmpty()) {
+    // Off the bus nobody listens, nor does anyone need to hear from an item
+    // about to leave it; a host reads everything when the item registers.
+    if (connectionName_.isEmpty() || departure_->isActive()) {
         return;
     }
     pendingAnnouncements_ |= change;
@@ -172,6 +181,9 @@ void SniStatusItem::announcePending() {
         return;  // kept until the leaving is called off, dropped when it happens
     }
     const unsigned changes = std::exchange(pendingAnnouncements_, 0U);
+    if (changes != 0) {
+        lastSignal_ = std::chrono::steady_clock::now();
+    }
     if ((changes & titleChanged) != 0) {
         emit NewTitle();
     }
@@ -210,13 +222,39 @@ void SniStatusItem::setVisible(bool visible) {
     }
     visible_ = visible;
     if (visible) {
+        if (departure_->isActive()) {
+            departure_->stop();
+            disconnect();
+        }
         connectAndExport();
-    } else {
-        disconnect();
+        return;
     }
+    const auto quiet = quietLeft();
+    if (connectionName_.isEmpty() || quiet <= std::chrono::steady_clock::duration::zero()) {
+        disconnect();
+        return;
+    }
+    // Off the tray's list only once the name leaves; nothing more is said.
+    registered_ = false;
+    pendingAnnouncements_ = 0;
+    leaving_ = true;
+    departure_->start(std::chrono::ceil<std::chrono::milliseconds>(quiet));
+}
+
+void SniStatusItem::setQuietBeforeLeaving(std::chrono::milliseconds quiet) {
+    quietBeforeLeaving_ = quiet;
+}
+
+std::chrono::steady_clock::duration SniStatusItem::quietLeft() const {
+    if (quietBeforeLeaving_ <= std::chrono::milliseconds::zero()) {
+        return std::chrono::steady_clock::duration::zero();
+    }
+    const auto left = lastSignal_ + quietBeforeLeaving_ - std::chrono::steady_clock::now();
+    return std::max(left, std::chrono::steady_clock::duration::zero());
 }
 
 bool SniStatusItem::registerAnew() {
+    departure_->stop();
     disconnect();
     visible_ = true;
     return connectAndExport();

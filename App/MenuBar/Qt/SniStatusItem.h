@@ -6,6 +6,9 @@
 #include <QObject>
 #include <QString>
 
+class QTimer;
+
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -108,6 +111,11 @@ public:
 
     // Shows the item (connects and registers) or hides it (disconnects).
     void setVisible(bool visible);
+    // How long after its last signal the item stays on the bus, quiet,
+    // before it leaves (hidden, or destroyed: the caller waits), for a tray
+    // that reads an item a moment after its signal (TrayBehaviour::
+    // quietBeforeLeaving); none until told.
+    void setQuietBeforeLeaving(std::chrono::milliseconds quiet);
     // Whether the item leaves the bus before this turn is over (it is being
     // hidden or taken away for good): until that is called off or the item
     // is shown anew, what changes is kept but not announced.
@@ -198,6 +206,9 @@ private:
     void announce(Announcement change);
     void announceSoon();
     void announcePending();
+    // How long the item should stay on the bus before it leaves, after its
+    // last signal.
+    std::chrono::steady_clock::duration quietLeft() const;
     void post(const std::function<void(int, int)>& callback, int x, int y);
 
     QString busAddress_;
@@ -220,6 +231,9 @@ private:
     bool leaving_ = false;
     unsigned pendingAnnouncements_ = 0;
     bool announcementQueued_ = false;
+    std::chrono::steady_clock::time_point lastSignal_;
+    std::chrono::milliseconds quietBeforeLeaving_{0};
+    QTimer* departure_ = nullptr;  // the hidden item's leave, once quiet
     QString connectionName_;
     DBusMenuExporter menu_;
     Logger logger_;

@@ -252,6 +252,7 @@ void SniTray::step() {
         item.setTitle(QString::fromStdString(
             trayTitle(*order_.behaviour(), titles_[*id].toStdString())));
         item.setToolTipFromNames(order_.behaviour()->toolTipFromNames);
+        item.setQuietBeforeLeaving(order_.behaviour()->quietBeforeLeaving);
         if (host_ == TrayHost::xfcePanel) {
             // Into the tray's saved list at its place first, where the panel
             // will show it; then on the tray.
