@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "App/MenuBar/PanelInk.h"
@@ -28,6 +29,11 @@ public:
     // The panel's look changed: a tray whose pictures are drawn in the
     // panel's ink redraws every item it holds in the new one.
     virtual void setPanelInk(const PanelInk& /*ink*/) {}
+
+    // The side, in pixels, of the square cell the tray draws every item in,
+    // where the tray says it (xfce4-panel's settings); none where it does
+    // not. A tray of square pictures then draws them for that cell alone.
+    virtual void setTrayCellSide(std::optional<int> /*side*/) {}
 
     // The app switched between light and dark: a tray that is handed the
     // items' menus with symbols in the app's ink hands them over again.

@@ -156,7 +156,20 @@ TEST_F(XfceBottomPanelJourney, EscapeClosesThePopover) {
 TEST_P(XfceCellSizeJourney, EachItemFillsItsCellWithItsNameOrSymbol) {
     auto app = launch();
     ASSERT_TRUE(app->waitForLog("Quillmere launched")) << app->log().toStdString();
-    ASSERT_TRUE(registeredItems(3).contains(QStringLiteral("CPU")));
+    const QString cpu = registeredItems(3).value(QStringLiteral("CPU"));
+    ASSERT_FALSE(cpu.isEmpty());
+    // The panel scales the largest picture to its cell: the item draws its
+    // pictures for the cell the tray's settings give.
+    const auto sides = [&] {
+        std::vector<int> found;
+        for (const QImage& image : reader->iconImages(cpu)) {
+            found.push_back(image.width());
+        }
+        return found;
+    };
+    EXPECT_TRUE(testing::waitUntil(
+        [&] { return sides() == std::vector<int>{GetParam(), 2 * GetParam()}; }, 8000))
+        << "pictures of " << ::testing::PrintToString(sides());
     testing::settle(3000);
     hover(QPoint(640, 500));
     testing::settle(300);

@@ -134,6 +134,31 @@ TEST_F(SniStatusItemHostTests, EachPresentationPublishesItsPictureAtBothDensitie
     }
 }
 
+// xfce4-panel scales an item's largest picture to its cell: where the tray
+// says the cell's side, the item gives the picture for that cell and its
+// double alone; told nothing any more, every size again.
+TEST_F(SniStatusItemHostTests, ATrayThatSaysItsCellGetsPicturesForThatCellAlone) {
+    const auto sides = [&](const QString& service) {
+        std::vector<int> found;
+        for (const QImage& image : host.iconImages(service)) {
+            found.push_back(image.width());
+        }
+        return found;
+    };
+    auto item = makeItem(StatusItemPresentation::squareValue);
+    item->setCellSide(16);
+    item->draw(cpuContent());
+    ASSERT_TRUE(waitFor([&] { return item->item().isRegistered(); }));
+    const QString service = item->item().serviceName();
+    EXPECT_EQ(sides(service), (std::vector<int>{16, 32}));
+    EXPECT_EQ(item->rendererWidth(), 16);
+
+    item->setCellSide(std::nullopt);
+    item->draw(cpuContent());
+    EXPECT_TRUE(waitFor([&] { return sides(service).size() == 5; }));
+    EXPECT_EQ(item->rendererWidth(), 22);
+}
+
 TEST_F(SniStatusItemHostTests, TheHostWalksTheQuickMenuAndAClickRunsItsEntry) {
     std::vector<std::string> ran;
     TrayMenu& menu = events->quickMenu;

@@ -59,6 +59,16 @@ public:
         return ids;
     }
 
+    // Sets a property of the channel and says so, as xfconfd does.
+    void change(const QString& property, const QVariant& value) {
+        properties[property] = value;
+        QDBusMessage changed = QDBusMessage::createSignal(QStringLiteral("/org/xfce/Xfconf"),
+                                                          QStringLiteral("org.xfce.Xfconf"),
+                                                          QStringLiteral("PropertyChanged"));
+        changed << QStringLiteral("xfce4-panel") << property << QVariant::fromValue(QDBusVariant(value));
+        connection_.send(changed);
+    }
+
     // Answers the changes held so far.
     void releaseSets() {
         for (const QDBusMessage& call : heldSets) {
@@ -185,6 +195,26 @@ TEST_F(XfceTrayListTests, ANewItemGoesIntoEveryTraysListAtItsPlace) {
 }
 
 // An Id the list holds is never moved: nothing is written at all.
+// The tray's cell side comes from its plugin's icon-size, read at once and
+// again when xfconfd says a plugin's setting changed; gone with xfconfd.
+TEST_F(XfceTrayListTests, TheTraysCellSideIsReadAndFollowed) {
+    xfconf->properties[QStringLiteral("/plugins/plugin-1/icon-size")] = 16;
+    std::vector<std::optional<int>> heard;
+    XfceTrayCellReader reader(appConnection.name(),
+                              [&](std::optional<int> side) { heard.push_back(side); });
+    ASSERT_TRUE(waitFor([&] { return !heard.empty(); }));
+    EXPECT_EQ(reader.side(), 16);
+
+    xfconf->change(QStringLiteral("/plugins/plugin-1/icon-size"), 24);
+    ASSERT_TRUE(waitFor([&] { return heard.size() == 2; }));
+    EXPECT_EQ(reader.side(), 24);
+
+    // No size the panel would take: the tray's cells are its own affair.
+    xfconf->change(QStringLiteral("/plugins/plugin-1/icon-size"), 0);
+    ASSERT_TRUE(waitFor([&] { return heard.size() == 3; }));
+    EXPECT_EQ(reader.side(), std::nullopt);
+}
+
 TEST_F(XfceTrayListTests, AnItemTheListKnowsLeavesItAsItIs) {
     QStringList events;
     xfconf->events = &events;

@@ -196,6 +196,19 @@ void SniStatusItemHost::setShortcutKeyNames(DBusMenuExporter::ShortcutKeyNames n
     exportMenu();
 }
 
+void SniStatusItemHost::setCellSide(std::optional<int> side) {
+    if (side == cellSide_) {
+        return;
+    }
+    cellSide_ = side;
+    if (wide_) {
+        setRenderer(spec_, style_);
+    }
+    if (auto events = events_.lock()) {
+        events->appearanceChanged();
+    }
+}
+
 void SniStatusItemHost::setEvents(std::weak_ptr<Events> events) {
     events_ = std::move(events);
     exportMenu();
@@ -224,14 +237,17 @@ void SniStatusItemHost::setRenderer(const RendererSpec& spec, ItemStyle style) {
     const bool needsSquare = presentation_ == StatusItemPresentation::squareValue ||
                              (presentation_ == StatusItemPresentation::iconAndLabel && graphicWidth_ <= 0);
     if (needsSquare) {
-        // Square cells come in several sizes: each tray takes the nearest.
+        // Square cells come in several sizes: each tray takes the nearest,
+        // unless it says which it draws.
+        const bool cellKnown = presentation_ == StatusItemPresentation::squareValue && cellSide_;
         const std::vector<double> otherSides =
-            presentation_ == StatusItemPresentation::squareValue
+            presentation_ == StatusItemPresentation::squareValue && !cellKnown
                 ? std::vector<double>(SquareValueRenderer::otherTraySides.begin(),
                                       SquareValueRenderer::otherTraySides.end())
                 : std::vector<double>{};
         square_ = std::make_unique<SquareValueRenderer>(
-            spec, style, squareCaption(identity_.id), SquareValueRenderer::defaultSide, otherSides);
+            spec, style, squareCaption(identity_.id),
+            cellKnown ? *cellSide_ : SquareValueRenderer::defaultSide, otherSides);
         square_->setPanelInk(panelInk_);
     }
     item_->setLabel(QString(), presentation_ == StatusItemPresentation::iconAndLabel
@@ -404,6 +420,7 @@ SniStatusBarHost::SniStatusBarHost(QString busAddress, StatusItemPresentation pr
 std::unique_ptr<StatusItemHost> SniStatusBarHost::addItem(const StatusItemIdentity& identity) {
     auto item = std::make_unique<SniStatusItemHost>(tray_, identity, presentation_, panelInk_);
     item->setShortcutKeyNames(shortcutKeyNames_);
+    item->setCellSide(cellSide_);
     item->joinRegistry(items_);
     return item;
 }
@@ -427,6 +444,11 @@ void SniStatusBarHost::setShortcutKeyNames(DBusMenuExporter::ShortcutKeyNames na
 void SniStatusBarHost::setPanelInk(const PanelInk& ink) {
     panelInk_ = ink;
     tellItems([&ink](SniStatusItemHost& item) { item.setPanelInk(ink); });
+}
+
+void SniStatusBarHost::setTrayCellSide(std::optional<int> side) {
+    cellSide_ = side;
+    tellItems([side](SniStatusItemHost& item) { item.setCellSide(side); });
 }
 
 void SniStatusBarHost::setDarkAppearance(bool) {

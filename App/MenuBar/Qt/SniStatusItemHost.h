@@ -80,6 +80,10 @@ public:
     void setPresentation(StatusItemPresentation presentation, const PanelInk& ink);
     // How the item's menu names shortcut keys; a change exports it again.
     void setShortcutKeyNames(DBusMenuExporter::ShortcutKeyNames names);
+    // Square pictures drawn for a cell of `side` pixels alone (and twice
+    // that, for dense screens), or for every cell trays commonly give
+    // (none); a change redraws the item.
+    void setCellSide(std::optional<int> side);
 
     // The items of one tray, so that a change of ink reaches each of them.
     using Registry = std::set<SniStatusItemHost*>;
@@ -105,6 +109,7 @@ private:
     std::optional<std::string> symbol_;  // the picture of two lines beside a label
     mutable std::map<StatusLevel, ItemImage> symbolImages_;
     double graphicWidth_ = 0;  // of the wide picture's graphic slot, with the badge
+    std::optional<int> cellSide_;
     double length_ = 0;
     bool visible_ = true;
     bool removed_ = false;
@@ -135,6 +140,8 @@ public:
 
     // Every live item takes the panel's new ink.
     void setPanelInk(const PanelInk& ink) override;
+    // Every live item draws its square pictures for that cell.
+    void setTrayCellSide(std::optional<int> side) override;
     const PanelInk& panelInk() const { return panelInk_; }
     // Every live item's menu is exported again, its symbols in the app's
     // new ink.
@@ -155,6 +162,7 @@ private:
     StatusItemPresentation presentation_;
     PanelInk panelInk_;
     DBusMenuExporter::ShortcutKeyNames shortcutKeyNames_ = DBusMenuExporter::ShortcutKeyNames::keysym;
+    std::optional<int> cellSide_;
     std::shared_ptr<SniStatusItemHost::Registry> items_ =
         std::make_shared<SniStatusItemHost::Registry>();
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

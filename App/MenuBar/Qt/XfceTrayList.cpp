@@ -10,9 +10,11 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include <map>
 #include <memory>
 #include <utility>
 
+#include "App/MenuBar/TrayCellSide.h"
 #include "App/MenuBar/TraySavedList.h"
 #include "Core/LogSubsystem.h"
 
@@ -134,6 +136,68 @@ void XfceTrayList::place(const std::string& id, const std::vector<std::string>& 
             }
             placement->finishOne();
         });
+}
+
+XfceTrayCellReader::XfceTrayCellReader(QString connectionName, Listener changed)
+    : connectionName_(std::move(connectionName)),
+      changed_(std::move(changed)),
+      logger_(LogSubsystem::menuBar, "status-bar") {
+    QDBusConnection(connectionName_)
+        .connect(QString::fromLatin1(XfceTrayList::service), QString::fromLatin1(XfceTrayList::path),
+                 QString::fromLatin1(XfceTrayList::interface), QStringLiteral("PropertyChanged"),
+                 this, SLOT(settingChanged(QString, QString)));
+    read();
+}
+
+void XfceTrayCellReader::settingChanged(const QString& channel, const QString& property) {
+    if (channel == QLatin1String(XfceTrayList::channel) &&
+        property.startsWith(QLatin1String("/plugins/"))) {
+        read();
+    }
+}
+
+void XfceTrayCellReader::read() {
+    // One reading at a time; a change meanwhile reads again after it.
+    if (reading_) {
+        readAgain_ = true;
+        return;
+    }
+    reading_ = true;
+    auto* reading = new QDBusPendingCallWatcher(
+        QDBusConnection(connectionName_)
+            .asyncCall(xfconfCall(QStringLiteral("GetAllProperties"),
+                                  {QString::fromLatin1(XfceTrayList::channel),
+                                   QStringLiteral("/plugins")}),
+                       XfceTrayList::answerWaitMs),
+        this);
+    connect(reading, &QDBusPendingCallWatcher::finished, this,
+            [this](QDBusPendingCallWatcher* finished) {
+                finished->deleteLater();
+                reading_ = false;
+                const QDBusMessage reply = finished->reply();
+                std::optional<int> side;
+                if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()) {
+                    const QVariantMap properties = qdbus_cast<QVariantMap>(
+                        reply.arguments().constFirst().value<QDBusArgument>());
+                    std::map<std::string, std::string> texts;
+                    for (auto it = properties.constBegin(); it != properties.constEnd(); ++it) {
+                        texts.emplace(it.key().toStdString(),
+                                      plain(it.value()).toString().toStdString());
+                    }
+                    side = xfceTrayCellSide(texts);
+                }
+                if (std::exchange(readAgain_, false)) {
+                    read();
+                }
+                if (side == side_) {
+                    return;
+                }
+                side_ = side;
+                if (side_) {
+                    logger_.info("The tray draws items in cells of {} pixels", *side_);
+                }
+                changed_(side_);
+            });
 }
 
 }  // namespace quillmere

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,36 @@ public:
 private:
     QString connectionName_;
     QObject context_;  // receives xfconfd's answers; none after destruction
+    Logger logger_;
+};
+
+// The side of xfce4-panel's tray cells (xfceTrayCellSide), read from the
+// same settings through xfconfd, and followed while the user changes them.
+// Unknown until xfconfd answers, and where it does not run or no tray sets
+// its cells. Main thread only.
+class XfceTrayCellReader final : public QObject {
+    Q_OBJECT
+public:
+    using Listener = std::function<void(std::optional<int> side)>;
+
+    // Reads at once, on the bus connection named `connectionName`;
+    // `changed` is called on every change, never once this object is gone.
+    XfceTrayCellReader(QString connectionName, Listener changed);
+
+    std::optional<int> side() const { return side_; }
+
+private Q_SLOTS:
+    // xfconf's PropertyChanged.
+    void settingChanged(const QString& channel, const QString& property);
+
+private:
+    void read();
+
+    QString connectionName_;
+    Listener changed_;
+    std::optional<int> side_;
+    bool reading_ = false;
+    bool readAgain_ = false;
     Logger logger_;
 };
 

@@ -19,6 +19,7 @@
 #include "App/MenuBar/Qt/DesktopTray.h"
 #include "App/MenuBar/Qt/LinuxMenuBarEventSource.h"
 #include "App/MenuBar/Qt/PanelPaletteReader.h"
+#include "App/MenuBar/Qt/XfceTrayList.h"
 #include "App/MenuBar/Qt/PortalDisplayOptions.h"
 #include "App/MenuBar/Qt/StatusBarPopovers.h"
 #include "App/MenuBar/Qt/TrayIconStatusItemHost.h"
@@ -344,17 +345,33 @@ void AppAssembly::fillSteps() {
                     }
                 });
         };
+        // xfce4-panel says how large its cells are.
+        const auto readTrayCell = [this](TrayHost host) {
+            trayCell_.reset();
+            if (host == TrayHost::xfcePanel) {
+                trayCell_ = std::make_unique<XfceTrayCellReader>(
+                    QDBusConnection::sessionBus().name(), [this](std::optional<int> side) {
+                        if (tray_) {
+                            tray_->setTrayCellSide(side);
+                        }
+                    });
+            }
+        };
         readPanel(currentTrayHost_->get());
+        readTrayCell(currentTrayHost_->get());
         tray_ = makeDesktopTray(desktopSession, panelInkFor(panelPalette_->background()),
                                 currentTrayHost_);
         panelFollowsTray_ = currentTrayHost_->observe(WeakObserver{
-            followingTrayHost_, [this, readPanel, read = currentTrayHost_->get()]() mutable {
+            followingTrayHost_,
+            [this, readPanel, readTrayCell, read = currentTrayHost_->get()]() mutable {
                 if (currentTrayHost_->get() == read) {
                     return;
                 }
                 read = currentTrayHost_->get();
                 readPanel(read);
+                readTrayCell(read);
                 tray_->setPanelInk(panelInkFor(panelPalette_->background()));
+                tray_->setTrayCellSide(trayCell_ ? trayCell_->side() : std::nullopt);
             }});
         launch.trayHostFound = sessionHasTray();
         // Only the XEmbed tray says where its items are.

@@ -21,6 +21,7 @@ class LiveSnapshotService;
 class MetricsEndpoint;
 class OverviewTiles;
 class PanelPaletteReader;
+class XfceTrayCellReader;
 class StatusBarController;
 class StatusBarHost;
 class WidgetSnapshotWriter;
@@ -97,6 +98,8 @@ private:
     // colours, which hands the tray the panel's ink (it goes before the tray).
     std::shared_ptr<CurrentTrayHost> currentTrayHost_;
     std::unique_ptr<PanelPaletteReader> panelPalette_;
+    // The side of the tray's cells, on xfce4-panel.
+    std::unique_ptr<XfceTrayCellReader> trayCell_;
     ObserverToken panelFollowsTray_;
     std::shared_ptr<LinuxMenuBarEventSource> menuBarEvents_;
     std::shared_ptr<PortalDisplayOptions> displayOptions_;
