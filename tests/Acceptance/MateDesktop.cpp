@@ -54,11 +54,6 @@ void MateDesktop::writeSettings() const {
     }
 }
 
-void MateDesktop::chooseGtkTheme(const std::string& name) {
-    gtkTheme = name;
-    writeSettings();
-}
-
 QString MateDesktop::hostProgram() const {
     return QStringLiteral("mate-panel");
 }

@@ -40,9 +40,6 @@ protected:
     // gives the panel and every GTK program (as XSETTINGS); empty, no
     // settings daemon runs and GTK programs take GTK's default.
     std::string gtkTheme;
-    // Chooses another theme while the session runs, as MATE's appearance
-    // settings do.
-    void chooseGtkTheme(const std::string& name);
 
     static constexpr int panelHeight = 24;
     static constexpr int handleWidth = 10;

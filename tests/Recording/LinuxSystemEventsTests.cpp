@@ -135,7 +135,8 @@ TEST_F(LinuxSystemEventsTest, SleepWaitsForTheHistoryAndTheInhibitorReturnsOnWak
     ASSERT_TRUE(waitUntil([&] { return pendingReady.size() == 1; }));
     EXPECT_FALSE(logind.isReleased(0));  // sleep waits
     pendingReady[0]();
-    EXPECT_TRUE(logind.isReleased(0));
+    // The bus may still hold its copy of the descriptor a moment.
+    EXPECT_TRUE(waitUntil([&] { return logind.isReleased(0); }));
 
     services.send(prepareForSleep(false));
     ASSERT_TRUE(waitUntil([&] { return wakes == 1 && events.holdsInhibitor(); }));
@@ -178,7 +179,7 @@ TEST_F(LinuxSystemEventsTest, EndingTheObservationLetsSleepGoAndSilencesTheHandl
     auto observation = events.observe(handlers());
     ASSERT_TRUE(waitUntil([&] { return events.holdsInhibitor(); }));
     observation.reset();
-    EXPECT_TRUE(logind.isReleased(0));
+    EXPECT_TRUE(waitUntil([&] { return logind.isReleased(0); }));
     services.send(prepareForSleep(true));
     services.send(prepareForSleep(false));
     services.send(propertiesChanged(QStringLiteral("power-saver")));
