@@ -209,7 +209,8 @@ TEST_F(XfceJourney, PauseSamplingChosenInTheHostsMenuPausesTheApp) {
 // popover's grab sends the panel a leave, and the panel asks for the tool
 // tip again; it shows the item's Title and description where the item offers
 // no tool tip. While the popover is open the item offers none of the three;
-// they come back once it closes.
+// they come back once it closes. The click comes as soon as the items are
+// drawn: a popover opened then used to close by itself half a second later.
 TEST_F(XfceJourney, TheToolTipStaysOffTheOpenPopover) {
     auto app = launch();
     ASSERT_TRUE(app->waitForLog("Quillmere launched")) << app->log().toStdString();
@@ -220,7 +221,6 @@ TEST_F(XfceJourney, TheToolTipStaysOffTheOpenPopover) {
         [&] { return !(drawn = drawnItems(screenshot(QStringLiteral("items")))).empty(); }, 8000))
         << "no item drawn in the tray";
     const QPoint item = drawn.front().center();
-    testing::settle(2000);  // the panel done with the items it took
 
     // A click on the item, the pointer coming from elsewhere.
     ASSERT_TRUE(openPopover(*app, item)) << app->log().toStdString();

@@ -98,8 +98,11 @@ void QtPopoverHost::show(std::optional<PopoverAnchor> anchor) {
     }
     QWidget::show();
     // A key window must take the keyboard, or Escape and the closing on a
-    // click elsewhere have nothing to go by.
-    if (activate_ || kind_ == Kind::keyWindow) {
+    // click elsewhere have nothing to go by. A popup has the keyboard by its
+    // grab: given the input focus too, it loses it again as soon as the
+    // window manager moves the focus (xfwm4 did, just after the panel took
+    // new items), and Qt closes popups when the app stops being active.
+    if (kind_ == Kind::keyWindow) {
         raise();
         activateWindow();
     }

@@ -49,7 +49,9 @@ public:
     bool animates() const override { return animates_; }
     void setContent(PopoverContentPtr content) override;
     bool hasContent() const override { return !content_.isNull(); }
-    void activateApplication() override { activate_ = true; }
+    // A key window is activated as it shows; a popup takes the keyboard by
+    // its grab.
+    void activateApplication() override {}
     void show(std::optional<PopoverAnchor> anchor) override;
     void performClose() override;
     bool isShown() const override { return shown_; }
@@ -79,7 +81,6 @@ private:
     QPointer<QWidget> content_;
     std::optional<PopoverAnchor> anchor_;
     bool animates_ = true;
-    bool activate_ = false;
     bool shown_ = false;
     bool hasKeyboard_ = false;  // a key window that has had the keyboard since shown
 };
