@@ -9,43 +9,38 @@
 namespace quillmere {
 
 // Each column's narrowest and preferred width in points.
-constexpr int minimumProcessColumnWidth(ProcessColumn column) {
+struct ProcessColumnWidth {
+    int minimum = 0;
+    int ideal = 0;
+};
+constexpr ProcessColumnWidth processColumnWidth(ProcessColumn column) {
     switch (column) {
         case ProcessColumn::name:
-            return 140;
+            return {140, 200};
         case ProcessColumn::cpu:
-            return 56;
+            return {56, 72};
         case ProcessColumn::memory:
-            return 64;
+            return {64, 84};
         case ProcessColumn::watts:
-            return 56;
+            return {56, 72};
         case ProcessColumn::diskRead:
-            return 64;
         case ProcessColumn::diskWrite:
-            return 64;
+            return {64, 80};
         case ProcessColumn::pid:
-            return 44;
+            return {44, 52};
     }
-    return 0;
+    return {};
 }
-constexpr int idealProcessColumnWidth(ProcessColumn column) {
-    switch (column) {
-        case ProcessColumn::name:
-            return 200;
-        case ProcessColumn::cpu:
-            return 72;
-        case ProcessColumn::memory:
-            return 84;
-        case ProcessColumn::watts:
-            return 72;
-        case ProcessColumn::diskRead:
-            return 80;
-        case ProcessColumn::diskWrite:
-            return 80;
-        case ProcessColumn::pid:
-            return 52;
+
+// One of the two widths of each of `columns`.
+template <std::size_t count>
+constexpr std::array<int, count> processColumnWidths(const std::array<ProcessColumn, count>& columns,
+                                                     int ProcessColumnWidth::*which) {
+    std::array<int, count> widths{};
+    for (std::size_t i = 0; i < count; ++i) {
+        widths[i] = processColumnWidth(columns[i]).*which;
     }
-    return 0;
+    return widths;
 }
 
 // The process table's columns and their widths: Process, CPU %, Memory,
@@ -78,20 +73,8 @@ struct ProcessTableColumns {
         return columns;
     }();
 
-    static constexpr Widths minimum = [] {
-        Widths widths{};
-        for (std::size_t i = 0; i < shown.size(); ++i) {
-            widths[i] = minimumProcessColumnWidth(shown[i]);
-        }
-        return widths;
-    }();
-    static constexpr Widths ideal = [] {
-        Widths widths{};
-        for (std::size_t i = 0; i < shown.size(); ++i) {
-            widths[i] = idealProcessColumnWidth(shown[i]);
-        }
-        return widths;
-    }();
+    static constexpr Widths minimum = processColumnWidths(shown, &ProcessColumnWidth::minimum);
+    static constexpr Widths ideal = processColumnWidths(shown, &ProcessColumnWidth::ideal);
 
     // The position of a column in the table; none when it is not shown.
     static constexpr int indexOf(ProcessColumn column) {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
+#include <string_view>
 
 #include "App/Desktop/ModuleSummaries.h"
 #include "App/Desktop/PageValueTexts.h"
@@ -50,24 +52,32 @@ std::string powerSymbol(bool hasBattery) {
 // Both explanations hold for every machine the fixed reasons come from: the
 // power source has no counter it may read (none, or root's only since Linux
 // 5.10), the GPU sources found no driver that reports activity.
-std::string powerUnavailableText(const std::string& reason) {
-    if (reason != LinuxPowerSource::unavailableReason &&
-        reason != PowerProvider::unavailableReason) {
+namespace {
+
+// `reason` with `explanation` after it when it is one of the two fixed
+// reasons of its source and provider; any other reason as it stands.
+std::string explained(const std::string& reason, std::string_view sourceReason,
+                      std::string_view providerReason, std::string_view explanation) {
+    if (reason != sourceReason && reason != providerReason) {
         return reason;
     }
-    return reason +
-           ": the power drawn by the processor, graphics and memory comes from the kernel's "
-           "energy counters (RAPL), which this computer does not have or lets only root read.";
+    return reason + ": " + std::string(explanation);
+}
+
+}  // namespace
+
+std::string powerUnavailableText(const std::string& reason) {
+    return explained(reason, LinuxPowerSource::unavailableReason, PowerProvider::unavailableReason,
+                     "the power drawn by the processor, graphics and memory comes from the "
+                     "kernel's energy counters (RAPL), which this computer does not have or lets "
+                     "only root read.");
 }
 
 std::string gpuUnavailableText(const std::string& reason) {
-    if (reason != LinuxGPUResidencySource::unavailableReason &&
-        reason != GPUProvider::unavailableReason) {
-        return reason;
-    }
-    return reason +
-           ": how busy the GPU is, its frequency and its memory come from the Intel (i915, xe) "
-           "and AMD (amdgpu) graphics drivers, and none of them reports here.";
+    return explained(reason, LinuxGPUResidencySource::unavailableReason,
+                     GPUProvider::unavailableReason,
+                     "how busy the GPU is, its frequency and its memory come from the Intel (i915, "
+                     "xe) and AMD (amdgpu) graphics drivers, and none of them reports here.");
 }
 
 std::vector<HeroItem> powerHeroes(const PowerPageState& state, bool hasBattery) {
