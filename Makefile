@@ -4,8 +4,8 @@
 # build/<preset>/screenshots/gallery. `make install` builds the two programs
 # and installs them, stripped of their symbols and debug information, with
 # their desktop entry, icon and D-Bus service file under PREFIX (below DESTDIR
-# when that is set, for packaging); `make uninstall` removes what the last
-# install put there, and nothing else.
+# when that is set, for packaging); `make uninstall` removes what the
+# installs put there, and nothing else.
 #
 # `make run` and `make install` install only the packages that building and
 # running the app need, and a build tree they set up builds the programs

@@ -22,6 +22,8 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace quillmere {
@@ -80,6 +82,16 @@ void writeFile(const fs::path& path, const std::string& text, fs::perms perms) {
     fs::create_directories(path.parent_path());
     std::ofstream(path) << text;
     fs::permissions(path, perms);
+}
+
+// Every file, folder and link under `folder`, by its path there, sorted.
+std::vector<std::string> tree(const fs::path& folder) {
+    std::vector<std::string> paths;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        paths.push_back(entry.path().lexically_relative(folder).string());
+    }
+    std::sort(paths.begin(), paths.end());
+    return paths;
 }
 
 std::vector<std::string> installDeps(const std::string& arguments) {
@@ -491,28 +503,237 @@ TEST_F(MakeTargetTest, UninstallRemovesNothingOutsideWhatTheInstallPutThere) {
     }
 }
 
+// A link put after the install at or above the folder the install went into
+// could lead uninstall anywhere: it removes nothing, and says why, and the
+// tree the link leads to keeps its copy of the app.
+TEST_F(MakeTargetTest, UninstallRemovesNothingWhenALinkNowLeadsTheInstallFolderElsewhere) {
+    const fs::path stage = root / "stage";
+    const fs::path other = root / "other";
+    const fs::path moved = root / "moved";
+    const fs::path installed = stage / prefix.relative_path();
+    const fs::path copy = other / prefix.relative_path();
+    const struct {
+        const char* name;
+        fs::path swapped;
+        fs::path leadsTo;
+    } cases[] = {
+        {"the staging folder", stage, other},
+        {"the install folder itself", installed, copy},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(stage);
+        fs::remove_all(moved);
+        writeFile(copy / "bin/quillmere", "another tree's copy\n",
+                  fs::perms::owner_read | fs::perms::owner_write);
+        ASSERT_EQ(make("install DESTDIR=" + quoted(stage)).status, 0);
+        fs::rename(c.swapped, moved);
+        fs::create_directory_symlink(c.leadsTo, c.swapped);
+
+        const Ran removed = make("uninstall");
+        EXPECT_NE(removed.status, 0);
+        EXPECT_NE(removed.output.find("through a link"), std::string::npos) << removed.output;
+        EXPECT_EQ(readFile(copy / "bin/quillmere"), "another tree's copy\n");
+    }
+}
+
+// A link that was there at install is followed as it was then, and a folder
+// that was there behind it stays.
+TEST_F(MakeTargetTest, UninstallFollowsALinkThatWasThereAtInstall) {
+    const fs::path stage = root / "stage";
+    const fs::path behind = root / "behind";
+    fs::create_directories(behind / "share/applications");
+    fs::create_directories(stage / prefix.relative_path().parent_path());
+    fs::create_directory_symlink(behind, stage / prefix.relative_path());
+
+    ASSERT_EQ(make("install DESTDIR=" + quoted(stage)).status, 0);
+    EXPECT_EQ(readFile(behind / "bin/quillmere"), "installed\n");
+    const Ran removed = make("uninstall");
+    EXPECT_EQ(removed.status, 0) << removed.output;
+    EXPECT_EQ(tree(behind), (std::vector<std::string>{"share", "share/applications"}));
+}
+
+// However many times the app is installed into a folder, one uninstall
+// leaves the folder as it was before the first.
+TEST_F(MakeTargetTest, OneUninstallUndoesAnyNumberOfInstalls) {
+    const fs::path stage = root / "stage";
+    const fs::path staged = stage / prefix.relative_path();
+    const fs::path manifest = checkout / "build/default/installed_files.txt";
+    for (const int installs : {2, 3}) {
+        SCOPED_TRACE(installs);
+        fs::remove_all(stage);
+        fs::remove(manifest);
+        fs::create_directories(staged / "share/applications");
+        const auto before = tree(stage);
+        for (int i = 0; i < installs; ++i) {
+            const Ran installed = make("install DESTDIR=" + quoted(stage));
+            ASSERT_EQ(installed.status, 0) << installed.output;
+        }
+        const Ran removed = make("uninstall");
+        EXPECT_EQ(removed.status, 0) << removed.output;
+        EXPECT_EQ(tree(stage), before);
+    }
+}
+
+// An install keeps what an earlier install listed only from a list that
+// uninstall would follow: one that names a folder outside, or (as root) one a
+// user could have changed, adds nothing to the new list.
+TEST_F(MakeTargetTest, AnInstallKeepsNothingFromAnEarlierListUninstallWouldNotFollow) {
+    const fs::path stage = root / "stage";
+    const fs::path staged = stage / prefix.relative_path();
+    const fs::path outside = root / "outside";
+    const fs::path manifest = checkout / "build/default/installed_files.txt";
+    const auto appendLine = [&](const std::string& line) {
+        std::ofstream(manifest, std::ios::app) << line << "\n";
+    };
+    const struct {
+        const char* name;
+        bool needsRoot;
+        std::function<void()> tamper;
+    } cases[] = {
+        {"a list naming a folder outside", false, [&] { appendLine("dir " + outside.string()); }},
+        {"a user's list", true,
+         [&] { ASSERT_EQ(::lchown(manifest.c_str(), checkoutOwner, checkoutOwner), 0); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsRoot && ::geteuid() != 0) {
+            continue;
+        }
+        fs::remove_all(stage);
+        fs::create_directories(outside);
+        // There before the install: no list may have it removed.
+        fs::create_directories(staged / "share/applications");
+        ASSERT_EQ(make("install DESTDIR=" + quoted(stage)).status, 0);
+        appendLine("dir " + (staged / "share/applications").string());
+        c.tamper();
+
+        const Ran again = make("install DESTDIR=" + quoted(stage));
+        EXPECT_EQ(again.status, 0) << again.output;
+        EXPECT_NE(again.output.find("nothing in it is kept"), std::string::npos) << again.output;
+        const Ran removed = make("uninstall");
+        EXPECT_EQ(removed.status, 0) << removed.output;
+        EXPECT_FALSE(fs::exists(staged / "bin/quillmere"));
+        EXPECT_TRUE(fs::is_directory(staged / "share/applications"));
+        EXPECT_TRUE(fs::is_directory(outside));
+    }
+}
+
+// Root writes its list in a folder of the user's, whose other processes may
+// put a link in its way: before the install, at the list's own name, or
+// at a name root makes the moment it is made. Root follows none of them, so
+// no file or folder of root's elsewhere changes.
+TEST_F(MakeTargetTest, SudoMakeInstallWritesItsListWhereOnlyRootWrites) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "needs root, as sudo make install has";
+    }
+    const fs::path secret = root / "secret";
+    const fs::path vault = root / "vault";
+    const fs::path build = checkout / "build/default";
+    const fs::path manifest = build / "installed_files.txt";
+    const std::string owner = std::to_string(checkoutOwner);
+    const struct {
+        const char* name;
+        std::function<void()> placeLink;
+        bool installs;
+    } cases[] = {
+        {"the list's name, a link to a folder of root's",
+         [&] { fs::create_symlink(vault, manifest); }, true},
+        {"each name root makes, swapped for a link to a file or folder of root's as it is made",
+         [&] {
+             // The owner's process, as quick as it can be: mktemp's file or
+             // folder is a link by the time mktemp returns.
+             std::string stub = R"sh(#!/bin/sh
+made=$(/usr/bin/mktemp "$@") || exit
+case $made in
+  *installed_files.txt.*)
+    if [ -d "$made" ]; then to=VAULT; else to=SECRET; fi
+    setpriv --reuid=OWNER --regid=OWNER --clear-groups sh -c \
+      'rmdir -- "$1" 2>/dev/null || rm -f -- "$1"; ln -s -- "$2" "$1"' sh "$made" "$to" ;;
+esac
+printf '%s\n' "$made"
+)sh";
+             for (const auto& [name, value] :
+                  {std::pair{"VAULT", vault.string()}, std::pair{"SECRET", secret.string()},
+                   std::pair{"OWNER", owner}}) {
+                 for (auto at = stub.find(name); at != std::string::npos; at = stub.find(name)) {
+                     stub.replace(at, std::string_view(name).size(), value);
+                 }
+             }
+             writeFile(root / "stubs/mktemp", stub,
+                       fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                           fs::perms::others_read | fs::perms::others_exec);
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(checkout / "build");
+        fs::remove(root / "stubs/mktemp");
+        fs::remove_all(vault);
+        fs::create_directories(build);
+        fs::create_directory(vault);
+        fs::permissions(vault, fs::perms::owner_all);
+        writeFile(secret, "root's own\n", fs::perms::owner_read | fs::perms::owner_write);
+        c.placeLink();
+        giveCheckoutTo(checkoutOwner, checkoutOwner);
+
+        const Ran installed = make("install");
+        EXPECT_EQ(installed.status == 0, c.installs) << installed.output;
+        EXPECT_EQ(readFile(secret), "root's own\n");
+        EXPECT_EQ(fs::status(secret).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+        EXPECT_TRUE(fs::is_empty(vault));
+        EXPECT_FALSE(fs::exists(root / "installed_files.txt"));
+        // Nothing of root's is left in the tree but a list of root's alone.
+        if (c.installs) {
+            EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(manifest)));
+            EXPECT_EQ(ownedBy(checkout, 0), std::vector<std::string>{manifest.string()});
+        } else {
+            EXPECT_NE(installed.output.find("was swapped"), std::string::npos) << installed.output;
+            EXPECT_EQ(ownedBy(checkout, 0), std::vector<std::string>{});
+        }
+    }
+}
+
 // As root, uninstall follows only a manifest that no one but root could have
-// changed.
+// changed, and that is the file root wrote, not a link or another name of a
+// file of root's elsewhere.
 TEST_F(MakeTargetTest, UninstallAsRootFollowsOnlyAManifestOfRootsAlone) {
     if (::geteuid() != 0) {
         GTEST_SKIP() << "needs root, as sudo make uninstall has";
     }
     const fs::path manifest = checkout / "build/default/installed_files.txt";
+    const fs::path elsewhere = root / "elsewhere";
+    const auto perms = [&](uid_t owner, fs::perms p) {
+        return [&manifest, owner, p] {
+            ASSERT_EQ(::lchown(manifest.c_str(), owner, 0), 0);
+            fs::permissions(manifest, p);
+        };
+    };
     const struct {
         const char* name;
-        uid_t owner;
-        fs::perms perms;
+        std::function<void()> tamper;
     } cases[] = {
-        {"a user's", checkoutOwner, fs::perms::owner_read | fs::perms::owner_write},
-        {"writable by its group", 0,
-         fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_write},
-        {"writable by all", 0, fs::perms::all},
+        {"a user's", perms(checkoutOwner, fs::perms::owner_read | fs::perms::owner_write)},
+        {"writable by its group",
+         perms(0, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_write)},
+        {"writable by all", perms(0, fs::perms::all)},
+        {"a link to a file of root's",
+         [&] {
+             fs::rename(manifest, elsewhere);
+             fs::create_symlink(elsewhere, manifest);
+         }},
+        {"another name of a file of root's",
+         [&] {
+             fs::rename(manifest, elsewhere);
+             fs::create_hard_link(elsewhere, manifest);
+         }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        fs::remove(elsewhere);
         ASSERT_EQ(make("install").status, 0);
-        ASSERT_EQ(::lchown(manifest.c_str(), c.owner, 0), 0);
-        fs::permissions(manifest, c.perms);
+        c.tamper();
         const Ran removed = make("uninstall");
         EXPECT_NE(removed.status, 0);
         EXPECT_NE(removed.output.find("nothing is removed"), std::string::npos) << removed.output;
