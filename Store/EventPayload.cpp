@@ -4,7 +4,8 @@
 
 #include <cmath>
 #include <cstdint>
-#include <nlohmann/json.hpp>
+
+#include "Platform/StrictJSON.h"
 
 namespace quillmere {
 
@@ -64,10 +65,16 @@ std::optional<EventPayload> EventPayload::fromJSON(std::string_view text) {
     if (text.size() > maximumTextLength) {
         return std::nullopt;
     }
-    // Parsing without exceptions: invalid JSON (or invalid UTF-8 in a string)
-    // gives a discarded value.
-    const auto document = nlohmann::json::parse(text.begin(), text.end(), nullptr, false);
-    if (document.is_discarded() || !document.is_object()) {
+    // The shared strict parser: invalid JSON, invalid UTF-8 in a string and
+    // a NUL byte anywhere (which the JSON library alone would take for the
+    // end of the text) all fail.
+    json_coding::Json document;
+    try {
+        document = json_coding::parse(text);
+    } catch (const DecodingError&) {
+        return std::nullopt;
+    }
+    if (!document.is_object()) {
         return std::nullopt;
     }
     const auto tag = document.find("tag");

@@ -1,77 +1,16 @@
 #include "Store/ProcessActivity.h"
 
+#include <unicode/brkiter.h>
+#include <unicode/locid.h>
+#include <unicode/utext.h>
+
 #include <cmath>
-#include <vector>
+#include <memory>
+
+#include "Platform/Utf8.h"
 
 namespace quillmere {
 namespace {
-
-constexpr char32_t replacement = 0xFFFD;
-
-// Decodes UTF-8, turning every byte that cannot start a sequence, and every
-// broken or overlong sequence, into U+FFFD.
-std::vector<char32_t> decode(std::string_view text) {
-    std::vector<char32_t> out;
-    out.reserve(text.size());
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        int extra = 0;
-        char32_t scalar = 0;
-        char32_t minimum = 0;
-        if (lead < 0x80) {
-            out.push_back(lead);
-            ++i;
-            continue;
-        } else if (lead >= 0xC2 && lead <= 0xDF) {
-            extra = 1, scalar = lead & 0x1F, minimum = 0x80;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            extra = 2, scalar = lead & 0x0F, minimum = 0x800;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            extra = 3, scalar = lead & 0x07, minimum = 0x10000;
-        } else {
-            out.push_back(replacement);
-            ++i;
-            continue;
-        }
-        std::size_t j = i + 1;
-        bool valid = true;
-        for (int k = 0; k < extra; ++k, ++j) {
-            if (j >= text.size() || (static_cast<unsigned char>(text[j]) & 0xC0) != 0x80) {
-                valid = false;
-                break;
-            }
-            scalar = (scalar << 6) | (static_cast<unsigned char>(text[j]) & 0x3F);
-        }
-        if (!valid || scalar < minimum || scalar > 0x10FFFF ||
-            (scalar >= 0xD800 && scalar <= 0xDFFF)) {
-            out.push_back(replacement);
-            i = j;
-            continue;
-        }
-        out.push_back(scalar);
-        i = j;
-    }
-    return out;
-}
-
-void encode(char32_t c, std::string& out) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
 
 // White space and newlines: the separators of Unicode category Z plus the
 // control characters tab through carriage return and next-line.
@@ -81,52 +20,82 @@ bool isWhitespace(char32_t c) {
            c == 0x205F || c == 0x3000;
 }
 
-// Scalars that attach to the character before them: combining marks of the
-// general-purpose blocks, variation selectors, joiners, emoji modifiers and
-// tag characters. Without the full Unicode tables this is an approximation
-// that covers what process names carry in practice.
-bool extendsCluster(char32_t c) {
-    return (c >= 0x0300 && c <= 0x036F) || (c >= 0x0483 && c <= 0x0489) ||
-           (c >= 0x0591 && c <= 0x05BD) || (c >= 0x0610 && c <= 0x061A) ||
-           (c >= 0x064B && c <= 0x065F) || (c >= 0x1AB0 && c <= 0x1AFF) ||
-           (c >= 0x1DC0 && c <= 0x1DFF) || c == 0x200C || c == 0x200D ||
-           (c >= 0x20D0 && c <= 0x20FF) || (c >= 0xFE00 && c <= 0xFE0F) ||
-           (c >= 0xFE20 && c <= 0xFE2F) || (c >= 0x1F3FB && c <= 0x1F3FF) ||
-           (c >= 0xE0020 && c <= 0xE007F) || (c >= 0xE0100 && c <= 0xE01EF);
+bool isContinuationByte(char byte) {
+    return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
 }
 
-bool isRegionalIndicator(char32_t c) {
-    return c >= 0x1F1E6 && c <= 0x1F1FF;
-}
-
-// The number of scalars that make up the first `limit` clusters.
-std::size_t scalarsInClusters(const std::vector<char32_t>& scalars, std::size_t first,
-                              std::size_t last, std::size_t limit) {
-    std::size_t clusters = 0;
-    std::size_t i = first;
-    while (i < last) {
-        if (clusters == limit) {
+// `text` (valid UTF-8) without white space at either end.
+std::string_view trimmed(std::string_view text) {
+    while (!text.empty()) {
+        const Utf8::Step step = Utf8::decodeFront(text);
+        if (!isWhitespace(step.scalar)) {
             break;
         }
-        ++clusters;
-        const char32_t c = scalars[i++];
-        if (c == '\r' && i < last && scalars[i] == '\n') {
-            ++i;
-            continue;
+        text.remove_prefix(step.length);
+    }
+    while (!text.empty()) {
+        std::size_t start = text.size() - 1;
+        while (start > 0 && isContinuationByte(text[start])) {
+            --start;
         }
-        if (isRegionalIndicator(c) && i < last && isRegionalIndicator(scalars[i])) {
-            ++i;
+        if (!isWhitespace(Utf8::decodeFront(text.substr(start)).scalar)) {
+            break;
         }
-        while (i < last && extendsCluster(scalars[i])) {
-            // A zero-width joiner also pulls in the character after it.
-            const bool joiner = scalars[i] == 0x200D;
-            ++i;
-            if (joiner && i < last) {
-                ++i;
+        text.remove_suffix(text.size() - start);
+    }
+    return text;
+}
+
+std::size_t scalarCount(std::string_view text) {
+    std::size_t count = 0;
+    for (const char byte : text) {
+        count += isContinuationByte(byte) ? 0 : 1;
+    }
+    return count;
+}
+
+// The first `limit` scalars of `text` (valid UTF-8).
+std::string_view firstScalars(std::string_view text, std::size_t limit) {
+    std::size_t i = 0;
+    for (std::size_t n = 0; n < limit && i < text.size(); ++n) {
+        i += Utf8::decodeFront(text.substr(i)).length;
+    }
+    return text.substr(0, i);
+}
+
+// The first `limit` user-perceived characters (extended grapheme clusters)
+// of `text` (valid UTF-8), by ICU's character boundaries.
+std::string_view firstCharacters(std::string_view text, std::size_t limit) {
+    // A cluster holds at least one scalar, so a text of no more scalars than
+    // the limit is whole; most names are, and need no break iterator.
+    if (scalarCount(text) <= limit) {
+        return text;
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    // One iterator per thread: making one loads its rules each time.
+    thread_local const std::unique_ptr<icu::BreakIterator> characters(
+        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    if (!characters) {
+        // ICU without its data: no cluster is cut through its first scalar.
+        return firstScalars(text, limit);
+    }
+    status = U_ZERO_ERROR;
+    UText* utf8 =
+        utext_openUTF8(nullptr, text.data(), static_cast<std::int64_t>(text.size()), &status);
+    characters->setText(utf8, status);
+    std::size_t end = 0;
+    if (U_SUCCESS(status)) {
+        characters->first();
+        for (std::size_t n = 0; n < limit; ++n) {
+            const std::int32_t next = characters->next();
+            if (next == icu::BreakIterator::DONE) {
+                break;
             }
+            end = static_cast<std::size_t>(next);  // UTF-8 text: byte offsets
         }
     }
-    return i - first;
+    utext_close(utf8);
+    return U_SUCCESS(status) ? text.substr(0, end) : firstScalars(text, limit);
 }
 
 float nonNegativeFinite(float value) {
@@ -140,26 +109,13 @@ std::optional<ProcessActivity> ProcessActivity::make(std::string_view name, floa
     if (const auto slash = name.rfind('/'); slash != std::string_view::npos) {
         name.remove_prefix(slash + 1);
     }
-    const auto scalars = decode(name);
-    std::size_t first = 0;
-    std::size_t last = scalars.size();
-    while (first < last && isWhitespace(scalars[first])) {
-        ++first;
-    }
-    while (last > first && isWhitespace(scalars[last - 1])) {
-        --last;
-    }
-    if (first == last) {
+    const std::string text = Utf8::repaired(name);
+    const std::string_view kept = trimmed(text);
+    if (kept.empty()) {
         return std::nullopt;
     }
-    const std::size_t kept = scalarsInClusters(scalars, first, last, maximumNameLength);
-    std::string normalised;
-    normalised.reserve(kept);
-    for (std::size_t i = first; i < first + kept; ++i) {
-        encode(scalars[i], normalised);
-    }
-    return ProcessActivity{std::move(normalised), nonNegativeFinite(cpu), nonNegativeFinite(watts),
-                           footprint};
+    return ProcessActivity{std::string(firstCharacters(kept, maximumNameLength)),
+                           nonNegativeFinite(cpu), nonNegativeFinite(watts), footprint};
 }
 
 }  // namespace quillmere

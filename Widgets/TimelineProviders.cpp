@@ -115,6 +115,22 @@ WidgetSnapshotFile previewFile(const std::optional<WidgetSnapshotFile>& machine)
     return file;
 }
 
+std::optional<std::string> previewOmissionNote(const std::optional<WidgetSnapshotFile>& machine) {
+    if (!machine) {
+        return "Power and Thermal show once Quillmere has read them on this computer.";
+    }
+    const bool power = machine->snapshot.power.has_value();
+    const bool thermal = machine->snapshot.thermal.has_value();
+    if (power && thermal) {
+        return std::nullopt;
+    }
+    if (!power && !thermal) {
+        return "Power and Thermal are not available: this computer doesn't report them.";
+    }
+    return std::string(power ? "Thermal" : "Power") +
+           " is not available: this computer doesn't report it.";
+}
+
 SnapshotEntry OverviewProvider::placeholder(double now,
                                             const std::optional<WidgetSnapshotStore>& store) {
     return {now, previewFile(readFile(store))};

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "Integration/WidgetSnapshotFile.h"
@@ -50,6 +51,10 @@ const WidgetTrends& previewTrends();
 // preview shows a figure the machine cannot give; without a file, only what
 // every machine has. The widget shows its placeholder for what is left out.
 WidgetSnapshotFile previewFile(const std::optional<WidgetSnapshotFile>& machine);
+// Why the sample leaves power or the thermal state out, said beside the
+// previews so their "–" does not read as a fault; nothing when it leaves
+// nothing out.
+std::optional<std::string> previewOmissionNote(const std::optional<WidgetSnapshotFile>& machine);
 
 // What a request is for: a placed widget or the gallery's preview.
 struct WidgetContext {

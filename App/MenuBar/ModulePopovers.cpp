@@ -134,8 +134,9 @@ PopoverSpec spec(const CPUModel& model, ProcessesModel& processes,
     auto blocks = stats(load, topology, hue);
     const int columns = std::max<int>(static_cast<int>(blocks.size()), 3);
     spec.stats = PopoverSpec::StatBlocks{std::move(blocks), columns};
-    spec.list = ProcessList::list("Top Processes", processes.snapshot(), identityOf(processes),
-                                  ProcessList::CPU{}, Theme::Layout::processRows);
+    spec.list =
+        ProcessList::list("Top Processes", processes.currentSnapshot(), identityOf(processes),
+                          ProcessList::CPU{}, Theme::Layout::processRows);
     return spec;
 }
 
@@ -184,7 +185,7 @@ PopoverSpec spec(const MemoryModel& model, ProcessesModel& processes, Theme::Cha
     }
     spec.stats = std::move(stats);
     spec.list = ProcessList::list(
-        "Top Processes", processes.snapshot(), identityOf(processes),
+        "Top Processes", processes.currentSnapshot(), identityOf(processes),
         ProcessList::Memory{usage ? std::optional<std::uint64_t>(usage->used) : std::nullopt},
         Theme::Layout::processRows);
     return spec;
@@ -312,8 +313,9 @@ PopoverSpec spec(const BatteryModel& model, ProcessesModel& processes,
     // Where processes' energy is never measured the list would stay five
     // blank lines under its title for good, so there is none.
     if (LinuxProcessSource::measuresEnergy) {
-        spec.list = ProcessList::list("Highest Energy", processes.snapshot(), identityOf(processes),
-                                      ProcessList::Energy{}, Theme::Layout::processRows);
+        spec.list =
+            ProcessList::list("Highest Energy", processes.currentSnapshot(), identityOf(processes),
+                              ProcessList::Energy{}, Theme::Layout::processRows);
     }
     return spec;
 }

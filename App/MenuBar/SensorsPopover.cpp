@@ -52,7 +52,7 @@ PopoverSpec spec(const SensorsModuleModel& model, ProcessesModel& processes,
     }
     spec.stats = PopoverSpec::StatBlocks{std::move(items), 2};
     spec.list = ProcessList::list(
-        "Highest CPU", processes.snapshot(),
+        "Highest CPU", processes.currentSnapshot(),
         [&processes](const ProcessUsage& usage) { return processes.identity(usage); },
         ProcessList::CPU{}, Theme::Layout::processRows);
     return spec;

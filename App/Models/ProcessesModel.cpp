@@ -36,6 +36,11 @@ std::shared_ptr<ProcessesModel> ProcessesModel::create(
     return model;
 }
 
+const std::optional<ProcessSnapshot>& ProcessesModel::currentSnapshot() const {
+    static const std::optional<ProcessSnapshot> none;
+    return feed_.latest() ? snapshot_.get() : none;
+}
+
 void ProcessesModel::handle(const Feed::Reading& reading) {
     if (const MetricError* error = reading.error()) {
         snapshot_.set(std::nullopt);

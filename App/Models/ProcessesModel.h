@@ -58,13 +58,17 @@ public:
     // The latest top lists; absent before the first reading and after an
     // unavailable one.
     const std::optional<ProcessSnapshot>& snapshot() const { return snapshot_.get(); }
+    // The latest top lists only while they are current: read since the feed
+    // was last leased. When its last holder lets go the feed forgets its
+    // reading, and the lists kept from then would be minutes old when a
+    // popover opens again; until a fresh reading comes they are absent, so
+    // the lists read as waiting rather than showing the past as now.
+    const std::optional<ProcessSnapshot>& currentSnapshot() const;
     // The sentence of the last unavailable reading; absent after a good one.
     const std::optional<std::string>& unavailableReason() const { return unavailableReason_.get(); }
 
     // Told after every accepted reading.
-    ObserverToken observe(WeakObserver observer) {
-        return observers_.add(std::move(observer));
-    }
+    ObserverToken observe(WeakObserver observer) { return observers_.add(std::move(observer)); }
     template <class Owner, class Handle>
     ObserverToken observe(const std::shared_ptr<Owner>& owner, Handle handle) {
         return observe(WeakObserver::of(owner, std::move(handle)));

@@ -4,11 +4,18 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "DesignSystem/Qt/ApplicationAppearance.h"
+#include "DesignSystem/Qt/DynamicPalette.h"
 #include "DesignSystem/Qt/Typography.h"
+#include "DesignSystem/SystemColors.h"
 #include "DesignSystem/Theme.h"
 #include "Widgets/Qt/WidgetRenderer.h"
 #include "Widgets/TimelineProviders.h"
@@ -38,9 +45,13 @@ AddWidgetGallery::AddWidgetGallery(double now, const std::optional<WidgetSnapsho
                                    Add add, QWidget* parent)
     : QDialog(parent) {
     setWindowTitle(QStringLiteral("Add Widget"));
-    auto* layout = new QVBoxLayout(this);
+    // The previews scroll: the large overview alone is about as tall as a
+    // laptop screen under a panel leaves room for.
+    auto* content = new QWidget;
+    auto* layout = new QVBoxLayout(content);
     layout->setSpacing(static_cast<int>(Theme::Space::l));
     // Previews show the sample, as the placeholder of a newly placed widget.
+    const std::optional<WidgetSnapshotFile> machine = store ? store->read() : std::nullopt;
     const auto entry = OverviewProvider::placeholder(now, store);
     for (const auto& configuration : QuillmereWidgets::widgets()) {
         auto* name = new QLabel(text(configuration.displayName));
@@ -51,6 +62,19 @@ AddWidgetGallery::AddWidgetGallery(double now, const std::optional<WidgetSnapsho
         description->setWordWrap(true);
         layout->addWidget(name);
         layout->addWidget(description);
+        // Only the overview shows power and the thermal state.
+        if (configuration.widget == WidgetConfiguration::Widget::overview) {
+            if (const auto note = previewOmissionNote(machine)) {
+                auto* omission = new QLabel(text(*note));
+                omission->setObjectName(QStringLiteral("omissionNote"));
+                omission->setTextFormat(Qt::PlainText);
+                omission->setWordWrap(true);
+                omission->setFont(Theme::Typography::caption());
+                DynamicPalette::setColor(*omission, QPalette::WindowText,
+                                         DynamicColor::system(&SystemColors::secondaryLabel));
+                layout->addWidget(omission);
+            }
+        }
         auto* row = new QHBoxLayout;
         row->setSpacing(static_cast<int>(Theme::Space::l));
         for (auto family : configuration.supportedFamilies) {
@@ -74,10 +98,44 @@ AddWidgetGallery::AddWidgetGallery(double now, const std::optional<WidgetSnapsho
         row->addStretch(1);
         layout->addLayout(row);
     }
+    layout->addStretch(1);
+
+    scrollArea_ = new QScrollArea;
+    scrollArea_->setFrameShape(QFrame::NoFrame);
+    scrollArea_->setWidgetResizable(true);
+    scrollArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scrollArea_->setWidget(content);
+
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    layout->addWidget(buttons);
+    const QMargins margins = layout->contentsMargins();
+    buttons->setContentsMargins(margins.left(), 0, margins.right(), 0);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, margins.bottom());
+    outer->addWidget(scrollArea_, 1);
+    outer->addWidget(buttons);
     drawPreviews();
+    fitScreen();
+}
+
+void AddWidgetGallery::fitScreen() {
+    // As wide as the previews with room for the scroll bar, so nothing is
+    // ever cut at the side; as short as a small screen needs.
+    // Polished first: the previews' sizes are their style's until then.
+    ensurePolished();
+    scrollArea_->widget()->layout()->activate();
+    const QSize whole = scrollArea_->widget()->sizeHint();
+    scrollArea_->setMinimumSize(
+        whole.width() + scrollArea_->verticalScrollBar()->sizeHint().width(),
+        std::min(whole.height(), minimumPreviewHeight));
+    // Everything when the screen has room, else as tall as it allows, less
+    // the title bar the window manager puts on top.
+    const int chrome = sizeHint().height() - scrollArea_->sizeHint().height();
+    int height = whole.height() + chrome;
+    if (const QScreen* shown = screen()) {
+        height = std::min(height, shown->availableGeometry().height() - titleBarAllowance);
+    }
+    resize(minimumSizeHint().width(), std::max(height, minimumSizeHint().height()));
 }
 
 void AddWidgetGallery::changeEvent(QEvent* event) {

@@ -11,6 +11,7 @@
 #include "Widgets/Qt/WidgetRenderer.h"
 #include "Widgets/QuillmereWidgets.h"
 
+class QScrollArea;
 class QToolButton;
 
 namespace quillmere {
@@ -18,8 +19,9 @@ namespace quillmere {
 // The Add Widget gallery: the metric widget first, then the overview, each
 // with its name, its description and a preview of every family it comes in,
 // drawn from the built-in sample as this machine can show it (no power or
-// thermal figure the machine's own snapshot lacks). Choosing a preview
-// places that widget.
+// thermal figure the machine's own snapshot lacks; a note under the
+// overview says why those read "–"). Choosing a preview places that widget.
+// The previews scroll where the screen is too short for them all.
 //
 // The previews are pictures, so a new palette does not restyle them by
 // itself: they are drawn again in the app's appearance whenever the
@@ -28,6 +30,12 @@ namespace quillmere {
 // screen of another pixel density.
 class AddWidgetGallery : public QDialog {
 public:
+    // The least height of the scrolling previews: the gallery fits a laptop
+    // screen under a panel however tall the previews are.
+    static constexpr int minimumPreviewHeight = 240;
+    // Room left above the window for the window manager's title bar.
+    static constexpr int titleBarAllowance = 48;
+
     using Add = std::function<void(const WidgetConfiguration&, WidgetFamily)>;
 
     // `store` is where the app writes this machine's snapshot; none when
@@ -48,7 +56,11 @@ private:
     // Draws every preview for the app's appearance and this window's pixel
     // density, unless they already show them.
     void drawPreviews();
+    // Sizes the window to show every preview, or as many as the screen has
+    // room for.
+    void fitScreen();
 
+    QScrollArea* scrollArea_ = nullptr;
     std::vector<Preview> previews_;
     std::optional<Appearance> drawnAppearance_;
     double drawnScale_ = 0;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -191,6 +192,45 @@ TEST(ProcessListRows, CPUListsFourThenTheRestOfTheMachine) {
     EXPECT_EQ(names(ProcessList::rows(idle, nullptr, ProcessList::CPU{})),
               (std::vector<std::string>{"Kernel and unlisted=0%"}));
     EXPECT_TRUE(ProcessList::rows(std::nullopt, nullptr, ProcessList::CPU{}).empty());
+}
+
+TEST(ProcessListRows, AListKeptFromAnEarlierOpeningWaitsForAFreshOne) {
+    Models m;
+    m.processes(
+        ProcessSnapshot{{process(7, "worker", 0.5f, GiB)}, {process(7, "worker", 0.5f, GiB)}});
+    using Make = std::function<PopoverSpec(Models&)>;
+    const std::pair<const char*, Make> popovers[] = {
+        {"CPU",
+         [](Models& f) {
+             return CPUPopover::spec(*f.models.cpu, *f.models.processes, std::nullopt, palette);
+         }},
+        {"memory",
+         [](Models& f) {
+             return MemoryPopover::spec(*f.models.memory, *f.models.processes, palette);
+         }},
+        {"sensors",
+         [](Models& f) {
+             return SensorsPopover::spec(*f.models.sensors, *f.models.processes, palette);
+         }},
+    };
+    for (const auto& [name, make] : popovers) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(make(m).list->rows.at(0).name, "worker");
+    }
+    // The popover that leased the feed closes: the feed forgets its reading.
+    m.models.processes->feed().lease(std::chrono::seconds(3)).release();
+    for (const auto& [name, make] : popovers) {
+        SCOPED_TRACE(name);
+        const PopoverSpec spec = make(m);
+        EXPECT_TRUE(spec.list->rows.empty());
+        EXPECT_EQ(spec.list->emptyText, "Reading processes\u2026");
+    }
+    m.processes(
+        ProcessSnapshot{{process(8, "fresh", 0.5f, GiB)}, {process(8, "fresh", 0.5f, GiB)}});
+    for (const auto& [name, make] : popovers) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(make(m).list->rows.at(0).name, "fresh");
+    }
 }
 
 TEST(ProcessListRows, MemoryShowsTheRestOnlyWhenItIsAtLeastATwentieth) {

@@ -15,6 +15,7 @@ namespace {
 
 using testing::FakeRunningApplications;
 using Reading = ProcessesModel::Feed::Reading;
+using namespace std::chrono_literals;
 
 ProcessUsage usage(std::int32_t pid, std::string name) {
     ProcessUsage process;
@@ -27,6 +28,33 @@ Reading topReading(ProcessSnapshot top, std::uint64_t at) {
     ProcessSample sample;
     sample.top = std::move(top);
     return Reading::value(std::move(sample), at);
+}
+
+// One process, "worker", busy for a whole second between any two reads.
+struct BusyProcessSource final : ProcessSource {
+    std::uint64_t reads = 0;
+    void read(ProcessTable& table) override {
+        ++reads;
+        table.reset();
+        table.timestamp = reads * 1'000'000'000;
+        table.machTime = reads * 100;
+        table.coreCount = 1;
+        table.pids = {42};
+        table.starts = {1};
+        table.cpuNanos = {reads * 1'000'000'000};
+        table.footprints = {1};
+        table.energy = {0};
+        table.diskRead = {0};
+        table.diskWritten = {0};
+    }
+};
+struct WorkerName final : ProcessNameSource {
+    std::optional<std::string> name(std::int32_t, std::uint64_t) override { return "worker"; }
+};
+
+ProcessProvider busyProvider() {
+    return ProcessProvider(std::make_unique<BusyProcessSource>(), std::make_unique<WorkerName>(),
+                           ProcessListDemand::make());
 }
 
 struct ProcessesModelTests : ::testing::Test {
@@ -201,6 +229,31 @@ TEST_F(ProcessesModelTests, ReadingsSetTheSnapshotOrTheReasonAndAlwaysNotify) {
 
 TEST_F(ProcessesModelTests, BuildingTheModelSamplesNothing) {
     EXPECT_TRUE(harness.activeMetrics().empty());
+}
+
+TEST_F(ProcessesModelTests, ListsFromBeforeTheFeedWasLeasedAgainAreNotCurrent) {
+    model =
+        ProcessesModel::create(harness.scheduler, harness.executor, applications, &busyProvider);
+    EXPECT_EQ(model->currentSnapshot(), std::nullopt) << "nothing read yet";
+
+    FeedLease popover = model->feed().lease(3s);
+    harness.executor->advance(10s);
+    ASSERT_TRUE(model->currentSnapshot());
+    EXPECT_EQ(model->currentSnapshot()->topCPU.at(0).name, "worker");
+
+    // The popover closes; minutes later it opens again.
+    popover.release();
+    harness.executor->advance(5min);
+    FeedLease reopened = model->feed().lease(3s);
+    harness.executor->runUntilIdle();
+    EXPECT_TRUE(model->snapshot()) << "kept, but from five minutes ago";
+    EXPECT_EQ(model->currentSnapshot(), std::nullopt);
+
+    // The next listing is current again.
+    harness.executor->advance(3s);
+    ASSERT_TRUE(model->currentSnapshot());
+    EXPECT_EQ(model->currentSnapshot(), model->snapshot());
+    reopened.release();
 }
 
 }  // namespace

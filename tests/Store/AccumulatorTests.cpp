@@ -113,22 +113,46 @@ TEST(ProcessActivityTests, NamesAreNormalised) {
     }
 }
 
-TEST(ProcessActivityTests, TruncationKeepsWholeCharacters) {
-    // 63 letters, then an e with a combining acute accent, then more.
+TEST(ProcessActivityTests, LongNamesKeepTheirFirst64WholeCharacters) {
+    // Each name is one character repeated 70 times; the first 64 stay whole.
+    const struct {
+        const char* label;
+        std::string character;
+        std::string kept;  // what one character becomes, when not itself
+    } cases[] = {
+        {"ASCII", "a", ""},
+        {"two-byte letter", "\xce\xb1", ""},
+        {"e and a combining acute", "e\xcc\x81", ""},
+        {"a and two combining marks", "a\xcc\x88\xcc\xa3", ""},
+        {"Devanagari consonant and vowel sign", "\xe0\xa4\x95\xe0\xa4\xbf", ""},
+        {"Thai consonant and sara am", "\xe0\xb8\x81\xe0\xb8\xb3", ""},
+        {"Hangul jamo syllable", "\xe1\x84\x80\xe1\x85\xa1\xe1\x86\xa8", ""},
+        {"flag of two regional indicators", "\xf0\x9f\x87\xa9\xf0\x9f\x87\xaa", ""},
+        {"keycap", "1\xef\xb8\x8f\xe2\x83\xa3", ""},
+        {"emoji ZWJ family",
+         "\xf0\x9f\x91\xa8\xe2\x80\x8d\xf0\x9f\x91\xa9\xe2\x80\x8d\xf0\x9f\x91\xa7", ""},
+        {"emoji with skin tone and ZWJ",
+         "\xf0\x9f\x91\xa9\xf0\x9f\x8f\xbd\xe2\x80\x8d\xf0\x9f\x92\xbb", ""},
+        {"invalid byte", "\xff", "\xef\xbf\xbd"},
+        {"cut-off sequence", "\xe0\xa4", "\xef\xbf\xbd"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::string name;
+        std::string expected;
+        for (int i = 0; i < 70; ++i) {
+            name += c.character;
+            if (i < 64) {
+                expected += c.kept.empty() ? c.character : c.kept;
+            }
+        }
+        const auto activity = ProcessActivity::make(name, 0, 0, 0);
+        ASSERT_TRUE(activity);
+        EXPECT_EQ(activity->name, expected);
+    }
+    // 63 letters, then an e with a combining accent: the accent is not cut off.
     const std::string accented = std::string(63, 'a') + "e\xcc\x81" + "zzz";
     EXPECT_EQ(ProcessActivity::make(accented, 0, 0, 0)->name, std::string(63, 'a') + "e\xcc\x81");
-    // 64 two-byte letters are 64 characters, not 128 bytes' worth.
-    std::string greek;
-    for (int i = 0; i < 66; ++i) {
-        greek += "\xce\xb1";
-    }
-    EXPECT_EQ(ProcessActivity::make(greek, 0, 0, 0)->name, greek.substr(0, 128));
-    // A flag is one character of two regional indicators.
-    std::string flags;
-    for (int i = 0; i < 65; ++i) {
-        flags += "\xf0\x9f\x87\xa9\xf0\x9f\x87\xaa";
-    }
-    EXPECT_EQ(ProcessActivity::make(flags, 0, 0, 0)->name, flags.substr(0, 64 * 8));
 }
 
 TEST(ProcessActivityTests, UsageIsNeverNegativeOrNotANumber) {

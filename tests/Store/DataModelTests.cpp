@@ -127,6 +127,7 @@ TEST(EventPayloadTests, StoredTextIsReadAsUntrusted) {
         {"not json", std::nullopt},
         {"", std::nullopt},
         {R"({"tag":"t"} trailing)", std::nullopt},
+        {std::string(R"({"tag":"t"})") + '\0' + "garbage", std::nullopt},
         {std::string(5000, '['), std::nullopt},
         {std::string(2000, '[') + std::string(2000, ']'), std::nullopt},
     };

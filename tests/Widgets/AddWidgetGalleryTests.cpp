@@ -1,12 +1,17 @@
 // The Add Widget gallery follows light and dark like the app's windows: its
 // previews are pictures drawn for one appearance, so they must be drawn
 // again when the appearance changes, also when the desktop's answer arrives
-// after the gallery opened.
+// after the gallery opened. It fits a laptop screen, and says why a preview
+// leaves a figure out.
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QImage>
+#include <QLabel>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 
 #include <map>
@@ -131,6 +136,68 @@ TEST_F(AddWidgetGalleryTest, PreviewsShowNoFigureTheMachineCannotGive) {
     testing::saveScreenshot(
         testing::renderWidget(gallery, 1, gallery.palette().color(QPalette::Window)),
         "Widgets/add-widget-gallery-without-power");
+}
+
+// 1366 by 768 less a panel and a title bar: the window may be no taller, and
+// every preview with its label must still be within reach.
+TEST_F(AddWidgetGalleryTest, FitsALaptopScreenUnderAPanelAndScrollsToEveryPreview) {
+    AddWidgetGallery gallery(galleryNow, std::nullopt, nullptr);
+    EXPECT_LE(gallery.minimumSizeHint().height(), 700);
+    EXPECT_LE(gallery.minimumSizeHint().width(), 1366);
+    gallery.show();
+    QApplication::processEvents();
+    const QRect room = gallery.screen()->availableGeometry();
+    EXPECT_LE(gallery.height(), room.height());
+    EXPECT_LE(gallery.width(), room.width());
+
+    auto* scroll = gallery.findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_EQ(scroll->horizontalScrollBar()->maximum(), 0) << "nothing is cut at the side";
+    for (QToolButton* button : gallery.findChildren<QToolButton*>()) {
+        SCOPED_TRACE(button->accessibleName().toStdString());
+        scroll->ensureWidgetVisible(button, 0, 0);
+        QApplication::processEvents();
+        const QRect shown(button->mapTo(scroll->viewport(), QPoint(0, 0)), button->size());
+        EXPECT_TRUE(scroll->viewport()->rect().contains(shown))
+            << "preview at " << shown.y() << ".." << shown.bottom() << " in a viewport of "
+            << scroll->viewport()->height();
+    }
+}
+
+TEST_F(AddWidgetGalleryTest, SaysWhyTheOverviewLeavesPowerOrThermalOut) {
+    const MetricsSnapshot::Power power{2.0, 0.5, std::nullopt, 9.0};
+    const MetricsSnapshot::Thermal thermal{"nominal", std::nullopt, false, std::nullopt};
+    const struct {
+        const char* label;
+        bool written;
+        std::optional<MetricsSnapshot::Power> power;
+        std::optional<MetricsSnapshot::Thermal> thermal;
+        std::optional<std::string> note;
+    } cases[] = {
+        {"both reported", true, power, thermal, std::nullopt},
+        {"neither reported", true, std::nullopt, std::nullopt,
+         "Power and Thermal are not available: this computer doesn't report them."},
+        {"no power", true, std::nullopt, thermal,
+         "Power is not available: this computer doesn't report it."},
+        {"no thermal state", true, power, std::nullopt,
+         "Thermal is not available: this computer doesn't report it."},
+        {"nothing written yet", false, std::nullopt, std::nullopt,
+         "Power and Thermal show once Quillmere has read them on this computer."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        testing::TemporaryFolder folder;
+        const WidgetSnapshotStore store{folder.path()};
+        if (c.written) {
+            MetricsSnapshot machine(galleryNow - 10,
+                                    MetricsSnapshot::CPU{0.3, 0.2, 0.1, std::nullopt}, std::nullopt,
+                                    std::nullopt, std::nullopt, c.power, c.thermal);
+            store.write(WidgetSnapshotFile(machine, galleryNow - 10));
+        }
+        AddWidgetGallery gallery(galleryNow, store, nullptr);
+        const auto* note = gallery.findChild<QLabel*>(QStringLiteral("omissionNote"));
+        EXPECT_EQ(note ? std::optional(note->text().toStdString()) : std::nullopt, c.note);
+    }
 }
 
 }  // namespace
