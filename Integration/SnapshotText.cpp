@@ -14,8 +14,7 @@ namespace quillmere::SnapshotText {
 namespace {
 
 constexpr std::array<std::string_view, 5> byteUnits{"B", "KB", "MB", "GB", "TB"};
-// The byte units of the app's own texts, per second: "KB/s" as everywhere else.
-constexpr std::array<std::string_view, 4> rateUnits{"B/s", "KB/s", "MB/s", "GB/s"};
+constexpr std::array<std::string_view, 4> rateUnits{"B/s", "kB/s", "MB/s", "GB/s"};
 
 bool isUnsafe(char32_t scalar) {
     return scalar <= 31 || (scalar >= 127 && scalar <= 159) ||

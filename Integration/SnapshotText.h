@@ -24,7 +24,7 @@ std::optional<std::string> value(const MetricsSnapshot& snapshot, SnapshotSectio
 
 std::string percent(double fraction);  // "46%"
 std::string bytes(double count);       // binary steps: "1.50 KB"
-std::string rate(double perSecond);    // decimal steps: "1.00 KB/s"
+std::string rate(double perSecond);    // decimal steps: "1.00 kB/s"
 std::string watts(double watts);       // "12.3 W", "100 W"
 
 // The text with every control character (C0, DEL and C1) and every

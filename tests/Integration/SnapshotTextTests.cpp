@@ -50,8 +50,8 @@ TEST(SnapshotTextNumbers, Bytes) {
 }
 
 TEST(SnapshotTextNumbers, Rate) {
-    const TextCase cases[] = {{999.4, "999 B/s"},   {999.6, "1.00 KB/s"}, {5e12, "5000 GB/s"},
-                              {64000, "64.0 KB/s"}, {-inf, "? B/s"},      {1.5e6, "1.50 MB/s"}};
+    const TextCase cases[] = {{999.4, "999 B/s"},   {999.6, "1.00 kB/s"}, {5e12, "5000 GB/s"},
+                              {64000, "64.0 kB/s"}, {-inf, "? B/s"},      {1.5e6, "1.50 MB/s"}};
     for (const auto& c : cases) {
         EXPECT_EQ(SnapshotText::rate(c.x), c.text) << c.x;
     }
@@ -138,7 +138,7 @@ TEST(SnapshotTextValue, EverySection) {
     const std::pair<SnapshotSection, const char*> cases[] = {
         {SnapshotSection::cpu, "CPU 50%  user 38%  system 13%"},
         {SnapshotSection::memory, "Memory 18.6 GB used  pressure warning"},
-        {SnapshotSection::network, "down 1.25 MB/s  up 64.0 KB/s"},
+        {SnapshotSection::network, "down 1.25 MB/s  up 64.0 kB/s"},
         {SnapshotSection::battery, "Battery 82%  discharging"},
         {SnapshotSection::power, "system 12.8 W  CPU 4.5 W  GPU 1.2 W"},
         {SnapshotSection::thermal, "fair"},

@@ -80,7 +80,7 @@ TEST(WidgetValueTests, ValuesTextsAndStatusPerKind) {
         {"memory total zero", WidgetValueKind::memory, withMemory(0, 52, "normal"), std::nullopt},
         {"memory used NaN", WidgetValueKind::memory, withMemory(100, nan, "normal"), std::nullopt},
         {"network", WidgetValueKind::network, network,
-         WidgetValue{"120 KB/s", "Upload 8.00 KB/s", Status::normal}},
+         WidgetValue{"120 kB/s", "Upload 8.00 kB/s", Status::normal}},
         {"power system", WidgetValueKind::power, withPower(9.5, 2.1, 0.4),
          WidgetValue{"9.5 W", "System Power", Status::normal}},
         {"power chip sum", WidgetValueKind::power, withPower(std::nullopt, 2.1, 0.4, 3.0),
