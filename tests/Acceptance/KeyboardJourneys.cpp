@@ -1,22 +1,29 @@
 // The desktop window from the keyboard alone, as a person without a pointer
 // takes it: the menus by F10 and by Alt with a title's letter, the
 // self-monitor closed by Ctrl+W and Escape, and the palette's Find Process,
-// which must leave nothing of the larger palette on the page beneath.
+// which must leave nothing of the larger palette on the page beneath and
+// hands the keyboard to the Processes search: from there the column header
+// sorts, Down selects a row and Ctrl+Alt+Q quits it.
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QImage>
+#include <QProcess>
 #include <QRect>
 
+#include <array>
 #include <memory>
 
 #include "tests/Acceptance/AcceptanceSupport.h"
+#include "tests/Integration/TemporaryDirectory.h"
 #include "tests/SupportQt/EventLoopWaits.h"
 
 namespace quillmere::acceptance {
 namespace {
 
 using testing::settle;
+using testing::TemporaryDirectory;
 using testing::waitUntil;
 
 class KeyboardJourney : public Desktop {
@@ -146,8 +153,64 @@ TEST_F(KeyboardJourney, FindProcessLeavesNothingOfTheLargerPaletteOnThePage) {
     }
     EXPECT_EQ(stale, 0) << "pixels of the larger palette left on the page";
 
-    key(QStringLiteral("Escape"));
-    key(QStringLiteral("Escape"));
+    // Two idle processes of a name of their own; the later one has the
+    // larger PID.
+    TemporaryDirectory folder;
+    const QString program = QString::fromStdString((folder.path() / "qm-sortcheck").string());
+    ASSERT_TRUE(QFile::copy(QStringLiteral("/bin/sleep"), program));
+    std::array<QProcess, 2> idle;
+    for (auto& process : idle) {
+        process.start(program, {QStringLiteral("600")});
+        ASSERT_TRUE(process.waitForStarted(5000));
+    }
+    ASSERT_LT(idle[0].processId(), idle[1].processId());
+
+    // The name, Return: the Processes page lists the two, the keyboard in
+    // its search.
+    type(QStringLiteral("qm-sortcheck"));
+    key(QStringLiteral("Return"));
+    EXPECT_TRUE(waitForFocusedTitle(QStringLiteral("Processes")));
+    settle(3000);
+    screenshot(QStringLiteral("found"));
+    // Tab passes the buttons, which have no process yet, to the column
+    // header on the CPU column; End and Space twice sort by PID, largest
+    // first. Shift+Tab goes back to the search, Down selects the first row.
+    key(QStringLiteral("Tab"));
+    key(QStringLiteral("End"));
+    key(QStringLiteral("space"));
+    key(QStringLiteral("space"));
+    settle(300);
+    screenshot(QStringLiteral("sorted"));
+    key(QStringLiteral("shift+Tab"));
+    key(QStringLiteral("Down"));
+    settle(300);
+    screenshot(QStringLiteral("selected"));
+    // Ctrl+Alt+Q asks to quit it; Return takes the default, Quit.
+    key(QStringLiteral("ctrl+alt+q"));
+    EXPECT_TRUE(
+        waitUntil([&] { return focusedWindowTitle() != QStringLiteral("Processes"); }, 5000));
+    settle(300);
+    screenshot(QStringLiteral("confirm"));
+    key(QStringLiteral("Return"));
+    // Ended: gone, or a zombie its parent has not reaped yet.
+    const auto ended = [](qint64 pid) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly)) {
+            return true;
+        }
+        const QByteArray line = stat.readAll();
+        return line.mid(line.lastIndexOf(')') + 2, 1) == "Z";
+    };
+    EXPECT_TRUE(waitUntil([&] { return ended(idle[1].processId()); }, 10000))
+        << "the process with the larger PID was quit";
+    EXPECT_FALSE(ended(idle[0].processId())) << "and only that one";
+
+    for (auto& process : idle) {
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished(5000);
+        }
+    }
     quit(*app);
 }
 

@@ -2,13 +2,17 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QTableView>
 #include <QTest>
 #include <QWindow>
 
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "App/Desktop/DesktopWindowController.h"
 #include "App/Desktop/Qt/DesktopRootView.h"
@@ -158,6 +162,63 @@ TEST(DesktopRootViewTests, ABackdropClickClosesThePalette) {
     QTest::mouseClick(f.root->paletteOverlay(), Qt::LeftButton, {}, QPoint(900, 600));
     EXPECT_EQ(f.session->palette(), nullptr);
     EXPECT_EQ(f.root->paletteOverlay(), nullptr);
+}
+
+// When the palette closes the keyboard goes on from where the palette left
+// things: into the Processes search after Find Process, back where it was
+// otherwise. A line edit on the backdrop stands for the palette's field.
+TEST(DesktopRootViewTests, TheKeyboardGoesOnFromThePalette) {
+    struct Palette final : DesktopPalette {};
+    enum class Focus { sidebar, table };
+    const struct {
+        const char* name;
+        DesktopSection from;
+        Focus focused;
+        std::optional<std::string> find;  // Find Process with this text; none: Escape
+        bool landsInSearch;
+    } cases[] = {
+        {"Find Process from the Overview", DesktopSection::overview, Focus::sidebar, "fire", true},
+        {"Find Process on the Processes page", DesktopSection::processes, Focus::table, "fire",
+         true},
+        {"Find Process with every process", DesktopSection::overview, Focus::sidebar, "", true},
+        {"Escape on the Overview", DesktopSection::overview, Focus::sidebar, std::nullopt, false},
+        {"Escape on the Processes page", DesktopSection::processes, Focus::table, std::nullopt,
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RootFixture f;
+        f.session->setSelection(c.from);
+        f.makeRoot();
+        f.root->show();
+        QApplication::setActiveWindow(f.root.get());
+        QWidget* before = f.root->sidebar();
+        if (c.focused == Focus::table) {
+            before = qobject_cast<ProcessesPage*>(f.root->page())->table();
+        }
+        before->setFocus();
+        ASSERT_EQ(QApplication::focusWidget(), before);
+
+        f.session->setPalette(std::make_shared<Palette>());
+        auto* field = new QLineEdit(f.root->paletteOverlay());
+        field->show();
+        field->setFocus();
+        ASSERT_EQ(QApplication::focusWidget(), field);
+        if (c.find) {
+            f.session->findProcess(*c.find);
+        }
+        f.session->setPalette(nullptr);
+        QApplication::processEvents();
+
+        if (c.landsInSearch) {
+            auto* page = qobject_cast<ProcessesPage*>(f.root->page());
+            ASSERT_TRUE(page);
+            EXPECT_EQ(QApplication::focusWidget(), page->searchField());
+            EXPECT_EQ(page->searchField()->text().toStdString(), *c.find);
+        } else {
+            EXPECT_EQ(QApplication::focusWidget(), before) << "back where it was";
+        }
+    }
 }
 
 TEST(DesktopRootViewTests, HistoryDeleteConfirmation) {

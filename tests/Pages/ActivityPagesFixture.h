@@ -316,6 +316,23 @@ public:
     void showInsights(InsightsPageState state) {
         session->insights = FrameState<InsightsPageState>::create([state] { return state; });
     }
+    // A page state that changes: `pushInsights` hands the page the next one,
+    // as a frame of the window's clock does after the controller changed.
+    void showChangingInsights(InsightsPageState first) {
+        shownInsights = std::make_shared<InsightsPageState>(std::move(first));
+        session->insights =
+            FrameState<InsightsPageState>::create([shown = shownInsights] { return *shown; });
+        session->insights->bind(
+            {FrameState<InsightsPageState>::observingList(shownInsights, insightsChanged)}, {});
+    }
+    void pushInsights(InsightsPageState next) {
+        *shownInsights = std::move(next);
+        insightsChanged.notify();
+        session->insights->refresh();
+        settle();
+    }
+    Observers insightsChanged;
+    std::shared_ptr<InsightsPageState> shownInsights;
 
     void settle() {
         fixture.harness.executor->runUntilIdle();

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -562,8 +565,8 @@ TEST(InsightsPageTests, CardsAndNoticeFollowThePageState) {
         });
         auto* page = qobject_cast<InsightsPage*>(h.page);
         ASSERT_TRUE(page);
-        EXPECT_EQ(page->notice() != nullptr, c.notice);
-        EXPECT_EQ(page->recentCard() != nullptr, c.recent);
+        EXPECT_EQ(page->notice() && page->notice()->isVisibleTo(page), c.notice);
+        EXPECT_EQ(page->recentCard() && page->recentCard()->isVisibleTo(page), c.recent);
         EXPECT_EQ(page->findChild<QPushButton*>("showInHistory") != nullptr, c.showInHistory);
         if (!c.busy) {
             auto* text = page->nowCard()->findChild<QLabel*>("nothingUnusual");
@@ -595,6 +598,87 @@ TEST(InsightsPageTests, TimeSpansFollowTheUsersLocale) {
             spans << QString::fromStdString(line->text()).replace(QChar(0x202F), QLatin1Char(' '));
         }
         EXPECT_EQ(spans, c.spans);
+    }
+}
+
+// Every sample brings a new page state while an insight is active. The page
+// refills the widgets it has, so a control the keyboard is on keeps the
+// focus, the page keeps its scroll position, and a new row or a notice that
+// goes leaves the rest where it was.
+TEST(InsightsPageTests, NewStatesRefillThePageInPlace) {
+    using Insight = InsightsController::Insight;
+    const InsightsPageState first = testing::busyInsightsState();
+    // The next sample: the throttling has lasted a minute longer.
+    InsightsPageState longer = first;
+    longer.active[0].explanation.details[0] = "Thermal pressure has been Heavy for 13 minutes.";
+    // Then a leak shows up beside it, and the CPU rule was stepped up.
+    InsightsPageState wider = longer;
+    Insight leak;
+    leak.id = FindingID{FindingKind::processMemoryLeak, std::nullopt};
+    leak.finding.severity = StatusLevel::elevated;
+    leak.explanation.headline = "firefox kept using more memory.";
+    leak.started = testing::activityDayEnd - 600;
+    wider.active.push_back(leak);
+    wider.rules[0].threshold = 0.95;
+    // Then background analysis is turned on: the notice goes.
+    InsightsPageState background = wider;
+    background.analyzesInBackground = true;
+
+    const struct {
+        const char* name;
+        std::function<QWidget*(InsightsPage&)> control;
+    } cases[] = {
+        {"a rule's stepper",
+         [](InsightsPage& p) { return p.alerts()->findChildren<QToolButton*>("stepDown").value(0); }},
+        {"a rule's picker", [](InsightsPage& p) { return p.alerts()->findChildren<QComboBox*>().value(1); }},
+        {"Analyze in Background", [](InsightsPage& p) -> QWidget* { return p.alerts()->backgroundSwitch(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ActivityPageHarness h(Page::insights, Theme::Density::comfortable,
+                              [&](ActivityPageHarness& f) { f.showChangingInsights(first); });
+        auto* page = qobject_cast<InsightsPage*>(h.page);
+        ASSERT_TRUE(page && page->alerts());
+        // A window short enough to scroll, scrolled part of the way down.
+        h.resize(900, 260);
+        QApplication::setActiveWindow(&h);
+        h.settle();
+        auto* area = page->findChild<QScrollArea*>();
+        auto* scroll = area->verticalScrollBar();
+        ASSERT_GT(scroll->maximum(), 60) << h.height() << " " << area->viewport()->height() << " "
+                                         << area->widget()->height();
+        scroll->setValue(60);
+        QWidget* control = c.control(*page);
+        ASSERT_TRUE(control);
+        control->setFocus(Qt::TabFocusReason);
+        ASSERT_EQ(QApplication::focusWidget(), control);
+        QWidget* nowCard = page->nowCard();
+        auto* throttling = page->nowCard()->findChild<InsightRow*>();
+        const auto ruleRows = page->alerts()->findChildren<RuleRow*>();
+
+        for (const InsightsPageState& next : {longer, wider, background}) {
+            h.pushInsights(next);
+            EXPECT_EQ(QApplication::focusWidget(), control) << "the focus stays where the keyboard put it";
+            EXPECT_EQ(scroll->value(), 60) << "the page stays where it was scrolled";
+            EXPECT_EQ(page->nowCard(), nowCard);
+            EXPECT_EQ(page->nowCard()->findChildren<InsightRow*>().value(0), throttling)
+                << "the row of the same insight is the same row";
+            EXPECT_EQ(page->alerts()->findChildren<RuleRow*>(), ruleRows);
+        }
+
+        // What the widgets show is the last state's.
+        QStringList texts;
+        for (const auto* label : page->nowCard()->findChildren<QLabel*>()) {
+            texts << label->text();
+        }
+        EXPECT_TRUE(texts.contains("Thermal pressure has been Heavy for 13 minutes.")) << texts.join(" | ").toStdString();
+        EXPECT_FALSE(texts.contains("Thermal pressure has been Heavy for 12 minutes."));
+        EXPECT_TRUE(texts.contains("firefox kept using more memory."));
+        EXPECT_EQ(page->nowCard()->findChildren<InsightRow*>().size(), 2);
+        EXPECT_EQ(QString::fromStdString(
+                      ruleRows[0]->findChild<TextLine*>("thresholdValue")->text()),
+                  "95%");
+        EXPECT_FALSE(page->notice() && page->notice()->isVisibleTo(page));
     }
 }
 

@@ -8,14 +8,17 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include "App/Pages/ProcessTableColumns.h"
 #include "tests/Pages/ProcessesPageFixture.h"
@@ -173,6 +176,72 @@ TEST_F(ProcessesPageKeyboardTests, TheMenuKeyAndShiftF10OpenTheSelectedRowsMenuU
         EXPECT_TRUE(row.adjusted(0, 0, 0, 2).contains(opened->position))
             << "at " << opened->position.x() << "," << opened->position.y();
     }
+}
+
+// The column header is a stop of Tab between the buttons and the rows. On
+// it, Left and Right (Home and End) pick a column and Space or Return sorts
+// by it as a click would: a column sorted by again turns around, numbers
+// start with the largest, names and PIDs with the smallest.
+TEST_F(ProcessesPageKeyboardTests, TheColumnHeaderSortsFromTheKeyboard) {
+    QWidget* header = table().horizontalHeader();
+    QLineEdit& search = *h.page->searchField();
+    search.setFocus();
+    QApplication::processEvents();
+    ASSERT_FALSE(h.page->quitButton()->isEnabled());
+    QTest::keyClick(&search, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), header) << "past the buttons, which have no process";
+
+    const struct {
+        const char* name;
+        std::vector<Qt::Key> keys;
+        ProcessColumn column;
+        bool descending;
+    } steps[] = {
+        {"it starts on the column sorted by, CPU: Space turns it around",
+         {Qt::Key_Space},
+         ProcessColumn::cpu,
+         false},
+        {"Right, Space: Memory, largest first",
+         {Qt::Key_Right, Qt::Key_Space},
+         ProcessColumn::memory,
+         true},
+        {"Home, Return: Process, A to Z",
+         {Qt::Key_Home, Qt::Key_Return},
+         ProcessColumn::name,
+         false},
+        {"Left stays on the first column",
+         {Qt::Key_Left, Qt::Key_Space},
+         ProcessColumn::name,
+         true},
+        {"End, Enter: PID, lowest first", {Qt::Key_End, Qt::Key_Enter}, ProcessColumn::pid, false},
+        {"Right stays on the last column",
+         {Qt::Key_Right, Qt::Key_Space},
+         ProcessColumn::pid,
+         true},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        for (const Qt::Key key : step.keys) {
+            QTest::keyClick(header, key);
+        }
+        ASSERT_FALSE(h.session->processTable.sortOrder().empty());
+        const ProcessSortKey first = h.session->processTable.sortOrder().front();
+        EXPECT_EQ(first.column, step.column);
+        EXPECT_EQ(first.descending, step.descending);
+        EXPECT_EQ(table().horizontalHeader()->sortIndicatorSection(),
+                  ProcessTableColumns::indexOf(step.column));
+        EXPECT_EQ(QApplication::focusWidget(), header) << "the keyboard stays on the header";
+    }
+    // The rows follow: PIDs from the largest down.
+    for (int row = 0; row + 1 < table().model()->rowCount(); ++row) {
+        EXPECT_GT(pidOfRow(row), pidOfRow(row + 1)) << "row " << row;
+    }
+
+    // Tab goes on into the rows, Shift+Tab comes back to the header.
+    QTest::keyClick(header, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), &table());
+    QTest::keyClick(&table(), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), header);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "App/Desktop/Qt/DesktopRootView.h"
 
+#include <QApplication>
 #include <QChildEvent>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -142,6 +143,12 @@ DesktopRootView::DesktopRootView(std::shared_ptr<DesktopSession> session, PageFa
                                         }));
     tokens_.push_back(session_->observe(DesktopSession::Property::palette, self_,
                                         [](DesktopRootView*& view) { view->updatePalette(); }));
+    tokens_.push_back(session_->observe(DesktopSession::Property::processSearch, self_,
+                                        [](DesktopRootView*& view) {
+                                            if (view->overlay_) {
+                                                view->searchedInPalette_ = true;
+                                            }
+                                        }));
     tokens_.push_back(session_->observe(DesktopSession::Property::confirmsHistoryDelete, self_,
                                         [](DesktopRootView*& view) { view->updateConfirmation(); }));
     if (const auto& settings = session_->services()->appSettings) {
@@ -207,6 +214,7 @@ void DesktopRootView::updatePalette() {
         if (overlay_) {
             QWidget* closing = overlay_;
             overlay_ = nullptr;
+            returnFocusFromPalette();
             if (animatesPalette() && closing->isVisible()) {
                 auto* effect = new QGraphicsOpacityEffect(closing);
                 closing->setGraphicsEffect(effect);
@@ -228,6 +236,10 @@ void DesktopRootView::updatePalette() {
     if (overlay_) {
         overlay_->hide();
         overlay_->deleteLater();
+    } else {
+        focusBeforePalette_ = QApplication::focusWidget();
+        pageBeforePalette_ = page_;
+        searchedInPalette_ = false;
     }
     std::weak_ptr<DesktopSession> weak = session_;
     auto close = [weak] {
@@ -261,6 +273,25 @@ void DesktopRootView::updatePalette() {
         });
         fade->start();
     }
+}
+
+void DesktopRootView::returnFocusFromPalette() {
+    // A page the palette brought up or searched (Find Process) takes the
+    // keyboard, and hands it to its first control (the Processes search);
+    // otherwise the keyboard goes back where it was before the palette
+    // opened.
+    const bool pageChanged = page_ && page_ != pageBeforePalette_.data();
+    if (page_ && (pageChanged || searchedInPalette_)) {
+        // A page made a moment ago is shown by its layout only later.
+        page_->show();
+        page_->setFocus(Qt::OtherFocusReason);
+    } else if (focusBeforePalette_ && focusBeforePalette_->isVisible() &&
+               isAncestorOf(focusBeforePalette_)) {
+        focusBeforePalette_->setFocus(Qt::OtherFocusReason);
+    }
+    focusBeforePalette_ = nullptr;
+    pageBeforePalette_ = nullptr;
+    searchedInPalette_ = false;
 }
 
 void DesktopRootView::updateConfirmation() {

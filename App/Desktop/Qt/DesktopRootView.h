@@ -64,6 +64,7 @@ private:
     void applyEnvironment();
     void showPage();
     void updatePalette();
+    void returnFocusFromPalette();
     void updateConfirmation();
 
     std::shared_ptr<DesktopSession> session_;
@@ -77,6 +78,12 @@ private:
     QWidget* page_ = nullptr;
     QWidget* overlay_ = nullptr;
     QPointer<QMessageBox> confirmation_;
+    // Where the keyboard was when the palette opened, and what it changed:
+    // on closing, the keyboard goes back there, or to the page the palette
+    // brought up or searched.
+    QPointer<QWidget> focusBeforePalette_;
+    QPointer<QWidget> pageBeforePalette_;
+    bool searchedInPalette_ = false;
     bool animatesPalette_ = true;
 };
 

@@ -35,7 +35,9 @@ constexpr const char* notificationsHelp =
 
 constexpr int helpWidth = 560;
 
-QString qs(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<int>(text.size())); }
+QString qs(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<int>(text.size()));
+}
 
 QLabel* helpText(const char* text, QWidget* parent) {
     auto* label = new QLabel(QString::fromUtf8(text), parent);
@@ -47,68 +49,24 @@ QLabel* helpText(const char* text, QWidget* parent) {
     return label;
 }
 
-// The threshold stepper: the value as a whole percent between a minus and a
-// plus button.
-QWidget* stepper(const AlertRule& rule, const std::function<void(const AlertRule&)>& onChange,
-                 QWidget* parent) {
-    auto* box = new QWidget(parent);
-    const std::string title(AlertRuleEditing::title(rule.kind));
-    const std::string value = AlertRuleEditing::thresholdText(rule);
-    box->setAccessibleName(QString::fromStdString(title + " threshold"));
-    box->setAccessibleDescription(QString::fromStdString(value));
-    auto* row = new QHBoxLayout(box);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(4);
-    auto* text = new TextLine(value, PopoverText::monospacedDigits(Theme::Typography::body()),
-                              Tone::primary, box);
-    text->setObjectName(QStringLiteral("thresholdValue"));
-    // Wide enough for "100%", so the buttons stay put as the value changes.
-    text->setMinimumWidth(QFontMetrics(PopoverText::monospacedDigits(Theme::Typography::body()))
-                              .horizontalAdvance(QStringLiteral("100%")));
-    row->addWidget(text);
-    const auto bounds = AlertRuleEditing::stepper(rule.kind);
-    for (const int direction : {-1, 1}) {
-        auto* button = new QToolButton(box);
-        button->setText(direction < 0 ? QStringLiteral("\u2212") : QStringLiteral("+"));
-        button->setObjectName(direction < 0 ? QStringLiteral("stepDown") : QStringLiteral("stepUp"));
-        button->setAccessibleName(QString::fromStdString(
-            title + (direction < 0 ? " threshold down" : " threshold up")));
-        button->setAutoRaise(false);
-        if (bounds) {
-            const bool atEnd = direction < 0 ? rule.threshold <= bounds->minimum + 1e-9
-                                             : rule.threshold >= bounds->maximum - 1e-9;
-            button->setEnabled(!atEnd);
-        }
-        QObject::connect(button, &QToolButton::clicked, box, [rule, direction, onChange] {
-            const AlertRule next = AlertRuleEditing::stepped(rule, direction);
-            if (!(next == rule)) {
-                onChange(next);
-            }
-        });
-        row->addWidget(button);
-    }
-    return box;
-}
-
-QComboBox* picker(const std::string& accessibleName, const auto& options, double current,
-                  std::function<void(double)> pick, QWidget* parent) {
+QComboBox* picker(const std::string& accessibleName, const auto& options, QWidget* parent) {
     auto* combo = new QComboBox(parent);
     combo->setAccessibleName(QString::fromStdString(accessibleName));
-    int selected = -1;
-    for (std::size_t i = 0; i < options.size(); ++i) {
-        combo->addItem(qs(options[i].title));
-        if (std::abs(options[i].value - current) < 1e-9) {
-            selected = static_cast<int>(i);
+    for (const auto& option : options) {
+        combo->addItem(qs(option.title), option.value);
+    }
+    combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    return combo;
+}
+
+// The entry of the value, none when no entry has it.
+int pickerIndex(const QComboBox& combo, double value) {
+    for (int i = 0; i < combo.count(); ++i) {
+        if (std::abs(combo.itemData(i).toDouble() - value) < 1e-9) {
+            return i;
         }
     }
-    combo->setCurrentIndex(selected);
-    combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    QObject::connect(combo, &QComboBox::activated, combo, [options, pick](int index) {
-        if (index >= 0 && index < static_cast<int>(options.size())) {
-            pick(options[static_cast<std::size_t>(index)].value);
-        }
-    });
-    return combo;
+    return -1;
 }
 
 }  // namespace
@@ -120,11 +78,8 @@ RuleRow::RuleRow(AlertRule rule, std::function<void(const AlertRule&)> onChange,
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     enabled_ = new QCheckBox(QString::fromStdString(title), this);
-    enabled_->setChecked(rule.isEnabled);
-    const auto change = onChange_;
-    connect(enabled_, &QCheckBox::clicked, this, [rule, change](bool on) {
-        change(AlertRuleEditing::withEnabled(rule, on));
-    });
+    connect(enabled_, &QCheckBox::clicked, this,
+            [this](bool on) { change(AlertRuleEditing::withEnabled(rule_, on)); });
     row->addWidget(enabled_);
     row->addStretch(1);
 
@@ -132,83 +87,158 @@ RuleRow::RuleRow(AlertRule rule, std::function<void(const AlertRule&)> onChange,
     auto* controls = new QHBoxLayout(controls_);
     controls->setContentsMargins(0, 0, 0, 0);
     controls->setSpacing(8);
-    switch (rule.kind) {
-        case AlertRule::Kind::cpuAbove:
-            controls->addWidget(stepper(rule, change, controls_));
-            controls->addWidget(picker(title + " duration", AlertRuleEditing::durationOptions(),
-                                       rule.duration,
-                                       [rule, change](double seconds) {
-                                           const auto next = AlertRuleEditing::withDuration(rule, seconds);
-                                           if (!(next == rule)) {
-                                               change(next);
-                                           }
-                                       },
-                                       controls_));
-            break;
-        case AlertRule::Kind::memoryPressure:
-            controls->addWidget(picker(title + " level", AlertRuleEditing::pressureOptions(),
-                                       rule.threshold,
-                                       [rule, change](double level) {
-                                           const auto next = AlertRuleEditing::withThreshold(rule, level);
-                                           if (!(next == rule)) {
-                                               change(next);
-                                           }
-                                       },
-                                       controls_));
-            break;
-        case AlertRule::Kind::batteryBelow:
-            controls->addWidget(stepper(rule, change, controls_));
-            break;
+    if (rule.kind == AlertRule::Kind::cpuAbove || rule.kind == AlertRule::Kind::batteryBelow) {
+        // The threshold stepper: the value as a whole percent between a
+        // minus and a plus button.
+        stepper_ = new QWidget(controls_);
+        stepper_->setAccessibleName(QString::fromStdString(title + " threshold"));
+        auto* steps = new QHBoxLayout(stepper_);
+        steps->setContentsMargins(0, 0, 0, 0);
+        steps->setSpacing(4);
+        const QFont digits = PopoverText::monospacedDigits(Theme::Typography::body());
+        threshold_ = new TextLine(std::string(), digits, Tone::primary, stepper_);
+        threshold_->setObjectName(QStringLiteral("thresholdValue"));
+        // Wide enough for "100%", so the buttons stay put as the value changes.
+        threshold_->setMinimumWidth(QFontMetrics(digits).horizontalAdvance(QStringLiteral("100%")));
+        steps->addWidget(threshold_);
+        for (const int direction : {-1, 1}) {
+            auto* button = new QToolButton(stepper_);
+            button->setText(direction < 0 ? QStringLiteral("\u2212") : QStringLiteral("+"));
+            button->setObjectName(direction < 0 ? QStringLiteral("stepDown")
+                                                : QStringLiteral("stepUp"));
+            button->setAccessibleName(QString::fromStdString(
+                title + (direction < 0 ? " threshold down" : " threshold up")));
+            button->setAutoRaise(false);
+            connect(button, &QToolButton::clicked, this,
+                    [this, direction] { change(AlertRuleEditing::stepped(rule_, direction)); });
+            steps->addWidget(button);
+            (direction < 0 ? stepDown_ : stepUp_) = button;
+        }
+        controls->addWidget(stepper_);
+    }
+    if (rule.kind == AlertRule::Kind::cpuAbove) {
+        picker_ = picker(title + " duration", AlertRuleEditing::durationOptions(), controls_);
+        connect(picker_, &QComboBox::activated, this, [this](int index) {
+            change(AlertRuleEditing::withDuration(rule_, picker_->itemData(index).toDouble()));
+        });
+        controls->addWidget(picker_);
+    } else if (rule.kind == AlertRule::Kind::memoryPressure) {
+        picker_ = picker(title + " level", AlertRuleEditing::pressureOptions(), controls_);
+        connect(picker_, &QComboBox::activated, this, [this](int index) {
+            change(AlertRuleEditing::withThreshold(rule_, picker_->itemData(index).toDouble()));
+        });
+        controls->addWidget(picker_);
+    }
+    row->addWidget(controls_);
+    setRule(rule);
+}
+
+void RuleRow::change(const AlertRule& edited) {
+    if (!(edited == rule_) && onChange_) {
+        onChange_(edited);
+    }
+}
+
+void RuleRow::setRule(const AlertRule& rule) {
+    rule_ = rule;
+    if (enabled_->isChecked() != rule.isEnabled) {
+        enabled_->setChecked(rule.isEnabled);
+    }
+    if (stepper_) {
+        const std::string value = AlertRuleEditing::thresholdText(rule);
+        stepper_->setAccessibleDescription(QString::fromStdString(value));
+        threshold_->setText(value);
+        const auto bounds = AlertRuleEditing::stepper(rule.kind);
+        stepDown_->setEnabled(!bounds || rule.threshold > bounds->minimum + 1e-9);
+        stepUp_->setEnabled(!bounds || rule.threshold < bounds->maximum - 1e-9);
+    }
+    if (picker_) {
+        const int index = pickerIndex(
+            *picker_, rule.kind == AlertRule::Kind::cpuAbove ? rule.duration : rule.threshold);
+        if (picker_->currentIndex() != index) {
+            picker_->setCurrentIndex(index);
+        }
     }
     // Off keeps the values, only greyed.
     controls_->setEnabled(rule.isEnabled);
-    row->addWidget(controls_);
 }
 
 AlertSettings::AlertSettings(const InsightsPageState& state,
                              std::shared_ptr<InsightsController> controller, QWidget* parent)
-    : QWidget(parent) {
-    auto* stack = new QVBoxLayout(this);
-    stack->setContentsMargins(0, 0, 0, 0);
-    stack->setSpacing(static_cast<int>(Theme::stackSpacing(viewEnvironment(parent).density)));
-    std::weak_ptr<InsightsController> weak = controller;
+    : QWidget(parent), controller_(controller) {
+    stack_ = new QVBoxLayout(this);
+    stack_->setContentsMargins(0, 0, 0, 0);
+    stack_->setSpacing(static_cast<int>(Theme::stackSpacing(viewEnvironment(parent).density)));
     for (const auto& rule : state.rules) {
-        stack->addWidget(new RuleRow(rule, [weak](const AlertRule& edited) {
-            if (auto c = weak.lock()) {
-                c->updateRule(edited);
-            }
-        }, this));
+        rows_.push_back(makeRow(rule));
+        stack_->addWidget(rows_.back());
     }
     auto* line = new QFrame(this);
     line->setFrameShape(QFrame::HLine);
     line->setFrameShadow(QFrame::Plain);
     line->setFixedHeight(1);
     PopoverText::setTone(*line, Tone::tertiary);
-    stack->addWidget(line);
+    stack_->addWidget(line);
 
+    // The switches show the page state; the next state confirms a change.
     background_ = new QCheckBox(QStringLiteral("Analyze in Background"), this);
-    background_->setChecked(state.analyzesInBackground);
-    connect(background_, &QCheckBox::clicked, this, [this, weak, state](bool on) {
-        // The box shows the page state; the next state confirms the change.
-        background_->setChecked(state.analyzesInBackground);
-        if (auto c = weak.lock()) {
+    connect(background_, &QCheckBox::clicked, this, [this](bool on) {
+        background_->setChecked(analyzesInBackground_);
+        if (auto c = controller_.lock()) {
             c->setAnalyzesInBackground(on);
         }
     });
-    stack->addWidget(background_);
-    stack->addWidget(helpText(backgroundHelp, this));
+    stack_->addWidget(background_);
+    stack_->addWidget(helpText(backgroundHelp, this));
 
     notifications_ = new QCheckBox(QStringLiteral("Send Notifications"), this);
-    notifications_->setChecked(state.notificationsEnabled);
-    connect(notifications_, &QCheckBox::clicked, this, [this, weak, state](bool on) {
-        notifications_->setChecked(state.notificationsEnabled);
-        if (auto c = weak.lock()) {
+    connect(notifications_, &QCheckBox::clicked, this, [this](bool on) {
+        notifications_->setChecked(notificationsEnabled_);
+        if (auto c = controller_.lock()) {
             // Asks for permission when turning on; the answer arrives later.
             c->setNotificationsEnabled(on);
         }
     });
-    stack->addWidget(notifications_);
-    stack->addWidget(helpText(notificationsHelp, this));
+    stack_->addWidget(notifications_);
+    stack_->addWidget(helpText(notificationsHelp, this));
+    setState(state);
+}
+
+RuleRow* AlertSettings::makeRow(const AlertRule& rule) {
+    return new RuleRow(
+        rule,
+        [weak = controller_](const AlertRule& edited) {
+            if (auto c = weak.lock()) {
+                c->updateRule(edited);
+            }
+        },
+        this);
+}
+
+void AlertSettings::setState(const InsightsPageState& state) {
+    const bool sameKinds = std::equal(
+        rows_.begin(), rows_.end(), state.rules.begin(), state.rules.end(),
+        [](const RuleRow* row, const AlertRule& rule) { return row->rule().kind == rule.kind; });
+    if (sameKinds) {
+        for (std::size_t i = 0; i < rows_.size(); ++i) {
+            rows_[i]->setRule(state.rules[i]);
+        }
+    } else {
+        for (RuleRow* row : rows_) {
+            stack_->removeWidget(row);
+            row->hide();
+            row->deleteLater();
+        }
+        rows_.clear();
+        for (const auto& rule : state.rules) {
+            rows_.push_back(makeRow(rule));
+            stack_->insertWidget(static_cast<int>(rows_.size()) - 1, rows_.back());
+        }
+    }
+    analyzesInBackground_ = state.analyzesInBackground;
+    notificationsEnabled_ = state.notificationsEnabled;
+    background_->setChecked(analyzesInBackground_);
+    notifications_->setChecked(notificationsEnabled_);
 }
 
 }  // namespace quillmere

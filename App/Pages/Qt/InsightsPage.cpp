@@ -5,6 +5,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "App/Desktop/DesktopServices.h"
 #include "App/Desktop/DesktopSession.h"
 #include "App/Desktop/InsightsPageState.h"
@@ -38,7 +40,9 @@ constexpr const char* noticeText =
     "Insights use what Quillmere is already sampling. Analyze in Background catches throttling, "
     "memory leaks, and alerts while Quillmere's windows are closed.";
 
-QString qs(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<int>(text.size())); }
+QString qs(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<int>(text.size()));
+}
 
 QLabel* wrapped(const std::string& text, const QFont& font, Tone tone, QWidget* parent) {
     auto* label = new QLabel(QString::fromStdString(text), parent);
@@ -75,61 +79,168 @@ TextLine* spanText(double start, std::optional<double> end, QWidget* parent) {
     return text;
 }
 
-// An anomaly recorded before this run: a grey severity symbol, the title
-// of the finding kind in its payload and its time span.
-QWidget* storedInsightRow(const HistoryEvent& event, QWidget* parent) {
-    auto* row = new QWidget(parent);
-    const StatusLevel level = storedSeverity(event.severity);
-    const std::string title(storedInsightTitle(event));
-    row->setAccessibleName(QString::fromStdString(title));
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(8);
-    layout->addWidget(severitySymbol(level, false, row), 0, Qt::AlignTop);
-    auto* words = new QVBoxLayout;
-    words->setSpacing(4);
-    words->addWidget(new TextLine(title, Theme::Typography::body(), Tone::primary, row));
-    words->addWidget(spanText(event.start, event.end, row));
-    layout->addLayout(words, 1);
-    return row;
+void setTextIfChanged(QLabel& label, const std::string& text) {
+    const QString shown = QString::fromStdString(text);
+    if (label.text() != shown) {
+        label.setText(shown);
+    }
+}
+
+// A row leaves its stack hidden first, so a focus inside it moves on to the
+// next control instead of being dropped.
+void discard(QWidget* row) {
+    row->hide();
+    row->deleteLater();
+}
+
+// Brings `rows` to one row per item in the items' order: the row of an
+// item that stays is refilled and kept, a new item gets a new row, and the
+// row of an item that went is discarded. The rows stand in `stack` from
+// index `first` on.
+template <class Row, class Item, class Same, class Make, class Refill>
+void reconcile(QVBoxLayout& stack, int first, std::vector<Row*>& rows,
+               const std::vector<Item>& items, Same same, Make make, Refill refill) {
+    std::vector<Row*> kept;
+    kept.reserve(items.size());
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const auto found = std::find_if(rows.begin(), rows.end(),
+                                        [&](Row* row) { return row && same(*row, items[i], i); });
+        if (found != rows.end()) {
+            refill(**found, items[i]);
+            kept.push_back(*found);
+            *found = nullptr;
+        } else {
+            kept.push_back(make(items[i]));
+        }
+    }
+    for (Row* gone : rows) {
+        if (gone) {
+            stack.removeWidget(gone);
+            discard(gone);
+        }
+    }
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        const int place = first + static_cast<int>(i);
+        if (stack.indexOf(kept[i]) != place) {
+            stack.removeWidget(kept[i]);
+            stack.insertWidget(place, kept[i]);
+        }
+        kept[i]->show();
+    }
+    rows = std::move(kept);
 }
 
 }  // namespace
 
+// An anomaly recorded before this run: a grey severity symbol, the title
+// of the finding kind in its payload and its time span.
+class StoredInsightRow final : public QWidget {
+public:
+    StoredInsightRow(const HistoryEvent& event, QWidget* parent) : QWidget(parent) {
+        auto* layout = new QHBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(8);
+        symbol_ = severitySymbol(storedSeverity(event.severity), false, this);
+        layout->addWidget(symbol_, 0, Qt::AlignTop);
+        auto* words = new QVBoxLayout;
+        words->setSpacing(4);
+        title_ = new TextLine(std::string(), Theme::Typography::body(), Tone::primary, this);
+        words->addWidget(title_);
+        span_ = spanText(event.start, event.end, this);
+        words->addWidget(span_);
+        layout->addLayout(words, 1);
+        setEvent(event);
+    }
+
+    void setEvent(const HistoryEvent& event) {
+        const StatusLevel level = storedSeverity(event.severity);
+        symbol_->setSymbol(std::string(severitySymbolName(level)),
+                           DynamicColor::system(&SystemColors::secondaryLabel));
+        symbol_->setAccessibleName(qs(severityName(level)));
+        const std::string title(storedInsightTitle(event));
+        setAccessibleName(QString::fromStdString(title));
+        title_->setText(title);
+        span_->setText(timeSpanText(event.start, event.end));
+    }
+
+private:
+    SymbolView* symbol_;
+    TextLine* title_;
+    TextLine* span_;
+};
+
 InsightRow::InsightRow(const InsightsController::Insight& insight,
                        std::function<void(double)> showHistory, QWidget* parent)
     : QWidget(parent) {
-    const auto& explanation = insight.explanation;
-    setAccessibleName(QString::fromStdString(explanation.headline));
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
-    layout->addWidget(severitySymbol(insight.finding.severity, !insight.ended, this), 0, Qt::AlignTop);
-    auto* words = new QVBoxLayout;
-    words->setSpacing(4);
-    words->addWidget(wrapped(explanation.headline, Theme::Typography::body(), Tone::primary, this));
-    for (const auto& detail : explanation.details) {
-        words->addWidget(wrapped(detail, Theme::Typography::caption(), Tone::secondary, this));
-    }
-    auto* footer = new QHBoxLayout;
-    footer->setSpacing(8);
-    footer->addWidget(spanText(insight.started, insight.ended, this));
-    if (showHistory) {
-        auto* link = new QPushButton(QStringLiteral("Show in History"), this);
-        link->setObjectName(QStringLiteral("showInHistory"));
-        link->setFlat(true);
-        link->setCursor(Qt::PointingHandCursor);
-        link->setFont(Theme::Typography::caption());
-        const double started = insight.started;
-        connect(link, &QPushButton::clicked, this, [showHistory, started] { showHistory(started); });
-        footer->addWidget(link);
-    }
-    footer->addStretch(1);
-    words->addLayout(footer);
-    layout->addLayout(words, 1);
+    symbol_ = severitySymbol(insight.finding.severity, !insight.ended, this);
+    layout->addWidget(symbol_, 0, Qt::AlignTop);
+    words_ = new QVBoxLayout;
+    words_->setSpacing(4);
+    headline_ = wrapped(std::string(), Theme::Typography::body(), Tone::primary, this);
+    words_->addWidget(headline_);
+    footer_ = new QHBoxLayout;
+    footer_->setSpacing(8);
+    span_ = spanText(insight.started, insight.ended, this);
+    footer_->addWidget(span_);
+    footer_->addStretch(1);
+    words_->addLayout(footer_);
+    layout->addLayout(words_, 1);
+    setInsight(insight, std::move(showHistory));
 }
 
-InsightsPage::InsightsPage(DesktopSession& session, QWidget* parent, std::shared_ptr<MainExecutor> main)
+void InsightRow::setInsight(const InsightsController::Insight& insight,
+                            std::function<void(double)> showHistory) {
+    insight_ = insight;
+    showHistory_ = std::move(showHistory);
+    const auto& explanation = insight.explanation;
+    const StatusLevel level = insight.finding.severity;
+    setAccessibleName(QString::fromStdString(explanation.headline));
+    symbol_->setSymbol(std::string(severitySymbolName(level)),
+                       insight.ended ? DynamicColor::system(&SystemColors::secondaryLabel)
+                                     : Theme::color(Theme::status(level)));
+    symbol_->setAccessibleName(qs(severityName(level)));
+    setTextIfChanged(*headline_, explanation.headline);
+
+    // One caption per detail, below the headline and above the time span.
+    while (details_.size() > explanation.details.size()) {
+        words_->removeWidget(details_.back());
+        discard(details_.back());
+        details_.pop_back();
+    }
+    while (details_.size() < explanation.details.size()) {
+        auto* detail = wrapped(std::string(), Theme::Typography::caption(), Tone::secondary, this);
+        words_->insertWidget(1 + static_cast<int>(details_.size()), detail);
+        details_.push_back(detail);
+    }
+    for (std::size_t i = 0; i < details_.size(); ++i) {
+        setTextIfChanged(*details_[i], explanation.details[i]);
+    }
+
+    span_->setText(timeSpanText(insight.started, insight.ended));
+    if (showHistory_ && !link_) {
+        link_ = new QPushButton(QStringLiteral("Show in History"), this);
+        link_->setObjectName(QStringLiteral("showInHistory"));
+        link_->setFlat(true);
+        link_->setCursor(Qt::PointingHandCursor);
+        link_->setFont(Theme::Typography::caption());
+        connect(link_, &QPushButton::clicked, this, [this] {
+            if (showHistory_) {
+                showHistory_(insight_.started);
+            }
+        });
+        footer_->insertWidget(1, link_);
+    } else if (!showHistory_ && link_) {
+        footer_->removeWidget(link_);
+        discard(link_);
+        link_ = nullptr;
+    }
+}
+
+InsightsPage::InsightsPage(DesktopSession& session, QWidget* parent,
+                           std::shared_ptr<MainExecutor> main)
     : QWidget(parent), session_(session), self_(std::make_shared<InsightsPage*>(this)) {
     setAccessibleName(QStringLiteral("Insights & Alerts"));
     auto* layout = new QVBoxLayout(this);
@@ -146,17 +257,19 @@ InsightsPage::InsightsPage(DesktopSession& session, QWidget* parent, std::shared
     }
     content_ = InsightsContent::make(controller, session_.services()->history, std::move(main),
                                      session_.windowVisible());
-    tokens_.push_back(session_.insights->observe(self_, [](InsightsPage*& page) { page->rebuild(); }));
-    tokens_.push_back(content_->observers().add(self_, [](InsightsPage*& page) { page->rebuild(); }));
-    tokens_.push_back(session_.observe(DesktopSession::Property::windowVisible, self_,
-                                       [](InsightsPage*& page) {
-                                           page->content_->setVisible(page->session_.windowVisible());
-                                       }));
+    build();
+    tokens_.push_back(
+        session_.insights->observe(self_, [](InsightsPage*& page) { page->refresh(); }));
+    tokens_.push_back(
+        content_->observers().add(self_, [](InsightsPage*& page) { page->refresh(); }));
+    tokens_.push_back(session_.observe(
+        DesktopSession::Property::windowVisible, self_,
+        [](InsightsPage*& page) { page->content_->setVisible(page->session_.windowVisible()); }));
     if (const auto& settings = controller->settings()) {
         tokens_.push_back(settings->observe(AppSettings::Property::historyEnabled, self_,
-                                            [](InsightsPage*& page) { page->rebuild(); }));
+                                            [](InsightsPage*& page) { page->refresh(); }));
     }
-    rebuild();
+    refresh();
 }
 
 InsightsPage::~InsightsPage() {
@@ -169,9 +282,11 @@ InsightsPage::~InsightsPage() {
     self_.reset();
 }
 
-void InsightsPage::rebuild() {
+// The page's widgets, made once: the header, the notice, the "Now" card with
+// its sentence for a quiet machine, the "Recent" card and the alerts.
+// `refresh` fills them.
+void InsightsPage::build() {
     const InsightsPageState& state = session_.insights->value();
-    const auto& controller = session_.services()->insights;
     const auto density = viewEnvironment(this).density;
     const int spacing = static_cast<int>(Theme::stackSpacing(density));
 
@@ -183,33 +298,19 @@ void InsightsPage::rebuild() {
     PageHeader::Content header;
     header.title = "Insights & Alerts";
     header.symbol = "lightbulb";
-    header.status = worstInsightSeverity(state.active);
-    header.statusText = activeInsightsSummary(state.active);
-    stack->addWidget(new PageHeader(std::move(header), nullptr, body));
+    header_ = new PageHeader(std::move(header), nullptr, body);
+    stack->addWidget(header_);
 
-    notice_ = nullptr;
-    if (!state.analyzesInBackground) {
-        std::weak_ptr<InsightsContent> weak = content_;
-        notice_ = new InlineNotice(noticeText, "info.circle", std::string("Turn On"),
-                                   [weak] {
-                                       if (auto c = weak.lock()) {
-                                           c->turnOnBackgroundAnalysis();
-                                       }
-                                   },
-                                   body);
-        stack->addWidget(notice_);
-    }
-
-    std::function<void(double)> showHistory;
-    if (content_->offersShowInHistory()) {
-        std::weak_ptr<DesktopSession> session = session_.shared_from_this();
-        showHistory = [session](double started) {
-            if (auto s = session.lock()) {
-                s->showInHistory(DesktopSession::Date(std::chrono::duration_cast<DesktopSession::Date::duration>(
-                    std::chrono::duration<double>(started))));
+    std::weak_ptr<InsightsContent> weak = content_;
+    notice_ = new InlineNotice(
+        noticeText, "info.circle", std::string("Turn On"),
+        [weak] {
+            if (auto c = weak.lock()) {
+                c->turnOnBackgroundAnalysis();
             }
-        };
-    }
+        },
+        body);
+    stack->addWidget(notice_);
 
     auto* leading = new QWidget(body);
     auto* leadingStack = new QVBoxLayout(leading);
@@ -217,60 +318,100 @@ void InsightsPage::rebuild() {
     leadingStack->setSpacing(spacing);
 
     auto* nowContent = new QWidget;
-    auto* nowStack = new QVBoxLayout(nowContent);
-    nowStack->setContentsMargins(0, 0, 0, 0);
-    nowStack->setSpacing(spacing);
-    if (state.active.empty()) {
-        auto* line = new QWidget(nowContent);
-        auto* row = new QHBoxLayout(line);
-        row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(6);
-        row->addWidget(new SymbolView("checkmark.circle", DynamicColor::system(&SystemColors::secondaryLabel),
-                                      PopoverText::lineHeight(Theme::Typography::body()), line),
-                       0, Qt::AlignTop);
-        auto* text = wrapped(std::string(nothingUnusualText(state.throttleState)),
-                             Theme::Typography::body(), Tone::secondary, line);
-        text->setObjectName(QStringLiteral("nothingUnusual"));
-        row->addWidget(text, 1);
-        nowStack->addWidget(line);
-    } else {
-        for (const auto& insight : state.active) {
-            nowStack->addWidget(new InsightRow(insight, showHistory, nowContent));
-        }
-    }
+    nowStack_ = new QVBoxLayout(nowContent);
+    nowStack_->setContentsMargins(0, 0, 0, 0);
+    nowStack_->setSpacing(spacing);
+    nothingUnusual_ = new QWidget(nowContent);
+    auto* row = new QHBoxLayout(nothingUnusual_);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(6);
+    row->addWidget(
+        new SymbolView("checkmark.circle", DynamicColor::system(&SystemColors::secondaryLabel),
+                       PopoverText::lineHeight(Theme::Typography::body()), nothingUnusual_),
+        0, Qt::AlignTop);
+    nothingUnusualText_ =
+        wrapped(std::string(), Theme::Typography::body(), Tone::secondary, nothingUnusual_);
+    nothingUnusualText_->setObjectName(QStringLiteral("nothingUnusual"));
+    row->addWidget(nothingUnusualText_, 1);
+    nowStack_->addWidget(nothingUnusual_);
     now_ = new PageCard(std::string("Now"), nowContent, nullptr, leading);
     leadingStack->addWidget(now_);
 
-    recent_ = nullptr;
-    const auto& earlier = content_->earlier();
-    if (!state.recent.empty() || !earlier.empty()) {
-        auto* recentContent = new QWidget;
-        auto* recentStack = new QVBoxLayout(recentContent);
-        recentStack->setContentsMargins(0, 0, 0, 0);
-        recentStack->setSpacing(spacing);
-        for (const auto& insight : state.recent) {
-            recentStack->addWidget(new InsightRow(insight, showHistory, recentContent));
-        }
-        for (const auto& event : earlier) {
-            recentStack->addWidget(storedInsightRow(event, recentContent));
-        }
-        recent_ = new PageCard(std::string("Recent"), recentContent, nullptr, leading);
-        leadingStack->addWidget(recent_);
-    }
+    auto* recentContent = new QWidget;
+    recentStack_ = new QVBoxLayout(recentContent);
+    recentStack_->setContentsMargins(0, 0, 0, 0);
+    recentStack_->setSpacing(spacing);
+    recent_ = new PageCard(std::string("Recent"), recentContent, nullptr, leading);
+    leadingStack->addWidget(recent_);
     leadingStack->addStretch(1);
 
-    alerts_ = new AlertSettings(state, controller, body);
+    alerts_ = new AlertSettings(state, session_.services()->insights, body);
     auto* alertsCard = new PageCard(std::string("Alerts"), alerts_, nullptr, body);
     stack->addWidget(new CardRow(false, leading, alertsCard, body));
+    container_->addBlock(body);
+}
 
-    // The new body replaces the old one in place, so the scroll position
-    // stays.
-    if (body_) {
-        body_->hide();
-        body_->deleteLater();
+std::function<void(double)> InsightsPage::showHistoryAction() const {
+    if (!content_->offersShowInHistory()) {
+        return {};
     }
-    body_ = body;
-    container_->addBlock(body_);
+    std::weak_ptr<DesktopSession> session = session_.shared_from_this();
+    return [session](double started) {
+        if (auto s = session.lock()) {
+            s->showInHistory(
+                DesktopSession::Date(std::chrono::duration_cast<DesktopSession::Date::duration>(
+                    std::chrono::duration<double>(started))));
+        }
+    };
+}
+
+void InsightsPage::refresh() {
+    const InsightsPageState& state = session_.insights->value();
+
+    PageHeader::Content header;
+    header.title = "Insights & Alerts";
+    header.symbol = "lightbulb";
+    header.status = worstInsightSeverity(state.active);
+    header.statusText = activeInsightsSummary(state.active);
+    header_->setContent(header);
+
+    notice_->setVisible(!state.analyzesInBackground);
+
+    const auto showHistory = showHistoryAction();
+    using Insight = InsightsController::Insight;
+    const auto makeRow = [&](QWidget* parent) {
+        return [&showHistory, parent](const Insight& insight) {
+            return new InsightRow(insight, showHistory, parent);
+        };
+    };
+    const auto refill = [&showHistory](InsightRow& row, const Insight& insight) {
+        row.setInsight(insight, showHistory);
+    };
+    const auto sameID = [](InsightRow& row, const Insight& insight, std::size_t) {
+        return row.insight().id == insight.id;
+    };
+
+    nothingUnusual_->setVisible(state.active.empty());
+    setTextIfChanged(*nothingUnusualText_, std::string(nothingUnusualText(state.throttleState)));
+    reconcile(*nowStack_, 1, activeRows_, state.active, sameID, makeRow(nowStack_->parentWidget()),
+              refill);
+
+    const auto& earlier = content_->earlier();
+    recent_->setVisible(!state.recent.empty() || !earlier.empty());
+    reconcile(*recentStack_, 0, recentRows_, state.recent, sameID,
+              makeRow(recentStack_->parentWidget()), refill);
+    // Earlier anomalies are rows by their place in the list.
+    reconcile(
+        *recentStack_, static_cast<int>(recentRows_.size()), storedRows_, earlier,
+        [this](StoredInsightRow& row, const HistoryEvent&, std::size_t index) {
+            return index < storedRows_.size() && storedRows_[index] == &row;
+        },
+        [this](const HistoryEvent& event) {
+            return new StoredInsightRow(event, recentStack_->parentWidget());
+        },
+        [](StoredInsightRow& row, const HistoryEvent& event) { row.setEvent(event); });
+
+    alerts_->setState(state);
 }
 
 }  // namespace quillmere

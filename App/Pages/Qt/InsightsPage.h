@@ -11,12 +11,20 @@
 #include "App/Recording/InsightsController.h"
 #include "Platform/MainExecutor.h"
 
+class QHBoxLayout;
+class QLabel;
+class QPushButton;
+class QVBoxLayout;
+
 namespace quillmere {
 
 class AlertSettings;
 class DesktopSession;
 class InsightsContent;
 class PageContainer;
+class PageHeader;
+class SymbolView;
+class TextLine;
 
 // One insight of this run: its severity symbol (in the status colour while
 // active, grey once ended), the headline, the explanation's details, and
@@ -27,7 +35,25 @@ class InsightRow final : public QWidget {
 public:
     InsightRow(const InsightsController::Insight& insight,
                std::function<void(double started)> showHistory, QWidget* parent = nullptr);
+
+    const InsightsController::Insight& insight() const { return insight_; }
+    // The same insight's next reading, shown in the widgets the row has.
+    void setInsight(const InsightsController::Insight& insight,
+                    std::function<void(double started)> showHistory);
+
+private:
+    InsightsController::Insight insight_;
+    std::function<void(double started)> showHistory_;
+    SymbolView* symbol_ = nullptr;
+    QLabel* headline_ = nullptr;
+    QVBoxLayout* words_ = nullptr;
+    std::vector<QLabel*> details_;
+    QHBoxLayout* footer_ = nullptr;
+    TextLine* span_ = nullptr;
+    QPushButton* link_ = nullptr;
 };
+
+class StoredInsightRow;
 
 // The Insights & Alerts section: the header with the worst active severity,
 // the background-analysis notice while it is off, then the "Now" and
@@ -46,23 +72,35 @@ public:
 
     // For tests and the gallery.
     const std::shared_ptr<InsightsContent>& content() const { return content_; }
+    // The notice stays while hidden, and so does the "Recent" card.
     QWidget* notice() const { return notice_; }
     QWidget* nowCard() const { return now_; }
     QWidget* recentCard() const { return recent_; }
     AlertSettings* alerts() const { return alerts_; }
 
 private:
-    void rebuild();
+    void build();
+    // Refills the page from the session's state and the earlier anomalies:
+    // rows come and go with their insights, everything else stays.
+    void refresh();
+    std::function<void(double)> showHistoryAction() const;
 
     DesktopSession& session_;
     std::shared_ptr<InsightsContent> content_;
     std::shared_ptr<InsightsPage*> self_;
     std::vector<ObserverToken> tokens_;
     PageContainer* container_ = nullptr;
-    QWidget* body_ = nullptr;
+    PageHeader* header_ = nullptr;
     QWidget* notice_ = nullptr;
     QWidget* now_ = nullptr;
+    QVBoxLayout* nowStack_ = nullptr;
+    QWidget* nothingUnusual_ = nullptr;
+    QLabel* nothingUnusualText_ = nullptr;
+    std::vector<InsightRow*> activeRows_;
     QWidget* recent_ = nullptr;
+    QVBoxLayout* recentStack_ = nullptr;
+    std::vector<InsightRow*> recentRows_;
+    std::vector<StoredInsightRow*> storedRows_;
     AlertSettings* alerts_ = nullptr;
 };
 

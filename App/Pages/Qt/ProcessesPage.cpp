@@ -25,6 +25,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -39,11 +40,13 @@
 #include "App/SharedViews/Qt/ProcessIcon.h"
 #include "App/SharedViews/Qt/UnavailableNotice.h"
 #include "Core/DisplayValue.h"
+#include "DesignSystem/DynamicColor.h"
 #include "DesignSystem/Qt/QtColor.h"
 #include "DesignSystem/Qt/SymbolImages.h"
 #include "DesignSystem/Qt/Typography.h"
 #include "DesignSystem/Qt/ViewEnvironmentProperty.h"
 #include "DesignSystem/Surface.h"
+#include "DesignSystem/SystemColors.h"
 #include "DesignSystem/Theme.h"
 #include "Platform/CountText.h"
 
@@ -115,6 +118,88 @@ public:
     }
 };
 
+// The column header, which the keyboard reaches too: Tab stops on it, Left
+// and Right (Home and End) move between the columns, and Space or Return
+// sorts by the column as a click on it does. It starts on the column the
+// table is sorted by, and rings the column it is on in the focus colour.
+class ProcessTableHeader final : public QHeaderView {
+public:
+    explicit ProcessTableHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {
+        setFocusPolicy(Qt::TabFocus);
+        setAccessibleName(QStringLiteral("Sort By"));
+    }
+
+    int focusedSection() const { return focused_; }
+
+protected:
+    void focusInEvent(QFocusEvent* event) override {
+        QHeaderView::focusInEvent(event);
+        if (isSortIndicatorShown() && sortIndicatorSection() >= 0) {
+            focused_ = sortIndicatorSection();
+        }
+        moveTo(focused_);
+    }
+    void focusOutEvent(QFocusEvent* event) override {
+        QHeaderView::focusOutEvent(event);
+        viewport()->update();
+    }
+
+    void keyPressEvent(QKeyEvent* event) override {
+        const int last = count() - 1;
+        if ((event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) {
+            QHeaderView::keyPressEvent(event);
+            return;
+        }
+        switch (event->key()) {
+            case Qt::Key_Left:
+                moveTo(std::max(0, focused_ - 1));
+                return;
+            case Qt::Key_Right:
+                moveTo(std::min(last, focused_ + 1));
+                return;
+            case Qt::Key_Home:
+                moveTo(0);
+                return;
+            case Qt::Key_End:
+                moveTo(last);
+                return;
+            case Qt::Key_Space:
+            case Qt::Key_Return:
+            case Qt::Key_Enter:
+                emit sectionClicked(focused_);
+                return;
+            default:
+                QHeaderView::keyPressEvent(event);
+        }
+    }
+
+    void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override {
+        painter->save();
+        QHeaderView::paintSection(painter, rect, logicalIndex);
+        painter->restore();
+        if (hasFocus() && logicalIndex == focused_) {
+            painter->save();
+            painter->setRenderHint(QPainter::Antialiasing);
+            painter->setPen(
+                QPen(toQColor(DynamicColor::system(&SystemColors::selectedContentBackground)), 2));
+            painter->setBrush(Qt::NoBrush);
+            painter->drawRoundedRect(QRectF(rect).adjusted(1.5, 1.5, -1.5, -1.5), 4, 4);
+            painter->restore();
+        }
+    }
+
+private:
+    void moveTo(int section) {
+        focused_ = std::clamp(section, 0, std::max(0, count() - 1));
+        // Read out as the column it is on.
+        setAccessibleDescription(model() ? model()->headerData(focused_, orientation()).toString()
+                                         : QString());
+        viewport()->update();
+    }
+
+    int focused_ = 0;
+};
+
 // The process table. To assistive tools each row is one element, read as
 // the row's label and carrying the row's actions, as the process cell is for
 // a sighted user; the cells under it are no elements of their own. The
@@ -123,6 +208,7 @@ class ProcessTableView final : public QTableView {
 public:
     ProcessTableView(ProcessesPage* page, ProcessTableItemModel* rows, QWidget* parent)
         : QTableView(parent), page_(page), rows_(rows) {
+        setHorizontalHeader(new ProcessTableHeader(this));
         setModel(rows);
         auto* header = horizontalHeader();
         // The header knows only one minimum for all columns: the smallest
@@ -631,6 +717,8 @@ ProcessesPage::ProcessesPage(std::shared_ptr<DesktopSession> session, QWidget* p
     table_->viewport()->installEventFilter(this);
     table_->installEventFilter(this);
     search_->installEventFilter(this);
+    // Tab walks the search, the buttons, the column header and the rows.
+    QWidget::setTabOrder(revealButton_, header);
     frameLayout->addWidget(table_);
     contentStack_->addWidget(frame, 1);
 
@@ -1021,6 +1109,12 @@ bool ProcessesPage::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void ProcessesPage::focusInEvent(QFocusEvent* event) {
+    // The keyboard meets the page at its search, as Find Process brings it up.
+    QWidget::focusInEvent(event);
+    search_->setFocus(event->reason());
 }
 
 void ProcessesPage::hideEvent(QHideEvent* event) {

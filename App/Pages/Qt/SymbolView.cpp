@@ -16,6 +16,12 @@ SymbolView::SymbolView(std::string name, DynamicColor color, double side, QWidge
     setAccessibleName(QString());
 }
 
+void SymbolView::setSymbol(std::string name, DynamicColor color) {
+    name_ = std::move(name);
+    color_ = color;
+    update();
+}
+
 void SymbolView::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);

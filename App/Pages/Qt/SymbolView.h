@@ -18,6 +18,8 @@ public:
     SymbolView(std::string name, DynamicColor color, double side, QWidget* parent = nullptr);
 
     const std::string& name() const { return name_; }
+    // Another symbol or colour in the same place.
+    void setSymbol(std::string name, DynamicColor color);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
