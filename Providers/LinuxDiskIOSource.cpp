@@ -16,6 +16,8 @@ namespace {
 
 constexpr std::uint64_t rescanInterval = 60'000'000'000ull;
 constexpr std::uint64_t sectorBytes = 512;
+constexpr const char* noDrives = "No storage devices found";
+constexpr const char* countersUnreadable = "/proc/diskstats could not be read";
 
 bool contains(const std::string& text, const char* part) {
     return text.find(part) != std::string::npos;
@@ -82,41 +84,44 @@ void LinuxDiskIOSource::read(DiskIOSnapshot& snapshot) {
         needsRescan_ = false;
     }
     if (drives_.empty()) {
-        throw MetricError::unavailable("No storage devices found");
+        throw MetricError::unavailable(noDrives);
     }
     snapshot.timestamp = now;
 
     counters_.assign(drives_.size(), Counters{});
-    if (ProcFile::read(statsPath_, text_) == 0) {
-        for (std::string_view rest = text_; !rest.empty();) {
-            std::string_view line = ProcText::nextLine(rest);
-            ProcText::nextField(line);  // major
-            ProcText::nextField(line);  // minor
-            const std::string_view name = ProcText::nextField(line);
-            std::size_t index = 0;
-            while (index < drives_.size() && drives_[index].name != name) {
-                ++index;
-            }
-            if (index == drives_.size()) {
-                continue;
-            }
-            std::uint64_t fields[7] = {};
-            bool whole = true;
-            for (std::uint64_t& field : fields) {
-                const auto value = DecimalText::parseUnsigned(ProcText::nextField(line));
-                if (!value) {
-                    whole = false;
-                    break;
-                }
-                field = *value;
-            }
-            if (!whole) {
-                continue;  // a cut or odd line: this drive counts as unreadable
-            }
-            // reads, reads merged, sectors read, ms reading, writes, writes merged, sectors written
-            counters_[index] = {true, fields[2] * sectorBytes, fields[6] * sectorBytes, fields[0],
-                                fields[4]};
+    if (ProcFile::read(statsPath_, text_) != 0) {
+        // Every drive's counters are in this one file: without it there is
+        // no throughput at all, which is not 0 B/s.
+        throw MetricError::unavailable(countersUnreadable);
+    }
+    for (std::string_view rest = text_; !rest.empty();) {
+        std::string_view line = ProcText::nextLine(rest);
+        ProcText::nextField(line);  // major
+        ProcText::nextField(line);  // minor
+        const std::string_view name = ProcText::nextField(line);
+        std::size_t index = 0;
+        while (index < drives_.size() && drives_[index].name != name) {
+            ++index;
         }
+        if (index == drives_.size()) {
+            continue;
+        }
+        std::uint64_t fields[7] = {};
+        bool whole = true;
+        for (std::uint64_t& field : fields) {
+            const auto value = DecimalText::parseUnsigned(ProcText::nextField(line));
+            if (!value) {
+                whole = false;
+                break;
+            }
+            field = *value;
+        }
+        if (!whole) {
+            continue;  // a cut or odd line: this drive counts as unreadable
+        }
+        // reads, reads merged, sectors read, ms reading, writes, writes merged, sectors written
+        counters_[index] = {true, fields[2] * sectorBytes, fields[6] * sectorBytes, fields[0],
+                            fields[4]};
     }
 
     std::size_t used = 0;
@@ -140,6 +145,10 @@ void LinuxDiskIOSource::read(DiskIOSnapshot& snapshot) {
         out.writes = counters_[i].writes;
     }
     snapshot.drives.resize(used);
+    if (used == 0) {
+        // The file lists none of the disks: nothing can be measured either.
+        throw MetricError::unavailable(noDrives);
+    }
 }
 
 }  // namespace quillmere

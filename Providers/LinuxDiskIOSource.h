@@ -29,6 +29,11 @@ namespace quillmere {
 // their own (device-mapper, md, zram, ram): their I/O reaches the disks
 // beneath them and is counted there. Empty loop devices and card readers
 // without a card (size 0) are left out.
+//
+// A read fails unavailable when /proc/diskstats cannot be read or lists
+// none of the disks: every disk's counters are in that one file, so the
+// whole throughput is missing, not 0 B/s. A single disk missing from it is only
+// left out of that snapshot, and the disks are looked for again next read.
 class LinuxDiskIOSource final : public DiskIOSource {
 public:
     using Clock = std::function<std::uint64_t()>;

@@ -22,7 +22,7 @@ std::vector<ImportantCapacity> LinuxImportantCapacitySource::read() {
     std::vector<ImportantCapacity> entries;
     entries.reserve(volumes.size());
     for (const VolumeInfo& volume : volumes) {
-        const auto stats = stats_(root_.path(volume.mountPoint));
+        const auto stats = stats_(root_.path(volume.systemPath()));
         if (!stats) {
             continue;
         }

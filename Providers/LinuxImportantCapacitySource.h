@@ -15,8 +15,10 @@ namespace quillmere {
 // Capacity for important use of every shown volume.
 //
 //   ImportantCapacity   Linux
-//   mountPoint          as the volume source lists it
-//   availableBytes      statvfs f_bavail × f_frsize, measured now
+//   mountPoint          as the volume source lists it (the display text)
+//   availableBytes      statvfs f_bavail × f_frsize, measured now on the
+//                       mount point's own bytes (VolumeInfo::systemPath), which
+//                       may not be UTF-8
 //
 // Linux keeps no purgeable space that the system would clear for an
 // important write, so what an ordinary program may still write is the

@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "Core/MetricError.h"
 #include "Platform/DecimalText.h"
 #include "Platform/ProcFile.h"
@@ -94,21 +96,34 @@ MemorySnapshot LinuxMemorySource::read() {
         throw MetricError::unavailable("MemTotal unavailable");
     }
     const std::uint64_t page = pageSize_;
-    s.internalPages = pages(vmstat_, "nr_active_anon") + pages(vmstat_, "nr_inactive_anon");
     s.externalPages = pages(vmstat_, "nr_active_file") + pages(vmstat_, "nr_inactive_file") +
                       kib(meminfo_, "SReclaimable") / page;
-    s.wiredPages = pages(vmstat_, "nr_unevictable") +
-                   (kib(meminfo_, "SUnreclaim") + kib(meminfo_, "KernelStack") +
-                    kib(meminfo_, "PageTables") + kib(meminfo_, "Hugetlb")) /
-                       page;
-    const std::uint64_t compressedBytes = kib(meminfo_, "Zswap") + zramBytes();
-    s.compressorPages = (compressedBytes + page - 1) / page;
     s.freePages = pages(vmstat_, "nr_free_pages");
+
+    // In use is what the kernel could not hand to a program now: the total
+    // less MemAvailable, as free(1) and the desktops count it. Kernels
+    // before 3.14 have no MemAvailable; free memory and the caches stand in.
+    const auto availableKiB = ProcText::keyedValue(meminfo_, "MemAvailable");
+    const std::uint64_t availableBytes =
+        availableKiB ? *availableKiB * 1024 : kib(meminfo_, "MemFree") + s.externalPages * page;
+    const std::uint64_t inUseBytes = s.physicalMemory - std::min(s.physicalMemory, availableBytes);
+    const std::uint64_t inUsePages = (inUseBytes + page / 2) / page;
+
+    // In use splits into compressed, anonymous (app) and wired, in that
+    // order, each no more than what is left of it, so the three always add
+    // up to in use.
+    const std::uint64_t compressedBytes = kib(meminfo_, "Zswap") + zramBytes();
+    s.compressorPages = std::min(inUsePages, (compressedBytes + page - 1) / page);
+    s.internalPages =
+        std::min(inUsePages - s.compressorPages,
+                 pages(vmstat_, "nr_active_anon") + pages(vmstat_, "nr_inactive_anon"));
+    s.wiredPages = inUsePages - s.compressorPages - s.internalPages;
     if (ProcFile::read(pressurePath_, pressure_, 4096) == 0) {
         s.pressureLevel = pressureLevel(pressure_);
     }
-    if (const auto available = ProcText::keyedValue(meminfo_, "MemAvailable")) {
-        s.memorystatusLevel = static_cast<std::int32_t>(*available * 1024 * 100 / s.physicalMemory);
+    if (availableKiB) {
+        s.memorystatusLevel =
+            static_cast<std::int32_t>(*availableKiB * 1024 * 100 / s.physicalMemory);
     }
     s.swapTotal = kib(meminfo_, "SwapTotal");
     const std::uint64_t swapFree = kib(meminfo_, "SwapFree");

@@ -11,25 +11,36 @@ namespace quillmere {
 
 // Memory counters from /proc/meminfo, /proc/vmstat, zram and memory PSI.
 //
+// Memory in use is MemTotal − MemAvailable, the figure free(1) and the
+// desktops show: what the kernel could not give a program without swapping.
+// It is split into compressed, app and wired pages that add up to it
+// exactly (rounded to whole pages), and the rest into cached and free.
+//
 //   MemorySnapshot     Linux
 //   pageSize           sysconf(_SC_PAGESIZE)
 //   physicalMemory     meminfo MemTotal
+//   compressorPages    meminfo Zswap (the zswap pool) + the mem_used_total of
+//                      every zram device (/sys/block/zram*/mm_stat); no more
+//                      than in use
 //   internalPages      vmstat nr_active_anon + nr_inactive_anon (tmpfs and
-//                      shared memory live here too)
+//                      shared memory live here too); no more than what in
+//                      use leaves after compressed
+//   wiredPages         the rest of in use: kernel memory (unreclaimable slab,
+//                      stacks, page tables), unevictable and locked pages,
+//                      reserved huge pages, and the part of the caches and
+//                      reserves the kernel keeps back from MemAvailable
 //   externalPages      vmstat nr_active_file + nr_inactive_file, plus meminfo
 //                      SReclaimable: caches the kernel drops under pressure
+//                      (shown as cached, up to what is available)
 //   purgeablePages     0: Linux has no purgeable memory
-//   wiredPages         vmstat nr_unevictable, plus meminfo SUnreclaim +
-//                      KernelStack + PageTables + Hugetlb (kernel memory and
-//                      reserved huge pages, which are never reclaimed)
-//   compressorPages    meminfo Zswap (the zswap pool) + the mem_used_total of
-//                      every zram device (/sys/block/zram*/mm_stat)
 //   freePages          vmstat nr_free_pages
 //   speculativePages   0
 //   pressureLevel      /proc/pressure/memory: "full" avg10 ≥ 10 % critical (4),
 //                      "some" avg10 ≥ 10 % warning (2), else normal (1);
 //                      0 (unknown) without PSI
 //   memorystatusLevel  MemAvailable × 100 ÷ MemTotal; absent without MemAvailable
+//                      (kernels before 3.14), where MemFree plus the caches
+//                      above stands in for MemAvailable in the in-use figure
 //   swapTotal          SwapTotal
 //   swapUsed           SwapTotal − SwapFree
 class LinuxMemorySource final : public MemorySource {

@@ -64,6 +64,9 @@ std::vector<VolumeInfo> LinuxMountedVolumeSource::read() {
     for (const MountEntry& mount : mounts) {
         VolumeInfo info;
         info.mountPoint = Utf8::repaired(mount.mountPoint);
+        if (info.mountPoint != mount.mountPoint) {
+            info.rawMountPoint = mount.mountPoint;
+        }
         info.fileSystem = Utf8::repaired(mount.fileSystem);
         const std::optional<std::string> kernelName =
             mount.major != 0 ? BlockDevices::kernelName(root_, mount.major, mount.minor)

@@ -16,6 +16,8 @@ namespace quillmere {
 //
 //   VolumeInfo field   Linux
 //   mountPoint         mountinfo field 5, escapes decoded, UTF-8 repaired
+//   rawMountPoint      the same bytes unrepaired, when repairing changed them:
+//                      the path for statvfs and any other system call
 //   device             "/dev/" + the kernel name of major:minor (/sys/dev/block),
 //                      else the mount source as listed
 //   fileSystem         the type after " - "

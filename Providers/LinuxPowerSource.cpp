@@ -8,6 +8,7 @@
 #include "Core/MonotonicClock.h"
 #include "Platform/DecimalText.h"
 #include "Platform/DirectoryReader.h"
+#include "Providers/PowerCalculator.h"
 
 namespace quillmere {
 
@@ -102,14 +103,36 @@ std::optional<double> LinuxPowerSource::smcSystemWatts() {
     return static_cast<double>(*microwatts) / 1e6;
 }
 
+std::optional<std::uint64_t> LinuxPowerSource::moving(Domain domain) {
+    const std::size_t index = static_cast<std::size_t>(domain);
+    const auto& energy = reading_[domain];
+    if (!energy) {
+        return std::nullopt;
+    }
+    if (*energy != 0) {
+        moved_[index] = true;
+        zeroStreak_[index] = 0;
+        return energy;
+    }
+    ++zeroStreak_[index];
+    // The calculator itself calls a CPU counter stuck after its streak of
+    // zeros; the other counters stop counting here.
+    const bool stuck = domain != Domain::core && zeroStreak_[index] >= PowerCalculator::stuckStreak;
+    if (!moved_[index] || stuck) {
+        stoodStill_ = true;
+        return std::nullopt;
+    }
+    return energy;
+}
+
 std::optional<PowerRaw> LinuxPowerSource::read() {
     counters_.read(reader_, clock_(), reading_);
+    stoodStill_ = false;
 
     // The system figure first, as the energy deltas below may be missing.
     std::optional<double> systemWatts;
     if (counters_.has(Domain::psys)) {
-        if (const auto energy = reading_[Domain::psys];
-            energy && reading_.intervalNanoseconds > 0) {
+        if (const auto energy = moving(Domain::psys); energy && reading_.intervalNanoseconds > 0) {
             // µJ per ns is kW: µJ × 1000 ÷ ns is W.
             systemWatts = static_cast<double>(*energy) * 1e3 /
                           static_cast<double>(reading_.intervalNanoseconds);
@@ -133,15 +156,22 @@ std::optional<PowerRaw> LinuxPowerSource::read() {
                                                                   {Domain::uncore, &gpuChannel_},
                                                                   {Domain::dram, &dramChannel_}};
     for (const auto& [domain, channel] : channels) {
-        if (const auto energy = reading_[domain]) {
+        if (const auto energy = moving(domain)) {
             delta.channels.push_back(*channel);
             delta.values.push_back(static_cast<std::int64_t>(
                 std::min<std::uint64_t>(*energy, std::numeric_limits<std::int64_t>::max())));
         }
     }
     if (delta.channels.empty()) {
-        // Every readable counter was only taking its baseline.
-        return std::nullopt;
+        if (!stoodStill_) {
+            // Every readable counter was only taking its baseline.
+            return std::nullopt;
+        }
+        // Readable counters that do not move measure nothing.
+        if (!systemWatts) {
+            throw MetricError::unavailable(std::string(PowerCalculator::stuckNote));
+        }
+        return PowerRaw{{}, systemWatts, true};
     }
     delta.offsets = IOReportDelta::offsetsFor(delta.channels);
     return PowerRaw{{std::move(delta)}, systemWatts, true};
@@ -149,6 +179,12 @@ std::optional<PowerRaw> LinuxPowerSource::read() {
 
 void LinuxPowerSource::rebaseline() {
     counters_.read(reader_, clock_(), reading_);
+    for (std::size_t i = 0; i < LinuxEnergyCounters::domainCount; ++i) {
+        if (reading_.microjoules[i].value_or(0) != 0) {
+            moved_[i] = true;
+            zeroStreak_[i] = 0;
+        }
+    }
 }
 
 }  // namespace quillmere

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -33,6 +34,13 @@ namespace quillmere {
 // There is no Neural Engine, per-cluster or package figure: the package
 // energy holds the other domains and has no place of its own.
 //
+// A counter that does not move measures nothing, so its figure is none,
+// never 0 W: a counter that has not moved since it was first read (RAPL
+// zones some firmware never updates), and one that has stood still for
+// PowerCalculator::stuckStreak reads (the CPU's is left to the calculator,
+// which says the counters are not updating). With no counter moving and no
+// system figure, the source fails with the calculator's stuck note.
+//
 // energy_uj is readable by root only since Linux 5.10. Without read access
 // every counter gives nothing, and with no system figure either the source
 // reports "Power readings are not available on this computer"; it never asks for
@@ -56,6 +64,10 @@ public:
 
 private:
     std::optional<double> smcSystemWatts();
+    // The energy of `domain` in the last reading, when it counts: a counter
+    // that has never moved, or (other than the CPU's) has stood still for
+    // the calculator's stuck streak, measures nothing.
+    std::optional<std::uint64_t> moving(LinuxEnergyCounters::Domain domain);
 
     SysfsReader reader_;
     Clock clock_;
@@ -63,6 +75,9 @@ private:
     std::optional<std::string> systemPowerPath_;
     LinuxEnergyCounters::Reading reading_;
     IOReportChannel cpuChannel_, gpuChannel_, dramChannel_;
+    std::array<bool, LinuxEnergyCounters::domainCount> moved_{};
+    std::array<int, LinuxEnergyCounters::domainCount> zeroStreak_{};
+    bool stoodStill_ = false;  // a readable counter gave no energy this read
 };
 
 }  // namespace quillmere

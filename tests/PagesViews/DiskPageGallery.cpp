@@ -65,7 +65,7 @@ const gallery::Registration ratesUnavailable{
     "Pages", "disk-rates-unavailable", [](const gallery::Context&) {
         DiskPageState state = fixtures::virtualMachineDisk();
         state.disk.sample->io.reset();
-        state.disk.sample->ioUnavailableReason = "/proc/diskstats could not be read.";
+        state.disk.sample->ioUnavailableReason = "/proc/diskstats could not be read";
         ProcessesPageState processes;
         processes.isLoaded = true;
         return diskPage(state, processes, Theme::Density::comfortable, 1000, 900);

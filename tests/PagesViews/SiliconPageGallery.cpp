@@ -3,12 +3,14 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "App/Desktop/Qt/ModulePage.h"
 #include "App/Pages/Qt/GPUPage.h"
 #include "App/Pages/Qt/PowerPage.h"
 #include "App/Pages/Qt/SensorsPage.h"
 #include "DesignSystem/Qt/ViewEnvironmentProperty.h"
+#include "Providers/PowerCalculator.h"
 #include "tests/PagesViews/SiliconPageFixtures.h"
 #include "tests/SupportQt/Gallery.h"
 
@@ -59,6 +61,15 @@ const gallery::Registration powerLaptop{
 const gallery::Registration powerNarrow{
     "Pages", "power-laptop-narrow",
     [](const gallery::Context&) { return page(power(fixtures::laptopPower(), true), 600, 1100); }};
+// A laptop whose energy counters stand still: the battery reads, the power
+// figures are unavailable with the reason.
+const gallery::Registration powerStuck{
+    "Pages", "power-laptop-counters-not-updating", [](const gallery::Context&) {
+        PowerPageState state = fixtures::laptopPower();
+        state.power.sample.reset();
+        state.power.unavailableReason = std::string(PowerCalculator::stuckNote);
+        return page(power(std::move(state), true), 1000, 900);
+    }};
 const gallery::Registration powerDesktop{"Pages", "power-desktop", [](const gallery::Context&) {
                                              return page(power(fixtures::desktopPower(), false),
                                                          1000, 760);

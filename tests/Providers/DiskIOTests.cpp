@@ -7,6 +7,8 @@
 #include "TempTree.h"
 
 #include <filesystem>
+#include <optional>
+#include <string>
 
 namespace quillmere {
 namespace {
@@ -197,21 +199,43 @@ TEST(LinuxDiskIOSourceTests, NoDrivesIsUnavailable) {
     }
 }
 
-TEST(LinuxDiskIOSourceTests, AVanishedStatsFileLeavesAnEmptySnapshot) {
-    testing::TempTree tree;
-    std::filesystem::copy(
-        QUILLMERE_SYSTEM_FIXTURES "/container", tree.root(),
-        std::filesystem::copy_options::recursive | std::filesystem::copy_options::copy_symlinks);
-    std::uint64_t now = 0;
-    LinuxDiskIOSource source(SystemRoot(tree.root()), [&] { return now; });
-    DiskIOSnapshot snapshot;
-    source.read(snapshot);
-    EXPECT_EQ(snapshot.drives.size(), 1u);
-    std::filesystem::remove(tree.root() + "/proc/diskstats");
-    now = 1;
-    source.read(snapshot);
-    EXPECT_TRUE(snapshot.drives.empty());
-    EXPECT_EQ(snapshot.timestamp, 1u);
+// Every disk's counters are in /proc/diskstats: without it, or with none of
+// the disks in it, there is no throughput to show, not 0 B/s.
+TEST(LinuxDiskIOSourceTests, StatsWithoutAnyDiskAreUnavailable) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> diskstats;  // none: the file is gone
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"file gone", std::nullopt, "/proc/diskstats could not be read"},
+        {"unreadable (a directory)", std::string(), "/proc/diskstats could not be read"},
+        {"no disk listed", std::string("   7       0 loop0 1 0 8 0 0 0 0 0 0 0 0\n"),
+         "No storage devices found"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::TempTree tree(QUILLMERE_SYSTEM_FIXTURES "/container");
+        std::uint64_t now = 0;
+        LinuxDiskIOSource source(SystemRoot(tree.root()), [&] { return now; });
+        DiskIOSnapshot snapshot;
+        source.read(snapshot);
+        EXPECT_EQ(snapshot.drives.size(), 1u);
+        std::filesystem::remove(tree.root() + "/proc/diskstats");
+        if (c.diskstats && c.diskstats->empty()) {
+            tree.directory("/proc/diskstats");
+        } else if (c.diskstats) {
+            tree.write("/proc/diskstats", *c.diskstats);
+        }
+        now = 1;
+        try {
+            source.read(snapshot);
+            FAIL() << "read succeeded with " << snapshot.drives.size() << " drives";
+        } catch (const MetricError& error) {
+            EXPECT_TRUE(error.isUnavailable());
+            EXPECT_EQ(error.reason(), c.reason);
+        }
+    }
 }
 
 }  // namespace

@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "Core/MetricError.h"
 #include "Core/MetricProvider.h"
 #include "Platform/RecordingSinks.h"
 #include "Providers/ImportantCapacityProvider.h"
 #include "Providers/LinuxImportantCapacitySource.h"
+#include "Providers/LinuxMountedVolumeSource.h"
 #include "ScriptedSource.h"
 
 namespace quillmere {
@@ -104,6 +108,35 @@ TEST(LinuxImportantCapacitySourceTests, LeavesOutUnmeasurableVolumesAndLogsTheCo
     const auto lines = log.messages("disk");
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].rfind("Important-use capacity of 4 volumes took ", 0), 0u);
+}
+
+// A mount point that is not UTF-8 is shown repaired, but measured on its
+// own bytes: the repaired text names no directory.
+TEST(LinuxImportantCapacitySourceTests, MeasuresAMountPointByItsOwnBytes) {
+    const std::string root = QUILLMERE_SYSTEM_FIXTURES "/laptop";
+    const auto someStats = [](const std::string&) {
+        return std::optional<FileSystemStats>(FileSystemStats{4096, 1000, 600, 500, false});
+    };
+    std::vector<std::string> measured;
+    LinuxImportantCapacitySource source(
+        std::make_unique<LinuxMountedVolumeSource>(SystemRoot(root), someStats), SystemRoot(root),
+        [&](const std::string& path) -> std::optional<FileSystemStats> {
+            measured.push_back(path);
+            if (path != root + "/data\\d\xFF" && path != root + "/" &&
+                path != root + "/media/ana/My Stick") {
+                return std::nullopt;  // no such directory
+            }
+            return FileSystemStats{4096, 1000, 600, 3, false};
+        });
+    const auto entries = source.read();
+    std::vector<std::string> mountPoints;
+    for (const ImportantCapacity& entry : entries) {
+        mountPoints.push_back(entry.mountPoint);
+        EXPECT_EQ(entry.availableBytes, 3u * 4096);
+    }
+    // Listed by the text the volume list shows, so the two still match.
+    EXPECT_EQ(mountPoints,
+              (std::vector<std::string>{"/", "/media/ana/My Stick", "/data\\d\xEF\xBF\xBD"}));
 }
 
 }  // namespace

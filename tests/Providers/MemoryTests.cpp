@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <memory>
+#include <string>
 
 #include "Core/MetricError.h"
 #include "Core/MetricProvider.h"
@@ -106,8 +107,11 @@ TEST(LinuxMemorySourceTests, LaptopCountersMapToTheSnapshot) {
     EXPECT_EQ(s.physicalMemory, 16000000ull * 1024);
     EXPECT_EQ(s.internalPages, 1500000u);
     EXPECT_EQ(s.externalPages, 1500000u + 300000ull * 1024 / P);
-    EXPECT_EQ(s.wiredPages, 4096u + (200000ull + 20000 + 60000) * 1024 / P);
     EXPECT_EQ(s.compressorPages, (32768ull * 1024 + 31457280 + P - 1) / P);
+    // Wired is the rest of MemTotal − MemAvailable: at least the kernel's
+    // own unreclaimable memory and the unevictable pages.
+    EXPECT_EQ(s.wiredPages, 8000000ull * 1024 / P - s.internalPages - s.compressorPages);
+    EXPECT_GE(s.wiredPages, 4096u + (200000ull + 20000 + 60000) * 1024 / P);
     EXPECT_EQ(s.freePages, 500000u);
     EXPECT_EQ(s.purgeablePages, 0u);
     EXPECT_EQ(s.pressureLevel, 2);
@@ -124,7 +128,9 @@ TEST(LinuxMemorySourceTests, ServerAndContainer) {
     const MemorySnapshot server =
         LinuxMemorySource(SystemRoot(QUILLMERE_SYSTEM_FIXTURES "/server")).read();
     EXPECT_EQ(server.pressureLevel, 4);
-    EXPECT_EQ(server.wiredPages, (2000000ull + 80000 + 400000 + 8388608) * 1024 / P);
+    // Unreclaimable slab, stacks, page tables and reserved huge pages are
+    // all wired.
+    EXPECT_GE(server.wiredPages, (2000000ull + 80000 + 400000 + 8388608) * 1024 / P);
     EXPECT_EQ(server.swapTotal, 0u);
 
     const MemorySnapshot container =
@@ -134,6 +140,49 @@ TEST(LinuxMemorySourceTests, ServerAndContainer) {
     EXPECT_EQ(container.compressorPages, 0u);
     EXPECT_EQ(container.internalPages, 30000u);
     EXPECT_EQ(MemoryCalculator::usage(container).pressure, MemoryPressure::unknown);
+}
+
+// Memory in use must be the figure free(1) and the desktops give,
+// MemTotal − MemAvailable, with app, wired and compressed adding up to it.
+TEST(LinuxMemorySourceTests, InUseIsTotalLessAvailable) {
+    const std::uint64_t P = static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
+    struct Case {
+        const char* fixture;
+        std::uint64_t usedBytes;
+        std::uint64_t anonymousPages;
+    };
+    const Case cases[] = {
+        {"laptop", (16000000ull - 8000000) * 1024, 1500000},
+        {"server", (263842304ull - 160000000) * 1024, 22000000},
+        // No MemAvailable: free memory and the file caches are what is available.
+        {"container", (4000000ull - 3000000) * 1024 - 70000 * P, 30000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fixture);
+        const MemorySnapshot s =
+            LinuxMemorySource(SystemRoot(std::string(QUILLMERE_SYSTEM_FIXTURES "/") + c.fixture))
+                .read();
+        const MemoryUsage u = MemoryCalculator::usage(s);
+        EXPECT_EQ(u.used, c.usedBytes);
+        EXPECT_EQ(u.app + u.wired + u.compressed, u.used);
+        EXPECT_EQ(u.app, c.anonymousPages * P);
+        EXPECT_EQ(u.used + u.cached + u.free, u.total);
+    }
+}
+
+TEST(LinuxMemorySourceTests, CountersAboveInUseAreCutToIt) {
+    const std::uint64_t P = static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
+    const std::uint64_t inUse = 3200ull * 1024;  // a whole number of pages up to 64 KiB
+    testing::TempTree tree;
+    tree.write("/proc/meminfo", "MemTotal: 6400 kB\nMemAvailable: 3200 kB\nZswap: 640 kB\n");
+    tree.write("/proc/vmstat", "nr_inactive_anon " + std::to_string(2 * inUse / P) +
+                                   "\nnr_active_file 3\nnr_unevictable 9\n");
+    const MemoryUsage u =
+        MemoryCalculator::usage(LinuxMemorySource(SystemRoot(tree.root())).read());
+    EXPECT_EQ(u.used, inUse);
+    EXPECT_EQ(u.compressed, 640u * 1024);
+    EXPECT_EQ(u.app, inUse - 640 * 1024);
+    EXPECT_EQ(u.wired, 0u);
 }
 
 TEST(LinuxMemorySourceTests, MissingFilesAndTotals) {

@@ -215,10 +215,83 @@ TEST(LinuxPowerSourceTests, AnAMDCoreCounterThatWrapsStillGivesItsPower) {
     EXPECT_EQ(s.note, std::nullopt);
 }
 
+// The laptop's counters as the kernel leaves them, and one second's energy
+// added to each (µJ; 0 leaves a counter where it is).
+struct LaptopEnergy {
+    std::uint64_t core = 40211823764, uncore = 3120938475, dram = 9812093847, psys = 151209384756;
+
+    void addSecond(Machine& m, std::uint64_t c, std::uint64_t u, std::uint64_t d, std::uint64_t p) {
+        core += c;
+        uncore += u;
+        dram += d;
+        psys += p;
+        m.tree.write(rapl + "/intel-rapl:0/intel-rapl:0:0/energy_uj", std::to_string(core));
+        m.tree.write(rapl + "/intel-rapl:0/intel-rapl:0:1/energy_uj", std::to_string(uncore));
+        m.tree.write(rapl + "/intel-rapl:0/intel-rapl:0:2/energy_uj", std::to_string(dram));
+        m.tree.write(rapl + "/intel-rapl:1/energy_uj", std::to_string(psys));
+        m.advance(1'000'000'000);
+    }
+};
+
+TEST(LinuxPowerSourceTests, CountersThatNeverMoveGiveNoFigureNotZero) {
+    Machine m("laptop");
+    PowerProvider provider{std::unique_ptr<PowerSource>(m.source)};
+    EXPECT_TRUE(failureOf(provider).isNotReady());
+    LaptopEnergy energy;
+    // Every counter readable and standing still: nothing is measured, from
+    // the first tick on, and the reason says so.
+    for (int tick = 1; tick <= 4; ++tick) {
+        energy.addSecond(m, 0, 0, 0, 0);
+        EXPECT_EQ(failureOf(provider), MetricError::unavailable(notUpdating)) << tick;
+    }
+    // The CPU and the platform count, the GPU and memory counters never do:
+    // theirs are no figures, not 0 W.
+    energy.addSecond(m, 3'000'000, 0, 0, 12'000'000);
+    const PowerSample s = provider.sample();
+    EXPECT_DOUBLE_EQ(*s.cpu, 3.0);
+    EXPECT_DOUBLE_EQ(*s.system, 12.0);
+    EXPECT_EQ(s.gpu, std::nullopt);
+    EXPECT_EQ(s.dram, std::nullopt);
+    EXPECT_DOUBLE_EQ(*s.chip(), 3.0);
+}
+
+TEST(LinuxPowerSourceTests, CountersThatStopAreCalledNotUpdatingAndGiveNoFigures) {
+    Machine m("laptop");
+    PowerProvider provider{std::unique_ptr<PowerSource>(m.source)};
+    failureOf(provider);
+    LaptopEnergy energy;
+    energy.addSecond(m, 3'000'000, 500'000, 500'000, 12'000'000);
+    EXPECT_DOUBLE_EQ(*provider.sample().system, 12.0);
+    // A counter that has moved may read 0 W for a while (an idle GPU does)...
+    for (int tick = 1; tick < PowerCalculator::stuckStreak; ++tick) {
+        energy.addSecond(m, 0, 0, 0, 0);
+        const PowerSample s = provider.sample();
+        EXPECT_EQ(*s.cpu, 0.0) << tick;
+        EXPECT_EQ(*s.gpu, 0.0) << tick;
+    }
+    // ...until it has stood still as long as a stuck CPU counter: then no
+    // figure is left, and the tick is unavailable with the stuck note.
+    for (int tick = 0; tick < 3; ++tick) {
+        energy.addSecond(m, 0, 0, 0, 0);
+        EXPECT_EQ(failureOf(provider), MetricError::unavailable(notUpdating)) << tick;
+    }
+    // Once they move again, they count again.
+    energy.addSecond(m, 2'000'000, 1'000'000, 0, 10'000'000);
+    const PowerSample s = provider.sample();
+    EXPECT_DOUBLE_EQ(*s.cpu, 2.0);
+    EXPECT_DOUBLE_EQ(*s.gpu, 1.0);
+    EXPECT_EQ(s.dram, std::nullopt);
+    EXPECT_DOUBLE_EQ(*s.system, 10.0);
+}
+
 TEST(LinuxPowerSourceTests, AStuckCoreCounterIsCalledNotUpdating) {
     Machine m("amd-desktop");
     PowerProvider provider{std::unique_ptr<PowerSource>(m.source)};
+    const std::string core = rapl + "/intel-rapl:0/intel-rapl:0:0/energy_uj";
     failureOf(provider);
+    m.advance(1'000'000'000);
+    m.tree.write(core, "8131847561\n");
+    EXPECT_DOUBLE_EQ(*provider.sample().cpu, 8.0);
     for (int tick = 1; tick <= 2; ++tick) {
         m.advance(1'000'000'000);
         EXPECT_EQ(*provider.sample().cpu, 0.0) << tick;
@@ -316,10 +389,11 @@ TEST(LinuxPowerSourceTests, RebaselineRestartsTheCountersWithoutReadingTheSMC) {
     m.tree.write(rapl + "/intel-rapl:0/intel-rapl:0:0/energy_uj", "40212823764\n");
     m.source->rebaseline();
     m.advance(1'000'000'000);
+    m.tree.write(rapl + "/intel-rapl:0/intel-rapl:0:0/energy_uj", "40213823764\n");
     const auto raw = m.source->read();
     ASSERT_TRUE(raw.has_value());
     // The joule used before the rebaseline is not counted in the next delta.
-    EXPECT_EQ(raw->deltas[0].values[0], 0);
+    EXPECT_EQ(raw->deltas[0].values[0], 1'000'000);
 
     Machine apple("asahi-m1", reader);
     std::unique_ptr<LinuxPowerSource> appleOwner(apple.source);
