@@ -187,7 +187,7 @@ Meter gpuMeter(const GPUPageState& state) {
     if (sample && peak && *peak > 0) {
         meter.fraction = static_cast<float>(frequency.value_or(0) / *peak);
     }
-    meter.detail = "of " + DisplayValue::fromMegahertz(peak).text();
+    meter.detail = PageValueTexts::ofCeiling(meter.value, DisplayValue::fromMegahertz(peak).text());
     meter.spokenLabel = "GPU frequency";
     return meter;
 }

@@ -253,6 +253,10 @@ TEST(GPUPageContentTests, MetersAndNotes) {
     half.maxFrequencyMHz = 1400;
     GPUSample noPeak = half;
     noPeak.maxFrequencyMHz.reset();
+    GPUSample noFrequency = noPeak;  // i915 and xe: powered-on time only
+    noFrequency.frequencyMHz.reset();
+    GPUSample peakOnly = half;
+    peakOnly.frequencyMHz.reset();
     GPUSample neural = half;
     neural.neuralEngineActive = 0.2;
     const GPUSample fallback = GPUSample::fromAccelerator({0.42, std::nullopt, std::nullopt});
@@ -276,7 +280,21 @@ TEST(GPUPageContentTests, MetersAndNotes) {
          std::nullopt,
          std::nullopt,
          std::nullopt,
-         {"Frequency", dash, 0, "of " + dash, "GPU frequency", {}},
+         {"Frequency", dash, 0, {}, "GPU frequency", {}},
+         {"Active", dash, 0, {}, "Neural Engine active", {}},
+         {noNeural}},
+        {"neither frequency known: one dash, no \"of –\"",
+         noFrequency,
+         std::nullopt,
+         std::nullopt,
+         {"Frequency", dash, 0, {}, "GPU frequency", {}},
+         {"Active", dash, 0, {}, "Neural Engine active", {}},
+         {noNeural}},
+        {"only the peak known",
+         peakOnly,
+         std::nullopt,
+         std::nullopt,
+         {"Frequency", dash, 0, "of " + mhz(1400), "GPU frequency", {}},
          {"Active", dash, 0, {}, "Neural Engine active", {}},
          {noNeural}},
         {"half the peak",
