@@ -76,8 +76,8 @@ std::string powerUnavailableText(const std::string& reason) {
 std::string gpuUnavailableText(const std::string& reason) {
     return explained(reason, LinuxGPUResidencySource::unavailableReason,
                      GPUProvider::unavailableReason,
-                     "how busy the GPU is, its frequency and its memory come from the Intel (i915, "
-                     "xe) and AMD (amdgpu) graphics drivers, and none of them reports here.");
+                     "how busy the GPU is and its memory come from the Intel (i915, xe) and AMD "
+                     "(amdgpu) graphics drivers, and none of them reports here.");
 }
 
 std::vector<HeroItem> powerHeroes(const PowerPageState& state, bool hasBattery) {

@@ -142,9 +142,12 @@ TEST(PowerPageContentTests, WithNothingToShowThePageSaysWhy) {
 }
 
 TEST(GPUPageContentTests, TheUnavailableGPUSaysWhatWouldShowAndWhy) {
-    const std::string text = gpuUnavailableText("GPU activity is not available on this computer");
-    EXPECT_EQ(text.rfind("GPU activity is not available on this computer: ", 0), 0u);
-    EXPECT_NE(text.find("amdgpu"), std::string::npos);
+    // The Linux sources read no GPU frequency, so the sentence does not
+    // promise one.
+    EXPECT_EQ(gpuUnavailableText("GPU activity is not available on this computer"),
+              "GPU activity is not available on this computer: how busy the GPU is and its memory "
+              "come from the Intel (i915, xe) and AMD (amdgpu) graphics drivers, and none of them "
+              "reports here.");
     EXPECT_EQ(gpuUnavailableText("GPU statistics could not be read"),
               "GPU statistics could not be read");
 }
