@@ -126,8 +126,18 @@ std::string stackedBarSpokenValue(const std::vector<std::string>& labels,
     return out;
 }
 
-Meter temperatureMeter(const TemperatureSummary& summary) {
-    const std::string group(title(summary.group));
+std::vector<Meter> temperatureMeters(const std::optional<SensorsSample>& sample) {
+    std::vector<Meter> meters;
+    if (sample) {
+        for (const auto& summary : sample->temperatures) {
+            meters.push_back(temperatureMeter(summary, sample->groupTitle(summary.group)));
+        }
+    }
+    return meters;
+}
+
+Meter temperatureMeter(const TemperatureSummary& summary, std::string_view title) {
+    const std::string group(title);
     const std::string maximum = DisplayValue::fromCelsius(summary.maximum).text();
     const std::string average = DisplayValue::fromCelsius(summary.average).text();
     Meter meter;

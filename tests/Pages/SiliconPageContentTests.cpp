@@ -182,11 +182,30 @@ TEST(PowerPageContentTests, StackedBarSharesTheWidthLessTheGaps) {
 // MARK: - Sensors
 
 TEST(SensorsPageContentTests, TemperatureMetersFillTo110Degrees) {
-    const Meter gpu = temperatureMeter({TemperatureGroup::gpu, 58, 66, 4});
-    EXPECT_EQ(gpu, (Meter{"GPU", c(66), static_cast<float>(66 / 110.0), "avg " + c(58),
-                          "GPU temperature", "hottest " + c(66) + ", average " + c(58)}));
+    SensorsSample sample;
+    sample.temperatures = {{TemperatureGroup::gpu, 58, 66, 4},
+                           {TemperatureGroup::soc, 100, 121, 1}};
+    const auto meters = temperatureMeters(sample);
+    ASSERT_EQ(meters.size(), 2u);
+    EXPECT_EQ(meters[0], (Meter{"GPU", c(66), static_cast<float>(66 / 110.0), "avg " + c(58),
+                                "GPU temperature", "hottest " + c(66) + ", average " + c(58)}));
     // Beyond the ceiling the fraction is handed on unchanged; the meter clamps.
-    EXPECT_FLOAT_EQ(temperatureMeter({TemperatureGroup::soc, 100, 121, 1}).fraction, 1.1f);
+    EXPECT_FLOAT_EQ(meters[1].fraction, 1.1f);
+    EXPECT_TRUE(temperatureMeters(std::nullopt).empty());
+}
+
+// Without a chip profile the soc group is the kernel's CPU package sensor
+// and is titled so, on the meter and in what it says.
+TEST(SensorsPageContentTests, TemperatureMetersTakeTheSamplesTitles) {
+    SensorsSample sample;
+    sample.temperatures = {{TemperatureGroup::soc, 50, 52, 1}};
+    sample.hasChipProfile = false;
+    const auto meters = temperatureMeters(sample);
+    ASSERT_EQ(meters.size(), 1u);
+    EXPECT_EQ(meters[0].label, "CPU Package");
+    EXPECT_EQ(meters[0].spokenLabel, "CPU Package temperature");
+    sample.hasChipProfile = true;
+    EXPECT_EQ(temperatureMeters(sample)[0].label, "SoC Die");
 }
 
 TEST(SensorsPageContentTests, FanMetersPlaceTheSpeedBetweenItsLimits) {
