@@ -78,9 +78,9 @@ const gallery::Registration cpuIntelHybrid{
         return page(
             [](auto palette, auto* parent) {
                 CPUPage::Inputs inputs = fixtures::laptopCPU(palette);
-                inputs.clusters.sample =
-                    CPUClusterSample{{{"PCPU", CoreKind::performance, std::nullopt, std::nullopt, 0.58},
-                                      {"ECPU", CoreKind::efficiency, std::nullopt, std::nullopt, 0.21}}};
+                inputs.clusters.sample = CPUClusterSample{
+                    {{"PCPU", CoreKind::performance, std::nullopt, std::nullopt, 0.58},
+                     {"ECPU", CoreKind::efficiency, std::nullopt, std::nullopt, 0.21}}};
                 return cpuPage(inputs, parent);
             },
             Theme::Density::comfortable, 1000, 1000);

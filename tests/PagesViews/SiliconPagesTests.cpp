@@ -337,8 +337,7 @@ TEST(SensorsPageTests, TemperaturesFansAndFootnote) {
     const SensorsPageState laptop = fixtures::laptopSensors();
     verified.show(SensorsPage::makePage(laptop, std::nullopt, 1, verified.host.get()));
     EXPECT_FALSE(verified.has(std::string(SiliconPageContent::unverifiedChipNote)));
-    EXPECT_TRUE(verified.has("SoC Die"))
-        << "a chip profile's SoC die keeps its name";
+    EXPECT_TRUE(verified.has("SoC Die")) << "a chip profile's SoC die keeps its name";
 
     // A chip profile whose map is not checked on this model: the note.
     Rendered unverified;
