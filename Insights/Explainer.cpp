@@ -36,15 +36,14 @@ constexpr double namedWatts = 0.5;
 
 // The CPU no listed process accounts for: every process on the machine is
 // read, kernel threads included, so what is left is the kernel's own work
-// (interrupt handling is charged to no process) and the time of processes
-// that ended between two readings, whose last ticks leave with them. Where
-// /proc hides processes from the app (hidepid, a PID namespace of its own),
-// theirs is there too.
-constexpr std::string_view unlistedPhrase =
-    "the kernel's own work or in processes that ended between readings";
+// (interrupt handling is charged to no process). Where /proc hides processes
+// from the app (hidepid, a PID namespace of its own), theirs is there too.
+constexpr std::string_view unlistedPhrase = "the kernel's own work";
 constexpr std::string_view unlistedWithHiddenPhrase =
-    "the kernel's own work, in processes hidden from Quillmere, or in processes that ended "
-    "between readings";
+    "the kernel's own work or in processes hidden from Quillmere";
+// Processes that ended between two readings take their last ticks with
+// them; they are named only when many ended.
+constexpr std::string_view endedPhrase = ", or in processes that ended between readings";
 
 // Joins the pieces into one text with a single allocation. Process names
 // are among the pieces: they are copied as they are, never interpreted.
@@ -145,13 +144,17 @@ private:
         return c_.hidesProcesses ? unlistedWithHiddenPhrase : unlistedPhrase;
     }
 
+    bool manyEnded() const { return c_.endedPerMinute >= manyEndedPerMinute; }
+
+    std::string_view ended() const { return manyEnded() ? endedPhrase : std::string_view(); }
+
     std::string unreadableSentence() const {
         const std::string share = Explainer::roundedShareText(c_.unreadableCPU);
         if (const auto duration = toldDuration(c_.unreadableBusySince)) {
             return concat({"For ", Explainer::durationText(*duration), ", about ", share,
-                           " CPU has been in ", unlisted(), "."});
+                           " CPU has been in ", unlisted(), ended(), "."});
         }
-        return concat({"About ", share, " CPU is in ", unlisted(), "."});
+        return concat({"About ", share, " CPU is in ", unlisted(), ended(), "."});
     }
 
     std::string unreadableClause() const {
@@ -347,13 +350,11 @@ Explanation Teller::fans(const AnomalyDetector::Evidence& evidence) const {
                                throttled ? ", and the chip is throttling" : "", "."});
         out.details.emplace_back(
             c_.hidesProcesses
-                ? "That is the kernel's own work, processes hidden from Quillmere and processes "
-                  "that ended between readings; Quillmere can't tell them apart."
-                : "That is the kernel's own work and processes that ended between readings; "
-                  "Quillmere can't tell them apart.");
-        if (c_.endedPerMinute >= manyEndedPerMinute) {
-            out.details.emplace_back(
-                "Many processes ended between readings, so much of it may be theirs.");
+                ? "That includes the kernel's own work and processes hidden from Quillmere; "
+                  "Quillmere can't tell them apart."
+                : "That includes the kernel's own work, which Quillmere can't split by process.");
+        if (manyEnded()) {
+            out.details.emplace_back("Part of it may be processes that ended between readings.");
         }
         if (top) {
             out.details.push_back(mostReadableSentence(*top));

@@ -177,7 +177,7 @@ std::string encode(const MetricsSnapshot& snapshot) {
 
     if (const auto& memory = snapshot.memory) {
         out.family("quillmere_memory_total_bytes", "Physical memory.").sample(memory->total);
-        out.family("quillmere_memory_bytes", "Memory by Activity Monitor category.")
+        out.family("quillmere_memory_bytes", "Memory by category.")
             .sample(memory->used, {{"kind", "used"}})
             .sample(memory->app, {{"kind", "app"}})
             .sample(memory->wired, {{"kind", "wired"}})
@@ -210,8 +210,7 @@ std::string encode(const MetricsSnapshot& snapshot) {
             {"neural-engine", &power->neuralEngine},
             {"system", &power->system},
         };
-        out.family("quillmere_power_watts",
-                   "Power by component; system is whole-machine power from the SMC.");
+        out.family("quillmere_power_watts", "Power by component; system is whole-machine power.");
         for (const auto& [component, value] : components) {
             if (*value) {
                 out.sample(**value, {{"component", component}});

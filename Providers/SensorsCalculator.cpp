@@ -66,6 +66,7 @@ SensorsSample SensorsCalculator::sample(const SMCValues& smc, const HIDValues& h
     }
     out.fans = fans(smc);
     out.isVerifiedChip = verified;
+    out.hasChipProfile = profile != nullptr;
     return out;
 }
 

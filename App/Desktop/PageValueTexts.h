@@ -23,6 +23,26 @@ inline std::string percent(std::optional<double> fraction) {
     return DisplayValue::fromFraction(static_cast<float>(*fraction)).text();
 }
 
+// A reading against its ceiling, "1.20 GHz of 3.40 GHz". When neither half
+// is known the pair is one unknown figure and reads as a single dash, not
+// "– of –".
+inline std::string valueOf(const std::string& value, const std::string& ceiling) {
+    if (value == placeholder() && ceiling == placeholder()) {
+        return placeholder();
+    }
+    return value + " of " + ceiling;
+}
+
+// The same pair where the value stands apart (a meter's figure) and only
+// "of <ceiling>" follows it: none when neither half is known, since the
+// value's dash already says so.
+inline std::optional<std::string> ofCeiling(const std::string& value, const std::string& ceiling) {
+    if (value == placeholder() && ceiling == placeholder()) {
+        return std::nullopt;
+    }
+    return "of " + ceiling;
+}
+
 template <class T>
 inline constexpr bool isOptional = false;
 template <class T>

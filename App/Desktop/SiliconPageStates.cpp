@@ -263,7 +263,7 @@ ModuleSummary SensorsPageState::summary() const {
     const auto hottest = field(sensors.sample, [](const SensorsSample& s) { return s.hottest(); });
     if (hottest) {
         out.hero = DisplayValue::fromCelsius(hottest->maximum);
-        out.caption = "Hottest: " + std::string(title(hottest->group));
+        out.caption = "Hottest: " + std::string(sensors.sample->groupTitle(hottest->group));
     }
     if (const auto alert = thermalAlert(thermal.sample)) {
         out.status = alert->first;
@@ -288,7 +288,8 @@ std::vector<PageRow> SensorsPageState::temperatureRows() const {
     std::vector<PageRow> rows;
     if (sensors.sample) {
         for (const auto& summary : sensors.sample->temperatures) {
-            rows.push_back({std::string(title(summary.group)), celsius(summary.maximum)});
+            rows.push_back(
+                {std::string(sensors.sample->groupTitle(summary.group)), celsius(summary.maximum)});
         }
     }
     return rows;

@@ -47,8 +47,9 @@ struct ModuleModels;
 //   Thermal State     derived from thermal-zone trip points, CPU cooling
 //                     devices and throttle counters; Thermal Pressure is
 //                     never read on Linux, so it reads "–".
-//   Temperatures      SoC, storage and battery from hwmon; the CPU and GPU
-//                     groups only where a chip profile maps SMC keys.
+//   Temperatures      the CPU package (titled so, not "SoC Die"), storage
+//                     and battery from hwmon; the CPU and GPU groups only
+//                     where a chip profile maps SMC keys.
 
 // Page rows: a label and its value.
 using PageRow = StatPair;

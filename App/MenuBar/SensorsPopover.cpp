@@ -19,7 +19,7 @@ PopoverSpec spec(const SensorsModuleModel& model, ProcessesModel& processes,
     spec.hero =
         headline ? DisplayValue::fromCelsius(headline->maximum) : DisplayValue::placeholder();
     if (headline) {
-        spec.heroCaption = "Hottest: " + std::string(title(headline->group));
+        spec.heroCaption = "Hottest: " + std::string(state.sample->groupTitle(headline->group));
     }
     spec.status = alert ? alert->level : StatusLevel::normal;
     if (alert) {

@@ -137,7 +137,7 @@ std::string SensorsModuleModel::accessibilityLabel() const {
     }
     std::vector<std::string> parts{"Sensors"};
     if (const auto top = headline(state_.sample)) {
-        parts.push_back(std::string(title(top->group)) + " " +
+        parts.push_back(std::string(state_.sample->groupTitle(top->group)) + " " +
                         DisplayValue::fromCelsius(top->maximum).parts().number +
                         " degrees Celsius");
     }
@@ -165,7 +165,7 @@ std::vector<StatPair> SensorsModuleModel::statPairs() const {
     const auto gpu = sample ? sample->summary(TemperatureGroup::gpu) : std::nullopt;
     const auto soc = sample ? sample->summary(TemperatureGroup::soc) : std::nullopt;
     if (sample && !cpu && !gpu && soc) {
-        pairs.push_back({"SoC Die", celsiusText(soc)});
+        pairs.push_back({std::string(sample->groupTitle(TemperatureGroup::soc)), celsiusText(soc)});
     } else {
         pairs.push_back({"CPU", celsiusText(cpu)});
         pairs.push_back({"GPU", celsiusText(gpu)});

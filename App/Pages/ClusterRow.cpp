@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "App/Desktop/PageValueTexts.h"
 #include "Core/DisplayValue.h"
 
 namespace quillmere {
@@ -23,6 +24,17 @@ const char* kindWord(CoreKind kind) {
 }
 
 }  // namespace
+
+std::string ClusterRow::frequencyDetail() const {
+    return PageValueTexts::valueOf(frequency, maxFrequency);
+}
+
+std::string ClusterRow::spokenValue() const {
+    if (!PageValueTexts::ofCeiling(frequency, maxFrequency)) {
+        return activeText + " active";
+    }
+    return activeText + " active at " + frequency + ", peak " + maxFrequency;
+}
 
 std::vector<ClusterRow> ClusterRow::rows(const std::optional<CPUClusterSample>& sample) {
     if (!sample) {

@@ -23,6 +23,12 @@ struct ClusterRow {
 
     friend bool operator==(const ClusterRow&, const ClusterRow&) = default;
 
+    // "1.20 GHz of 3.40 GHz"; one dash when neither frequency is known.
+    std::string frequencyDetail() const;
+    // "47% active at 1.20 GHz, peak 3.40 GHz"; "47% active" when neither
+    // frequency is known.
+    std::string spokenValue() const;
+
     // In sample order; none without a sample.
     static std::vector<ClusterRow> rows(const std::optional<CPUClusterSample>& sample);
 };

@@ -76,8 +76,8 @@ std::string powerUnavailableText(const std::string& reason) {
 std::string gpuUnavailableText(const std::string& reason) {
     return explained(reason, LinuxGPUResidencySource::unavailableReason,
                      GPUProvider::unavailableReason,
-                     "how busy the GPU is, its frequency and its memory come from the Intel (i915, "
-                     "xe) and AMD (amdgpu) graphics drivers, and none of them reports here.");
+                     "how busy the GPU is and its memory come from the Intel (i915, xe) and AMD "
+                     "(amdgpu) graphics drivers, and none of them reports here.");
 }
 
 std::vector<HeroItem> powerHeroes(const PowerPageState& state, bool hasBattery) {
@@ -126,8 +126,18 @@ std::string stackedBarSpokenValue(const std::vector<std::string>& labels,
     return out;
 }
 
-Meter temperatureMeter(const TemperatureSummary& summary) {
-    const std::string group(title(summary.group));
+std::vector<Meter> temperatureMeters(const std::optional<SensorsSample>& sample) {
+    std::vector<Meter> meters;
+    if (sample) {
+        for (const auto& summary : sample->temperatures) {
+            meters.push_back(temperatureMeter(summary, sample->groupTitle(summary.group)));
+        }
+    }
+    return meters;
+}
+
+Meter temperatureMeter(const TemperatureSummary& summary, std::string_view title) {
+    const std::string group(title);
     const std::string maximum = DisplayValue::fromCelsius(summary.maximum).text();
     const std::string average = DisplayValue::fromCelsius(summary.average).text();
     Meter meter;
@@ -187,7 +197,7 @@ Meter gpuMeter(const GPUPageState& state) {
     if (sample && peak && *peak > 0) {
         meter.fraction = static_cast<float>(frequency.value_or(0) / *peak);
     }
-    meter.detail = "of " + DisplayValue::fromMegahertz(peak).text();
+    meter.detail = PageValueTexts::ofCeiling(meter.value, DisplayValue::fromMegahertz(peak).text());
     meter.spokenLabel = "GPU frequency";
     return meter;
 }

@@ -10,6 +10,7 @@
 #include "App/Desktop/SiliconPageStates.h"
 #include "Core/StatusLevel.h"
 #include "Providers/FanReading.h"
+#include "Providers/SensorsSample.h"
 #include "Providers/TemperatureSummary.h"
 
 namespace quillmere {
@@ -62,16 +63,19 @@ std::string stackedBarSpokenValue(const std::vector<std::string>& labels,
 
 // MARK: Sensors
 
-// Under the temperatures of a chip whose sensor list is not checked. On Apple
-// silicon the list comes from the chip's reference data; elsewhere the groups
-// come from the drivers' sensor names, so the note names neither.
+// Under the temperatures of a chip whose profile's sensor map is not checked
+// on this model. Without a profile the groups are the drivers' own labelled
+// sensors and there is no note.
 inline constexpr std::string_view unverifiedChipNote =
-    "Sensor locations for this chip come from data that Quillmere has not verified on this "
-    "model.";
+    "Sensor locations for this chip come from reference data that Quillmere has not verified "
+    "on this model.";
 // 110 °C fills a temperature meter.
 inline constexpr double temperatureMeterCeiling = 110;
 
-Meter temperatureMeter(const TemperatureSummary& summary);
+// A group's meter, titled as the sample names the group.
+Meter temperatureMeter(const TemperatureSummary& summary, std::string_view title);
+// One meter per group of the sample, in its order; none without one.
+std::vector<Meter> temperatureMeters(const std::optional<SensorsSample>& sample);
 // "Fan" alone for a single fan, else "Fan <index + 1>"; the fill is where the
 // speed lies between the fan's limits (0 without them).
 std::vector<Meter> fanMeters(const std::vector<FanReading>& fans);

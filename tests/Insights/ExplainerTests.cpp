@@ -41,12 +41,11 @@ constexpr double now = 10'000;
 constexpr double gib = 1024.0 * 1024 * 1024;
 constexpr double mib = 1024.0 * 1024;
 
-const std::string unreadablePhrase =
-    "the kernel's own work or in processes that ended between readings";
+const std::string unreadablePhrase = "the kernel's own work";
 // Where /proc hides processes from the app.
-const std::string withHiddenPhrase =
-    "the kernel's own work, in processes hidden from Quillmere, or in processes that ended "
-    "between readings";
+const std::string withHiddenPhrase = "the kernel's own work or in processes hidden from Quillmere";
+// Only from 30 ended processes a minute.
+const std::string endedPhrase = ", or in processes that ended between readings";
 
 std::string caseName(const char* text) {
     std::string name = text;
@@ -426,17 +425,23 @@ INSTANTIATE_TEST_SUITE_P(
                        "For 1 minute, about 100% CPU has been in " + unreadablePhrase + "."},
         UnreadableCase{"busy since a NaN", 1.0, nan, 0,
                        "About 100% CPU is in " + unreadablePhrase + "."},
-        UnreadableCase{
-            "many processes ended", 1.25, now - 7260, 30,
-            "For 2 hours 1 minute, about 130% CPU has been in " + unreadablePhrase + "."},
+        UnreadableCase{"many processes ended", 1.25, now - 7260, 30,
+                       "For 2 hours 1 minute, about 130% CPU has been in " + unreadablePhrase +
+                           endedPhrase + "."},
+        UnreadableCase{"many processes ended, not busy for long", 1.0, std::nullopt, 45,
+                       "About 100% CPU is in " + unreadablePhrase + endedPhrase + "."},
         UnreadableCase{"a few processes ended", 1.0, std::nullopt, 29.9,
+                       "About 100% CPU is in " + unreadablePhrase + "."},
+        UnreadableCase{"ended rate unknown", 1.0, std::nullopt, nan,
                        "About 100% CPU is in " + unreadablePhrase + "."},
         // hidepid or a PID namespace: busy processes of other users or of
         // the host are in the figure too.
         UnreadableCase{"processes hidden", 7.8, std::nullopt, 0,
                        "About 780% CPU is in " + withHiddenPhrase + ".", true},
         UnreadableCase{"processes hidden, busy for a minute", 7.8, now - 60, 0,
-                       "For 1 minute, about 780% CPU has been in " + withHiddenPhrase + ".", true}),
+                       "For 1 minute, about 780% CPU has been in " + withHiddenPhrase + ".", true},
+        UnreadableCase{"processes hidden, many ended", 7.8, std::nullopt, 30,
+                       "About 780% CPU is in " + withHiddenPhrase + endedPhrase + ".", true}),
     [](const ::testing::TestParamInfo<UnreadableCase>& info) { return caseName(info.param.name); });
 
 // ---------------------------------------------------------------------------
@@ -464,8 +469,7 @@ TEST_P(FansExplanation, BlamesTheLoadOrThePowerComponent) {
 }
 
 const std::string tellApart =
-    "That is the kernel's own work and processes that ended between readings; Quillmere can't "
-    "tell them apart.";
+    "That includes the kernel's own work, which Quillmere can't split by process.";
 
 INSTANTIATE_TEST_SUITE_P(
     Explainer, FansExplanation,
@@ -486,7 +490,7 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  {"Fans are at 4200 rpm while work outside the listed processes has used "
                   "about 120% CPU for 10 minutes, and the chip is throttling.",
-                  {tellApart, "Many processes ended between readings, so much of it may be theirs.",
+                  {tellApart, "Part of it may be processes that ended between readings.",
                    "Of the processes Quillmere can read, Safari uses the most (60%)."},
                   {process(101, "Safari", 0.6)}}},
         FansCase{"unreadable load with processes hidden",
@@ -496,8 +500,8 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  {"Fans are at 4200 rpm while work outside the listed processes uses about "
                   "120% CPU.",
-                  {"That is the kernel's own work, processes hidden from Quillmere and processes "
-                   "that ended between readings; Quillmere can't tell them apart."},
+                  {"That includes the kernel's own work and processes hidden from Quillmere; "
+                   "Quillmere can't tell them apart."},
                   {}}},
         FansCase{"busy process",
                  [](ExplanationContext& c) { c.topCPU = {process(101, "Safari", 1.5, now - 120)}; },

@@ -152,6 +152,12 @@ TEST_F(SensorsModuleModelTests, BeforeAnyReadingTheItemWaitsWithPlaceholders) {
                   {"CPU", dash}, {"GPU", dash}, {"Fan", dash}, {"Thermal State", dash}}));
 }
 
+// Without a chip profile the soc group is the kernel's CPU package sensor.
+SensorsSample kernelNamed(SensorsSample sample) {
+    sample.hasChipProfile = false;
+    return sample;
+}
+
 TEST_F(SensorsModuleModelTests, ItemLabelAndPairsFollowTemperaturesFansAndThermalState) {
     struct Case {
         const char* label;
@@ -192,6 +198,14 @@ TEST_F(SensorsModuleModelTests, ItemLabelAndPairsFollowTemperaturesFansAndTherma
          StatusLevel::elevated,
          "Sensors, SoC Die 47 degrees Celsius, Thermal Pressure Moderate",
          {{"SoC Die", "47°C"}, {"Thermal State", "Fair"}}},
+        {"only the CPU package of an x86 machine",
+         kernelNamed(sample({summary(G::soc, 47.0)})),
+         thermal(ThermalLevel::fair),
+         DisplayValue::fromCelsius(47.0),
+         std::nullopt,
+         StatusLevel::normal,
+         "Sensors, CPU Package 47 degrees Celsius",
+         {{"CPU Package", "47°C"}, {"Thermal State", "Fair"}}},
         {"a GPU only",
          sample({summary(G::gpu, 50.0)}),
          thermal(ThermalLevel::fair),

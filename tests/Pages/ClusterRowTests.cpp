@@ -82,5 +82,33 @@ TEST(ClusterRowTests, FiguresAreShownAsPercentAndFrequencyTexts) {
     }
 }
 
+// The meter's detail and spoken value pair the frequency with the peak; a
+// pair of which neither half is known is said once, as unavailable.
+TEST(ClusterRowTests, AFrequencyPairOfUnknownsIsSaidOnce) {
+    struct Case {
+        const char* label;
+        std::optional<double> mhz;
+        std::optional<double> maxMHz;
+        const char* detail;
+        const char* spoken;
+    };
+    const Case cases[] = {
+        {"both known", 1190, 3400, "1.19 GHz of 3.40 GHz", "47% active at 1.19 GHz, peak 3.40 GHz"},
+        {"peak unknown", 1190, std::nullopt, "1.19 GHz of \u2013",
+         "47% active at 1.19 GHz, peak \u2013"},
+        {"frequency unknown", std::nullopt, 3400, "\u2013 of 3.40 GHz",
+         "47% active at \u2013, peak 3.40 GHz"},
+        {"neither known", std::nullopt, std::nullopt, "\u2013", "47% active"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const auto rows = ClusterRow::rows(
+            CPUClusterSample{{cluster("E", CoreKind::efficiency, 0.47, c.mhz, c.maxMHz)}});
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(rows[0].frequencyDetail(), c.detail);
+        EXPECT_EQ(rows[0].spokenValue(), c.spoken);
+    }
+}
+
 }  // namespace
 }  // namespace quillmere

@@ -142,9 +142,12 @@ TEST(PowerPageContentTests, WithNothingToShowThePageSaysWhy) {
 }
 
 TEST(GPUPageContentTests, TheUnavailableGPUSaysWhatWouldShowAndWhy) {
-    const std::string text = gpuUnavailableText("GPU activity is not available on this computer");
-    EXPECT_EQ(text.rfind("GPU activity is not available on this computer: ", 0), 0u);
-    EXPECT_NE(text.find("amdgpu"), std::string::npos);
+    // The Linux sources read no GPU frequency, so the sentence does not
+    // promise one.
+    EXPECT_EQ(gpuUnavailableText("GPU activity is not available on this computer"),
+              "GPU activity is not available on this computer: how busy the GPU is and its memory "
+              "come from the Intel (i915, xe) and AMD (amdgpu) graphics drivers, and none of them "
+              "reports here.");
     EXPECT_EQ(gpuUnavailableText("GPU statistics could not be read"),
               "GPU statistics could not be read");
 }
@@ -179,11 +182,30 @@ TEST(PowerPageContentTests, StackedBarSharesTheWidthLessTheGaps) {
 // MARK: - Sensors
 
 TEST(SensorsPageContentTests, TemperatureMetersFillTo110Degrees) {
-    const Meter gpu = temperatureMeter({TemperatureGroup::gpu, 58, 66, 4});
-    EXPECT_EQ(gpu, (Meter{"GPU", c(66), static_cast<float>(66 / 110.0), "avg " + c(58),
-                          "GPU temperature", "hottest " + c(66) + ", average " + c(58)}));
+    SensorsSample sample;
+    sample.temperatures = {{TemperatureGroup::gpu, 58, 66, 4},
+                           {TemperatureGroup::soc, 100, 121, 1}};
+    const auto meters = temperatureMeters(sample);
+    ASSERT_EQ(meters.size(), 2u);
+    EXPECT_EQ(meters[0], (Meter{"GPU", c(66), static_cast<float>(66 / 110.0), "avg " + c(58),
+                                "GPU temperature", "hottest " + c(66) + ", average " + c(58)}));
     // Beyond the ceiling the fraction is handed on unchanged; the meter clamps.
-    EXPECT_FLOAT_EQ(temperatureMeter({TemperatureGroup::soc, 100, 121, 1}).fraction, 1.1f);
+    EXPECT_FLOAT_EQ(meters[1].fraction, 1.1f);
+    EXPECT_TRUE(temperatureMeters(std::nullopt).empty());
+}
+
+// Without a chip profile the soc group is the kernel's CPU package sensor
+// and is titled so, on the meter and in what it says.
+TEST(SensorsPageContentTests, TemperatureMetersTakeTheSamplesTitles) {
+    SensorsSample sample;
+    sample.temperatures = {{TemperatureGroup::soc, 50, 52, 1}};
+    sample.hasChipProfile = false;
+    const auto meters = temperatureMeters(sample);
+    ASSERT_EQ(meters.size(), 1u);
+    EXPECT_EQ(meters[0].label, "CPU Package");
+    EXPECT_EQ(meters[0].spokenLabel, "CPU Package temperature");
+    sample.hasChipProfile = true;
+    EXPECT_EQ(temperatureMeters(sample)[0].label, "SoC Die");
 }
 
 TEST(SensorsPageContentTests, FanMetersPlaceTheSpeedBetweenItsLimits) {
@@ -253,6 +275,10 @@ TEST(GPUPageContentTests, MetersAndNotes) {
     half.maxFrequencyMHz = 1400;
     GPUSample noPeak = half;
     noPeak.maxFrequencyMHz.reset();
+    GPUSample noFrequency = noPeak;  // i915 and xe: powered-on time only
+    noFrequency.frequencyMHz.reset();
+    GPUSample peakOnly = half;
+    peakOnly.frequencyMHz.reset();
     GPUSample neural = half;
     neural.neuralEngineActive = 0.2;
     const GPUSample fallback = GPUSample::fromAccelerator({0.42, std::nullopt, std::nullopt});
@@ -276,7 +302,21 @@ TEST(GPUPageContentTests, MetersAndNotes) {
          std::nullopt,
          std::nullopt,
          std::nullopt,
-         {"Frequency", dash, 0, "of " + dash, "GPU frequency", {}},
+         {"Frequency", dash, 0, {}, "GPU frequency", {}},
+         {"Active", dash, 0, {}, "Neural Engine active", {}},
+         {noNeural}},
+        {"neither frequency known: one dash, no \"of –\"",
+         noFrequency,
+         std::nullopt,
+         std::nullopt,
+         {"Frequency", dash, 0, {}, "GPU frequency", {}},
+         {"Active", dash, 0, {}, "Neural Engine active", {}},
+         {noNeural}},
+        {"only the peak known",
+         peakOnly,
+         std::nullopt,
+         std::nullopt,
+         {"Frequency", dash, 0, "of " + mhz(1400), "GPU frequency", {}},
          {"Active", dash, 0, {}, "Neural Engine active", {}},
          {noNeural}},
         {"half the peak",

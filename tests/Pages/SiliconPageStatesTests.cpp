@@ -381,6 +381,8 @@ TEST(SensorsPageStateTests, SummaryAndFiguresFromFedReadings) {
     oneFanAtIndex3.fans = {{3, 1800, std::nullopt, std::nullopt}};
     SensorsSample noFans;
     noFans.temperatures = {{TemperatureGroup::soc, 40, 48, 2}};
+    SensorsSample kernelNamed = noFans;  // coretemp's "Package id 0", no chip profile
+    kernelNamed.hasChipProfile = false;
     const std::string sensorsReason =
         "Temperature and fan sensors are not available on this computer";
 
@@ -438,6 +440,15 @@ TEST(SensorsPageStateTests, SummaryAndFiguresFromFedReadings) {
          std::nullopt,
          std::nullopt,
          {{"SoC Die", c(48)}},
+         {{"Thermal State", "Nominal"}},
+         {{"Thermal State", "Nominal"}, {"Thermal Pressure", dash}, {"Throttling", "No"}}},
+        {"without a chip profile the package sensor is the CPU package",
+         sensorsState(kernelNamed, nominal),
+         c(48),
+         "Hottest: CPU Package",
+         std::nullopt,
+         std::nullopt,
+         {{"CPU Package", c(48)}},
          {{"Thermal State", "Nominal"}},
          {{"Thermal State", "Nominal"}, {"Thermal Pressure", dash}, {"Throttling", "No"}}},
         {"sensors missing with a thermal status: the reason is dropped",

@@ -207,6 +207,21 @@ TEST(ClusterTableTests, AMeterSaysItsClusterFigures) {
     EXPECT_TRUE(PageProbe{&table}.hasText("1.19 GHz of 3.40 GHz"));
 }
 
+// intel_pstate gives no frequency statistics: a cluster whose frequency and
+// peak are both unknown says so once, not "– of –".
+TEST(ClusterTableTests, AClusterWithoutFrequenciesSaysSoOnce) {
+    FeedState<CPUClusterSample> state;
+    state.sample =
+        CPUClusterSample{{{"PCPU", CoreKind::performance, std::nullopt, std::nullopt, 1.0}}};
+    ClusterTable table(state);
+    const PageProbe probe{&table};
+    const auto rows = probe.shown<MeterRow>();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0]->accessibleDescription(), "100% active");
+    EXPECT_FALSE(probe.hasText("\u2013 of \u2013"));
+    EXPECT_TRUE(probe.hasText("\u2013"));
+}
+
 // Efficiency clusters are drawn in the CPU hue at 0.55 opacity, the others
 // at full strength.
 TEST(ClusterTableTests, EfficiencyMetersAreDrawnFainter) {

@@ -71,6 +71,21 @@ const gallery::Registration cpuVirtualMachine{
             Theme::Density::comfortable, 1000, 1000);
     }};
 
+// An Intel hybrid laptop under intel_pstate: clusters by core kind, whose
+// frequencies the kernel does not count.
+const gallery::Registration cpuIntelHybrid{
+    "Pages", "cpu-intel-hybrid", [](const gallery::Context&) {
+        return page(
+            [](auto palette, auto* parent) {
+                CPUPage::Inputs inputs = fixtures::laptopCPU(palette);
+                inputs.clusters.sample = CPUClusterSample{
+                    {{"PCPU", CoreKind::performance, std::nullopt, std::nullopt, 0.58},
+                     {"ECPU", CoreKind::efficiency, std::nullopt, std::nullopt, 0.21}}};
+                return cpuPage(inputs, parent);
+            },
+            Theme::Density::comfortable, 1000, 1000);
+    }};
+
 // The first moments: no load, no clusters, no processes, nothing charted.
 const gallery::Registration cpuNoLoad{"Pages", "cpu-no-load", [](const gallery::Context&) {
     return page(

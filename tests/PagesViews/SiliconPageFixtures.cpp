@@ -106,6 +106,7 @@ SensorsPageState intelSensors() {
                       {TemperatureGroup::storage, 36.9, 36.9, 1}};
     s.fans = {{0, 0, std::nullopt, std::nullopt}};
     s.isVerifiedChip = false;
+    s.hasChipProfile = false;  // coretemp's package sensor, nvme
     SensorsPageState state;
     state.sensors.sample = s;
     state.thermal.sample = ThermalStatus{ThermalLevel::nominal, std::nullopt, false, {}};

@@ -323,23 +323,30 @@ TEST(SensorsPageTests, TemperaturesFansAndFootnote) {
     r.show(SensorsPage::makePage(
         intel, fixtures::sensorsChart(intel, Theme::ChartPalette::standard), 1, r.host.get()));
     testing::saveScreenshot(testing::renderWidget(*r.host), "sensors-page-intel");
+    // An x86 machine's sensors are its drivers' own labelled sensors: the
+    // package sensor is the CPU package, and no reference data was used that
+    // could be unverified.
     EXPECT_EQ(r.meters(r.card("Temperatures")),
-              (std::vector<std::string>{"SoC Die temperature: hottest 64°C, average 58°C",
+              (std::vector<std::string>{"CPU Package temperature: hottest 64°C, average 58°C",
                                         "Storage temperature: hottest 37°C, average 37°C"}));
-    // An x86 machine's sensors are placed by its drivers' names, with no
-    // reference data for the chip: the note says only what holds for both.
-    EXPECT_TRUE(
-        r.has("Sensor locations for this chip come from data that Quillmere has not "
-              "verified on this model."));
+    EXPECT_FALSE(r.has(std::string(SiliconPageContent::unverifiedChipNote)));
     // One stopped fan without limits: labelled "Fan", no detail.
     EXPECT_EQ(r.meters(r.card("Fans")), (std::vector<std::string>{"Fan: 0 rpm"}));
 
     Rendered verified;
     const SensorsPageState laptop = fixtures::laptopSensors();
     verified.show(SensorsPage::makePage(laptop, std::nullopt, 1, verified.host.get()));
-    EXPECT_FALSE(
-        verified.has("Sensor locations for this chip come from data that Quillmere "
-                     "has not verified on this model."));
+    EXPECT_FALSE(verified.has(std::string(SiliconPageContent::unverifiedChipNote)));
+    EXPECT_TRUE(verified.has("SoC Die")) << "a chip profile's SoC die keeps its name";
+
+    // A chip profile whose map is not checked on this model: the note.
+    Rendered unverified;
+    SensorsPageState unchecked = fixtures::laptopSensors();
+    unchecked.sensors.sample->isVerifiedChip = false;
+    unverified.show(SensorsPage::makePage(unchecked, std::nullopt, 1, unverified.host.get()));
+    EXPECT_TRUE(unverified.has(
+        "Sensor locations for this chip come from reference data that Quillmere has not verified "
+        "on this model."));
     EXPECT_EQ(verified.meters(verified.card("Fans")),
               (std::vector<std::string>{"Fan 1: 3940 rpm, max 6550 rpm",
                                         "Fan 2: 3810 rpm, max 6550 rpm"}));
@@ -355,8 +362,9 @@ TEST(SensorsPageTests, TemperatureColumnsFollowTheWidth) {
         EXPECT_EQ(TemperatureTable::columnsFor(c.width), c.columns);
     }
     QWidget host;
-    auto* table = new TemperatureTable(fixtures::laptopSensors().sensors.sample->temperatures,
-                                       DynamicColor::fixed({0, 0, 0, 1}), &host);
+    auto* table = new TemperatureTable(
+        SiliconPageContent::temperatureMeters(fixtures::laptopSensors().sensors.sample),
+        DynamicColor::fixed({0, 0, 0, 1}), &host);
     host.setAttribute(Qt::WA_DontShowOnScreen);
     host.show();
     table->resize(900, 200);
@@ -428,10 +436,17 @@ TEST(GPUPageTests, CardsFollowTheKindOfSample) {
         {"nothing read yet",
          noSample,
          true,
-         {"GPU frequency: " + dash + ", of " + dash, "Neural Engine active: " + dash},
+         {"GPU frequency: " + dash, "Neural Engine active: " + dash},
          {"Active, " + dash, "Thermal Limiting, " + dash,
           "This computer does not report Neural Engine activity."},
          {}},
+        // i915 and xe: powered-on time, no frequency: one dash, not "– of –".
+        {"Intel: no frequency at all",
+         fixtures::intelGPU(),
+         true,
+         {"GPU frequency: " + dash, "Neural Engine active: " + dash},
+         {"Active, 34%"},
+         {"of " + dash}},
         {"a held power note wins over the reason",
          noted,
          true,

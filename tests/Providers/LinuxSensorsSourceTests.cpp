@@ -132,6 +132,30 @@ TEST(LinuxSensorsSourceTests, TheM1ProviderSummarisesEachGroup) {
     EXPECT_EQ(s.hottest()->group, Group::cpuPerformance);
 }
 
+// An x86 machine has no chip profile: its package sensor (coretemp
+// "Package id 0", k10temp "Tctl" or "Tdie") is the CPU package and is titled
+// so, and no sensor map exists to be unverified. Apple silicon's SoC die
+// stays the SoC die.
+TEST(LinuxSensorsSourceTests, TheKernelsPackageSensorIsTheCPUPackage) {
+    for (const char* machine : {"laptop", "amd-desktop", "zen1-desktop"}) {
+        SCOPED_TRACE(machine);
+        SensorsProvider provider(std::make_unique<LinuxSensorsSource>(SystemRoot(fixture(machine))),
+                                 nullptr, false);
+        const SensorsSample s = provider.sample();
+        ASSERT_TRUE(s.summary(Group::soc));
+        EXPECT_EQ(s.groupTitle(Group::soc), "CPU Package");
+        EXPECT_EQ(s.groupTitle(Group::storage), "Storage");
+        EXPECT_FALSE(s.hasUnverifiedSensorMap());
+    }
+    const Chip m1 = Chip::fromBrandString("Apple M1");
+    SensorsProvider asahi(
+        std::make_unique<LinuxSensorsSource>(SystemRoot(fixture("asahi-m1")), m1Keys()),
+        ChipMap::profile(m1), false);
+    const SensorsSample s = asahi.sample();
+    EXPECT_EQ(s.groupTitle(Group::soc), "SoC Die");
+    EXPECT_TRUE(s.hasUnverifiedSensorMap());
+}
+
 TEST(LinuxSensorsSourceTests, NoHwmonAndNoBatteryIsNotAvailable) {
     for (const char* root : {"container", "/nonexistent"}) {
         SCOPED_TRACE(root);

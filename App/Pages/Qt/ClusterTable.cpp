@@ -25,9 +25,9 @@ MeterRow::Content meterContent(const ClusterRow& row, Theme::ChartPalette palett
         row.activeText,
         row.active,
         row.kind == CoreKind::efficiency ? withOpacity(hue, Theme::Chart::secondaryOpacity) : hue,
-        row.frequency + " of " + row.maxFrequency,
+        row.frequencyDetail(),
         row.title + " cluster",
-        row.activeText + " active at " + row.frequency + ", peak " + row.maxFrequency};
+        row.spokenValue()};
 }
 
 }  // namespace

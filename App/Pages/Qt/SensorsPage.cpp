@@ -23,11 +23,6 @@ namespace {
 
 using Detail = SiliconPageLayout::LiveDetail<SensorsPageState>;
 
-std::vector<TemperatureSummary> temperaturesOf(const SensorsPageState& state) {
-    return state.sensors.sample ? state.sensors.sample->temperatures
-                                : std::vector<TemperatureSummary>{};
-}
-
 std::vector<FanReading> fansOf(const SensorsPageState& state) {
     return state.sensors.sample ? state.sensors.sample->fans : std::vector<FanReading>{};
 }
@@ -47,7 +42,7 @@ std::string shape(const SensorsPageState& state) {
     const auto& sample = state.sensors.sample;
     std::vector<std::string> parts{
         state.sensors.unavailableReason.value_or(""), state.thermal.unavailableReason.value_or(""),
-        sample ? "sample" : "", sample && !sample->isVerifiedChip ? "unverified" : ""};
+        sample ? "sample" : "", sample && sample->hasUnverifiedSensorMap() ? "unverified" : ""};
     for (const auto& row : state.temperatureRows()) {
         parts.push_back(row.label);
     }
@@ -63,16 +58,16 @@ QWidget* temperaturesCard(const SensorsPageState& state, const DynamicColor& hue
         return new PageCard(std::string("Temperatures"),
                             new UnavailableNotice(*state.sensors.unavailableReason, parent));
     }
-    auto* table = new TemperatureTable(temperaturesOf(state), hue, parent);
+    auto* table = new TemperatureTable(SiliconPageContent::temperatureMeters(state.sensors.sample),
+                                       hue, parent);
     detail.onUpdate([table, hue](const SensorsPageState& next) {
-        const auto temperatures = temperaturesOf(next);
-        for (std::size_t i = 0; i < table->rows().size() && i < temperatures.size(); ++i) {
-            table->rows()[i]->setContent(
-                siliconMeterContent(SiliconPageContent::temperatureMeter(temperatures[i]), hue));
+        const auto meters = SiliconPageContent::temperatureMeters(next.sensors.sample);
+        for (std::size_t i = 0; i < table->rows().size() && i < meters.size(); ++i) {
+            table->rows()[i]->setContent(siliconMeterContent(meters[i], hue));
         }
     });
     std::vector<QWidget*> blocks{table};
-    if (state.sensors.sample && !state.sensors.sample->isVerifiedChip) {
+    if (state.sensors.sample && state.sensors.sample->hasUnverifiedSensorMap()) {
         blocks.push_back(new Footnote(std::string(SiliconPageContent::unverifiedChipNote), parent));
     }
     return new PageCard(std::string("Temperatures"), SiliconPageLayout::column(blocks, parent));

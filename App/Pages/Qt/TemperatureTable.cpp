@@ -27,10 +27,10 @@ int TemperatureTable::columnsFor(double width) {
     return std::max(1, fit);
 }
 
-TemperatureTable::TemperatureTable(const std::vector<TemperatureSummary>& temperatures,
+TemperatureTable::TemperatureTable(const std::vector<SiliconPageContent::Meter>& meters,
                                    DynamicColor color, QWidget* parent)
     : QWidget(parent) {
-    if (temperatures.empty()) {
+    if (meters.empty()) {
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
         auto* text = new TextLine("No temperature sensors", Theme::Typography::body(),
@@ -44,9 +44,8 @@ TemperatureTable::TemperatureTable(const std::vector<TemperatureSummary>& temper
     grid_->setHorizontalSpacing(columnSpacing);
     const bool compact = viewEnvironment(parent).density == Theme::Density::compact;
     grid_->setVerticalSpacing(compact ? 8 : 12);
-    for (const auto& summary : temperatures) {
-        rows_.push_back(
-            siliconMeterRow(SiliconPageContent::temperatureMeter(summary), color, this));
+    for (const auto& meter : meters) {
+        rows_.push_back(siliconMeterRow(meter, color, this));
     }
     arrange(1);
 }

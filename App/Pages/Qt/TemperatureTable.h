@@ -4,8 +4,8 @@
 
 #include <vector>
 
+#include "App/Pages/SiliconPageContent.h"
 #include "DesignSystem/DynamicColor.h"
-#include "Providers/TemperatureSummary.h"
 
 class QGridLayout;
 
@@ -21,7 +21,8 @@ class TemperatureTable final : public QWidget {
     Q_OBJECT
 
 public:
-    TemperatureTable(const std::vector<TemperatureSummary>& temperatures, DynamicColor color,
+    // `meters`: one per group (SiliconPageContent::temperatureMeters).
+    TemperatureTable(const std::vector<SiliconPageContent::Meter>& meters, DynamicColor color,
                      QWidget* parent = nullptr);
 
     int columns() const { return columns_; }
