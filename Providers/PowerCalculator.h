@@ -47,8 +47,7 @@ public:
     static constexpr std::string_view unverifiedNote =
         "Per-cluster and memory power are not available on this system. CPU, GPU, and Neural "
         "Engine power readings are not yet verified on this chip.";
-    static constexpr std::string_view stuckNote =
-        "CPU and Neural Engine power counters are not updating on this system.";
+    static constexpr std::string_view stuckNote = "Power counters are not updating on this system.";
     static constexpr std::string_view noCPUNote =
         "CPU and Neural Engine power are not available on this system.";
 

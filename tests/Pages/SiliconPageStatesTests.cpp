@@ -555,7 +555,7 @@ TEST(PowerPageStateTests, SummaryBreakdownAndRowsFromFedReadings) {
     // Counters that stopped moving leave the CPU and Neural Engine out; the
     // sampler says so in its note.
     PowerSample stuck = parts(std::nullopt, 0.8, std::nullopt, 0.4, 7.5);
-    stuck.note = "CPU and Neural Engine power counters are not updating on this system.";
+    stuck.note = "Power counters are not updating on this system.";
 
     struct Case {
         const char* label;

@@ -22,7 +22,7 @@ static_assert(MetricProvider<PowerProvider>);
 const std::string fixtures = QUILLMERE_SYSTEM_FIXTURES;
 const std::string rapl = "/sys/devices/virtual/powercap/intel-rapl";
 const char* const notUpdating =
-    "CPU and Neural Engine power counters are not updating on this system.";
+    "Power counters are not updating on this system.";
 
 IOReportChannel energy(std::string group, std::string name, std::string unit = "nJ") {
     IOReportChannel c;
