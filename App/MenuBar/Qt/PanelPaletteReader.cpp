@@ -211,6 +211,8 @@ PanelPaletteReader::PanelPaletteReader(TrayHost host, Listener changed)
         xsettings_ = XSettingsWatch::make([this] { reread(); });
     }
     if (host_ == TrayHost::xfcePanel) {
+        // Known to Qt's meta types before the slot taking it is connected.
+        qRegisterMetaType<QDBusVariant>();
         QDBusConnection::sessionBus().connect(
             QStringLiteral("org.xfce.Xfconf"), QStringLiteral("/org/xfce/Xfconf"),
             QStringLiteral("org.xfce.Xfconf"), QStringLiteral("PropertyChanged"), this,
