@@ -23,6 +23,7 @@
 
 #include "App/MenuBar/PanelPalette.h"
 #include "Core/LogSubsystem.h"
+#include "Platform/IniFile.h"
 
 namespace quillmere {
 
@@ -219,6 +220,9 @@ PanelPaletteReader::PanelPaletteReader(TrayHost host, Listener changed)
             SLOT(xfconfChanged(QString, QString, QDBusVariant)));
         askXfceDarkMode();
     }
+    if (xsettings_) {
+        askPanelGtkTheme();
+    }
     background_ = read();
     logger_.info("Panel background ({}): {}", source_, describe(background_));
 }
@@ -260,18 +264,30 @@ PanelBackground PanelPaletteReader::readGtk() {
     const QString settingsIni = userFile(QStringLiteral("gtk-3.0/settings.ini"));
     watchFiles({settingsIni});
     PanelPalette::GtkThemeChoice theme;
-    if (const QByteArray variable = qgetenv("GTK_THEME"); !variable.isEmpty()) {
-        theme = PanelPalette::gtkThemeOfVariable(variable.toStdString());
-        source_ = "GTK_THEME";
-    } else if (const auto settings = xsettings_ ? xsettings_->settings() : std::nullopt;
-               settings && PanelPalette::xsettingsString(*settings, "Net/ThemeName")) {
-        theme.name = *PanelPalette::xsettingsString(*settings, "Net/ThemeName");
+    // As GTK resolves it in the panel's process: its GTK_THEME overrides
+    // every setting; else the XSETTINGS manager's theme, where one runs
+    // (xfsettingsd, mate-settings-daemon); else GTK's settings.ini. Our
+    // own GTK_THEME stands in for the panel's only where no manager runs
+    // and the panel's cannot be read: then both most likely come from the
+    // same session's environment.
+    const auto settings = xsettings_ ? xsettings_->settings() : std::nullopt;
+    const auto managerTheme =
+        settings ? PanelPalette::xsettingsString(*settings, "Net/ThemeName") : std::nullopt;
+    const QByteArray ownVariable = qgetenv("GTK_THEME");
+    if (panelGtkTheme_ && !panelGtkTheme_->empty()) {
+        theme = PanelPalette::gtkThemeOfVariable(*panelGtkTheme_);
+        source_ = "the panel's GTK_THEME";
+    } else if (managerTheme) {
+        theme.name = *managerTheme;
         source_ = "XSETTINGS";
+    } else if (!panelGtkTheme_ && !ownVariable.isEmpty()) {
+        theme = PanelPalette::gtkThemeOfVariable(ownVariable.toStdString());
+        source_ = "GTK_THEME";
     } else if (const auto name =
-                   PanelPalette::iniValue(contentsOf(settingsIni), "Settings", "gtk-theme-name")) {
+                   IniFile::value(contentsOf(settingsIni), "Settings", "gtk-theme-name")) {
         theme.name = *name;
-        const auto dark = PanelPalette::iniValue(contentsOf(settingsIni), "Settings",
-                                                 "gtk-application-prefer-dark-theme");
+        const auto dark = IniFile::value(contentsOf(settingsIni), "Settings",
+                                         "gtk-application-prefer-dark-theme");
         theme.dark = dark && (*dark == "1" || *dark == "true");
         source_ = "GTK's settings.ini";
     } else {
@@ -291,10 +307,19 @@ PanelBackground PanelPaletteReader::readLxqt() {
     watchFiles({userFile(relative)});
     std::string theme = "frost";  // lxqt-panel's own default
     for (const QString& conf : confs) {
-        if (const auto chosen = PanelPalette::iniValue(contentsOf(conf), "General", "theme")) {
-            theme = *chosen;
+        if (const auto chosen = IniFile::value(contentsOf(conf), "General", "theme")) {
+            theme = IniFile::qsettingsString(*chosen);
             break;
         }
+    }
+    // The panel's own colour, image and opacity come before the theme's.
+    const QString panelConf = QStringLiteral("lxqt/panel.conf");
+    watchFiles({userFile(panelConf)});
+    const QString ownConf =
+        QStandardPaths::locate(QStandardPaths::GenericConfigLocation, panelConf);
+    if (const auto own = PanelPalette::lxqtPanelOwnBackground(contentsOf(ownConf))) {
+        source_ = "lxqt-panel's own background";
+        return *own;
     }
     const QString sheet = QStandardPaths::locate(
         QStandardPaths::GenericDataLocation,
@@ -308,13 +333,22 @@ PanelBackground PanelPaletteReader::readLxqt() {
 }
 
 PanelBackground PanelPaletteReader::readPlasma() {
-    const QString plasmarc = userFile(QStringLiteral("plasmarc"));
-    const QString kdeglobals = userFile(QStringLiteral("kdeglobals"));
-    watchFiles({plasmarc, kdeglobals});
+    // KDE's settings cascade: the user's file, then the system's
+    // (/etc/xdg and the rest of XDG_CONFIG_DIRS), key by key.
+    const auto cascade = [](const QString& name) {
+        std::vector<std::string> texts;
+        for (const QString& file :
+             QStandardPaths::locateAll(QStandardPaths::GenericConfigLocation, name)) {
+            texts.push_back(contentsOf(file));
+        }
+        return texts;
+    };
+    watchFiles({userFile(QStringLiteral("plasmarc")), userFile(QStringLiteral("kdeglobals"))});
     const std::string style =
-        PanelPalette::iniValue(contentsOf(plasmarc), "Theme", "name").value_or("default");
-    const auto window =
-        PanelPalette::iniValue(contentsOf(kdeglobals), "Colors:Window", "BackgroundNormal");
+        PanelPalette::cascadedValue(cascade(QStringLiteral("plasmarc")), "Theme", "name")
+            .value_or("default");
+    const auto window = PanelPalette::cascadedValue(cascade(QStringLiteral("kdeglobals")),
+                                                    "Colors:Window", "BackgroundNormal");
     source_ = "Plasma style " + style + ", window colour " + window.value_or("Breeze's");
     return PanelPalette::plasmaPanelBackground(
         style, window ? std::optional<std::string_view>(*window) : std::nullopt);
@@ -358,6 +392,35 @@ void PanelPaletteReader::askXfceDarkMode() {
                 finished->deleteLater();
                 // Unset, the panel follows the theme.
                 xfceDarkMode_ = reply.isValid() && reply.value().variant().toBool();
+                reread();
+            });
+}
+
+void PanelPaletteReader::askPanelGtkTheme() {
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetConnectionUnixProcessID"));
+    call << QStringLiteral("org.kde.StatusNotifierWatcher");
+    auto* watcher =
+        new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+            [this](QDBusPendingCallWatcher* finished) {
+                const QDBusPendingReply<quint32> reply = *finished;
+                finished->deleteLater();
+                if (reply.isError()) {
+                    return;
+                }
+                QFile environ(QStringLiteral("/proc/%1/environ").arg(reply.value()));
+                if (!environ.open(QIODevice::ReadOnly)) {
+                    return;
+                }
+                std::string theme;
+                for (const QByteArray& variable : environ.readAll().split('\0')) {
+                    if (variable.startsWith("GTK_THEME=")) {
+                        theme = variable.mid(10).toStdString();
+                    }
+                }
+                panelGtkTheme_ = theme;
                 reread();
             });
 }
