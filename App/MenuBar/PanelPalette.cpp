@@ -569,4 +569,20 @@ GtkThemeChoice gtkThemeOfVariable(std::string_view value) {
     return {std::string(value.substr(0, colon)), lowered(value.substr(colon + 1)) == "dark"};
 }
 
+GtkThemeResolution resolvedGtkTheme(const GtkThemeSources& sources) {
+    if (sources.trayVariable && !sources.trayVariable->empty()) {
+        return {gtkThemeOfVariable(*sources.trayVariable), "the tray's GTK_THEME"};
+    }
+    if (sources.managerTheme) {
+        return {{*sources.managerTheme, false}, "XSETTINGS"};
+    }
+    if (!sources.trayVariable && !sources.ownVariable.empty()) {
+        return {gtkThemeOfVariable(sources.ownVariable), "GTK_THEME"};
+    }
+    if (sources.settingsTheme) {
+        return {{*sources.settingsTheme, sources.settingsPreferDark}, "GTK's settings.ini"};
+    }
+    return {{std::string(gtkDefaultTheme), false}, "GTK's default"};
+}
+
 }  // namespace quillmere::PanelPalette

@@ -69,4 +69,28 @@ struct GtkThemeChoice {
 };
 GtkThemeChoice gtkThemeOfVariable(std::string_view value);
 
+// What may name the GTK theme a GTK tray is drawn in.
+struct GtkThemeSources {
+    // The tray process's GTK_THEME: empty where it has none; none where its
+    // environment cannot be read.
+    std::optional<std::string> trayVariable;
+    // The XSETTINGS manager's Net/ThemeName; none without a manager.
+    std::optional<std::string> managerTheme;
+    // Our own GTK_THEME.
+    std::string ownVariable;
+    // GTK's settings.ini: gtk-theme-name and gtk-application-prefer-dark-theme.
+    std::optional<std::string> settingsTheme;
+    bool settingsPreferDark = false;
+};
+struct GtkThemeResolution {
+    GtkThemeChoice theme;
+    std::string source;  // for the log
+};
+// The theme as GTK resolves it in the tray's process: its GTK_THEME
+// overrides every setting; else the manager's theme; else settings.ini;
+// else GTK's default. Our own GTK_THEME is not the tray's: it stands in
+// only where no manager runs and the tray's environment cannot be read,
+// when both most likely come from the same session.
+GtkThemeResolution resolvedGtkTheme(const GtkThemeSources& sources);
+
 }  // namespace quillmere::PanelPalette

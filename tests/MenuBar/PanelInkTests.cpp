@@ -326,6 +326,46 @@ TEST(PanelPaletteTests, APlasmaPanelTakesItsStyleOrItsColourSchemesWindowColour)
     }
 }
 
+// The GTK theme of a GTK tray: its own GTK_THEME first, then the settings
+// manager's, which our own GTK_THEME never overrides.
+TEST(PanelPaletteTests, AGtkTraysThemeIsResolvedAsGtkDoesInItsProcess) {
+    struct Case {
+        const char* what;
+        GtkThemeSources sources;
+        std::string theme;
+        bool dark;
+    };
+    const std::vector<Case> cases = {
+        {"the tray's GTK_THEME over the manager's",
+         {"Adwaita:dark", "Greybird", "", "Menta", false},
+         "Adwaita",
+         true},
+        {"the manager's over our GTK_THEME",
+         {"", "Greybird", "Adwaita:dark", "Menta", false},
+         "Greybird",
+         false},
+        {"the manager's where the tray's cannot be read",
+         {std::nullopt, "Greybird", "Adwaita:dark", std::nullopt, false},
+         "Greybird",
+         false},
+        {"no manager, the tray's unknown: ours stands in",
+         {std::nullopt, std::nullopt, "Adwaita:dark", "Menta", false},
+         "Adwaita",
+         true},
+        {"no manager, the tray has none: settings.ini",
+         {"", std::nullopt, "Adwaita:dark", "Menta", true},
+         "Menta",
+         true},
+        {"nothing: GTK's default", {}, "Adwaita", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const GtkThemeResolution resolved = resolvedGtkTheme(c.sources);
+        EXPECT_EQ(resolved.theme.name, c.theme);
+        EXPECT_EQ(resolved.theme.dark, c.dark);
+    }
+}
+
 // KDE's cascade: a key the user's file sets wins; else the system's file.
 TEST(PanelPaletteTests, ACascadedValueComesFromTheFirstFileThatSetsIt) {
     const std::string user = "[General]\nColorScheme=Mine\n";

@@ -263,37 +263,18 @@ PanelBackground PanelPaletteReader::read() {
 PanelBackground PanelPaletteReader::readGtk() {
     const QString settingsIni = userFile(QStringLiteral("gtk-3.0/settings.ini"));
     watchFiles({settingsIni});
-    PanelPalette::GtkThemeChoice theme;
-    // As GTK resolves it in the panel's process: its GTK_THEME overrides
-    // every setting; else the XSETTINGS manager's theme, where one runs
-    // (xfsettingsd, mate-settings-daemon); else GTK's settings.ini. Our
-    // own GTK_THEME stands in for the panel's only where no manager runs
-    // and the panel's cannot be read: then both most likely come from the
-    // same session's environment.
-    const auto settings = xsettings_ ? xsettings_->settings() : std::nullopt;
-    const auto managerTheme =
-        settings ? PanelPalette::xsettingsString(*settings, "Net/ThemeName") : std::nullopt;
-    const QByteArray ownVariable = qgetenv("GTK_THEME");
-    if (panelGtkTheme_ && !panelGtkTheme_->empty()) {
-        theme = PanelPalette::gtkThemeOfVariable(*panelGtkTheme_);
-        source_ = "the panel's GTK_THEME";
-    } else if (managerTheme) {
-        theme.name = *managerTheme;
-        source_ = "XSETTINGS";
-    } else if (!panelGtkTheme_ && !ownVariable.isEmpty()) {
-        theme = PanelPalette::gtkThemeOfVariable(ownVariable.toStdString());
-        source_ = "GTK_THEME";
-    } else if (const auto name =
-                   IniFile::value(contentsOf(settingsIni), "Settings", "gtk-theme-name")) {
-        theme.name = *name;
-        const auto dark = IniFile::value(contentsOf(settingsIni), "Settings",
-                                         "gtk-application-prefer-dark-theme");
-        theme.dark = dark && (*dark == "1" || *dark == "true");
-        source_ = "GTK's settings.ini";
-    } else {
-        theme.name = std::string(PanelPalette::gtkDefaultTheme);
-        source_ = "GTK's default";
+    PanelPalette::GtkThemeSources sources;
+    sources.trayVariable = panelGtkTheme_;
+    if (const auto settings = xsettings_ ? xsettings_->settings() : std::nullopt) {
+        sources.managerTheme = PanelPalette::xsettingsString(*settings, "Net/ThemeName");
     }
+    sources.ownVariable = qgetenv("GTK_THEME").toStdString();
+    const std::string ini = contentsOf(settingsIni);
+    sources.settingsTheme = IniFile::value(ini, "Settings", "gtk-theme-name");
+    const auto dark = IniFile::value(ini, "Settings", "gtk-application-prefer-dark-theme");
+    sources.settingsPreferDark = dark && (*dark == "1" || *dark == "true");
+    const auto [theme, source] = PanelPalette::resolvedGtkTheme(sources);
+    source_ = source;
     source_ += ", GTK theme " + theme.name + (xfceDarkMode_ ? ", panel dark mode" : "");
     return PanelPalette::gtkPanelBackground(theme.name, theme.dark || xfceDarkMode_);
 }
