@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "Platform/IniFile.h"
+
 namespace quillmere::PanelPalette {
 
 namespace {
@@ -346,7 +348,18 @@ PanelBackground gtkPanelBackground(std::string_view themeName, bool preferDark) 
     if (name.empty()) {
         return gtkPanelBackground(gtkDefaultTheme, preferDark);
     }
-    const bool namedDark = name.find("dark") != std::string::npos;
+    bool namedDark = false;
+    std::size_t from = 0;
+    while (from <= name.size()) {
+        const std::size_t end = std::min(name.find_first_of("-_ .", from), name.size());
+        const std::string_view word(name.data() + from, end - from);
+        if (word == "dark" || word == "darker" || word == "darkest") {
+            namedDark = true;
+        } else if (word == "light") {
+            namedDark = false;
+        }
+        from = end + 1;
+    }
     if (namedDark || std::find(darkThemes.begin(), darkThemes.end(), name) != darkThemes.end()) {
         return PanelBackground::dark();
     }
@@ -478,30 +491,73 @@ PanelBackground plasmaPanelBackground(std::string_view plasmaStyle,
     return PanelBackground::of(Rgba{rgb[0], rgb[1], rgb[2], 1});
 }
 
-std::optional<std::string> iniValue(std::string_view text, std::string_view group,
-                                    std::string_view key) {
-    std::optional<std::string> found;
-    bool inGroup = false;
-    std::size_t at = 0;
-    while (at <= text.size()) {
-        const std::size_t end = std::min(text.find('\n', at), text.size());
-        const std::string_view line = trimmed(text.substr(at, end - at));
-        at = end + 1;
-        if (line.empty() || line.front() == '#' || line.front() == ';') {
-            continue;
-        }
-        if (line.front() == '[') {
-            inGroup =
-                line.size() >= 2 && line.back() == ']' && line.substr(1, line.size() - 2) == group;
-            continue;
-        }
-        const std::size_t equals = line.find('=');
-        if (inGroup && equals != std::string_view::npos && trimmed(line.substr(0, equals)) == key) {
-            // A later line wins.
-            found = std::string(trimmed(line.substr(equals + 1)));
+std::optional<std::string> cascadedValue(const std::vector<std::string>& files,
+                                         std::string_view group, std::string_view key) {
+    for (const std::string& file : files) {
+        if (auto found = IniFile::value(file, group, key)) {
+            return found;
         }
     }
-    return found;
+    return std::nullopt;
+}
+
+std::optional<Rgba> qsettingsColour(std::string_view written) {
+    constexpr std::string_view variant = "@Variant(";
+    if (written.substr(0, variant.size()) != variant || written.back() != ')') {
+        return styleSheetColour(IniFile::qsettingsString(written));
+    }
+    const std::string data = IniFile::qsettingsBytes(
+        written.substr(variant.size(), written.size() - variant.size() - 1));
+    // QVariant in QDataStream 4.0: the type (67, QColor), then the colour's
+    // spec (1, RGB) and five 16-bit words: alpha, red, green, blue, padding.
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(data[i]); };
+    const auto word = [&](std::size_t i) { return (byte(i) << 8 | byte(i + 1)) / 65535.0; };
+    if (data.size() < 4 + 1 + 10 || byte(0) != 0 || byte(1) != 0 || byte(2) != 0 || byte(3) != 67 ||
+        byte(4) != 1) {
+        return std::nullopt;
+    }
+    return Rgba{word(7), word(9), word(11), word(5)};
+}
+
+std::optional<PanelBackground> lxqtPanelOwnBackground(std::string_view panelConf) {
+    const auto panels = IniFile::value(panelConf, "General", "panels");
+    if (!panels) {
+        return std::nullopt;
+    }
+    for (const std::string& panel : IniFile::qsettingsList(*panels)) {
+        bool holdsTray = false;
+        for (const std::string& plugin :
+             IniFile::qsettingsList(IniFile::value(panelConf, panel, "plugins").value_or(""))) {
+            const std::string type =
+                IniFile::qsettingsString(IniFile::value(panelConf, plugin, "type").value_or(""));
+            holdsTray = holdsTray || type == "statusnotifier" || type == "tray";
+        }
+        if (!holdsTray) {
+            continue;
+        }
+        const auto image = IniFile::value(panelConf, panel, "background-image");
+        if (image && !IniFile::qsettingsString(*image).empty()) {
+            return PanelBackground::unknown();
+        }
+        const auto colour = IniFile::value(panelConf, panel, "background-color");
+        auto rgba = colour ? qsettingsColour(*colour) : std::nullopt;
+        if (!rgba) {
+            return std::nullopt;
+        }
+        int opacity = 100;
+        if (const auto written = IniFile::value(panelConf, panel, "opacity")) {
+            const std::string text = IniFile::qsettingsString(*written);
+            int parsed = 0;
+            const auto [end, error] =
+                std::from_chars(text.data(), text.data() + text.size(), parsed);
+            if (error == std::errc() && end == text.data() + text.size()) {
+                opacity = std::clamp(parsed, 0, 100);
+            }
+        }
+        rgba->alpha = opacity / 100.0;
+        return PanelBackground::of(*rgba);
+    }
+    return std::nullopt;
 }
 
 GtkThemeChoice gtkThemeOfVariable(std::string_view value) {
@@ -511,6 +567,22 @@ GtkThemeChoice gtkThemeOfVariable(std::string_view value) {
         return {std::string(value), false};
     }
     return {std::string(value.substr(0, colon)), lowered(value.substr(colon + 1)) == "dark"};
+}
+
+GtkThemeResolution resolvedGtkTheme(const GtkThemeSources& sources) {
+    if (sources.trayVariable && !sources.trayVariable->empty()) {
+        return {gtkThemeOfVariable(*sources.trayVariable), "the tray's GTK_THEME"};
+    }
+    if (sources.managerTheme) {
+        return {{*sources.managerTheme, false}, "XSETTINGS"};
+    }
+    if (!sources.trayVariable && !sources.ownVariable.empty()) {
+        return {gtkThemeOfVariable(sources.ownVariable), "GTK_THEME"};
+    }
+    if (sources.settingsTheme) {
+        return {{*sources.settingsTheme, sources.settingsPreferDark}, "GTK's settings.ini"};
+    }
+    return {{std::string(gtkDefaultTheme), false}, "GTK's default"};
 }
 
 }  // namespace quillmere::PanelPalette

@@ -134,10 +134,11 @@ SquareCell captionedSquare(double side) {
 }
 
 LayoutRect squareLine(double side, int line) {
-    const double inner = side - 2 * squareMargin;
-    const double height = std::floor(inner / 2);
-    const double gap = inner - 2 * height;
-    return {squareMargin, line == 0 ? squareMargin + height + gap : squareMargin, inner, height};
+    const LayoutRect content = captionedSquare(side).content;
+    const double height = std::floor(content.height / 2);
+    const double gap = content.height - 2 * height;
+    return {content.minX(), line == 0 ? content.minY() + height + gap : content.minY(),
+            content.width, height};
 }
 
 LayoutRect squareSymbol(double side) {

@@ -99,7 +99,8 @@ struct SquareCell {
 };
 SquareCell captionedSquare(double side);
 
-// Line k (0 above, 1 below) of two stacked values in a cell.
+// Line `line` (0 the upper) of two values stacked under a square cell's
+// caption, in the caption's content area (captionedSquare).
 LayoutRect squareLine(double side, int line);
 
 // The room for the symbol alone in a cell.

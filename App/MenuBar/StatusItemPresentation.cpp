@@ -18,8 +18,9 @@ namespace {
 
 // Characters, not bytes: "↑" is one.
 std::size_t characters(const std::string& text) {
-    return static_cast<std::size_t>(
-        std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+    return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
+        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    }));
 }
 
 std::string longest(const std::vector<std::string>& texts) {
@@ -64,7 +65,8 @@ std::string unitLetter(std::string_view unit) {
     if (unit.empty()) {
         return {};
     }
-    return std::string(1, static_cast<char>(std::toupper(static_cast<unsigned char>(unit.front()))));
+    return std::string(1,
+                       static_cast<char>(std::toupper(static_cast<unsigned char>(unit.front()))));
 }
 
 }  // namespace
@@ -92,7 +94,8 @@ std::string squareValueText(const DisplayValue& value) {
                 return shortNumber(numberOf(parts.number)) + "W";
             } else if constexpr (std::is_same_v<T, DisplayValue::RPM>) {
                 const double rpm = numberOf(parts.number);
-                return rpm < 1000 ? parts.number : shortNumber(rpm / 1000) + "k";
+                // The unit says it is a fan's speed, not a temperature.
+                return rpm < 1000 ? parts.number + "rpm" : shortNumber(rpm / 1000) + "krpm";
             } else {
                 return value.text();
             }

@@ -4,10 +4,10 @@
 #include <string_view>
 #include <vector>
 
+#include "App/MenuBar/TrayHost.h"
 #include "App/Models/ItemContent.h"
 #include "App/Models/ItemStyle.h"
 #include "App/Models/RendererSpec.h"
-#include "App/MenuBar/TrayHost.h"
 
 namespace quillmere {
 
@@ -37,10 +37,11 @@ std::string itemLabel(const ItemContent& content, const RendererSpec& spec, Item
 // width as the value changes.
 std::string itemLabelGuide(const RendererSpec& spec, ItemStyle style);
 
-// A value short enough for a square cell, at most four characters for every
-// kind a status item shows: "42%", "61°", "8.9M" or "512B" (bytes or bytes
-// per second, whole below a kilobyte), "12W", "3.2G" (GHz), "5.2k" (rpm).
-// Durations, words and the placeholder stay as they are.
+// A value short enough for a square cell, at most four characters before
+// its unit for every kind a status item shows: "42%", "61°", "8.9M" or
+// "512B" (bytes or bytes per second, whole below a kilobyte), "12W", "3.2G"
+// (GHz), "5.2krpm" or "840rpm" (a fan). Durations, words and the
+// placeholder stay as they are.
 std::string squareValueText(const DisplayValue& value);
 
 // What a square cell of `side` pixels shows of an item, so that a person
@@ -50,9 +51,8 @@ enum class SquareCellContent {
     symbol,
     // A short caption ("CPU") over the value, or over the style's graphic.
     captioned,
-    // Two stacked values, each after its line's mark ("↑", "↓"): the
-    // two-line style while it has both values. The marks and the units say
-    // what the item shows.
+    // The caption over two stacked values, each after its line's mark
+    // ("↑", "↓"): the two-line style while it has both values.
     twoLines,
 };
 

@@ -1,6 +1,8 @@
 #include "App/MenuBar/TraySavedList.h"
 
 #include <algorithm>
+#include <charconv>
+#include <string_view>
 
 namespace quillmere {
 
@@ -36,6 +38,49 @@ std::optional<std::vector<std::string>> withItemPlaced(const std::vector<std::st
     }
     placed.insert(at == list.end() ? placed.begin() : placed.begin() + (at - list.begin()), id);
     return placed;
+}
+
+std::optional<std::vector<std::string>> withLostItemsPutBack(const std::vector<std::string>& list,
+                                                             const std::vector<std::string>& lost,
+                                                             const std::vector<std::string>& ranked,
+                                                             const std::string& id) {
+    const auto holds = [](const std::vector<std::string>& ids, const std::string& one) {
+        return std::find(ids.begin(), ids.end(), one) != ids.end();
+    };
+    std::vector<std::string> restored;
+    for (const std::string& one : lost) {
+        if (!holds(list, one) && !holds(restored, one) && one != id) {
+            restored.push_back(one);
+        }
+    }
+    const bool changed = !restored.empty();
+    restored.insert(restored.end(), list.begin(), list.end());
+    if (auto placed = withItemPlaced(restored, ranked, id)) {
+        return placed;
+    }
+    if (changed) {
+        return restored;
+    }
+    return std::nullopt;
+}
+
+std::optional<int> xfceTrayPluginOf(const std::vector<std::string>& arguments) {
+    constexpr std::string_view wrapper = "wrapper-2.0";
+    if (arguments.size() < 5 || arguments[4] != "systray") {
+        return std::nullopt;
+    }
+    const std::string& program = arguments[0];
+    if (program.size() < wrapper.size() ||
+        program.compare(program.size() - wrapper.size(), wrapper.size(), wrapper) != 0) {
+        return std::nullopt;
+    }
+    const std::string& number = arguments[2];
+    int plugin = 0;
+    const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), plugin);
+    if (error != std::errc() || end != number.data() + number.size() || plugin < 0) {
+        return std::nullopt;
+    }
+    return plugin;
 }
 
 }  // namespace quillmere

@@ -2,54 +2,11 @@
 
 #include <algorithm>
 
+#include "Platform/IniFile.h"
+
 namespace quillmere {
 
 namespace {
-
-std::string_view trimmed(std::string_view text) {
-    const auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
-    while (!text.empty() && isSpace(text.front())) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && isSpace(text.back())) {
-        text.remove_suffix(1);
-    }
-    return text;
-}
-
-// String values may escape a few characters: \s \n \t \r \\.
-std::string unescaped(std::string_view value) {
-    std::string out;
-    out.reserve(value.size());
-    for (std::size_t i = 0; i < value.size(); ++i) {
-        if (value[i] != '\\' || i + 1 == value.size()) {
-            out.push_back(value[i]);
-            continue;
-        }
-        const char next = value[++i];
-        switch (next) {
-            case 's':
-                out.push_back(' ');
-                break;
-            case 'n':
-                out.push_back('\n');
-                break;
-            case 't':
-                out.push_back('\t');
-                break;
-            case 'r':
-                out.push_back('\r');
-                break;
-            case '\\':
-                out.push_back('\\');
-                break;
-            default:
-                out.push_back('\\');
-                out.push_back(next);
-        }
-    }
-    return out;
-}
 
 std::string lastComponent(std::string_view path) {
     const auto slash = path.rfind('/');
@@ -130,42 +87,26 @@ std::vector<std::string> DesktopEntry::programNames() const {
 
 std::optional<DesktopEntry> DesktopEntry::parse(std::string_view text) {
     DesktopEntry entry;
-    bool inGroup = false;
     bool sawGroup = false;
     std::optional<std::string> type;
     std::optional<std::string> name;
-
-    while (!text.empty()) {
-        const auto end = text.find('\n');
-        std::string_view line = trimmed(text.substr(0, end));
-        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-
-        if (line.empty() || line.front() == '#') {
-            continue;
-        }
-        if (line.front() == '[') {
+    // The "Desktop Entry" group; the groups after it are actions.
+    for (const IniFile::Entry& line : IniFile::entries(text)) {
+        if (line.group != "Desktop Entry") {
             if (sawGroup) {
-                break;  // the Desktop Entry group comes first; the rest are actions
+                break;
             }
-            inGroup = line == "[Desktop Entry]";
-            sawGroup = inGroup;
             continue;
         }
-        if (!inGroup) {
-            continue;
-        }
-        const auto equals = line.find('=');
-        if (equals == std::string_view::npos) {
-            continue;
-        }
-        const std::string_view key = trimmed(line.substr(0, equals));
-        const std::string value = unescaped(trimmed(line.substr(equals + 1)));
+        sawGroup = true;
+        const std::string value = IniFile::desktopEntryString(line.value);
         // The first of repeated keys wins.
         const auto assign = [&](std::optional<std::string>& field) {
             if (!field) {
                 field = value;
             }
         };
+        const std::string& key = line.key;
         if (key == "Type") {
             assign(type);
         } else if (key == "Name") {

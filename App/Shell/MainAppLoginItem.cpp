@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <sstream>
 
+#include "Platform/IniFile.h"
 #include "Platform/ProcFile.h"
 #include "Platform/Utf8.h"
 
@@ -32,15 +33,6 @@ std::optional<std::string> readEntry(const std::filesystem::path& path) {
         return std::nullopt;
     }
     return text;
-}
-
-std::string trim(std::string_view text) {
-    const auto first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    const auto last = text.find_last_not_of(" \t\r");
-    return std::string(text.substr(first, last - first + 1));
 }
 
 // Writes `text` to a temporary file beside `path` and renames it over `path`.
@@ -94,8 +86,8 @@ MainAppLoginItem::Places MainAppLoginItem::Places::standard(const XdgEnvironment
     if (auto config = XdgDirectories(environment).configHome()) {
         places.entry = *config / "autostart" / entryName;
     }
-    std::string dirs = environment.variable ? environment.variable("XDG_CONFIG_DIRS").value_or("")
-                                            : std::string();
+    std::string dirs =
+        environment.variable ? environment.variable("XDG_CONFIG_DIRS").value_or("") : std::string();
     if (dirs.empty()) {
         dirs = "/etc/xdg";
     }
@@ -171,30 +163,14 @@ std::string MainAppLoginItem::desktopEntry(const std::filesystem::path& executab
 }
 
 bool MainAppLoginItem::entryStartsApp(const std::string& text) {
-    std::istringstream lines(text);
-    bool inEntryGroup = false;
     bool starts = true;
-    for (std::string line; std::getline(lines, line);) {
-        line = trim(line);
-        if (line.empty() || line.front() == '#') {
+    for (const IniFile::Entry& entry : IniFile::entries(text)) {
+        if (entry.group != "Desktop Entry") {
             continue;
         }
-        if (line.front() == '[') {
-            inEntryGroup = line == "[Desktop Entry]";
-            continue;
-        }
-        if (!inEntryGroup) {
-            continue;
-        }
-        const auto equals = line.find('=');
-        if (equals == std::string::npos) {
-            continue;
-        }
-        const std::string key = trim(std::string_view(line).substr(0, equals));
-        const std::string value = trim(std::string_view(line).substr(equals + 1));
-        if (key == "Hidden" && value == "true") {
+        if (entry.key == "Hidden" && entry.value == "true") {
             starts = false;
-        } else if (key == "X-GNOME-Autostart-enabled" && value == "false") {
+        } else if (entry.key == "X-GNOME-Autostart-enabled" && entry.value == "false") {
             starts = false;
         }
     }

@@ -203,6 +203,12 @@ TEST(PanelPaletteTests, AGtkPanelIsLightOrDarkByItsThemesName) {
         {"Raleigh", true, PanelBackground::light()},
         {"", false, PanelBackground::light()},  // GTK's default, Adwaita
         {"SomeoneElsesTheme", false, PanelBackground::unknown()},
+        // "dark" must be a word of the name, and not followed by "light".
+        {"Mint-Y-Dark-Aqua", false, PanelBackground::dark()},
+        {"Nordic-darker", false, PanelBackground::dark()},
+        {"darkling-light", false, PanelBackground::unknown()},
+        {"Darkroom", false, PanelBackground::unknown()},
+        {"Yaru-dark-light", false, PanelBackground::unknown()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.theme) + (c.preferDark ? " in dark mode" : ""));
@@ -320,17 +326,101 @@ TEST(PanelPaletteTests, APlasmaPanelTakesItsStyleOrItsColourSchemesWindowColour)
     }
 }
 
-TEST(PanelPaletteTests, IniValuesAreReadFromTheirGroup) {
-    const std::string kdeglobals =
-        "[General]\nColorScheme=BreezeDark\n\n[Colors:View]\nBackgroundNormal=1,2,3\n"
-        "[Colors:Window]\n# a comment\nBackgroundAlternate=49,54,59\n"
-        "BackgroundNormal = 42,46,50 \nBackgroundNormal=43,47,51\n";
-    EXPECT_EQ(iniValue(kdeglobals, "Colors:Window", "BackgroundNormal"), "43,47,51");
-    EXPECT_EQ(iniValue(kdeglobals, "Colors:View", "BackgroundNormal"), "1,2,3");
-    EXPECT_EQ(iniValue(kdeglobals, "General", "BackgroundNormal"), std::nullopt);
-    EXPECT_EQ(iniValue(kdeglobals, "Colors:Header", "BackgroundNormal"), std::nullopt);
-    EXPECT_EQ(iniValue("", "General", "theme"), std::nullopt);
-    EXPECT_EQ(iniValue("[General]\r\ntheme=dark\r\n", "General", "theme"), "dark");
+// The GTK theme of a GTK tray: its own GTK_THEME first, then the settings
+// manager's, which our own GTK_THEME never overrides.
+TEST(PanelPaletteTests, AGtkTraysThemeIsResolvedAsGtkDoesInItsProcess) {
+    struct Case {
+        const char* what;
+        GtkThemeSources sources;
+        std::string theme;
+        bool dark;
+    };
+    const std::vector<Case> cases = {
+        {"the tray's GTK_THEME over the manager's",
+         {"Adwaita:dark", "Greybird", "", "Menta", false},
+         "Adwaita",
+         true},
+        {"the manager's over our GTK_THEME",
+         {"", "Greybird", "Adwaita:dark", "Menta", false},
+         "Greybird",
+         false},
+        {"the manager's where the tray's cannot be read",
+         {std::nullopt, "Greybird", "Adwaita:dark", std::nullopt, false},
+         "Greybird",
+         false},
+        {"no manager, the tray's unknown: ours stands in",
+         {std::nullopt, std::nullopt, "Adwaita:dark", "Menta", false},
+         "Adwaita",
+         true},
+        {"no manager, the tray has none: settings.ini",
+         {"", std::nullopt, "Adwaita:dark", "Menta", true},
+         "Menta",
+         true},
+        {"nothing: GTK's default", {}, "Adwaita", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const GtkThemeResolution resolved = resolvedGtkTheme(c.sources);
+        EXPECT_EQ(resolved.theme.name, c.theme);
+        EXPECT_EQ(resolved.theme.dark, c.dark);
+    }
+}
+
+// KDE's cascade: a key the user's file sets wins; else the system's file.
+TEST(PanelPaletteTests, ACascadedValueComesFromTheFirstFileThatSetsIt) {
+    const std::string user = "[General]\nColorScheme=Mine\n";
+    const std::string system =
+        "[Colors:Window]\nBackgroundNormal=42,46,50\n[General]\nColorScheme=BreezeDark\n";
+    EXPECT_EQ(cascadedValue({user, system}, "Colors:Window", "BackgroundNormal"), "42,46,50");
+    EXPECT_EQ(cascadedValue({user, system}, "General", "ColorScheme"), "Mine");
+    EXPECT_EQ(cascadedValue({}, "General", "ColorScheme"), std::nullopt);
+}
+
+// lxqt-panel's own settings for the panel with the tray, as it saves them.
+TEST(PanelPaletteTests, AnLxqtPanelsOwnBackgroundComesBeforeItsThemes) {
+    const std::string dark = R"(@Variant(\0\0\0\x43\x1\xff\xff\x31\x31\x36\x36\x3b\x3b\0\0))";
+    const auto conf = [](const std::string& panel2) {
+        return "[General]\n__userfile__=true\npanels=panel1, panel2\n\n[panel1]\n"
+               "plugins=mainmenu, taskbar\nbackground-color=@Variant(\\0\\0\\0\\x43\\x1\\xff\\xff"
+               "\\xff\\xff\\0\\0\\0\\0\\0\\0)\n\n[panel2]\nplugins=mainmenu, statusnotifier, "
+               "clock\n" +
+               panel2 + "\n[statusnotifier]\ntype=statusnotifier\n[mainmenu]\ntype=mainmenu\n";
+    };
+    struct Case {
+        const char* what;
+        std::string panelConf;
+        std::optional<PanelBackground> expected;
+    };
+    const std::vector<Case> cases = {
+        {"its colour", conf("background-color=" + dark),
+         PanelBackground::of(Rgba::fromHex(0x31363B))},
+        {"its colour at its opacity", conf("background-color=" + dark + "\nopacity=40"),
+         PanelBackground::of(Rgba::fromHex(0x31363B, 0.4))},
+        {"its colour as text", conf("background-color=#102030"),
+         PanelBackground::of(Rgba::fromHex(0x102030))},
+        {"an image", conf("background-color=" + dark + "\nbackground-image=/home/u/wood.png"),
+         PanelBackground::unknown()},
+        {"an empty image and an invalid colour: the theme's",
+         conf("background-image=\nbackground-color=@Variant("
+              "\\0\\0\\0\\x43\\0\\xff\\xff\\0\\0\\0\\0\\0\\0\\0\\0)"),
+         std::nullopt},
+        {"opacity alone: the theme's", conf("opacity=50"), std::nullopt},
+        {"no panel.conf", "", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(lxqtPanelOwnBackground(c.panelConf), c.expected);
+    }
+}
+
+TEST(PanelPaletteTests, QSettingsColoursAreReadAsQtWritesThem) {
+    EXPECT_EQ(qsettingsColour(R"(@Variant(\0\0\0\x43\x1\xff\xff\xed\xed\xec\xec\xeb\xeb\0\0))"),
+              Rgba::fromHex(0xEDECEB));
+    EXPECT_EQ(qsettingsColour(R"(@Variant(\0\0\0\x43\x1\x80\x80\0\0\0\0\0\0\0\0))"),
+              Rgba::black(0x8080 / 65535.0));
+    EXPECT_EQ(qsettingsColour("@Variant(\\0\\0\\0\\x7f)"), std::nullopt);
+    EXPECT_EQ(qsettingsColour("#fff"), Rgba::white());
+    EXPECT_EQ(qsettingsColour(""), std::nullopt);
 }
 
 }  // namespace

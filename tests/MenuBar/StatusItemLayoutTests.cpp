@@ -173,10 +173,11 @@ TEST(StatusItemLayoutTests, SquareCellsKeepACaptionBandOverTheirContent) {
         EXPECT_GE(cell.caption.minY() - cell.content.maxY(), 1) << "air between caption and value";
         EXPECT_EQ(cell.caption.maxY(), c.side - 1);
     }
-    // Two stacked lines share the cell; the upper one is the first.
-    EXPECT_EQ(L::squareLine(22, 0), (LayoutRect{1, 11, 20, 10}));
-    EXPECT_EQ(L::squareLine(22, 1), (LayoutRect{1, 1, 20, 10}));
-    EXPECT_EQ(L::squareLine(23, 0), (LayoutRect{1, 12, 21, 10}));
+    // Two stacked lines share the room under the caption; the upper one is
+    // the first.
+    EXPECT_EQ(L::squareLine(22, 0), (LayoutRect{1, 7, 20, 6}));
+    EXPECT_EQ(L::squareLine(22, 1), (LayoutRect{1, 1, 20, 6}));
+    EXPECT_EQ(L::squareLine(23, 0), (LayoutRect{1, 8, 21, 6}));
     // The badge stands at the caption band's right end, else at the corner.
     EXPECT_EQ(L::squareBadge(22, true), (LayoutRect{16, 16, 5, 5}));
     EXPECT_EQ(L::squareBadge(16, false), (LayoutRect{10, 10, 5, 5}));

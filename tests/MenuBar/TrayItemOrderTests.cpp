@@ -392,25 +392,94 @@ TEST(TraySavedListTests, ANewItemGoesToItsPlaceAmongOursAndNothingElseMoves) {
     };
     const std::vector<Case> cases = {
         {"an empty list", {}, "network", Ids{"network"}},
-        {"left of those ranked after it", {"memory", "network"}, "cpu",
+        {"left of those ranked after it",
+         {"memory", "network"},
+         "cpu",
          Ids{"cpu", "memory", "network"}},
-        {"right of those ranked before it", {"cpu", "memory", "network"}, "sensors",
+        {"right of those ranked before it",
+         {"cpu", "memory", "network"},
+         "sensors",
          Ids{"cpu", "memory", "network", "sensors"}},
-        {"between", {"cpu", "memory", "network", "sensors"}, "battery",
+        {"between",
+         {"cpu", "memory", "network", "sensors"},
+         "battery",
          Ids{"cpu", "memory", "network", "battery", "sensors"}},
         {"others' ids stay where they are",
-         {"nm-applet", "memory", "keepassxc", "network"}, "cpu",
+         {"nm-applet", "memory", "keepassxc", "network"},
+         "cpu",
          Ids{"nm-applet", "cpu", "memory", "keepassxc", "network"}},
         {"after the last of ours before it, in a list saved in another order",
-         {"network", "nm-applet", "memory", "cpu"}, "sensors",
+         {"network", "nm-applet", "memory", "cpu"},
+         "sensors",
          Ids{"network", "nm-applet", "memory", "cpu", "sensors"}},
-        {"none of ours: first, where the tray would put it", {"nm-applet", "keepassxc"}, "memory",
+        {"none of ours: first, where the tray would put it",
+         {"nm-applet", "keepassxc"},
+         "memory",
          Ids{"memory", "nm-applet", "keepassxc"}},
         {"known already: left alone", {"network", "memory", "cpu"}, "memory", std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(withItemPlaced(c.list, ranked, c.id), c.placed);
+    }
+}
+
+// After a write of ours crossed the tray's own, what was lost goes back: the
+// tray's items first, where it would have put them, ours at their place.
+TEST(TraySavedListTests, IdsLostToACrossingWriteArePutBack) {
+    const Ids ranked{"cpu", "memory", "network"};
+    struct Case {
+        const char* what;
+        Ids list;
+        Ids lost;
+        std::optional<Ids> written;
+    };
+    const std::vector<Case> cases = {
+        {"nothing lost", {"nm-applet", "cpu", "memory"}, {}, std::nullopt},
+        {"lost ids the list holds again",
+         {"nm-applet", "cpu", "memory"},
+         {"nm-applet"},
+         std::nullopt},
+        {"ours overwritten by the tray's older list",
+         {"nm-applet", "cpu"},
+         {},
+         Ids{"nm-applet", "cpu", "memory"}},
+        {"the tray's new items overwritten by ours",
+         {"nm-applet", "cpu", "memory"},
+         {"keepassxc", "nm-applet", "blueman"},
+         Ids{"keepassxc", "blueman", "nm-applet", "cpu", "memory"}},
+        {"both", {"cpu"}, {"keepassxc", "memory"}, Ids{"keepassxc", "cpu", "memory"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(withLostItemsPutBack(c.list, c.lost, ranked, "memory"), c.written);
+    }
+}
+
+// The tray's plugin number, from the command line of the process that runs
+// it; nothing from any other.
+TEST(TraySavedListTests, TheTrayPluginComesFromItsWrappersCommandLine) {
+    const std::string wrapper = "/usr/lib/x86_64-linux-gnu/xfce4/panel/wrapper-2.0";
+    const std::string module = "/usr/lib/x86_64-linux-gnu/xfce4/panel/plugins/libsystray.so";
+    struct Case {
+        const char* what;
+        Ids arguments;
+        std::optional<int> plugin;
+    };
+    const std::vector<Case> cases = {
+        {"the tray's wrapper",
+         {wrapper, module, "6", "2097164", "systray", "Status Tray Plugin", "Provides ..."},
+         6},
+        {"another plugin's wrapper",
+         {wrapper, "libactions.so", "14", "2097165", "actions", "Action Buttons"},
+         std::nullopt},
+        {"the panel itself", {"xfce4-panel", "--disable-wm-check"}, std::nullopt},
+        {"no number", {wrapper, module, "six", "2097164", "systray"}, std::nullopt},
+        {"no command line", {}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(xfceTrayPluginOf(c.arguments), c.plugin);
     }
 }
 
@@ -489,8 +558,8 @@ TEST(TrayItemOrderTests, OnPlasmaTheTitlesNameTheModuleAndTheCategoriesKeepOurOr
     const TrayBehaviour plasma = trayBehaviourOf(TrayHost::plasma);
     EXPECT_EQ(trayTitle(plasma, "CPU"), "Quillmere CPU");
     EXPECT_EQ(trayTitle(plasma, "Sensors"), "Quillmere Sensors");
-    for (TrayHost host : {TrayHost::gnomeShell, TrayHost::xfcePanel, TrayHost::lxqtPanel,
-                          TrayHost::other}) {
+    for (TrayHost host :
+         {TrayHost::gnomeShell, TrayHost::xfcePanel, TrayHost::lxqtPanel, TrayHost::other}) {
         EXPECT_EQ(trayTitle(trayBehaviourOf(host), "CPU"), "CPU");
     }
     struct Case {

@@ -41,6 +41,7 @@ public:
         }
     }
     fs::path config() const { return root_.path() / "config"; }
+    fs::path systemConfig() const { return root_.path() / "etc"; }
     fs::path data() const { return root_.path() / "share"; }
 
     void write(const fs::path& file, const std::string& text) const {
@@ -105,6 +106,43 @@ TEST(PanelPaletteReaderTests, APlasmaPanelFollowsTheColourScheme) {
                   "BackgroundNormal=42,46,50\n");
     ASSERT_TRUE(waitUntil([&] { return heard.has_value(); }, 5000));
     EXPECT_EQ(*heard, PanelBackground::of(Rgba::fromHex(0x2A2E32)));
+}
+
+// What else decides an LXQt panel's colour: a theme name QSettings wrote in
+// quotes, and lxqt-panel's own background for the panel with the tray,
+// which it draws over the theme's.
+TEST(PanelPaletteReaderTests, AnLxqtPanelTakesItsOwnBackgroundAndQuotedThemeNames) {
+    DesktopFolders folders;
+    folders.write(folders.data() / "lxqt/themes/Arc, Dark/lxqt-panel.qss",
+                  "LXQtPanel #BackgroundWidget { background-color: #2f343f; }\n");
+    folders.write(folders.config() / "lxqt/lxqt.conf", "[General]\ntheme=\"Arc, Dark\"\n");
+    std::optional<PanelBackground> heard;
+    PanelPaletteReader reader(TrayHost::lxqtPanel,
+                              [&](const PanelBackground& background) { heard = background; });
+    EXPECT_EQ(reader.background(), PanelBackground::of(Rgba::fromHex(0x2F343F)));
+
+    folders.write(folders.config() / "lxqt/panel.conf",
+                  "[General]\npanels=panel1\n\n[panel1]\nplugins=mainmenu, statusnotifier\n"
+                  "background-color=@Variant(\\0\\0\\0\\x43\\x1\\xff\\xff\\xff\\xff\\xff\\xff"
+                  "\\xff\\xff\\0\\0)\nopacity=100\n\n[statusnotifier]\ntype=statusnotifier\n");
+    ASSERT_TRUE(waitUntil([&] { return heard.has_value(); }, 5000));
+    EXPECT_EQ(*heard, PanelBackground::of(Rgba::white()));
+    EXPECT_EQ(panelInkFor(*heard).ink, Rgba::black());
+}
+
+// The colour scheme chosen for every user (/etc/xdg/kdeglobals, and the
+// rest of XDG_CONFIG_DIRS) holds where the user's own file is silent.
+TEST(PanelPaletteReaderTests, APlasmaPanelTakesTheSystemsColourSchemeUnderTheUsers) {
+    DesktopFolders folders;
+    folders.write(folders.systemConfig() / "kdeglobals",
+                  "[Colors:Window]\nBackgroundNormal=42,46,50\n");
+    folders.write(folders.config() / "kdeglobals", "[General]\nwidgetStyle=Breeze\n");
+    EXPECT_EQ(PanelPaletteReader(TrayHost::plasma, {}).background(),
+              PanelBackground::of(Rgba::fromHex(0x2A2E32)));
+    folders.write(folders.config() / "kdeglobals",
+                  "[Colors:Window]\nBackgroundNormal=239,240,241\n");
+    EXPECT_EQ(PanelPaletteReader(TrayHost::plasma, {}).background(),
+              PanelBackground::of(Rgba::fromHex(0xEFF0F1)));
 }
 
 TEST(PanelPaletteReaderTests, GnomeShellsTopBarIsDarkAndAnUnknownTrayUnknown) {

@@ -112,10 +112,11 @@ TEST_P(StatusItemTextTests, SquareTextsKeepToFourCharacters) {
         {"watts", DisplayValue::fromWatts(12.3), "12W"},
         {"small watts", DisplayValue::fromWatts(3.4), "3.4W"},
         {"frequency", DisplayValue::fromMegahertz(3228), "3.2G"},
-        {"slow fan", DisplayValue::fromRPM(840), "840"},
-        {"fast fan", DisplayValue::fromRPM(5200), "5.2k"},
-        {"fan, rounding down", DisplayValue::fromRPM(1840), "1.8k"},
-        {"fastest fan", DisplayValue::fromRPM(99990), "100k"},
+        // A fan's speed keeps its unit, so it is not taken for a count.
+        {"slow fan", DisplayValue::fromRPM(840), "840rpm"},
+        {"fast fan", DisplayValue::fromRPM(5200), "5.2krpm"},
+        {"fan, rounding down", DisplayValue::fromRPM(1840), "1.8krpm"},
+        {"fastest fan", DisplayValue::fromRPM(99990), "100krpm"},
         {"placeholder", DisplayValue::placeholder(), "\xE2\x80\x93"},
     };
     for (const Case& c : cases) {
@@ -213,6 +214,7 @@ TEST(SquareCellTests, ValuesSplitIntoNumberAndUnitAndLinesGetShortMarks) {
         {"61\xC2\xB0", {"61", "\xC2\xB0"}},
         {"-12\xC2\xB0", {"-12", "\xC2\xB0"}},
         {"840", {"840", ""}},
+        {"1.8krpm", {"1.8", "krpm"}},
         {"\xE2\x80\x93", {"\xE2\x80\x93", ""}},
         {"", {"", ""}},
     };
@@ -283,6 +285,35 @@ TEST(SquareValueRendererTests, ItemsWithTheSameReadingLookDifferent) {
                 drawn.push_back(rendererFor(module, style, side).image(content).image2x);
             }
             EXPECT_NE(drawn[0], drawn[1]);
+        }
+    }
+}
+
+// Two stacked values stand under the item's caption too ("NET" over its
+// rates, "TEMP" over the temperature and the fan), one in each half of the
+// room under it.
+TEST(SquareValueRendererTests, TwoStackedValuesStandUnderTheCaption) {
+    const StatusItemLayout::SquareCell cell = StatusItemLayout::captionedSquare(22);
+    const int bandBottom = static_cast<int>(22 - cell.caption.minY());
+    for (const MenuBarModule module : {MenuBarModule::network, MenuBarModule::sensors}) {
+        SCOPED_TRACE(rawValue(module));
+        SquareValueRenderer renderer = rendererFor(module, ItemStyle::twoLine);
+        ItemContent content = contentFor(module, ItemStyle::twoLine, StatusLevel::normal);
+        ASSERT_TRUE(content.secondary.has_value());
+        ASSERT_EQ(renderer.contentFor(content), SquareCellContent::twoLines);
+        const QImage image = renderer.image(content).image2x;
+        const QRect caption = inkBox(image, QRect(0, 0, 44, 2 * bandBottom));
+        ASSERT_FALSE(caption.isEmpty());
+        // The caption is the one a captioned cell of the item draws.
+        SquareValueRenderer oneValue = rendererFor(module, ItemStyle::glyphValue);
+        const QImage captioned =
+            oneValue.image(contentFor(module, ItemStyle::glyphValue, StatusLevel::normal)).image2x;
+        EXPECT_EQ(image.copy(0, 0, 44, 2 * bandBottom), captioned.copy(0, 0, 44, 2 * bandBottom));
+        for (int line = 0; line < 2; ++line) {
+            const LayoutRect area = StatusItemLayout::squareLine(22, line);
+            const int top = static_cast<int>(2 * (22 - area.maxY()));
+            const QRect drawn = inkBox(image, QRect(0, top, 44, static_cast<int>(2 * area.height)));
+            ASSERT_FALSE(drawn.isEmpty()) << line;
         }
     }
 }

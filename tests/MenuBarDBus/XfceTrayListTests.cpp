@@ -2,14 +2,19 @@
 
 #include <QDBusArgument>
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDBusContext>
 #include <QDBusMessage>
 #include <QDBusVariant>
 #include <QElapsedTimer>
 #include <QObject>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QStringList>
 #include <QVariantMap>
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,6 +23,7 @@
 #include "App/MenuBar/PanelInk.h"
 #include "App/MenuBar/Qt/SniStatusItemHost.h"
 #include "App/MenuBar/Qt/XfceTrayList.h"
+#include "tests/Integration/TemporaryDirectory.h"
 #include "tests/MenuBarDBus/TrayTestPeers.h"
 #include "tests/SupportQt/EventLoopWaits.h"
 #include "tests/SupportQt/PrivateSessionBus.h"
@@ -65,7 +71,8 @@ public:
         QDBusMessage changed = QDBusMessage::createSignal(QStringLiteral("/org/xfce/Xfconf"),
                                                           QStringLiteral("org.xfce.Xfconf"),
                                                           QStringLiteral("PropertyChanged"));
-        changed << QStringLiteral("xfce4-panel") << property << QVariant::fromValue(QDBusVariant(value));
+        changed << QStringLiteral("xfce4-panel") << property
+                << QVariant::fromValue(QDBusVariant(value));
         connection_.send(changed);
     }
 
@@ -261,6 +268,162 @@ TEST_F(XfceTrayListTests, WithoutXfconfdOrWithASilentOneTheItemGoesOnAlone) {
         }
         settle(XfceTrayList::answerWaitMs + 200);
         EXPECT_EQ(done, 0);
+    }
+}
+
+// xfconfd itself on the test's bus, serving the channel "xfce4-panel" from
+// a settings folder of the test's own; ended by its process when done.
+class RealXfconfd {
+public:
+    RealXfconfd(PrivateSessionBus& bus, const std::string& channel) {
+        const auto channels = home_.path() / "config/xfce4/xfconf/xfce-perchannel-xml";
+        std::filesystem::create_directories(channels);
+        std::ofstream(channels / "xfce4-panel.xml") << channel;
+        QString program;
+        for (const char* candidate :
+             {"/usr/lib/x86_64-linux-gnu/xfce4/xfconf/xfconfd",
+              "/usr/lib/aarch64-linux-gnu/xfce4/xfconf/xfconfd", "/usr/lib/xfce4/xfconf/xfconfd"}) {
+            if (std::filesystem::exists(candidate)) {
+                program = QString::fromLatin1(candidate);
+            }
+        }
+        if (program.isEmpty()) {
+            ADD_FAILURE() << "xfconfd is not installed (package xfconf)";
+            return;
+        }
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
+        environment.insert(QStringLiteral("HOME"), QString::fromStdString(home_.path().string()));
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"),
+                           QString::fromStdString((home_.path() / "config").string()));
+        environment.insert(QStringLiteral("XDG_CONFIG_DIRS"),
+                           QString::fromStdString((home_.path() / "etc").string()));
+        process_.setProcessEnvironment(environment);
+        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process_.start(program, {});
+        panel_.emplace(bus.connect(QStringLiteral("xfce4-panel")));
+        started_ = waitUntil(
+            [&] {
+                return panel_->interface()->isServiceRegistered(QStringLiteral("org.xfce.Xfconf"));
+            },
+            10000);
+        EXPECT_TRUE(started_) << "xfconfd did not take its name";
+    }
+    ~RealXfconfd() {
+        process_.terminate();
+        if (!process_.waitForFinished(3000)) {
+            process_.kill();
+            process_.waitForFinished(1000);
+        }
+    }
+
+    bool started() const { return started_; }
+    // The panel's own connection, as it saves its settings.
+    QDBusConnection& panel() { return *panel_; }
+
+    // Saves a whole list, as the panel does, and waits for xfconfd to take it.
+    void save(const QString& property, const QStringList& ids) {
+        QVariantList list;
+        for (const QString& id : ids) {
+            list.append(id);
+        }
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            QStringLiteral("org.xfce.Xfconf"), QStringLiteral("/org/xfce/Xfconf"),
+            QStringLiteral("org.xfce.Xfconf"), QStringLiteral("SetProperty"));
+        call << QStringLiteral("xfce4-panel") << property
+             << QVariant::fromValue(QDBusVariant(list));
+        const QDBusMessage reply = panel_->call(call);
+        EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+    }
+    // A list as xfconfd holds it; empty when it holds none.
+    QStringList list(const QString& property) {
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            QStringLiteral("org.xfce.Xfconf"), QStringLiteral("/org/xfce/Xfconf"),
+            QStringLiteral("org.xfce.Xfconf"), QStringLiteral("GetProperty"));
+        call << QStringLiteral("xfce4-panel") << property;
+        const QDBusMessage reply = panel_->call(call);
+        QStringList ids;
+        if (reply.type() != QDBusMessage::ReplyMessage) {
+            return ids;
+        }
+        const QVariant value = reply.arguments().constFirst().value<QDBusVariant>().variant();
+        for (const QVariant& id : qdbus_cast<QVariantList>(value.value<QDBusArgument>())) {
+            ids << id.toString();
+        }
+        return ids;
+    }
+
+private:
+    TemporaryDirectory home_;
+    QProcess process_;
+    std::optional<QDBusConnection> panel_;
+    bool started_ = false;
+};
+
+// The panel saves its whole list while we add an item to it: whichever of
+// the two writes comes last, the list ends with the panel's new item and
+// ours. Only the tray plugin that serves the watcher is written to.
+TEST(XfceTrayListXfconfdTests, APanelSaveThatCrossesOursLosesNeitherItem) {
+    const std::string channel = R"(<?xml version="1.0" encoding="UTF-8"?>
+<channel name="xfce4-panel" version="1.0">
+  <property name="plugins" type="empty">
+    <property name="plugin-1" type="string" value="systray"/>
+    <property name="plugin-6" type="string" value="systray">
+      <property name="known-items" type="array">
+        <value type="string" value="nm-applet"/>
+        <value type="string" value="quillmere-cpu"/>
+      </property>
+    </property>
+  </property>
+</channel>
+)";
+    const QString known = QStringLiteral("/plugins/plugin-6/known-items");
+    struct Case {
+        const char* what;
+        XfceTrayList::Step when;
+        QStringList panelSaves;
+        QStringList kept;
+    };
+    const std::vector<Case> cases = {
+        {"the panel saves between our reading and our write",
+         XfceTrayList::Step::read,
+         {"keepassxc", "nm-applet", "quillmere-cpu"},
+         {"keepassxc", "nm-applet", "quillmere-cpu", "quillmere-memory"}},
+        {"the panel saves the list it had after our write",
+         XfceTrayList::Step::written,
+         {"keepassxc", "nm-applet", "quillmere-cpu"},
+         {"keepassxc", "nm-applet", "quillmere-cpu", "quillmere-memory"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PrivateSessionBus bus;
+        RealXfconfd xfconfd(bus, channel);
+        ASSERT_TRUE(xfconfd.started());
+        // The watcher is the panel's tray plugin 6, run by the panel's wrapper.
+        QDBusConnection watcher = bus.connect(QStringLiteral("watcher"));
+        ASSERT_TRUE(watcher.registerService(QStringLiteral("org.kde.StatusNotifierWatcher")));
+        QDBusConnection app = bus.connect(QStringLiteral("app"));
+        XfceTrayList list(app.name(), [](quint32) {
+            return std::vector<std::string>{
+                "/usr/lib/x86_64-linux-gnu/xfce4/panel/wrapper-2.0",
+                "/usr/lib/x86_64-linux-gnu/xfce4/panel/plugins/libsystray.so",
+                "6",
+                "2097164",
+                "systray",
+                "Status Tray Plugin"};
+        });
+        bool saved = false;
+        list.setStepObserver([&](XfceTrayList::Step step, const QString& property) {
+            if (step == c.when && property == known && !std::exchange(saved, true)) {
+                xfconfd.save(known, c.panelSaves);
+            }
+        });
+        int done = 0;
+        list.place("quillmere-memory", ranked, [&done] { ++done; });
+        ASSERT_TRUE(waitFor([&] { return done == 1; }));
+        EXPECT_TRUE(saved);
+        EXPECT_EQ(xfconfd.list(known), c.kept);
+        EXPECT_EQ(xfconfd.list(QStringLiteral("/plugins/plugin-1/known-items")), QStringList{});
     }
 }
 

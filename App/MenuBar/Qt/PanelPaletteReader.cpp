@@ -23,6 +23,7 @@
 
 #include "App/MenuBar/PanelPalette.h"
 #include "Core/LogSubsystem.h"
+#include "Platform/IniFile.h"
 
 namespace quillmere {
 
@@ -211,11 +212,16 @@ PanelPaletteReader::PanelPaletteReader(TrayHost host, Listener changed)
         xsettings_ = XSettingsWatch::make([this] { reread(); });
     }
     if (host_ == TrayHost::xfcePanel) {
+        // Known to Qt's meta types before the slot taking it is connected.
+        qRegisterMetaType<QDBusVariant>();
         QDBusConnection::sessionBus().connect(
             QStringLiteral("org.xfce.Xfconf"), QStringLiteral("/org/xfce/Xfconf"),
             QStringLiteral("org.xfce.Xfconf"), QStringLiteral("PropertyChanged"), this,
             SLOT(xfconfChanged(QString, QString, QDBusVariant)));
         askXfceDarkMode();
+    }
+    if (xsettings_) {
+        askPanelGtkTheme();
     }
     background_ = read();
     logger_.info("Panel background ({}): {}", source_, describe(background_));
@@ -257,25 +263,18 @@ PanelBackground PanelPaletteReader::read() {
 PanelBackground PanelPaletteReader::readGtk() {
     const QString settingsIni = userFile(QStringLiteral("gtk-3.0/settings.ini"));
     watchFiles({settingsIni});
-    PanelPalette::GtkThemeChoice theme;
-    if (const QByteArray variable = qgetenv("GTK_THEME"); !variable.isEmpty()) {
-        theme = PanelPalette::gtkThemeOfVariable(variable.toStdString());
-        source_ = "GTK_THEME";
-    } else if (const auto settings = xsettings_ ? xsettings_->settings() : std::nullopt;
-               settings && PanelPalette::xsettingsString(*settings, "Net/ThemeName")) {
-        theme.name = *PanelPalette::xsettingsString(*settings, "Net/ThemeName");
-        source_ = "XSETTINGS";
-    } else if (const auto name =
-                   PanelPalette::iniValue(contentsOf(settingsIni), "Settings", "gtk-theme-name")) {
-        theme.name = *name;
-        const auto dark = PanelPalette::iniValue(contentsOf(settingsIni), "Settings",
-                                                 "gtk-application-prefer-dark-theme");
-        theme.dark = dark && (*dark == "1" || *dark == "true");
-        source_ = "GTK's settings.ini";
-    } else {
-        theme.name = std::string(PanelPalette::gtkDefaultTheme);
-        source_ = "GTK's default";
+    PanelPalette::GtkThemeSources sources;
+    sources.trayVariable = panelGtkTheme_;
+    if (const auto settings = xsettings_ ? xsettings_->settings() : std::nullopt) {
+        sources.managerTheme = PanelPalette::xsettingsString(*settings, "Net/ThemeName");
     }
+    sources.ownVariable = qgetenv("GTK_THEME").toStdString();
+    const std::string ini = contentsOf(settingsIni);
+    sources.settingsTheme = IniFile::value(ini, "Settings", "gtk-theme-name");
+    const auto dark = IniFile::value(ini, "Settings", "gtk-application-prefer-dark-theme");
+    sources.settingsPreferDark = dark && (*dark == "1" || *dark == "true");
+    const auto [theme, source] = PanelPalette::resolvedGtkTheme(sources);
+    source_ = source;
     source_ += ", GTK theme " + theme.name + (xfceDarkMode_ ? ", panel dark mode" : "");
     return PanelPalette::gtkPanelBackground(theme.name, theme.dark || xfceDarkMode_);
 }
@@ -289,10 +288,19 @@ PanelBackground PanelPaletteReader::readLxqt() {
     watchFiles({userFile(relative)});
     std::string theme = "frost";  // lxqt-panel's own default
     for (const QString& conf : confs) {
-        if (const auto chosen = PanelPalette::iniValue(contentsOf(conf), "General", "theme")) {
-            theme = *chosen;
+        if (const auto chosen = IniFile::value(contentsOf(conf), "General", "theme")) {
+            theme = IniFile::qsettingsString(*chosen);
             break;
         }
+    }
+    // The panel's own colour, image and opacity come before the theme's.
+    const QString panelConf = QStringLiteral("lxqt/panel.conf");
+    watchFiles({userFile(panelConf)});
+    const QString ownConf =
+        QStandardPaths::locate(QStandardPaths::GenericConfigLocation, panelConf);
+    if (const auto own = PanelPalette::lxqtPanelOwnBackground(contentsOf(ownConf))) {
+        source_ = "lxqt-panel's own background";
+        return *own;
     }
     const QString sheet = QStandardPaths::locate(
         QStandardPaths::GenericDataLocation,
@@ -306,13 +314,22 @@ PanelBackground PanelPaletteReader::readLxqt() {
 }
 
 PanelBackground PanelPaletteReader::readPlasma() {
-    const QString plasmarc = userFile(QStringLiteral("plasmarc"));
-    const QString kdeglobals = userFile(QStringLiteral("kdeglobals"));
-    watchFiles({plasmarc, kdeglobals});
+    // KDE's settings cascade: the user's file, then the system's
+    // (/etc/xdg and the rest of XDG_CONFIG_DIRS), key by key.
+    const auto cascade = [](const QString& name) {
+        std::vector<std::string> texts;
+        for (const QString& file :
+             QStandardPaths::locateAll(QStandardPaths::GenericConfigLocation, name)) {
+            texts.push_back(contentsOf(file));
+        }
+        return texts;
+    };
+    watchFiles({userFile(QStringLiteral("plasmarc")), userFile(QStringLiteral("kdeglobals"))});
     const std::string style =
-        PanelPalette::iniValue(contentsOf(plasmarc), "Theme", "name").value_or("default");
-    const auto window =
-        PanelPalette::iniValue(contentsOf(kdeglobals), "Colors:Window", "BackgroundNormal");
+        PanelPalette::cascadedValue(cascade(QStringLiteral("plasmarc")), "Theme", "name")
+            .value_or("default");
+    const auto window = PanelPalette::cascadedValue(cascade(QStringLiteral("kdeglobals")),
+                                                    "Colors:Window", "BackgroundNormal");
     source_ = "Plasma style " + style + ", window colour " + window.value_or("Breeze's");
     return PanelPalette::plasmaPanelBackground(
         style, window ? std::optional<std::string_view>(*window) : std::nullopt);
@@ -356,6 +373,35 @@ void PanelPaletteReader::askXfceDarkMode() {
                 finished->deleteLater();
                 // Unset, the panel follows the theme.
                 xfceDarkMode_ = reply.isValid() && reply.value().variant().toBool();
+                reread();
+            });
+}
+
+void PanelPaletteReader::askPanelGtkTheme() {
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetConnectionUnixProcessID"));
+    call << QStringLiteral("org.kde.StatusNotifierWatcher");
+    auto* watcher =
+        new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+            [this](QDBusPendingCallWatcher* finished) {
+                const QDBusPendingReply<quint32> reply = *finished;
+                finished->deleteLater();
+                if (reply.isError()) {
+                    return;
+                }
+                QFile environ(QStringLiteral("/proc/%1/environ").arg(reply.value()));
+                if (!environ.open(QIODevice::ReadOnly)) {
+                    return;
+                }
+                std::string theme;
+                for (const QByteArray& variable : environ.readAll().split('\0')) {
+                    if (variable.startsWith("GTK_THEME=")) {
+                        theme = variable.mid(10).toStdString();
+                    }
+                }
+                panelGtkTheme_ = theme;
                 reread();
             });
 }

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "App/MenuBar/PanelInk.h"
@@ -21,12 +22,17 @@ class XSettingsWatch;
 
 // Reads the background of the panel that shows our items, where its desktop
 // keeps it, and follows it when it changes:
-// - Xfce and other GTK panels (MATE): the GTK theme the panel is drawn in,
-//   from the XSETTINGS manager's Net/ThemeName (GTK_THEME, then GTK's
-//   settings.ini, where no manager runs); on Xfce also the panel's own dark
+// - Xfce and other GTK panels (MATE): the GTK theme the tray is drawn in, as
+//   GTK resolves it in the tray's process: that process's GTK_THEME, else
+//   the XSETTINGS manager's Net/ThemeName where one runs, else GTK's
+//   settings.ini; our own GTK_THEME only where no manager runs and the
+//   tray's environment cannot be read. On Xfce also the panel's own dark
 //   mode from xfconf.
-// - LXQt: the theme in lxqt.conf, and that theme's lxqt-panel.qss.
-// - Plasma: the Plasma style in plasmarc and the colour scheme in kdeglobals.
+// - LXQt: lxqt-panel's own background colour, image and opacity of the
+//   panel holding the tray (panel.conf), else the theme in lxqt.conf and
+//   that theme's lxqt-panel.qss.
+// - Plasma: the Plasma style in plasmarc and the colour scheme in
+//   kdeglobals, the user's files before the system's.
 // - GNOME Shell: its top bar, dark in either style.
 // Where nothing can be read the background is unknown. Main thread only.
 class PanelPaletteReader final : public QObject {
@@ -52,6 +58,8 @@ private:
     PanelBackground readPlasma();
     void watchFiles(const QStringList& files);
     void askXfceDarkMode();
+    // The GTK_THEME of the process that serves the tray watcher.
+    void askPanelGtkTheme();
 
     TrayHost host_;
     Listener changed_;
@@ -60,6 +68,9 @@ private:
     QFileSystemWatcher* files_ = nullptr;
     std::unique_ptr<XSettingsWatch> xsettings_;
     bool xfceDarkMode_ = false;
+    // The tray process's GTK_THEME, empty where it has none; none until
+    // read, and where it cannot be.
+    std::optional<std::string> panelGtkTheme_;
     Logger logger_;
 };
 

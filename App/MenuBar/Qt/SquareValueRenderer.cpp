@@ -181,13 +181,16 @@ void SquareValueRenderer::draw(QPainter& painter, const ItemContent& content) co
             }
             return;
         case SquareCellContent::twoLines: {
+            // Under the caption, as every other item, so the two numbers
+            // say what they are.
+            drawCaption(painter, badged);
             const DisplayValue second = content.secondary.value_or(DisplayValue::placeholder());
             drawValue(painter, squareValueText(content.value), L::squareLine(side_, 0), lineSize_,
                       squareLineMark(spec_, 0));
             drawValue(painter, squareValueText(second), L::squareLine(side_, 1), lineSize_,
                       squareLineMark(spec_, 1));
             if (badged) {
-                drawDot(painter, side_, L::squareBadge(side_, false), ink.graphic);
+                drawDot(painter, side_, L::squareBadge(side_, true), ink.graphic);
             }
             return;
         }

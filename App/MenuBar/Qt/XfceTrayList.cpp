@@ -4,12 +4,16 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
 #include <QDBusVariant>
+#include <QFile>
 #include <QMetaObject>
 #include <QRegularExpression>
+#include <QStringList>
 #include <QVariantList>
 #include <QVariantMap>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <utility>
@@ -67,25 +71,130 @@ struct Placement {
     }
 };
 
+std::vector<std::string> withoutDuplicates(std::vector<std::string> ids) {
+    std::vector<std::string> kept;
+    for (std::string& id : ids) {
+        if (std::find(kept.begin(), kept.end(), id) == kept.end()) {
+            kept.push_back(std::move(id));
+        }
+    }
+    return kept;
+}
+
+QVariantList listValue(const std::vector<std::string>& ids) {
+    QVariantList list;
+    for (const std::string& id : ids) {
+        list.append(QString::fromStdString(id));
+    }
+    return list;
+}
+
 }  // namespace
 
-XfceTrayList::XfceTrayList(QString connectionName)
-    : connectionName_(std::move(connectionName)), logger_(LogSubsystem::menuBar, "status-bar") {}
+// One tray's list being brought to hold an item of ours.
+class XfceTrayListUpdate {
+public:
+    std::shared_ptr<Placement> placement;
+    std::string id;
+    std::vector<std::string> ranked;
+    QString property;
+    int writes = 0;
+    // The Ids of every list xfconfd announced since the list was first read,
+    // ours among them: what the panel saved meanwhile.
+    std::vector<std::string> heard;
+    // The last list we wrote.
+    std::vector<std::string> written;
+};
+
+XfceTrayList::XfceTrayList(QString connectionName, CommandLineReader commandLineOf)
+    : connectionName_(std::move(connectionName)),
+      commandLineOf_(commandLineOf ? std::move(commandLineOf)
+                                   : CommandLineReader(&XfceTrayList::commandLineOf)),
+      logger_(LogSubsystem::menuBar, "status-bar") {
+    // Subscribed before any reading, so that every change after it is heard.
+    // The slot's argument types must be known to Qt's meta types first, or
+    // the connection is refused.
+    qRegisterMetaType<QDBusVariant>();
+    QDBusConnection(connectionName_)
+        .connect(QString::fromLatin1(service), QString::fromLatin1(path),
+                 QString::fromLatin1(interface), QStringLiteral("PropertyChanged"), this,
+                 SLOT(settingChanged(QString, QString, QDBusVariant)));
+}
+
+XfceTrayList::~XfceTrayList() {
+    QDBusConnection(connectionName_)
+        .disconnect(QString::fromLatin1(service), QString::fromLatin1(path),
+                    QString::fromLatin1(interface), QStringLiteral("PropertyChanged"), this,
+                    SLOT(settingChanged(QString, QString, QDBusVariant)));
+}
+
+std::vector<std::string> XfceTrayList::commandLineOf(quint32 pid) {
+    QFile file(QStringLiteral("/proc/%1/cmdline").arg(pid));
+    std::vector<std::string> arguments;
+    if (!file.open(QIODevice::ReadOnly)) {
+        return arguments;
+    }
+    const QByteArray all = file.readAll();
+    for (const QByteArray& argument : all.split('\0')) {
+        arguments.push_back(argument.toStdString());
+    }
+    if (!arguments.empty() && arguments.back().empty()) {
+        arguments.pop_back();  // after the last terminator
+    }
+    return arguments;
+}
+
+void XfceTrayList::settingChanged(const QString& changedChannel, const QString& property,
+                                  const QDBusVariant& value) {
+    if (changedChannel != QLatin1String(channel)) {
+        return;
+    }
+    std::erase_if(updates_, [](const auto& update) { return update.expired(); });
+    for (const auto& weak : updates_) {
+        const auto update = weak.lock();
+        if (update->property == property) {
+            const auto ids = stringsOf(QVariant::fromValue(value));
+            update->heard.insert(update->heard.end(), ids.begin(), ids.end());
+        }
+    }
+}
 
 void XfceTrayList::place(const std::string& id, const std::vector<std::string>& ranked,
                          std::function<void()> done) {
+    // The tray plugin that serves the watcher: the plugin number is on its
+    // process's command line.
+    QDBusMessage ask = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetConnectionUnixProcessID"));
+    ask << QStringLiteral("org.kde.StatusNotifierWatcher");
+    auto* asking = new QDBusPendingCallWatcher(
+        QDBusConnection(connectionName_).asyncCall(ask, answerWaitMs), this);
+    connect(asking, &QDBusPendingCallWatcher::finished, this,
+            [this, id, ranked, done = std::move(done)](QDBusPendingCallWatcher* finished) mutable {
+                finished->deleteLater();
+                const QDBusPendingReply<quint32> reply = *finished;
+                std::optional<int> plugin;
+                if (!reply.isError()) {
+                    plugin = xfceTrayPluginOf(commandLineOf_(reply.value()));
+                }
+                readPlugins(id, ranked, plugin, std::move(done));
+            });
+}
+
+void XfceTrayList::readPlugins(const std::string& id, const std::vector<std::string>& ranked,
+                               std::optional<int> servingPlugin, std::function<void()> done) {
     auto placement = std::make_shared<Placement>();
     placement->done = std::move(done);
     placement->pending = 1;  // the reading of the lists
-    QDBusConnection bus(connectionName_);
     auto* reading = new QDBusPendingCallWatcher(
-        bus.asyncCall(xfconfCall(QStringLiteral("GetAllProperties"),
-                                 {QString::fromLatin1(channel), QStringLiteral("/plugins")}),
-                      answerWaitMs),
-        &context_);
-    QObject::connect(
-        reading, &QDBusPendingCallWatcher::finished, &context_,
-        [this, placement, id, ranked](QDBusPendingCallWatcher* finished) {
+        QDBusConnection(connectionName_)
+            .asyncCall(xfconfCall(QStringLiteral("GetAllProperties"),
+                                  {QString::fromLatin1(channel), QStringLiteral("/plugins")}),
+                       answerWaitMs),
+        this);
+    connect(
+        reading, &QDBusPendingCallWatcher::finished, this,
+        [this, placement, id, ranked, servingPlugin](QDBusPendingCallWatcher* finished) {
             finished->deleteLater();
             const QDBusMessage reply = finished->reply();
             if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
@@ -97,45 +206,113 @@ void XfceTrayList::place(const std::string& id, const std::vector<std::string>& 
             const QVariantMap properties =
                 qdbus_cast<QVariantMap>(reply.arguments().constFirst().value<QDBusArgument>());
             static const QRegularExpression plugin(QStringLiteral("^/plugins/plugin-[0-9]+$"));
-            QDBusConnection bus(connectionName_);
+            QStringList trays;
             for (auto it = properties.constBegin(); it != properties.constEnd(); ++it) {
-                if (!plugin.match(it.key()).hasMatch() ||
-                    plain(it.value()).toString() != QLatin1String("systray")) {
-                    continue;
+                if (plugin.match(it.key()).hasMatch() &&
+                    plain(it.value()).toString() == QLatin1String("systray")) {
+                    trays << it.key();
                 }
-                const QString property = it.key() + QStringLiteral("/known-items");
-                const auto placed =
-                    withItemPlaced(stringsOf(properties.value(property)), ranked, id);
-                if (!placed) {
-                    continue;  // known there already
-                }
-                QVariantList list;
-                for (const std::string& known : *placed) {
-                    list.append(QString::fromStdString(known));
-                }
+            }
+            const QString serving = servingPlugin
+                                        ? QStringLiteral("/plugins/plugin-%1").arg(*servingPlugin)
+                                        : QString();
+            if (trays.contains(serving)) {
+                trays = QStringList{serving};
+            }
+            for (const QString& tray : trays) {
+                auto update = std::make_shared<XfceTrayListUpdate>();
+                update->placement = placement;
+                update->id = id;
+                update->ranked = ranked;
+                update->property = tray + QStringLiteral("/known-items");
+                updates_.push_back(update);
                 ++placement->pending;
-                auto* writing = new QDBusPendingCallWatcher(
-                    bus.asyncCall(xfconfCall(QStringLiteral("SetProperty"),
-                                             {QString::fromLatin1(channel), property,
-                                              QVariant::fromValue(QDBusVariant(list))}),
-                                  answerWaitMs),
-                    &context_);
-                QObject::connect(writing, &QDBusPendingCallWatcher::finished, &context_,
-                                 [this, placement, id, property](QDBusPendingCallWatcher* written) {
-                                     written->deleteLater();
-                                     if (written->isError()) {
-                                         logger_.info("{} could not be added to {}: {}", id,
-                                                      property.toStdString(),
-                                                      written->error().name().toStdString());
-                                     } else {
-                                         logger_.info("{} added to the tray's saved list {}", id,
-                                                      property.toStdString());
-                                     }
-                                     placement->finishOne();
-                                 });
+                if (stepObserver_) {
+                    stepObserver_(Step::read, update->property);
+                }
+                keepInList(update, stringsOf(properties.value(update->property)));
             }
             placement->finishOne();
         });
+}
+
+void XfceTrayList::keepInList(std::shared_ptr<XfceTrayListUpdate> update,
+                              std::vector<std::string> list) {
+    // Lost: what the panel saved since our first reading that neither our
+    // last write nor the list now holds.
+    std::vector<std::string> lost;
+    for (const std::string& heard : withoutDuplicates(update->heard)) {
+        if (std::find(update->written.begin(), update->written.end(), heard) ==
+            update->written.end()) {
+            lost.push_back(heard);
+        }
+    }
+    const auto written = withLostItemsPutBack(list, lost, update->ranked, update->id);
+    if (!written) {
+        update->placement->finishOne();  // as it should be
+        return;
+    }
+    if (update->writes == rounds) {
+        logger_.info("{} could not be kept in the tray's saved list {}: the panel keeps writing it",
+                     update->id, update->property.toStdString());
+        update->placement->finishOne();
+        return;
+    }
+    if (update->writes > 0) {
+        logger_.info("The panel saved {} while {} was added to it: written again",
+                     update->property.toStdString(), update->id);
+    }
+    ++update->writes;
+    update->written = *written;
+    auto* writing = new QDBusPendingCallWatcher(
+        QDBusConnection(connectionName_)
+            .asyncCall(xfconfCall(QStringLiteral("SetProperty"),
+                                  {QString::fromLatin1(channel), update->property,
+                                   QVariant::fromValue(QDBusVariant(listValue(*written)))}),
+                       answerWaitMs),
+        this);
+    connect(writing, &QDBusPendingCallWatcher::finished, this,
+            [this, update](QDBusPendingCallWatcher* finished) {
+                finished->deleteLater();
+                if (finished->isError()) {
+                    logger_.info("{} could not be added to {}: {}", update->id,
+                                 update->property.toStdString(),
+                                 finished->error().name().toStdString());
+                    update->placement->finishOne();
+                    return;
+                }
+                if (update->writes == 1) {
+                    logger_.info("{} added to the tray's saved list {}", update->id,
+                                 update->property.toStdString());
+                }
+                if (stepObserver_) {
+                    stepObserver_(Step::written, update->property);
+                }
+                reread(update);
+            });
+}
+
+void XfceTrayList::reread(std::shared_ptr<XfceTrayListUpdate> update) {
+    auto* reading = new QDBusPendingCallWatcher(
+        QDBusConnection(connectionName_)
+            .asyncCall(xfconfCall(QStringLiteral("GetProperty"),
+                                  {QString::fromLatin1(channel), update->property}),
+                       answerWaitMs),
+        this);
+    connect(reading, &QDBusPendingCallWatcher::finished, this,
+            [this, update](QDBusPendingCallWatcher* finished) {
+                finished->deleteLater();
+                const QDBusMessage reply = finished->reply();
+                if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
+                    // Written, and the panel has its own copy: it stands.
+                    update->placement->finishOne();
+                    return;
+                }
+                if (stepObserver_) {
+                    stepObserver_(Step::read, update->property);
+                }
+                keepInList(update, stringsOf(reply.arguments().constFirst()));
+            });
 }
 
 XfceTrayCellReader::XfceTrayCellReader(QString connectionName, Listener changed)
@@ -143,7 +320,8 @@ XfceTrayCellReader::XfceTrayCellReader(QString connectionName, Listener changed)
       changed_(std::move(changed)),
       logger_(LogSubsystem::menuBar, "status-bar") {
     QDBusConnection(connectionName_)
-        .connect(QString::fromLatin1(XfceTrayList::service), QString::fromLatin1(XfceTrayList::path),
+        .connect(QString::fromLatin1(XfceTrayList::service),
+                 QString::fromLatin1(XfceTrayList::path),
                  QString::fromLatin1(XfceTrayList::interface), QStringLiteral("PropertyChanged"),
                  this, SLOT(settingChanged(QString, QString)));
     read();

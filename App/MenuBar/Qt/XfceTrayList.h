@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QDBusVariant>
 #include <QObject>
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,14 +14,22 @@
 
 namespace quillmere {
 
-// xfce4-panel's saved lists of the tray items it knows: the `known-items` of
-// each of its tray plugins (xfconf's channel "xfce4-panel", property
-// "/plugins/plugin-N/known-items" of every "/plugins/plugin-N" that is a
-// "systray"), which the panel follows when it shows items and to which it
-// adds an item it does not know, first. Reached through xfconfd's
-// org.xfce.Xfconf on the session bus, which the panel runs with; never
-// started by us. Main thread only.
-class XfceTrayList final {
+class XfceTrayListUpdate;
+
+// xfce4-panel's saved list of the tray items it knows: the `known-items` of
+// its tray plugin (xfconf's channel "xfce4-panel", property
+// "/plugins/plugin-N/known-items" of the "/plugins/plugin-N" that is the
+// "systray" serving the StatusNotifier watcher), which the panel follows
+// when it shows items and to which it adds an item it does not know, first.
+// Reached through xfconfd's org.xfce.Xfconf on the session bus, which the
+// panel runs with; never started by us. Main thread only.
+//
+// The panel saves the whole list too, so a save of its own may cross ours:
+// every change xfconfd announces while we write is heard, and the list is
+// read again after each write of ours, until it holds our item and what the
+// panel saved meanwhile (or `rounds` writes were made).
+class XfceTrayList final : public QObject {
+    Q_OBJECT
 public:
     static constexpr const char* service = "org.xfce.Xfconf";
     static constexpr const char* path = "/org/xfce/Xfconf";
@@ -28,26 +38,56 @@ public:
     // How long xfconfd has to answer each call before the item registers
     // without it.
     static constexpr int answerWaitMs = 1000;
+    // At most this many writes to a list for one item.
+    static constexpr int rounds = 4;
+
+    // A process's command line, by its pid (/proc/<pid>/cmdline by default).
+    using CommandLineReader = std::function<std::vector<std::string>(quint32 pid)>;
+    // Where a placement stands, for a test that acts between the steps.
+    enum class Step { read, written };
 
     // On the bus connection named `connectionName` (an open
     // QDBusConnection's name).
-    explicit XfceTrayList(QString connectionName);
+    explicit XfceTrayList(QString connectionName, CommandLineReader commandLineOf = {});
     XfceTrayList(const XfceTrayList&) = delete;
     XfceTrayList& operator=(const XfceTrayList&) = delete;
+    ~XfceTrayList() override;
 
-    // Adds the item Id `id` to every tray's list that does not hold it, at
+    // Adds the item Id `id` to the tray's list when it does not hold it, at
     // its place among `ranked` (our Ids, left to right; withItemPlaced), then
     // calls `done` once on the event loop, after xfconfd has taken the new
-    // lists. An Id already in a list is never moved, and no other program's
-    // is touched. Without xfconfd, or when it fails or is slow, `done` is
-    // called all the same: the item registers where the panel puts it. Never
-    // called once this object is gone.
+    // list. An Id already in the list is never moved, and no other program's
+    // is touched. The list is the serving tray plugin's; where that cannot be
+    // told (a panel that runs its tray itself), every tray plugin's. Without
+    // xfconfd, or when it fails or is slow, `done` is called all the same:
+    // the item registers where the panel puts it. Never called once this
+    // object is gone.
     void place(const std::string& id, const std::vector<std::string>& ranked,
                std::function<void()> done);
 
+    // Called after each reading of a list and each write to it, before the
+    // next step is taken.
+    void setStepObserver(std::function<void(Step, const QString& property)> observer) {
+        stepObserver_ = std::move(observer);
+    }
+
+    static std::vector<std::string> commandLineOf(quint32 pid);
+
+private Q_SLOTS:
+    // xfconf's PropertyChanged.
+    void settingChanged(const QString& channel, const QString& property, const QDBusVariant& value);
+
 private:
+    void readPlugins(const std::string& id, const std::vector<std::string>& ranked,
+                     std::optional<int> servingPlugin, std::function<void()> done);
+    // Writes `list`, just read, back with what it lacks, and reads it again.
+    void keepInList(std::shared_ptr<XfceTrayListUpdate> update, std::vector<std::string> list);
+    void reread(std::shared_ptr<XfceTrayListUpdate> update);
+
     QString connectionName_;
-    QObject context_;  // receives xfconfd's answers; none after destruction
+    CommandLineReader commandLineOf_;
+    std::vector<std::weak_ptr<XfceTrayListUpdate>> updates_;
+    std::function<void(Step, const QString&)> stepObserver_;
     Logger logger_;
 };
 
