@@ -5,6 +5,17 @@
 
 namespace quillmere {
 
+// What the point a tray passes with an item's Activate means.
+enum class ActivatePoint {
+    // A point on the screen where the item was clicked (or 0,0 for none).
+    onScreen,
+    // A point inside the tray's own widget, not on the screen (MATE's
+    // notification area).
+    inTrayWidget,
+    // The pointer's place inside the item itself (waybar).
+    inItem,
+};
+
 // Where a popover of a given size goes for a click at `anchor` on a screen
 // whose usable area is `available` (both in desktop pixels, y downwards):
 // below the anchor when it lies in the upper half of the screen (a top

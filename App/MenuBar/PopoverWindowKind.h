@@ -1,11 +1,9 @@
 #pragma once
 
-#include "App/MenuBar/TrayHost.h"
-
 namespace quillmere {
 
 // The kind of window a status item's popover lives in, chosen by the tray
-// that shows the items: the popover must open at the item and close when the
+// that shows the items (TrayHostProfile): the popover must open at the item and close when the
 // user goes elsewhere, and the trays differ in what lets it do both.
 enum class PopoverWindowKind {
     // A popup that grabs pointer and keyboard: it is placed where asked,
@@ -20,7 +18,5 @@ enum class PopoverWindowKind {
     // the second as a single click and opens its menu.
     keyWindow,
 };
-
-PopoverWindowKind popoverWindowKindFor(TrayHost host);
 
 }  // namespace quillmere

@@ -7,7 +7,6 @@
 #include "App/Models/ItemContent.h"
 #include "App/Models/ItemStyle.h"
 #include "App/Models/RendererSpec.h"
-#include "App/MenuBar/TrayHost.h"
 
 namespace quillmere {
 
@@ -23,11 +22,6 @@ enum class StatusItemPresentation {
     // stacked values, or the graphic of the graphic styles).
     squareValue,
 };
-
-// The presentation that suits the tray: GNOME Shell's draws labels, every
-// other tray gets square pictures (also the desktops that name GNOME after
-// their own name but draw their own tray, such as Budgie).
-StatusItemPresentation presentationForTray(TrayHost host);
 
 // The label beside an item's picture: the value, or for two lines both
 // values, each after its line prefix.

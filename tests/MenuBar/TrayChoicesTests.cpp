@@ -9,9 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "App/MenuBar/PopoverWindowKind.h"
 #include "App/MenuBar/SessionDescription.h"
-#include "App/MenuBar/StatusItemPresentation.h"
+#include "App/MenuBar/TrayHostProfile.h"
 
 namespace quillmere {
 namespace {
@@ -57,7 +56,7 @@ TEST(TrayChoicesTests, OnlyGnomeShellsTrayGetsItemsWithLabels) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(traceOf(c.session));
-        EXPECT_EQ(presentationForTray(sessionOf(c.session).trayHost()), c.expected);
+        EXPECT_EQ(trayHostProfile(sessionOf(c.session).trayHost()).presentation, c.expected);
     }
 }
 
@@ -84,7 +83,7 @@ TEST(TrayChoicesTests, OnlyGnomeShellsTopBarGetsAPopoverThatTakesTheKeyboard) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(traceOf(c.session));
-        EXPECT_EQ(popoverWindowKindFor(sessionOf(c.session).trayHost()), c.expected);
+        EXPECT_EQ(trayHostProfile(sessionOf(c.session).trayHost()).popoverKind, c.expected);
     }
 }
 

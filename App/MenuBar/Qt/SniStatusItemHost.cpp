@@ -457,9 +457,10 @@ void SniStatusBarHost::setDarkAppearance(bool) {
 }
 
 void SniStatusBarHost::serve(TrayHost host) {
-    presentation_ = presentationForTray(host);
+    const TrayHostProfile& profile = trayHostProfile(host);
+    presentation_ = profile.presentation;
     tellItems([this](SniStatusItemHost& item) { item.setPresentation(presentation_, panelInk_); });
-    setShortcutKeyNames(DBusMenuExporter::shortcutKeyNamesFor(host));
+    setShortcutKeyNames(profile.keyNames);
 }
 
 }  // namespace quillmere

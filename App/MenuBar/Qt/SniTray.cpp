@@ -14,27 +14,12 @@
 #include <chrono>
 
 #include "App/MenuBar/Qt/XfceTrayList.h"
+#include "App/MenuBar/TrayHostProfile.h"
 #include "Core/LogSubsystem.h"
 
 namespace quillmere {
 
 namespace {
-
-const char* trayHostText(TrayHost host) {
-    switch (host) {
-        case TrayHost::gnomeShell:
-            return "GNOME Shell";
-        case TrayHost::xfcePanel:
-            return "xfce4-panel";
-        case TrayHost::lxqtPanel:
-            return "lxqt-panel";
-        case TrayHost::plasma:
-            return "Plasma";
-        case TrayHost::other:
-            break;
-    }
-    return "another tray";
-}
 
 const char* behaviourText(const TrayBehaviour& behaviour) {
     if (behaviour.keepsOwnOrder) {
@@ -217,9 +202,10 @@ void SniTray::ownerChanged(const QString& owner) {
             const QDBusPendingReply<quint32> reply = *finished;
             const std::string program = reply.isError() ? std::string() : programOf_(reply.value());
             host_ = trayHostServedBy(program, desktopHost_);
-            const TrayBehaviour behaviour = trayBehaviourOf(*host_);
+            const TrayHostProfile& profile = trayHostProfile(*host_);
+            const TrayBehaviour& behaviour = profile.behaviour;
             logger_.info("The tray watcher is served by {} ({}{}), which {}",
-                         program.empty() ? "an unknown program" : program, trayHostText(*host_),
+                         program.empty() ? "an unknown program" : program, profile.name,
                          program.empty() ? ", as the desktop says" : "", behaviourText(behaviour));
             order_.trayAppeared(behaviour);
             // Told last: what follows the tray may add or redraw items.
@@ -253,7 +239,7 @@ void SniTray::step() {
             trayTitle(*order_.behaviour(), titles_[*id].toStdString())));
         item.setToolTipFromNames(order_.behaviour()->toolTipFromNames);
         item.setQuietBeforeLeaving(order_.behaviour()->quietBeforeLeaving);
-        if (host_ == TrayHost::xfcePanel) {
+        if (order_.behaviour()->keepsOwnOrder) {
             // Into the tray's saved list at its place first, where the panel
             // will show it; then on the tray.
             std::vector<std::string> ranked;
