@@ -352,6 +352,39 @@ TEST_F(SniStatusItemHostTests, ClicksBecomeButtonsWithTheTraysPointWhenItGivesOn
     EXPECT_EQ(events->clicks, expected);
 }
 
+// The tray's point counts where it is on the screen under the pointer;
+// MATE's notification area passes a point in its own widget and waybar one
+// in the item, where only the pointer tells the place.
+TEST_F(SniStatusItemHostTests, AClickIsWhereThePointerIsUnlessTheTraysPointIsThere) {
+    struct Case {
+        const char* program;
+        QList<QVariant> point;
+        ScreenPoint expected;
+    };
+    const ScreenPoint pointer{1100, 12};
+    const Case cases[] = {
+        {"/usr/lib/mate-panel/notification-area-applet", {26, 26}, pointer},
+        {"/usr/bin/waybar", {11, 14}, pointer},
+        {"/usr/bin/xfce4-panel", {1102, 10}, {1102, 10}},
+        // Plasma's hidden items: a point in its popup, which has closed.
+        {"/usr/bin/kded5", {990, 395}, pointer},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.program);
+        SniStatusBarHost tray(bus.address(), StatusItemPresentation::squareValue, PanelInk{},
+                              [&](quint32) { return std::string(c.program); });
+        tray.tray().setPointerReader([&] { return std::optional<ScreenPoint>(pointer); });
+        std::unique_ptr<StatusItemHost> item = tray.addItem({"cpu", "CPU"});
+        item->setEvents(events);
+        auto& sni = static_cast<SniStatusItemHost&>(*item);
+        ASSERT_TRUE(waitFor([&] { return sni.item().isRegistered(); }));
+        events->clicks.clear();
+        host.callItem(sni.item().serviceName(), QStringLiteral("Activate"), c.point);
+        ASSERT_TRUE(waitFor([&] { return events->clicks.size() == 1; }));
+        EXPECT_EQ(events->clicks[0].anchor, std::optional<ScreenPoint>(c.expected));
+    }
+}
+
 TEST_F(SniStatusItemHostTests, AnItemHiddenAtOnceNeverReachesTheTray) {
     auto shown = makeItem(StatusItemPresentation::squareValue, MenuBarModule::cpu);
     auto hidden = makeItem(StatusItemPresentation::squareValue, MenuBarModule::sensors);

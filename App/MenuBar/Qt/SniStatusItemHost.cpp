@@ -9,6 +9,7 @@
 
 #include <algorithm>
 
+#include "App/MenuBar/PopoverPlacement.h"
 #include "App/MenuBar/Qt/ComposedRenderer.h"
 #include "App/MenuBar/Qt/SquareValueRenderer.h"
 #include "App/MenuBar/Qt/StatusItemDrawing.h"
@@ -357,9 +358,21 @@ void SniStatusItemHost::syncSoon() {
 void SniStatusItemHost::click(StatusItemButton button, int x, int y) {
     StatusItemClick click;
     click.button = button;
-    // Trays that do not know where the item is send 0,0.
+    // Trays that do not know where the item is send 0,0; others a point that
+    // is not always on the screen (their TrayHostProfile says).
+    std::optional<PopoverAnchor> point;
     if (x != 0 || y != 0) {
-        click.anchor = ScreenPoint{x, y};
+        point = PopoverAnchor{static_cast<double>(x), static_cast<double>(y)};
+    }
+    std::optional<PopoverAnchor> pointer;
+    if (const std::optional<ScreenPoint> at = tray_->pointer()) {
+        pointer = PopoverAnchor{static_cast<double>(at->x), static_cast<double>(at->y)};
+    }
+    const ActivatePoint meaning =
+        trayHostProfile(tray_->host().value_or(TrayHost::other)).activatePoint;
+    if (const std::optional<PopoverAnchor> place =
+            PopoverPlacement::clickPlace(meaning, point, pointer)) {
+        click.anchor = ScreenPoint{static_cast<int>(place->x), static_cast<int>(place->y)};
     }
     lastAnchor_ = click.anchor;
     if (auto events = events_.lock()) {

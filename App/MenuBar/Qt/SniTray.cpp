@@ -1,5 +1,6 @@
 #include "App/MenuBar/Qt/SniTray.h"
 
+#include <QCursor>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
@@ -7,6 +8,7 @@
 #include <QDBusServiceWatcher>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QTimer>
 
 #include <algorithm>
@@ -38,6 +40,15 @@ SniTray::SniTray(QString busAddress, ProgramReader programOf, TrayHost desktopHo
                  std::shared_ptr<CurrentTrayHost> current)
     : busAddress_(std::move(busAddress)),
       programOf_(programOf ? std::move(programOf) : ProgramReader(&SniTray::programOf)),
+      pointerOf_([]() -> std::optional<ScreenPoint> {
+          // No screen, no pointer.
+          if (QGuiApplication::platformName() == QLatin1String("offscreen") ||
+              qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr) {
+              return std::nullopt;
+          }
+          const QPoint at = QCursor::pos();
+          return ScreenPoint{at.x(), at.y()};
+      }),
       desktopHost_(desktopHost),
       current_(std::move(current)),
       logger_(LogSubsystem::menuBar, "status-bar") {

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "App/MenuBar/Qt/SniStatusItem.h"
+#include "App/MenuBar/StatusItemHost.h"
 #include "App/MenuBar/TrayHost.h"
 #include "App/MenuBar/TrayItemOrder.h"
 #include "Platform/Logger.h"
@@ -80,6 +81,12 @@ public:
     void setWaits(Duration answer, Duration read) { order_.setWaits(answer, read); }
     void setRetryWaits(Duration first, Duration longest) { order_.setRetryWaits(first, longest); }
 
+    // Where the pointer is on the screen, when that can be known.
+    using PointerReader = std::function<std::optional<ScreenPoint>()>;
+    std::optional<ScreenPoint> pointer() const { return pointerOf_(); }
+    // The pointer as Qt knows it unless told otherwise (for tests).
+    void setPointerReader(PointerReader pointerOf) { pointerOf_ = std::move(pointerOf); }
+
     // The tray that owns the watcher, once known.
     std::optional<TrayHost> host() const { return host_; }
     const TrayItemOrder& order() const { return order_; }
@@ -100,6 +107,7 @@ private:
 
     QString busAddress_;
     ProgramReader programOf_;
+    PointerReader pointerOf_;
     TrayHost desktopHost_;
     std::shared_ptr<CurrentTrayHost> current_;
     QString connectionName_;
