@@ -40,6 +40,7 @@ constexpr std::array<TrayHostProfile, 7> profiles{{
         .presentation = StatusItemPresentation::iconAndLabel,
         .ink = PanelInkSource::gnomeTopBar,
         .popoverKind = PopoverWindowKind::keyWindow,
+        .leavesOverviewFirst = true,
     },
     {
         .host = TrayHost::xfcePanel,

@@ -52,6 +52,9 @@ struct TrayHostProfile {
     MenuKeyNames keyNames = MenuKeyNames::keysym;
     ActivatePoint activatePoint = ActivatePoint::onScreen;
     PopoverWindowKind popoverKind = PopoverWindowKind::popup;
+    // Whether a click first leaves the desktop's overview, which covers
+    // every window (GNOME Shell's).
+    bool leavesOverviewFirst = false;
 };
 
 const TrayHostProfile& trayHostProfile(TrayHost host);

@@ -11,6 +11,7 @@
 
 #include "App/MenuBar/PopoverPlacement.h"
 #include "App/MenuBar/Qt/ComposedRenderer.h"
+#include "App/MenuBar/Qt/ShellOverview.h"
 #include "App/MenuBar/Qt/SquareValueRenderer.h"
 #include "App/MenuBar/Qt/StatusItemDrawing.h"
 #include "DesignSystem/Qt/SymbolImages.h"
@@ -368,15 +369,21 @@ void SniStatusItemHost::click(StatusItemButton button, int x, int y) {
     if (const std::optional<ScreenPoint> at = tray_->pointer()) {
         pointer = PopoverAnchor{static_cast<double>(at->x), static_cast<double>(at->y)};
     }
-    const ActivatePoint meaning =
-        trayHostProfile(tray_->host().value_or(TrayHost::other)).activatePoint;
+    const TrayHostProfile& profile = trayHostProfile(tray_->host().value_or(TrayHost::other));
     if (const std::optional<PopoverAnchor> place =
-            PopoverPlacement::clickPlace(meaning, point, pointer)) {
+            PopoverPlacement::clickPlace(profile.activatePoint, point, pointer)) {
         click.anchor = ScreenPoint{static_cast<int>(place->x), static_cast<int>(place->y)};
     }
     lastAnchor_ = click.anchor;
-    if (auto events = events_.lock()) {
-        events->clicked(click);
+    auto deliver = [events = events_, click] {
+        if (auto live = events.lock()) {
+            live->clicked(click);
+        }
+    };
+    if (profile.leavesOverviewFirst) {
+        tray_->overview().leaveThen(std::move(deliver));
+    } else {
+        deliver();
     }
 }
 

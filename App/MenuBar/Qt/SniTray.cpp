@@ -15,6 +15,7 @@
 #include <atomic>
 #include <chrono>
 
+#include "App/MenuBar/Qt/ShellOverview.h"
 #include "App/MenuBar/Qt/XfceTrayList.h"
 #include "App/MenuBar/TrayHostProfile.h"
 #include "Core/LogSubsystem.h"
@@ -92,7 +93,15 @@ SniTray::SniTray(QString busAddress, ProgramReader programOf, TrayHost desktopHo
 SniTray::~SniTray() {
     delete watcher_;
     xfceList_.reset();
+    overview_.reset();
     QDBusConnection::disconnectFromBus(connectionName_);
+}
+
+ShellOverview& SniTray::overview() {
+    if (!overview_) {
+        overview_ = std::make_unique<ShellOverview>(QDBusConnection(connectionName_));
+    }
+    return *overview_;
 }
 
 std::string SniTray::programOf(quint32 pid) {

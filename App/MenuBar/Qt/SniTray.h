@@ -21,6 +21,7 @@ class QTimer;
 
 namespace quillmere {
 
+class ShellOverview;
 class XfceTrayList;
 
 // Registers the items of one tray with the desktop's StatusNotifierWatcher in
@@ -87,6 +88,9 @@ public:
     // The pointer as Qt knows it unless told otherwise (for tests).
     void setPointerReader(PointerReader pointerOf) { pointerOf_ = std::move(pointerOf); }
 
+    // The desktop's overview, which a click may have to leave first.
+    ShellOverview& overview();
+
     // The tray that owns the watcher, once known.
     std::optional<TrayHost> host() const { return host_; }
     const TrayItemOrder& order() const { return order_; }
@@ -121,6 +125,7 @@ private:
     std::map<std::string, SniStatusItem*> items_;
     std::map<std::string, QString> titles_;  // each item's own
     std::unique_ptr<XfceTrayList> xfceList_;
+    std::unique_ptr<ShellOverview> overview_;
     std::map<std::string, unsigned> placings_;  // the latest placement of each item
     bool stepQueued_ = false;
     bool warnedUnanswered_ = false;  // by the current owner
