@@ -33,6 +33,26 @@ LayoutPoint keptInside(double x, double y, double width, double height, const La
             std::clamp(y, area.y, std::max(area.y, area.maxY() - height))};
 }
 
+// The strips along the screen's edges that the usable area leaves out.
+std::vector<LayoutRect> edgeStrips(const LayoutRect& bounds, const LayoutRect& available) {
+    std::vector<LayoutRect> strips;
+    if (available.y > bounds.y) {
+        strips.push_back({bounds.x, bounds.y, bounds.width, available.y - bounds.y});
+    }
+    if (available.maxY() < bounds.maxY()) {
+        strips.push_back(
+            {bounds.x, available.maxY(), bounds.width, bounds.maxY() - available.maxY()});
+    }
+    if (available.x > bounds.x) {
+        strips.push_back({bounds.x, bounds.y, available.x - bounds.x, bounds.height});
+    }
+    if (available.maxX() < bounds.maxX()) {
+        strips.push_back(
+            {available.maxX(), bounds.y, bounds.maxX() - available.maxX(), bounds.height});
+    }
+    return strips;
+}
+
 }  // namespace
 
 std::optional<PopoverAnchor> PopoverPlacement::clickPlace(ActivatePoint meaning,
@@ -51,7 +71,10 @@ std::optional<PopoverAnchor> PopoverPlacement::clickPlace(ActivatePoint meaning,
 
 LayoutPoint PopoverPlacement::topLeft(PopoverAnchor anchor, double width, double height,
                                       const PopoverScreen& screen) {
-    const LayoutRect* panel = panelOf(anchor, screen.panels);
+    const std::vector<LayoutRect> strips = screen.panels.empty()
+                                               ? edgeStrips(screen.bounds, screen.available)
+                                               : std::vector<LayoutRect>{};
+    const LayoutRect* panel = panelOf(anchor, screen.panels.empty() ? strips : screen.panels);
     if (panel == nullptr) {
         return topLeft(anchor, width, height, screen.available);
     }

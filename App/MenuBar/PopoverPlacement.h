@@ -20,10 +20,11 @@ enum class ActivatePoint {
 };
 
 // The screen a popover opens on, in desktop pixels with y downwards (every
-// rect by its top-left corner): its usable area and the panels along its
-// edges, as far as they are known (none: the usable area's edges stand for
-// them).
+// rect by its top-left corner): the whole screen, its usable area and the
+// panels along its edges, as far as they are known (none: the strips the
+// usable area leaves out of the screen stand for them).
 struct PopoverScreen {
+    LayoutRect bounds;
     LayoutRect available;
     std::vector<LayoutRect> panels;
 };

@@ -305,21 +305,26 @@ TEST(PopoverPlacementTests, APopoverOpensAtTheItemAwayFromItsPanel) {
     };
     const Case cases[] = {
         // No window manager: the usable area is the whole screen.
-        {"MATE: an item by the clock", {1100, 12}, {wholeScreen, {mateTop, mateBottom}},
+        {"MATE: an item by the clock", {1100, 12}, {wholeScreen, wholeScreen, {mateTop, mateBottom}},
          {930, 28}},
-        {"MATE: an item near the right edge", {1270, 12}, {wholeScreen, {mateTop, mateBottom}},
+        {"MATE: an item near the right edge", {1270, 12}, {wholeScreen, wholeScreen, {mateTop, mateBottom}},
          {940, 28}},
-        {"a bottom panel", {1100, 790}, {wholeScreen, {mateTop, mateBottom}}, {930, 372}},
-        {"the usable area leaves the panels out", {1100, 12}, {{0, 24, 1280, 752}, {mateTop}},
+        {"a bottom panel", {1100, 790}, {wholeScreen, wholeScreen, {mateTop, mateBottom}}, {930, 372}},
+        {"the usable area leaves the panels out", {1100, 12}, {wholeScreen, {0, 24, 1280, 752}, {mateTop}},
          {930, 28}},
         // Plasma's hidden items: its popup has closed, the click stood in it.
-        {"a click above a bottom panel", {990, 395}, {wholeScreen, {plasmaBottom}}, {820, 352}},
-        {"a click below a top panel", {400, 300}, {wholeScreen, {mateTop, mateBottom}},
+        {"a click above a bottom panel", {990, 395}, {wholeScreen, wholeScreen, {plasmaBottom}}, {820, 352}},
+        {"a click below a top panel", {400, 300}, {wholeScreen, wholeScreen, {mateTop, mateBottom}},
          {230, 28}},
-        {"a side panel", {20, 600}, {wholeScreen, {lxqtLeft}}, {44, 400}},
-        // The panels' strips of the usable area stand for unknown panels.
-        {"no panel known, top strip", {1000, 12}, {{0, 28, 1280, 772}, {}}, {830, 32}},
-        {"no panel known, no strip, lower half", {1000, 790}, {wholeScreen, {}}, {830, 386}},
+        {"a side panel", {20, 600}, {wholeScreen, wholeScreen, {lxqtLeft}}, {44, 400}},
+        // The strips the usable area leaves out stand for panels not known
+        // (a window manager that frames them, as KWin does).
+        {"no panel known, top strip", {1000, 12}, {wholeScreen, {0, 28, 1280, 772}, {}},
+         {830, 32}},
+        {"no panel known, a click above the bottom strip", {990, 395},
+         {wholeScreen, {0, 0, 1280, 756}, {}}, {820, 352}},
+        {"no panel known, no strip, lower half", {1000, 790}, {wholeScreen, wholeScreen, {}},
+         {830, 386}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

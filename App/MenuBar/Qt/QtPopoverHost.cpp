@@ -134,7 +134,7 @@ void QtPopoverHost::place() {
         return LayoutRect{static_cast<double>(rect.x()), static_cast<double>(rect.y()),
                           static_cast<double>(rect.width()), static_cast<double>(rect.height())};
     };
-    PopoverScreen where{rectOf(screen->availableGeometry()), {}};
+    PopoverScreen where{rectOf(screen->geometry()), rectOf(screen->availableGeometry()), {}};
     for (const QRect& panel : desktopPanels()) {
         if (panel.intersects(screen->geometry())) {
             where.panels.push_back(rectOf(panel));
