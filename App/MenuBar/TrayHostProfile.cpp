@@ -73,6 +73,9 @@ constexpr std::array<TrayHostProfile, 7> profiles{{
         .behaviour = {TrayInsertion::prepend, false, true},
         .ink = PanelInkSource::plasmaColours,
         .keyNames = MenuKeyNames::qt,
+        // Its own popups close when they lose the keyboard, so a click on
+        // the next item reaches that item at once; a grab would swallow it.
+        .popoverKind = PopoverWindowKind::keyWindow,
     },
     {
         .host = TrayHost::mateNotificationArea,
