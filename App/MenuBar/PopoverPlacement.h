@@ -1,19 +1,62 @@
 #pragma once
 
+#include <optional>
+#include <vector>
+
 #include "App/MenuBar/PopoverHost.h"
 #include "App/Models/LayoutRect.h"
 
 namespace quillmere {
 
-// Where a popover of a given size goes for a click at `anchor` on a screen
-// whose usable area is `available` (both in desktop pixels, y downwards):
-// below the anchor when it lies in the upper half of the screen (a top
-// panel), above it otherwise (a bottom panel), centred on the anchor and
-// kept inside the screen. Here `available` is read with y downwards (x, y
-// its top-left corner). Returns the popover's top-left corner.
+// What the point a tray passes with an item's Activate means.
+enum class ActivatePoint {
+    // A point on the screen where the item was clicked (or 0,0 for none).
+    onScreen,
+    // A point inside the tray's own widget, not on the screen (MATE's
+    // notification area).
+    inTrayWidget,
+    // The pointer's place inside the item itself (waybar).
+    inItem,
+};
+
+// The screen a popover opens on, in desktop pixels with y downwards (every
+// rect by its top-left corner): the whole screen, its usable area and the
+// panels along its edges, as far as they are known (none: the strips the
+// usable area leaves out of the screen stand for them).
+struct PopoverScreen {
+    LayoutRect bounds;
+    LayoutRect available;
+    std::vector<LayoutRect> panels;
+};
+
+// Where a status item's popover goes. The popover opens at the item, away
+// from the panel that holds it: below a top panel, above a bottom one,
+// beside a side panel, centred on the click and kept inside the usable area.
+//
+// A tray's point is where the item was clicked only when the pointer is
+// there too: trays pass points in their own widget (MATE), in the item
+// (waybar), or in a popup of their own that has closed since (Plasma's
+// hidden items), so the pointer's place counts otherwise. A click that is on
+// no panel came from such a popup: the popover then stands at the edge of
+// the nearest panel, by the tray.
 struct PopoverPlacement {
     static constexpr double gap = 4;  // between the panel edge and the popover
+    // How far the tray's point may lie from the pointer and still be taken
+    // as the click's place.
+    static constexpr double pointerReach = 8;
 
+    // The click's place on the screen: the tray's `point` (none for 0,0)
+    // where it means one and the pointer is within reach of it, else the
+    // pointer, else none.
+    static std::optional<PopoverAnchor> clickPlace(ActivatePoint meaning,
+                                                   std::optional<PopoverAnchor> point,
+                                                   std::optional<PopoverAnchor> pointer);
+
+    // The popover's top-left corner for a click at `anchor`.
+    static LayoutPoint topLeft(PopoverAnchor anchor, double width, double height,
+                               const PopoverScreen& screen);
+    // With no panel known: below the anchor in the screen's upper half, above
+    // it in the lower half.
     static LayoutPoint topLeft(PopoverAnchor anchor, double width, double height,
                                const LayoutRect& available);
 };

@@ -1,26 +1,23 @@
 #pragma once
 
-#include "App/MenuBar/TrayHost.h"
-
 namespace quillmere {
 
 // The kind of window a status item's popover lives in, chosen by the tray
-// that shows the items: the popover must open at the item and close when the
+// that shows the items (TrayHostProfile): the popover must open at the item and close when the
 // user goes elsewhere, and the trays differ in what lets it do both.
 enum class PopoverWindowKind {
     // A popup that grabs pointer and keyboard: it is placed where asked,
-    // sees Escape and closes on a click anywhere else. Every tray but GNOME
-    // Shell's, also on Wayland compositors that place other windows
+    // sees Escape and closes on a click anywhere else, which it swallows.
+    // Every tray but GNOME Shell's and Plasma's, also on Wayland compositors that place other windows
     // themselves (Sway centres a tool window and tiles an ordinary one).
     popup,
     // A window that takes the keyboard when shown and closes once it loses
     // it. GNOME Shell's top bar needs it: on Wayland a popup's grab never
     // sees clicks or keys that go to the shell, and on X11 it swallows the
     // first click of the double click that opens an item, so the shell takes
-    // the second as a single click and opens its menu.
+    // the second as a single click and opens its menu. Plasma's tray too,
+    // whose own popups switch at once on a click on the next item.
     keyWindow,
 };
-
-PopoverWindowKind popoverWindowKindFor(TrayHost host);
 
 }  // namespace quillmere

@@ -215,15 +215,33 @@ std::shared_ptr<PopoverController> StatusBarController::makePopover(
         }
     }
     const std::string name = module ? std::string(rawValue(*module)) : std::string("compact");
-    auto makeContent = [weak = weak_from_this(), module]() -> PopoverContentPtr {
+    auto own = std::make_shared<std::weak_ptr<PopoverController>>();
+    auto makeContent = [weak = weak_from_this(), module, own]() -> PopoverContentPtr {
         auto self = weak.lock();
         if (!self || !self->popovers_.makeContent) {
             return nullptr;
         }
+        // Made as it opens: one popover at a time, as the trays' own menus
+        // (a tray whose clicks reach the next item while one is open).
+        self->closePopoversBut(own->lock().get());
         return self->popovers_.makeContent(self->contentRequest(module));
     };
-    return PopoverController::create(name, std::move(leases), std::move(makeContent),
-                                     popovers_.makeHost, displayOptions_);
+    auto popover = PopoverController::create(name, std::move(leases), std::move(makeContent),
+                                             popovers_.makeHost, displayOptions_);
+    *own = popover;
+    std::erase_if(madePopovers_, [](const auto& made) { return made.expired(); });
+    madePopovers_.push_back(popover);
+    return popover;
+}
+
+void StatusBarController::closePopoversBut(const PopoverController* opening) {
+    const auto made = madePopovers_;  // closing may make or drop others
+    for (const std::weak_ptr<PopoverController>& weak : made) {
+        const auto popover = weak.lock();
+        if (popover && popover.get() != opening && popover->isShown()) {
+            popover->close();
+        }
+    }
 }
 
 PopoverContentRequest StatusBarController::contentRequest(

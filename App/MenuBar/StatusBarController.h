@@ -158,6 +158,7 @@ private:
     std::shared_ptr<StatusItemController> makeItem(MenuBarModule module);
     std::shared_ptr<StatusItemController> makeCompactItem();
     std::shared_ptr<PopoverController> makePopover(std::optional<MenuBarModule> module);
+    void closePopoversBut(const PopoverController* opening);
     PopoverContentRequest contentRequest(std::optional<MenuBarModule> module) const;
     std::shared_ptr<ItemModel> modelOf(MenuBarModule module) const;
     void applyVisibility();
@@ -179,6 +180,8 @@ private:
     ClippingTiming clippingTiming_;
     std::shared_ptr<MainExecutor> main_;
     PopoverFactories popovers_;
+    // Every item's popover: one opening closes the others.
+    std::vector<std::weak_ptr<PopoverController>> madePopovers_;
     std::shared_ptr<MenuBarEventSource> events_;
     std::shared_ptr<AccessibilityDisplayOptions> displayOptions_;
     std::map<MenuBarModule, std::shared_ptr<StatusItemController>> items_;

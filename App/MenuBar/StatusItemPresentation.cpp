@@ -171,11 +171,6 @@ SquareValueParts squareValueParts(const std::string& text) {
     return {text.substr(0, cut), text.substr(cut)};
 }
 
-StatusItemPresentation presentationForTray(TrayHost host) {
-    return host == TrayHost::gnomeShell ? StatusItemPresentation::iconAndLabel
-                                        : StatusItemPresentation::squareValue;
-}
-
 std::string itemLabel(const ItemContent& content, const RendererSpec& spec, ItemStyle style) {
     if (style != ItemStyle::twoLine || (!content.secondary && !spec.stackedSymbols.empty())) {
         return content.value.text();

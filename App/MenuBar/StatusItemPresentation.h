@@ -24,11 +24,6 @@ enum class StatusItemPresentation {
     squareValue,
 };
 
-// The presentation that suits the tray: GNOME Shell's draws labels, every
-// other tray gets square pictures (also the desktops that name GNOME after
-// their own name but draw their own tray, such as Budgie).
-StatusItemPresentation presentationForTray(TrayHost host);
-
 // The label beside an item's picture: the value, or for two lines both
 // values, each after its line prefix.
 std::string itemLabel(const ItemContent& content, const RendererSpec& spec, ItemStyle style);

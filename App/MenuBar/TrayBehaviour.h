@@ -4,8 +4,6 @@
 #include <string>
 #include <string_view>
 
-#include "App/MenuBar/TrayHost.h"
-
 namespace quillmere {
 
 // Where a tray puts an item that registers while it shows others.
@@ -14,9 +12,10 @@ enum class TrayInsertion {
     prepend,  // left of them
 };
 
-// What a tray does with the items it is given, which decides how the app
-// gets ours to stand CPU, Memory, Network, Battery, Sensors from left to
-// right. Trays place items in one of three ways:
+// What a tray does with the items it is given (each tray's is in its
+// TrayHostProfile; trays we do not know append, as most do), which decides
+// how the app gets ours to stand CPU, Memory, Network, Battery, Sensors from
+// left to right. Trays place items in one of three ways:
 //
 // - by the sequence of their registrations: an item keeps its place until it
 //   leaves the tray, and one that registers again (under a new bus name) is a
@@ -65,9 +64,6 @@ struct TrayBehaviour {
 
     bool operator==(const TrayBehaviour&) const = default;
 };
-
-// Seen with each tray's own panel. Trays we do not know append, as most do.
-TrayBehaviour trayBehaviourOf(TrayHost host);
 
 // The StatusNotifierItem Category of an item of ours, by its id (a module's
 // raw value, or "compact"). The protocol's categories say what an item shows:

@@ -11,21 +11,22 @@ namespace quillmere {
 
 // The program that shows our items in its tray, as far as the app can tell.
 // Trays differ in what they do with items (where a new one goes, whether they
-// draw labels, how their menus read shortcut keys), so the app asks which one
-// it serves instead of guessing from one detail at a time.
+// draw labels, how their menus read shortcut keys, what their clicks' points
+// mean), so the app asks which one it serves instead of guessing from one
+// detail at a time; each one's ways are in its TrayHostProfile.
 enum class TrayHost {
-    gnomeShell,  // GNOME Shell's AppIndicator extension, inside gnome-shell
-    xfcePanel,   // xfce4-panel's status tray plugin
-    lxqtPanel,   // lxqt-panel's status notifier plugin
-    plasma,      // Plasma's system tray (the watcher runs in kded)
-    other,       // any other tray, or none known
+    gnomeShell,            // GNOME Shell's AppIndicator extension, inside gnome-shell
+    xfcePanel,             // xfce4-panel's status tray plugin
+    lxqtPanel,             // lxqt-panel's status notifier plugin
+    plasma,                // Plasma's system tray (the watcher runs in kded)
+    mateNotificationArea,  // mate-panel's notification area applet
+    waybar,                // waybar's tray module
+    other,                 // any other tray, or none known
 };
 
 // The tray whose StatusNotifierWatcher runs in `program`, the path (or only
 // the name) of the watcher owner's executable; none when the program is not
-// one we know, or is empty (it could not be read). xfce4-panel runs its tray
-// in its plugin wrapper (…/xfce4/panel/wrapper-2.0), which is matched by its
-// folder.
+// one we know, or is empty (it could not be read).
 std::optional<TrayHost> trayHostOfProgram(std::string_view program);
 
 // The tray that the desktop named by `desktopNames` (XDG_CURRENT_DESKTOP, in

@@ -51,7 +51,7 @@ TrayAnswer trayAnswerOfError(std::string_view errorName);
 // Times are of the caller's clock, from any fixed start.
 //
 //   order.add("cpu"); order.setShown("cpu", true); ...
-//   order.trayAppeared(trayBehaviourOf(host));
+//   order.trayAppeared(trayHostProfile(host).behaviour);
 //   while (auto id = order.next(now)) { register *id; }
 //   later: order.answered(id, answer, now); order.read(id); order.next(now) ...
 //

@@ -19,12 +19,13 @@ bool nameOwned(QDBusConnection bus, const QString& name) {
     return bus.interface()->isServiceRegistered(name).value();
 }
 
-// The panel's layout: one panel along the top, the notification area at its
-// start, nothing else (no menus, clock or window list, whose applets this
-// session does not run).
+// MATE's own default layout, as far as this session runs its applets: a top
+// panel with the menus at its start and the notification area near its end,
+// and a bottom panel. A tray at the screen's left edge would hide that the
+// notification area tells a point in its own widget, not on the screen.
 constexpr const char* layout = R"([org/mate/panel/general]
-object-id-list=['notification-area']
-toplevel-id-list=['top']
+object-id-list=['menu-bar', 'notification-area']
+toplevel-id-list=['top', 'bottom']
 locked-down=true
 
 [org/mate/panel/toplevels/top]
@@ -33,12 +34,24 @@ size=24
 expand=true
 screen=0
 
+[org/mate/panel/toplevels/bottom]
+orientation='bottom'
+size=24
+expand=true
+screen=0
+
+[org/mate/panel/objects/menu-bar]
+object-type='menu-bar'
+toplevel-id='top'
+position=0
+locked=true
+
 [org/mate/panel/objects/notification-area]
 object-type='applet'
 applet-iid='NotificationAreaAppletFactory::NotificationArea'
 toplevel-id='top'
-position=0
-relative-to-edge='start'
+position=10
+relative-to-edge='end'
 locked=true
 )";
 

@@ -461,7 +461,8 @@ std::vector<QRect> TrayHostDesktop::drawnItems(const QImage& screen) const {
             }
             // An item is ink on the panel; a filled shape is the host's own
             // (GNOME's screen-sharing indicator).
-            if (item.width() >= 2 && filled < item.width() * item.height() * 6 / 10) {
+            if (item.width() >= narrowestItem() &&
+                filled < item.width() * item.height() * 6 / 10) {
                 items.push_back(item);
             }
             start = -1;

@@ -133,6 +133,8 @@ protected:
     virtual int inkContrast() const { return 100; }
     // The widest gap of bare panel inside one item, in pixels.
     virtual int itemGap() const { return 2; }
+    // The narrowest item drawn; narrower ink is the host's own (a handle).
+    virtual int narrowestItem() const { return 2; }
     // How the host keeps its copy of an item's quick menu.
     virtual MenuRules menuRules() const = 0;
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -252,6 +253,83 @@ TEST(PopoverPlacementTests, APopoverTallerThanTheScreenStartsAtItsTop) {
     const LayoutRect screen{0, 0, 800, 600};
     EXPECT_EQ(PopoverPlacement::topLeft({400, 590}, 340, 700, screen), (LayoutPoint{230, 0}));
     EXPECT_EQ(PopoverPlacement::topLeft({400, 10}, 340, 700, screen), (LayoutPoint{230, 0}));
+}
+
+// Where a click on an item was, from the point its tray passes and the
+// pointer: a point is taken only where it means one on the screen and the
+// pointer is there too.
+TEST(PopoverPlacementTests, TheClickIsWhereTheTraysPointAndThePointerAgree) {
+    struct Case {
+        const char* name;
+        ActivatePoint meaning;
+        std::optional<PopoverAnchor> point;
+        std::optional<PopoverAnchor> pointer;
+        std::optional<PopoverAnchor> expected;
+    };
+    const Case cases[] = {
+        {"a screen point under the pointer", ActivatePoint::onScreen, {{500, 10}}, {{503, 14}},
+         {{500, 10}}},
+        {"a screen point away from the pointer", ActivatePoint::onScreen, {{990, 395}},
+         {{1100, 780}}, {{1100, 780}}},
+        {"no point", ActivatePoint::onScreen, std::nullopt, {{700, 12}}, {{700, 12}}},
+        {"no pointer known", ActivatePoint::onScreen, {{500, 10}}, std::nullopt, {{500, 10}}},
+        // MATE's notification area: its own widget's point, wherever the
+        // area stands.
+        {"a point in the tray's widget", ActivatePoint::inTrayWidget, {{26, 26}}, {{1100, 12}},
+         {{1100, 12}}},
+        {"in the tray's widget, by chance under the pointer", ActivatePoint::inTrayWidget,
+         {{20, 12}}, {{22, 12}}, {{22, 12}}},
+        // waybar: the pointer's place in the item.
+        {"a point in the item", ActivatePoint::inItem, {{11, 14}}, {{1210, 14}}, {{1210, 14}}},
+        {"a point in the item, no pointer", ActivatePoint::inItem, {{11, 14}}, std::nullopt,
+         std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(PopoverPlacement::clickPlace(c.meaning, c.point, c.pointer), c.expected);
+    }
+}
+
+// A 1280x800 screen in each desktop's own layout; the popover is 340x400.
+TEST(PopoverPlacementTests, APopoverOpensAtTheItemAwayFromItsPanel) {
+    const LayoutRect wholeScreen{0, 0, 1280, 800};
+    const LayoutRect mateTop{0, 0, 1280, 24};
+    const LayoutRect mateBottom{0, 776, 1280, 24};
+    const LayoutRect plasmaBottom{0, 756, 1280, 44};
+    const LayoutRect lxqtLeft{0, 0, 40, 800};
+    struct Case {
+        const char* name;
+        PopoverAnchor click;
+        PopoverScreen screen;
+        LayoutPoint expected;
+    };
+    const Case cases[] = {
+        // No window manager: the usable area is the whole screen.
+        {"MATE: an item by the clock", {1100, 12}, {wholeScreen, wholeScreen, {mateTop, mateBottom}},
+         {930, 28}},
+        {"MATE: an item near the right edge", {1270, 12}, {wholeScreen, wholeScreen, {mateTop, mateBottom}},
+         {940, 28}},
+        {"a bottom panel", {1100, 790}, {wholeScreen, wholeScreen, {mateTop, mateBottom}}, {930, 372}},
+        {"the usable area leaves the panels out", {1100, 12}, {wholeScreen, {0, 24, 1280, 752}, {mateTop}},
+         {930, 28}},
+        // Plasma's hidden items: its popup has closed, the click stood in it.
+        {"a click above a bottom panel", {990, 395}, {wholeScreen, wholeScreen, {plasmaBottom}}, {820, 352}},
+        {"a click below a top panel", {400, 300}, {wholeScreen, wholeScreen, {mateTop, mateBottom}},
+         {230, 28}},
+        {"a side panel", {20, 600}, {wholeScreen, wholeScreen, {lxqtLeft}}, {44, 400}},
+        // The strips the usable area leaves out stand for panels not known
+        // (a window manager that frames them, as KWin does).
+        {"no panel known, top strip", {1000, 12}, {wholeScreen, {0, 28, 1280, 772}, {}},
+         {830, 32}},
+        {"no panel known, a click above the bottom strip", {990, 395},
+         {wholeScreen, {0, 0, 1280, 756}, {}}, {820, 352}},
+        {"no panel known, no strip, lower half", {1000, 790}, {wholeScreen, wholeScreen, {}},
+         {830, 386}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(PopoverPlacement::topLeft(c.click, 340, 400, c.screen), c.expected);
+    }
 }
 
 }  // namespace

@@ -19,6 +19,10 @@ const char* hostName(TrayHost host) {
             return "lxqtPanel";
         case TrayHost::plasma:
             return "plasma";
+        case TrayHost::mateNotificationArea:
+            return "mateNotificationArea";
+        case TrayHost::waybar:
+            return "waybar";
         case TrayHost::other:
             return "other";
     }
@@ -46,6 +50,11 @@ TEST(SessionDescriptionTests, TheWatchersProgramNamesItsTray) {
         {"/usr/bin/lxqt-panel", TrayHost::lxqtPanel},
         {"/usr/bin/kded5", TrayHost::plasma},
         {"/usr/bin/plasmashell", TrayHost::plasma},
+        // MATE's notification area: its applet, or its name as the kernel
+        // keeps it (15 characters).
+        {"/usr/lib/mate-panel/notification-area-applet", TrayHost::mateNotificationArea},
+        {"notification-ar", TrayHost::mateNotificationArea},
+        {"/usr/bin/waybar", TrayHost::waybar},
         {"", std::nullopt},                                          // could not be read
         {"/usr/bin/some-panel", std::nullopt},                       // not one we know
         {"/usr/libexec/gnome-shell-calendar-server", std::nullopt},  // names match whole
@@ -71,6 +80,7 @@ TEST(SessionDescriptionTests, TheDesktopsFirstKnownNameDecidesItsTray) {
         {"XFCE", TrayHost::xfcePanel},
         {"LXQt", TrayHost::lxqtPanel},
         {"KDE", TrayHost::plasma},
+        {"MATE", TrayHost::mateNotificationArea},
         {"X-Custom:KDE", TrayHost::plasma},  // an unknown first name is passed over
         {"sway", TrayHost::other},
         {"", TrayHost::other},

@@ -326,6 +326,23 @@ TEST(StatusBarControllerTest, EachPopoverLeasesItsModelAndTheProcessListWhereItS
     }
 }
 
+// Where a click on the next item reaches it while a popover is open (the
+// popover does not take the pointer), that item's popover takes the open
+// one's place, as a tray's own menus do.
+TEST(StatusBarControllerTest, OpeningAPopoverClosesTheOneOpen) {
+    BarFixture fixture;
+    fixture.controller->start();
+    fixture.item(MenuBarModule::cpu).handleClick({});
+    fixture.item(MenuBarModule::memory).handleClick({});
+    EXPECT_EQ(fixture.windows->shows, 2);
+    EXPECT_EQ(fixture.windows->closes, 1);
+    EXPECT_TRUE(fixture.windows->host->isShown());  // the memory popover
+    EXPECT_EQ(fixture.requests.back().module, MenuBarModule::memory);
+
+    fixture.item(MenuBarModule::memory).handleClick({});  // its own item still closes it
+    EXPECT_EQ(fixture.windows->closes, 2);
+}
+
 TEST(StatusBarControllerTest, TheCompactPopoverLeasesTheCPUAndMemoryFeedsAndTheProcessList) {
     BarFixture fixture(true, {{"menuBar.compact.enabled", true}});
     fixture.controller->start();

@@ -9,9 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "App/MenuBar/PopoverWindowKind.h"
 #include "App/MenuBar/SessionDescription.h"
-#include "App/MenuBar/StatusItemPresentation.h"
+#include "App/MenuBar/TrayHostProfile.h"
 
 namespace quillmere {
 namespace {
@@ -57,15 +56,15 @@ TEST(TrayChoicesTests, OnlyGnomeShellsTrayGetsItemsWithLabels) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(traceOf(c.session));
-        EXPECT_EQ(presentationForTray(sessionOf(c.session).trayHost()), c.expected);
+        EXPECT_EQ(trayHostProfile(sessionOf(c.session).trayHost()).presentation, c.expected);
     }
 }
 
 // A popup opens where it is asked to and closes on any click elsewhere, on
 // every tray but GNOME Shell's top bar, which needs a window that takes the
-// keyboard on Wayland and on X11 alike. A watcher that GNOME Flashback runs
+// keyboard on Wayland and on X11 alike, and Plasma's. A watcher that GNOME Flashback runs
 // is another tray, though the desktop names GNOME.
-TEST(TrayChoicesTests, OnlyGnomeShellsTopBarGetsAPopoverThatTakesTheKeyboard) {
+TEST(TrayChoicesTests, OnlyGnomeShellsAndPlasmasTraysGetAPopoverThatTakesTheKeyboard) {
     struct Case {
         SessionCase session;
         PopoverWindowKind expected;
@@ -76,7 +75,9 @@ TEST(TrayChoicesTests, OnlyGnomeShellsTopBarGetsAPopoverThatTakesTheKeyboard) {
         // Sway places a tool window in the middle of the screen.
         {{"sway", "/usr/bin/waybar"}, PopoverWindowKind::popup},
         {{"", ""}, PopoverWindowKind::popup},
-        {{"KDE", "/usr/bin/kded5"}, PopoverWindowKind::popup},
+        // Plasma's own popups switch at once on a click on the next item,
+        // which a popup's grab would swallow.
+        {{"KDE", "/usr/bin/kded5"}, PopoverWindowKind::keyWindow},
         {{"Budgie:GNOME", ""}, PopoverWindowKind::popup},
         {{"GNOME-Flashback:GNOME", "/usr/libexec/gnome-flashback"}, PopoverWindowKind::popup},
         {{"XFCE", "/usr/lib/x86_64-linux-gnu/xfce4/panel/wrapper-2.0"}, PopoverWindowKind::popup},
@@ -84,7 +85,7 @@ TEST(TrayChoicesTests, OnlyGnomeShellsTopBarGetsAPopoverThatTakesTheKeyboard) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(traceOf(c.session));
-        EXPECT_EQ(popoverWindowKindFor(sessionOf(c.session).trayHost()), c.expected);
+        EXPECT_EQ(trayHostProfile(sessionOf(c.session).trayHost()).popoverKind, c.expected);
     }
 }
 

@@ -1,4 +1,5 @@
 #include "App/MenuBar/TrayItemOrder.h"
+#include "App/MenuBar/TrayHostProfile.h"
 #include "App/MenuBar/TraySavedList.h"
 
 #include <gtest/gtest.h>
@@ -28,7 +29,7 @@ TrayBehaviour bySequence(TrayInsertion side) {
     return {side, false, false};
 }
 
-const TrayBehaviour xfceTray = trayBehaviourOf(TrayHost::xfcePanel);
+const TrayBehaviour xfceTray = trayHostProfile(TrayHost::xfcePanel).behaviour;
 
 // A tray as the panels behave: it shows items in the sequence they registered,
 // each new one at its own end; an item that leaves is gone, and one that comes
@@ -104,11 +105,12 @@ TEST(TrayItemOrderTests, EachTrayHasItsWayOfPlacingItems) {
         // Sorted by Category and Title; among equal Titles an item that
         // comes while the tray runs goes first.
         {TrayHost::plasma, {TrayInsertion::prepend, false, true}},
+        {TrayHost::mateNotificationArea, {TrayInsertion::append, false, false}},
         {TrayHost::other, {TrayInsertion::append, false, false}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.host));
-        EXPECT_EQ(trayBehaviourOf(c.host), c.behaviour);
+        EXPECT_EQ(trayHostProfile(c.host).behaviour, c.behaviour);
     }
 }
 
@@ -532,7 +534,7 @@ TEST(TrayItemOrderTests, OnXfceAnItemNewToTheTraysListStandsInItsPlace) {
 // whichever sequence, stands in our order, so only the items missing from it
 // register, each once.
 TEST(TrayItemOrderTests, OnATrayThatSortsByTitleOnlyTheMissingItemsRegister) {
-    const TrayBehaviour plasma = trayBehaviourOf(TrayHost::plasma);
+    const TrayBehaviour plasma = trayHostProfile(TrayHost::plasma).behaviour;
     EXPECT_EQ(trayRegistrations(plasma, {"cpu", "memory", "network"}, {}),
               (Ids{"network", "memory", "cpu"}));
     EXPECT_EQ(trayRegistrations(plasma, {"cpu", "memory", "network"}, {"cpu", "network"}),
@@ -555,12 +557,12 @@ TEST(TrayItemOrderTests, OnATrayThatSortsByTitleOnlyTheMissingItemsRegister) {
 // category by Title, CPU, Memory and Network first as the application's
 // status, Battery and Sensors after them as the state of hardware.
 TEST(TrayItemOrderTests, OnPlasmaTheTitlesNameTheModuleAndTheCategoriesKeepOurOrder) {
-    const TrayBehaviour plasma = trayBehaviourOf(TrayHost::plasma);
+    const TrayBehaviour plasma = trayHostProfile(TrayHost::plasma).behaviour;
     EXPECT_EQ(trayTitle(plasma, "CPU"), "Quillmere CPU");
     EXPECT_EQ(trayTitle(plasma, "Sensors"), "Quillmere Sensors");
-    for (TrayHost host :
-         {TrayHost::gnomeShell, TrayHost::xfcePanel, TrayHost::lxqtPanel, TrayHost::other}) {
-        EXPECT_EQ(trayTitle(trayBehaviourOf(host), "CPU"), "CPU");
+    for (TrayHost host : {TrayHost::gnomeShell, TrayHost::xfcePanel, TrayHost::lxqtPanel,
+                          TrayHost::other}) {
+        EXPECT_EQ(trayTitle(trayHostProfile(host).behaviour, "CPU"), "CPU");
     }
     struct Case {
         const char* id;
@@ -599,7 +601,7 @@ TEST(TrayItemOrderTests, OnPlasmaTheTitlesNameTheModuleAndTheCategoriesKeepOurOr
 // waits for both, and for neither for long.
 TEST(TrayItemOrderTests, TheNextRegistrationWaitsUntilTheTrayHasAnsweredAndReadTheLast) {
     TrayItemOrder order = fiveItems();
-    order.trayAppeared(trayBehaviourOf(TrayHost::xfcePanel));
+    order.trayAppeared(trayHostProfile(TrayHost::xfcePanel).behaviour);
     Duration now{};
     ASSERT_EQ(order.next(now), "sensors");
     EXPECT_FALSE(order.next(now));

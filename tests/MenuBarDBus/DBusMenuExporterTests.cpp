@@ -10,6 +10,7 @@
 
 #include "App/MenuBar/Qt/DBusMenuExporter.h"
 #include "App/MenuBar/SessionDescription.h"
+#include "App/MenuBar/TrayHostProfile.h"
 
 namespace quillmere::testing {
 namespace {
@@ -322,7 +323,7 @@ TEST(DBusMenuExporterTests, ShortcutKeysTravelAsTheDesktopsTrayReadsThem) {
                 return std::nullopt;
             },
             s.watcherProgram);
-        EXPECT_EQ(DBusMenuExporter::shortcutKeyNamesFor(session.trayHost()), s.names);
+        EXPECT_EQ(trayHostProfile(session.trayHost()).keyNames, s.names);
     }
 }
 

@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 #include <QDBusMessage>
+#include <QDBusVariant>
+#include <QDBusVirtualObject>
 
 #include <memory>
 #include <optional>
@@ -350,6 +352,99 @@ TEST_F(SniStatusItemHostTests, ClicksBecomeButtonsWithTheTraysPointWhenItGivesOn
         {StatusItemButton::secondary, false, false, at},
     };
     EXPECT_EQ(events->clicks, expected);
+}
+
+// The tray's point counts where it is on the screen under the pointer;
+// MATE's notification area passes a point in its own widget and waybar one
+// in the item, where only the pointer tells the place.
+TEST_F(SniStatusItemHostTests, AClickIsWhereThePointerIsUnlessTheTraysPointIsThere) {
+    struct Case {
+        const char* program;
+        QList<QVariant> point;
+        ScreenPoint expected;
+    };
+    const ScreenPoint pointer{1100, 12};
+    const Case cases[] = {
+        {"/usr/lib/mate-panel/notification-area-applet", {26, 26}, pointer},
+        {"/usr/bin/waybar", {11, 14}, pointer},
+        {"/usr/bin/xfce4-panel", {1102, 10}, {1102, 10}},
+        // Plasma's hidden items: a point in its popup, which has closed.
+        {"/usr/bin/kded5", {990, 395}, pointer},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.program);
+        SniStatusBarHost tray(bus.address(), StatusItemPresentation::squareValue, PanelInk{},
+                              [&](quint32) { return std::string(c.program); });
+        tray.tray().setPointerReader([&] { return std::optional<ScreenPoint>(pointer); });
+        std::unique_ptr<StatusItemHost> item = tray.addItem({"cpu", "CPU"});
+        item->setEvents(events);
+        auto& sni = static_cast<SniStatusItemHost&>(*item);
+        ASSERT_TRUE(waitFor([&] { return sni.item().isRegistered(); }));
+        events->clicks.clear();
+        host.callItem(sni.item().serviceName(), QStringLiteral("Activate"), c.point);
+        ASSERT_TRUE(waitFor([&] { return events->clicks.size() == 1; }));
+        EXPECT_EQ(events->clicks[0].anchor, std::optional<ScreenPoint>(c.expected));
+    }
+}
+
+// GNOME Shell's OverviewActive property, as the shell serves it: set false,
+// the Overview goes and the shell says so.
+class FakeShell final : public QDBusVirtualObject {
+public:
+    explicit FakeShell(QDBusConnection bus) : bus_(std::move(bus)) {
+        bus_.registerVirtualObject(QStringLiteral("/org/gnome/Shell"), this,
+                            QDBusConnection::SubPath);
+        bus_.registerService(QStringLiteral("org.gnome.Shell"));
+    }
+    QString introspect(const QString&) const override { return {}; }
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
+        if (message.member() == QLatin1String("Get")) {
+            connection.send(message.createReply(QVariant::fromValue(QDBusVariant(overview))));
+            return true;
+        }
+        if (message.member() == QLatin1String("Set")) {
+            overview = message.arguments().at(2).value<QDBusVariant>().variant().toBool();
+            sets += 1;
+            connection.send(message.createReply());
+            QDBusMessage changed = QDBusMessage::createSignal(
+                QStringLiteral("/org/gnome/Shell"),
+                QStringLiteral("org.freedesktop.DBus.Properties"),
+                QStringLiteral("PropertiesChanged"));
+            changed << QStringLiteral("org.gnome.Shell")
+                    << QVariantMap{{QStringLiteral("OverviewActive"), overview}} << QStringList();
+            connection.send(changed);
+            return true;
+        }
+        return false;
+    }
+
+    bool overview = true;
+    int sets = 0;
+
+private:
+    QDBusConnection bus_;
+};
+
+// GNOME on X11 starts in its Overview, which covers every window: a click
+// there leaves it first, as the shell's own menus do, and the popover opens
+// once it has gone. Out of the Overview, nothing is set.
+TEST_F(SniStatusItemHostTests, OnGnomeAClickInTheOverviewLeavesItBeforeThePopoverOpens) {
+    FakeShell shell(bus.connect(QStringLiteral("shell")));
+    SniStatusBarHost tray(bus.address(), StatusItemPresentation::iconAndLabel, PanelInk{},
+                          [](quint32) { return std::string("/usr/bin/gnome-shell"); });
+    std::unique_ptr<StatusItemHost> item = tray.addItem({"cpu", "CPU"});
+    item->setEvents(events);
+    auto& sni = static_cast<SniStatusItemHost&>(*item);
+    ASSERT_TRUE(waitFor([&] { return sni.item().isRegistered(); }));
+
+    host.callItem(sni.item().serviceName(), QStringLiteral("Activate"), {700, 12});
+    ASSERT_TRUE(waitFor([&] { return events->clicks.size() == 1; }));
+    EXPECT_EQ(shell.sets, 1);
+    EXPECT_FALSE(shell.overview);
+
+    host.callItem(sni.item().serviceName(), QStringLiteral("Activate"), {700, 12});
+    ASSERT_TRUE(waitFor([&] { return events->clicks.size() == 2; }));
+    EXPECT_EQ(shell.sets, 1);
 }
 
 TEST_F(SniStatusItemHostTests, AnItemHiddenAtOnceNeverReachesTheTray) {

@@ -18,6 +18,7 @@
 
 #include "App/MenuBar/Qt/SniStatusItem.h"
 #include "App/MenuBar/Qt/SniStatusItemHost.h"
+#include "App/MenuBar/TrayHostProfile.h"
 #include "tests/MenuBarDBus/TrayTestPeers.h"
 #include "tests/SupportQt/PrivateSessionBus.h"
 #include "tests/SupportQt/QtPrinters.h"
@@ -104,7 +105,7 @@ class SniTrayOrderTests : public ::testing::TestWithParam<TrayHost> {
 protected:
     SniTrayOrderTests() : panelConnection(bus.connect(QStringLiteral("panel"))) {}
 
-    TrayInsertion side() const { return trayBehaviourOf(GetParam()).insertion; }
+    TrayInsertion side() const { return trayHostProfile(GetParam()).behaviour.insertion; }
 
     // The tray's program, as the app would read it from /proc.
     std::string program() const {

@@ -97,11 +97,6 @@ DBusMenuNode DBusMenuNode::separator() {
     return node;
 }
 
-DBusMenuExporter::ShortcutKeyNames DBusMenuExporter::shortcutKeyNamesFor(TrayHost host) {
-    return host == TrayHost::plasma || host == TrayHost::lxqtPanel ? ShortcutKeyNames::qt
-                                                                   : ShortcutKeyNames::keysym;
-}
-
 DBusMenuExporter::DBusMenuExporter(QObject* parent) : QObject(parent) {
     registerDBusTrayTypes();
     registerShortcutType();

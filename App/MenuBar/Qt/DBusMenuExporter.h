@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "App/MenuBar/Qt/DBusTrayTypes.h"
-#include "App/MenuBar/TrayHost.h"
+#include "App/MenuBar/TrayHostProfile.h"
 
 namespace quillmere {
 
@@ -68,14 +68,8 @@ class DBusMenuExporter : public QObject, protected QDBusContext {
 public:
     static constexpr const char* objectPath = "/MenuBar";
 
-    // How a host reads the key of a shortcut. GTK hosts (libdbusmenu-gtk:
-    // Xfce, MATE) take X keysym names ("comma") and show nothing for ",";
-    // Qt hosts (libdbusmenu-qt: Plasma, LXQt) take Qt's key text (",") and
-    // show nothing for "comma". Both read "plus" and "minus".
-    enum class ShortcutKeyNames { keysym, qt };
-    // The naming the tray reads: keysym names, the protocol's own, unless
-    // the tray is a Qt one.
-    static ShortcutKeyNames shortcutKeyNamesFor(TrayHost host);
+    // How a host reads the key of a shortcut (its TrayHostProfile says).
+    using ShortcutKeyNames = MenuKeyNames;
 
     // Names shortcut keys with keysym names until told otherwise.
     explicit DBusMenuExporter(QObject* parent = nullptr);

@@ -63,10 +63,10 @@ std::unique_ptr<StatusBarHost> makeDesktopTray(const SessionDescription& session
     // Where the watcher's program cannot be read when it comes (one in
     // another PID namespace), the tray the desktop comes with is the one to
     // go by.
-    const StatusItemPresentation presentation = presentationForTray(current->get());
-    auto tray = std::make_unique<SniStatusBarHost>(QString(), presentation, panelInk, nullptr,
-                                                   session.desktopTrayHost(), current);
-    tray->setShortcutKeyNames(DBusMenuExporter::shortcutKeyNamesFor(current->get()));
+    const TrayHostProfile& profile = trayHostProfile(current->get());
+    auto tray = std::make_unique<SniStatusBarHost>(QString(), profile.presentation, panelInk,
+                                                   nullptr, session.desktopTrayHost(), current);
+    tray->setShortcutKeyNames(profile.keyNames);
     return tray;
 }
 

@@ -22,6 +22,7 @@
 #include <optional>
 
 #include "App/MenuBar/PanelPalette.h"
+#include "App/MenuBar/TrayHostProfile.h"
 #include "Core/LogSubsystem.h"
 #include "Platform/IniFile.h"
 
@@ -208,10 +209,11 @@ PanelPaletteReader::PanelPaletteReader(TrayHost host, Listener changed)
     // the folder is watched too.
     connect(files_, &QFileSystemWatcher::fileChanged, this, [this] { reread(); });
     connect(files_, &QFileSystemWatcher::directoryChanged, this, [this] { reread(); });
-    if (host_ == TrayHost::xfcePanel || host_ == TrayHost::other) {
+    const PanelInkSource source = trayHostProfile(host_).ink;
+    if (source == PanelInkSource::xfcePanel || source == PanelInkSource::gtkWhereShared) {
         xsettings_ = XSettingsWatch::make([this] { reread(); });
     }
-    if (host_ == TrayHost::xfcePanel) {
+    if (source == PanelInkSource::xfcePanel) {
         // Known to Qt's meta types before the slot taking it is connected.
         qRegisterMetaType<QDBusVariant>();
         QDBusConnection::sessionBus().connect(
@@ -240,17 +242,17 @@ void PanelPaletteReader::reread() {
 }
 
 PanelBackground PanelPaletteReader::read() {
-    switch (host_) {
-        case TrayHost::gnomeShell:
+    switch (trayHostProfile(host_).ink) {
+        case PanelInkSource::gnomeTopBar:
             source_ = "GNOME Shell's top bar";
             return PanelBackground::dark();
-        case TrayHost::xfcePanel:
+        case PanelInkSource::xfcePanel:
             return readGtk();
-        case TrayHost::lxqtPanel:
+        case PanelInkSource::lxqtPanel:
             return readLxqt();
-        case TrayHost::plasma:
+        case PanelInkSource::plasmaColours:
             return readPlasma();
-        case TrayHost::other:
+        case PanelInkSource::gtkWhereShared:
             if (xsettings_ && xsettings_->settings()) {
                 return readGtk();
             }

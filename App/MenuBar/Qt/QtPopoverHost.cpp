@@ -9,6 +9,7 @@
 #include <QWindow>
 
 #include "App/MenuBar/PopoverPlacement.h"
+#include "App/MenuBar/Qt/DesktopPanels.h"
 #include "App/MenuBar/Qt/PopoverViews.h"
 #include "DesignSystem/Qt/QtColor.h"
 #include "DesignSystem/Surface.h"
@@ -129,11 +130,17 @@ void QtPopoverHost::place() {
     if (!screen) {
         return;
     }
-    const QRect area = screen->availableGeometry();
-    const LayoutPoint topLeft = PopoverPlacement::topLeft(
-        *anchor_, width(), height(),
-        LayoutRect{static_cast<double>(area.x()), static_cast<double>(area.y()),
-                   static_cast<double>(area.width()), static_cast<double>(area.height())});
+    const auto rectOf = [](const QRect& rect) {
+        return LayoutRect{static_cast<double>(rect.x()), static_cast<double>(rect.y()),
+                          static_cast<double>(rect.width()), static_cast<double>(rect.height())};
+    };
+    PopoverScreen where{rectOf(screen->geometry()), rectOf(screen->availableGeometry()), {}};
+    for (const QRect& panel : desktopPanels()) {
+        if (panel.intersects(screen->geometry())) {
+            where.panels.push_back(rectOf(panel));
+        }
+    }
+    const LayoutPoint topLeft = PopoverPlacement::topLeft(*anchor_, width(), height(), where);
     move(static_cast<int>(topLeft.x), static_cast<int>(topLeft.y));
 }
 

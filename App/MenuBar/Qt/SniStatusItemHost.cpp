@@ -9,7 +9,9 @@
 
 #include <algorithm>
 
+#include "App/MenuBar/PopoverPlacement.h"
 #include "App/MenuBar/Qt/ComposedRenderer.h"
+#include "App/MenuBar/Qt/ShellOverview.h"
 #include "App/MenuBar/Qt/SquareValueRenderer.h"
 #include "App/MenuBar/Qt/StatusItemDrawing.h"
 #include "DesignSystem/Qt/SymbolImages.h"
@@ -357,13 +359,31 @@ void SniStatusItemHost::syncSoon() {
 void SniStatusItemHost::click(StatusItemButton button, int x, int y) {
     StatusItemClick click;
     click.button = button;
-    // Trays that do not know where the item is send 0,0.
+    // Trays that do not know where the item is send 0,0; others a point that
+    // is not always on the screen (their TrayHostProfile says).
+    std::optional<PopoverAnchor> point;
     if (x != 0 || y != 0) {
-        click.anchor = ScreenPoint{x, y};
+        point = PopoverAnchor{static_cast<double>(x), static_cast<double>(y)};
+    }
+    std::optional<PopoverAnchor> pointer;
+    if (const std::optional<ScreenPoint> at = tray_->pointer()) {
+        pointer = PopoverAnchor{static_cast<double>(at->x), static_cast<double>(at->y)};
+    }
+    const TrayHostProfile& profile = trayHostProfile(tray_->host().value_or(TrayHost::other));
+    if (const std::optional<PopoverAnchor> place =
+            PopoverPlacement::clickPlace(profile.activatePoint, point, pointer)) {
+        click.anchor = ScreenPoint{static_cast<int>(place->x), static_cast<int>(place->y)};
     }
     lastAnchor_ = click.anchor;
-    if (auto events = events_.lock()) {
-        events->clicked(click);
+    auto deliver = [events = events_, click] {
+        if (auto live = events.lock()) {
+            live->clicked(click);
+        }
+    };
+    if (profile.leavesOverviewFirst) {
+        tray_->overview().leaveThen(std::move(deliver));
+    } else {
+        deliver();
     }
 }
 
@@ -457,9 +477,10 @@ void SniStatusBarHost::setDarkAppearance(bool) {
 }
 
 void SniStatusBarHost::serve(TrayHost host) {
-    presentation_ = presentationForTray(host);
+    const TrayHostProfile& profile = trayHostProfile(host);
+    presentation_ = profile.presentation;
     tellItems([this](SniStatusItemHost& item) { item.setPresentation(presentation_, panelInk_); });
-    setShortcutKeyNames(DBusMenuExporter::shortcutKeyNamesFor(host));
+    setShortcutKeyNames(profile.keyNames);
 }
 
 }  // namespace quillmere

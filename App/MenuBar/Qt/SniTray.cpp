@@ -1,5 +1,6 @@
 #include "App/MenuBar/Qt/SniTray.h"
 
+#include <QCursor>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
@@ -7,34 +8,21 @@
 #include <QDBusServiceWatcher>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QTimer>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 
+#include "App/MenuBar/Qt/ShellOverview.h"
 #include "App/MenuBar/Qt/XfceTrayList.h"
+#include "App/MenuBar/TrayHostProfile.h"
 #include "Core/LogSubsystem.h"
 
 namespace quillmere {
 
 namespace {
-
-const char* trayHostText(TrayHost host) {
-    switch (host) {
-        case TrayHost::gnomeShell:
-            return "GNOME Shell";
-        case TrayHost::xfcePanel:
-            return "xfce4-panel";
-        case TrayHost::lxqtPanel:
-            return "lxqt-panel";
-        case TrayHost::plasma:
-            return "Plasma";
-        case TrayHost::other:
-            break;
-    }
-    return "another tray";
-}
 
 const char* behaviourText(const TrayBehaviour& behaviour) {
     if (behaviour.keepsOwnOrder) {
@@ -53,6 +41,15 @@ SniTray::SniTray(QString busAddress, ProgramReader programOf, TrayHost desktopHo
                  std::shared_ptr<CurrentTrayHost> current)
     : busAddress_(std::move(busAddress)),
       programOf_(programOf ? std::move(programOf) : ProgramReader(&SniTray::programOf)),
+      pointerOf_([]() -> std::optional<ScreenPoint> {
+          // No screen, no pointer.
+          if (QGuiApplication::platformName() == QLatin1String("offscreen") ||
+              qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr) {
+              return std::nullopt;
+          }
+          const QPoint at = QCursor::pos();
+          return ScreenPoint{at.x(), at.y()};
+      }),
       desktopHost_(desktopHost),
       current_(std::move(current)),
       logger_(LogSubsystem::menuBar, "status-bar") {
@@ -96,7 +93,15 @@ SniTray::SniTray(QString busAddress, ProgramReader programOf, TrayHost desktopHo
 SniTray::~SniTray() {
     delete watcher_;
     xfceList_.reset();
+    overview_.reset();
     QDBusConnection::disconnectFromBus(connectionName_);
+}
+
+ShellOverview& SniTray::overview() {
+    if (!overview_) {
+        overview_ = std::make_unique<ShellOverview>(QDBusConnection(connectionName_));
+    }
+    return *overview_;
 }
 
 std::string SniTray::programOf(quint32 pid) {
@@ -217,9 +222,10 @@ void SniTray::ownerChanged(const QString& owner) {
             const QDBusPendingReply<quint32> reply = *finished;
             const std::string program = reply.isError() ? std::string() : programOf_(reply.value());
             host_ = trayHostServedBy(program, desktopHost_);
-            const TrayBehaviour behaviour = trayBehaviourOf(*host_);
+            const TrayHostProfile& profile = trayHostProfile(*host_);
+            const TrayBehaviour& behaviour = profile.behaviour;
             logger_.info("The tray watcher is served by {} ({}{}), which {}",
-                         program.empty() ? "an unknown program" : program, trayHostText(*host_),
+                         program.empty() ? "an unknown program" : program, profile.name,
                          program.empty() ? ", as the desktop says" : "", behaviourText(behaviour));
             order_.trayAppeared(behaviour);
             // Told last: what follows the tray may add or redraw items.
@@ -253,7 +259,7 @@ void SniTray::step() {
             trayTitle(*order_.behaviour(), titles_[*id].toStdString())));
         item.setToolTipFromNames(order_.behaviour()->toolTipFromNames);
         item.setQuietBeforeLeaving(order_.behaviour()->quietBeforeLeaving);
-        if (host_ == TrayHost::xfcePanel) {
+        if (order_.behaviour()->keepsOwnOrder) {
             // Into the tray's saved list at its place first, where the panel
             // will show it; then on the tray.
             std::vector<std::string> ranked;

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "App/MenuBar/Qt/SniStatusItem.h"
+#include "App/MenuBar/StatusItemHost.h"
 #include "App/MenuBar/TrayHost.h"
 #include "App/MenuBar/TrayItemOrder.h"
 #include "Platform/Logger.h"
@@ -20,6 +21,7 @@ class QTimer;
 
 namespace quillmere {
 
+class ShellOverview;
 class XfceTrayList;
 
 // Registers the items of one tray with the desktop's StatusNotifierWatcher in
@@ -80,6 +82,15 @@ public:
     void setWaits(Duration answer, Duration read) { order_.setWaits(answer, read); }
     void setRetryWaits(Duration first, Duration longest) { order_.setRetryWaits(first, longest); }
 
+    // Where the pointer is on the screen, when that can be known.
+    using PointerReader = std::function<std::optional<ScreenPoint>()>;
+    std::optional<ScreenPoint> pointer() const { return pointerOf_(); }
+    // The pointer as Qt knows it unless told otherwise (for tests).
+    void setPointerReader(PointerReader pointerOf) { pointerOf_ = std::move(pointerOf); }
+
+    // The desktop's overview, which a click may have to leave first.
+    ShellOverview& overview();
+
     // The tray that owns the watcher, once known.
     std::optional<TrayHost> host() const { return host_; }
     const TrayItemOrder& order() const { return order_; }
@@ -100,6 +111,7 @@ private:
 
     QString busAddress_;
     ProgramReader programOf_;
+    PointerReader pointerOf_;
     TrayHost desktopHost_;
     std::shared_ptr<CurrentTrayHost> current_;
     QString connectionName_;
@@ -113,6 +125,7 @@ private:
     std::map<std::string, SniStatusItem*> items_;
     std::map<std::string, QString> titles_;  // each item's own
     std::unique_ptr<XfceTrayList> xfceList_;
+    std::unique_ptr<ShellOverview> overview_;
     std::map<std::string, unsigned> placings_;  // the latest placement of each item
     bool stepQueued_ = false;
     bool warnedUnanswered_ = false;  // by the current owner

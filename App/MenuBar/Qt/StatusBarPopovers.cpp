@@ -11,7 +11,7 @@ StatusBarController::PopoverFactories statusBarPopovers(
     ModuleModels models, std::shared_ptr<const CurrentTrayHost> current) {
     StatusBarController::PopoverFactories factories;
     factories.makeHost = [current] {
-        auto kindNow = [current] { return popoverWindowKindFor(current->get()); };
+        auto kindNow = [current] { return trayHostProfile(current->get()).popoverKind; };
         auto host = std::make_unique<QtPopoverHost>(kindNow());
         host->setKindSource(std::move(kindNow));
         return host;

@@ -2,9 +2,8 @@
 
 #include <memory>
 
-#include "App/MenuBar/PopoverWindowKind.h"
 #include "App/MenuBar/StatusBarController.h"
-#include "App/MenuBar/TrayHost.h"
+#include "App/MenuBar/TrayHostProfile.h"
 #include "App/Models/ModuleModels.h"
 
 namespace quillmere {

@@ -16,6 +16,7 @@
 #include "App/Desktop/Qt/QtDesktopWindow.h"
 #include "App/MenuBar/StatusBarController.h"
 #include "App/MenuBar/SystemMenuBarLayout.h"
+#include "App/MenuBar/TrayHostProfile.h"
 #include "App/MenuBar/Qt/DesktopTray.h"
 #include "App/MenuBar/Qt/LinuxMenuBarEventSource.h"
 #include "App/MenuBar/Qt/PanelPaletteReader.h"
@@ -345,10 +346,10 @@ void AppAssembly::fillSteps() {
                     }
                 });
         };
-        // xfce4-panel says how large its cells are.
+        // Some trays say how large their cells are (xfce4-panel).
         const auto readTrayCell = [this](TrayHost host) {
             trayCell_.reset();
-            if (host == TrayHost::xfcePanel) {
+            if (trayHostProfile(host).tellsCellSide) {
                 trayCell_ = std::make_unique<XfceTrayCellReader>(
                     QDBusConnection::sessionBus().name(), [this](std::optional<int> side) {
                         if (tray_) {

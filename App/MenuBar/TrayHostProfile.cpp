@@ -1,0 +1,118 @@
+#include "App/MenuBar/TrayHostProfile.h"
+
+#include <array>
+#include <chrono>
+
+namespace quillmere {
+
+namespace {
+
+using std::chrono::milliseconds;
+
+constexpr std::array<std::string_view, 1> gnomePrograms{"gnome-shell"};
+constexpr std::array<std::string_view, 5> gnomeDesktops{"gnome", "gnome-classic", "ubuntu", "pop",
+                                                        "zorin"};
+constexpr std::array<std::string_view, 1> xfcePrograms{"xfce4-panel"};
+constexpr std::array<std::string_view, 1> xfceDesktops{"xfce"};
+constexpr std::array<std::string_view, 1> lxqtPrograms{"lxqt-panel"};
+constexpr std::array<std::string_view, 1> lxqtDesktops{"lxqt"};
+constexpr std::array<std::string_view, 3> plasmaPrograms{"kded5", "kded6", "plasmashell"};
+constexpr std::array<std::string_view, 1> plasmaDesktops{"kde"};
+// The notification area runs as an applet of its own, or inside the panel.
+constexpr std::array<std::string_view, 3> matePrograms{"notification-area-applet",
+                                                       "notification-ar", "mate-panel"};
+constexpr std::array<std::string_view, 1> mateDesktops{"mate"};
+constexpr std::array<std::string_view, 1> waybarPrograms{"waybar"};
+// Desktops that name GNOME after their own name but draw their own tray: their
+// first name decides.
+constexpr std::array<std::string_view, 7> otherDesktops{
+    "budgie", "x-cinnamon", "cinnamon", "pantheon", "unity", "lxde", "sway"};
+
+constexpr std::array<TrayHostProfile, 7> profiles{{
+    {
+        .host = TrayHost::gnomeShell,
+        .name = "GNOME Shell",
+        .programs = gnomePrograms,
+        .desktopNames = gnomeDesktops,
+        // The extension reads an item 100 ms after its signal, once the
+        // shell is idle.
+        .behaviour = {TrayInsertion::prepend, false, false, false, milliseconds(300)},
+        .presentation = StatusItemPresentation::iconAndLabel,
+        .ink = PanelInkSource::gnomeTopBar,
+        .popoverKind = PopoverWindowKind::keyWindow,
+        .leavesOverviewFirst = true,
+    },
+    {
+        .host = TrayHost::xfcePanel,
+        .name = "xfce4-panel",
+        .programs = xfcePrograms,
+        // Its tray runs in the panel's plugin wrapper
+        // (…/xfce4/panel/wrapper-2.0).
+        .programFolder = "/xfce4/panel/",
+        .desktopNames = xfceDesktops,
+        .behaviour = {TrayInsertion::prepend, true, false, true},
+        .ink = PanelInkSource::xfcePanel,
+        .tellsCellSide = true,
+    },
+    {
+        .host = TrayHost::lxqtPanel,
+        .name = "lxqt-panel",
+        .programs = lxqtPrograms,
+        .desktopNames = lxqtDesktops,
+        .behaviour = {TrayInsertion::append, false, false},
+        .ink = PanelInkSource::lxqtPanel,
+        .keyNames = MenuKeyNames::qt,
+    },
+    {
+        .host = TrayHost::plasma,
+        .name = "Plasma",
+        .programs = plasmaPrograms,
+        .desktopNames = plasmaDesktops,
+        // Among equal Titles, an item that comes while the tray runs goes
+        // first; ours have Titles of their own.
+        .behaviour = {TrayInsertion::prepend, false, true},
+        .ink = PanelInkSource::plasmaColours,
+        .keyNames = MenuKeyNames::qt,
+        // Its own popups close when they lose the keyboard, so a click on
+        // the next item reaches that item at once; a grab would swallow it.
+        .popoverKind = PopoverWindowKind::keyWindow,
+    },
+    {
+        .host = TrayHost::mateNotificationArea,
+        .name = "MATE's notification area",
+        .programs = matePrograms,
+        .desktopNames = mateDesktops,
+        .behaviour = {TrayInsertion::append, false, false},
+        .activatePoint = ActivatePoint::inTrayWidget,
+    },
+    {
+        .host = TrayHost::waybar,
+        .name = "waybar",
+        .programs = waybarPrograms,
+        .behaviour = {TrayInsertion::append, false, false},
+        .activatePoint = ActivatePoint::inItem,
+    },
+    {
+        .host = TrayHost::other,
+        .name = "another tray",
+        .desktopNames = otherDesktops,
+        .behaviour = {TrayInsertion::append, false, false},
+    },
+}};
+
+}  // namespace
+
+std::span<const TrayHostProfile> trayHostProfiles() {
+    return profiles;
+}
+
+const TrayHostProfile& trayHostProfile(TrayHost host) {
+    for (const TrayHostProfile& profile : profiles) {
+        if (profile.host == host) {
+            return profile;
+        }
+    }
+    return profiles.back();
+}
+
+}  // namespace quillmere
