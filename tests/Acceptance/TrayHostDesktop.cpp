@@ -754,6 +754,13 @@ void TrayHostDesktop::itemsKeepTheirOrder() {
               inCanonicalOrder(afterwards).join(' ').toStdString())
         << "after Memory off and on";
 
+    // The quit comes the moment an item has announced a new reading, before
+    // a tray that reads a little later has read it.
+    const QString cpu = registeredItems(3).value(QStringLiteral("CPU"));
+    reader->listen(cpu);
+    const auto heard = reader->signalsHeard().size();
+    EXPECT_TRUE(waitUntil([&] { return reader->signalsHeard().size() > heard; }, 5000))
+        << "the CPU item announced no reading";
     app->terminate();
     EXPECT_TRUE(app->waitForExit(15000));
 }

@@ -8,7 +8,6 @@
 #include <QTimer>
 
 #include <atomic>
-#include <thread>
 #include <utility>
 
 #include "Core/LogSubsystem.h"
@@ -39,10 +38,11 @@ SniStatusItem::SniStatusItem(QString busAddress, const QString& id, QObject* par
 }
 
 SniStatusItem::~SniStatusItem() {
-    // Quitting: the tray's read of the last change comes first.
-    if (!connectionName_.isEmpty()) {
-        std::this_thread::sleep_for(quietLeft());
-    }
+    // Waiting here would not help a tray that reads the item after its last
+    // signal: its read is answered on this thread, by the event loop. An item
+    // taken away while a tray may still read it is kept until it has left
+    // (SniTray::depart); whatever is still on the bus now leaves at once.
+    onLeft = nullptr;
     disconnect();
 }
 
@@ -306,6 +306,9 @@ void SniStatusItem::disconnect() {
     }
     QDBusConnection::disconnectFromBus(connectionName_);
     connectionName_.clear();
+    if (onLeft) {
+        onLeft();
+    }
 }
 
 void SniStatusItem::registerWithWatcher() {
@@ -380,25 +383,30 @@ void SniStatusItem::noteHostRead() {
         Qt::QueuedConnection);
 }
 
-void SniStatusItem::post(const std::function<void(int, int)>& callback, int x, int y) {
-    if (!callback) {
-        return;
-    }
-    // Queued on this object: nothing runs once the item is gone.
+void SniStatusItem::post(Click SniStatusItem::*callback, int x, int y) {
+    // Queued on this object: nothing runs once the item is gone. The callback
+    // is looked up when it runs: an item that outlives its owner while it
+    // leaves the bus has none by then.
     QMetaObject::invokeMethod(
-        this, [callback, x, y] { callback(x, y); }, Qt::QueuedConnection);
+        this,
+        [this, callback, x, y] {
+            if (const Click& click = this->*callback) {
+                click(x, y);
+            }
+        },
+        Qt::QueuedConnection);
 }
 
 void SniStatusItem::ContextMenu(int x, int y) {
-    post(onContextMenu, x, y);
+    post(&SniStatusItem::onContextMenu, x, y);
 }
 
 void SniStatusItem::Activate(int x, int y) {
-    post(onActivate, x, y);
+    post(&SniStatusItem::onActivate, x, y);
 }
 
 void SniStatusItem::SecondaryActivate(int x, int y) {
-    post(onSecondaryActivate, x, y);
+    post(&SniStatusItem::onSecondaryActivate, x, y);
 }
 
 void SniStatusItem::Scroll(int, const QString&) {}
