@@ -35,6 +35,11 @@ SniStatusItem::SniStatusItem(QString busAddress, const QString& id, QObject* par
     departure_ = new QTimer(this);
     departure_->setSingleShot(true);
     connect(departure_, &QTimer::timeout, this, [this] { disconnect(); });
+    // A tray reads the menu after the menu's signals as it reads the item
+    // after the item's: either is the item's last word before it leaves.
+    const auto spoke = [this] { lastSignal_ = std::chrono::steady_clock::now(); };
+    connect(&menu_, &DBusMenuExporter::LayoutUpdated, this, spoke);
+    connect(&menu_, &DBusMenuExporter::ItemsPropertiesUpdated, this, spoke);
 }
 
 SniStatusItem::~SniStatusItem() {
@@ -246,10 +251,10 @@ void SniStatusItem::setQuietBeforeLeaving(std::chrono::milliseconds quiet) {
 }
 
 std::chrono::steady_clock::duration SniStatusItem::quietLeft() const {
-    if (quietBeforeLeaving_ <= std::chrono::milliseconds::zero()) {
+    if (quietBeforeLeaving_ <= std::chrono::milliseconds::zero() || !lastSignal_) {
         return std::chrono::steady_clock::duration::zero();
     }
-    const auto left = lastSignal_ + quietBeforeLeaving_ - std::chrono::steady_clock::now();
+    const auto left = *lastSignal_ + quietBeforeLeaving_ - std::chrono::steady_clock::now();
     return std::max(left, std::chrono::steady_clock::duration::zero());
 }
 

@@ -11,6 +11,7 @@ class QTimer;
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "App/MenuBar/Qt/DBusMenuExporter.h"
 #include "App/MenuBar/Qt/DBusTrayTypes.h"
@@ -236,7 +237,7 @@ private:
     bool leaving_ = false;
     unsigned pendingAnnouncements_ = 0;
     bool announcementQueued_ = false;
-    std::chrono::steady_clock::time_point lastSignal_;
+    std::optional<std::chrono::steady_clock::time_point> lastSignal_;  // none yet
     std::chrono::milliseconds quietBeforeLeaving_{0};
     QTimer* departure_ = nullptr;  // the hidden item's leave, once quiet
     QString connectionName_;
