@@ -39,6 +39,11 @@ public:
     // items' menus with symbols in the app's ink hands them over again.
     virtual void setDarkAppearance(bool /*dark*/) {}
 
+    // At quit, after every item was removed: returns once the items have
+    // left the tray, turning the event loop meanwhile where a tray may still
+    // read an item (a bounded wait, well under half a second).
+    virtual void finishLeaving() {}
+
     // How the tray shows its items, so a preview can draw what it will show.
     virtual StatusItemPresentation presentation() const { return StatusItemPresentation::wide; }
 };

@@ -79,7 +79,8 @@ void StatusItemController::applyRenderer() {
 }
 
 void StatusItemController::updateSubscription() {
-    if (!host_->isVisible() || paused_ || stopped_) {
+    // Nobody sees an item that no tray shows: it samples nothing.
+    if (!host_->isVisible() || !host_->isShown() || paused_ || stopped_) {
         if (lease_) {
             logger_.info("{} item hidden or paused: unsubscribing", descriptor_.id);
             SamplingLeasePtr lease = std::move(lease_);

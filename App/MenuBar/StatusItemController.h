@@ -15,7 +15,7 @@ namespace quillmere {
 
 // One item in the tray: a module item or the compact item. It draws its
 // model's content through its host, holds the model's lease only while the
-// item is visible, not paused and not stopped, routes clicks (popover, quick
+// item is visible and a tray shows it, not paused and not stopped, routes clicks (popover, quick
 // menu, desktop window) and reports when the user takes the item away.
 //
 //   auto item = StatusItemController::create(ItemDescriptor(MenuBarModule::cpu), models.cpu,
@@ -80,6 +80,7 @@ public:
     void clicked(const StatusItemClick& click) override { handleClick(click); }
     void visibilityChanged(bool visible) override;
     void appearanceChanged() override { redraw(true); }
+    void shownChanged() override { updateSubscription(); }
     TrayMenu menu(bool optionHeld) override;
     bool openWindowAction() override;
     bool showMenuAction() override;

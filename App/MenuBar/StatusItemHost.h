@@ -62,6 +62,8 @@ public:
         virtual void visibilityChanged(bool visible) = 0;
         // The panel's appearance changed: redraw with the new ink.
         virtual void appearanceChanged() = 0;
+        // A tray took the visible item in, or let it go (isShown).
+        virtual void shownChanged() {}
         // The quick menu as it should read now, asked for each time the host
         // is about to show or export it. `optionHeld` is whether Alt is held.
         virtual TrayMenu menu(bool optionHeld) = 0;
@@ -95,6 +97,10 @@ public:
 
     virtual bool isVisible() const = 0;
     virtual void setVisible(bool visible) = 0;
+    // Whether a tray shows the item now. A visible item may wait for a tray
+    // to take it in (at login no panel may run yet), or lose it (the panel
+    // quit); where the tray does not say, a visible item is shown.
+    virtual bool isShown() const { return isVisible(); }
 
     // Draws the content with the current renderer and shows it.
     virtual void draw(const ItemContent& content) = 0;

@@ -34,9 +34,9 @@ protected:
     GnomeHostMenuJourney() { readsHostControls = true; }
 };
 
-// Memory leaves the top bar and comes back, and the app quits: the
-// extension reads what an item announces a little later, and logs an error
-// for an item that left the bus before it could.
+// Memory leaves the top bar and comes back, and the app quits right after a
+// reading: the extension reads what an item announces a little later, and
+// logs errors for an item that left the bus before it could.
 TEST_F(GnomeJourney, ItemsStayCpuMemoryNetworkFromLeftToRight) {
     itemsKeepTheirOrder();
     testing::settle(1000);
@@ -46,7 +46,8 @@ TEST_F(GnomeJourney, ItemsStayCpuMemoryNetworkFromLeftToRight) {
     for (const QByteArray& line : log.readAll().split('\n')) {
         // The shell logs errors of its own at start (services this session
         // lacks); the extension's reads of an item that left say this.
-        if (line.contains("Promise cancelled")) {
+        if (line.contains("Promise cancelled") || line.contains("No such object path") ||
+            line.contains("_proxyCancellables")) {
             errors.append(QString::fromUtf8(line));
         }
     }

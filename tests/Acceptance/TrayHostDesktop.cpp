@@ -755,6 +755,14 @@ void TrayHostDesktop::itemsKeepTheirOrder() {
               inCanonicalOrder(afterwards).join(' ').toStdString())
         << "after Memory off and on";
 
+    // The quit comes the moment an item has announced a change (its pause),
+    // before a tray that reads a little later has read it.
+    const QString cpu = registeredItems(3).value(QStringLiteral("CPU"));
+    reader->listen(cpu);
+    const auto heard = reader->signalsHeard().size();
+    ASSERT_TRUE(choose(cpu, QStringLiteral("Pause Sampling")));
+    EXPECT_TRUE(waitUntil([&] { return reader->signalsHeard().size() > heard; }, 5000))
+        << "the CPU item announced no change";
     app->terminate();
     EXPECT_TRUE(app->waitForExit(15000));
 }

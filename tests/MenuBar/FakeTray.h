@@ -20,6 +20,8 @@ struct FakeItemRecord {
     StatusItemIdentity identity;
     bool hasButton = true;
     bool visible = true;
+    // Whether a tray shows the item while it is visible (none may run yet).
+    bool shownByTray = true;
     bool removed = false;
     double length = 0;
     std::optional<std::string> autosaveName;
@@ -74,6 +76,7 @@ public:
     void setAutosaveName(const std::string& name) override { record_->autosaveName = name; }
     void setRemovalAllowed(bool allowed) override { record_->removalAllowed = allowed; }
     bool isVisible() const override { return record_->visible; }
+    bool isShown() const override { return record_->visible && record_->shownByTray; }
     void setVisible(bool visible) override {
         if (record_->visible == visible) {
             return;
@@ -106,6 +109,7 @@ public:
         auto record = std::make_shared<FakeItemRecord>();
         record->identity = identity;
         record->hasButton = nextHasButton;
+        record->shownByTray = traysShow;
         records.push_back(record);
         return std::make_unique<FakeStatusItemHost>(record);
     }
@@ -128,6 +132,14 @@ public:
         }
     }
 
+    // A tray takes the item in, or lets it go (the panel quit, say).
+    static void setShownByTray(FakeItemRecord& record, bool shown) {
+        record.shownByTray = shown;
+        if (auto events = record.events.lock()) {
+            events->shownChanged();
+        }
+    }
+
     static void click(FakeItemRecord& record, StatusItemClick click) {
         if (auto events = record.events.lock()) {
             events->clicked(click);
@@ -135,6 +147,8 @@ public:
     }
 
     bool nextHasButton = true;
+    // Whether a tray shows the items made from now on.
+    bool traysShow = true;
     std::vector<std::shared_ptr<FakeItemRecord>> records;
 };
 

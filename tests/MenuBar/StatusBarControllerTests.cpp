@@ -293,6 +293,32 @@ TEST(StatusBarControllerTest,
     EXPECT_EQ(fixture.menuOf(fixture.item(MenuBarModule::cpu)).entries[0].title, "Pause Sampling");
 }
 
+// Started at login before any panel: the items wait, visible, for a tray,
+// and nothing is sampled for them until one shows them, nor after it went.
+TEST(StatusBarControllerTest, ItemsSampleOnlyWhileATrayShowsThem) {
+    BarFixture fixture;
+    fixture.bar->traysShow = false;
+    fixture.controller->start();
+    fixture.advance(30s);
+    EXPECT_TRUE(fixture.harness.activeMetrics().empty());
+    EXPECT_TRUE(fixture.controller->hasVisibleItem());
+
+    for (const auto& record : fixture.bar->records) {
+        FakeStatusBarHost::setShownByTray(*record, true);
+    }
+    fixture.advance(2s);
+    for (const char* metric : {"cpu", "memory", "network"}) {
+        EXPECT_EQ(fixture.intervalOf(metric), 2s) << metric;
+    }
+    EXPECT_FALSE(fixture.intervalOf("sensors"));  // hidden
+
+    for (const auto& record : fixture.bar->records) {
+        FakeStatusBarHost::setShownByTray(*record, false);
+    }
+    fixture.advance(2s);
+    EXPECT_TRUE(fixture.harness.activeMetrics().empty());
+}
+
 TEST(StatusBarControllerTest, EachPopoverLeasesItsModelAndTheProcessListWhereItShowsOne) {
     struct Row {
         MenuBarModule module;

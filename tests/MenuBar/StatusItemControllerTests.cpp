@@ -232,6 +232,28 @@ TEST(StatusItemControllerTest, AHiddenItemTakesNoLease) {
     EXPECT_TRUE(fixture.delegate->removed.empty());
 }
 
+// A visible item that no tray shows (none runs yet, at login) samples
+// nothing, and neither does one whose tray went; it is not a removal.
+TEST(StatusItemControllerTest, AnItemLeasesItsModelOnlyWhileATrayShowsIt) {
+    ItemFixture fixture;
+    auto& record = fixture.record();
+    FakeStatusBarHost::setShownByTray(record, false);
+    EXPECT_EQ(*fixture.model->activeLeases, 0);
+    EXPECT_EQ(record.draws.back(), ItemDescriptor(MenuBarModule::cpu).placeholder);
+    EXPECT_TRUE(fixture.delegate->removed.empty());
+
+    FakeStatusBarHost::setShownByTray(record, true);
+    EXPECT_EQ(*fixture.model->activeLeases, 1);
+    fixture.model->publish(reading("42"));
+    EXPECT_EQ(record.draws.back().value.text(), "42%");
+
+    // Paused, a tray that comes back gets no lease taken either.
+    fixture.item->setPaused(true);
+    FakeStatusBarHost::setShownByTray(record, false);
+    FakeStatusBarHost::setShownByTray(record, true);
+    EXPECT_EQ(*fixture.model->activeLeases, 0);
+}
+
 TEST(StatusItemControllerTest, ClicksOpenThePopoverTheMenuOrTheWindow) {
     struct Row {
         const char* name;

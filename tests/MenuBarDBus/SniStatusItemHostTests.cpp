@@ -1,11 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusVariant>
 #include <QDBusVirtualObject>
+#include <QDBusPendingCallWatcher>
+#include <QThread>
+#include <QTimer>
 
+#include <chrono>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -14,6 +20,7 @@
 #include "App/MenuBar/Qt/TrayIconStatusItemHost.h"
 #include "App/Models/MenuBarModule.h"
 #include "tests/MenuBarDBus/TrayTestPeers.h"
+#include "tests/SupportQt/EventLoopWaits.h"
 #include "tests/SupportQt/PrivateSessionBus.h"
 #include "tests/SupportQt/QtPrinters.h"
 
@@ -26,6 +33,7 @@ public:
     void clicked(const StatusItemClick& click) override { clicks.push_back(click); }
     void visibilityChanged(bool visible) override { visibility.push_back(visible); }
     void appearanceChanged() override {}
+    void shownChanged() override { ++shownChanges; }
     TrayMenu menu(bool) override {
         ++menusAsked;
         return quickMenu;
@@ -35,6 +43,7 @@ public:
 
     std::vector<StatusItemClick> clicks;
     std::vector<bool> visibility;
+    int shownChanges = 0;
     int menusAsked = 0;
     TrayMenu quickMenu;
 };
@@ -55,6 +64,71 @@ ItemContent cpuContent() {
     content.sparkline = {4, 8, 12, 10, 20, 24};
     return content;
 }
+
+// A tray that reads an item a while after its signal, as GNOME's extension
+// does, from a program of its own: its own thread and connection, so it is
+// answered only while the item's thread turns its event loop.
+class LateReader {
+public:
+    explicit LateReader(const QString& busAddress) {
+        context_.moveToThread(&thread_);
+        thread_.start();
+        QMetaObject::invokeMethod(
+            &context_,
+            [this, busAddress] {
+                connection_ =
+                    QDBusConnection::connectToBus(busAddress, QStringLiteral("late-reader"));
+            },
+            Qt::BlockingQueuedConnection);
+    }
+    ~LateReader() {
+        QMetaObject::invokeMethod(
+            &context_,
+            [this] {
+                connection_ = QDBusConnection(QString());
+                QDBusConnection::disconnectFromBus(QStringLiteral("late-reader"));
+            },
+            Qt::BlockingQueuedConnection);
+        thread_.quit();
+        thread_.wait();
+    }
+    LateReader(const LateReader&) = delete;
+    LateReader& operator=(const LateReader&) = delete;
+
+    // Reads the item's picture at `service` after `delay`.
+    void readLater(const QString& service, std::chrono::milliseconds delay) {
+        QMetaObject::invokeMethod(&context_, [this, service, delay] {
+            QTimer::singleShot(delay, &context_, [this, service] {
+                QDBusMessage call = QDBusMessage::createMethodCall(
+                    service, QString::fromLatin1(SniStatusItem::objectPath),
+                    QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+                call << QStringLiteral("org.kde.StatusNotifierItem")
+                     << QStringLiteral("IconPixmap");
+                auto* pending =
+                    new QDBusPendingCallWatcher(connection_.asyncCall(call, 3000), &context_);
+                QObject::connect(pending, &QDBusPendingCallWatcher::finished, &context_,
+                                 [this](QDBusPendingCallWatcher* finished) {
+                                     finished->deleteLater();
+                                     const std::lock_guard<std::mutex> lock(mutex_);
+                                     answer_ = finished->isError() ? finished->error().name()
+                                                                   : QStringLiteral("answered");
+                                 });
+            });
+        });
+    }
+    // "answered", or the error the read got; none while it waits.
+    std::optional<QString> answer() const {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        return answer_;
+    }
+
+private:
+    QThread thread_;
+    QObject context_;
+    QDBusConnection connection_{QString()};
+    mutable std::mutex mutex_;
+    std::optional<QString> answer_;
+};
 
 class SniStatusItemHostTests : public ::testing::Test {
 protected:
@@ -469,6 +543,101 @@ TEST_F(SniStatusItemHostTests, AnItemHiddenAtOnceNeverReachesTheTray) {
     hidden->setVisible(true);
     QCoreApplication::processEvents();
     EXPECT_TRUE(hidden->item().serviceName().isEmpty());
+}
+
+// At quit, an item that has just announced a new picture is read by GNOME's
+// tray a moment later: that read is answered before the item leaves, which
+// it does within the tray's quiet time, and the items of a tray that never
+// goes quiet still leave within the bound given.
+TEST_F(SniStatusItemHostTests, AtQuitTheTraysLastReadIsAnsweredAndTheItemsLeaveWithinTheBound) {
+    const auto onBus = [&](const QString& service) {
+        return host.connection().interface()->isServiceRegistered(service).value();
+    };
+    // The watcher is GNOME's: its extension reads 100 ms after a signal.
+    SniStatusBarHost tray(bus.address(), StatusItemPresentation::iconAndLabel, PanelInk{},
+                          [](quint32) { return std::string("/usr/bin/gnome-shell"); });
+    const auto shownItem = [&](MenuBarModule module) {
+        std::unique_ptr<StatusItemHost> item =
+            tray.addItem({std::string(rawValue(module)), std::string(title(module))});
+        item->setEvents(events);
+        item->setRenderer(rendererSpec(module), ItemStyle::glyphValue);
+        item->draw(cpuContent());
+        return item;
+    };
+    std::unique_ptr<StatusItemHost> cpu = shownItem(MenuBarModule::cpu);
+    auto& cpuItem = static_cast<SniStatusItemHost&>(*cpu).item();
+    ASSERT_TRUE(waitFor([&] { return cpuItem.isRegistered(); }));
+    const QString service = cpuItem.serviceName();
+    host.listen(service);
+
+    LateReader gnome(bus.address());
+    ItemContent next = cpuContent();
+    next.value = DisplayValue::fromFraction(0.43f);
+    cpu->draw(next);
+    ASSERT_TRUE(waitFor([&] { return !host.signalsHeard().isEmpty(); }));
+    gnome.readLater(service, std::chrono::milliseconds(100));
+    // Quit: the status bar takes its items away, then the tray lets them leave.
+    cpu->remove();
+    cpu.reset();
+    tray.finishLeaving();
+    ASSERT_TRUE(waitFor([&] { return gnome.answer().has_value(); }));
+    EXPECT_EQ(gnome.answer()->toStdString(), "answered");
+    EXPECT_TRUE(waitFor([&] { return !onBus(service); })) << "still on the bus after quit";
+
+    // A tray that asks for more quiet than a quit may take.
+    std::unique_ptr<StatusItemHost> memory = shownItem(MenuBarModule::memory);
+    auto& memoryItem = static_cast<SniStatusItemHost&>(*memory).item();
+    ASSERT_TRUE(waitFor([&] { return memoryItem.isRegistered(); }));
+    const QString memoryService = memoryItem.serviceName();
+    memoryItem.setQuietBeforeLeaving(std::chrono::hours(1));
+    memory->draw(next);
+    testing::settle(20);
+    memory->remove();
+    memory.reset();
+    tray.tray().finishLeaving(std::chrono::milliseconds(50));
+    EXPECT_TRUE(waitFor([&] { return !onBus(memoryService); })) << "still on the bus after quit";
+}
+
+// A tray shows an item once its watcher has taken it and has a host to show
+// it: a watcher whose panel is not up yet (or has gone) shows nothing.
+TEST_F(SniStatusItemHostTests, AnItemIsShownWhileAWatcherWithAHostHasTakenIt) {
+    watcher.setHostRegistered(false);
+    auto item = makeItem(StatusItemPresentation::squareValue);
+    ASSERT_TRUE(waitFor([&] { return item->item().isRegistered(); }));
+    testing::settle(50);
+    EXPECT_FALSE(item->isShown()) << "shown by a watcher without a host";
+
+    watcher.setHostRegistered(true);
+    ASSERT_TRUE(waitFor([&] { return item->isShown(); }));
+
+    watcher.setHostRegistered(false);
+    ASSERT_TRUE(waitFor([&] { return !item->isShown(); }));
+    watcher.setHostRegistered(true);
+    ASSERT_TRUE(waitFor([&] { return item->isShown(); }));
+
+    // Hidden, it is not shown; shown again, once the tray has taken it anew.
+    item->setVisible(false);
+    EXPECT_FALSE(item->isShown());
+    item->setVisible(true);
+    EXPECT_TRUE(waitFor([&] { return item->isShown(); }));
+}
+
+// Started before any panel (at login): no watcher, so no tray shows the
+// item; the watcher that comes takes it and shows it.
+TEST(SniTrayPresenceTests, WithoutAWatcherNothingIsShownUntilOneComes) {
+    PrivateSessionBus bus;
+    auto events = std::make_shared<RecordingEvents>();
+    SniStatusBarHost tray(bus.address(), StatusItemPresentation::squareValue, PanelInk{});
+    std::unique_ptr<StatusItemHost> item = tray.addItem({"cpu", "CPU"});
+    item->setEvents(events);
+    item->setRenderer(rendererSpec(MenuBarModule::cpu), ItemStyle::glyphValue);
+    testing::settle(200);
+    EXPECT_TRUE(item->isVisible());
+    EXPECT_FALSE(item->isShown());
+
+    TestWatcher watcher(bus.connect(QStringLiteral("watcher")));
+    EXPECT_TRUE(waitFor([&] { return item->isShown(); }));
+    EXPECT_EQ(events->shownChanges, 1);
 }
 
 // The XEmbed fallback, where no tray exists at all (as offscreen): it still

@@ -502,6 +502,27 @@ TEST_F(SniStatusItemTests, AnItemThatJustSignalledLeavesOnceTheTrayHadTimeToRead
     EXPECT_TRUE(waitFor([&] { return !onBus(second); }));
 }
 
+// The tray reads the menu after the menu's signals too (GNOME's does, from
+// the same item): a quit right after a pause changed the menu waits for it.
+TEST_F(SniStatusItemTests, AnItemWhoseMenuJustChangedStaysForTheTraysRead) {
+    auto item = shownItem();
+    ASSERT_TRUE(waitFor([&] { return item->isRegistered(); }));
+    const QString service = item->serviceName();
+    DBusMenuNode pause;
+    pause.key = QStringLiteral("pause");
+    pause.label = QStringLiteral("Pause Sampling");
+    item->menu().setMenu({pause});
+    testing::settle(20);
+    item->setQuietBeforeLeaving(std::chrono::hours(1));
+    pause.label = QStringLiteral("Resume Sampling");
+    item->menu().setMenu({pause});
+
+    item->setVisible(false);
+    testing::settle(100);
+    EXPECT_TRUE(host.connection().interface()->isServiceRegistered(service).value())
+        << "left before the tray could read its menu";
+}
+
 TEST_F(SniStatusItemTests, ClicksReachTheItemWithTheHostsPoint) {
     auto item = shownItem();
     std::vector<std::string> clicks;

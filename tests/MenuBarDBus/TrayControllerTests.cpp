@@ -76,6 +76,8 @@ struct TrayFixture {
         item->setDelegate(delegate);
         waitFor([&] { return watcher.registered.size() == 1; });
         service = watcher.registered.value(0);
+        // It samples once the tray has taken it in.
+        waitFor([&] { return item->statusItem().isShown(); });
     }
     ~TrayFixture() { item->stop(); }
 

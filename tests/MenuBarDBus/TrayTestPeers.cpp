@@ -31,6 +31,15 @@ void TestWatcher::RegisterStatusNotifierItem(const QString& service) {
     }
 }
 
+void TestWatcher::setHostRegistered(bool registered) {
+    hostRegistered_ = registered;
+    if (registered) {
+        emit StatusNotifierHostRegistered();
+    } else {
+        emit StatusNotifierHostUnregistered();
+    }
+}
+
 void readItem(QDBusConnection connection, const QString& service) {
     QDBusMessage call = QDBusMessage::createMethodCall(
         service, QString::fromLatin1(SniStatusItem::objectPath),

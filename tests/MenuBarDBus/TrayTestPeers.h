@@ -20,6 +20,7 @@ namespace quillmere::testing {
 class TestWatcher : public QObject, protected QDBusContext {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierWatcher")
+    Q_PROPERTY(bool IsStatusNotifierHostRegistered READ isHostRegistered)
 
 public:
     // Takes the watcher's well-known name on `connection`.
@@ -41,11 +42,21 @@ public:
     // before it shows the item.
     bool readsItems = true;
 
+    // Whether a host (a panel) is registered with the watcher; the change
+    // is announced as a watcher does.
+    bool isHostRegistered() const { return hostRegistered_; }
+    void setHostRegistered(bool registered);
+
 public Q_SLOTS:
     Q_SCRIPTABLE void RegisterStatusNotifierItem(const QString& service);
 
+Q_SIGNALS:
+    Q_SCRIPTABLE void StatusNotifierHostRegistered();
+    Q_SCRIPTABLE void StatusNotifierHostUnregistered();
+
 private:
     QDBusConnection connection_;
+    bool hostRegistered_ = true;
 };
 
 // Reads every property of the item at `service` once, as a tray does when an

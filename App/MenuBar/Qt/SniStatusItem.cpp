@@ -8,7 +8,6 @@
 #include <QTimer>
 
 #include <atomic>
-#include <thread>
 #include <utility>
 
 #include "Core/LogSubsystem.h"
@@ -36,13 +35,19 @@ SniStatusItem::SniStatusItem(QString busAddress, const QString& id, QObject* par
     departure_ = new QTimer(this);
     departure_->setSingleShot(true);
     connect(departure_, &QTimer::timeout, this, [this] { disconnect(); });
+    // A tray reads the menu after the menu's signals as it reads the item
+    // after the item's: either is the item's last word before it leaves.
+    const auto spoke = [this] { lastSignal_ = std::chrono::steady_clock::now(); };
+    connect(&menu_, &DBusMenuExporter::LayoutUpdated, this, spoke);
+    connect(&menu_, &DBusMenuExporter::ItemsPropertiesUpdated, this, spoke);
 }
 
 SniStatusItem::~SniStatusItem() {
-    // Quitting: the tray's read of the last change comes first.
-    if (!connectionName_.isEmpty()) {
-        std::this_thread::sleep_for(quietLeft());
-    }
+    // Waiting here would not help a tray that reads the item after its last
+    // signal: its read is answered on this thread, by the event loop. An item
+    // taken away while a tray may still read it is kept until it has left
+    // (SniTray::depart); whatever is still on the bus now leaves at once.
+    onLeft = nullptr;
     disconnect();
 }
 
@@ -246,10 +251,10 @@ void SniStatusItem::setQuietBeforeLeaving(std::chrono::milliseconds quiet) {
 }
 
 std::chrono::steady_clock::duration SniStatusItem::quietLeft() const {
-    if (quietBeforeLeaving_ <= std::chrono::milliseconds::zero()) {
+    if (quietBeforeLeaving_ <= std::chrono::milliseconds::zero() || !lastSignal_) {
         return std::chrono::steady_clock::duration::zero();
     }
-    const auto left = lastSignal_ + quietBeforeLeaving_ - std::chrono::steady_clock::now();
+    const auto left = *lastSignal_ + quietBeforeLeaving_ - std::chrono::steady_clock::now();
     return std::max(left, std::chrono::steady_clock::duration::zero());
 }
 
@@ -306,6 +311,9 @@ void SniStatusItem::disconnect() {
     }
     QDBusConnection::disconnectFromBus(connectionName_);
     connectionName_.clear();
+    if (onLeft) {
+        onLeft();
+    }
 }
 
 void SniStatusItem::registerWithWatcher() {
@@ -380,25 +388,30 @@ void SniStatusItem::noteHostRead() {
         Qt::QueuedConnection);
 }
 
-void SniStatusItem::post(const std::function<void(int, int)>& callback, int x, int y) {
-    if (!callback) {
-        return;
-    }
-    // Queued on this object: nothing runs once the item is gone.
+void SniStatusItem::post(Click SniStatusItem::*callback, int x, int y) {
+    // Queued on this object: nothing runs once the item is gone. The callback
+    // is looked up when it runs: an item that outlives its owner while it
+    // leaves the bus has none by then.
     QMetaObject::invokeMethod(
-        this, [callback, x, y] { callback(x, y); }, Qt::QueuedConnection);
+        this,
+        [this, callback, x, y] {
+            if (const Click& click = this->*callback) {
+                click(x, y);
+            }
+        },
+        Qt::QueuedConnection);
 }
 
 void SniStatusItem::ContextMenu(int x, int y) {
-    post(onContextMenu, x, y);
+    post(&SniStatusItem::onContextMenu, x, y);
 }
 
 void SniStatusItem::Activate(int x, int y) {
-    post(onActivate, x, y);
+    post(&SniStatusItem::onActivate, x, y);
 }
 
 void SniStatusItem::SecondaryActivate(int x, int y) {
-    post(onSecondaryActivate, x, y);
+    post(&SniStatusItem::onSecondaryActivate, x, y);
 }
 
 void SniStatusItem::Scroll(int, const QString&) {}

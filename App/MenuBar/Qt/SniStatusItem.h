@@ -11,6 +11,7 @@ class QTimer;
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "App/MenuBar/Qt/DBusMenuExporter.h"
 #include "App/MenuBar/Qt/DBusTrayTypes.h"
@@ -112,7 +113,7 @@ public:
     // Shows the item (connects and registers) or hides it (disconnects).
     void setVisible(bool visible);
     // How long after its last signal the item stays on the bus, quiet,
-    // before it leaves (hidden, or destroyed: the caller waits), for a tray
+    // before it leaves (hidden, or taken away: see SniTray::depart), for a tray
     // that reads an item a moment after its signal (TrayBehaviour::
     // quietBeforeLeaving); none until told.
     void setQuietBeforeLeaving(std::chrono::milliseconds quiet);
@@ -130,18 +131,23 @@ public:
     bool isRegistered() const { return registered_; }
     // The item's unique bus name while shown, else empty.
     QString serviceName() const;
+    // Whether the item is on the bus: shown, or hidden and not yet quiet.
+    bool isOnBus() const { return !connectionName_.isEmpty(); }
 
     DBusMenuExporter& menu() { return menu_; }
 
-    std::function<void(int x, int y)> onActivate;
-    std::function<void(int x, int y)> onSecondaryActivate;
-    std::function<void(int x, int y)> onContextMenu;
+    using Click = std::function<void(int x, int y)>;
+    Click onActivate;
+    Click onSecondaryActivate;
+    Click onContextMenu;
     // After the watcher's answer to the registration of the current
     // connection: accepted, refused, or none (the call timed out).
     std::function<void(TrayAnswer answer)> onRegistration;
     // Once per connection, when a host first reads the item's properties
     // over the bus (a tray takes an item in only once it has read them).
     std::function<void()> onHostRead;
+    // Each time the item has left the bus (hidden, or once quiet after it).
+    std::function<void()> onLeft;
 
     QString category() const { return category_; }
     QString id() const { return id_; }
@@ -209,7 +215,7 @@ private:
     // How long the item should stay on the bus before it leaves, after its
     // last signal.
     std::chrono::steady_clock::duration quietLeft() const;
-    void post(const std::function<void(int, int)>& callback, int x, int y);
+    void post(Click SniStatusItem::*callback, int x, int y);
 
     QString busAddress_;
     QString id_;
@@ -231,7 +237,7 @@ private:
     bool leaving_ = false;
     unsigned pendingAnnouncements_ = 0;
     bool announcementQueued_ = false;
-    std::chrono::steady_clock::time_point lastSignal_;
+    std::optional<std::chrono::steady_clock::time_point> lastSignal_;  // none yet
     std::chrono::milliseconds quietBeforeLeaving_{0};
     QTimer* departure_ = nullptr;  // the hidden item's leave, once quiet
     QString connectionName_;

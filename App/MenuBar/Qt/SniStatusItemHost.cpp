@@ -145,10 +145,19 @@ SniStatusItemHost::SniStatusItemHost(std::shared_ptr<SniTray> tray,
 
 SniStatusItemHost::~SniStatusItemHost() {
     *alive_ = false;
-    tray_->remove(identity_.id);
     if (auto registry = registry_.lock()) {
         registry->erase(this);
     }
+    tray_->remove(identity_.id);
+    // Nothing reaches this host from the item any more; the item itself
+    // stays with the tray until it has left the bus.
+    item_->onActivate = nullptr;
+    item_->onSecondaryActivate = nullptr;
+    item_->onContextMenu = nullptr;
+    item_->onRegistration = nullptr;
+    item_->onHostRead = nullptr;
+    item_->menu().onAboutToShow = nullptr;
+    tray_->depart(std::move(item_));
 }
 
 void SniStatusItemHost::joinRegistry(std::shared_ptr<Registry> registry) {
@@ -328,6 +337,21 @@ void SniStatusItemHost::publishAccessibility() {
     item_->setAccessibleDescription(QString::fromStdString(accessibilityLabel_));
 }
 
+bool SniStatusItemHost::isShown() const {
+    return visible_ && !removed_ && tray_->shows(identity_.id);
+}
+
+void SniStatusItemHost::checkShown() {
+    const bool shown = isShown();
+    if (shown == shown_) {
+        return;
+    }
+    shown_ = shown;
+    if (auto events = events_.lock()) {
+        events->shownChanged();
+    }
+}
+
 void SniStatusItemHost::setPopoverShown(bool shown) {
     // The tray shows the tool tip under the pointer, which rests on the item
     // the popover opened from: over the popover's top.
@@ -339,6 +363,7 @@ void SniStatusItemHost::setVisible(bool visible) {
         return;
     }
     visible_ = visible;
+    shown_ = isShown();
     // It leaves the bus next turn: the placeholder its controller now draws
     // would reach the tray only to be asked for after the item left.
     item_->setLeaving(!visible);
@@ -416,6 +441,7 @@ void SniStatusItemHost::showMenu(const TrayMenu& menu) {
 
 void SniStatusItemHost::remove() {
     removed_ = true;
+    shown_ = false;
     item_->setLeaving(true);
     tray_->setShown(identity_.id, false);
 }
@@ -427,6 +453,19 @@ SniStatusBarHost::SniStatusBarHost(QString busAddress, StatusItemPresentation pr
                                       current)),
       presentation_(presentation),
       panelInk_(panelInk) {
+    // The items hear when the tray takes them in or lets them go.
+    tray_->onShowingChanged = [items = std::weak_ptr<SniStatusItemHost::Registry>(items_)] {
+        const auto live = items.lock();
+        if (!live) {
+            return;
+        }
+        const SniStatusItemHost::Registry copy = *live;
+        for (SniStatusItemHost* item : copy) {
+            if (live->count(item) != 0) {
+                item->checkShown();
+            }
+        }
+    };
     if (current) {
         following_ = current->observe(
             WeakObserver{alive_, [this, weak = std::weak_ptr<CurrentTrayHost>(current)] {

@@ -56,6 +56,7 @@ public:
     void setAutosaveName(const std::string&) override {}
     void setRemovalAllowed(bool) override {}
     bool isVisible() const override { return visible_; }
+    bool isShown() const override;
     void setVisible(bool visible) override;
     void draw(const ItemContent& content) override;
     void setAccessibilityLabel(const std::string& label) override;
@@ -89,6 +90,9 @@ public:
     using Registry = std::set<SniStatusItemHost*>;
     void joinRegistry(std::shared_ptr<Registry> registry);
 
+    // Tells the owner when the tray has taken the item in or let it go.
+    void checkShown();
+
 private:
     void exportMenu();
     void syncSoon();
@@ -113,6 +117,7 @@ private:
     double length_ = 0;
     bool visible_ = true;
     bool removed_ = false;
+    bool shown_ = false;  // as the owner was last told
     std::optional<ScreenPoint> lastAnchor_;
     std::string accessibilityLabel_;
     std::string accessibilityName_;
@@ -152,6 +157,7 @@ public:
     void serve(TrayHost host);
 
     SniTray& tray() { return *tray_; }
+    void finishLeaving() override { tray_->finishLeaving(); }
 
 private:
     // The live items, copied: telling one may end up removing others.

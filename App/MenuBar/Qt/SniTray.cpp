@@ -6,6 +6,7 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDBusServiceWatcher>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -16,6 +17,7 @@
 #include <chrono>
 
 #include "App/MenuBar/Qt/ShellOverview.h"
+#include "App/MenuBar/Qt/TrayHostPresence.h"
 #include "App/MenuBar/Qt/XfceTrayList.h"
 #include "App/MenuBar/TrayHostProfile.h"
 #include "Core/LogSubsystem.h"
@@ -68,6 +70,8 @@ SniTray::SniTray(QString busAddress, ProgramReader programOf, TrayHost desktopHo
         // No bus, no tray: the items stay off it.
         return;
     }
+    hostPresence_ = std::make_unique<TrayHostPresence>(connectionName_);
+    hostPresence_->onChanged = [this] { showingChanged(); };
     const QString service = QString::fromLatin1(SniStatusItem::watcherService);
     watcher_ =
         new QDBusServiceWatcher(service, bus, QDBusServiceWatcher::WatchForOwnerChange, &context_);
@@ -91,6 +95,10 @@ SniTray::SniTray(QString busAddress, ProgramReader programOf, TrayHost desktopHo
 }
 
 SniTray::~SniTray() {
+    // Items still on their way out leave now.
+    departing_.clear();
+    onShowingChanged = nullptr;
+    hostPresence_.reset();
     delete watcher_;
     xfceList_.reset();
     overview_.reset();
@@ -126,6 +134,7 @@ void SniTray::add(const std::string& id, SniStatusItem& item) {
 
 void SniTray::remove(const std::string& id) {
     setShown(id, false);
+    setTaken(id, false);
     order_.remove(id);
     items_.erase(id);
     titles_.erase(id);
@@ -135,6 +144,7 @@ void SniTray::remove(const std::string& id) {
 void SniTray::setShown(const std::string& id, bool shown) {
     order_.setShown(id, shown);
     if (!shown) {
+        setTaken(id, false);
         if (auto found = items_.find(id); found != items_.end()) {
             found->second->setVisible(false);
         }
@@ -145,6 +155,7 @@ void SniTray::setShown(const std::string& id, bool shown) {
 void SniTray::answered(const std::string& id, TrayAnswer answer) {
     const int unansweredBefore = order_.unanswered(id);
     order_.answered(id, answer, now());
+    setTaken(id, answer == TrayAnswer::accepted);
     if (answer == TrayAnswer::accepted && unansweredBefore > 0) {
         logger_.info("{} item: the tray took it after {} unanswered registration{}", id,
                      unansweredBefore, unansweredBefore == 1 ? "" : "s");
@@ -183,9 +194,68 @@ void SniTray::registerPlaced(const std::string& id, unsigned placing) {
 void SniTray::registerItem(const std::string& id) {
     if (!items_.at(id)->registerAnew()) {
         order_.answered(id, TrayAnswer::refused, now());
+        setTaken(id, false);
     }
     // Otherwise the answer comes through answered(), the host's reading
     // through read().
+}
+
+bool SniTray::shows(const std::string& id) const {
+    return !owner_.isEmpty() && hostPresence_ && hostPresence_->hostRegistered() &&
+           taken_.count(id) != 0;
+}
+
+void SniTray::setTaken(const std::string& id, bool taken) {
+    const bool changed = taken ? taken_.insert(id).second : taken_.erase(id) != 0;
+    if (changed) {
+        showingChanged();
+    }
+}
+
+void SniTray::showingChanged() {
+    if (onShowingChanged) {
+        onShowingChanged();
+    }
+}
+
+void SniTray::depart(std::unique_ptr<SniStatusItem> item) {
+    if (!item || !item->isOnBus()) {
+        return;
+    }
+    // Let go on the next turn: it calls back from within its own leaving.
+    item->onLeft = [this] {
+        if (allDeparted_ && !departing()) {
+            allDeparted_();
+        }
+        QMetaObject::invokeMethod(
+            &context_, [this] { departed(); }, Qt::QueuedConnection);
+    };
+    departing_.push_back(std::move(item));
+}
+
+bool SniTray::departing() const {
+    return std::any_of(departing_.begin(), departing_.end(),
+                       [](const auto& item) { return item->isOnBus(); });
+}
+
+void SniTray::departed() {
+    departing_.erase(std::remove_if(departing_.begin(), departing_.end(),
+                                    [](const auto& item) { return !item->isOnBus(); }),
+                     departing_.end());
+}
+
+void SniTray::finishLeaving(std::chrono::milliseconds atMost) {
+    if (departing()) {
+        QEventLoop loop;
+        QTimer bound;
+        bound.setSingleShot(true);
+        QObject::connect(&bound, &QTimer::timeout, &loop, &QEventLoop::quit);
+        allDeparted_ = [&loop] { loop.quit(); };
+        bound.start(atMost);
+        loop.exec();
+        allDeparted_ = nullptr;
+    }
+    departing_.clear();
 }
 
 Duration SniTray::now() const {
@@ -199,6 +269,10 @@ void SniTray::ownerChanged(const QString& owner) {
     owner_ = owner;
     host_.reset();
     warnedUnanswered_ = false;
+    // None of our items is on the new watcher yet.
+    taken_.clear();
+    hostPresence_->follow(owner);
+    showingChanged();
     order_.trayVanished();
     wake_->stop();
     if (owner.isEmpty()) {

@@ -4,11 +4,14 @@
 #include <QObject>
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "App/MenuBar/Qt/SniStatusItem.h"
 #include "App/MenuBar/StatusItemHost.h"
@@ -22,6 +25,7 @@ class QTimer;
 namespace quillmere {
 
 class ShellOverview;
+class TrayHostPresence;
 class XfceTrayList;
 
 // Registers the items of one tray with the desktop's StatusNotifierWatcher in
@@ -44,6 +48,14 @@ class XfceTrayList;
 // A registration the tray leaves unanswered is made again less and less
 // often (TrayItemOrder); that is logged once per tray, and again when the
 // item is taken at last.
+//
+// A tray shows an item once its watcher has taken it and has a host to show
+// it (TrayHostPresence), until the item is hidden or the watcher goes.
+//
+// An item taken away for good may stay on the bus a moment longer, for the
+// tray's last read (SniStatusItem::setQuietBeforeLeaving): the tray keeps it
+// until it has left. At quit, finishLeaving turns the event loop until then,
+// so that those reads are answered.
 //
 // Shared by the tray and its items, so an item outlives neither. Main thread
 // only.
@@ -78,6 +90,23 @@ public:
     // A host read the item's properties since it last registered.
     void read(const std::string& id);
 
+    // Whether a tray shows the item: the watcher has taken it since it was
+    // last shown, and has a host. Re-registering it to mend the order keeps
+    // it shown.
+    bool shows(const std::string& id) const;
+    // After any change of what shows() says, of any item.
+    std::function<void()> onShowingChanged;
+
+    // Keeps an item taken away for good until it has left the bus.
+    void depart(std::unique_ptr<SniStatusItem> item);
+    // Turns the event loop until every item taken away has left the bus, or
+    // for `atMost`; whatever is still on it then leaves at once. For the
+    // quit: the tray's reads of those items' last changes are answered first.
+    void finishLeaving(std::chrono::milliseconds atMost = longestLeave);
+    // Longer than any tray's quiet before an item leaves, short enough for a
+    // quit within half a second.
+    static constexpr std::chrono::milliseconds longestLeave{350};
+
     // Shorter waits for a slow or a silent tray, for tests.
     void setWaits(Duration answer, Duration read) { order_.setWaits(answer, read); }
     void setRetryWaits(Duration first, Duration longest) { order_.setRetryWaits(first, longest); }
@@ -108,6 +137,10 @@ private:
     void registerPlaced(const std::string& id, unsigned placing);
     void registerItem(const std::string& id);
     Duration now() const;
+    void setTaken(const std::string& id, bool taken);
+    void showingChanged();
+    bool departing() const;
+    void departed();
 
     QString busAddress_;
     ProgramReader programOf_;
@@ -127,6 +160,10 @@ private:
     std::unique_ptr<XfceTrayList> xfceList_;
     std::unique_ptr<ShellOverview> overview_;
     std::map<std::string, unsigned> placings_;  // the latest placement of each item
+    std::unique_ptr<TrayHostPresence> hostPresence_;
+    std::set<std::string> taken_;  // by the current watcher, since last shown
+    std::vector<std::unique_ptr<SniStatusItem>> departing_;
+    std::function<void()> allDeparted_;  // while finishLeaving waits
     bool stepQueued_ = false;
     bool warnedUnanswered_ = false;  // by the current owner
     Logger logger_;

@@ -512,6 +512,11 @@ void AppAssembly::fillSteps() {
         if (statusBar_) {
             statusBar_->stop();
         }
+        // The tray may still read an item's last change: answered before
+        // the app goes.
+        if (tray_) {
+            tray_->finishLeaving();
+        }
     });
     d.setTerminationStep(Stop::conditionsMonitor, [this] {
         if (conditionsMonitor_) {
