@@ -37,6 +37,8 @@ protected:
     // popover's id, or empty when none comes within a few seconds.
     QString clickForPopover(const AppProcess& app, const QString& item) {
         const QSet<QString> before = appWindows(app);
+        // A tray passes the point of a click that the pointer made there.
+        xdotool({QStringLiteral("mousemove"), QStringLiteral("640"), QStringLiteral("12")});
         host.callItem(item, QStringLiteral("Activate"), {640, 12});
         QString popover;
         waitUntil(
