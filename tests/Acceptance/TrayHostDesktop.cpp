@@ -461,8 +461,7 @@ std::vector<QRect> TrayHostDesktop::drawnItems(const QImage& screen) const {
             }
             // An item is ink on the panel; a filled shape is the host's own
             // (GNOME's screen-sharing indicator).
-            if (item.width() >= narrowestItem() &&
-                filled < item.width() * item.height() * 6 / 10) {
+            if (item.width() >= narrowestItem() && filled < item.width() * item.height() * 6 / 10) {
                 items.push_back(item);
             }
             start = -1;
@@ -887,6 +886,86 @@ void TrayHostDesktop::escapeClosesThePopover() {
     EXPECT_TRUE(app->waitForExit(15000));
 }
 
+std::vector<QRect> TrayHostDesktop::appItems(const QImage& bare, const QImage& items,
+                                             int count) const {
+    const std::vector<QRect> hosts = drawnItems(bare);
+    std::vector<QRect> found;
+    for (const QRect& run : drawnItems(items)) {
+        const bool hostsOwn = std::any_of(hosts.begin(), hosts.end(), [&](const QRect& own) {
+            return std::abs(own.center().x() - run.center().x()) <= 3 &&
+                   std::abs(own.width() - run.width()) <= 6;
+        });
+        if (!hostsOwn) {
+            found.push_back(run);
+        }
+    }
+    if (found.size() > static_cast<std::size_t>(count)) {
+        found.erase(found.begin(), found.end() - count);
+    }
+    return found;
+}
+
+void TrayHostDesktop::popoversOpenAtTheClickedItem() {
+    hover(QPoint(640, 400));
+    settle(300);
+    const QImage bare = screenshot(QStringLiteral("bare"));
+    auto app = launch();
+    ASSERT_TRUE(app->waitForLog("Quillmere launched")) << app->log().toStdString();
+    const auto registered = registeredItems(3);
+    ASSERT_TRUE(registered.contains(QStringLiteral("CPU")));
+    settle(2000);  // the host draws them
+    hover(QPoint(640, 400));
+    settle(300);
+    const std::vector<QRect> drawn =
+        appItems(bare, screenshot(QStringLiteral("items")), static_cast<int>(registered.size()));
+    ASSERT_EQ(drawn.size(), static_cast<std::size_t>(registered.size()))
+        << "the items are not drawn";
+
+    const QRect bar = panel();
+    const bool topPanel = bar.top() == 0;
+    QStringList opened;
+    for (const QRect& item : drawn) {
+        const std::optional<QString> module = openPopover(*app, item.center());
+        ASSERT_TRUE(module) << app->log().toStdString();
+        settle(500);
+        screenshot(*module + QStringLiteral("-open"));
+        const std::vector<QRect> windows = shownWindows(*app);
+        const auto popover = std::find_if(windows.begin(), windows.end(), [](const QRect& w) {
+            return w.width() > 100 && w.height() > 100;
+        });
+        ASSERT_NE(popover, windows.end())
+            << "no popover window shown for " << module->toStdString();
+        std::cout << module->toStdString() << " at " << item.x() << "," << item.y() << " "
+                  << item.width() << "x" << item.height() << ", popover at " << popover->x() << ","
+                  << popover->y() << " " << popover->width() << "x" << popover->height() << "\n";
+        // Beside the panel's edge, below a top panel and above a bottom one.
+        EXPECT_FALSE(popover->intersects(bar))
+            << module->toStdString() << "'s popover (top " << popover->top() << ", bottom "
+            << popover->bottom() << ") covers the panel (" << bar.top() << " to " << bar.bottom()
+            << ")";
+        const int away = topPanel ? popover->top() - bar.bottom() : bar.top() - popover->bottom();
+        EXPECT_LE(away, 12) << module->toStdString() << "'s popover opens away from the panel";
+        // Over the item clicked.
+        EXPECT_TRUE(popover->left() <= item.center().x() && item.center().x() <= popover->right())
+            << module->toStdString() << "'s popover (" << popover->left() << " to "
+            << popover->right() << ") opens away from the item at " << item.center().x();
+
+        const int closed = countOf(*app, " popover closed");
+        key(QStringLiteral("Escape"));
+        EXPECT_TRUE(waitUntil([&] { return countOf(*app, " popover closed") > closed; }, 3000))
+            << "Escape did not close " << module->toStdString() << "'s popover";
+        opened << *module;
+        if (opened.contains(QStringLiteral("cpu")) && opened.contains(QStringLiteral("memory"))) {
+            break;
+        }
+    }
+    EXPECT_TRUE(opened.contains(QStringLiteral("cpu")) && opened.contains(QStringLiteral("memory")))
+        << opened.join(' ').toStdString();
+
+    app->terminate();
+    EXPECT_TRUE(app->waitForExit(15000));
+}
+
 void TrayHostDesktop::hostMenuPausesSampling() {
     auto app = launch();
     ASSERT_TRUE(app->waitForLog("Quillmere launched")) << app->log().toStdString();
@@ -959,6 +1038,18 @@ bool XfceDesktop::startHost() {
     // watches StatusNotifier items; xfconfd serves it this configuration.
     const fs::path channels = home.path() / "config/xfce4/xfconf/xfce-perchannel-xml";
     fs::create_directories(channels);
+    if (defaultLayout) {
+        // Xfce's own default: a top panel with the applications menu, the
+        // task list, the pager, the tray, the clock and the actions, and a
+        // dock along the bottom.
+        const fs::path shipped = "/etc/xdg/xfce4/panel/default.xml";
+        std::ifstream in(shipped);
+        if (!in) {
+            ADD_FAILURE() << shipped << " is missing (package xfce4-panel)";
+            return false;
+        }
+        std::ofstream(channels / "xfce4-panel.xml") << in.rdbuf();
+    }
     std::string configuration = R"(<?xml version="1.0" encoding="UTF-8"?>
 <channel name="xfce4-panel" version="1.0">
   <property name="configver" type="int" value="2"/>
@@ -995,7 +1086,9 @@ bool XfceDesktop::startHost() {
                  std::to_string(iconSize) + "\"/>\n    ";
     }
     configuration.replace(configuration.find("@KNOWN@"), 7, known);
-    std::ofstream(channels / "xfce4-panel.xml") << configuration;
+    if (!defaultLayout) {
+        std::ofstream(channels / "xfce4-panel.xml") << configuration;
+    }
     QProcessEnvironment e = sessionEnvironment();
     addDesktopVariables(e);
     e.insert("DISPLAY", appDisplay());

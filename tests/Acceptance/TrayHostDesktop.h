@@ -211,6 +211,16 @@ protected:
     // A click opens the item's popover beside the panel, never over it;
     // Escape closes it.
     void escapeClosesThePopover();
+    // In a panel laid out as the desktop ships it, with the host's own
+    // plugins around the tray: a click with the pointer on CPU, then on
+    // Memory, opens that item's popover beside the panel's edge, over the
+    // item; Escape closes each.
+    void popoversOpenAtTheClickedItem();
+    // The app's items among what the panel draws: the runs of ink in the
+    // tray strip of `items` that `bare`, the panel before the app came, has
+    // not at about the same place (a clock whose minute turned keeps its
+    // place; plugins the tray pushed aside do not), the rightmost `count`.
+    std::vector<QRect> appItems(const QImage& bare, const QImage& items, int count) const;
     // Pause Sampling chosen with the pointer in the host's own menu of an
     // item pauses the app, and the menu then offers Resume Sampling.
     void hostMenuPausesSampling();
@@ -247,7 +257,12 @@ protected:
     bool startHost() override;
     void addDesktopVariables(QProcessEnvironment& environment) const override;
     QString appDisplay() const override { return QString::fromStdString(display.display()); }
-    QRect panel() const override { return QRect(0, bottomPanel ? 800 - 32 : 0, 1280, 32); }
+    QRect panel() const override {
+        if (defaultLayout) {
+            return QRect(0, 0, 1280, 26);  // the default top panel is 26 pixels high
+        }
+        return QRect(0, bottomPanel ? 800 - 32 : 0, 1280, 32);
+    }
     QRect trayStrip() const override { return panel().adjusted(0, 2, 0, -2); }
     bool grabScreen(const QString& file) override;
     void click(QPoint at, int count = 1) override;
@@ -274,6 +289,10 @@ protected:
 
     Xvfb display;
     bool bottomPanel = false;  // set before SetUp
+    // The panels as Xfce ships them (its system-wide default.xml), in place
+    // of one panel holding only the tray; plugins not installed are absent.
+    // Set before SetUp.
+    bool defaultLayout = false;
     // The largest icon the notification area draws, in pixels; 0 for its
     // default (22). Set before SetUp.
     int iconSize = 0;

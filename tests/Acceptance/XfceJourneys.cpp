@@ -22,6 +22,13 @@ namespace {
 
 class XfceJourney : public XfceDesktop {};
 
+// Xfce's panels as Xfce ships them: the tray near the top panel's end,
+// between the pager and the clock.
+class XfceDefaultLayoutJourney : public XfceDesktop {
+protected:
+    XfceDefaultLayoutJourney() { defaultLayout = true; }
+};
+
 class XfceBottomPanelJourney : public XfceDesktop {
 protected:
     XfceBottomPanelJourney() { bottomPanel = true; }
@@ -168,7 +175,10 @@ TEST_P(XfceCellSizeJourney, EachItemFillsItsCellWithItsNameOrSymbol) {
         return found;
     };
     EXPECT_TRUE(testing::waitUntil(
-        [&] { return sides() == std::vector<int>{GetParam(), 2 * GetParam()}; }, 8000))
+        [&] {
+            return sides() == std::vector<int>{GetParam(), 2 * GetParam()};
+        },
+        8000))
         << "pictures of " << ::testing::PrintToString(sides());
     testing::settle(3000);
     hover(QPoint(640, 500));
@@ -256,6 +266,12 @@ TEST_F(XfceJourney, TheToolTipStaysOffTheOpenPopover) {
 
     app->terminate();
     EXPECT_TRUE(app->waitForExit(15000));
+}
+
+// A click on CPU and on Memory, among the default panel's plugins, opens
+// that item's popover below the panel, over the item; Escape closes it.
+TEST_F(XfceDefaultLayoutJourney, ThePopoverOpensUnderTheClickedItem) {
+    popoversOpenAtTheClickedItem();
 }
 
 }  // namespace

@@ -1,0 +1,72 @@
+// The app in LXQt's panel as LXQt ships it (the panel.conf of LXQt's own
+// defaults: one panel along the bottom with the main menu, the task bar,
+// the status notifier near its end and the clock), on an X server of the
+// journey's own; the X tools are Xfce's journeys'.
+
+#include <gtest/gtest.h>
+
+#include <QDBusConnectionInterface>
+
+#include <filesystem>
+
+#include "tests/Acceptance/TrayHostDesktop.h"
+#include "tests/SupportQt/EventLoopWaits.h"
+
+namespace quillmere::acceptance {
+namespace {
+
+namespace fs = std::filesystem;
+
+class LxqtDefaultPanelJourney : public XfceDesktop {
+protected:
+    QString hostProgram() const override { return QStringLiteral("lxqt-panel"); }
+    void addDesktopVariables(QProcessEnvironment& e) const override {
+        e.insert("XDG_CURRENT_DESKTOP", "LXQt");
+        e.insert("XDG_SESSION_TYPE", "x11");
+        // LXQt's session puts LXQt's own defaults (/usr/share/lxqt: the
+        // panel's layout, the theme, the icons) under the user's settings, as
+        // startlxqt does; the user's folder starts empty.
+        e.insert("XDG_CONFIG_DIRS", "/etc/xdg:/usr/share");
+    }
+    // lxqt-panel's default size is 32 pixels.
+    QRect panel() const override { return QRect(0, 800 - 32, 1280, 32); }
+    QRect trayStrip() const override { return panel().adjusted(0, 3, 0, -3); }
+
+    bool startHost() override {
+        if (display.display().empty()) {
+            ADD_FAILURE() << "Xvfb did not start";
+            return false;
+        }
+        if (!fs::exists("/usr/share/lxqt/panel.conf")) {
+            ADD_FAILURE() << "/usr/share/lxqt/panel.conf is missing (package lxqt-panel)";
+            return false;
+        }
+        QProcessEnvironment e = sessionEnvironment();
+        addDesktopVariables(e);
+        e.insert("DISPLAY", appDisplay());
+        hostProcesses.push_back(std::make_unique<HostProcess>(
+            QStringLiteral("lxqt-panel"), QStringList{}, e, home.path() / "host-panel.log"));
+        QDBusConnection bus = sessionBus->connect(QStringLiteral("lxqt-names"));
+        if (!testing::waitUntil(
+                [&] {
+                    return bus.interface()
+                        ->isServiceRegistered(QStringLiteral("org.kde.StatusNotifierWatcher"))
+                        .value();
+                },
+                20000)) {
+            ADD_FAILURE() << "lxqt-panel took no StatusNotifier watcher";
+            return false;
+        }
+        testing::settle(1000);  // the panel draws its plugins
+        return true;
+    }
+};
+
+// A click on CPU and on Memory, among the default panel's plugins, opens
+// that item's popover above the panel, over the item; Escape closes it.
+TEST_F(LxqtDefaultPanelJourney, ThePopoverOpensAboveTheClickedItem) {
+    popoversOpenAtTheClickedItem();
+}
+
+}  // namespace
+}  // namespace quillmere::acceptance
