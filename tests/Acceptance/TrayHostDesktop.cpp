@@ -888,12 +888,23 @@ void TrayHostDesktop::escapeClosesThePopover() {
 
 std::vector<QRect> TrayHostDesktop::appItems(const QImage& bare, const QImage& items,
                                              int count) const {
+    // Mostly the same pixels: a clock whose minute turned is still the
+    // clock, an item drawn where a plugin stood before is not the plugin.
+    const auto samePixels = [&](const QRect& run) {
+        int differing = 0;
+        for (int y = run.top(); y <= run.bottom(); ++y) {
+            for (int x = run.left(); x <= run.right(); ++x) {
+                differing += std::abs(qGray(bare.pixel(x, y)) - qGray(items.pixel(x, y))) > 40;
+            }
+        }
+        return differing * 4 < run.width() * run.height();
+    };
     const std::vector<QRect> hosts = drawnItems(bare);
     std::vector<QRect> found;
     for (const QRect& run : drawnItems(items)) {
         const bool hostsOwn = std::any_of(hosts.begin(), hosts.end(), [&](const QRect& own) {
             return std::abs(own.center().x() - run.center().x()) <= 3 &&
-                   std::abs(own.width() - run.width()) <= 6;
+                   std::abs(own.width() - run.width()) <= 6 && samePixels(run);
         });
         if (!hostsOwn) {
             found.push_back(run);
@@ -906,22 +917,44 @@ std::vector<QRect> TrayHostDesktop::appItems(const QImage& bare, const QImage& i
 }
 
 void TrayHostDesktop::popoversOpenAtTheClickedItem() {
+    // The panel as it stands before the app comes, once it has painted all
+    // of itself and two looks a moment apart agree.
     hover(QPoint(640, 400));
-    settle(300);
-    const QImage bare = screenshot(QStringLiteral("bare"));
+    QImage bare;
+    const QRect bar = panel();
+    const bool painted = waitUntil(
+        [&] {
+            settle(300);
+            const QImage before = bare;
+            bare = screenshot(QStringLiteral("bare"));
+            // A stretch the panel has not painted yet is black.
+            int black = 0;
+            for (int x = bar.left(); x <= bar.right(); ++x) {
+                black = (bare.pixel(x, bar.center().y()) & 0xffffff) == 0 ? black + 1 : 0;
+                if (black >= 40) {
+                    return false;
+                }
+            }
+            return !before.isNull() && before.copy(bar) == bare.copy(bar);
+        },
+        15000);
+    ASSERT_TRUE(painted) << "the panel was not painted";
     auto app = launch();
     ASSERT_TRUE(app->waitForLog("Quillmere launched")) << app->log().toStdString();
     const auto registered = registeredItems(3);
     ASSERT_TRUE(registered.contains(QStringLiteral("CPU")));
-    settle(2000);  // the host draws them
-    hover(QPoint(640, 400));
-    settle(300);
-    const std::vector<QRect> drawn =
-        appItems(bare, screenshot(QStringLiteral("items")), static_cast<int>(registered.size()));
-    ASSERT_EQ(drawn.size(), static_cast<std::size_t>(registered.size()))
-        << "the items are not drawn";
+    // A host under load draws a new item a moment after it took it.
+    const auto count = static_cast<std::size_t>(registered.size());
+    std::vector<QRect> drawn;
+    waitUntil(
+        [&] {
+            settle(300);
+            drawn = appItems(bare, screenshot(QStringLiteral("items")), static_cast<int>(count));
+            return drawn.size() == count;
+        },
+        10000);
+    ASSERT_EQ(drawn.size(), count) << "the items are not drawn";
 
-    const QRect bar = panel();
     const bool topPanel = bar.top() == 0;
     QStringList opened;
     for (const QRect& item : drawn) {
