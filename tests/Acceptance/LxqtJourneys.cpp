@@ -41,20 +41,7 @@ protected:
             ADD_FAILURE() << "/usr/share/lxqt/panel.conf is missing (package lxqt-panel)";
             return false;
         }
-        QProcessEnvironment e = sessionEnvironment();
-        addDesktopVariables(e);
-        e.insert("DISPLAY", appDisplay());
-        hostProcesses.push_back(std::make_unique<HostProcess>(
-            QStringLiteral("lxqt-panel"), QStringList{}, e, home.path() / "host-panel.log"));
-        QDBusConnection bus = sessionBus->connect(QStringLiteral("lxqt-names"));
-        if (!testing::waitUntil(
-                [&] {
-                    return bus.interface()
-                        ->isServiceRegistered(QStringLiteral("org.kde.StatusNotifierWatcher"))
-                        .value();
-                },
-                20000)) {
-            ADD_FAILURE() << "lxqt-panel took no StatusNotifier watcher";
+        if (!startLxqtPanel()) {
             return false;
         }
         testing::settle(1000);  // the panel draws its plugins

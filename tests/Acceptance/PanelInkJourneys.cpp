@@ -265,20 +265,7 @@ protected:
                                                 "plugins=statusnotifier\n\n"
                                                 "[statusnotifier]\ntype=statusnotifier\n";
         writeTheme(theme);
-        QProcessEnvironment e = sessionEnvironment();
-        addDesktopVariables(e);
-        e.insert("DISPLAY", appDisplay());
-        hostProcesses.push_back(std::make_unique<HostProcess>(
-            QStringLiteral("lxqt-panel"), QStringList{}, e, home.path() / "host-panel.log"));
-        QDBusConnection bus = sessionBus->connect(QStringLiteral("lxqt-names"));
-        if (!waitUntil(
-                [&] {
-                    return bus.interface()
-                        ->isServiceRegistered(QStringLiteral("org.kde.StatusNotifierWatcher"))
-                        .value();
-                },
-                20000)) {
-            ADD_FAILURE() << "lxqt-panel took no StatusNotifier watcher";
+        if (!startLxqtPanel()) {
             return false;
         }
         return true;

@@ -1058,6 +1058,26 @@ QString XfceDesktop::onDisplay(const QString& program, const QStringList& argume
     return QString::fromUtf8(run.readAllStandardOutput()).trimmed();
 }
 
+bool XfceDesktop::startLxqtPanel() {
+    QProcessEnvironment e = sessionEnvironment();
+    addDesktopVariables(e);
+    e.insert("DISPLAY", appDisplay());
+    hostProcesses.push_back(std::make_unique<HostProcess>(
+        QStringLiteral("lxqt-panel"), QStringList{}, e, home.path() / "host-panel.log"));
+    QDBusConnection bus = sessionBus->connect(QStringLiteral("lxqt-names"));
+    if (!testing::waitUntil(
+            [&] {
+                return bus.interface()
+                    ->isServiceRegistered(QStringLiteral("org.kde.StatusNotifierWatcher"))
+                    .value();
+            },
+            20000)) {
+        ADD_FAILURE() << "lxqt-panel took no StatusNotifier watcher";
+        return false;
+    }
+    return true;
+}
+
 QString XfceDesktop::xdotool(const QStringList& arguments) {
     return onDisplay(QStringLiteral("xdotool"), arguments);
 }

@@ -257,6 +257,10 @@ protected:
     bool startHost() override;
     void addDesktopVariables(QProcessEnvironment& environment) const override;
     QString appDisplay() const override { return QString::fromStdString(display.display()); }
+    // Starts lxqt-panel on this display with the desktop's variables and
+    // waits until it has taken the StatusNotifier watcher: for the journeys
+    // that run LXQt's panel in place of Xfce's.
+    bool startLxqtPanel();
     QRect panel() const override {
         if (defaultLayout) {
             return QRect(0, 0, 1280, 26);  // the default top panel is 26 pixels high
