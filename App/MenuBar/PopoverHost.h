@@ -77,8 +77,9 @@ public:
     // Brings the application forward so the popover takes the keyboard.
     virtual void activateApplication() = 0;
 
-    // Shows the content next to the anchor, opening away from the panel; no
-    // anchor places it where the pointer is.
+    // Shows the content next to the anchor, opening away from the panel; with
+    // no anchor (nobody knows where the click was), at the end of the panel
+    // where the tray stands (PopoverPlacement::trayEnd).
     virtual void show(std::optional<PopoverAnchor> anchor) = 0;
     // Closes the popover when it is shown; nothing otherwise.
     virtual void performClose() = 0;

@@ -69,6 +69,28 @@ std::optional<PopoverAnchor> PopoverPlacement::clickPlace(ActivatePoint meaning,
     return point ? point : pointer;
 }
 
+PopoverAnchor PopoverPlacement::trayEnd(const PopoverScreen& screen) {
+    const std::vector<LayoutRect> panels =
+        screen.panels.empty() ? edgeStrips(screen.bounds, screen.available) : screen.panels;
+    // A bar along the top or bottom before one at a side, the highest first.
+    const LayoutRect* bar = nullptr;
+    for (const LayoutRect& panel : panels) {
+        const bool horizontal = panel.width >= panel.height;
+        const bool barHorizontal = bar != nullptr && bar->width >= bar->height;
+        if (bar == nullptr || (horizontal && !barHorizontal) ||
+            (horizontal == barHorizontal && panel.y < bar->y)) {
+            bar = &panel;
+        }
+    }
+    if (bar == nullptr) {
+        return {screen.available.maxX(), screen.available.y};
+    }
+    if (bar->width >= bar->height) {
+        return {bar->maxX(), bar->midY()};
+    }
+    return {bar->midX(), bar->maxY()};
+}
+
 LayoutPoint PopoverPlacement::topLeft(PopoverAnchor anchor, double width, double height,
                                       const PopoverScreen& screen) {
     const std::vector<LayoutRect> strips = screen.panels.empty()

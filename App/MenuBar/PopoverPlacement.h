@@ -52,6 +52,14 @@ struct PopoverPlacement {
                                                    std::optional<PopoverAnchor> point,
                                                    std::optional<PopoverAnchor> pointer);
 
+    // Where a click is taken to be when neither the tray nor the pointer
+    // says (waybar's point lies in the item, and the app, an X client on a
+    // Wayland desktop, sees the pointer only over its own windows): the far
+    // end of the panel, where a tray stands as its bar comes (waybar's and
+    // swaybar's at the right of a top bar), else the usable area's top right
+    // corner.
+    static PopoverAnchor trayEnd(const PopoverScreen& screen);
+
     // The popover's top-left corner for a click at `anchor`.
     static LayoutPoint topLeft(PopoverAnchor anchor, double width, double height,
                                const PopoverScreen& screen);

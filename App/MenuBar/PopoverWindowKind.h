@@ -8,15 +8,15 @@ namespace quillmere {
 enum class PopoverWindowKind {
     // A popup that grabs pointer and keyboard: it is placed where asked,
     // sees Escape and closes on a click anywhere else, which it swallows.
-    // Every tray but GNOME Shell's and Plasma's, also on Wayland compositors that place other windows
-    // themselves (Sway centres a tool window and tiles an ordinary one).
+    // Every tray on X11 but GNOME Shell's and Plasma's.
     popup,
     // A window that takes the keyboard when shown and closes once it loses
     // it. GNOME Shell's top bar needs it: on Wayland a popup's grab never
     // sees clicks or keys that go to the shell, and on X11 it swallows the
     // first click of the double click that opens an item, so the shell takes
     // the second as a single click and opens its menu. Plasma's tray too,
-    // whose own popups switch at once on a click on the next item.
+    // whose own popups switch at once on a click on the next item, and the
+    // bars on Sway (a popup's grab sees nothing of Wayland windows there).
     keyWindow,
 };
 

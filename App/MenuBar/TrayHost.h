@@ -21,6 +21,7 @@ enum class TrayHost {
     plasma,                // Plasma's system tray (the watcher runs in kded)
     mateNotificationArea,  // mate-panel's notification area applet
     waybar,                // waybar's tray module
+    swaybar,               // Sway's own bar
     other,                 // any other tray, or none known
 };
 

@@ -23,12 +23,14 @@ constexpr std::array<std::string_view, 3> matePrograms{"notification-area-applet
                                                        "notification-ar", "mate-panel"};
 constexpr std::array<std::string_view, 1> mateDesktops{"mate"};
 constexpr std::array<std::string_view, 1> waybarPrograms{"waybar"};
+constexpr std::array<std::string_view, 1> swaybarPrograms{"swaybar"};
+constexpr std::array<std::string_view, 1> swayDesktops{"sway"};
 // Desktops that name GNOME after their own name but draw their own tray: their
 // first name decides.
-constexpr std::array<std::string_view, 7> otherDesktops{
-    "budgie", "x-cinnamon", "cinnamon", "pantheon", "unity", "lxde", "sway"};
+constexpr std::array<std::string_view, 6> otherDesktops{
+    "budgie", "x-cinnamon", "cinnamon", "pantheon", "unity", "lxde"};
 
-constexpr std::array<TrayHostProfile, 7> profiles{{
+constexpr std::array<TrayHostProfile, 8> profiles{{
     {
         .host = TrayHost::gnomeShell,
         .name = "GNOME Shell",
@@ -85,12 +87,26 @@ constexpr std::array<TrayHostProfile, 7> profiles{{
         .behaviour = {TrayInsertion::append, false, false},
         .activatePoint = ActivatePoint::inTrayWidget,
     },
+    // The bars of Wayland compositors: the app, an X client there, is placed
+    // by the compositor (Sway centres it, then moves it where asked) and sees
+    // no click outside its windows, so the popover is a key window that
+    // closes when the keyboard goes elsewhere.
     {
         .host = TrayHost::waybar,
         .name = "waybar",
         .programs = waybarPrograms,
         .behaviour = {TrayInsertion::append, false, false},
         .activatePoint = ActivatePoint::inItem,
+        .popoverKind = PopoverWindowKind::keyWindow,
+    },
+    {
+        .host = TrayHost::swaybar,
+        .name = "swaybar",
+        .programs = swaybarPrograms,
+        .desktopNames = swayDesktops,
+        // It draws the first item at the bar's end, each later one before it.
+        .behaviour = {TrayInsertion::prepend, false, false},
+        .popoverKind = PopoverWindowKind::keyWindow,
     },
     {
         .host = TrayHost::other,

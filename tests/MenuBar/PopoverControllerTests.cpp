@@ -332,5 +332,35 @@ TEST(PopoverPlacementTests, APopoverOpensAtTheItemAwayFromItsPanel) {
     }
 }
 
+// Where nobody knows the click's place (waybar's point is in the item, and
+// on Wayland the app sees no pointer over the bar), the popover stands at the
+// panel's far end, where the bars keep their trays. A 1280x800 screen; the
+// popover is 340x400.
+TEST(PopoverPlacementTests, AClickOfUnknownPlaceOpensAtTheTraysEndOfThePanel) {
+    const LayoutRect wholeScreen{0, 0, 1280, 800};
+    struct Case {
+        const char* name;
+        PopoverScreen screen;
+        LayoutPoint expected;
+    };
+    const Case cases[] = {
+        // Sway says what its bar leaves; the bar itself is no X window.
+        {"a top bar", {wholeScreen, {0, 30, 1280, 770}, {}}, {940, 34}},
+        {"a bottom bar", {wholeScreen, {0, 0, 1280, 770}, {}}, {940, 366}},
+        {"a bar at the left", {wholeScreen, {40, 0, 1240, 800}, {}}, {44, 400}},
+        {"bars at the top and at the left: the top one", {wholeScreen, {40, 30, 1240, 770}, {}},
+         {940, 34}},
+        {"two docks: the higher", {wholeScreen, wholeScreen, {{0, 776, 1280, 24}, {0, 0, 1280, 24}}},
+         {940, 28}},
+        {"no bar at all: the top right corner", {wholeScreen, wholeScreen, {}}, {940, 4}},
+        {"a second screen", {{1280, 0, 1920, 1080}, {1280, 30, 1920, 1050}, {}}, {2860, 34}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(PopoverPlacement::topLeft(PopoverPlacement::trayEnd(c.screen), 340, 400, c.screen),
+                  c.expected);
+    }
+}
+
 }  // namespace
 }  // namespace quillmere

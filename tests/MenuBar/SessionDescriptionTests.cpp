@@ -23,6 +23,8 @@ const char* hostName(TrayHost host) {
             return "mateNotificationArea";
         case TrayHost::waybar:
             return "waybar";
+        case TrayHost::swaybar:
+            return "swaybar";
         case TrayHost::other:
             return "other";
     }
@@ -55,6 +57,7 @@ TEST(SessionDescriptionTests, TheWatchersProgramNamesItsTray) {
         {"/usr/lib/mate-panel/notification-area-applet", TrayHost::mateNotificationArea},
         {"notification-ar", TrayHost::mateNotificationArea},
         {"/usr/bin/waybar", TrayHost::waybar},
+        {"/usr/bin/swaybar", TrayHost::swaybar},
         {"", std::nullopt},                                          // could not be read
         {"/usr/bin/some-panel", std::nullopt},                       // not one we know
         {"/usr/libexec/gnome-shell-calendar-server", std::nullopt},  // names match whole
@@ -82,7 +85,7 @@ TEST(SessionDescriptionTests, TheDesktopsFirstKnownNameDecidesItsTray) {
         {"KDE", TrayHost::plasma},
         {"MATE", TrayHost::mateNotificationArea},
         {"X-Custom:KDE", TrayHost::plasma},  // an unknown first name is passed over
-        {"sway", TrayHost::other},
+        {"sway", TrayHost::swaybar},
         {"", TrayHost::other},
         {"::", TrayHost::other},
     };

@@ -62,9 +62,11 @@ TEST(TrayChoicesTests, OnlyGnomeShellsTrayGetsItemsWithLabels) {
 
 // A popup opens where it is asked to and closes on any click elsewhere, on
 // every tray but GNOME Shell's top bar, which needs a window that takes the
-// keyboard on Wayland and on X11 alike, and Plasma's. A watcher that GNOME Flashback runs
-// is another tray, though the desktop names GNOME.
-TEST(TrayChoicesTests, OnlyGnomeShellsAndPlasmasTraysGetAPopoverThatTakesTheKeyboard) {
+// keyboard on Wayland and on X11 alike, Plasma's, and the bars on Sway, where
+// a popup never sees a click or a key that goes to a Wayland window. A
+// watcher that GNOME Flashback runs is another tray, though the desktop names
+// GNOME.
+TEST(TrayChoicesTests, GnomePlasmaAndSwayGetAPopoverThatTakesTheKeyboard) {
     struct Case {
         SessionCase session;
         PopoverWindowKind expected;
@@ -72,8 +74,9 @@ TEST(TrayChoicesTests, OnlyGnomeShellsAndPlasmasTraysGetAPopoverThatTakesTheKeyb
     const std::vector<Case> cases = {
         {{"GNOME", "/usr/bin/gnome-shell"}, PopoverWindowKind::keyWindow},
         {{"ubuntu:GNOME", ""}, PopoverWindowKind::keyWindow},
-        // Sway places a tool window in the middle of the screen.
-        {{"sway", "/usr/bin/waybar"}, PopoverWindowKind::popup},
+        {{"sway", "/usr/bin/waybar"}, PopoverWindowKind::keyWindow},
+        {{"sway", "/usr/bin/swaybar"}, PopoverWindowKind::keyWindow},
+        {{"sway", ""}, PopoverWindowKind::keyWindow},
         {{"", ""}, PopoverWindowKind::popup},
         // Plasma's own popups switch at once on a click on the next item,
         // which a popup's grab would swallow.

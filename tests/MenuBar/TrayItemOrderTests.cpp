@@ -106,6 +106,8 @@ TEST(TrayItemOrderTests, EachTrayHasItsWayOfPlacingItems) {
         // comes while the tray runs goes first.
         {TrayHost::plasma, {TrayInsertion::prepend, false, true}},
         {TrayHost::mateNotificationArea, {TrayInsertion::append, false, false}},
+        // The first item at the bar's end, each later one before it.
+        {TrayHost::swaybar, {TrayInsertion::prepend, false, false}},
         {TrayHost::other, {TrayInsertion::append, false, false}},
     };
     for (const Case& c : cases) {

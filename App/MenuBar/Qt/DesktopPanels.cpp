@@ -2,9 +2,11 @@
 
 #include <QtGui/qguiapplication_platform.h>
 #include <QGuiApplication>
+#include <QScreen>
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -24,7 +26,7 @@ xcb_atom_t atomNamed(xcb_connection_t* connection, const char* name) {
         connection,
         xcb_intern_atom(connection, 1, static_cast<std::uint16_t>(std::strlen(name)), name),
         nullptr));
-    return reply ? reply->atom : XCB_ATOM_NONE;
+    return reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
 }
 
 bool isDock(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t typeAtom,
@@ -45,12 +47,28 @@ bool isDock(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t typeAt
     return false;
 }
 
-}  // namespace
-
-std::vector<QRect> desktopPanels() {
+xcb_connection_t* x11Connection() {
     auto* x11 =
         qApp != nullptr ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    xcb_connection_t* connection = x11 != nullptr ? x11->connection() : nullptr;
+    return x11 != nullptr ? x11->connection() : nullptr;
+}
+
+}  // namespace
+
+bool onXwayland() {
+    // Xwayland names its outputs XWAYLAND0, XWAYLAND1…, whatever the
+    // compositor calls them.
+    if (qApp == nullptr || x11Connection() == nullptr) {
+        return false;
+    }
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    return std::any_of(screens.begin(), screens.end(), [](const QScreen* screen) {
+        return screen->name().startsWith(QLatin1String("XWAYLAND"));
+    });
+}
+
+std::vector<QRect> desktopPanels() {
+    xcb_connection_t* connection = x11Connection();
     if (connection == nullptr) {
         return {};
     }

@@ -12,4 +12,9 @@ namespace quillmere {
 // (a Wayland compositor shows no X client its panels).
 std::vector<QRect> desktopPanels();
 
+// Whether the app's X server is Xwayland, on a Wayland desktop: there an X
+// client sees the pointer only while it is over one of its own windows, and
+// the panels are no X windows at all.
+bool onXwayland();
+
 }  // namespace quillmere

@@ -1,6 +1,5 @@
 #include "App/MenuBar/Qt/QtPopoverHost.h"
 
-#include <QCursor>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPainter>
@@ -11,12 +10,18 @@
 #include "App/MenuBar/PopoverPlacement.h"
 #include "App/MenuBar/Qt/DesktopPanels.h"
 #include "App/MenuBar/Qt/PopoverViews.h"
+#include "App/MenuBar/Qt/SwayCompositor.h"
 #include "DesignSystem/Qt/QtColor.h"
 #include "DesignSystem/Surface.h"
 
 namespace quillmere {
 
 namespace {
+
+// How often, and how long, the popover asks Sway to move it while Sway has
+// not mapped its window yet.
+constexpr int compositorRetryMs = 10;
+constexpr int compositorTries = 50;
 
 Qt::WindowFlags windowFlagsOf(QtPopoverHost::Kind kind) {
     if (kind == QtPopoverHost::Kind::popup) {
@@ -42,6 +47,9 @@ QtPopoverHost::QtPopoverHost(Kind kind, QWidget* parent)
     stack->setContentsMargins(1, 1, 1, 1);  // room for the border
     stack->setSpacing(0);
     stack->setSizeConstraint(QLayout::SetFixedSize);
+    compositorRetry_.setSingleShot(true);
+    compositorRetry_.setInterval(compositorRetryMs);
+    connect(&compositorRetry_, &QTimer::timeout, this, &QtPopoverHost::moveInCompositor);
 }
 
 QtPopoverHost::~QtPopoverHost() {
@@ -79,10 +87,6 @@ void QtPopoverHost::show(std::optional<PopoverAnchor> anchor) {
     if (kindNow_) {
         becomeKind(kindNow_());
     }
-    if (!anchor) {
-        const QPoint pointer = QCursor::pos();
-        anchor = PopoverAnchor{static_cast<double>(pointer.x()), static_cast<double>(pointer.y())};
-    }
     anchor_ = anchor;
     adjustSize();
     place();
@@ -110,6 +114,8 @@ void QtPopoverHost::show(std::optional<PopoverAnchor> anchor) {
     // The window may have kept the keyboard since it was last hidden; else
     // it arrives through focusWindowChanged.
     hasKeyboard_ = windowHandle() != nullptr && QGuiApplication::focusWindow() == windowHandle();
+    compositorTries_ = 0;
+    moveInCompositor();
 }
 
 void QtPopoverHost::performClose() {
@@ -119,29 +125,50 @@ void QtPopoverHost::performClose() {
 }
 
 void QtPopoverHost::place() {
-    if (!anchor_) {
-        return;
+    const auto rectOf = [](const QRect& rect) {
+        return LayoutRect{static_cast<double>(rect.x()), static_cast<double>(rect.y()),
+                          static_cast<double>(rect.width()), static_cast<double>(rect.height())};
+    };
+    // Sway knows where its bars are; X knows its docks and work area.
+    const std::optional<LayoutRect> swayArea =
+        compositor_ ? compositor_->usableArea() : std::nullopt;
+    QPoint near;
+    if (anchor_) {
+        near = QPoint(static_cast<int>(anchor_->x), static_cast<int>(anchor_->y));
+    } else if (swayArea) {
+        near = QPoint(static_cast<int>(swayArea->midX()), static_cast<int>(swayArea->midY()));
     }
-    const QPoint point(static_cast<int>(anchor_->x), static_cast<int>(anchor_->y));
-    QScreen* screen = QGuiApplication::screenAt(point);
+    QScreen* screen = anchor_ || swayArea ? QGuiApplication::screenAt(near) : nullptr;
     if (!screen) {
         screen = QGuiApplication::primaryScreen();
     }
     if (!screen) {
         return;
     }
-    const auto rectOf = [](const QRect& rect) {
-        return LayoutRect{static_cast<double>(rect.x()), static_cast<double>(rect.y()),
-                          static_cast<double>(rect.width()), static_cast<double>(rect.height())};
-    };
-    PopoverScreen where{rectOf(screen->geometry()), rectOf(screen->availableGeometry()), {}};
+    PopoverScreen where{rectOf(screen->geometry()),
+                        swayArea.value_or(rectOf(screen->availableGeometry())), {}};
     for (const QRect& panel : desktopPanels()) {
         if (panel.intersects(screen->geometry())) {
             where.panels.push_back(rectOf(panel));
         }
     }
-    const LayoutPoint topLeft = PopoverPlacement::topLeft(*anchor_, width(), height(), where);
+    const PopoverAnchor anchor = anchor_.value_or(PopoverPlacement::trayEnd(where));
+    const LayoutPoint topLeft = PopoverPlacement::topLeft(anchor, width(), height(), where);
+    placedAt_ = topLeft;
     move(static_cast<int>(topLeft.x), static_cast<int>(topLeft.y));
+}
+
+void QtPopoverHost::moveInCompositor() {
+    if (!compositor_ || !shown_ || kind_ != Kind::keyWindow) {
+        return;
+    }
+    // Sway maps the window a moment after it shows; until then it knows no
+    // window to move.
+    const auto window = static_cast<std::uint32_t>(winId());
+    if (!compositor_->moveWindow(window, placedAt_) &&
+        ++compositorTries_ < compositorTries) {
+        compositorRetry_.start();
+    }
 }
 
 bool QtPopoverHost::event(QEvent* event) {
@@ -149,6 +176,8 @@ bool QtPopoverHost::event(QEvent* event) {
     if (event->type() == QEvent::Resize && shown_) {
         // The content grew or shrank: stay beside the anchor.
         place();
+        compositorTries_ = 0;
+        moveInCompositor();
     }
     return handled;
 }
@@ -199,6 +228,7 @@ void QtPopoverHost::keyPressEvent(QKeyEvent* event) {
 
 void QtPopoverHost::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
+    compositorRetry_.stop();
     hasKeyboard_ = false;
     if (!shown_) {
         return;

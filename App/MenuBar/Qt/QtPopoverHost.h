@@ -1,17 +1,22 @@
 #pragma once
 
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "App/MenuBar/PopoverHost.h"
 #include "App/MenuBar/PopoverWindowKind.h"
+#include "App/Models/LayoutRect.h"
 
 class QWindow;
 
 namespace quillmere {
+
+class SwayCompositor;
 
 // A status item's popover window: frameless, placed at the click, opening
 // away from the panel, closing on a click outside it and on Escape. It takes
@@ -28,6 +33,9 @@ namespace quillmere {
 //   type, stays on top and belongs to no other window: the app has none
 //   shown to belong to.
 //
+// Under Sway, which centres every window it manages, a key window is moved
+// to its place through the compositor once it shows.
+//
 // Neither kind animates: the animation flag is kept and has no effect.
 class QtPopoverHost final : public QWidget, public PopoverHost {
     Q_OBJECT
@@ -43,6 +51,10 @@ public:
     // for again before each showing.
     using KindSource = std::function<Kind()>;
     void setKindSource(KindSource kindNow) { kindNow_ = std::move(kindNow); }
+    // The compositor that places the app's windows itself, if it is Sway.
+    void setCompositor(std::shared_ptr<const SwayCompositor> compositor) {
+        compositor_ = std::move(compositor);
+    }
 
     void setEvents(Events events) override;
     void setAnimates(bool animates) override { animates_ = animates; }
@@ -60,7 +72,8 @@ public:
 
     Kind kind() const { return kind_; }
     QWidget* content() const { return content_.data(); }
-    // Where the last showing was anchored.
+    // Where the last showing was anchored (none: at the tray's end of the
+    // panel).
     std::optional<PopoverAnchor> anchor() const { return anchor_; }
 
 protected:
@@ -71,15 +84,20 @@ protected:
 
 private:
     void place();
+    void moveInCompositor();
     void focusWindowChanged(QWindow* now);
     void becomeKind(Kind kind);
 
     Kind kind_;
     KindSource kindNow_;
+    std::shared_ptr<const SwayCompositor> compositor_;
+    QTimer compositorRetry_;
+    int compositorTries_ = 0;
     Events events_;
     KeyHandler keyHandler_;
     QPointer<QWidget> content_;
     std::optional<PopoverAnchor> anchor_;
+    LayoutPoint placedAt_;  // the top-left corner place() chose
     bool animates_ = true;
     bool shown_ = false;
     bool hasKeyboard_ = false;  // a key window that has had the keyboard since shown

@@ -16,6 +16,7 @@
 #include <atomic>
 #include <chrono>
 
+#include "App/MenuBar/Qt/DesktopPanels.h"
 #include "App/MenuBar/Qt/ShellOverview.h"
 #include "App/MenuBar/Qt/TrayHostPresence.h"
 #include "App/MenuBar/Qt/XfceTrayList.h"
@@ -44,9 +45,12 @@ SniTray::SniTray(QString busAddress, ProgramReader programOf, TrayHost desktopHo
     : busAddress_(std::move(busAddress)),
       programOf_(programOf ? std::move(programOf) : ProgramReader(&SniTray::programOf)),
       pointerOf_([]() -> std::optional<ScreenPoint> {
-          // No screen, no pointer.
+          // No screen, no pointer; on Xwayland a pointer over the panel is
+          // not seen, and the place X gives is where it last left a window
+          // of ours.
           if (QGuiApplication::platformName() == QLatin1String("offscreen") ||
-              qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr) {
+              qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr ||
+              onXwayland()) {
               return std::nullopt;
           }
           const QPoint at = QCursor::pos();

@@ -4,16 +4,18 @@
 
 #include "App/MenuBar/Qt/PopoverViews.h"
 #include "App/MenuBar/Qt/QtPopoverHost.h"
+#include "App/MenuBar/Qt/SwayCompositor.h"
 
 namespace quillmere {
 
 StatusBarController::PopoverFactories statusBarPopovers(
     ModuleModels models, std::shared_ptr<const CurrentTrayHost> current) {
     StatusBarController::PopoverFactories factories;
-    factories.makeHost = [current] {
+    factories.makeHost = [current, compositor = SwayCompositor::fromEnvironment()] {
         auto kindNow = [current] { return trayHostProfile(current->get()).popoverKind; };
         auto host = std::make_unique<QtPopoverHost>(kindNow());
         host->setKindSource(std::move(kindNow));
+        host->setCompositor(compositor);
         return host;
     };
     factories.makeContent = [models = std::move(models)](const PopoverContentRequest& request) {

@@ -1,5 +1,6 @@
 #include "App/MenuBar/Qt/TrayIconStatusItemHost.h"
 
+#include <QCursor>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QPixmap>
@@ -114,6 +115,9 @@ void TrayIconStatusItemHost::activated(QSystemTrayIcon::ActivationReason reason)
     const QRect at = icon_.geometry();
     if (!at.isEmpty()) {
         click.anchor = ScreenPoint{at.center().x(), at.bottom()};
+    } else {
+        const QPoint pointer = QCursor::pos();
+        click.anchor = ScreenPoint{pointer.x(), pointer.y()};
     }
     events->clicked(click);
 }

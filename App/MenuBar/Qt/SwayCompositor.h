@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "App/MenuBar/SwayMessages.h"
+#include "App/Models/LayoutRect.h"
+
+namespace quillmere {
+
+// Sway, asked over its IPC socket. It centres every window it manages, the
+// popover's too, and its bars are no X windows: the app asks it how much of
+// the screen the bars leave and moves the popover to its place. Each
+// question is a connection of its own that gives up after a quarter of a
+// second, so a compositor that hangs never holds the app for longer.
+class SwayCompositor {
+public:
+    explicit SwayCompositor(std::string socketPath);
+
+    // The one the app runs under ($SWAYSOCK), or none.
+    static std::shared_ptr<SwayCompositor> fromEnvironment();
+
+    // The focused output's part the bars leave to windows.
+    std::optional<LayoutRect> usableArea() const;
+    // Moves the floating window whose X11 window is `x11Window`; false when
+    // Sway does not show it (yet) or cannot be asked.
+    bool moveWindow(std::uint32_t x11Window, LayoutPoint topLeft) const;
+
+private:
+    std::optional<std::string> ask(sway_ipc::MessageType type, const std::string& payload) const;
+
+    std::string socketPath_;
+};
+
+}  // namespace quillmere

@@ -1,0 +1,114 @@
+#include "App/MenuBar/SwayMessages.h"
+
+#include <cmath>
+#include <cstring>
+
+#include <fmt/format.h>
+
+#include "Platform/StrictJSON.h"
+
+namespace quillmere::sway_ipc {
+
+namespace {
+
+using json_coding::Json;
+
+void append(std::string& out, std::uint32_t value) {
+    char bytes[sizeof value];
+    std::memcpy(bytes, &value, sizeof value);
+    out.append(bytes, sizeof value);
+}
+
+std::uint32_t readWord(std::string_view bytes, std::size_t at) {
+    std::uint32_t value = 0;
+    std::memcpy(&value, bytes.data() + at, sizeof value);
+    return value;
+}
+
+std::optional<Json> parsed(std::string_view reply) {
+    try {
+        return json_coding::parse(reply);
+    } catch (const DecodingError&) {
+        return std::nullopt;
+    }
+}
+
+std::optional<double> whole(const Json& object, const char* key) {
+    const auto it = object.find(key);
+    if (it == object.end() || !it->is_number_integer()) {
+        return std::nullopt;
+    }
+    return it->get<double>();
+}
+
+}  // namespace
+
+std::string request(MessageType type, std::string_view payload) {
+    std::string out(magic);
+    append(out, static_cast<std::uint32_t>(payload.size()));
+    append(out, static_cast<std::uint32_t>(type));
+    out.append(payload);
+    return out;
+}
+
+std::optional<Header> readHeader(std::string_view bytes) {
+    if (bytes.size() < headerSize || bytes.substr(0, magic.size()) != magic) {
+        return std::nullopt;
+    }
+    const std::uint32_t length = readWord(bytes, magic.size());
+    if (length > largestPayload) {
+        return std::nullopt;
+    }
+    return Header{static_cast<MessageType>(readWord(bytes, magic.size() + 4)), length};
+}
+
+std::optional<LayoutRect> focusedWorkspaceArea(std::string_view reply) {
+    const std::optional<Json> workspaces = parsed(reply);
+    if (!workspaces || !workspaces->is_array()) {
+        return std::nullopt;
+    }
+    for (const Json& workspace : *workspaces) {
+        if (!workspace.is_object()) {
+            return std::nullopt;
+        }
+        const auto focused = workspace.find("focused");
+        if (focused == workspace.end() || !focused->is_boolean() || !focused->get<bool>()) {
+            continue;
+        }
+        const auto rect = workspace.find("rect");
+        if (rect == workspace.end() || !rect->is_object()) {
+            return std::nullopt;
+        }
+        const auto x = whole(*rect, "x");
+        const auto y = whole(*rect, "y");
+        const auto width = whole(*rect, "width");
+        const auto height = whole(*rect, "height");
+        if (!x || !y || !width || !height || *width <= 0 || *height <= 0) {
+            return std::nullopt;
+        }
+        return LayoutRect{*x, *y, *width, *height};
+    }
+    return std::nullopt;
+}
+
+bool commandsSucceeded(std::string_view reply) {
+    const std::optional<Json> results = parsed(reply);
+    if (!results || !results->is_array() || results->empty()) {
+        return false;
+    }
+    for (const Json& result : *results) {
+        const auto success = result.is_object() ? result.find("success") : result.end();
+        if (!result.is_object() || success == result.end() || !success->is_boolean() ||
+            !success->get<bool>()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string moveCommand(std::uint32_t x11Window, LayoutPoint topLeft) {
+    return fmt::format("[id={}] move absolute position {} {}", x11Window,
+                       std::lround(topLeft.x), std::lround(topLeft.y));
+}
+
+}  // namespace quillmere::sway_ipc
