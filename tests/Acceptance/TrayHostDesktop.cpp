@@ -220,6 +220,7 @@ void TrayHostDesktop::SetUp() {
                      << " is not installed (scripts/install-deps --for-tests installs it)";
     }
     testing::PrivateSessionBus::Options options;
+    options.otherUsers = hostRunsAsAnotherUser();
     options.output = home.path() / "session-bus.log";
     sessionBus = std::make_unique<testing::PrivateSessionBus>(options);
     options.output = home.path() / "system-bus.log";
@@ -1047,7 +1048,7 @@ QString XfceDesktop::hostProgram() const {
 QString XfceDesktop::onDisplay(const QString& program, const QStringList& arguments) {
     QProcess run;
     QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
-    e.insert("DISPLAY", appDisplay());
+    e.insert("DISPLAY", screenDisplay());
     run.setProcessEnvironment(e);
     run.start(program, arguments);
     if (!run.waitForFinished(5000)) {
@@ -1216,7 +1217,7 @@ void XfceDesktop::addDesktopVariables(QProcessEnvironment& e) const {
 bool XfceDesktop::grabScreen(const QString& file) {
     QProcess run;
     QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
-    e.insert("DISPLAY", appDisplay());
+    e.insert("DISPLAY", screenDisplay());
     run.setProcessEnvironment(e);
     run.start(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), file});
     if (!run.waitForFinished(10000)) {

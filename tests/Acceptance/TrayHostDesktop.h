@@ -110,6 +110,9 @@ protected:
     virtual void addDesktopVariables(QProcessEnvironment& environment) const = 0;
     // The display the app is started on (and its X authority, if any).
     virtual QString appDisplay() const = 0;
+    // Whether the host's programs run as a user of their own (Sway refuses
+    // to run as root): the session bus then lets other users in.
+    virtual bool hostRunsAsAnotherUser() const { return false; }
     virtual QString appXAuthority() const { return {}; }
     // The strip of the screen where the host shows the app's items.
     virtual QRect trayStrip() const = 0;
@@ -220,7 +223,7 @@ protected:
     // tray strip of `items` that `bare`, the panel before the app came, has
     // not at about the same place (a clock whose minute turned keeps its
     // place; plugins the tray pushed aside do not), the rightmost `count`.
-    std::vector<QRect> appItems(const QImage& bare, const QImage& items, int count) const;
+    virtual std::vector<QRect> appItems(const QImage& bare, const QImage& items, int count) const;
     // Pause Sampling chosen with the pointer in the host's own menu of an
     // item pauses the app, and the menu then offers Resume Sampling.
     void hostMenuPausesSampling();
@@ -257,6 +260,9 @@ protected:
     bool startHost() override;
     void addDesktopVariables(QProcessEnvironment& environment) const override;
     QString appDisplay() const override { return QString::fromStdString(display.display()); }
+    // The display whose screen the journey sees, clicks and types on: the
+    // app's, unless the app runs on a display of the desktop's own.
+    virtual QString screenDisplay() const { return appDisplay(); }
     // Starts lxqt-panel on this display with the desktop's variables and
     // waits until it has taken the StatusNotifier watcher: for the journeys
     // that run LXQt's panel in place of Xfce's.

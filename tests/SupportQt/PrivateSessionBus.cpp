@@ -62,7 +62,8 @@ std::string addressEscaped(const std::string& text) {
 // from the folders the test names (so no service of the user's can be started
 // through it).
 std::string configuration(const std::filesystem::path& socket,
-                          const std::vector<std::filesystem::path>& serviceDirectories) {
+                          const std::vector<std::filesystem::path>& serviceDirectories,
+                          bool otherUsers) {
     std::string services;
     for (const auto& folder : serviceDirectories) {
         services += "  <servicedir>" + xmlEscaped(folder.string()) + "</servicedir>\n";
@@ -81,7 +82,8 @@ std::string configuration(const std::filesystem::path& socket,
            // busy machine must not have its calls refused.
            "  <limit name=\"max_replies_per_connection\">50000</limit>\n"
            "  <limit name=\"max_match_rules_per_connection\">50000</limit>\n"
-           "  <policy context=\"default\">\n"
+           "  <policy context=\"default\">\n" +
+           (otherUsers ? "    <allow user=\"*\"/>\n" : "") +
            "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
            "    <allow eavesdrop=\"true\"/>\n"
            "    <allow own=\"*\"/>\n"
@@ -156,13 +158,18 @@ PrivateSessionBus::PrivateSessionBus(const Options& options) {
         throw std::system_error(errno, std::generic_category(), "Could not make the bus folder");
     }
     folder_ = pattern;
+    if (options.otherUsers) {
+        std::filesystem::permissions(folder_, std::filesystem::perms::others_exec |
+                                                  std::filesystem::perms::group_exec,
+                                     std::filesystem::perm_options::add);
+    }
     const auto runtime = folder_ / "runtime";
     std::filesystem::create_directory(runtime);
     std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
     const auto config = folder_ / "session.conf";
     {
         std::ofstream file(config);
-        file << configuration(folder_ / "bus", options.serviceDirectories);
+        file << configuration(folder_ / "bus", options.serviceDirectories, options.otherUsers);
         if (!file) {
             throw std::runtime_error("Could not write " + config.string());
         }

@@ -35,6 +35,10 @@ public:
         // Where the daemon's output goes, and with it that of every service it
         // starts; the test's own output when absent.
         std::optional<std::filesystem::path> output;
+        // Whether programs of other users may connect too (a desktop that
+        // refuses to run as root runs as another user); its folder is then
+        // open to them.
+        bool otherUsers = false;
     };
 
     PrivateSessionBus();

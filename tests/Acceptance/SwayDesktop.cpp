@@ -1,0 +1,198 @@
+#include "tests/Acceptance/SwayDesktop.h"
+
+#include <QDBusConnectionInterface>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "tests/SupportQt/EventLoopWaits.h"
+
+namespace quillmere::acceptance {
+
+namespace fs = std::filesystem;
+using testing::waitUntil;
+
+namespace {
+
+// The bar of Sway's own default configuration (/etc/sway/config).
+constexpr const char* swayDefaultBar = R"(bar {
+    position top
+    status_command while date +'%Y-%m-%d %I:%M:%S %p'; do sleep 1; done
+    colors {
+        statusline #ffffff
+        background #323232
+        inactive_workspace #32323200 #32323200 #5c5c5c
+    }
+}
+)";
+
+// The user Sway runs as when the journey is root.
+constexpr uid_t nobody = 65534;
+
+QString pathOf(const fs::path& p) {
+    return QString::fromStdString(p.string());
+}
+
+// A variable of a running process's environment.
+QString variableOf(pid_t pid, const QByteArray& name) {
+    QFile file(QStringLiteral("/proc/%1/environ").arg(pid));
+    if (!file.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    for (const QByteArray& entry : file.readAll().split('\0')) {
+        if (entry.startsWith(name + '=')) {
+            return QString::fromLocal8Bit(entry.mid(name.size() + 1));
+        }
+    }
+    return {};
+}
+
+// A program's output, or none when it failed or took more than five seconds.
+std::optional<QByteArray> outputOf(const QStringList& line, const QProcessEnvironment& environment) {
+    QProcess run;
+    run.setProcessEnvironment(environment);
+    run.start(line.front(), line.mid(1));
+    if (!run.waitForFinished(5000)) {
+        run.kill();
+        run.waitForFinished(1000);
+        return std::nullopt;
+    }
+    if (run.exitStatus() != QProcess::NormalExit || run.exitCode() != 0) {
+        return std::nullopt;
+    }
+    return run.readAllStandardOutput();
+}
+
+}  // namespace
+
+std::vector<QRect> SwayDesktop::appItems(const QImage&, const QImage& items, int count) const {
+    std::vector<QRect> drawn = drawnItems(items);
+    if (drawn.size() > static_cast<std::size_t>(count)) {
+        drawn.erase(drawn.begin(), drawn.end() - count);
+    }
+    return drawn;
+}
+
+bool SwayDesktop::hostRunsAsAnotherUser() const {
+    return ::geteuid() == 0;
+}
+
+QStringList SwayDesktop::asHost(const QString& program, const QStringList& arguments) const {
+    QStringList line;
+    if (hostRunsAsAnotherUser()) {
+        line << QStringLiteral("setpriv") << QStringLiteral("--reuid=%1").arg(nobody)
+             << QStringLiteral("--regid=%1").arg(nobody) << QStringLiteral("--clear-groups")
+             << QStringLiteral("--");
+    }
+    return line << program << arguments;
+}
+
+void SwayDesktop::addDesktopVariables(QProcessEnvironment& e) const {
+    e.insert("XDG_CURRENT_DESKTOP", "sway");
+    e.insert("XDG_SESSION_TYPE", "wayland");
+    if (!swaySocket_.isEmpty()) {
+        e.insert("SWAYSOCK", swaySocket_);
+    }
+}
+
+bool SwayDesktop::startHost() {
+    if (display.display().empty()) {
+        ADD_FAILURE() << "Xvfb did not start";
+        return false;
+    }
+    if (waybar && QStandardPaths::findExecutable(QStringLiteral("waybar")).isEmpty()) {
+        ADD_FAILURE() << "waybar is not installed (package waybar)";
+        return false;
+    }
+    // Sway's own folder for its sockets, its user's alone; the session's
+    // folders readable by that user.
+    const fs::path runtime = home.path() / "sway-runtime";
+    fs::create_directories(runtime);
+    fs::permissions(runtime, fs::perms::owner_all);
+    if (hostRunsAsAnotherUser()) {
+        fs::permissions(home.path(), fs::perms::others_exec | fs::perms::group_exec,
+                        fs::perm_options::add);
+        if (::chown(runtime.c_str(), nobody, nobody) != 0) {
+            ADD_FAILURE() << "could not give " << runtime << " to nobody";
+            return false;
+        }
+    }
+    // One output as large as the Xvfb; the bar Sway comes with (its default
+    // configuration's), or waybar reading its own default configuration.
+    const fs::path config = home.path() / "sway.config";
+    std::ofstream(config) << "output X11-1 mode 1280x800\n"
+                             "xwayland enable\n"
+                          << (waybar ? "bar {\n  swaybar_command waybar\n}\n" : swayDefaultBar);
+    QProcessEnvironment e = sessionEnvironment();
+    addDesktopVariables(e);
+    e.insert("XDG_RUNTIME_DIR", pathOf(runtime));
+    e.insert("DISPLAY", screenDisplay());
+    e.insert("WLR_BACKENDS", "x11");
+    e.insert("WLR_RENDERER", "pixman");
+    const QStringList line = asHost(QStringLiteral("sway"), {QStringLiteral("-c"), pathOf(config)});
+    hostProcesses.push_back(
+        std::make_unique<HostProcess>(line.front(), line.mid(1), e, home.path() / "host-sway.log"));
+
+    // The bar takes the tray's watcher; Sway tells it its Xwayland and its
+    // socket.
+    QDBusConnection bus = sessionBus->connect(QStringLiteral("sway-names"));
+    const QString watcher = QStringLiteral("org.kde.StatusNotifierWatcher");
+    if (!waitUntil([&] { return bus.interface()->isServiceRegistered(watcher).value(); }, 30000)) {
+        ADD_FAILURE() << "the bar took no StatusNotifier watcher";
+        return false;
+    }
+    const auto barPid = static_cast<pid_t>(bus.interface()->servicePid(watcher).value());
+    xwaylandDisplay_ = variableOf(barPid, "DISPLAY");
+    swaySocket_ = variableOf(barPid, "SWAYSOCK");
+    if (!xwaylandDisplay_.startsWith(QLatin1Char(':')) || swaySocket_.isEmpty()) {
+        ADD_FAILURE() << "the bar knows no Xwayland or Sway socket";
+        return false;
+    }
+    // Let the app's user onto Sway's Xwayland, which starts with the first
+    // program that connects.
+    QProcessEnvironment onXwayland = QProcessEnvironment::systemEnvironment();
+    onXwayland.insert("DISPLAY", xwaylandDisplay_);
+    const QStringList letIn =
+        hostRunsAsAnotherUser()
+            ? asHost(QStringLiteral("xhost"), {QStringLiteral("+si:localuser:root")})
+            : QStringList{QStringLiteral("xdpyinfo")};
+    if (!waitUntil([&] { return outputOf(letIn, onXwayland).has_value(); }, 20000)) {
+        ADD_FAILURE() << "Sway's Xwayland did not let the app in";
+        return false;
+    }
+    // The bar's height: what it leaves of the screen to the workspace.
+    QProcessEnvironment plain = QProcessEnvironment::systemEnvironment();
+    waitUntil(
+        [&] {
+            const auto reply = outputOf({QStringLiteral("swaymsg"), QStringLiteral("-s"),
+                                         swaySocket_, QStringLiteral("-t"),
+                                         QStringLiteral("get_workspaces")},
+                                        plain);
+            if (!reply) {
+                return false;
+            }
+            for (const QJsonValue& workspace : QJsonDocument::fromJson(*reply).array()) {
+                if (workspace[QLatin1String("focused")].toBool()) {
+                    barHeight_ = workspace[QLatin1String("rect")][QLatin1String("y")].toInt();
+                }
+            }
+            return barHeight_ > 0;
+        },
+        10000);
+    if (barHeight_ <= 0) {
+        ADD_FAILURE() << "Sway leaves no room for a bar at the top";
+        return false;
+    }
+    testing::settle(1000);  // the bar draws its modules
+    return true;
+}
+
+}  // namespace quillmere::acceptance

@@ -1,0 +1,54 @@
+#pragma once
+
+// Sway 1.7 nested on an Xvfb of the journey's own (wlroots' X11 backend, drawn
+// without a GPU), with the bar Sway comes with or waybar in its own default
+// layout. Sway's pointer and keyboard are the Xvfb's, so xdotool clicks and
+// types there as a person does, and `import` sees Sway's whole output; the
+// app runs on Sway's Xwayland, as an X11 app does on Sway.
+//
+// Sway will not run as root: a journey run as root runs Sway (and with it the
+// bar and Xwayland) as nobody, lets that user onto the session bus, and lets
+// root, the app's user, onto Sway's Xwayland.
+//
+//   build/default/tests/Acceptance/acceptance_tests --gtest_filter='Sway*'
+
+#include <QProcessEnvironment>
+#include <QRect>
+#include <QString>
+
+#include "tests/Acceptance/TrayHostDesktop.h"
+
+namespace quillmere::acceptance {
+
+class SwayDesktop : public XfceDesktop {
+protected:
+    QString hostProgram() const override { return QStringLiteral("sway"); }
+    bool startHost() override;
+    void addDesktopVariables(QProcessEnvironment& environment) const override;
+    QString appDisplay() const override { return xwaylandDisplay_; }
+    QString screenDisplay() const override { return QString::fromStdString(display.display()); }
+    bool hostRunsAsAnotherUser() const override;
+    // The bar along the top, as high as Sway says it is.
+    QRect panel() const override { return QRect(0, 0, 1280, barHeight_); }
+    QRect trayStrip() const override { return panel().adjusted(0, 2, 0, -2); }
+    // Both bars draw the items side by side with a few pixels between.
+    int itemGap() const override { return 1; }
+    // Both bars keep the tray at their right end: the rightmost runs of ink
+    // are the app's items, whatever the bar moved aside for them.
+    std::vector<QRect> appItems(const QImage& bare, const QImage& items,
+                                int count) const override;
+
+    // waybar as it ships (its system-wide config, the tray last at the
+    // right), in place of the bar Sway comes with. Set before SetUp.
+    bool waybar = false;
+
+private:
+    // The program line that runs `program` as the host's user.
+    QStringList asHost(const QString& program, const QStringList& arguments) const;
+
+    QString xwaylandDisplay_;
+    QString swaySocket_;
+    int barHeight_ = 0;
+};
+
+}  // namespace quillmere::acceptance
