@@ -356,7 +356,7 @@ inline InsightsPageState busyInsightsState() {
     InsightsController::Insight throttling;
     throttling.id = FindingID{FindingKind::throttling, std::nullopt};
     throttling.finding.severity = StatusLevel::high;
-    throttling.explanation.headline = "The CPU is being slowed down to keep the Mac cool.";
+    throttling.explanation.headline = "The CPU is being slowed down to keep the computer cool.";
     throttling.explanation.details = {"Thermal pressure has been Heavy for 12 minutes.",
                                       "Busiest: firefox (180% CPU), gnome-shell (35% CPU)."};
     throttling.started = activityDayEnd - 2400;
