@@ -107,8 +107,8 @@ bool commandsSucceeded(std::string_view reply) {
 }
 
 std::string moveCommand(std::uint32_t x11Window, LayoutPoint topLeft) {
-    return fmt::format("[id={}] move absolute position {} {}", x11Window,
-                       std::lround(topLeft.x), std::lround(topLeft.y));
+    return fmt::format("[id={}] move absolute position {} {}", x11Window, std::lround(topLeft.x),
+                       std::lround(topLeft.y));
 }
 
 }  // namespace quillmere::sway_ipc

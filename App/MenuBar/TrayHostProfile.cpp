@@ -27,8 +27,8 @@ constexpr std::array<std::string_view, 1> swaybarPrograms{"swaybar"};
 constexpr std::array<std::string_view, 1> swayDesktops{"sway"};
 // Desktops that name GNOME after their own name but draw their own tray: their
 // first name decides.
-constexpr std::array<std::string_view, 6> otherDesktops{
-    "budgie", "x-cinnamon", "cinnamon", "pantheon", "unity", "lxde"};
+constexpr std::array<std::string_view, 6> otherDesktops{"budgie",   "x-cinnamon", "cinnamon",
+                                                        "pantheon", "unity",      "lxde"};
 
 constexpr std::array<TrayHostProfile, 8> profiles{{
     {

@@ -56,7 +56,8 @@ QString variableOf(pid_t pid, const QByteArray& name) {
 }
 
 // A program's output, or none when it failed or took more than five seconds.
-std::optional<QByteArray> outputOf(const QStringList& line, const QProcessEnvironment& environment) {
+std::optional<QByteArray> outputOf(const QStringList& line,
+                                   const QProcessEnvironment& environment) {
     QProcess run;
     run.setProcessEnvironment(environment);
     run.start(line.front(), line.mid(1));
@@ -172,10 +173,10 @@ bool SwayDesktop::startHost() {
     QProcessEnvironment plain = QProcessEnvironment::systemEnvironment();
     waitUntil(
         [&] {
-            const auto reply = outputOf({QStringLiteral("swaymsg"), QStringLiteral("-s"),
-                                         swaySocket_, QStringLiteral("-t"),
-                                         QStringLiteral("get_workspaces")},
-                                        plain);
+            const auto reply =
+                outputOf({QStringLiteral("swaymsg"), QStringLiteral("-s"), swaySocket_,
+                          QStringLiteral("-t"), QStringLiteral("get_workspaces")},
+                         plain);
             if (!reply) {
                 return false;
             }

@@ -35,8 +35,7 @@ protected:
     int itemGap() const override { return 1; }
     // Both bars keep the tray at their right end: the rightmost runs of ink
     // are the app's items, whatever the bar moved aside for them.
-    std::vector<QRect> appItems(const QImage& bare, const QImage& items,
-                                int count) const override;
+    std::vector<QRect> appItems(const QImage& bare, const QImage& items, int count) const override;
 
     // waybar as it ships (its system-wide config, the tray last at the
     // right), in place of the bar Sway comes with. Set before SetUp.

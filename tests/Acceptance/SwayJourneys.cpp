@@ -55,8 +55,7 @@ TEST_F(WaybarJourney, TheNextItemOrAClickOnTheDesktopClosesThePopover) {
     EXPECT_TRUE(waitUntil(
         [&] { return countOf(*app, (*opened + QStringLiteral(" popover closed")).toUtf8()) == 1; },
         3000))
-        << opened->toStdString() << "'s popover stayed open beside " << next->toStdString()
-        << "'s";
+        << opened->toStdString() << "'s popover stayed open beside " << next->toStdString() << "'s";
     testing::settle(500);
     screenshot(QStringLiteral("next-item"));
     const std::vector<QRect> windows = shownWindows(*app);

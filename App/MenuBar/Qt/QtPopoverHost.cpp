@@ -145,8 +145,8 @@ void QtPopoverHost::place() {
     if (!screen) {
         return;
     }
-    PopoverScreen where{rectOf(screen->geometry()),
-                        swayArea.value_or(rectOf(screen->availableGeometry())), {}};
+    PopoverScreen where{
+        rectOf(screen->geometry()), swayArea.value_or(rectOf(screen->availableGeometry())), {}};
     for (const QRect& panel : desktopPanels()) {
         if (panel.intersects(screen->geometry())) {
             where.panels.push_back(rectOf(panel));
@@ -163,9 +163,9 @@ void QtPopoverHost::moveInCompositor() {
         return;
     }
     // Sway maps the window a moment after it shows; until then it knows no
-    // window to move.
+    // window to move. A Sway that does not answer is not asked again.
     const auto window = static_cast<std::uint32_t>(winId());
-    if (!compositor_->moveWindow(window, placedAt_) &&
+    if (compositor_->moveWindow(window, placedAt_) == SwayCompositor::Move::notShownYet &&
         ++compositorTries_ < compositorTries) {
         compositorRetry_.start();
     }

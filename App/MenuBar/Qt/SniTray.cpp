@@ -333,8 +333,8 @@ void SniTray::step() {
         }
         SniStatusItem& item = *found->second;
         // Set before the item is on the bus: the tray reads it once.
-        item.setTitle(QString::fromStdString(
-            trayTitle(*order_.behaviour(), titles_[*id].toStdString())));
+        item.setTitle(
+            QString::fromStdString(trayTitle(*order_.behaviour(), titles_[*id].toStdString())));
         item.setToolTipFromNames(order_.behaviour()->toolTipFromNames);
         item.setQuietBeforeLeaving(order_.behaviour()->quietBeforeLeaving);
         if (order_.behaviour()->keepsOwnOrder) {

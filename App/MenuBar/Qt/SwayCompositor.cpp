@@ -99,10 +99,14 @@ std::optional<LayoutRect> SwayCompositor::usableArea() const {
     return reply ? sway_ipc::focusedWorkspaceArea(*reply) : std::nullopt;
 }
 
-bool SwayCompositor::moveWindow(std::uint32_t x11Window, LayoutPoint topLeft) const {
+SwayCompositor::Move SwayCompositor::moveWindow(std::uint32_t x11Window,
+                                                LayoutPoint topLeft) const {
     const std::optional<std::string> reply =
         ask(sway_ipc::MessageType::runCommand, sway_ipc::moveCommand(x11Window, topLeft));
-    return reply && sway_ipc::commandsSucceeded(*reply);
+    if (!reply) {
+        return Move::noAnswer;
+    }
+    return sway_ipc::commandsSucceeded(*reply) ? Move::done : Move::notShownYet;
 }
 
 std::optional<std::string> SwayCompositor::ask(sway_ipc::MessageType type,

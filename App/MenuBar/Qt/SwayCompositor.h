@@ -24,9 +24,13 @@ public:
 
     // The focused output's part the bars leave to windows.
     std::optional<LayoutRect> usableArea() const;
-    // Moves the floating window whose X11 window is `x11Window`; false when
-    // Sway does not show it (yet) or cannot be asked.
-    bool moveWindow(std::uint32_t x11Window, LayoutPoint topLeft) const;
+    enum class Move {
+        done,
+        notShownYet,  // Sway refused: it does not show that window (yet)
+        noAnswer,     // Sway could not be asked, or did not answer in time
+    };
+    // Moves the floating window whose X11 window is `x11Window`.
+    Move moveWindow(std::uint32_t x11Window, LayoutPoint topLeft) const;
 
 private:
     std::optional<std::string> ask(sway_ipc::MessageType type, const std::string& payload) const;
