@@ -33,6 +33,17 @@ std::optional<Json> parsed(std::string_view reply) {
     }
 }
 
+std::optional<bool> flag(const Json& object, const char* key) {
+    if (!object.is_object()) {
+        return std::nullopt;
+    }
+    const auto it = object.find(key);
+    if (it == object.end() || !it->is_boolean()) {
+        return std::nullopt;
+    }
+    return it->get<bool>();
+}
+
 std::optional<double> whole(const Json& object, const char* key) {
     const auto it = object.find(key);
     if (it == object.end() || !it->is_number_integer()) {
@@ -62,33 +73,31 @@ std::optional<Header> readHeader(std::string_view bytes) {
     return Header{static_cast<MessageType>(readWord(bytes, magic.size() + 4)), length};
 }
 
-std::optional<LayoutRect> focusedWorkspaceArea(std::string_view reply) {
+std::vector<ShownWorkspace> shownWorkspaces(std::string_view reply) {
     const std::optional<Json> workspaces = parsed(reply);
     if (!workspaces || !workspaces->is_array()) {
-        return std::nullopt;
+        return {};
     }
+    std::vector<ShownWorkspace> shown;
     for (const Json& workspace : *workspaces) {
-        if (!workspace.is_object()) {
-            return std::nullopt;
-        }
-        const auto focused = workspace.find("focused");
-        if (focused == workspace.end() || !focused->is_boolean() || !focused->get<bool>()) {
-            continue;
-        }
-        const auto rect = workspace.find("rect");
-        if (rect == workspace.end() || !rect->is_object()) {
-            return std::nullopt;
+        const std::optional<bool> visible = flag(workspace, "visible");
+        const std::optional<bool> focused = flag(workspace, "focused");
+        const auto rect = workspace.is_object() ? workspace.find("rect") : workspace.end();
+        if (!visible || !focused || rect == workspace.end() || !rect->is_object()) {
+            return {};
         }
         const auto x = whole(*rect, "x");
         const auto y = whole(*rect, "y");
         const auto width = whole(*rect, "width");
         const auto height = whole(*rect, "height");
         if (!x || !y || !width || !height || *width <= 0 || *height <= 0) {
-            return std::nullopt;
+            return {};
         }
-        return LayoutRect{*x, *y, *width, *height};
+        if (*visible) {
+            shown.push_back({LayoutRect{*x, *y, *width, *height}, *focused});
+        }
     }
-    return std::nullopt;
+    return shown;
 }
 
 bool commandsSucceeded(std::string_view reply) {

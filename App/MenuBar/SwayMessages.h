@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "App/Models/LayoutRect.h"
 
@@ -36,10 +37,18 @@ struct Header {
 // largestPayload.
 std::optional<Header> readHeader(std::string_view bytes);
 
-// From GET_WORKSPACES' reply: the rect of the focused workspace, which is
-// the part of its output the bars leave to windows. None when no workspace is
-// focused or the reply is not what Sway sends.
-std::optional<LayoutRect> focusedWorkspaceArea(std::string_view reply);
+// A workspace shown on an output: its rect is the part of the output the
+// bars leave to windows.
+struct ShownWorkspace {
+    LayoutRect area;
+    bool focused = false;
+
+    friend bool operator==(const ShownWorkspace&, const ShownWorkspace&) = default;
+};
+
+// From GET_WORKSPACES' reply: the workspaces shown, one on each output;
+// none when the reply is not what Sway sends.
+std::vector<ShownWorkspace> shownWorkspaces(std::string_view reply);
 
 // RUN_COMMAND's reply says, for each command, whether it ran.
 bool commandsSucceeded(std::string_view reply);

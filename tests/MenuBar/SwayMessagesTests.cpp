@@ -36,39 +36,45 @@ TEST(SwayMessagesTests, AReplysHeaderIsReadOnlyWhenItIsOne) {
 }
 
 // Sway's reply, trimmed to what is read.
-TEST(SwayMessagesTests, TheFocusedWorkspaceSaysWhatTheBarsLeave) {
+TEST(SwayMessagesTests, TheShownWorkspacesSayWhatTheBarsLeaveOnEachOutput) {
+    using Shown = std::vector<ShownWorkspace>;
     struct Case {
         const char* name;
         const char* reply;
-        std::optional<LayoutRect> expected;
+        Shown expected;
     };
     const Case cases[] = {
-        {"the focused one of two",
-         R"([{"name":"1","focused":false,"rect":{"x":1280,"y":0,"width":1920,"height":1080}},
-             {"name":"2","focused":true,"output":"HEADLESS-1",
-              "rect":{"x":0,"y":30,"width":1280,"height":770}}])",
-         LayoutRect{0, 30, 1280, 770}},
-        {"none focused", R"([{"focused":false,"rect":{"x":0,"y":0,"width":1,"height":1}}])",
-         std::nullopt},
-        {"no workspace", "[]", std::nullopt},
-        {"no rect", R"([{"focused":true}])", std::nullopt},
+        {"two outputs, the second focused; a workspace not shown",
+         R"([{"name":"1","visible":true,"focused":false,
+              "rect":{"x":0,"y":30,"width":1280,"height":770}},
+             {"name":"2","visible":false,"focused":false,
+              "rect":{"x":0,"y":30,"width":1280,"height":770}},
+             {"name":"3","visible":true,"focused":true,"output":"HDMI-A-1",
+              "rect":{"x":1280,"y":0,"width":1920,"height":1050}}])",
+         Shown{{{0, 30, 1280, 770}, false}, {{1280, 0, 1920, 1050}, true}}},
+        {"no workspace", "[]", Shown{}},
+        {"no rect", R"([{"visible":true,"focused":true}])", Shown{}},
+        {"no flags", R"([{"rect":{"x":0,"y":0,"width":9,"height":9}}])", Shown{}},
         {"a rect of text",
-         R"([{"focused":true,"rect":{"x":"0","y":30,"width":1280,"height":770}}])", std::nullopt},
-        {"a fraction", R"([{"focused":true,"rect":{"x":0.5,"y":30,"width":1280,"height":770}}])",
-         std::nullopt},
-        {"an empty rect", R"([{"focused":true,"rect":{"x":0,"y":30,"width":0,"height":770}}])",
-         std::nullopt},
-        {"focused as a number", R"([{"focused":1,"rect":{"x":0,"y":0,"width":9,"height":9}}])",
-         std::nullopt},
-        {"not an array", R"({"focused":true,"rect":{"x":0,"y":0,"width":9,"height":9}})",
-         std::nullopt},
-        {"an entry that is no object", R"([7])", std::nullopt},
-        {"cut off", R"([{"focused":true,"rect":{"x":0,)", std::nullopt},
-        {"empty", "", std::nullopt},
+         R"([{"visible":true,"focused":true,"rect":{"x":"0","y":30,"width":1280,"height":770}}])",
+         Shown{}},
+        {"a fraction",
+         R"([{"visible":true,"focused":true,"rect":{"x":0.5,"y":30,"width":1280,"height":770}}])",
+         Shown{}},
+        {"an empty rect",
+         R"([{"visible":true,"focused":true,"rect":{"x":0,"y":30,"width":0,"height":770}}])",
+         Shown{}},
+        {"focused as a number",
+         R"([{"visible":true,"focused":1,"rect":{"x":0,"y":0,"width":9,"height":9}}])", Shown{}},
+        {"not an array",
+         R"({"visible":true,"focused":true,"rect":{"x":0,"y":0,"width":9,"height":9}})", Shown{}},
+        {"an entry that is no object", R"([7])", Shown{}},
+        {"cut off", R"([{"visible":true,"rect":{"x":0,)", Shown{}},
+        {"empty", "", Shown{}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(focusedWorkspaceArea(c.reply), c.expected);
+        EXPECT_EQ(shownWorkspaces(c.reply), c.expected);
     }
 }
 

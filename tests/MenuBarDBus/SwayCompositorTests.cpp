@@ -79,11 +79,13 @@ std::string reply(sway_ipc::MessageType type, const std::string& payload) {
     return sway_ipc::request(type, payload);  // a reply is framed as a request is
 }
 
-TEST(SwayCompositorTests, TheUsableAreaIsTheFocusedWorkspacesRect) {
-    FakeSway sway(reply(sway_ipc::MessageType::getWorkspaces,
-                        R"([{"focused":true,"rect":{"x":0,"y":30,"width":1280,"height":770}}])"));
+TEST(SwayCompositorTests, TheShownWorkspacesAreAskedFor) {
+    FakeSway sway(reply(
+        sway_ipc::MessageType::getWorkspaces,
+        R"([{"visible":true,"focused":true,"rect":{"x":0,"y":30,"width":1280,"height":770}}])"));
     const SwayCompositor compositor(sway.path());
-    EXPECT_EQ(compositor.usableArea(), (LayoutRect{0, 30, 1280, 770}));
+    EXPECT_EQ(compositor.shownWorkspaces(),
+              (std::vector<sway_ipc::ShownWorkspace>{{{0, 30, 1280, 770}, true}}));
     EXPECT_EQ(sway.request(), sway_ipc::request(sway_ipc::MessageType::getWorkspaces));
 }
 
@@ -119,7 +121,7 @@ TEST(SwayCompositorTests, AMoveSaysWhetherSwayMovedTheWindow) {
 TEST(SwayCompositorTests, NoSocketIsNoAnswer) {
     testing::TemporaryDirectory folder;
     const SwayCompositor compositor((folder.path() / "gone.sock").string());
-    EXPECT_EQ(compositor.usableArea(), std::nullopt);
+    EXPECT_TRUE(compositor.shownWorkspaces().empty());
     EXPECT_EQ(compositor.moveWindow(7, {0, 0}), Move::noAnswer);
 }
 

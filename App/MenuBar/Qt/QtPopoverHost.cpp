@@ -130,23 +130,35 @@ void QtPopoverHost::place() {
                           static_cast<double>(rect.width()), static_cast<double>(rect.height())};
     };
     // Sway knows where its bars are; X knows its docks and work area.
-    const std::optional<LayoutRect> swayArea =
-        compositor_ ? compositor_->usableArea() : std::nullopt;
-    QPoint near;
+    const std::vector<sway_ipc::ShownWorkspace> workspaces =
+        compositor_ ? compositor_->shownWorkspaces() : std::vector<sway_ipc::ShownWorkspace>{};
+    const auto centreOf = [](const LayoutRect& rect) {
+        return QPoint(static_cast<int>(rect.midX()), static_cast<int>(rect.midY()));
+    };
+    QScreen* screen = nullptr;
     if (anchor_) {
-        near = QPoint(static_cast<int>(anchor_->x), static_cast<int>(anchor_->y));
-    } else if (swayArea) {
-        near = QPoint(static_cast<int>(swayArea->midX()), static_cast<int>(swayArea->midY()));
+        screen = QGuiApplication::screenAt(
+            QPoint(static_cast<int>(anchor_->x), static_cast<int>(anchor_->y)));
+    } else {
+        // Nobody knows where the click was: on the output Sway has focused.
+        for (const sway_ipc::ShownWorkspace& workspace : workspaces) {
+            if (workspace.focused) {
+                screen = QGuiApplication::screenAt(centreOf(workspace.area));
+            }
+        }
     }
-    QScreen* screen = anchor_ || swayArea ? QGuiApplication::screenAt(near) : nullptr;
     if (!screen) {
         screen = QGuiApplication::primaryScreen();
     }
     if (!screen) {
         return;
     }
-    PopoverScreen where{
-        rectOf(screen->geometry()), swayArea.value_or(rectOf(screen->availableGeometry())), {}};
+    PopoverScreen where{rectOf(screen->geometry()), rectOf(screen->availableGeometry()), {}};
+    for (const sway_ipc::ShownWorkspace& workspace : workspaces) {
+        if (screen->geometry().contains(centreOf(workspace.area))) {
+            where.available = workspace.area;
+        }
+    }
     for (const QRect& panel : desktopPanels()) {
         if (panel.intersects(screen->geometry())) {
             where.panels.push_back(rectOf(panel));

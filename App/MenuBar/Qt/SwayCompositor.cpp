@@ -94,9 +94,9 @@ std::shared_ptr<SwayCompositor> SwayCompositor::fromEnvironment() {
     return std::make_shared<SwayCompositor>(path);
 }
 
-std::optional<LayoutRect> SwayCompositor::usableArea() const {
+std::vector<sway_ipc::ShownWorkspace> SwayCompositor::shownWorkspaces() const {
     const std::optional<std::string> reply = ask(sway_ipc::MessageType::getWorkspaces, {});
-    return reply ? sway_ipc::focusedWorkspaceArea(*reply) : std::nullopt;
+    return reply ? sway_ipc::shownWorkspaces(*reply) : std::vector<sway_ipc::ShownWorkspace>{};
 }
 
 SwayCompositor::Move SwayCompositor::moveWindow(std::uint32_t x11Window,

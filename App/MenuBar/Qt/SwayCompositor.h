@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "App/MenuBar/SwayMessages.h"
 #include "App/Models/LayoutRect.h"
@@ -22,8 +23,9 @@ public:
     // The one the app runs under ($SWAYSOCK), or none.
     static std::shared_ptr<SwayCompositor> fromEnvironment();
 
-    // The focused output's part the bars leave to windows.
-    std::optional<LayoutRect> usableArea() const;
+    // The workspaces shown, one on each output: the part of it the bars
+    // leave to windows.
+    std::vector<sway_ipc::ShownWorkspace> shownWorkspaces() const;
     enum class Move {
         done,
         notShownYet,  // Sway refused: it does not show that window (yet)
