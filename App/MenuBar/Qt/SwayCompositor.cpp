@@ -3,12 +3,13 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+
+#include "Platform/ProcFile.h"
 
 namespace quillmere {
 
@@ -16,22 +17,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr auto patience = std::chrono::milliseconds(250);
-
-class Socket {
-public:
-    explicit Socket(int fd) : fd_(fd) {}
-    ~Socket() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    Socket(const Socket&) = delete;
-    Socket& operator=(const Socket&) = delete;
-    int fd() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 // Waits for `events` on `fd` until `deadline`.
 bool ready(int fd, short events, Clock::time_point deadline) {
@@ -117,17 +102,17 @@ std::optional<std::string> SwayCompositor::ask(sway_ipc::MessageType type,
         return std::nullopt;
     }
     std::memcpy(address.sun_path, socketPath_.c_str(), socketPath_.size() + 1);
-    const Socket socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-    if (socket.fd() < 0 ||
-        ::connect(socket.fd(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    const FileDescriptor socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    if (socket.get() < 0 ||
+        ::connect(socket.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
         return std::nullopt;
     }
     const Clock::time_point deadline = Clock::now() + patience;
-    if (!sendAll(socket.fd(), sway_ipc::request(type, payload), deadline)) {
+    if (!sendAll(socket.get(), sway_ipc::request(type, payload), deadline)) {
         return std::nullopt;
     }
     std::string header;
-    if (!receive(socket.fd(), header, sway_ipc::headerSize, deadline)) {
+    if (!receive(socket.get(), header, sway_ipc::headerSize, deadline)) {
         return std::nullopt;
     }
     const std::optional<sway_ipc::Header> parsed = sway_ipc::readHeader(header);
@@ -135,7 +120,7 @@ std::optional<std::string> SwayCompositor::ask(sway_ipc::MessageType type,
         return std::nullopt;
     }
     std::string reply;
-    if (!receive(socket.fd(), reply, parsed->length, deadline)) {
+    if (!receive(socket.get(), reply, parsed->length, deadline)) {
         return std::nullopt;
     }
     return reply;
