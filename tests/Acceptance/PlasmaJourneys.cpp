@@ -150,13 +150,16 @@ TEST_F(PlasmaHiddenItemJourney, AHiddenItemOpensItsPopoverAboveThePanelByTheTray
 
     popup = openHiddenItems(arrow->center());
     ASSERT_TRUE(popup) << "the expander arrow opened no popup";
+    // Found alike in two looks a moment apart: a popup still being drawn
+    // differs from the bare one elsewhere.
     std::optional<QPoint> tile;
     waitUntil(
         [&] {
             settle(300);
+            const std::optional<QPoint> before = tile;
             const QImage hidden = screenshot(QStringLiteral("hidden-items"));
             tile = firstNewTile(bareHidden, hidden, tiles(*popup));
-            return tile.has_value();
+            return tile && before && (*tile - *before).manhattanLength() <= 4;
         },
         10000);
     ASSERT_TRUE(tile) << "the popup of hidden items shows no new item";
