@@ -1,7 +1,8 @@
 // The app in Plasma's panel, with an item the user set to "Always hidden" in
 // the tray's settings: Plasma shows it only in the tray's popup of hidden
 // items, closes that popup when it is clicked there and activates the item
-// with a point inside the popup, which is no longer on the screen.
+// at the click's point in the popup, on no panel: the popover stands at the
+// panel's edge by the tray, not where the popup was.
 
 #include <gtest/gtest.h>
 
