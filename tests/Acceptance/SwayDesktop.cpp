@@ -22,10 +22,11 @@ using testing::waitUntil;
 
 namespace {
 
-// The bar of Sway's own default configuration (/etc/sway/config).
+// The bar of Sway's own default configuration (/etc/sway/config), its clock
+// without the seconds, so that two looks at the bar a moment apart agree.
 constexpr const char* swayDefaultBar = R"(bar {
     position top
-    status_command while date +'%Y-%m-%d %I:%M:%S %p'; do sleep 1; done
+    status_command while date +'%Y-%m-%d %I:%M %p'; do sleep 1; done
     colors {
         statusline #ffffff
         background #323232
@@ -146,7 +147,8 @@ bool SwayDesktop::startHost() {
     // socket.
     QDBusConnection bus = sessionBus->connect(QStringLiteral("sway-names"));
     const QString watcher = QStringLiteral("org.kde.StatusNotifierWatcher");
-    if (!waitUntil([&] { return bus.interface()->isServiceRegistered(watcher).value(); }, 30000)) {
+    // waybar's default modules make it slow to start on a busy machine.
+    if (!waitUntil([&] { return bus.interface()->isServiceRegistered(watcher).value(); }, 60000)) {
         ADD_FAILURE() << "the bar took no StatusNotifier watcher";
         return false;
     }

@@ -56,12 +56,16 @@ TEST_F(WaybarJourney, TheNextItemOrAClickOnTheDesktopClosesThePopover) {
         [&] { return countOf(*app, (*opened + QStringLiteral(" popover closed")).toUtf8()) == 1; },
         3000))
         << opened->toStdString() << "'s popover stayed open beside " << next->toStdString() << "'s";
-    testing::settle(500);
+    // One popover shown, once the closed one's window is gone.
+    const auto popoversShown = [&] {
+        const std::vector<QRect> windows = shownWindows(*app);
+        return std::count_if(windows.begin(), windows.end(),
+                             [](const QRect& w) { return w.width() > 100 && w.height() > 100; });
+    };
+    EXPECT_TRUE(waitUntil([&] { return popoversShown() == 1; }, 5000))
+        << popoversShown() << " popovers shown\n"
+        << app->log().toStdString();
     screenshot(QStringLiteral("next-item"));
-    const std::vector<QRect> windows = shownWindows(*app);
-    EXPECT_EQ(std::count_if(windows.begin(), windows.end(),
-                            [](const QRect& w) { return w.width() > 100 && w.height() > 100; }),
-              1);
 
     click(QPoint(640, 600));
     EXPECT_TRUE(waitUntil(

@@ -961,14 +961,22 @@ void TrayHostDesktop::popoversOpenAtTheClickedItem() {
     for (const QRect& item : drawn) {
         const std::optional<QString> module = openPopover(*app, item.center());
         ASSERT_TRUE(module) << app->log().toStdString();
-        settle(500);
+        // A busy machine maps the window a moment after the popover opened.
+        const auto isPopover = [](const QRect& w) { return w.width() > 100 && w.height() > 100; };
+        std::vector<QRect> windows;
+        waitUntil(
+            [&] {
+                windows = shownWindows(*app);
+                return std::any_of(windows.begin(), windows.end(), isPopover);
+            },
+            5000);
+        settle(500);  // placed, and drawn
         screenshot(*module + QStringLiteral("-open"));
-        const std::vector<QRect> windows = shownWindows(*app);
-        const auto popover = std::find_if(windows.begin(), windows.end(), [](const QRect& w) {
-            return w.width() > 100 && w.height() > 100;
-        });
+        windows = shownWindows(*app);
+        const auto popover = std::find_if(windows.begin(), windows.end(), isPopover);
         ASSERT_NE(popover, windows.end())
-            << "no popover window shown for " << module->toStdString();
+            << "no popover window shown for " << module->toStdString() << "\n"
+            << app->log().toStdString();
         std::cout << module->toStdString() << " at " << item.x() << "," << item.y() << " "
                   << item.width() << "x" << item.height() << ", popover at " << popover->x() << ","
                   << popover->y() << " " << popover->width() << "x" << popover->height() << "\n";

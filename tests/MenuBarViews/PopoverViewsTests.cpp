@@ -260,6 +260,7 @@ TEST_F(PopoverViewsTests, AKeyWindowPopoverTakesTheKeyboardAndClosesWhenTheUserG
         },
         [&host] {
             auto made = std::make_unique<QtPopoverHost>(QtPopoverHost::Kind::keyWindow);
+            made->setKeyboardGrace(std::chrono::milliseconds(0));
             host = made.get();
             return made;
         });
@@ -282,10 +283,44 @@ TEST_F(PopoverViewsTests, AKeyWindowPopoverTakesTheKeyboardAndClosesWhenTheUserG
     elsewhere.show();
     elsewhere.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&elsewhere));
-    EXPECT_FALSE(host->isVisible());
+    QTRY_VERIFY(!host->isVisible());
     EXPECT_FALSE(controller->isShown());
     EXPECT_EQ(journal->events,
               (std::vector<std::string>{"acquire", "release", "acquire", "release"}));
+}
+
+// A window manager may hand the keyboard on and back as windows come and go
+// (Sway does, when one popover closes as the next one opens): a keyboard that
+// comes back within the grace keeps the popover open.
+TEST_F(PopoverViewsTests, AKeyWindowPopoverStaysWhenTheKeyboardComesBackAtOnce) {
+    fixture.feedMinute();
+    QtPopoverHost* host = nullptr;
+    auto controller = PopoverController::create(
+        "cpu", {},
+        [this] {
+            return std::make_unique<QtPopoverContent>(PopoverViews::cpu(fixture.models, {}, {}));
+        },
+        [&host] {
+            auto made = std::make_unique<QtPopoverHost>(QtPopoverHost::Kind::keyWindow);
+            made->setKeyboardGrace(std::chrono::hours(1));
+            host = made.get();
+            return made;
+        });
+    controller->toggle(PopoverAnchor{600, 10});
+    ASSERT_NE(host, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(host));
+
+    QWidget elsewhere;
+    elsewhere.setGeometry(0, 300, 200, 100);
+    elsewhere.show();
+    elsewhere.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&elsewhere));
+    host->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(host));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(host->isVisible());
+    EXPECT_TRUE(controller->isShown());
+    controller->close();
 }
 
 // A panel that takes the tray over between two showings (lxqt-panel started

@@ -22,6 +22,10 @@ namespace {
 // not mapped its window yet.
 constexpr int compositorRetryMs = 10;
 constexpr int compositorTries = 50;
+// How long a key window's keyboard must stay elsewhere before it closes: as
+// windows come and go the window manager may hand the keyboard on and back
+// (Sway does, when one popover closes as the next one opens).
+constexpr int keyboardGoneMs = 250;
 
 Qt::WindowFlags windowFlagsOf(QtPopoverHost::Kind kind) {
     if (kind == QtPopoverHost::Kind::popup) {
@@ -50,6 +54,9 @@ QtPopoverHost::QtPopoverHost(Kind kind, QWidget* parent)
     compositorRetry_.setSingleShot(true);
     compositorRetry_.setInterval(compositorRetryMs);
     connect(&compositorRetry_, &QTimer::timeout, this, &QtPopoverHost::moveInCompositor);
+    keyboardGone_.setSingleShot(true);
+    keyboardGone_.setInterval(keyboardGoneMs);
+    connect(&keyboardGone_, &QTimer::timeout, this, &QtPopoverHost::keyboardStayedAway);
 }
 
 QtPopoverHost::~QtPopoverHost() {
@@ -167,11 +174,19 @@ void QtPopoverHost::place() {
     const PopoverAnchor anchor = anchor_.value_or(PopoverPlacement::trayEnd(where));
     const LayoutPoint topLeft = PopoverPlacement::topLeft(anchor, width(), height(), where);
     placedAt_ = topLeft;
-    move(static_cast<int>(topLeft.x), static_cast<int>(topLeft.y));
+    // Sway answers a shown window's own request to move by centring it
+    // again: there only Sway moves it (moveInCompositor).
+    if (!movedByCompositor() || !shown_) {
+        move(static_cast<int>(topLeft.x), static_cast<int>(topLeft.y));
+    }
+}
+
+bool QtPopoverHost::movedByCompositor() const {
+    return compositor_ && kind_ == Kind::keyWindow;
 }
 
 void QtPopoverHost::moveInCompositor() {
-    if (!compositor_ || !shown_ || kind_ != Kind::keyWindow) {
+    if (!movedByCompositor() || !shown_) {
         return;
     }
     // Sway maps the window a moment after it shows; until then it knows no
@@ -214,13 +229,20 @@ void QtPopoverHost::focusWindowChanged(QWindow* now) {
     // Qt counts a tool window active while any window of the app is.
     if (now != nullptr && now == windowHandle()) {
         hasKeyboard_ = true;
+        keyboardGone_.stop();
         return;
     }
     if (!hasKeyboard_) {
         return;
     }
     hasKeyboard_ = false;
-    if (shown_ && events_.didResignKey) {
+    if (shown_) {
+        keyboardGone_.start();
+    }
+}
+
+void QtPopoverHost::keyboardStayedAway() {
+    if (shown_ && !hasKeyboard_ && events_.didResignKey) {
         auto didResignKey = events_.didResignKey;  // may close us
         didResignKey();
     }
@@ -241,6 +263,7 @@ void QtPopoverHost::keyPressEvent(QKeyEvent* event) {
 void QtPopoverHost::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
     compositorRetry_.stop();
+    keyboardGone_.stop();
     hasKeyboard_ = false;
     if (!shown_) {
         return;

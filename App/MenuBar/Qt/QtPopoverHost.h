@@ -4,6 +4,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -28,8 +29,8 @@ class SwayCompositor;
 // - A popup: it grabs pointer and keyboard, so it sees Escape and closes on
 //   a click anywhere else.
 // - A key window: a window that takes the keyboard when shown, so Escape
-//   reaches it, and reports losing it (a click or a key elsewhere), on which
-//   its controller closes it. It is an ordinary top-level of the utility
+//   reaches it, and reports losing it for a quarter of a second (a click or
+//   a key elsewhere), on which its controller closes it. It is an ordinary top-level of the utility
 //   type, stays on top and belongs to no other window: the app has none
 //   shown to belong to.
 //
@@ -51,6 +52,9 @@ public:
     // for again before each showing.
     using KindSource = std::function<Kind()>;
     void setKindSource(KindSource kindNow) { kindNow_ = std::move(kindNow); }
+    // How long a key window's keyboard must stay elsewhere before it closes
+    // (a quarter of a second unless set).
+    void setKeyboardGrace(std::chrono::milliseconds grace) { keyboardGone_.setInterval(grace); }
     // The compositor that places the app's windows itself, if it is Sway.
     void setCompositor(std::shared_ptr<const SwayCompositor> compositor) {
         compositor_ = std::move(compositor);
@@ -85,6 +89,8 @@ protected:
 private:
     void place();
     void moveInCompositor();
+    void keyboardStayedAway();
+    bool movedByCompositor() const;
     void focusWindowChanged(QWindow* now);
     void becomeKind(Kind kind);
 
@@ -92,6 +98,7 @@ private:
     KindSource kindNow_;
     std::shared_ptr<const SwayCompositor> compositor_;
     QTimer compositorRetry_;
+    QTimer keyboardGone_;
     int compositorTries_ = 0;
     Events events_;
     KeyHandler keyHandler_;
