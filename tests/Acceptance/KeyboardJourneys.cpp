@@ -106,6 +106,7 @@ TEST_F(KeyboardJourney, TheSelfMonitorClosesOnCtrlWAndOnEscape) {
         key(QStringLiteral("ctrl+alt+k"));
         settle(300);
         type(QStringLiteral("self-monitor"));
+        settle(500);  // the list follows the typing a moment later on a busy machine
         key(QStringLiteral("Return"));
         ASSERT_TRUE(waitForFocusedTitle(title))
             << "focused: " << focusedWindowTitle().toStdString() << "\n"
