@@ -11,6 +11,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QStandardPaths>
+#include <QTime>
 
 #include <signal.h>
 #include <sys/prctl.h>
@@ -918,6 +919,12 @@ std::vector<QRect> TrayHostDesktop::appItems(const QImage& bare, const QImage& i
 }
 
 void TrayHostDesktop::popoversOpenAtTheClickedItem() {
+    // A panel clock that turns its minute between the bare panel and the
+    // items would pass for an item: the journey starts early in a minute.
+    const QTime now = QTime::currentTime();
+    if (now.second() >= 30) {
+        settle((60 - now.second()) * 1000 - now.msec() + 200);
+    }
     // The panel as it stands before the app comes, once it has painted all
     // of itself and two looks a moment apart agree.
     hover(QPoint(640, 400));
