@@ -81,13 +81,8 @@ bool MateDesktop::startHost() {
         ADD_FAILURE() << "Xvfb did not start";
         return false;
     }
-    QString applet;
-    for (const char* candidate : {"/usr/lib/mate-panel/notification-area-applet",
-                                  "/usr/libexec/mate-panel/notification-area-applet"}) {
-        if (fs::exists(candidate)) {
-            applet = QString::fromLatin1(candidate);
-        }
-    }
+    const QString applet = firstInstalled({"/usr/lib/mate-panel/notification-area-applet",
+                                           "/usr/libexec/mate-panel/notification-area-applet"});
     if (applet.isEmpty()) {
         ADD_FAILURE() << "MATE's notification area applet is not installed (package mate-panel)";
         return false;
@@ -100,9 +95,9 @@ bool MateDesktop::startHost() {
     e.insert("GSETTINGS_BACKEND", "keyfile");
     QDBusConnection bus = sessionBus->connect(QStringLiteral("mate-names"));
     if (!gtkTheme.empty()) {
-        hostProcesses.push_back(std::make_unique<HostProcess>(
-            QStringLiteral("mate-settings-daemon"), QStringList{}, e,
-            home.path() / "host-settings-daemon.log"));
+        hostProcesses.push_back(
+            std::make_unique<HostProcess>(QStringLiteral("mate-settings-daemon"), QStringList{}, e,
+                                          home.path() / "host-settings-daemon.log"));
         if (!waitUntil([&] { return nameOwned(bus, QStringLiteral("org.mate.SettingsDaemon")); },
                        10000)) {
             ADD_FAILURE() << "MATE's settings daemon did not start (package mate-settings-daemon)";

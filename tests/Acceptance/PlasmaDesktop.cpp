@@ -1,7 +1,6 @@
 #include "tests/Acceptance/PlasmaDesktop.h"
 
 #include <QDBusConnectionInterface>
-#include <QMap>
 
 #include <algorithm>
 #include <filesystem>
@@ -151,14 +150,9 @@ bool PlasmaDesktop::startHost() {
         ADD_FAILURE() << "Xvfb did not start";
         return false;
     }
-    QString activityManager;
-    for (const char* candidate : {"/usr/lib/x86_64-linux-gnu/libexec/kactivitymanagerd",
-                                  "/usr/lib/aarch64-linux-gnu/libexec/kactivitymanagerd",
-                                  "/usr/libexec/kactivitymanagerd"}) {
-        if (fs::exists(candidate)) {
-            activityManager = QString::fromLatin1(candidate);
-        }
-    }
+    const QString activityManager = firstInstalled(
+        {"/usr/lib/x86_64-linux-gnu/libexec/kactivitymanagerd",
+         "/usr/lib/aarch64-linux-gnu/libexec/kactivitymanagerd", "/usr/libexec/kactivitymanagerd"});
     if (activityManager.isEmpty()) {
         ADD_FAILURE() << "kactivitymanagerd is not installed (package kactivitymanagerd)";
         return false;
@@ -221,21 +215,10 @@ bool PlasmaDesktop::startHost() {
 }
 
 std::vector<QRect> PlasmaDesktop::shellWindows() {
-    // Blocks of WINDOW=, X=, Y=, WIDTH=, HEIGHT=, SCREEN= lines.
-    std::vector<QRect> windows;
-    QMap<QString, int> values;
-    const QString out = xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                 QStringLiteral("--class"), QStringLiteral("plasmashell"),
-                                 QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"),
-                                 QStringLiteral("%@")});
-    for (const QString& line : out.split('\n')) {
-        values.insert(line.section('=', 0, 0), line.section('=', 1).toInt());
-        if (line.startsWith(QLatin1String("SCREEN="))) {
-            windows.emplace_back(values.value("X"), values.value("Y"), values.value("WIDTH"),
-                                 values.value("HEIGHT"));
-        }
-    }
-    return windows;
+    return windowGeometries(xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                     QStringLiteral("--class"), QStringLiteral("plasmashell"),
+                                     QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"),
+                                     QStringLiteral("%@")}));
 }
 
 std::optional<QRect> PlasmaDesktop::shownShellPopup() {

@@ -491,9 +491,13 @@ std::vector<QRect> TrayHostDesktop::shownWindows(AppProcess& app) {
         run.waitForFinished(1000);
         return windows;
     }
+    return windowGeometries(QString::fromUtf8(run.readAllStandardOutput()));
+}
+
+std::vector<QRect> TrayHostDesktop::windowGeometries(const QString& out) {
     // Blocks of WINDOW=, X=, Y=, WIDTH=, HEIGHT=, SCREEN= lines.
+    std::vector<QRect> windows;
     QMap<QString, int> values;
-    const QString out = QString::fromUtf8(run.readAllStandardOutput());
     for (const QString& line : out.split('\n')) {
         values.insert(line.section('=', 0, 0), line.section('=', 1).toInt());
         if (line.startsWith(QLatin1String("SCREEN="))) {
@@ -502,6 +506,15 @@ std::vector<QRect> TrayHostDesktop::shownWindows(AppProcess& app) {
         }
     }
     return windows;
+}
+
+QString TrayHostDesktop::firstInstalled(std::initializer_list<const char*> paths) {
+    for (const char* candidate : paths) {
+        if (fs::exists(candidate)) {
+            return QString::fromLatin1(candidate);
+        }
+    }
+    return {};
 }
 
 int TrayHostDesktop::countOf(AppProcess& app, const QByteArray& what) {

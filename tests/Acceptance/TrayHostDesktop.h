@@ -31,6 +31,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -196,6 +197,10 @@ protected:
     std::vector<QRect> settledItems(const QString& step);
     // The app's windows shown on its display, as X sees them.
     std::vector<QRect> shownWindows(AppProcess& app);
+    // The windows in the output of xdotool's `getwindowgeometry --shell`.
+    static std::vector<QRect> windowGeometries(const QString& out);
+    // The first of these programs' paths that is installed; empty if none.
+    static QString firstInstalled(std::initializer_list<const char*> paths);
     // The number of "<what>" lines in the app's log.
     static int countOf(AppProcess& app, const QByteArray& what);
     // Chooses the entry with this label in the item's quick menu, as the

@@ -34,6 +34,25 @@ class PopoverViewsTests : public ::testing::Test {
 protected:
     void SetUp() override { ApplicationAppearance::apply(Appearance::light()); }
 
+    // The CPU popover in a key window that closes once the keyboard has been
+    // elsewhere for `grace`; `host` is set when the window is made.
+    std::shared_ptr<PopoverController> keyWindowPopover(
+        std::chrono::milliseconds grace, QtPopoverHost*& host,
+        std::vector<PopoverController::LeaseProvider> leases = {}) {
+        return PopoverController::create(
+            "cpu", std::move(leases),
+            [this] {
+                return std::make_unique<QtPopoverContent>(
+                    PopoverViews::cpu(fixture.models, {}, {}));
+            },
+            [grace, &host] {
+                auto made = std::make_unique<QtPopoverHost>(QtPopoverHost::Kind::keyWindow);
+                made->setKeyboardGrace(grace);
+                host = made.get();
+                return made;
+            });
+    }
+
     PopoverFixture fixture;
 };
 
@@ -250,20 +269,10 @@ TEST_F(PopoverViewsTests, AKeyWindowPopoverTakesTheKeyboardAndClosesWhenTheUserG
     fixture.feedMinute();
     auto journal = std::make_shared<Journal>();
     QtPopoverHost* host = nullptr;
-    auto controller = PopoverController::create(
-        "cpu", {[journal] {
-            journal->events.push_back("acquire");
-            return std::make_unique<JournalLease>(journal);
-        }},
-        [this] {
-            return std::make_unique<QtPopoverContent>(PopoverViews::cpu(fixture.models, {}, {}));
-        },
-        [&host] {
-            auto made = std::make_unique<QtPopoverHost>(QtPopoverHost::Kind::keyWindow);
-            made->setKeyboardGrace(std::chrono::milliseconds(0));
-            host = made.get();
-            return made;
-        });
+    auto controller = keyWindowPopover(std::chrono::milliseconds(0), host, {[journal] {
+                                           journal->events.push_back("acquire");
+                                           return std::make_unique<JournalLease>(journal);
+                                       }});
 
     controller->toggle(PopoverAnchor{600, 10});
     ASSERT_NE(host, nullptr);
@@ -295,17 +304,7 @@ TEST_F(PopoverViewsTests, AKeyWindowPopoverTakesTheKeyboardAndClosesWhenTheUserG
 TEST_F(PopoverViewsTests, AKeyWindowPopoverStaysWhenTheKeyboardComesBackAtOnce) {
     fixture.feedMinute();
     QtPopoverHost* host = nullptr;
-    auto controller = PopoverController::create(
-        "cpu", {},
-        [this] {
-            return std::make_unique<QtPopoverContent>(PopoverViews::cpu(fixture.models, {}, {}));
-        },
-        [&host] {
-            auto made = std::make_unique<QtPopoverHost>(QtPopoverHost::Kind::keyWindow);
-            made->setKeyboardGrace(std::chrono::hours(1));
-            host = made.get();
-            return made;
-        });
+    auto controller = keyWindowPopover(std::chrono::hours(1), host);
     controller->toggle(PopoverAnchor{600, 10});
     ASSERT_NE(host, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowActive(host));
