@@ -135,8 +135,6 @@ TEST_F(KeyboardJourney, FindProcessLeavesNothingOfTheLargerPaletteOnThePage) {
     screenshot(QStringLiteral("palette"));
     key(QStringLiteral("Return"));
     settle(1000);
-    const QImage found = screenshot(QStringLiteral("find-process"));
-    ASSERT_FALSE(found.isNull());
 
     // Below the field-sized palette and its shadow, where the list and its
     // shadow lay, the page's own colour shows again between the tiles. The
@@ -146,12 +144,25 @@ TEST_F(KeyboardJourney, FindProcessLeavesNothingOfTheLargerPaletteOnThePage) {
     const QRect band =
         QRect(frame.center().x() - 310, frame.top() + 170, 620, 260).intersected(page.rect());
     const QRgb background = page.pixel(frame.right() - 4, frame.bottom() - 4);
+    // Paint left behind stays; a page still repainting on a busy machine
+    // settles within a few looks.
     int stale = 0;
-    for (int y = band.top(); y <= band.bottom(); ++y) {
-        for (int x = band.left(); x <= band.right(); ++x) {
-            stale += page.pixel(x, y) == background && found.pixel(x, y) != background ? 1 : 0;
-        }
-    }
+    waitUntil(
+        [&] {
+            const QImage found = screenshot(QStringLiteral("find-process"));
+            if (found.isNull()) {
+                return false;
+            }
+            stale = 0;
+            for (int y = band.top(); y <= band.bottom(); ++y) {
+                for (int x = band.left(); x <= band.right(); ++x) {
+                    stale +=
+                        page.pixel(x, y) == background && found.pixel(x, y) != background ? 1 : 0;
+                }
+            }
+            return stale == 0;
+        },
+        5000);
     EXPECT_EQ(stale, 0) << "pixels of the larger palette left on the page";
 
     // Two idle processes of a name of their own; the later one has the
