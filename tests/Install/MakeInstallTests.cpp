@@ -276,6 +276,16 @@ esac
     // What ran, one line each: the user id, the tool and its arguments.
     std::vector<std::string> ran() { return lines(readFile(log)); }
 
+    // The list scripts/install writes of an install into `destdir` (none
+    // when empty) and the prefix.
+    fs::path listOf(const fs::path& destdir = {}) {
+        const Ran named = shell("cd " + quoted(checkout) + " && env DESTDIR=" + quoted(destdir) +
+                                " scripts/uninstall --manifest build/default " + quoted(prefix));
+        EXPECT_EQ(named.status, 0) << named.output;
+        const auto name = lines(named.output);
+        return name.empty() ? fs::path() : checkout / name.front();
+    }
+
     void giveCheckoutTo(uid_t uid, gid_t gid) {
         ASSERT_EQ(::lchown(checkout.c_str(), uid, gid), 0);
         for (const auto& entry : fs::recursive_directory_iterator(checkout)) {
@@ -367,7 +377,7 @@ TEST_F(MakeTargetTest, SudoMakeInstallBuildsAsTheCheckoutsOwnerAndLeavesTheTreeT
                   "0 cmake --install build/default --prefix " + prefix.string() + " --strip"}));
     // Nothing of root's but the manifest that root follows when it removes
     // the app, which only root may change.
-    const fs::path manifest = checkout / "build/default/installed_files.txt";
+    const fs::path manifest = listOf();
     EXPECT_EQ(ownedBy(checkout, 0), std::vector<std::string>{manifest.string()});
     EXPECT_EQ(fs::status(manifest).permissions(), fs::perms::owner_read | fs::perms::owner_write |
                                                       fs::perms::group_read |
@@ -450,7 +460,7 @@ TEST_F(MakeTargetTest, UninstallAfterAStagedInstallRemovesTheStagedFilesAndNotAC
     for (const auto& file : files) {
         EXPECT_EQ(readFile(staged / file), "installed\n") << file;
     }
-    const Ran removed = make("uninstall");
+    const Ran removed = make("uninstall DESTDIR=" + quoted(stage));
     EXPECT_EQ(removed.status, 0) << removed.output;
     for (const auto& file : files) {
         SCOPED_TRACE(file);
@@ -466,7 +476,7 @@ TEST_F(MakeTargetTest, UninstallAfterAStagedInstallRemovesTheStagedFilesAndNotAC
 // for a link: uninstall removes nothing outside the folder the install went
 // into, and says what it refused.
 TEST_F(MakeTargetTest, UninstallRemovesNothingOutsideWhatTheInstallPutThere) {
-    const fs::path manifest = checkout / "build/default/installed_files.txt";
+    const fs::path manifest = listOf();
     const fs::path outside = root / "outside/com.kestrova.quillmere.desktop";
     const auto appendLine = [&](const std::string& line) {
         std::ofstream(manifest, std::ios::app) << line << "\n";
@@ -530,11 +540,56 @@ TEST_F(MakeTargetTest, UninstallRemovesNothingWhenALinkNowLeadsTheInstallFolderE
         fs::rename(c.swapped, moved);
         fs::create_directory_symlink(c.leadsTo, c.swapped);
 
-        const Ran removed = make("uninstall");
+        const Ran removed = make("uninstall DESTDIR=" + quoted(stage));
         EXPECT_NE(removed.status, 0);
         EXPECT_NE(removed.output.find("through a link"), std::string::npos) << removed.output;
         EXPECT_EQ(readFile(copy / "bin/quillmere"), "another tree's copy\n");
     }
+}
+
+// Installed at the prefix and staged below a DESTDIR from the same tree: each
+// destination keeps its own list, and uninstall with an install's DESTDIR and
+// PREFIX undoes that one alone; with neither, the install at the prefix.
+TEST_F(MakeTargetTest, EachDestinationKeepsItsListAndUninstallUndoesTheOneAskedFor) {
+    const fs::path stage = root / "stage";
+    const fs::path staged = stage / prefix.relative_path();
+    ASSERT_EQ(make("install").status, 0);
+    ASSERT_EQ(make("install DESTDIR=" + quoted(stage)).status, 0);
+
+    const Ran atPrefix = make("uninstall");
+    EXPECT_EQ(atPrefix.status, 0) << atPrefix.output;
+    EXPECT_NE(atPrefix.output.find("Removing: " + (prefix / "bin/quillmere").string()),
+              std::string::npos)
+        << atPrefix.output;
+    EXPECT_FALSE(fs::exists(prefix / "bin/quillmere"));
+    EXPECT_EQ(readFile(staged / "bin/quillmere"), "installed\n");
+
+    const Ran atStage = make("uninstall DESTDIR=" + quoted(stage));
+    EXPECT_EQ(atStage.status, 0) << atStage.output;
+    EXPECT_NE(atStage.output.find("Removing: " + (staged / "bin/quillmere").string()),
+              std::string::npos)
+        << atStage.output;
+    EXPECT_FALSE(fs::exists(staged / "bin/quillmere"));
+}
+
+// A tree that kept one list for every install, before each folder installed
+// into had its own: uninstall follows it for the folder it names, and for no
+// other.
+TEST_F(MakeTargetTest, UninstallFollowsTheOneListATreeKeptBeforeForTheFolderItNames) {
+    ASSERT_EQ(make("install").status, 0);
+    fs::rename(listOf(), checkout / "build/default/installed_files.txt");
+
+    const Ran elsewhere = make("uninstall DESTDIR=" + quoted(root / "stage"));
+    EXPECT_NE(elsewhere.status, 0);
+    EXPECT_NE(elsewhere.output.find("lists an install into " + prefix.string() + ", not into " +
+                                    (root / "stage" / prefix.relative_path()).string()),
+              std::string::npos)
+        << elsewhere.output;
+    EXPECT_TRUE(fs::exists(prefix / "bin/quillmere"));
+
+    const Ran removed = make("uninstall");
+    EXPECT_EQ(removed.status, 0) << removed.output;
+    EXPECT_FALSE(fs::exists(prefix / "bin/quillmere"));
 }
 
 // A link that was there at install is followed as it was then, and a folder
@@ -548,7 +603,7 @@ TEST_F(MakeTargetTest, UninstallFollowsALinkThatWasThereAtInstall) {
 
     ASSERT_EQ(make("install DESTDIR=" + quoted(stage)).status, 0);
     EXPECT_EQ(readFile(behind / "bin/quillmere"), "installed\n");
-    const Ran removed = make("uninstall");
+    const Ran removed = make("uninstall DESTDIR=" + quoted(stage));
     EXPECT_EQ(removed.status, 0) << removed.output;
     EXPECT_EQ(tree(behind), (std::vector<std::string>{"share", "share/applications"}));
 }
@@ -558,7 +613,7 @@ TEST_F(MakeTargetTest, UninstallFollowsALinkThatWasThereAtInstall) {
 TEST_F(MakeTargetTest, OneUninstallUndoesAnyNumberOfInstalls) {
     const fs::path stage = root / "stage";
     const fs::path staged = stage / prefix.relative_path();
-    const fs::path manifest = checkout / "build/default/installed_files.txt";
+    const fs::path manifest = listOf(stage);
     for (const int installs : {2, 3}) {
         SCOPED_TRACE(installs);
         fs::remove_all(stage);
@@ -569,7 +624,7 @@ TEST_F(MakeTargetTest, OneUninstallUndoesAnyNumberOfInstalls) {
             const Ran installed = make("install DESTDIR=" + quoted(stage));
             ASSERT_EQ(installed.status, 0) << installed.output;
         }
-        const Ran removed = make("uninstall");
+        const Ran removed = make("uninstall DESTDIR=" + quoted(stage));
         EXPECT_EQ(removed.status, 0) << removed.output;
         EXPECT_EQ(tree(stage), before);
     }
@@ -582,7 +637,7 @@ TEST_F(MakeTargetTest, AnInstallKeepsNothingFromAnEarlierListUninstallWouldNotFo
     const fs::path stage = root / "stage";
     const fs::path staged = stage / prefix.relative_path();
     const fs::path outside = root / "outside";
-    const fs::path manifest = checkout / "build/default/installed_files.txt";
+    const fs::path manifest = listOf(stage);
     const auto appendLine = [&](const std::string& line) {
         std::ofstream(manifest, std::ios::app) << line << "\n";
     };
@@ -611,7 +666,7 @@ TEST_F(MakeTargetTest, AnInstallKeepsNothingFromAnEarlierListUninstallWouldNotFo
         const Ran again = make("install DESTDIR=" + quoted(stage));
         EXPECT_EQ(again.status, 0) << again.output;
         EXPECT_NE(again.output.find("nothing in it is kept"), std::string::npos) << again.output;
-        const Ran removed = make("uninstall");
+        const Ran removed = make("uninstall DESTDIR=" + quoted(stage));
         EXPECT_EQ(removed.status, 0) << removed.output;
         EXPECT_FALSE(fs::exists(staged / "bin/quillmere"));
         EXPECT_TRUE(fs::is_directory(staged / "share/applications"));
@@ -630,7 +685,7 @@ TEST_F(MakeTargetTest, SudoMakeInstallWritesItsListWhereOnlyRootWrites) {
     const fs::path secret = root / "secret";
     const fs::path vault = root / "vault";
     const fs::path build = checkout / "build/default";
-    const fs::path manifest = build / "installed_files.txt";
+    const fs::path manifest = listOf();
     const std::string owner = std::to_string(checkoutOwner);
     const struct {
         const char* name;
@@ -683,7 +738,7 @@ printf '%s\n' "$made"
         EXPECT_EQ(readFile(secret), "root's own\n");
         EXPECT_EQ(fs::status(secret).permissions(), fs::perms::owner_read | fs::perms::owner_write);
         EXPECT_TRUE(fs::is_empty(vault));
-        EXPECT_FALSE(fs::exists(root / "installed_files.txt"));
+        EXPECT_FALSE(fs::exists(root / manifest.filename()));
         // Nothing of root's is left in the tree but a list of root's alone.
         if (c.installs) {
             EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(manifest)));
@@ -702,7 +757,7 @@ TEST_F(MakeTargetTest, UninstallAsRootFollowsOnlyAManifestOfRootsAlone) {
     if (::geteuid() != 0) {
         GTEST_SKIP() << "needs root, as sudo make uninstall has";
     }
-    const fs::path manifest = checkout / "build/default/installed_files.txt";
+    const fs::path manifest = listOf();
     const fs::path elsewhere = root / "elsewhere";
     const auto perms = [&](uid_t owner, fs::perms p) {
         return [&manifest, owner, p] {
