@@ -547,6 +547,68 @@ TEST_F(MakeTargetTest, UninstallRemovesNothingWhenALinkNowLeadsTheInstallFolderE
     }
 }
 
+// A folder below the install folder swapped for a link between uninstall's
+// check of a path and its removal, as the owner of a staging tree can do with
+// the folders root made in it, again and again while root uninstalls: each
+// file and folder is reached without following a link at any depth, so
+// nothing the link leads to is removed, and uninstall says what it left.
+TEST_F(MakeTargetTest, UninstallFollowsNoLinkSwappedInBelowTheInstallFolderAsItRemoves) {
+    const fs::path stage = root / "stage";
+    const fs::path staged = stage / prefix.relative_path();
+    const fs::path elsewhere = root / "elsewhere";
+    const struct {
+        const char* name;
+        std::string removing;
+        std::string swapped;
+        std::function<void()> fillElsewhere;
+        std::function<bool()> elsewhereIntact;
+    } cases[] = {
+        {"a file's folder", "bin/quillmere", "bin",
+         [&] {
+             writeFile(elsewhere / "quillmere", "root's own\n",
+                       fs::perms::owner_read | fs::perms::owner_write);
+         },
+         [&] { return readFile(elsewhere / "quillmere") == "root's own\n"; }},
+        {"the folder an empty folder is in", "share/applications", "share",
+         [&] { fs::create_directories(elsewhere / "applications"); },
+         [&] { return fs::is_directory(elsewhere / "applications"); }},
+    };
+    const fs::path uninstall = checkout / "scripts/uninstall";
+    const std::string original = readFile(uninstall);
+    const std::string step = "beforeRemoving() { :; }";
+    ASSERT_NE(original.find(step), std::string::npos);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(stage);
+        fs::remove_all(elsewhere);
+        c.fillElsewhere();
+        ASSERT_EQ(make("install DESTDIR=" + quoted(stage)).status, 0);
+        // The swap, at the moment uninstall has checked the path and is
+        // about to remove it.
+        const fs::path removing = staged / c.removing;
+        const fs::path swapped = staged / c.swapped;
+        std::string script = original;
+        script.replace(script.find(step), step.size(),
+                       "beforeRemoving() {\n  if [ \"$1\" = " + quoted(removing) + " ]; then\n" +
+                           "    mv -T -- " + quoted(swapped) + " " + quoted(swapped) +
+                           ".moved &&\n" + "      ln -s -- " + quoted(elsewhere) + " " +
+                           quoted(swapped) + "\n" + "  fi\n}");
+        writeFile(uninstall, script,
+                  fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                      fs::perms::others_read | fs::perms::others_exec);
+
+        const Ran removed = make("uninstall DESTDIR=" + quoted(stage));
+        EXPECT_NE(removed.status, 0) << removed.output;
+        EXPECT_TRUE(c.elsewhereIntact());
+        const auto said = lines(removed.output);
+        EXPECT_TRUE(has(said, "-- Refused, a folder on its way is now a link or another folder: " +
+                                  removing.string()))
+            << removed.output;
+        EXPECT_FALSE(has(said, "-- Removing: " + removing.string()));
+        EXPECT_FALSE(has(said, "-- Removing folder: " + removing.string()));
+    }
+}
+
 // Installed at the prefix and staged below a DESTDIR from the same tree: each
 // destination keeps its own list, and uninstall with an install's DESTDIR and
 // PREFIX undoes that one alone; with neither, the install at the prefix.
