@@ -45,12 +45,14 @@ run: deps
 
 # `sudo make install` builds as the user who owns the checkout and installs as
 # root, so that nothing in the build tree comes to belong to root but the
-# lists `make uninstall` follows, which only root may change; cmake's own
-# manifest, which root rewrites, is made by that user first.
+# lists `make uninstall` follows, which only root may change. Root runs this
+# Makefile, the scripts and the install script cmake generated in the tree, and
+# installs the programs built there, all of which that user may change; nothing
+# else that user does in the tree leads root to write anywhere but the install
+# folder and its list (scripts/install).
 install: deps
 	@scripts/as-owner $(BUILD) cmake --preset $(PRESET) $(APP_ONLY) >/dev/null
 	@scripts/as-owner $(BUILD) cmake --build --preset $(PRESET) -j $(JOBS) --target quillmere quillmere-widgets
-	@scripts/as-owner $(BUILD) touch $(BUILD)/install_manifest.txt
 	@DESTDIR="$(DESTDIR)" scripts/install $(BUILD) "$(PREFIX)"
 
 uninstall:
