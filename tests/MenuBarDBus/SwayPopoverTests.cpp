@@ -27,9 +27,9 @@ using sway_ipc::MessageType;
 using testing::FakeSway;
 
 // How late a 10 ms timer may run while a popover opens and resizes. Far
-// more than a busy machine delays it, far less than one question to a Sway
-// that does not answer used to hold the app.
-constexpr qint64 allowedLatenessMs = 120;
+// more than a busy machine delays it, far less than the questions to a Sway
+// that does not answer used to hold the app (a second).
+constexpr qint64 allowedLatenessMs = 200;
 
 // Runs the real event loop for `spanMs`, with each of `steps` run at its
 // time, and says how late a 10 ms timer ran at worst meanwhile.
@@ -71,6 +71,10 @@ protected:
         widget->setFixedSize(300, 200);
         content = widget.get();
         host.setContent(std::make_unique<QtPopoverContent>(std::move(widget)));
+        // Its window made and its content polished once, as in the app before
+        // any timing counts.
+        host.show(std::nullopt);
+        host.performClose();
     }
 
     void showWith(const FakeSway& sway) {

@@ -115,9 +115,13 @@ void SwayConversation::moveWindow(std::uint32_t x11Window, LayoutPoint topLeft,
 
 void SwayConversation::ask(sway_ipc::MessageType type, const std::string& payload, Answer answer) {
     if (over_) {
-        QTimer::singleShot(0, context_, [this, answer = std::move(answer)] {
-            fromSignal([&answer] { answer(std::nullopt); });
-        });
+        // The context may outlive the conversation by a turn (deleteLater).
+        QTimer::singleShot(0, context_,
+                           [this, alive = std::weak_ptr<bool>(alive_), answer = std::move(answer)] {
+                               if (!alive.expired()) {
+                                   fromSignal([&answer] { answer(std::nullopt); });
+                               }
+                           });
         return;
     }
     outgoing_ += sway_ipc::request(type, payload);
