@@ -188,7 +188,6 @@ bool QtPopoverHost::movedByCompositor() const {
 }
 
 void QtPopoverHost::askCompositor() {
-    workspaces_.reset();
     compositorRetry_.stop();
     if (!compositor_) {
         return;
@@ -293,7 +292,9 @@ void QtPopoverHost::keyPressEvent(QKeyEvent* event) {
 void QtPopoverHost::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
     compositorRetry_.stop();
+    // Sway's answer was this showing's; the next one asks again.
     compositorTalk_.reset();
+    workspaces_.reset();
     keyboardGone_.stop();
     hasKeyboard_ = false;
     if (!shown_) {
