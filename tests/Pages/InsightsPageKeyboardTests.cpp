@@ -380,6 +380,12 @@ TEST(InsightsPageKeyboardTests, AStepperStepsByKeyAndTakesAValueFromAssistiveToo
     ShownInsights s(stateOf({}, {}), 1400);
     ValueStepper* cpu = s.rule(0)->stepper();
     cpu->setFocus(Qt::TabFocusReason);
+    // The ring goes round the value and both buttons.
+    const QImage focused = testing::renderWidget(*cpu);
+    testing::saveScreenshot(testing::renderWidget(*s.page->alerts()), "Insights/stepper-focused");
+    const QColor ring = toQColor(DynamicColor::system(&SystemColors::selectedContentBackground));
+    EXPECT_TRUE(testing::pixelNear(focused, {1, focused.height() / 2}, ring, 40));
+    EXPECT_TRUE(testing::pixelNear(focused, {focused.width() - 2, focused.height() / 2}, ring, 40));
     QTest::keyClick(cpu, Qt::Key_Up);
     EXPECT_DOUBLE_EQ(s.h.fixture.settings->alertRules()[0].threshold, 0.95);
 
@@ -387,7 +393,9 @@ TEST(InsightsPageKeyboardTests, AStepperStepsByKeyAndTakesAValueFromAssistiveToo
     QTest::keyClick(battery, Qt::Key_Down);
     EXPECT_DOUBLE_EQ(s.h.fixture.settings->alertRules()[2].threshold, 0.05);
 
-    accessible(cpu)->valueInterface()->setCurrentValue(70.000001);
+    QAccessibleValueInterface* value = accessible(cpu)->valueInterface();
+    ASSERT_TRUE(value);
+    value->setCurrentValue(70.000001);
     EXPECT_DOUBLE_EQ(s.h.fixture.settings->alertRules()[0].threshold, 0.7);
 }
 

@@ -94,7 +94,8 @@ ValueStepper::ValueStepper(const std::string& label, Range range, const QFont& f
     setAccessibleName(QString::fromStdString(label));
     setFocusPolicy(Qt::StrongFocus);
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(ringRoom, ringRoom, ringRoom, ringRoom);
+    // The value keeps a little more room from the ring than the buttons do.
+    row->setContentsMargins(2 * ringRoom, ringRoom, ringRoom, ringRoom);
     row->setSpacing(4);
     text_ = new TextLine(std::string(), font, PopoverText::Tone::primary, this);
     text_->setObjectName(QStringLiteral("stepperValue"));
