@@ -525,7 +525,7 @@ void InsightsPage::refresh() {
             return new StoredInsightRow(event, recentStack_->parentWidget());
         },
         [](StoredInsightRow& row, const HistoryEvent& event) { row.setEvent(event); }, leaving);
-    if (!recentShown) {
+    if (!recentShown && !recent_->isHidden()) {
         leaving.push_back(recent_);
     }
     if (state.analyzesInBackground && !notice_->isHidden()) {
