@@ -205,6 +205,35 @@ private:
     QDBusConnection connection_;
 };
 
+// The changes xfconfd announces, as heard on one connection.
+class AnnouncementListener : public QObject {
+    Q_OBJECT
+
+public:
+    explicit AnnouncementListener(QDBusConnection connection) {
+        connection.connect(QStringLiteral("org.xfce.Xfconf"), QStringLiteral("/org/xfce/Xfconf"),
+                           QStringLiteral("org.xfce.Xfconf"), QStringLiteral("PropertyChanged"),
+                           this, SLOT(changed(QString, QString, QDBusVariant)));
+        connection.connect(QStringLiteral("org.xfce.Xfconf"), QStringLiteral("/org/xfce/Xfconf"),
+                           QStringLiteral("org.xfce.Xfconf"), QStringLiteral("PropertyRemoved"),
+                           this, SLOT(removed(QString, QString)));
+    }
+
+    // Each list announced, oldest first; a removed one is empty.
+    std::vector<QStringList> lists;
+
+public Q_SLOTS:
+    void changed(const QString&, const QString&, const QDBusVariant& value) {
+        QStringList ids;
+        for (const QVariant& id :
+             qdbus_cast<QVariantList>(value.variant().value<QDBusArgument>())) {
+            ids << id.toString();
+        }
+        lists.push_back(ids);
+    }
+    void removed(const QString&, const QString&) { lists.emplace_back(); }
+};
+
 namespace {
 
 const std::vector<std::string> ranked{"quillmere-cpu", "quillmere-memory", "quillmere-network",
@@ -552,6 +581,13 @@ private:
 // the two writes comes last, the list ends with the panel's new item and
 // ours; a list the user reset meanwhile ends with ours alone. Only the tray
 // plugin that serves the watcher is written to.
+//
+// xfconfd announces each change with the list as it holds it when it gets
+// round to announcing, which under load may be after our write: a save made
+// in the instant between our reading and our write may then be announced
+// with our list, and nobody but the panel ever sees what it held. So the
+// save between our reading and our write is one xfconfd announced before
+// our write went out; the fake xfconfd's tests take the other orders.
 TEST(XfceTrayListXfconfdTests, APanelSaveThatCrossesOursLosesNeitherItem) {
     const std::string channel = R"(<?xml version="1.0" encoding="UTF-8"?>
 <channel name="xfce4-panel" version="1.0">
@@ -610,13 +646,20 @@ TEST(XfceTrayListXfconfdTests, APanelSaveThatCrossesOursLosesNeitherItem) {
                 "systray",
                 "Status Tray Plugin"};
         });
+        // Connected after the list, so the list hears each change first.
+        AnnouncementListener announcements(app);
         bool saved = false;
         list.setStepObserver([&](XfceTrayList::Step step, const QString& property) {
             if (step == c.when && property == known && !std::exchange(saved, true)) {
+                const std::size_t before = announcements.lists.size();
                 if (c.panelSaves) {
                     xfconfd.save(known, *c.panelSaves);
                 } else {
                     xfconfd.reset(known);
+                }
+                if (step == XfceTrayList::Step::read) {
+                    EXPECT_TRUE(waitUntil([&] { return announcements.lists.size() > before; }))
+                        << "xfconfd did not announce the panel's save";
                 }
             }
         });

@@ -249,10 +249,11 @@ void XfceTrayList::readPlugins(const std::string& id, const std::vector<std::str
                     placement, tray + QStringLiteral("/known-items"), id, ranked);
                 updates_.push_back(update);
                 ++placement->pending;
+                const auto list = update->list.read(stringsOf(properties.value(update->property)));
                 if (stepObserver_) {
                     stepObserver_(Step::read, update->property);
                 }
-                write(update, update->list.read(stringsOf(properties.value(update->property))));
+                write(update, list);
             }
             placement->finishOne();
         });
