@@ -15,6 +15,10 @@ namespace quillmere {
 // by the lists' content and by the announcement of our own write, never by
 // which of an announcement and an answer came first.
 //
+// xfconfd announces a change with the list it holds when it announces it:
+// a save that our write replaced before xfconfd got round to announcing it
+// is announced with our list, and what it held is lost to us too.
+//
 // The list ends as the other programs last left it, their Ids in their
 // order, with our Id at its place among ours (withItemPlaced): an Id that
 // our own write removed is put back, an Id another program removed stays
