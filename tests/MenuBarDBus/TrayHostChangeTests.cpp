@@ -50,7 +50,7 @@ protected:
           // desktop names no tray, and there is no watcher to read.
           bar(
               bus.address(), StatusItemPresentation::squareValue, panelInkFor(PanelBackground::light()),
-              [this](quint32) { return program; }, TrayHost::other, current) {
+              [this](quint32) { return WatcherProcess{program}; }, TrayHost::other, current) {
         made = bar.addItem({"cpu", "CPU"});
         item().setEvents(events);
         item().setRenderer(rendererSpec(MenuBarModule::cpu), ItemStyle::glyphValue);
