@@ -7,8 +7,6 @@
 #include <QDBusPendingReply>
 #include <QDBusServiceWatcher>
 #include <QEventLoop>
-#include <QFile>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QTimer>
 

@@ -4,9 +4,7 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
-#include <QDBusPendingReply>
 #include <QDBusVariant>
-#include <QFile>
 #include <QMetaObject>
 #include <QRegularExpression>
 #include <QStringList>
