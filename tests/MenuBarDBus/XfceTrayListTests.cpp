@@ -444,7 +444,7 @@ TEST(XfceTrayListSniTests, OnXfceEachItemIsInTheTraysListBeforeItRegisters) {
     SniStatusBarHost tray(
         bus.address(), StatusItemPresentation::squareValue, panelInkFor(PanelBackground::light()),
         [](quint32) {
-            return WatcherProcess{std::string("/usr/lib/x86_64-linux-gnu/xfce4/panel/wrapper-2.0")};
+            return WatcherProcess{"/usr/lib/x86_64-linux-gnu/xfce4/panel/wrapper-2.0"};
         });
     std::vector<std::unique_ptr<StatusItemHost>> items;
     for (const char* id : {"cpu", "memory", "network", "battery", "sensors"}) {

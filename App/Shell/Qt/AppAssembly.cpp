@@ -336,8 +336,8 @@ void AppAssembly::fillSteps() {
         }
     });
     d.setLaunchStep(Step::router, [this](AppDelegate::Launch&) {
-        router_ = std::make_shared<DesktopWindowRouter>(
-            std::make_shared<DelegatedWindowShowing>(delegate_, DesktopWindowShowing::of(desktop_)));
+        router_ = std::make_shared<DesktopWindowRouter>(std::make_shared<DelegatedWindowShowing>(
+            delegate_, DesktopWindowShowing::of(desktop_)));
     });
     d.setLaunchStep(Step::statusBar, [this](AppDelegate::Launch& launch) {
         // The tray the items, their menus and the popovers serve: the one of
