@@ -638,13 +638,14 @@ TEST(XfceTrayListXfconfdTests, APanelSaveThatCrossesOursLosesNeitherItem) {
         ASSERT_TRUE(watcher.registerService(QStringLiteral("org.kde.StatusNotifierWatcher")));
         QDBusConnection app = bus.connect(QStringLiteral("app"));
         XfceTrayList list(app.name(), [](quint32) {
-            return std::vector<std::string>{
-                "/usr/lib/x86_64-linux-gnu/xfce4/panel/wrapper-2.0",
-                "/usr/lib/x86_64-linux-gnu/xfce4/panel/plugins/libsystray.so",
-                "6",
-                "2097164",
-                "systray",
-                "Status Tray Plugin"};
+            WatcherProcess process;
+            process.commandLine = {"/usr/lib/x86_64-linux-gnu/xfce4/panel/wrapper-2.0",
+                                   "/usr/lib/x86_64-linux-gnu/xfce4/panel/plugins/libsystray.so",
+                                   "6",
+                                   "2097164",
+                                   "systray",
+                                   "Status Tray Plugin"};
+            return process;
         });
         // Connected after the list, so the list hears each change first.
         AnnouncementListener announcements(app);
@@ -687,7 +688,9 @@ TEST(XfceTrayListSniTests, OnXfceEachItemIsInTheTraysListBeforeItRegisters) {
     TestWatcher watcher(bus.connect(QStringLiteral("panel")));
     SniStatusBarHost tray(
         bus.address(), StatusItemPresentation::squareValue, panelInkFor(PanelBackground::light()),
-        [](quint32) { return std::string("/usr/lib/x86_64-linux-gnu/xfce4/panel/wrapper-2.0"); });
+        [](quint32) {
+            return WatcherProcess{"/usr/lib/x86_64-linux-gnu/xfce4/panel/wrapper-2.0"};
+        });
     std::vector<std::unique_ptr<StatusItemHost>> items;
     for (const char* id : {"cpu", "memory", "network", "battery", "sensors"}) {
         items.push_back(tray.addItem({id, id}));

@@ -4,9 +4,7 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
-#include <QDBusPendingReply>
 #include <QDBusVariant>
-#include <QFile>
 #include <QMetaObject>
 #include <QRegularExpression>
 #include <QStringList>
@@ -112,10 +110,9 @@ public:
     bool finished = false;
 };
 
-XfceTrayList::XfceTrayList(QString connectionName, CommandLineReader commandLineOf)
+XfceTrayList::XfceTrayList(QString connectionName, TrayWatcherProcess::Reader processOf)
     : connectionName_(std::move(connectionName)),
-      commandLineOf_(commandLineOf ? std::move(commandLineOf)
-                                   : CommandLineReader(&XfceTrayList::commandLineOf)),
+      processOf_(std::move(processOf)),
       logger_(LogSubsystem::menuBar, "status-bar") {
     // Subscribed before any reading, so that every change after it is heard.
     // The slot's argument types must be known to Qt's meta types first, or
@@ -138,22 +135,6 @@ XfceTrayList::~XfceTrayList() {
     bus.disconnect(QString::fromLatin1(service), QString::fromLatin1(path),
                    QString::fromLatin1(interface), QStringLiteral("PropertyRemoved"), this,
                    SLOT(settingRemoved(QString, QString)));
-}
-
-std::vector<std::string> XfceTrayList::commandLineOf(quint32 pid) {
-    QFile file(QStringLiteral("/proc/%1/cmdline").arg(pid));
-    std::vector<std::string> arguments;
-    if (!file.open(QIODevice::ReadOnly)) {
-        return arguments;
-    }
-    const QByteArray all = file.readAll();
-    for (const QByteArray& argument : all.split('\0')) {
-        arguments.push_back(argument.toStdString());
-    }
-    if (!arguments.empty() && arguments.back().empty()) {
-        arguments.pop_back();  // after the last terminator
-    }
-    return arguments;
 }
 
 void XfceTrayList::settingChanged(const QString& changedChannel, const QString& property,
@@ -187,22 +168,16 @@ void XfceTrayList::place(const std::string& id, const std::vector<std::string>& 
                          std::function<void()> done) {
     // The tray plugin that serves the watcher: the plugin number is on its
     // process's command line.
-    QDBusMessage ask = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
-        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetConnectionUnixProcessID"));
-    ask << QStringLiteral("org.kde.StatusNotifierWatcher");
-    auto* asking = new QDBusPendingCallWatcher(
-        QDBusConnection(connectionName_).asyncCall(ask, answerWaitMs), this);
-    connect(asking, &QDBusPendingCallWatcher::finished, this,
-            [this, id, ranked, done = std::move(done)](QDBusPendingCallWatcher* finished) mutable {
-                finished->deleteLater();
-                const QDBusPendingReply<quint32> reply = *finished;
-                std::optional<int> plugin;
-                if (!reply.isError()) {
-                    plugin = xfceTrayPluginOf(commandLineOf_(reply.value()));
-                }
-                readPlugins(id, ranked, plugin, std::move(done));
-            });
+    TrayWatcherProcess::ask(
+        QDBusConnection(connectionName_), QStringLiteral("org.kde.StatusNotifierWatcher"), this,
+        [this, id, ranked, done = std::move(done)](const std::optional<WatcherProcess>& process) {
+            std::optional<int> plugin;
+            if (process) {
+                plugin = xfceTrayPluginOf(process->commandLine);
+            }
+            readPlugins(id, ranked, plugin, done);
+        },
+        processOf_, answerWaitMs);
 }
 
 void XfceTrayList::readPlugins(const std::string& id, const std::vector<std::string>& ranked,

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "App/MenuBar/Qt/TrayWatcherProcess.h"
 #include "Platform/Logger.h"
 
 namespace quillmere {
@@ -47,14 +48,13 @@ public:
     // At most this many writes to a list for one item.
     static constexpr int rounds = 4;
 
-    // A process's command line, by its pid (/proc/<pid>/cmdline by default).
-    using CommandLineReader = std::function<std::vector<std::string>(quint32 pid)>;
     // Where a placement stands, for a test that acts between the steps.
     enum class Step { read, written };
 
     // On the bus connection named `connectionName` (an open
-    // QDBusConnection's name).
-    explicit XfceTrayList(QString connectionName, CommandLineReader commandLineOf = {});
+    // QDBusConnection's name); the watcher's process read by `processOf`
+    // (from /proc when none).
+    explicit XfceTrayList(QString connectionName, TrayWatcherProcess::Reader processOf = {});
     XfceTrayList(const XfceTrayList&) = delete;
     XfceTrayList& operator=(const XfceTrayList&) = delete;
     ~XfceTrayList() override;
@@ -77,8 +77,6 @@ public:
         stepObserver_ = std::move(observer);
     }
 
-    static std::vector<std::string> commandLineOf(quint32 pid);
-
 private Q_SLOTS:
     // xfconf's PropertyChanged and PropertyRemoved.
     void settingChanged(const QString& channel, const QString& property, const QDBusVariant& value);
@@ -97,7 +95,7 @@ private:
     void judge(const std::shared_ptr<XfceTrayListUpdate>& update);
 
     QString connectionName_;
-    CommandLineReader commandLineOf_;
+    TrayWatcherProcess::Reader processOf_;
     std::vector<std::shared_ptr<XfceTrayListUpdate>> updates_;
     std::function<void(Step, const QString&)> stepObserver_;
     Logger logger_;
