@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QProcessEnvironment>
 
 #include <algorithm>
@@ -16,6 +17,22 @@ namespace quillmere::acceptance {
 namespace {
 
 using testing::waitUntil;
+
+// Whether `area` of `screen` holds a row of dark pixels as wide as a tool tip
+// (GTK's are dark boxes); the popover's own text is never that wide a run.
+bool holdsADarkBox(const QImage& screen, QRect area) {
+    area &= screen.rect();
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        int run = 0;
+        for (int x = area.left(); x <= area.right(); ++x) {
+            run = qGray(screen.pixel(x, y)) < 70 ? run + 1 : 0;
+            if (run >= 120) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
 
 class SwaybarJourney : public SwayDesktop {};
 
@@ -68,9 +85,16 @@ TEST_F(WaybarJourney, TheNextItemOrAClickOnTheDesktopClosesThePopover) {
     EXPECT_TRUE(waitUntil([&] { return popoversShown() == 1; }, 5000))
         << popoversShown() << " popovers shown\n"
         << app->log().toStdString();
-    // And the new one stays open, well past the keyboard's grace.
+    // And the new one stays open, well past the keyboard's grace, with no
+    // tool tip of waybar's over it, though the pointer rests on the item.
     testing::settle(1500);
-    screenshot(QStringLiteral("next-item"));
+    const QImage shown = screenshot(QStringLiteral("next-item"));
+    for (const QRect& w : shownWindows(*app)) {
+        if (w.width() > 100 && w.height() > 100) {
+            EXPECT_FALSE(holdsADarkBox(shown, w.adjusted(0, 0, 0, -w.height() / 2)))
+                << "waybar's tool tip shows over the open popover";
+        }
+    }
     EXPECT_EQ(countOf(*app, (*next + QStringLiteral(" popover closed")).toUtf8()), 0)
         << next->toStdString() << "'s popover closed by itself\n"
         << app->log().toStdString();
