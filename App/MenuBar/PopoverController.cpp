@@ -39,6 +39,9 @@ void PopoverController::toggle(std::optional<PopoverAnchor> anchor) {
         close();
         return;
     }
+    if (host_ && host_->closedByAClickJustNow()) {
+        return;  // the click on the item that closed it
+    }
     PopoverHost& host = makePopover();
     host.activateApplication();
     host.show(anchor);

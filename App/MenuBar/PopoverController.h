@@ -43,7 +43,8 @@ public:
     PopoverController& operator=(const PopoverController&) = delete;
     ~PopoverController();
 
-    // Closes an open popover, else shows it at the anchor with new content.
+    // Closes an open popover, else shows it at the anchor with new content;
+    // nothing when the click that activates the item has just closed it.
     void toggle(std::optional<PopoverAnchor> anchor);
     // Closes the popover if it is open; used on Escape and when the item is
     // hidden, removed or stopped.

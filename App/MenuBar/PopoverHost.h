@@ -84,6 +84,10 @@ public:
     // Closes the popover when it is shown; nothing otherwise.
     virtual void performClose() = 0;
     virtual bool isShown() const = 0;
+    // Whether the popover closed a moment ago on a press outside it that went
+    // on to what it was aimed at: when that was the popover's own item, the
+    // activation the tray then sends must not open it again.
+    virtual bool closedByAClickJustNow() const = 0;
 
     // At most one key monitor; installing replaces the previous one.
     virtual void installKeyMonitor(KeyHandler handler) = 0;

@@ -6,9 +6,10 @@ namespace quillmere {
 // that shows the items (TrayHostProfile): the popover must open at the item and close when the
 // user goes elsewhere, and the trays differ in what lets it do both.
 enum class PopoverWindowKind {
-    // A popup that grabs pointer and keyboard: it is placed where asked,
-    // sees Escape and closes on a click anywhere else, which it swallows.
-    // Every tray on X11 but GNOME Shell's and Plasma's.
+    // A popup that holds pointer and keyboard: it is placed where asked,
+    // sees Escape and closes on a click anywhere else, which goes on to what
+    // it was aimed at (the next item, a panel's menu button). Every tray on
+    // X11 but GNOME Shell's and Plasma's.
     popup,
     // A window that takes the keyboard when shown and closes once it loses
     // it. GNOME Shell's top bar needs it: on Wayland a popup's grab never

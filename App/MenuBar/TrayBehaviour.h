@@ -53,8 +53,8 @@ struct TrayBehaviour {
     // registration to mend ours either.
     bool sortsByTitle = false;
     // For an item that offers no tool tip, the tray shows its Title and its
-    // picture's description as one (xfce4-panel does): an item that wants no
-    // tool tip shown leaves those empty too.
+    // picture's description as one (xfce4-panel does) or its Title (waybar
+    // does): an item that wants no tool tip shown leaves those empty too.
     bool toolTipFromNames = false;
     // The tray reads an item a moment after the item signals a change, and
     // logs an error when the item has left the bus meanwhile (GNOME's

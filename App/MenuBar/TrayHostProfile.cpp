@@ -38,7 +38,7 @@ constexpr std::array<TrayHostProfile, 8> profiles{{
         .desktopNames = gnomeDesktops,
         // The extension reads an item 100 ms after its signal, once the
         // shell is idle.
-        .behaviour = {TrayInsertion::prepend, false, false, false, milliseconds(300)},
+        .behaviour = {.insertion = TrayInsertion::prepend, .quietBeforeLeaving = milliseconds(300)},
         .presentation = StatusItemPresentation::iconAndLabel,
         .ink = PanelInkSource::gnomeTopBar,
         .popoverKind = PopoverWindowKind::keyWindow,
@@ -52,7 +52,9 @@ constexpr std::array<TrayHostProfile, 8> profiles{{
         // (…/xfce4/panel/wrapper-2.0).
         .programFolder = "/xfce4/panel/",
         .desktopNames = xfceDesktops,
-        .behaviour = {TrayInsertion::prepend, true, false, true},
+        .behaviour = {.insertion = TrayInsertion::prepend,
+                      .keepsOwnOrder = true,
+                      .toolTipFromNames = true},
         .ink = PanelInkSource::xfcePanel,
         .tellsCellSide = true,
     },
@@ -61,7 +63,7 @@ constexpr std::array<TrayHostProfile, 8> profiles{{
         .name = "lxqt-panel",
         .programs = lxqtPrograms,
         .desktopNames = lxqtDesktops,
-        .behaviour = {TrayInsertion::append, false, false},
+        .behaviour = {.insertion = TrayInsertion::append},
         .ink = PanelInkSource::lxqtPanel,
         .keyNames = MenuKeyNames::qt,
     },
@@ -72,7 +74,7 @@ constexpr std::array<TrayHostProfile, 8> profiles{{
         .desktopNames = plasmaDesktops,
         // Among equal Titles, an item that comes while the tray runs goes
         // first; ours have Titles of their own.
-        .behaviour = {TrayInsertion::prepend, false, true},
+        .behaviour = {.insertion = TrayInsertion::prepend, .sortsByTitle = true},
         .ink = PanelInkSource::plasmaColours,
         .keyNames = MenuKeyNames::qt,
         // Its own popups close when they lose the keyboard, so a click on
@@ -84,7 +86,7 @@ constexpr std::array<TrayHostProfile, 8> profiles{{
         .name = "MATE's notification area",
         .programs = matePrograms,
         .desktopNames = mateDesktops,
-        .behaviour = {TrayInsertion::append, false, false},
+        .behaviour = {.insertion = TrayInsertion::append},
         .activatePoint = ActivatePoint::inTrayWidget,
     },
     // The bars of Wayland compositors: the app, an X client there, is placed
@@ -95,7 +97,8 @@ constexpr std::array<TrayHostProfile, 8> profiles{{
         .host = TrayHost::waybar,
         .name = "waybar",
         .programs = waybarPrograms,
-        .behaviour = {TrayInsertion::append, false, false},
+        // It shows the Title where the tool tip is empty.
+        .behaviour = {.insertion = TrayInsertion::append, .toolTipFromNames = true},
         .activatePoint = ActivatePoint::inItem,
         .popoverKind = PopoverWindowKind::keyWindow,
     },
@@ -105,14 +108,14 @@ constexpr std::array<TrayHostProfile, 8> profiles{{
         .programs = swaybarPrograms,
         .desktopNames = swayDesktops,
         // It draws the first item at the bar's end, each later one before it.
-        .behaviour = {TrayInsertion::prepend, false, false},
+        .behaviour = {.insertion = TrayInsertion::prepend},
         .popoverKind = PopoverWindowKind::keyWindow,
     },
     {
         .host = TrayHost::other,
         .name = "another tray",
         .desktopNames = otherDesktops,
-        .behaviour = {TrayInsertion::append, false, false},
+        .behaviour = {.insertion = TrayInsertion::append},
     },
 }};
 

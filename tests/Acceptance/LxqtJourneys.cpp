@@ -55,5 +55,12 @@ TEST_F(LxqtDefaultPanelJourney, ThePopoverOpensAboveTheClickedItem) {
     popoversOpenAtTheClickedItem();
 }
 
+// One click on the next item switches popovers, one on the main menu at the
+// panel's start opens that menu: the click that closes the popover reaches
+// what it was aimed at.
+TEST_F(LxqtDefaultPanelJourney, AClickOutsideThePopoverReachesWhatItWasAimedAt) {
+    aClickOutsideReachesWhatItAimedAt(QPoint(16, 800 - 16));
+}
+
 }  // namespace
 }  // namespace quillmere::acceptance

@@ -1,8 +1,9 @@
-// The app in MATE's panel (mate-panel's notification area on an X server of
-// the journey's own): every item drawn as its picture, also after a
-// relaunch; the items' order; the popover opening at the item, beside the
-// panel, and closing on Escape; the quick menu as the panel shows it and as
-// a person chooses from it.
+// The app in MATE's panel as MATE ships it (mate-panel's notification area
+// on an X server of the journey's own): every item drawn as its picture,
+// also after a relaunch; the items' order; the popover opening at the item,
+// beside the panel, and closing on Escape or a click outside, which reaches
+// what it was aimed at; the quick menu as the panel shows it and as a person
+// chooses from it.
 //
 // MATE's notification area draws an item's XAyatanaLabel instead of its
 // picture whenever the item offers that property, even empty: an item that
@@ -107,6 +108,12 @@ TEST_F(MateJourney, ThePopoverOpensAtTheItemAndEscapeClosesIt) {
         << "Escape did not close the popover";
     app->terminate();
     EXPECT_TRUE(app->waitForExit(15000));
+}
+
+// One click on the next item switches popovers, one on Applications opens
+// that menu: the click that closes the popover reaches what it was aimed at.
+TEST_F(MateJourney, AClickOutsideThePopoverReachesWhatItWasAimedAt) {
+    aClickOutsideReachesWhatItAimedAt(applicationsMenu());
 }
 
 TEST_F(MateJourney, TheQuickMenuFollowsPauseAStyleAndAModuleTurnedOff) {

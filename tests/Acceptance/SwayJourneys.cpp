@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QProcessEnvironment>
+
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -13,6 +17,22 @@ namespace quillmere::acceptance {
 namespace {
 
 using testing::waitUntil;
+
+// Whether `area` of `screen` holds a row of dark pixels as wide as a tool tip
+// (GTK's are dark boxes); the popover's own text is never that wide a run.
+bool holdsADarkBox(const QImage& screen, QRect area) {
+    area &= screen.rect();
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        int run = 0;
+        for (int x = area.left(); x <= area.right(); ++x) {
+            run = qGray(screen.pixel(x, y)) < 70 ? run + 1 : 0;
+            if (run >= 120) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
 
 class SwaybarJourney : public SwayDesktop {};
 
@@ -83,13 +103,78 @@ TEST_F(WaybarJourney, TheNextItemOrAClickOnTheDesktopClosesThePopover) {
     EXPECT_TRUE(waitUntil([&] { return popoversShown() == 1; }, 5000))
         << popoversShown() << " popovers shown\n"
         << app->log().toStdString();
-    screenshot(QStringLiteral("next-item"));
+    // And the new one stays open, well past the keyboard's grace, with no
+    // tool tip of waybar's over it, though the pointer rests on the item.
+    testing::settle(1500);
+    const QImage shown = screenshot(QStringLiteral("next-item"));
+    for (const QRect& w : shownWindows(*app)) {
+        if (w.width() > 100 && w.height() > 100) {
+            EXPECT_FALSE(holdsADarkBox(shown, w.adjusted(0, 0, 0, -w.height() / 2)))
+                << "waybar's tool tip shows over the open popover";
+        }
+    }
+    EXPECT_EQ(countOf(*app, (*next + QStringLiteral(" popover closed")).toUtf8()), 0)
+        << next->toStdString() << "'s popover closed by itself\n"
+        << app->log().toStdString();
+    EXPECT_EQ(popoversShown(), 1);
 
     click(QPoint(640, 600));
     EXPECT_TRUE(waitUntil(
         [&] { return countOf(*app, (*next + QStringLiteral(" popover closed")).toUtf8()) == 1; },
         3000))
         << "a click on the desktop left " << next->toStdString() << "'s popover open";
+
+    app->terminate();
+    EXPECT_TRUE(app->waitForExit(15000));
+}
+
+// Sway's keyboard follows the pointer: the pointer leaving the open popover
+// over a window gives that window the keyboard without a click there, and
+// the popover stays open; back over the popover, Escape closes it.
+TEST_F(WaybarJourney, APointerPassingOverAWindowLeavesThePopoverOpen) {
+    QProcessEnvironment e = sessionEnvironment();
+    addDesktopVariables(e);
+    e.insert("DISPLAY", appDisplay());
+    hostProcesses.push_back(std::make_unique<HostProcess>(
+        QStringLiteral("xmessage"), QStringList{QStringLiteral("A window to pass over")}, e,
+        home.path() / "host-xmessage.log"));
+    auto app = launch();
+    ASSERT_TRUE(app->waitForLog("Quillmere launched")) << app->log().toStdString();
+    ASSERT_GE(registeredItems(3).size(), 3);
+    const std::vector<QRect> drawn = settledItems(QStringLiteral("items"));
+    ASSERT_GE(drawn.size(), 3u);
+    const std::optional<QString> opened = openPopover(*app, drawn[drawn.size() - 3].center());
+    ASSERT_TRUE(opened) << app->log().toStdString();
+    std::optional<QRect> popover;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            for (const QRect& w : shownWindows(*app)) {
+                if (w.width() > 100 && w.height() > 100) {
+                    popover = w;
+                }
+            }
+            return popover.has_value();
+        },
+        5000));
+    const QByteArray closedLine = (*opened + QStringLiteral(" popover closed")).toUtf8();
+
+    // Into the popover, then out of it sideways and below, over the window.
+    hover(popover->center());
+    testing::settle(500);
+    hover(QPoint(popover->left() - 60, popover->center().y()));
+    testing::settle(1500);
+    hover(QPoint(popover->center().x(), popover->bottom() + 60));
+    testing::settle(1500);
+    screenshot(QStringLiteral("pointer-passed"));
+    EXPECT_EQ(countOf(*app, closedLine), 0)
+        << "the pointer passing over a window closed the popover\n"
+        << app->log().toStdString();
+
+    hover(popover->center());
+    testing::settle(500);
+    key(QStringLiteral("Escape"));
+    EXPECT_TRUE(waitUntil([&] { return countOf(*app, closedLine) == 1; }, 3000))
+        << "Escape over the popover did not close it";
 
     app->terminate();
     EXPECT_TRUE(app->waitForExit(15000));

@@ -931,7 +931,7 @@ std::vector<QRect> TrayHostDesktop::appItems(const QImage& bare, const QImage& i
     return found;
 }
 
-void TrayHostDesktop::popoversOpenAtTheClickedItem() {
+std::vector<QRect> TrayHostDesktop::launchAmongThePanelsOwn(std::unique_ptr<AppProcess>& app) {
     // A panel clock that turns its minute between the bare panel and the
     // items would pass for an item: the journey starts early in a minute.
     const QTime now = QTime::currentTime();
@@ -959,11 +959,14 @@ void TrayHostDesktop::popoversOpenAtTheClickedItem() {
             return !before.isNull() && before.copy(bar) == bare.copy(bar);
         },
         15000);
-    ASSERT_TRUE(painted) << "the panel was not painted";
-    auto app = launch();
-    ASSERT_TRUE(app->waitForLog("Quillmere launched")) << app->log().toStdString();
+    EXPECT_TRUE(painted) << "the panel was not painted";
+    if (!painted) {
+        return {};
+    }
+    app = launch();
+    EXPECT_TRUE(app->waitForLog("Quillmere launched")) << app->log().toStdString();
     const auto registered = registeredItems(3);
-    ASSERT_TRUE(registered.contains(QStringLiteral("CPU")));
+    EXPECT_TRUE(registered.contains(QStringLiteral("CPU")));
     // A host under load draws a new item a moment after it took it.
     const auto count = static_cast<std::size_t>(registered.size());
     std::vector<QRect> drawn;
@@ -974,8 +977,15 @@ void TrayHostDesktop::popoversOpenAtTheClickedItem() {
             return drawn.size() == count;
         },
         10000);
-    ASSERT_EQ(drawn.size(), count) << "the items are not drawn";
+    EXPECT_EQ(drawn.size(), count) << "the items are not drawn";
+    return drawn.size() == count && count > 0 ? drawn : std::vector<QRect>{};
+}
 
+void TrayHostDesktop::popoversOpenAtTheClickedItem() {
+    std::unique_ptr<AppProcess> app;
+    const std::vector<QRect> drawn = launchAmongThePanelsOwn(app);
+    ASSERT_FALSE(drawn.empty());
+    const QRect bar = panel();
     const bool topPanel = bar.top() == 0;
     QStringList opened;
     for (const QRect& item : drawn) {
@@ -1235,6 +1245,78 @@ QStringList XfceDesktop::knownItems() {
         }
     }
     return items;
+}
+
+void XfceDesktop::aClickOutsideReachesWhatItAimedAt(QPoint menuButton) {
+    std::unique_ptr<AppProcess> app;
+    const std::vector<QRect> drawn = launchAmongThePanelsOwn(app);
+    ASSERT_GE(drawn.size(), 2U);
+    const auto closedLines = [&](const QString& module) {
+        return countOf(*app, (module + QStringLiteral(" popover closed")).toUtf8());
+    };
+    const auto openLines = [&](const QString& module) {
+        return countOf(*app, (module + QStringLiteral(" popover open")).toUtf8());
+    };
+    const auto popoversShown = [&] {
+        const std::vector<QRect> windows = shownWindows(*app);
+        return std::count_if(windows.begin(), windows.end(),
+                             [](const QRect& w) { return w.width() > 100 && w.height() > 100; });
+    };
+
+    // The next item: one click, and its popover opens in place of the first.
+    const std::optional<QString> first = openPopover(*app, drawn[0].center());
+    ASSERT_TRUE(first) << app->log().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return popoversShown() == 1; }, 5000));
+    const std::optional<QString> next = openPopover(*app, drawn[1].center());
+    ASSERT_TRUE(next) << "one click on the next item did not open its popover\n"
+                      << app->log().toStdString();
+    ASSERT_NE(*next, *first);
+    EXPECT_TRUE(waitUntil([&] { return closedLines(*first) == 1; }, 3000))
+        << first->toStdString() << "'s popover stayed open beside " << next->toStdString() << "'s";
+    // And it stays open, alone.
+    settle(1500);
+    screenshot(QStringLiteral("next-item"));
+    EXPECT_EQ(closedLines(*next), 0) << next->toStdString() << "'s popover closed by itself";
+    EXPECT_EQ(popoversShown(), 1);
+
+    // The desktop: the popover closes.
+    hover(QPoint(640, 450));
+    settle(300);
+    click(QPoint(640, 450));
+    EXPECT_TRUE(waitUntil([&] { return closedLines(*next) == 1; }, 3000))
+        << "a click on the desktop left " << next->toStdString() << "'s popover open";
+
+    // The item itself: the click that closes the popover does not open it
+    // again.
+    ASSERT_TRUE(openPopover(*app, drawn[1].center()));
+    const int opened = openLines(*next);
+    click(drawn[1].center());
+    EXPECT_TRUE(waitUntil([&] { return closedLines(*next) == 2; }, 3000))
+        << "a click on its item left " << next->toStdString() << "'s popover open";
+    settle(1500);
+    EXPECT_EQ(openLines(*next), opened) << "the click on its item opened the popover again";
+    EXPECT_EQ(popoversShown(), 0);
+
+    // The panel's menu button: its menu opens, and the popover closes.
+    ASSERT_TRUE(openPopover(*app, drawn[0].center()));
+    ASSERT_FALSE(shownPopupMenu()) << "a menu was open before the click";
+    click(menuButton);
+    EXPECT_TRUE(waitUntil([&] { return shownPopupMenu().has_value(); }, 5000))
+        << "one click on the panel's menu button did not open its menu";
+    EXPECT_TRUE(waitUntil([&] { return closedLines(*first) == 2; }, 3000))
+        << "the panel's menu opened beside " << first->toStdString() << "'s popover";
+    screenshot(QStringLiteral("panel-menu"));
+    key(QStringLiteral("Escape"));
+    EXPECT_TRUE(waitUntil([&] { return !shownPopupMenu().has_value(); }, 5000));
+
+    // Escape.
+    ASSERT_TRUE(openPopover(*app, drawn[0].center()));
+    key(QStringLiteral("Escape"));
+    EXPECT_TRUE(waitUntil([&] { return closedLines(*first) == 3; }, 3000))
+        << "Escape did not close the popover";
+
+    app->terminate();
+    EXPECT_TRUE(app->waitForExit(15000));
 }
 
 void XfceDesktop::addDesktopVariables(QProcessEnvironment& e) const {

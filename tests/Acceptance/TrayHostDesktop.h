@@ -224,6 +224,11 @@ protected:
     // Memory, opens that item's popover beside the panel's edge, over the
     // item; Escape closes each.
     void popoversOpenAtTheClickedItem();
+    // Launches the app into the panel as the desktop lays it out (once the
+    // bare panel is painted, early in a minute); the app's items, left to
+    // right, found among the panel's own plugins; none, with the failure
+    // said, when they are not all drawn.
+    std::vector<QRect> launchAmongThePanelsOwn(std::unique_ptr<AppProcess>& app);
     // The app's items among what the panel draws: the runs of ink in the
     // tray strip of `items` that `bare`, the panel before the app came, has
     // not at about the same place (a clock whose minute turned keeps its
@@ -301,6 +306,13 @@ protected:
     // The tray's own list of the items it knows, by their Id, in the order
     // it shows them (xfconf's known-items of the tray plugin).
     QStringList knownItems();
+    // In the panels as the desktop ships them, with a popover open, one
+    // click outside it closes it and reaches what it was aimed at: on the
+    // next item, that item's popover opens and stays open; on the item
+    // itself, the popover stays closed; on the panel's menu button at
+    // `menuButton`, the panel's menu opens; on the desktop, nothing else
+    // happens. Escape closes it too.
+    void aClickOutsideReachesWhatItAimedAt(QPoint menuButton);
 
     Xvfb display;
     bool bottomPanel = false;  // set before SetUp

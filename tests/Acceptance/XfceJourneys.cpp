@@ -274,5 +274,12 @@ TEST_F(XfceDefaultLayoutJourney, ThePopoverOpensUnderTheClickedItem) {
     popoversOpenAtTheClickedItem();
 }
 
+// One click on the next item switches popovers, one on the applications menu
+// at the top panel's start opens that menu: the click that closes the
+// popover reaches what it was aimed at.
+TEST_F(XfceDefaultLayoutJourney, AClickOutsideThePopoverReachesWhatItWasAimedAt) {
+    aClickOutsideReachesWhatItAimedAt(QPoint(14, 13));
+}
+
 }  // namespace
 }  // namespace quillmere::acceptance

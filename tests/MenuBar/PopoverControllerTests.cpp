@@ -138,6 +138,26 @@ TEST(PopoverController, ClosingFromOutsideReleasesTheLeases) {
     EXPECT_EQ(harness.controller->heldLeaseCount(), 2u);
 }
 
+// A press outside the popover closes it and goes on to what it was aimed at:
+// on the popover's own item, the tray then activates the item, which leaves
+// it closed; a later click opens it.
+TEST(PopoverController, TheClickOnItsItemThatClosedThePopoverDoesNotOpenItAgain) {
+    Harness harness;
+    harness.controller->toggle(std::nullopt);
+    harness.host().closeByAClickOutside();
+    EXPECT_EQ(harness.controller->heldLeaseCount(), 0u);
+
+    harness.controller->toggle(std::nullopt);
+    EXPECT_FALSE(harness.controller->isShown());
+    EXPECT_EQ(harness.record->shows, 1);
+    EXPECT_EQ(harness.controller->heldLeaseCount(), 0u);
+
+    harness.host().forgetClick();
+    harness.controller->toggle(std::nullopt);
+    EXPECT_TRUE(harness.controller->isShown());
+    EXPECT_EQ(harness.record->shows, 2);
+}
+
 TEST(PopoverController, APopoverWhoseWindowLosesTheKeyboardClosesLikeATransientOne) {
     Harness harness;
     harness.controller->toggle(std::nullopt);

@@ -26,7 +26,7 @@ const char* sideName(TrayInsertion side) {
 }
 
 TrayBehaviour bySequence(TrayInsertion side) {
-    return {side, false, false};
+    return {.insertion = side};
 }
 
 const TrayBehaviour xfceTray = trayHostProfile(TrayHost::xfcePanel).behaviour;
@@ -98,17 +98,21 @@ TEST(TrayItemOrderTests, EachTrayHasItsWayOfPlacingItems) {
     const Case cases[] = {
         // Reads an item 100 ms after its signal, when the shell is idle.
         {TrayHost::gnomeShell,
-         {TrayInsertion::prepend, false, false, false, std::chrono::milliseconds(300)}},
+         {.insertion = TrayInsertion::prepend,
+          .quietBeforeLeaving = std::chrono::milliseconds(300)}},
         // Also shows Title and description where an item offers no tool tip.
-        {TrayHost::xfcePanel, {TrayInsertion::prepend, true, false, true}},
-        {TrayHost::lxqtPanel, {TrayInsertion::append, false, false}},
+        {TrayHost::xfcePanel,
+         {.insertion = TrayInsertion::prepend, .keepsOwnOrder = true, .toolTipFromNames = true}},
+        {TrayHost::lxqtPanel, {.insertion = TrayInsertion::append}},
         // Sorted by Category and Title; among equal Titles an item that
         // comes while the tray runs goes first.
-        {TrayHost::plasma, {TrayInsertion::prepend, false, true}},
-        {TrayHost::mateNotificationArea, {TrayInsertion::append, false, false}},
+        {TrayHost::plasma, {.insertion = TrayInsertion::prepend, .sortsByTitle = true}},
+        {TrayHost::mateNotificationArea, {.insertion = TrayInsertion::append}},
+        // Shows the Title where the tool tip is empty.
+        {TrayHost::waybar, {.insertion = TrayInsertion::append, .toolTipFromNames = true}},
         // The first item at the bar's end, each later one before it.
-        {TrayHost::swaybar, {TrayInsertion::prepend, false, false}},
-        {TrayHost::other, {TrayInsertion::append, false, false}},
+        {TrayHost::swaybar, {.insertion = TrayInsertion::prepend}},
+        {TrayHost::other, {.insertion = TrayInsertion::append}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.host));

@@ -381,9 +381,11 @@ TEST_F(SniStatusItemTests, AHiddenToolTipIsEmptyUntilShownAgainWithTheLatestText
 }
 
 // xfce4-panel shows an item that offers no tool tip its Title and
-// description instead: there a hidden tool tip leaves those empty too, and
-// the host is told so, as it reads everything again on any signal. Trays
-// that name the item by its Title (GNOME's, Plasma's) keep it.
+// description instead, waybar its Title: there a hidden tool tip leaves those
+// empty too, and the host is told so, the tool tip first: waybar keeps the
+// tool tip it has when it reads an empty one, and clears it only when it
+// reads an empty Title while its tool tip is empty. Trays that name the item
+// by its Title (GNOME's, Plasma's) keep it.
 TEST_F(SniStatusItemTests, AHiddenToolTipEmptiesTheNamesOnlyWhereTheTrayShowsThemInstead) {
     for (const bool fromNames : {true, false}) {
         SCOPED_TRACE(fromNames ? "tool tip from names" : "tool tip alone");
@@ -402,10 +404,20 @@ TEST_F(SniStatusItemTests, AHiddenToolTipEmptiesTheNamesOnlyWhereTheTrayShowsThe
 
         const int toolTips = host.signalCount(QStringLiteral("NewToolTip"));
         const int titles = host.signalCount(QStringLiteral("NewTitle"));
+        const auto heardFrom = host.signalsHeard().size();
         item->setToolTipHidden(true);
         ASSERT_TRUE(waitFor(
             [&] { return host.signalCount(QStringLiteral("NewToolTip")) == toolTips + 1; }));
-        EXPECT_EQ(host.signalCount(QStringLiteral("NewTitle")), titles + (fromNames ? 1 : 0));
+        if (fromNames) {
+            ASSERT_TRUE(waitFor(
+                [&] { return host.signalCount(QStringLiteral("NewTitle")) == titles + 1; }));
+            const QStringList heard = host.signalsHeard().mid(heardFrom);
+            EXPECT_LT(heard.indexOf(QStringLiteral("NewToolTip")),
+                      heard.indexOf(QStringLiteral("NewTitle")))
+                << heard.join(' ').toStdString();
+        } else {
+            EXPECT_EQ(host.signalCount(QStringLiteral("NewTitle")), titles);
+        }
         const QStringList shown{QStringLiteral("CPU"), QStringLiteral("CPU 52 percent")};
         const QStringList withheld{QString(), QString()};
         EXPECT_EQ(names(), fromNames ? withheld : shown);

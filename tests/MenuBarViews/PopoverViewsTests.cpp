@@ -21,6 +21,7 @@
 #include "App/MenuBar/Qt/QtPopoverHost.h"
 #include "App/SharedViews/Qt/LiveChartWidget.h"
 #include "DesignSystem/Qt/ApplicationAppearance.h"
+#include "Platform/ManualExecutor.h"
 #include "tests/MenuBarViews/PopoverFixture.h"
 #include "tests/SupportQt/ImageChecks.h"
 #include "tests/SupportQt/Screenshots.h"
@@ -35,7 +36,8 @@ protected:
     void SetUp() override { ApplicationAppearance::apply(Appearance::light()); }
 
     // The CPU popover in a key window that closes once the keyboard has been
-    // elsewhere for `grace`; `host` is set when the window is made.
+    // elsewhere for `grace` of the virtual `clock`; `host` is set when the
+    // window is made.
     std::shared_ptr<PopoverController> keyWindowPopover(
         std::chrono::milliseconds grace, QtPopoverHost*& host,
         std::vector<PopoverController::LeaseProvider> leases = {}) {
@@ -45,15 +47,17 @@ protected:
                 return std::make_unique<QtPopoverContent>(
                     PopoverViews::cpu(fixture.models, {}, {}));
             },
-            [grace, &host] {
+            [this, grace, &host] {
                 auto made = std::make_unique<QtPopoverHost>(QtPopoverHost::Kind::keyWindow);
                 made->setKeyboardGrace(grace);
+                made->setClock(clock);
                 host = made.get();
                 return made;
             });
     }
 
     PopoverFixture fixture;
+    std::shared_ptr<ManualExecutor> clock = std::make_shared<ManualExecutor>();
 };
 
 // Read from the current frame: a replaced one lingers, hidden, until the
@@ -242,7 +246,7 @@ TEST_F(PopoverViewsTests, ThePopupWindowHoldsLeasesWhileShownAndClosesOnEscape) 
     controller->toggle(PopoverAnchor{600, 10});
     ASSERT_NE(host, nullptr);
     EXPECT_TRUE(host->isVisible());
-    EXPECT_TRUE(host->windowFlags().testFlag(Qt::Popup));
+    EXPECT_TRUE(host->windowFlags().testFlag(Qt::X11BypassWindowManagerHint));
     EXPECT_EQ(host->width(), 342);
     EXPECT_EQ(journal->events, (std::vector<std::string>{"acquire"}));
     testing::saveScreenshot(testing::renderWidget(*host, 2), "MenuBarViews/popover-window-cpu");
@@ -269,7 +273,8 @@ TEST_F(PopoverViewsTests, AKeyWindowPopoverTakesTheKeyboardAndClosesWhenTheUserG
     fixture.feedMinute();
     auto journal = std::make_shared<Journal>();
     QtPopoverHost* host = nullptr;
-    auto controller = keyWindowPopover(std::chrono::milliseconds(0), host, {[journal] {
+    const std::chrono::milliseconds grace(250);
+    auto controller = keyWindowPopover(grace, host, {[journal] {
                                            journal->events.push_back("acquire");
                                            return std::make_unique<JournalLease>(journal);
                                        }});
@@ -292,7 +297,10 @@ TEST_F(PopoverViewsTests, AKeyWindowPopoverTakesTheKeyboardAndClosesWhenTheUserG
     elsewhere.show();
     elsewhere.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&elsewhere));
-    QTRY_VERIFY(!host->isVisible());
+    clock->advance(grace - std::chrono::milliseconds(1));
+    EXPECT_TRUE(host->isVisible()) << "closed before the keyboard stayed away";
+    clock->advance(std::chrono::milliseconds(1));
+    EXPECT_FALSE(host->isVisible());
     EXPECT_FALSE(controller->isShown());
     EXPECT_EQ(journal->events,
               (std::vector<std::string>{"acquire", "release", "acquire", "release"}));
@@ -304,7 +312,8 @@ TEST_F(PopoverViewsTests, AKeyWindowPopoverTakesTheKeyboardAndClosesWhenTheUserG
 TEST_F(PopoverViewsTests, AKeyWindowPopoverStaysWhenTheKeyboardComesBackAtOnce) {
     fixture.feedMinute();
     QtPopoverHost* host = nullptr;
-    auto controller = keyWindowPopover(std::chrono::hours(1), host);
+    const std::chrono::milliseconds grace(250);
+    auto controller = keyWindowPopover(grace, host);
     controller->toggle(PopoverAnchor{600, 10});
     ASSERT_NE(host, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowActive(host));
@@ -314,12 +323,21 @@ TEST_F(PopoverViewsTests, AKeyWindowPopoverStaysWhenTheKeyboardComesBackAtOnce) 
     elsewhere.show();
     elsewhere.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&elsewhere));
+    clock->advance(grace / 2);
     host->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(host));
     QCoreApplication::processEvents();
+    // Long past the grace of the keyboard's first leaving.
+    clock->advance(std::chrono::hours(1));
     EXPECT_TRUE(host->isVisible());
     EXPECT_TRUE(controller->isShown());
-    controller->close();
+
+    // Gone again, and for good this time: the grace counts from now.
+    elsewhere.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&elsewhere));
+    clock->advance(grace);
+    EXPECT_FALSE(host->isVisible());
+    EXPECT_FALSE(controller->isShown());
 }
 
 // A panel that takes the tray over between two showings (lxqt-panel started
@@ -343,14 +361,14 @@ TEST_F(PopoverViewsTests, APopoverOpensAsTheTrayItServesNowNeeds) {
     controller->toggle(PopoverAnchor{600, 10});
     ASSERT_NE(host, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowActive(host));
-    EXPECT_FALSE(host->windowFlags().testFlag(Qt::Popup));
+    EXPECT_FALSE(host->windowFlags().testFlag(Qt::X11BypassWindowManagerHint));
     QTest::keyClick(host, Qt::Key_Escape);
     ASSERT_FALSE(host->isVisible());
 
     needed = QtPopoverHost::Kind::popup;
     controller->toggle(PopoverAnchor{600, 10});
     EXPECT_EQ(host->kind(), QtPopoverHost::Kind::popup);
-    EXPECT_TRUE(host->windowFlags().testFlag(Qt::Popup));
+    EXPECT_TRUE(host->windowFlags().testFlag(Qt::X11BypassWindowManagerHint));
     EXPECT_TRUE(host->isVisible());
     EXPECT_LE(std::abs(host->geometry().center().x() - 600), 1) << "it opens at the click";
     QTest::keyClick(host, Qt::Key_Escape);
@@ -361,7 +379,7 @@ TEST_F(PopoverViewsTests, APopoverOpensAsTheTrayItServesNowNeeds) {
     needed = QtPopoverHost::Kind::keyWindow;
     controller->toggle(PopoverAnchor{600, 10});
     ASSERT_TRUE(QTest::qWaitForWindowActive(host));
-    EXPECT_FALSE(host->windowFlags().testFlag(Qt::Popup));
+    EXPECT_FALSE(host->windowFlags().testFlag(Qt::X11BypassWindowManagerHint));
     controller->close();
 }
 

@@ -73,6 +73,7 @@ public:
         }
     }
     bool isShown() const override { return shown_; }
+    bool closedByAClickJustNow() const override { return closedByAClick_; }
 
     void installKeyMonitor(KeyHandler handler) override { keyHandler_ = std::move(handler); }
     void removeKeyMonitor() override { keyHandler_ = nullptr; }
@@ -80,6 +81,15 @@ public:
 
     // The window system closing the popover (a click elsewhere).
     void closeFromOutside() { performClose(); }
+    // A press outside that closes the popover and goes on to what it was
+    // aimed at, until the moment has passed (forgetClick).
+    void closeByAClickOutside() {
+        if (shown_) {
+            performClose();
+            closedByAClick_ = true;
+        }
+    }
+    void forgetClick() { closedByAClick_ = false; }
     // The popover's window losing the keyboard to another window.
     void resignKey() {
         if (shown_ && events_.didResignKey) {
@@ -100,6 +110,7 @@ private:
     Events events_;
     bool animates_ = true;
     bool shown_ = false;
+    bool closedByAClick_ = false;
     PopoverContentPtr content_;
     KeyHandler keyHandler_;
 };

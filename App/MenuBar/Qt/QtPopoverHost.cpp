@@ -1,5 +1,7 @@
 #include "App/MenuBar/Qt/QtPopoverHost.h"
 
+#include <QApplication>
+#include <QCursor>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPainter>
@@ -7,9 +9,11 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include "App/Foundation/Qt/QtMainExecutor.h"
 #include "App/MenuBar/PopoverPlacement.h"
 #include "App/MenuBar/Qt/DesktopPanels.h"
 #include "App/MenuBar/Qt/PopoverViews.h"
+#include "App/MenuBar/Qt/PopupGrab.h"
 #include "App/MenuBar/Qt/SwayCompositor.h"
 #include "DesignSystem/Qt/QtColor.h"
 #include "DesignSystem/Surface.h"
@@ -26,11 +30,26 @@ constexpr std::chrono::milliseconds compositorPatience{500};
 // How long a key window's keyboard must stay elsewhere before it closes: as
 // windows come and go the window manager may hand the keyboard on and back
 // (Sway does, when one popover closes as the next one opens).
-constexpr int keyboardGoneMs = 250;
+constexpr std::chrono::milliseconds keyboardGrace(250);
+// How long after a press outside closed the popover, and how near the
+// pointer still is to it, for the activation of its own item to be taken for
+// that press: a person's click lasts a tenth of a second or two, then the
+// tray activates the item over the bus.
+constexpr std::chrono::milliseconds closingClickLasts(500);
+constexpr int closingClickReach = 4;
+// How soon after the pointer left a key window the keyboard's leaving is
+// taken for the keyboard following the pointer: the compositor moves it as
+// the pointer enters the next window, and Qt reports it a tenth of a second
+// later.
+constexpr std::chrono::milliseconds keyboardFollowsPointerWithin(400);
 
 Qt::WindowFlags windowFlagsOf(QtPopoverHost::Kind kind) {
     if (kind == QtPopoverHost::Kind::popup) {
-        return Qt::Popup | Qt::FramelessWindowHint;
+        // Not Qt's own popup, whose grab swallows the click that closes it:
+        // the window manager leaves it alone, and PopupGrab holds the
+        // pointer and keyboard for it.
+        return Qt::Window | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint |
+               Qt::WindowStaysOnTopHint;
     }
     // Not a tool window: X11 makes those transient for another window, and
     // with none given Qt names its hidden client leader, which the window
@@ -41,7 +60,14 @@ Qt::WindowFlags windowFlagsOf(QtPopoverHost::Kind kind) {
 }  // namespace
 
 QtPopoverHost::QtPopoverHost(Kind kind, QWidget* parent)
-    : QWidget(parent, windowFlagsOf(kind)), kind_(kind) {
+    : QWidget(parent, windowFlagsOf(kind)),
+      kind_(kind),
+      keyboardGrace_(keyboardGrace),
+      clock_(std::make_shared<QtMainExecutor>()),
+      grab_(std::make_unique<PopupGrab>(*this, [this](QPoint where) {
+          closingClick_ = ClosingClick{std::chrono::steady_clock::now(), where};
+          performClose();
+      })) {
     // A panel's window, not one for the task list or the window switcher.
     setAttribute(Qt::WA_X11NetWmWindowTypeUtility, kind_ == Kind::keyWindow);
     connect(qGuiApp, &QGuiApplication::focusWindowChanged, this,
@@ -60,15 +86,13 @@ QtPopoverHost::QtPopoverHost(Kind kind, QWidget* parent)
             moveInCompositor();
         }
     });
-    keyboardGone_.setSingleShot(true);
-    keyboardGone_.setInterval(keyboardGoneMs);
-    connect(&keyboardGone_, &QTimer::timeout, this, &QtPopoverHost::keyboardStayedAway);
 }
 
 QtPopoverHost::~QtPopoverHost() {
     // Nobody is told about a closing that happens as the host goes.
     events_ = {};
     keyHandler_ = nullptr;
+    keyboardGone_.cancel();
 }
 
 void QtPopoverHost::setEvents(Events events) {
@@ -114,20 +138,46 @@ void QtPopoverHost::show(std::optional<PopoverAnchor> anchor) {
         setAttribute(Qt::WA_X11NetWmWindowTypeUtility, false);
         setAttribute(Qt::WA_X11NetWmWindowTypeUtility);
     }
+    closingClick_.reset();
+    pointerLeftAt_.reset();
+    closeTheOthers();
     QWidget::show();
     // A key window must take the keyboard, or Escape and the closing on a
     // click elsewhere have nothing to go by. A popup has the keyboard by its
-    // grab: given the input focus too, it loses it again as soon as the
+    // grab: given the input focus too, it would lose it again as soon as the
     // window manager moves the focus (xfwm4 did, just after the panel took
-    // new items), and Qt closes popups when the app stops being active.
+    // new items).
     if (kind_ == Kind::keyWindow) {
         raise();
         activateWindow();
+    } else {
+        grab_->take();
     }
     // The window may have kept the keyboard since it was last hidden; else
     // it arrives through focusWindowChanged.
     hasKeyboard_ = windowHandle() != nullptr && QGuiApplication::focusWindow() == windowHandle();
     askCompositor();
+}
+
+void QtPopoverHost::closeTheOthers() {
+    // One popover at a time: a key window that does not hold the keyboard
+    // (it followed the pointer elsewhere) hears nothing of the click that
+    // opens the next one.
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (QWidget* window : windows) {
+        auto* other = qobject_cast<QtPopoverHost*>(window);
+        if (other != nullptr && other != this && other->isShown()) {
+            other->performClose();
+        }
+    }
+}
+
+bool QtPopoverHost::closedByAClickJustNow() const {
+    // A click elsewhere followed at once by one on the item is two clicks:
+    // the pointer has moved between them.
+    return closingClick_ &&
+           std::chrono::steady_clock::now() - closingClick_->at < closingClickLasts &&
+           (QCursor::pos() - closingClick_->where).manhattanLength() <= closingClickReach;
 }
 
 void QtPopoverHost::performClose() {
@@ -258,16 +308,40 @@ void QtPopoverHost::focusWindowChanged(QWindow* now) {
     // Qt counts a tool window active while any window of the app is.
     if (now != nullptr && now == windowHandle()) {
         hasKeyboard_ = true;
-        keyboardGone_.stop();
+        keyboardGone_.cancel();
         return;
     }
     if (!hasKeyboard_) {
         return;
     }
     hasKeyboard_ = false;
-    if (shown_) {
-        keyboardGone_.start();
+    if (keyboardFollowedThePointer()) {
+        // Sway's focus follows the pointer: the pointer passed over another
+        // window on its way, which is no click there. It gives the keyboard
+        // back when the pointer comes back.
+        return;
     }
+    if (shown_) {
+        keyboardGone_.cancel();
+        keyboardGone_ = clock_->postAfter(keyboardGrace_, [this] { keyboardStayedAway(); });
+    }
+}
+
+bool QtPopoverHost::keyboardFollowedThePointer() const {
+    // Only Sway is known to move the keyboard with the pointer by default;
+    // elsewhere a click soon after leaving the popover closes it.
+    return compositor_ != nullptr && pointerLeftAt_ &&
+           std::chrono::steady_clock::now() - *pointerLeftAt_ < keyboardFollowsPointerWithin;
+}
+
+void QtPopoverHost::enterEvent(QEnterEvent* event) {
+    pointerLeftAt_.reset();
+    QWidget::enterEvent(event);
+}
+
+void QtPopoverHost::leaveEvent(QEvent* event) {
+    pointerLeftAt_ = std::chrono::steady_clock::now();
+    QWidget::leaveEvent(event);
 }
 
 void QtPopoverHost::keyboardStayedAway() {
@@ -291,11 +365,12 @@ void QtPopoverHost::keyPressEvent(QKeyEvent* event) {
 
 void QtPopoverHost::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
+    grab_->release();
     compositorRetry_.stop();
     // Sway's answer was this showing's; the next one asks again.
     compositorTalk_.reset();
     workspaces_.reset();
-    keyboardGone_.stop();
+    keyboardGone_.cancel();
     hasKeyboard_ = false;
     if (!shown_) {
         return;

@@ -13,11 +13,13 @@
 #include "App/MenuBar/PopoverWindowKind.h"
 #include "App/MenuBar/SwayMessages.h"
 #include "App/Models/LayoutRect.h"
+#include "Platform/MainExecutor.h"
 
 class QWindow;
 
 namespace quillmere {
 
+class PopupGrab;
 class SwayCompositor;
 class SwayConversation;
 
@@ -28,13 +30,17 @@ class SwayConversation;
 //
 // Two kinds of window do that (PopoverWindowKind says which tray needs
 // which):
-// - A popup: it grabs pointer and keyboard, so it sees Escape and closes on
-//   a click anywhere else.
+// - A popup: it holds pointer and keyboard, so it sees Escape, and closes
+//   on a press anywhere else, which goes on to what it was aimed at
+//   (PopupGrab).
 // - A key window: a window that takes the keyboard when shown, so Escape
 //   reaches it, and reports losing it for a quarter of a second (a click or
-//   a key elsewhere), on which its controller closes it. It is an ordinary top-level of the utility
-//   type, stays on top and belongs to no other window: the app has none
-//   shown to belong to.
+//   a key elsewhere), on which its controller closes it. Under Sway, whose
+//   keyboard follows the pointer, a keyboard that leaves as the pointer
+//   leaves the window went with the pointer, not with a click: the window
+//   stays, and gets the keyboard back when the pointer comes back. It is an ordinary top-level of
+//   the utility type, stays on top and belongs to no other window: the app has none shown to belong
+//   to.
 //
 // Under Sway, which centres every window it manages, a key window is moved
 // to its place through the compositor once it shows and Sway has said where
@@ -56,8 +62,10 @@ public:
     using KindSource = std::function<Kind()>;
     void setKindSource(KindSource kindNow) { kindNow_ = std::move(kindNow); }
     // How long a key window's keyboard must stay elsewhere before it closes
-    // (a quarter of a second unless set).
-    void setKeyboardGrace(std::chrono::milliseconds grace) { keyboardGone_.setInterval(grace); }
+    // (a quarter of a second unless set), timed on `clock` (the event loop's
+    // unless set).
+    void setKeyboardGrace(std::chrono::milliseconds grace) { keyboardGrace_ = grace; }
+    void setClock(std::shared_ptr<MainExecutor> clock) { clock_ = std::move(clock); }
     // The compositor that places the app's windows itself, if it is Sway.
     void setCompositor(std::shared_ptr<const SwayCompositor> compositor) {
         compositor_ = std::move(compositor);
@@ -74,6 +82,7 @@ public:
     void show(std::optional<PopoverAnchor> anchor) override;
     void performClose() override;
     bool isShown() const override { return shown_; }
+    bool closedByAClickJustNow() const override;
     void installKeyMonitor(KeyHandler handler) override { keyHandler_ = std::move(handler); }
     void removeKeyMonitor() override { keyHandler_ = nullptr; }
 
@@ -85,6 +94,8 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
@@ -94,6 +105,8 @@ private:
     void askCompositor();
     void moveInCompositor();
     void keyboardStayedAway();
+    bool keyboardFollowedThePointer() const;
+    void closeTheOthers();
     bool movedByCompositor() const;
     void focusWindowChanged(QWindow* now);
     void becomeKind(Kind kind);
@@ -105,7 +118,17 @@ private:
     // What Sway answered this showing: the workspaces it shows.
     std::optional<std::vector<sway_ipc::ShownWorkspace>> workspaces_;
     QTimer compositorRetry_;
-    QTimer keyboardGone_;
+    std::chrono::milliseconds keyboardGrace_;
+    std::shared_ptr<MainExecutor> clock_;
+    DelayedTaskHandle keyboardGone_;
+    std::unique_ptr<PopupGrab> grab_;  // a popup's, while shown
+    // The last press outside that closed a popup: when, and where.
+    struct ClosingClick {
+        std::chrono::steady_clock::time_point at;
+        QPoint where;
+    };
+    std::optional<ClosingClick> closingClick_;
+    std::optional<std::chrono::steady_clock::time_point> pointerLeftAt_;
     Events events_;
     KeyHandler keyHandler_;
     QPointer<QWidget> content_;

@@ -16,6 +16,9 @@ namespace quillmere {
 
 namespace {
 
+// How long after a hidden tool tip the names withheld with it are announced.
+constexpr int namesAfterToolTipMs = 100;
+
 QString nextConnectionName(const QString& id) {
     static std::atomic<int> counter{0};
     return QStringLiteral("quillmere-sni-%1-%2").arg(id).arg(counter.fetch_add(1));
@@ -35,6 +38,10 @@ SniStatusItem::SniStatusItem(QString busAddress, const QString& id, QObject* par
     departure_ = new QTimer(this);
     departure_->setSingleShot(true);
     connect(departure_, &QTimer::timeout, this, [this] { disconnect(); });
+    namesWithheldLater_ = new QTimer(this);
+    namesWithheldLater_->setSingleShot(true);
+    namesWithheldLater_->setInterval(namesAfterToolTipMs);
+    connect(namesWithheldLater_, &QTimer::timeout, this, [this] { announce(titleChanged); });
     // A tray reads the menu after the menu's signals as it reads the item
     // after the item's: either is the item's last word before it leaves.
     const auto spoke = [this] { lastSignal_ = std::chrono::steady_clock::now(); };
@@ -137,9 +144,18 @@ void SniStatusItem::setToolTipHidden(bool hidden) {
     }
     toolTipHidden_ = hidden;
     announce(toolTipChanged);
-    if (toolTipFromNames_) {
-        // xfce4-panel reads all of an item again on any of its signals, the
-        // description too.
+    if (!toolTipFromNames_) {
+        return;
+    }
+    // xfce4-panel reads all of an item again on any of its signals, the
+    // description too. waybar reads the Title before the tool tip and shows
+    // the Title only while it holds an empty tool tip, keeping the tool tip
+    // it has when it reads an empty one: it must hold the empty tool tip
+    // before it reads the empty Title, a moment later.
+    if (hidden) {
+        namesWithheldLater_->start();
+    } else {
+        namesWithheldLater_->stop();
         announce(titleChanged);
     }
 }

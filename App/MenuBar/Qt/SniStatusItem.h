@@ -166,7 +166,9 @@ public:
     DBusPixmapList attentionIconPixmap() const { return {}; }
     DBusToolTip toolTip() const;
     bool itemIsMenu() const { return false; }
-    QDBusObjectPath menuPath() const { return QDBusObjectPath(QString::fromLatin1(DBusMenuExporter::objectPath)); }
+    QDBusObjectPath menuPath() const {
+        return QDBusObjectPath(QString::fromLatin1(DBusMenuExporter::objectPath));
+    }
     QString label() const { return label_; }
     QString labelGuide() const { return labelGuide_; }
 
@@ -240,6 +242,7 @@ private:
     std::optional<std::chrono::steady_clock::time_point> lastSignal_;  // none yet
     std::chrono::milliseconds quietBeforeLeaving_{0};
     QTimer* departure_ = nullptr;  // the hidden item's leave, once quiet
+    QTimer* namesWithheldLater_ = nullptr;
     QString connectionName_;
     DBusMenuExporter menu_;
     Logger logger_;
