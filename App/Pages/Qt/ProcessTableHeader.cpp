@@ -74,12 +74,35 @@ void ProcessTableHeader::paintSection(QPainter* painter, const QRect& rect,
     }
 }
 
+void ProcessTableHeader::setModel(QAbstractItemModel* model) {
+    QHeaderView::setModel(model);
+    if (model) {
+        // A new order rereads the column the keyboard is on, direction and
+        // all: the one change a screen reader is told while the header has
+        // the focus.
+        connect(
+            model, &QAbstractItemModel::headerDataChanged, this,
+            [this](Qt::Orientation orientation, int first, int last) {
+                if (orientation == this->orientation() && first <= focused_ && focused_ <= last) {
+                    describeFocused();
+                }
+            });
+    }
+    describeFocused();
+}
+
 void ProcessTableHeader::moveTo(int section) {
     focused_ = std::clamp(section, 0, std::max(0, count() - 1));
-    // Read out as the column it is on.
-    setAccessibleDescription(model() ? model()->headerData(focused_, orientation()).toString()
-                                     : QString());
+    describeFocused();
     viewport()->update();
+}
+
+void ProcessTableHeader::describeFocused() {
+    // Read out as the column it is on, and how the rows are sorted by it.
+    const QAbstractItemModel* rows = model();
+    setAccessibleDescription(
+        rows ? rows->headerData(focused_, orientation(), Qt::AccessibleTextRole).toString()
+             : QString());
 }
 
 }  // namespace quillmere

@@ -8,11 +8,15 @@ namespace quillmere {
 // and Right (Home and End) move between the columns, and Space or Return
 // sorts by the column as a click on it does. It starts on the column the
 // table is sorted by, and rings the column it is on in the focus colour.
+// To assistive tools it is described as the column it is on and, for the
+// column the rows are sorted by, their direction.
 class ProcessTableHeader final : public QHeaderView {
 public:
     explicit ProcessTableHeader(QWidget* parent);
 
     int focusedSection() const { return focused_; }
+
+    void setModel(QAbstractItemModel* model) override;
 
 protected:
     void focusInEvent(QFocusEvent* event) override;
@@ -22,6 +26,7 @@ protected:
 
 private:
     void moveTo(int section);
+    void describeFocused();
 
     int focused_ = 0;
 };

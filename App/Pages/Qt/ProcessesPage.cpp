@@ -27,6 +27,7 @@
 #include "App/Desktop/Qt/PageCard.h"
 #include "App/Desktop/Qt/PageHeader.h"
 #include "App/Pages/ProcessTableColumns.h"
+#include "App/Pages/Qt/AccessibilityAnnouncement.h"
 #include "App/Pages/Qt/ProcessNameDelegate.h"
 #include "App/Pages/Qt/ProcessTableAccessible.h"
 #include "App/Pages/Qt/ProcessTableItemModel.h"
@@ -69,17 +70,6 @@ QIcon symbolIcon(std::string_view name) {
                               PopoverText::dynamicColor(PopoverText::Tone::tertiary));
 }
 
-// Speaks a text to assistive tools without moving the focus.
-void announce(QWidget* source, const QString& text) {
-    if (!QAccessible::isActive()) {
-        return;
-    }
-    source->setAccessibleDescription(text);
-    QAccessibleEvent event(source, QAccessible::Alert);
-    QAccessible::updateAccessibility(&event);
-}
-
-
 PageHeader::Content headerContent(const QString& subtitle) {
     return {"Processes",  std::string("list.bullet.rectangle"),
             std::nullopt, subtitle.toStdString(),
@@ -109,8 +99,14 @@ QLabel* captionLabel(const QString& text, QWidget* parent, bool digits = false) 
 
 }  // namespace
 
-ProcessesPage::ProcessesPage(std::shared_ptr<DesktopSession> session, QWidget* parent)
-    : QWidget(parent), session_(std::move(session)), self_(std::make_shared<ProcessesPage*>(this)) {
+ProcessesPage::ProcessesPage(std::shared_ptr<DesktopSession> session, QWidget* parent,
+                             Announce announce)
+    : QWidget(parent),
+      session_(std::move(session)),
+      self_(std::make_shared<ProcessesPage*>(this)),
+      announce_(announce ? std::move(announce) : Announce([](const std::string& text) {
+          postAccessibilityAnnouncement(text);
+      })) {
     ProcessTableAccessible::install();
     setAccessibleName(QStringLiteral("Processes"));
     const auto density = viewEnvironment(parent ? parent : this).density;
@@ -296,8 +292,10 @@ ProcessesPage::ProcessesPage(std::shared_ptr<DesktopSession> session, QWidget* p
     auto& actions = *session_->processActions;
     tokens_.push_back(actions.failureValue().observe(self_, [](Page& p) {
         p->updateFailure();
+        // Told once, when it comes; the notice's Dismiss leaves nothing
+        // behind for a screen reader to read again.
         if (const auto& failure = p->session_->processActions->failure()) {
-            announce(p, PopoverText::text(*failure));
+            p->announce_(*failure);
         }
     }));
     tokens_.push_back(
@@ -332,11 +330,14 @@ void ProcessesPage::updateState() {
     }
     if (state.unavailableReason) {
         if (!unavailable_) {
-            unavailable_ = new PageCard(
-                std::nullopt, new UnavailableNotice(*state.unavailableReason), nullptr, this);
+            unavailableNotice_ = new UnavailableNotice(*state.unavailableReason);
+            unavailable_ = new PageCard(std::nullopt, unavailableNotice_, nullptr, this);
             stack_->addWidget(unavailable_);
             stack_->addStretch(1);
             unavailable_->show();
+        } else {
+            // Why it is unavailable now, which may not be why it was.
+            unavailableNotice_->setReason(*state.unavailableReason);
         }
         content_->hide();
     } else {
@@ -344,6 +345,7 @@ void ProcessesPage::updateState() {
             stack_->removeWidget(unavailable_);
             delete unavailable_;
             unavailable_ = nullptr;
+            unavailableNotice_ = nullptr;
             delete stack_->takeAt(stack_->count() - 1);  // the spacer
         }
         if (stack_->indexOf(content_) < 0) {
@@ -373,15 +375,36 @@ void ProcessesPage::updateFooter() {
     static_cast<ProcessesFooter*>(footer_)->relayout();
 }
 
-void ProcessesPage::updateRows() {
-    if (const auto& order = session_->processTable.sortOrder(); !order.empty()) {
-        for (int c = 0; c < ProcessTableItemModel::columnCountValue; ++c) {
-            if (ProcessTableItemModel::columns[c] == order.front().column) {
-                table_->horizontalHeader()->setSortIndicator(
-                    c, order.front().descending ? Qt::DescendingOrder : Qt::AscendingOrder);
-            }
-        }
+void ProcessesPage::updateSort() {
+    const auto& order = session_->processTable.sortOrder();
+    if (order.empty()) {
+        return;
     }
+    const int section = ProcessTableColumns::indexOf(order.front().column);
+    if (section < 0) {
+        return;
+    }
+    const std::pair<int, bool> sort{section, order.front().descending};
+    // Every time: a click flips the header's own indicator before the table
+    // model has the order.
+    table_->horizontalHeader()->setSortIndicator(
+        section, sort.second ? Qt::DescendingOrder : Qt::AscendingOrder);
+    if (shownSort_ == sort) {
+        return;
+    }
+    const bool changed = shownSort_.has_value();
+    shownSort_ = sort;
+    model_->setSort(section, sort.second);
+    // The focused header tells it itself: its section's description changes
+    // under the keyboard. A click elsewhere is told here, once.
+    if (changed && !table_->horizontalHeader()->hasFocus()) {
+        announce_(ProcessTableItemModel::sortAnnouncement(order.front().column, sort.second)
+                      .toStdString());
+    }
+}
+
+void ProcessesPage::updateRows() {
+    updateSort();
     model_->setRows(session_->processTable.displayedRows(session_->processSearch()));
     updateSelectionFromModel();
     updateButtons();
