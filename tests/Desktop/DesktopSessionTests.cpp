@@ -205,9 +205,10 @@ TEST(DesktopSessionTests, AReturnToTheScreenRefreshesOnlyWhatChangedWhileHidden)
         EXPECT_EQ(revision, 0);
     }
     // The process feeds forget their readings unannounced while nothing
-    // holds them: those two are always read again.
-    EXPECT_EQ(session->processes->revision(), 1);
-    EXPECT_EQ(session->processList->revision(), 1);
+    // holds them: those two are read again on every showing, the first one
+    // included.
+    EXPECT_EQ(session->processes->revision(), 2);
+    EXPECT_EQ(session->processList->revision(), 2);
     EXPECT_TRUE(link.isPaused());
     session->tearDown();
 }
