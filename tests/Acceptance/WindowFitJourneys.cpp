@@ -29,12 +29,21 @@ protected:
 
     // Tells programs the screen's usable area as a window manager does for
     // a top panel: _NET_WORKAREA on the root window, which the toolkit reads
-    // as the screen's available geometry.
+    // as the screen's available geometry. The X server forgets its root's
+    // properties whenever its last client leaves, so a client stays
+    // connected (watching the property) for as long as the journey runs.
     bool keepPanelStrip() {
         const QRect area = workArea();
-        QProcess run;
         QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
         e.insert(QStringLiteral("DISPLAY"), QString::fromStdString(display.display()));
+        holder_.setProcessEnvironment(e);
+        holder_.start(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("-spy"),
+                                                QStringLiteral("_NET_WORKAREA")});
+        if (!holder_.waitForStarted(5000) ||
+            !testing::waitUntil([&] { return holder_.bytesAvailable() > 0; }, 5000)) {
+            return false;  // it prints the property once it is connected
+        }
+        QProcess run;
         run.setProcessEnvironment(e);
         run.start(QStringLiteral("xprop"),
                   {QStringLiteral("-root"), QStringLiteral("-f"), QStringLiteral("_NET_WORKAREA"),
@@ -46,6 +55,9 @@ protected:
                        .arg(area.height())});
         return run.waitForFinished(5000) && run.exitCode() == 0;
     }
+
+    // Ended by its pid when the journey's object goes.
+    QProcess holder_;
 };
 
 std::string describe(const QRect& r) {
