@@ -117,7 +117,9 @@ WidgetSnapshotFile previewFile(const std::optional<WidgetSnapshotFile>& machine)
 
 std::optional<std::string> previewOmissionNote(const std::optional<WidgetSnapshotFile>& machine) {
     if (!machine) {
-        return "Power and Thermal show once Quillmere has read them on this computer.";
+        // No file before a widget is placed: whether this computer reports
+        // either is unknown here, so the note promises neither.
+        return "Power and Thermal show only where this computer reports them.";
     }
     const bool power = machine->snapshot.power.has_value();
     const bool thermal = machine->snapshot.thermal.has_value();

@@ -105,7 +105,7 @@ void DesktopSession::start() {
     battery = makeState<BatteryPageState>([model = m.battery] { return BatteryPageState(*model); },
                                           {FrameState<BatteryPageState>::observing(m.battery)});
     processes = makeState<std::optional<ProcessSnapshot>>(
-        [model = m.processes] { return model->snapshot(); },
+        [model = m.processes] { return model->currentSnapshot(); },
         {FrameState<std::optional<ProcessSnapshot>>::observing(m.processes)});
     processList = makeState<ProcessesPageState>(
         [model = m.processList] { return model->pageState(); },
@@ -174,6 +174,15 @@ void DesktopSession::setVisible(bool visible) {
     }
     clock_->setVisible(visible);
     updateLeases();
+    if (visible) {
+        // The process feeds forget their readings when the window's leases
+        // go, and tell nobody; what the states kept from then lists
+        // processes that may have ended long since. Read again: they wait
+        // for a fresh listing instead.
+        processes->invalidate();
+        processList->invalidate();
+        wake_();
+    }
 }
 
 void DesktopSession::updateLeases() {

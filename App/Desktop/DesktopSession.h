@@ -95,7 +95,9 @@ public:
     void setSelection(DesktopSection section);
 
     // From the window controller: a change only. A hidden session holds no
-    // leases; its states stay bound and keep collecting dirty flags.
+    // leases; its states stay bound and keep collecting dirty flags. Shown
+    // again, the process states are read again on the next frame: they show
+    // only what was read since (processes read before may have ended).
     void setVisible(bool visible);
     bool isVisible() const { return windowVisible_.get(); }
     bool windowVisible() const { return windowVisible_.get(); }

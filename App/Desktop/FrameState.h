@@ -94,6 +94,11 @@ public:
         valueObservers_.notify();
     }
 
+    // Marks the state dirty without a model's notice, for a change the models
+    // do not tell of (a feed forgetting its reading): the next refresh
+    // re-reads.
+    void invalidate() { isDirty_ = true; }
+
     // Unregisters the handlers once; a second cancel does nothing.
     void cancel() { token_.cancel(); }
 

@@ -3,6 +3,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "App/Models/CurrentReading.h"
 #include "App/Models/FeedSamplingLease.h"
 #include "App/Models/ProcessesModel.h"
 
@@ -62,6 +63,10 @@ std::shared_ptr<ProcessListModel> ProcessListModel::create(
 }
 
 SamplingLeasePtr ProcessListModel::lease(Duration interval) {
+    if (!feed_.latest() && list_.get()) {
+        list_.set(std::nullopt);
+        observers_.notify();
+    }
     auto claim = demand_->claim();
     auto feedLease = FeedSamplingLease::wrapping(feed_.lease(interval));
     return std::make_unique<ProcessListLease>(std::move(feedLease), std::move(claim));
@@ -97,10 +102,14 @@ void ProcessListModel::prune(const ProcessListing& listing) {
     std::erase_if(identities_, [&](const auto& entry) { return !listed.contains(entry.first); });
 }
 
+const std::optional<ProcessListing>& ProcessListModel::currentList() const {
+    return currentReading(feed_, list_.get());
+}
+
 ProcessesPageState ProcessListModel::pageState() {
     ProcessesPageState state;
-    state.unavailableReason = unavailableReason_.get();
-    const auto& listing = list_.get();
+    state.unavailableReason = currentReading(feed_, unavailableReason_.get());
+    const auto& listing = currentList();
     if (!listing) {
         return state;
     }

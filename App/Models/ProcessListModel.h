@@ -67,7 +67,10 @@ public:
 
     // Claims the full listing, then leases the feed at `interval`. The claim
     // comes first so the first sample of the new subscription is already a
-    // full one. Releasing ends the feed lease, then the claim, once.
+    // full one. Releasing ends the feed lease, then the claim, once. A lease
+    // of a feed that nobody held drops the listing kept from before (and
+    // tells the observers): a first reading sampled before the claim came
+    // carries no listing and would otherwise make the old one current.
     SamplingLeasePtr lease(Duration interval);
 
     Feed& feed() { return feed_; }
@@ -75,11 +78,16 @@ public:
     // The newest listing; none before the first and after an unavailable
     // reading.
     const std::optional<ProcessListing>& list() const { return list_.get(); }
+    // The newest listing only while it is current (see CurrentReading.h):
+    // none from when the feed's last holder let go until a fresh listing
+    // comes, so that processes ended since are never listed as running.
+    const std::optional<ProcessListing>& currentList() const;
     // Why the feed has no data; none while listings arrive.
     const std::optional<std::string>& unavailableReason() const { return unavailableReason_.get(); }
 
-    // The page's rows and figures from the newest listing. Looks up each
-    // process not seen before (and caches the answer); notifies nobody.
+    // The page's rows and figures from the current listing: not loaded while
+    // there is none. Looks up each process not seen before (and caches the
+    // answer); notifies nobody.
     ProcessesPageState pageState();
 
     // The icon cached for a row by pageState(); none for a row never built

@@ -3,6 +3,8 @@
 #include <unordered_set>
 #include <utility>
 
+#include "App/Models/CurrentReading.h"
+
 namespace quillmere {
 
 std::size_t ProcessesModel::KeyHash::operator()(const Key& key) const noexcept {
@@ -37,8 +39,7 @@ std::shared_ptr<ProcessesModel> ProcessesModel::create(
 }
 
 const std::optional<ProcessSnapshot>& ProcessesModel::currentSnapshot() const {
-    static const std::optional<ProcessSnapshot> none;
-    return feed_.latest() ? snapshot_.get() : none;
+    return currentReading(feed_, snapshot_.get());
 }
 
 void ProcessesModel::handle(const Feed::Reading& reading) {

@@ -58,11 +58,9 @@ public:
     // The latest top lists; absent before the first reading and after an
     // unavailable one.
     const std::optional<ProcessSnapshot>& snapshot() const { return snapshot_.get(); }
-    // The latest top lists only while they are current: read since the feed
-    // was last leased. When its last holder lets go the feed forgets its
-    // reading, and the lists kept from then would be minutes old when a
-    // popover opens again; until a fresh reading comes they are absent, so
-    // the lists read as waiting rather than showing the past as now.
+    // The latest top lists only while they are current (see
+    // CurrentReading.h): absent from when the feed's last holder let go
+    // until a fresh reading comes.
     const std::optional<ProcessSnapshot>& currentSnapshot() const;
     // The sentence of the last unavailable reading; absent after a good one.
     const std::optional<std::string>& unavailableReason() const { return unavailableReason_.get(); }

@@ -4,7 +4,6 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QToolButton>
@@ -14,6 +13,7 @@
 
 #include "DesignSystem/Qt/ApplicationAppearance.h"
 #include "DesignSystem/Qt/DynamicPalette.h"
+#include "DesignSystem/Qt/ScreenFit.h"
 #include "DesignSystem/Qt/Typography.h"
 #include "DesignSystem/SystemColors.h"
 #include "DesignSystem/Theme.h"
@@ -128,14 +128,11 @@ void AddWidgetGallery::fitScreen() {
     scrollArea_->setMinimumSize(
         whole.width() + scrollArea_->verticalScrollBar()->sizeHint().width(),
         std::min(whole.height(), minimumPreviewHeight));
-    // Everything when the screen has room, else as tall as it allows, less
-    // the title bar the window manager puts on top.
+    // Everything when the screen has room, else as tall as its usable area
+    // allows with the window manager's title bar, inside that area.
     const int chrome = sizeHint().height() - scrollArea_->sizeHint().height();
-    int height = whole.height() + chrome;
-    if (const QScreen* shown = screen()) {
-        height = std::min(height, shown->availableGeometry().height() - titleBarAllowance);
-    }
-    resize(minimumSizeHint().width(), std::max(height, minimumSizeHint().height()));
+    ScreenFit::place(*this, QSize(minimumSizeHint().width(), whole.height() + chrome),
+                     minimumSizeHint(), false);
 }
 
 void AddWidgetGallery::changeEvent(QEvent* event) {

@@ -33,8 +33,6 @@ public:
     // The least height of the scrolling previews: the gallery fits a laptop
     // screen under a panel however tall the previews are.
     static constexpr int minimumPreviewHeight = 240;
-    // Room left above the window for the window manager's title bar.
-    static constexpr int titleBarAllowance = 48;
 
     using Add = std::function<void(const WidgetConfiguration&, WidgetFamily)>;
 

@@ -73,7 +73,9 @@ std::string httpGet(std::uint16_t port, const std::string& path) {
 
 // --- Xvfb ---
 
-Xvfb::Xvfb() {
+Xvfb::Xvfb(QSize screen) {
+    const std::string geometry =
+        std::to_string(screen.width()) + "x" + std::to_string(screen.height()) + "x24";
     int pipe[2];
     if (::pipe2(pipe, O_CLOEXEC) != 0) {
         return;
@@ -90,7 +92,7 @@ Xvfb::Xvfb() {
         const int null = ::open("/dev/null", O_WRONLY);
         ::dup2(null, 2);
         ::execlp("Xvfb", "Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-screen", "0",
-                 "1280x800x24", static_cast<char*>(nullptr));
+                 geometry.c_str(), static_cast<char*>(nullptr));
         ::_exit(127);
     }
     ::close(pipe[1]);
@@ -209,7 +211,7 @@ bool AppProcess::exitedNormally() const {
 
 // --- Desktop ---
 
-Desktop::Desktop() = default;
+Desktop::Desktop(QSize screen) : display(screen) {}
 Desktop::~Desktop() = default;
 
 void Desktop::SetUp() {

@@ -27,6 +27,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRect>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -56,11 +57,11 @@ std::string httpGet(std::uint16_t port, const std::string& path);
 // Rows of a table of the history database; -1 when it cannot be read.
 long long rowsOf(const std::filesystem::path& database, const char* table);
 
-// An X server of the test's own (1280×800), ended by its pid; it also dies
-// with the test process if that is killed.
+// An X server of the test's own (1280×800 unless asked for another size),
+// ended by its pid; it also dies with the test process if that is killed.
 class Xvfb {
 public:
-    Xvfb();
+    explicit Xvfb(QSize screen = QSize(1280, 800));
     ~Xvfb();
     Xvfb(const Xvfb&) = delete;
     Xvfb& operator=(const Xvfb&) = delete;
@@ -134,7 +135,8 @@ private:
 // screenshots/acceptance folder, named after the test.
 class Desktop : public ::testing::Test {
 protected:
-    Desktop();
+    // On a screen of this size.
+    explicit Desktop(QSize screen = QSize(1280, 800));
     ~Desktop() override;
     void SetUp() override;
 

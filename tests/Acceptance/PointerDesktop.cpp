@@ -25,7 +25,8 @@ QString exactName(const QString& title) {
 
 }  // namespace
 
-PointerDesktop::PointerDesktop() : tree(sessionBus.connect(QStringLiteral("acceptance-a11y"))) {}
+PointerDesktop::PointerDesktop(QSize screen)
+    : Desktop(screen), tree(sessionBus.connect(QStringLiteral("acceptance-a11y"))) {}
 
 void PointerDesktop::SetUp() {
     Desktop::SetUp();

@@ -15,7 +15,7 @@ namespace quillmere::acceptance {
 // where it is drawn, and read what a page tells a screen reader.
 class PointerDesktop : public Desktop {
 protected:
-    PointerDesktop();
+    explicit PointerDesktop(QSize screen = QSize(1280, 800));
     void SetUp() override;
 
     // Replaces the settings file with these "key=value" lines under

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -199,12 +200,95 @@ TEST(DesktopSessionTests, AReturnToTheScreenRefreshesOnlyWhatChangedWhileHidden)
     EXPECT_EQ(session->memory->value().unavailableReason, "reason 1");
     for (std::int64_t revision :
          {session->cpu->revision(), session->network->revision(), session->battery->revision(),
-          session->processes->revision(), session->processList->revision(),
           session->clusters->revision(), session->gpu->revision(), session->power->revision(),
           session->disk->revision()}) {
         EXPECT_EQ(revision, 0);
     }
+    // The process feeds forget their readings unannounced while nothing
+    // holds them: those two are read again on every showing, the first one
+    // included.
+    EXPECT_EQ(session->processes->revision(), 2);
+    EXPECT_EQ(session->processList->revision(), 2);
     EXPECT_TRUE(link.isPaused());
+    session->tearDown();
+}
+
+// One reading of the process sampler: `pid` at the top of the CPU list and
+// alone in the full listing.
+ProcessSample processSample(std::int32_t pid) {
+    ProcessSample sample;
+    sample.top.topCPU = {ProcessUsage{pid, "worker-" + std::to_string(pid), 0.5f, 1 << 20, 0}};
+    sample.top.processCount = 1;
+    ProcessListing listing;
+    ProcessRow row;
+    row.pid = pid;
+    row.start = 1;
+    row.name = "worker-" + std::to_string(pid);
+    listing.rows = {row};
+    sample.listing = listing;
+    return sample;
+}
+
+// The window read processes while it held the feeds, then let them go (it
+// was hidden, or closed). Shown or opened again, it lists none of the
+// processes read back then, which may have ended since: the states wait for
+// a fresh reading, as a popover opened again does.
+TEST(DesktopSessionTests, AWindowShownAgainWaitsForFreshProcessesInsteadOfTheKeptOnes) {
+    SessionFixture f;
+    auto& top = f.models.processes->feed();
+    auto& list = f.models.processList->feed();
+    std::uint64_t clock = 0;
+    auto deliver = [&](std::int32_t pid) {
+        top.receive(ProcessesModel::Feed::Reading::value(processSample(pid), ++clock));
+        list.receive(ProcessListModel::Feed::Reading::value(processSample(pid), ++clock));
+    };
+    auto session = f.makeSession();
+    // The window's leases of the real feeds, as the app takes them.
+    auto topLease = top.lease(3s);
+    auto listLease = f.models.processList->lease(2s);
+    session->setVisible(true);
+    auto& link = f.links.latest();
+    deliver(812);
+    link.fire();
+    ASSERT_TRUE(session->processList->value().isLoaded);
+    ASSERT_EQ(session->processTable.rows().size(), 1u);
+    ASSERT_TRUE(session->processes->value().has_value());
+
+    struct Case {
+        const char* name;
+        std::function<void()> leave;
+    };
+    const Case cases[] = {
+        {"hidden and shown again", [&] { session->setVisible(false); }},
+        {"closed and opened again",
+         [&] {
+             session->tearDown();
+             session = f.makeSession();
+         }},
+    };
+    std::int32_t pid = 900;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.leave();
+        topLease.release();
+        listLease->release();
+        topLease = top.lease(3s);
+        listLease = f.models.processList->lease(2s);
+        session->setVisible(true);
+        f.links.latest().fire();
+        EXPECT_FALSE(session->processList->value().isLoaded) << "Reading processes…";
+        EXPECT_TRUE(session->processTable.rows().empty());
+        EXPECT_EQ(session->processes->value(), std::nullopt);
+
+        deliver(++pid);
+        f.links.latest().fire();
+        ASSERT_EQ(session->processTable.rows().size(), 1u);
+        EXPECT_EQ(session->processTable.rows().front().pid, pid) << "the fresh listing";
+        ASSERT_TRUE(session->processes->value().has_value());
+        EXPECT_EQ(session->processes->value()->topCPU.front().pid, pid);
+    }
+    topLease.release();
+    listLease->release();
     session->tearDown();
 }
 

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QTableView>
 #include <QTest>
 #include <QWindow>
@@ -35,6 +37,7 @@
 #include "App/Shell/Qt/SettingsPage.h"
 #include "App/Shell/Qt/WindowPages.h"
 #include "DesignSystem/Qt/ViewEnvironmentProperty.h"
+#include "DesignSystem/WindowPlacement.h"
 #include "tests/Desktop/SessionFixture.h"
 #include "tests/Support/FakeDisplayOptions.h"
 
@@ -310,8 +313,17 @@ TEST(QtDesktopWindowTests, OpensAtItsSizeWithTheSectionAsTitle) {
     f.controller->show(DesktopSection::battery);
     auto* window = dynamic_cast<QtDesktopWindow*>(f.controller->window());
     ASSERT_NE(window, nullptr);
-    EXPECT_EQ(window->size(), QSize(1100, 720));
-    EXPECT_EQ(window->minimumSize(), QSize(720, 480));
+    // Its own size where the screen has room for it and its frame; the
+    // offscreen screen (800x600) has less, and the window opens whole in it.
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const ScreenSize room = WindowPlacement::room({area.x(), area.y(), area.width(), area.height()},
+                                                  WindowPlacement::typicalFrame);
+    const QSize fits(room.width, room.height);
+    EXPECT_EQ(window->size(), QSize(1100, 720).boundedTo(fits));
+    EXPECT_EQ(window->minimumSize(), QSize(720, 480).boundedTo(fits));
+    EXPECT_TRUE(area.contains(window->geometry()))
+        << window->geometry().width() << "x" << window->geometry().height() << " at "
+        << window->geometry().x() << "," << window->geometry().y();
     EXPECT_EQ(window->windowTitle(), "Power");
     ASSERT_NE(window->rootView(), nullptr);
     f.controller->show(DesktopSection::cpu);
@@ -352,11 +364,11 @@ TEST(QtDesktopWindowTests, ASavedFrameWinsOverTheFirstSize) {
     {
         QtDesktopWindow first(spec, {}, defaults, windowPages());
         first.show();
-        first.resize(900, 600);
+        first.resize(760, 520);  // within the offscreen screen's 800x600
         first.close();
     }
     QtDesktopWindow second(spec, {}, defaults, windowPages());
-    EXPECT_EQ(second.size(), QSize(900, 600));
+    EXPECT_EQ(second.size(), QSize(760, 520));
     EXPECT_EQ(second.minimumSize(), QSize(720, 480));
 }
 

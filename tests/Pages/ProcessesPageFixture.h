@@ -52,7 +52,8 @@ public:
         setAttribute(Qt::WA_DontShowOnScreen);
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
-        page = new ProcessesPage(session, this);
+        page = new ProcessesPage(session, this,
+                                 [this](const std::string& text) { announced.push_back(text); });
         layout->addWidget(page);
         resize(900, 640);
         show();
@@ -87,6 +88,8 @@ public:
     std::shared_ptr<DesktopSession> session;
     ProcessesPage* page;
     std::uint64_t clock = 0;
+    // What the page told a screen reader, in order.
+    std::vector<std::string> announced;
 };
 
 }  // namespace quillmere::testing

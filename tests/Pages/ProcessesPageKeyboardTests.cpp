@@ -244,5 +244,58 @@ TEST_F(ProcessesPageKeyboardTests, TheColumnHeaderSortsFromTheKeyboard) {
     EXPECT_EQ(QApplication::focusWidget(), header);
 }
 
+// To a screen reader the column header says the column the keyboard is on
+// and, for the one the rows are sorted by, their direction; so does the
+// model's header data. A new order is told once: by the description of the
+// focused header when the keyboard sorts, by an announcement when a click
+// does.
+TEST_F(ProcessesPageKeyboardTests, TheHeaderTellsTheSortedColumnAndItsDirectionOnce) {
+    QHeaderView* header = table().horizontalHeader();
+    const QAbstractItemModel* model = table().model();
+    const int cpu = ProcessTableColumns::indexOf(ProcessColumn::cpu);
+    const int memory = ProcessTableColumns::indexOf(ProcessColumn::memory);
+    const int pid = ProcessTableColumns::indexOf(ProcessColumn::pid);
+    const auto spoken = [&](int section) {
+        return model->headerData(section, Qt::Horizontal, Qt::AccessibleTextRole).toString();
+    };
+    EXPECT_EQ(spoken(cpu), "CPU %, sorted descending");
+    EXPECT_EQ(spoken(memory), "Memory");
+
+    QLineEdit& search = *h.page->searchField();
+    search.setFocus();
+    QApplication::processEvents();
+    QTest::keyClick(&search, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), header);
+    const struct {
+        const char* name;
+        Qt::Key key;
+        QString description;
+    } steps[] = {
+        {"on the sorted column", Qt::Key_unknown, "CPU %, sorted descending"},
+        {"Space turns it around", Qt::Key_Space, "CPU %, sorted ascending"},
+        {"Right: another column", Qt::Key_Right, "Memory"},
+        {"Return sorts by it", Qt::Key_Return, "Memory, sorted descending"},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        if (step.key != Qt::Key_unknown) {
+            QTest::keyClick(header, step.key);
+        }
+        EXPECT_EQ(header->accessibleDescription(), step.description);
+    }
+    EXPECT_EQ(spoken(cpu), "CPU %") << "no longer sorted by";
+    EXPECT_TRUE(h.announced.empty()) << "the focused header told it";
+
+    // A click while the keyboard is in the rows.
+    focusRow(0);
+    const QPoint middle(header->sectionViewportPosition(pid) + header->sectionSize(pid) / 2,
+                        header->height() / 2);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, middle);
+    EXPECT_EQ(spoken(pid), "PID, sorted ascending");
+    EXPECT_EQ(h.announced, std::vector<std::string>{"Sorted by PID, ascending"});
+    h.deliver(sampleProcessRows(12));
+    EXPECT_EQ(h.announced.size(), 1u) << "a refresh in the same order says nothing";
+}
+
 }  // namespace
 }  // namespace quillmere

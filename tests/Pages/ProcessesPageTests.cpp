@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -19,6 +20,7 @@
 
 #include "App/Pages/ProcessTableColumns.h"
 #include "App/Pages/Qt/ProcessTableItemModel.h"
+#include "App/SharedViews/Qt/UnavailableNotice.h"
 #include "DesignSystem/ColorContrast.h"
 #include "DesignSystem/Qt/ApplicationAppearance.h"
 #include "DesignSystem/Qt/QtColor.h"
@@ -256,6 +258,51 @@ TEST(ProcessesPageTests, UnavailableFeedShowsOnlyTheReasonAndFailuresAreDismissa
     EXPECT_FALSE(h.page->footer()->isVisibleTo(h.page));
     h.deliver({processRow(812, "Mail")});
     EXPECT_TRUE(h.page->table()->isVisibleTo(h.page));
+}
+
+// The card says why processes cannot be read now, not why they could not
+// the first time: a second reason replaces the first in the same card.
+TEST(ProcessesPageTests, TheUnavailableCardSaysTheNewestReason) {
+    ProcessesPageHarness h;
+    h.unavailable("/proc/stat could not be read");
+    const auto first = h.page->findChildren<UnavailableNotice*>();
+    ASSERT_EQ(first.size(), 1);
+    h.unavailable("/proc could not be listed");
+    const auto shown = h.page->findChildren<UnavailableNotice*>();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown.front()->reason(), "/proc could not be listed");
+    EXPECT_EQ(shown.front(), first.front()) << "updated in place";
+    EXPECT_TRUE(shown.front()->isVisibleTo(h.page));
+
+    // Listed again, then unavailable for a third reason.
+    const QPointer<UnavailableNotice> card = shown.front();
+    h.deliver({processRow(812, "Mail")});
+    EXPECT_TRUE(card.isNull() || !card->isVisibleTo(h.page));
+    h.unavailable("Process sampling is unavailable.");
+    const auto third = h.page->findChildren<UnavailableNotice*>();
+    ASSERT_EQ(third.size(), 1);
+    EXPECT_EQ(third.front()->reason(), "Process sampling is unavailable.");
+    EXPECT_TRUE(third.front()->isVisibleTo(h.page));
+    EXPECT_FALSE(h.page->table()->isVisibleTo(h.page));
+}
+
+// A failed action is told to a screen reader once, when it comes, through
+// the app's announcement; nothing of it stays on the page for a reader to
+// find again after Dismiss.
+TEST(ProcessesPageTests, AFailureIsAnnouncedOnceAndLeavesNothingBehindAfterDismiss) {
+    ProcessesPageHarness h;
+    h.deliver({processRow(812, "Mail")});
+    h.session->processActions->requestQuit({{1, 77}, "init"}, ProcessQuitKind::quit);
+    QApplication::processEvents();
+    const auto failure = h.session->processActions->failure();
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(h.announced, std::vector<std::string>{*failure});
+    EXPECT_EQ(h.page->accessibleDescription(), "");
+
+    h.page->failureNotice()->findChild<QPushButton*>()->click();
+    QApplication::processEvents();
+    EXPECT_EQ(h.announced.size(), 1u) << "Dismiss is not announced";
+    EXPECT_EQ(h.page->accessibleDescription(), "");
 }
 
 TEST(ProcessesPageTests, ARefreshKeepsTheSelectionOnItsProcessAndTouchesOnlyChangedRows) {

@@ -181,8 +181,11 @@ TEST_F(AddWidgetGalleryTest, SaysWhyTheOverviewLeavesPowerOrThermalOut) {
          "Power is not available: this computer doesn't report it."},
         {"no thermal state", true, power, std::nullopt,
          "Thermal is not available: this computer doesn't report it."},
+        // Before any widget is placed the app writes no file, and nothing
+        // tells whether this computer reports either: no promise that they
+        // will show, which would be false where it reports neither.
         {"nothing written yet", false, std::nullopt, std::nullopt,
-         "Power and Thermal show once Quillmere has read them on this computer."},
+         "Power and Thermal show only where this computer reports them."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);

@@ -1,11 +1,10 @@
 #include "App/Desktop/Qt/QtDesktopWindow.h"
 
 #include <QCloseEvent>
-#include <QGuiApplication>
-#include <QScreen>
 #include <QWindow>
 
 #include "App/Foundation/UserDefaults.h"
+#include "DesignSystem/Qt/ScreenFit.h"
 
 namespace quillmere {
 
@@ -21,19 +20,16 @@ QtDesktopWindow::QtDesktopWindow(const DesktopWindowSpec& spec, std::weak_ptr<De
     setAttribute(Qt::WA_DeleteOnClose, false);
     setMinimumSize(spec_.minimumWidth, spec_.minimumHeight);
     resize(spec_.width, spec_.height);
-    // A saved frame wins over the centring.
+    // A saved frame wins over the centring, as far as it fits the screen
+    // now: it may have been saved on a larger one.
     bool restored = false;
     if (defaults_) {
         if (auto saved = defaults_->data(spec_.autosaveName)) {
             restored = restoreGeometry(QByteArray::fromStdString(*saved));
         }
     }
-    if (!restored) {
-        if (QScreen* screen = QGuiApplication::primaryScreen()) {
-            const QRect available = screen->availableGeometry();
-            move(available.center() - QPoint(spec_.width / 2, spec_.height / 2));
-        }
-    }
+    ScreenFit::place(*this, QSize(spec_.width, spec_.height),
+                     QSize(spec_.minimumWidth, spec_.minimumHeight), restored);
 }
 
 QtDesktopWindow::~QtDesktopWindow() {

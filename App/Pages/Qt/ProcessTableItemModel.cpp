@@ -137,6 +137,10 @@ QVariant ProcessTableItemModel::headerData(int section, Qt::Orientation orientat
     if (role == Qt::DisplayRole) {
         return header(columns[section]);
     }
+    if (role == Qt::AccessibleTextRole) {
+        return section == sortSection_ ? sortedHeader(columns[section], sortDescending_)
+                                       : header(columns[section]);
+    }
     if (role == Qt::TextAlignmentRole) {
         return section == 0 ? QVariant(Qt::AlignLeading | Qt::AlignVCenter)
                             : QVariant(Qt::AlignTrailing | Qt::AlignVCenter);
@@ -166,6 +170,31 @@ QString ProcessTableItemModel::header(ProcessColumn column) {
             return QStringLiteral("PID");
     }
     return {};
+}
+
+void ProcessTableItemModel::setSort(int section, bool descending) {
+    if (section == sortSection_ && descending == sortDescending_) {
+        return;
+    }
+    const int before = sortSection_;
+    sortSection_ = section;
+    sortDescending_ = descending;
+    if (before >= 0 && before != section) {
+        emit headerDataChanged(Qt::Horizontal, before, before);
+    }
+    if (section >= 0) {
+        emit headerDataChanged(Qt::Horizontal, section, section);
+    }
+}
+
+QString ProcessTableItemModel::sortedHeader(ProcessColumn column, bool descending) {
+    return header(column) + (descending ? QStringLiteral(", sorted descending")
+                                        : QStringLiteral(", sorted ascending"));
+}
+
+QString ProcessTableItemModel::sortAnnouncement(ProcessColumn column, bool descending) {
+    return QStringLiteral("Sorted by ") + header(column) +
+           (descending ? QStringLiteral(", descending") : QStringLiteral(", ascending"));
 }
 
 QString ProcessTableItemModel::headerToolTip(ProcessColumn column) {

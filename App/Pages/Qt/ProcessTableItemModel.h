@@ -41,7 +41,17 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
+    // The column the rows are sorted by and its direction: its header reads
+    // so to assistive tools (Qt::AccessibleTextRole), the others their
+    // titles. Tells the header of the sections whose texts changed.
+    void setSort(int section, bool descending);
+
     static QString header(ProcessColumn column);
+    // A sorted column's header as assistive tools read it ("Memory, sorted
+    // descending"), and the announcement of a new order ("Sorted by Memory,
+    // descending").
+    static QString sortedHeader(ProcessColumn column, bool descending);
+    static QString sortAnnouncement(ProcessColumn column, bool descending);
     // What a column counts, where its title alone does not say; empty
     // otherwise.
     static QString headerToolTip(ProcessColumn column);
@@ -56,6 +66,8 @@ public:
 
 private:
     std::vector<Row> rows_;
+    int sortSection_ = -1;
+    bool sortDescending_ = false;
 };
 
 }  // namespace quillmere

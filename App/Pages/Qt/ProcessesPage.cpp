@@ -1,13 +1,11 @@
 #include "App/Pages/Qt/ProcessesPage.h"
 
 #include <QAccessible>
-#include <QAccessibleWidget>
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QEvent>
 #include <QFileInfo>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHash>
 #include <QHeaderView>
@@ -16,28 +14,27 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
-#include <QPainter>
-#include <QPointer>
 #include <QPushButton>
 #include <QShortcut>
-#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <unordered_map>
-#include <unordered_set>
 
 #include "App/Desktop/DesktopSession.h"
 #include "App/Desktop/Qt/InlineNotice.h"
 #include "App/Desktop/Qt/PageCard.h"
 #include "App/Desktop/Qt/PageHeader.h"
 #include "App/Pages/ProcessTableColumns.h"
+#include "App/Pages/Qt/AccessibilityAnnouncement.h"
+#include "App/Pages/Qt/ProcessNameDelegate.h"
+#include "App/Pages/Qt/ProcessTableAccessible.h"
 #include "App/Pages/Qt/ProcessTableItemModel.h"
+#include "App/Pages/Qt/ProcessTableView.h"
+#include "App/Pages/Qt/ProcessesFooter.h"
 #include "App/SharedViews/Qt/CardBackground.h"
 #include "App/SharedViews/Qt/PopoverText.h"
-#include "App/SharedViews/Qt/ProcessIcon.h"
 #include "App/SharedViews/Qt/UnavailableNotice.h"
 #include "Core/DisplayValue.h"
 #include "DesignSystem/DynamicColor.h"
@@ -73,483 +70,6 @@ QIcon symbolIcon(std::string_view name) {
                               PopoverText::dynamicColor(PopoverText::Tone::tertiary));
 }
 
-// Speaks a text to assistive tools without moving the focus.
-void announce(QWidget* source, const QString& text) {
-    if (!QAccessible::isActive()) {
-        return;
-    }
-    source->setAccessibleDescription(text);
-    QAccessibleEvent event(source, QAccessible::Alert);
-    QAccessible::updateAccessibility(&event);
-}
-
-// The process cell: the icon, then the name on one line, shortened in the
-// middle so both ends of a long name stay readable.
-class ProcessNameDelegate final : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-
-    void paint(QPainter* painter, const QStyleOptionViewItem& option,
-               const QModelIndex& index) const override {
-        QStyleOptionViewItem opt = option;
-        initStyleOption(&opt, index);
-        const QString name = opt.text;
-        std::optional<QImage> icon;
-        if (opt.features & QStyleOptionViewItem::HasDecoration) {
-            icon = index.data(Qt::DecorationRole).value<QImage>();
-        }
-        opt.text.clear();
-        opt.icon = QIcon();
-        opt.features &= ~QStyleOptionViewItem::HasDecoration;
-        opt.widget->style()->drawControl(QStyle::CE_ItemViewItem, &opt, painter, opt.widget);
-        const QRect r = opt.rect.adjusted(8, 0, -4, 0);
-        const QRectF iconRect(r.left(), r.center().y() - 8 + 1, 16, 16);
-        painter->save();
-        ProcessIcon::paint(*painter, iconRect, icon, false);
-        painter->setFont(opt.font);
-        painter->setPen(opt.state & QStyle::State_Selected
-                            ? opt.palette.color(QPalette::HighlightedText)
-                            : opt.palette.color(QPalette::Text));
-        const QRect textRect = r.adjusted(16 + 8, 0, 0, 0);
-        painter->drawText(
-            textRect, Qt::AlignLeft | Qt::AlignVCenter,
-            QFontMetrics(opt.font).elidedText(name, Qt::ElideMiddle, textRect.width()));
-        painter->restore();
-    }
-};
-
-// The column header, which the keyboard reaches too: Tab stops on it, Left
-// and Right (Home and End) move between the columns, and Space or Return
-// sorts by the column as a click on it does. It starts on the column the
-// table is sorted by, and rings the column it is on in the focus colour.
-class ProcessTableHeader final : public QHeaderView {
-public:
-    explicit ProcessTableHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {
-        setFocusPolicy(Qt::TabFocus);
-        setAccessibleName(QStringLiteral("Sort By"));
-    }
-
-    int focusedSection() const { return focused_; }
-
-protected:
-    void focusInEvent(QFocusEvent* event) override {
-        QHeaderView::focusInEvent(event);
-        if (isSortIndicatorShown() && sortIndicatorSection() >= 0) {
-            focused_ = sortIndicatorSection();
-        }
-        moveTo(focused_);
-    }
-    void focusOutEvent(QFocusEvent* event) override {
-        QHeaderView::focusOutEvent(event);
-        viewport()->update();
-    }
-
-    void keyPressEvent(QKeyEvent* event) override {
-        const int last = count() - 1;
-        if ((event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) {
-            QHeaderView::keyPressEvent(event);
-            return;
-        }
-        switch (event->key()) {
-            case Qt::Key_Left:
-                moveTo(std::max(0, focused_ - 1));
-                return;
-            case Qt::Key_Right:
-                moveTo(std::min(last, focused_ + 1));
-                return;
-            case Qt::Key_Home:
-                moveTo(0);
-                return;
-            case Qt::Key_End:
-                moveTo(last);
-                return;
-            case Qt::Key_Space:
-            case Qt::Key_Return:
-            case Qt::Key_Enter:
-                emit sectionClicked(focused_);
-                return;
-            default:
-                QHeaderView::keyPressEvent(event);
-        }
-    }
-
-    void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override {
-        painter->save();
-        QHeaderView::paintSection(painter, rect, logicalIndex);
-        painter->restore();
-        if (hasFocus() && logicalIndex == focused_) {
-            painter->save();
-            painter->setRenderHint(QPainter::Antialiasing);
-            painter->setPen(
-                QPen(toQColor(DynamicColor::system(&SystemColors::selectedContentBackground)), 2));
-            painter->setBrush(Qt::NoBrush);
-            painter->drawRoundedRect(QRectF(rect).adjusted(1.5, 1.5, -1.5, -1.5), 4, 4);
-            painter->restore();
-        }
-    }
-
-private:
-    void moveTo(int section) {
-        focused_ = std::clamp(section, 0, std::max(0, count() - 1));
-        // Read out as the column it is on.
-        setAccessibleDescription(model() ? model()->headerData(focused_, orientation()).toString()
-                                         : QString());
-        viewport()->update();
-    }
-
-    int focused_ = 0;
-};
-
-// The process table. To assistive tools each row is one element, read as
-// the row's label and carrying the row's actions, as the process cell is for
-// a sighted user; the cells under it are no elements of their own. The
-// column header comes first, so row r is child r + 1.
-class ProcessTableView final : public QTableView {
-public:
-    ProcessTableView(ProcessesPage* page, ProcessTableItemModel* rows, QWidget* parent)
-        : QTableView(parent), page_(page), rows_(rows) {
-        setHorizontalHeader(new ProcessTableHeader(this));
-        setModel(rows);
-        auto* header = horizontalHeader();
-        // The header knows only one minimum for all columns: the smallest
-        // of them. Each column's own is kept by fitColumns.
-        header->setMinimumSectionSize(*std::min_element(ProcessTableColumns::minimum.begin(),
-                                                        ProcessTableColumns::minimum.end()));
-        for (int c = 0; c < ProcessTableColumns::count; ++c) {
-            // The Process column fills what the others leave.
-            header->setSectionResizeMode(c, c == 0 ? QHeaderView::Fixed : QHeaderView::Interactive);
-        }
-        connect(header, &QHeaderView::sectionResized, this, [this](int section, int, int size) {
-            if (fitting_ || section <= 0 || section >= ProcessTableColumns::count) {
-                return;
-            }
-            preferred_[static_cast<std::size_t>(section)] =
-                std::max(size, ProcessTableColumns::minimum[static_cast<std::size_t>(section)]);
-            fitColumns();
-        });
-        fitColumns();
-    }
-
-    ProcessesPage* page() const { return page_; }
-    ProcessTableItemModel* rows() const { return rows_; }
-    static int childIndex(int row) { return row + 1; }
-
-protected:
-    void updateGeometries() override {
-        QTableView::updateGeometries();
-        fitColumns();
-    }
-
-    // QTableView numbers these events by cell; here a row is the element.
-    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override {
-        QAbstractItemView::currentChanged(current, previous);
-        if (QAccessible::isActive() && current.isValid()) {
-            QAccessibleEvent event(this, QAccessible::Focus);
-            event.setChild(childIndex(current.row()));
-            QAccessible::updateAccessibility(&event);
-        }
-    }
-    void selectionChanged(const QItemSelection& selected,
-                          const QItemSelection& deselected) override {
-        QAbstractItemView::selectionChanged(selected, deselected);
-        if (!QAccessible::isActive()) {
-            return;
-        }
-        for (const auto& [range, kind] : {std::pair{&selected, QAccessible::SelectionAdd},
-                                          std::pair{&deselected, QAccessible::SelectionRemove}}) {
-            if (const QModelIndex index = range->indexes().value(0); index.isValid()) {
-                QAccessibleEvent event(this, kind);
-                event.setChild(childIndex(index.row()));
-                QAccessible::updateAccessibility(&event);
-            }
-        }
-    }
-
-private:
-    void fitColumns() {
-        if (fitting_) {
-            return;
-        }
-        fitting_ = true;
-        const auto widths = ProcessTableColumns::fit(viewport()->width(), preferred_);
-        for (int c = 0; c < ProcessTableColumns::count; ++c) {
-            if (horizontalHeader()->sectionSize(c) != widths[static_cast<std::size_t>(c)]) {
-                horizontalHeader()->resizeSection(c, widths[static_cast<std::size_t>(c)]);
-            }
-        }
-        fitting_ = false;
-    }
-
-    ProcessesPage* page_;
-    ProcessTableItemModel* rows_;
-    ProcessTableColumns::Widths preferred_ = ProcessTableColumns::ideal;
-    bool fitting_ = false;
-};
-
-// One row to assistive tools. It follows its process, not a row position,
-// and is gone when the process's row is.
-class ProcessRowAccessible final : public QAccessibleInterface, public QAccessibleActionInterface {
-public:
-    ProcessRowAccessible(ProcessTableView* view, ProcessRowID id) : view_(view), id_(id) {}
-
-    const ProcessRowID& id() const { return id_; }
-
-    bool isValid() const override { return row().has_value(); }
-    QObject* object() const override { return nullptr; }
-    QWindow* window() const override { return view_ ? view_->window()->windowHandle() : nullptr; }
-    QAccessibleInterface* parent() const override {
-        return view_ ? QAccessible::queryAccessibleInterface(view_.data()) : nullptr;
-    }
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
-    QString text(QAccessible::Text t) const override {
-        const auto r = row();
-        if (t != QAccessible::Name || !r) {
-            return {};
-        }
-        return ProcessTableItemModel::accessibilityLabel(
-            view_->rows()->rows()[static_cast<std::size_t>(*r)]);
-    }
-    void setText(QAccessible::Text, const QString&) override {}
-    QRect rect() const override {
-        const auto r = row();
-        if (!r) {
-            return {};
-        }
-        const QRect first = view_->visualRect(view_->rows()->index(*r, 0));
-        const QRect last = view_->visualRect(
-            view_->rows()->index(*r, ProcessTableItemModel::columnCountValue - 1));
-        const QRect united = first.united(last);
-        return {view_->viewport()->mapToGlobal(united.topLeft()), united.size()};
-    }
-    QAccessible::Role role() const override { return QAccessible::ListItem; }
-    QAccessible::State state() const override {
-        QAccessible::State state;
-        const auto r = row();
-        if (!r) {
-            state.invalid = true;
-            return state;
-        }
-        state.selectable = true;
-        state.focusable = true;
-        const QModelIndex index = view_->rows()->index(*r, 0);
-        state.selected = view_->selectionModel()->isRowSelected(*r, {});
-        state.focused = view_->hasFocus() && view_->currentIndex().row() == *r;
-        if (!view_->viewport()->rect().intersects(view_->visualRect(index))) {
-            state.offscreen = true;
-            state.invisible = true;
-        }
-        return state;
-    }
-    void* interface_cast(QAccessible::InterfaceType type) override {
-        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this)
-                                                    : nullptr;
-    }
-
-    QStringList actionNames() const override {
-        QStringList names;
-        if (const auto t = target()) {
-            for (const auto action : view_->page()->accessibleActions(*t)) {
-                names << ProcessesPage::accessibleActionName(action);
-            }
-        }
-        return names;
-    }
-    void doAction(const QString& name) override {
-        const auto t = target();
-        if (!t) {
-            return;
-        }
-        for (const auto action : view_->page()->accessibleActions(*t)) {
-            if (ProcessesPage::accessibleActionName(action) == name) {
-                view_->page()->perform(action, *t);
-                return;
-            }
-        }
-    }
-    QStringList keyBindingsForAction(const QString&) const override { return {}; }
-
-private:
-    std::optional<int> row() const { return view_ ? view_->rows()->indexOf(id_) : std::nullopt; }
-    std::optional<ProcessTarget> target() const {
-        const auto r = row();
-        if (!r) {
-            return std::nullopt;
-        }
-        const auto& shown = view_->rows()->rows()[static_cast<std::size_t>(*r)];
-        return ProcessTarget{shown.id, shown.name};
-    }
-
-    QPointer<ProcessTableView> view_;
-    ProcessRowID id_;
-};
-
-// The table to assistive tools: the column header, then one element per
-// row in display order. The row elements are kept per process, so a tool
-// holding one keeps the same process across refreshes.
-class ProcessTableAccessible final : public QAccessibleWidget {
-public:
-    explicit ProcessTableAccessible(ProcessTableView* view)
-        : QAccessibleWidget(view, QAccessible::List), view_(view) {}
-    ~ProcessTableAccessible() override {
-        for (const auto& entry : children_) {
-            QAccessible::deleteAccessibleInterface(entry.second);
-        }
-    }
-
-    int childCount() const override { return 1 + view_->rows()->rowCount(); }
-
-    QAccessibleInterface* child(int index) const override {
-        if (index == 0) {
-            return QAccessible::queryAccessibleInterface(view_->horizontalHeader());
-        }
-        const auto& rows = view_->rows()->rows();
-        if (index < 0 || index > static_cast<int>(rows.size())) {
-            return nullptr;
-        }
-        const ProcessRowID& id = rows[static_cast<std::size_t>(index - 1)].id;
-        if (const auto it = children_.find(id); it != children_.end()) {
-            return QAccessible::accessibleInterface(it->second);
-        }
-        prune();
-        auto* made = new ProcessRowAccessible(view_, id);
-        children_.emplace(id, QAccessible::registerAccessibleInterface(made));
-        return made;
-    }
-
-    int indexOfChild(const QAccessibleInterface* child) const override {
-        if (!child) {
-            return -1;
-        }
-        if (child->object() == view_->horizontalHeader()) {
-            return 0;
-        }
-        if (const auto* row = dynamic_cast<const ProcessRowAccessible*>(child)) {
-            if (const auto r = view_->rows()->indexOf(row->id())) {
-                return ProcessTableView::childIndex(*r);
-            }
-        }
-        return -1;
-    }
-
-    QAccessibleInterface* childAt(int x, int y) const override {
-        const QPoint inHeader = view_->horizontalHeader()->mapFromGlobal(QPoint(x, y));
-        if (view_->horizontalHeader()->rect().contains(inHeader)) {
-            return child(0);
-        }
-        const QPoint inViewport = view_->viewport()->mapFromGlobal(QPoint(x, y));
-        const QModelIndex index = view_->indexAt(inViewport);
-        if (!view_->viewport()->rect().contains(inViewport) || !index.isValid()) {
-            return nullptr;
-        }
-        return child(ProcessTableView::childIndex(index.row()));
-    }
-
-private:
-    // Elements of processes that have left the table go once they clearly
-    // outnumber the rows.
-    void prune() const {
-        const auto& rows = view_->rows()->rows();
-        if (children_.size() <= 2 * rows.size() + 64) {
-            return;
-        }
-        std::unordered_set<ProcessRowID> live;
-        for (const auto& r : rows) {
-            live.insert(r.id);
-        }
-        for (auto it = children_.begin(); it != children_.end();) {
-            if (live.contains(it->first)) {
-                ++it;
-            } else {
-                QAccessible::deleteAccessibleInterface(it->second);
-                it = children_.erase(it);
-            }
-        }
-    }
-
-    ProcessTableView* view_;
-    mutable std::unordered_map<ProcessRowID, QAccessible::Id> children_;
-};
-
-QAccessibleInterface* processTableAccessible(const QString& className, QObject* object) {
-    if (className == QLatin1String("QTableView")) {
-        if (auto* view = dynamic_cast<ProcessTableView*>(object)) {
-            return new ProcessTableAccessible(view);
-        }
-    }
-    return nullptr;
-}
-
-// The footer: the label and the count in a row with the note at the far
-// end when everything fits, else the note on a line of its own.
-class ProcessesFooter final : public QWidget {
-public:
-    ProcessesFooter(QWidget* label, QLabel* count, QLabel* note, QWidget* parent)
-        : QWidget(parent), label_(label), count_(count), note_(note) {
-        grid_ = new QGridLayout(this);
-        grid_->setContentsMargins(0, 0, 0, 0);
-        grid_->setHorizontalSpacing(12);
-        grid_->setVerticalSpacing(4);
-        grid_->addWidget(label_, 0, 0);
-        grid_->addWidget(count_, 0, 1);
-        grid_->setColumnStretch(2, 1);
-        place(true);
-    }
-
-    bool isWide() const { return wide_; }
-
-    void relayout() { place(fitsInOneRow(width())); }
-
-protected:
-    void resizeEvent(QResizeEvent* event) override {
-        QWidget::resizeEvent(event);
-        relayout();
-    }
-
-private:
-    bool fitsInOneRow(int width) const {
-        if (!note_) {
-            return true;
-        }
-        int needed = label_->sizeHint().width() + 12 + note_->sizeHint().width() + 12;
-        if (!count_->isHidden()) {
-            needed += count_->sizeHint().width() + 12;
-        }
-        return needed <= width;
-    }
-
-    void place(bool wide) {
-        if (!note_) {
-            wide_ = true;  // nothing to move
-            return;
-        }
-        if (wide == wide_ && grid_->indexOf(note_) >= 0) {
-            return;
-        }
-        wide_ = wide;
-        grid_->removeWidget(note_);
-        if (wide) {
-            grid_->addWidget(note_, 0, 3, Qt::AlignRight | Qt::AlignVCenter);
-        } else {
-            grid_->addWidget(note_, 1, 0, 1, 4, Qt::AlignLeft | Qt::AlignVCenter);
-        }
-        // The page's stack must make room for the second line now, not after
-        // a later pass.
-        updateGeometry();
-        if (QWidget* parent = parentWidget(); parent && parent->layout()) {
-            parent->layout()->activate();
-        }
-    }
-
-    QWidget* label_;
-    QLabel* count_;
-    QLabel* note_;
-    QGridLayout* grid_;
-    bool wide_ = false;
-};
-
 PageHeader::Content headerContent(const QString& subtitle) {
     return {"Processes",  std::string("list.bullet.rectangle"),
             std::nullopt, subtitle.toStdString(),
@@ -579,13 +99,15 @@ QLabel* captionLabel(const QString& text, QWidget* parent, bool digits = false) 
 
 }  // namespace
 
-ProcessesPage::ProcessesPage(std::shared_ptr<DesktopSession> session, QWidget* parent)
-    : QWidget(parent), session_(std::move(session)), self_(std::make_shared<ProcessesPage*>(this)) {
-    static const bool installed = [] {
-        QAccessible::installFactory(processTableAccessible);
-        return true;
-    }();
-    (void)installed;
+ProcessesPage::ProcessesPage(std::shared_ptr<DesktopSession> session, QWidget* parent,
+                             Announce announce)
+    : QWidget(parent),
+      session_(std::move(session)),
+      self_(std::make_shared<ProcessesPage*>(this)),
+      announce_(announce ? std::move(announce) : Announce([](const std::string& text) {
+          postAccessibilityAnnouncement(text);
+      })) {
+    ProcessTableAccessible::install();
     setAccessibleName(QStringLiteral("Processes"));
     const auto density = viewEnvironment(parent ? parent : this).density;
     const int padding = static_cast<int>(Theme::padding(density));
@@ -770,8 +292,10 @@ ProcessesPage::ProcessesPage(std::shared_ptr<DesktopSession> session, QWidget* p
     auto& actions = *session_->processActions;
     tokens_.push_back(actions.failureValue().observe(self_, [](Page& p) {
         p->updateFailure();
+        // Told once, when it comes; the notice's Dismiss leaves nothing
+        // behind for a screen reader to read again.
         if (const auto& failure = p->session_->processActions->failure()) {
-            announce(p, PopoverText::text(*failure));
+            p->announce_(*failure);
         }
     }));
     tokens_.push_back(
@@ -806,11 +330,14 @@ void ProcessesPage::updateState() {
     }
     if (state.unavailableReason) {
         if (!unavailable_) {
-            unavailable_ = new PageCard(
-                std::nullopt, new UnavailableNotice(*state.unavailableReason), nullptr, this);
+            unavailableNotice_ = new UnavailableNotice(*state.unavailableReason);
+            unavailable_ = new PageCard(std::nullopt, unavailableNotice_, nullptr, this);
             stack_->addWidget(unavailable_);
             stack_->addStretch(1);
             unavailable_->show();
+        } else {
+            // Why it is unavailable now, which may not be why it was.
+            unavailableNotice_->setReason(*state.unavailableReason);
         }
         content_->hide();
     } else {
@@ -818,6 +345,7 @@ void ProcessesPage::updateState() {
             stack_->removeWidget(unavailable_);
             delete unavailable_;
             unavailable_ = nullptr;
+            unavailableNotice_ = nullptr;
             delete stack_->takeAt(stack_->count() - 1);  // the spacer
         }
         if (stack_->indexOf(content_) < 0) {
@@ -847,15 +375,36 @@ void ProcessesPage::updateFooter() {
     static_cast<ProcessesFooter*>(footer_)->relayout();
 }
 
-void ProcessesPage::updateRows() {
-    if (const auto& order = session_->processTable.sortOrder(); !order.empty()) {
-        for (int c = 0; c < ProcessTableItemModel::columnCountValue; ++c) {
-            if (ProcessTableItemModel::columns[c] == order.front().column) {
-                table_->horizontalHeader()->setSortIndicator(
-                    c, order.front().descending ? Qt::DescendingOrder : Qt::AscendingOrder);
-            }
-        }
+void ProcessesPage::updateSort() {
+    const auto& order = session_->processTable.sortOrder();
+    if (order.empty()) {
+        return;
     }
+    const int section = ProcessTableColumns::indexOf(order.front().column);
+    if (section < 0) {
+        return;
+    }
+    const std::pair<int, bool> sort{section, order.front().descending};
+    // Every time: a click flips the header's own indicator before the table
+    // model has the order.
+    table_->horizontalHeader()->setSortIndicator(
+        section, sort.second ? Qt::DescendingOrder : Qt::AscendingOrder);
+    if (shownSort_ == sort) {
+        return;
+    }
+    const bool changed = shownSort_.has_value();
+    shownSort_ = sort;
+    model_->setSort(section, sort.second);
+    // The focused header tells it itself: its section's description changes
+    // under the keyboard. A click elsewhere is told here, once.
+    if (changed && !table_->horizontalHeader()->hasFocus()) {
+        announce_(ProcessTableItemModel::sortAnnouncement(order.front().column, sort.second)
+                      .toStdString());
+    }
+}
+
+void ProcessesPage::updateRows() {
+    updateSort();
     model_->setRows(session_->processTable.displayedRows(session_->processSearch()));
     updateSelectionFromModel();
     updateButtons();

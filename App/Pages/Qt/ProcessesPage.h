@@ -2,7 +2,11 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <memory>
+#include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "App/Foundation/Observers.h"
@@ -20,6 +24,7 @@ namespace quillmere {
 class DesktopSession;
 class PageHeader;
 class ProcessTableItemModel;
+class UnavailableNotice;
 struct ProcessTarget;
 
 // The Processes section: every process the app can read in a table sortable
@@ -32,7 +37,13 @@ class ProcessesPage final : public QWidget {
     Q_OBJECT
 
 public:
-    ProcessesPage(std::shared_ptr<DesktopSession> session, QWidget* parent = nullptr);
+    // Tells a screen reader a text without moving its focus.
+    using Announce = std::function<void(const std::string&)>;
+
+    // `announce` tells a screen reader of a failed action and of a new sort
+    // order; by default it posts an accessibility announcement.
+    ProcessesPage(std::shared_ptr<DesktopSession> session, QWidget* parent = nullptr,
+                  Announce announce = {});
     ~ProcessesPage() override;
 
     // For tests and the gallery.
@@ -72,6 +83,9 @@ private:
     void updateFailure();
     void updateConfirmation();
     void updateFooter();
+    // The sort indicator and the header's accessible texts follow the
+    // table's first sort key; a change of it is told once.
+    void updateSort();
     std::optional<ProcessTarget> target() const;
     std::optional<ProcessTarget> targetAt(int row) const;
     // `position` in the table's viewport.
@@ -92,6 +106,7 @@ private:
     QToolButton* quitButton_ = nullptr;
     QToolButton* revealButton_ = nullptr;
     QWidget* unavailable_ = nullptr;
+    UnavailableNotice* unavailableNotice_ = nullptr;
     QWidget* content_ = nullptr;
     QVBoxLayout* contentStack_ = nullptr;
     QWidget* notice_ = nullptr;
@@ -103,6 +118,9 @@ private:
     QLabel* energyNote_ = nullptr;
     QMessageBox* dialog_ = nullptr;
     QString shownSubtitle_;
+    Announce announce_;
+    // The first sort key the header shows; none before the first.
+    std::optional<std::pair<int, bool>> shownSort_;
     bool updatingSelection_ = false;
 };
 

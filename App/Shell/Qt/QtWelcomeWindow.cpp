@@ -1,12 +1,11 @@
 #include "App/Shell/Qt/QtWelcomeWindow.h"
 
 #include <QCloseEvent>
-#include <QGuiApplication>
-#include <QScreen>
 #include <QShortcut>
 #include <QVBoxLayout>
 
 #include "App/Shell/Qt/WelcomeView.h"
+#include "DesignSystem/Qt/ScreenFit.h"
 #include "DesignSystem/Theme.h"
 
 namespace quillmere {
@@ -53,10 +52,13 @@ void QtWelcomeWindow::removeContent() {
 }
 
 void QtWelcomeWindow::center() {
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect available = screen->availableGeometry();
-        move(available.center() - QPoint(width() / 2, height() / 2));
-    }
+    // As tall as it likes where the screen has room, else as the room
+    // allows: the cards scroll, the buttons stay whole.
+    ScreenFit::place(
+        *this,
+        QSize(static_cast<int>(Theme::Welcome::width), static_cast<int>(Theme::Welcome::height)),
+        QSize(static_cast<int>(Theme::Welcome::width), static_cast<int>(Theme::Welcome::minHeight)),
+        false);
 }
 
 void QtWelcomeWindow::bringToFront() {

@@ -9,8 +9,9 @@
 namespace quillmere {
 
 // The welcome window: a top-level window 520 x 704 points (at least 520 x
-// 416), titled "Welcome to Quillmere", kept when closed so the next opening
-// comes back where the user left it. Escape closes it only while it has the
+// 416) where the screen has room, else as tall as its usable area allows,
+// titled "Welcome to Quillmere", kept when closed so the next opening comes
+// back where the user left it. Escape closes it only while it has the
 // focus; a window manager's close reaches the controller as a close.
 class QtWelcomeWindow final : public QWidget, public WelcomeWindowHost {
     Q_OBJECT

@@ -1,13 +1,12 @@
 #include "App/Shell/Qt/SelfMonitorPanelController.h"
 
 #include <QCloseEvent>
-#include <QGuiApplication>
-#include <QScreen>
 #include <QShortcut>
 #include <QVBoxLayout>
 
 #include "App/Shell/Qt/SelfMonitorView.h"
 #include "App/Shell/SelfMonitorModel.h"
+#include "DesignSystem/Qt/ScreenFit.h"
 
 namespace quillmere {
 
@@ -67,11 +66,7 @@ void SelfMonitorPanelController::show() {
     QWidget& window = panel();
     if (!window.isVisible()) {
         window.adjustSize();
-        if (QScreen* screen = QGuiApplication::primaryScreen()) {
-            QRect frame = window.frameGeometry();
-            frame.moveCenter(screen->availableGeometry().center());
-            window.move(frame.topLeft());
-        }
+        ScreenFit::place(window, window.size(), window.size(), false);
     }
     window.show();
     window.raise();

@@ -1,0 +1,108 @@
+#include "App/Pages/Qt/ProcessTableHeader.h"
+
+#include <QKeyEvent>
+#include <QPainter>
+
+#include <algorithm>
+
+#include "DesignSystem/DynamicColor.h"
+#include "DesignSystem/Qt/QtColor.h"
+#include "DesignSystem/SystemColors.h"
+
+namespace quillmere {
+
+ProcessTableHeader::ProcessTableHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {
+    setFocusPolicy(Qt::TabFocus);
+    setAccessibleName(QStringLiteral("Sort By"));
+}
+
+void ProcessTableHeader::focusInEvent(QFocusEvent* event) {
+    QHeaderView::focusInEvent(event);
+    if (isSortIndicatorShown() && sortIndicatorSection() >= 0) {
+        focused_ = sortIndicatorSection();
+    }
+    moveTo(focused_);
+}
+
+void ProcessTableHeader::focusOutEvent(QFocusEvent* event) {
+    QHeaderView::focusOutEvent(event);
+    viewport()->update();
+}
+
+void ProcessTableHeader::keyPressEvent(QKeyEvent* event) {
+    const int last = count() - 1;
+    if ((event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) {
+        QHeaderView::keyPressEvent(event);
+        return;
+    }
+    switch (event->key()) {
+        case Qt::Key_Left:
+            moveTo(std::max(0, focused_ - 1));
+            return;
+        case Qt::Key_Right:
+            moveTo(std::min(last, focused_ + 1));
+            return;
+        case Qt::Key_Home:
+            moveTo(0);
+            return;
+        case Qt::Key_End:
+            moveTo(last);
+            return;
+        case Qt::Key_Space:
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            emit sectionClicked(focused_);
+            return;
+        default:
+            QHeaderView::keyPressEvent(event);
+    }
+}
+
+void ProcessTableHeader::paintSection(QPainter* painter, const QRect& rect,
+                                      int logicalIndex) const {
+    painter->save();
+    QHeaderView::paintSection(painter, rect, logicalIndex);
+    painter->restore();
+    if (hasFocus() && logicalIndex == focused_) {
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setPen(
+            QPen(toQColor(DynamicColor::system(&SystemColors::selectedContentBackground)), 2));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRoundedRect(QRectF(rect).adjusted(1.5, 1.5, -1.5, -1.5), 4, 4);
+        painter->restore();
+    }
+}
+
+void ProcessTableHeader::setModel(QAbstractItemModel* model) {
+    QHeaderView::setModel(model);
+    if (model) {
+        // A new order rereads the column the keyboard is on, direction and
+        // all: the one change a screen reader is told while the header has
+        // the focus.
+        connect(
+            model, &QAbstractItemModel::headerDataChanged, this,
+            [this](Qt::Orientation orientation, int first, int last) {
+                if (orientation == this->orientation() && first <= focused_ && focused_ <= last) {
+                    describeFocused();
+                }
+            });
+    }
+    describeFocused();
+}
+
+void ProcessTableHeader::moveTo(int section) {
+    focused_ = std::clamp(section, 0, std::max(0, count() - 1));
+    describeFocused();
+    viewport()->update();
+}
+
+void ProcessTableHeader::describeFocused() {
+    // Read out as the column it is on, and how the rows are sorted by it.
+    const QAbstractItemModel* rows = model();
+    setAccessibleDescription(
+        rows ? rows->headerData(focused_, orientation(), Qt::AccessibleTextRole).toString()
+             : QString());
+}
+
+}  // namespace quillmere

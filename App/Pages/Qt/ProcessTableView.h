@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QTableView>
+
+#include "App/Pages/ProcessTableColumns.h"
+
+namespace quillmere {
+
+class ProcessesPage;
+class ProcessTableItemModel;
+
+// The process table. To assistive tools each row is one element, read as
+// the row's label and carrying the row's actions, as the process cell is for
+// a sighted user; the cells under it are no elements of their own. The
+// column header comes first, so row r is child r + 1.
+class ProcessTableView final : public QTableView {
+public:
+    ProcessTableView(ProcessesPage* page, ProcessTableItemModel* rows, QWidget* parent);
+
+    ProcessesPage* page() const { return page_; }
+    ProcessTableItemModel* rows() const { return rows_; }
+    static int childIndex(int row) { return row + 1; }
+
+protected:
+    void updateGeometries() override;
+    // QTableView numbers these events by cell; here a row is the element.
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    void selectionChanged(const QItemSelection& selected,
+                          const QItemSelection& deselected) override;
+
+private:
+    void fitColumns();
+
+    ProcessesPage* page_;
+    ProcessTableItemModel* rows_;
+    ProcessTableColumns::Widths preferred_ = ProcessTableColumns::ideal;
+    bool fitting_ = false;
+};
+
+}  // namespace quillmere
