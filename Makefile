@@ -4,8 +4,10 @@
 # build/<preset>/screenshots/gallery. `make install` builds the two programs
 # and installs them, stripped of their symbols and debug information, with
 # their desktop entry, icon and D-Bus service file under PREFIX (below DESTDIR
-# when that is set, for packaging); `make uninstall` removes what the
-# installs put there, and nothing else.
+# when that is set, for packaging); `make uninstall` with the same DESTDIR and
+# PREFIX removes what the installs put there, and nothing else: each folder
+# installed into has its own list of what was installed, and `make uninstall`
+# with neither undoes the install at the default PREFIX.
 #
 # `make run` and `make install` install only the packages that building and
 # running the app need, and a build tree they set up builds the programs
@@ -43,16 +45,18 @@ run: deps
 
 # `sudo make install` builds as the user who owns the checkout and installs as
 # root, so that nothing in the build tree comes to belong to root but the
-# manifest `make uninstall` follows, which only root may change; cmake's own
-# manifest, which root rewrites, is made by that user first.
+# lists `make uninstall` follows, which only root may change. Root runs this
+# Makefile, the scripts and the install script cmake generated in the tree, and
+# installs the programs built there, all of which that user may change; nothing
+# else that user does in the tree leads root to write anywhere but the install
+# folder and its list (scripts/install).
 install: deps
 	@scripts/as-owner $(BUILD) cmake --preset $(PRESET) $(APP_ONLY) >/dev/null
 	@scripts/as-owner $(BUILD) cmake --build --preset $(PRESET) -j $(JOBS) --target quillmere quillmere-widgets
-	@scripts/as-owner $(BUILD) touch $(BUILD)/install_manifest.txt
 	@DESTDIR="$(DESTDIR)" scripts/install $(BUILD) "$(PREFIX)"
 
 uninstall:
-	@scripts/uninstall $(BUILD)/installed_files.txt
+	@DESTDIR="$(DESTDIR)" scripts/uninstall $(BUILD) "$(PREFIX)"
 
 bench: test-deps
 	@cmake --preset $(PRESET) -DQUILLMERE_BUILD_TESTS=ON -DQUILLMERE_BUILD_BENCH=ON >/dev/null

@@ -67,6 +67,9 @@ public:
             return false;
         }
         stopping_ = true;
+        // Nothing opens from here on, also what the event loop delivers
+        // before the steps run.
+        delegate_.beginQuitting();
         QMetaObject::invokeMethod(
             this,
             [this] {
@@ -140,8 +143,9 @@ int runApp(int argc, char* argv[]) {
                 return;
             }
             instance->onActivate = [&delegate, &assembly] {
-                delegate.applicationShouldHandleReopen();
-                assembly.activated();
+                if (delegate.applicationShouldHandleReopen()) {
+                    assembly.activated();
+                }
             };
         }
         delegate.applicationDidFinishLaunching();

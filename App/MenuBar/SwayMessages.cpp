@@ -1,5 +1,6 @@
 #include "App/MenuBar/SwayMessages.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -44,12 +45,23 @@ std::optional<bool> flag(const Json& object, const char* key) {
     return it->get<bool>();
 }
 
-std::optional<double> whole(const Json& object, const char* key) {
+// A whole number of pixels no farther from zero than largestCoordinate. A
+// positive number is held unsigned: read as a signed one, 2^64-1 would be -1.
+std::optional<double> coordinate(const Json& object, const char* key) {
     const auto it = object.find(key);
     if (it == object.end() || !it->is_number_integer()) {
         return std::nullopt;
     }
-    return it->get<double>();
+    const auto limit = static_cast<std::uint64_t>(largestCoordinate);
+    if (it->is_number_unsigned()) {
+        const auto value = it->get<std::uint64_t>();
+        return value <= limit ? std::optional<double>(static_cast<double>(value)) : std::nullopt;
+    }
+    const auto value = it->get<std::int64_t>();
+    if (value < -static_cast<std::int64_t>(limit) || value > static_cast<std::int64_t>(limit)) {
+        return std::nullopt;
+    }
+    return static_cast<double>(value);
 }
 
 }  // namespace
@@ -73,6 +85,36 @@ std::optional<Header> readHeader(std::string_view bytes) {
     return Header{static_cast<MessageType>(readWord(bytes, magic.size() + 4)), length};
 }
 
+bool ReplyReader::append(std::string_view bytes) {
+    if (broken_) {
+        return false;
+    }
+    buffer_.append(bytes);
+    return checkHeader();
+}
+
+bool ReplyReader::checkHeader() {
+    if (buffer_.size() >= headerSize && !readHeader(buffer_)) {
+        broken_ = true;
+        buffer_.clear();
+    }
+    return !broken_;
+}
+
+std::optional<Reply> ReplyReader::next() {
+    if (broken_ || buffer_.size() < headerSize) {
+        return std::nullopt;
+    }
+    const Header header = *readHeader(buffer_);
+    if (buffer_.size() - headerSize < header.length) {
+        return std::nullopt;
+    }
+    Reply reply{header.type, buffer_.substr(headerSize, header.length)};
+    buffer_.erase(0, headerSize + header.length);
+    checkHeader();  // the next reply's header may be here already
+    return reply;
+}
+
 std::vector<ShownWorkspace> shownWorkspaces(std::string_view reply) {
     const std::optional<Json> workspaces = parsed(reply);
     if (!workspaces || !workspaces->is_array()) {
@@ -86,10 +128,10 @@ std::vector<ShownWorkspace> shownWorkspaces(std::string_view reply) {
         if (!visible || !focused || rect == workspace.end() || !rect->is_object()) {
             return {};
         }
-        const auto x = whole(*rect, "x");
-        const auto y = whole(*rect, "y");
-        const auto width = whole(*rect, "width");
-        const auto height = whole(*rect, "height");
+        const auto x = coordinate(*rect, "x");
+        const auto y = coordinate(*rect, "y");
+        const auto width = coordinate(*rect, "width");
+        const auto height = coordinate(*rect, "height");
         if (!x || !y || !width || !height || *width <= 0 || *height <= 0) {
             return {};
         }
@@ -98,6 +140,24 @@ std::vector<ShownWorkspace> shownWorkspaces(std::string_view reply) {
         }
     }
     return shown;
+}
+
+std::optional<LayoutRect> usableArea(const std::vector<ShownWorkspace>& shown,
+                                     const LayoutRect& screen) {
+    for (const ShownWorkspace& workspace : shown) {
+        const LayoutRect& area = workspace.area;
+        const bool onScreen = area.midX() >= screen.x && area.midX() < screen.maxX() &&
+                              area.midY() >= screen.y && area.midY() < screen.maxY();
+        if (!onScreen) {
+            continue;
+        }
+        const double left = std::max(area.x, screen.x);
+        const double top = std::max(area.y, screen.y);
+        const double right = std::min(area.maxX(), screen.maxX());
+        const double bottom = std::min(area.maxY(), screen.maxY());
+        return LayoutRect{left, top, right - left, bottom - top};
+    }
+    return std::nullopt;
 }
 
 bool commandsSucceeded(std::string_view reply) {

@@ -22,8 +22,13 @@ enum class MessageType : std::uint32_t {
 
 inline constexpr std::string_view magic = "i3-ipc";
 inline constexpr std::size_t headerSize = 14;
-// A reply longer than this is not one we asked for.
-inline constexpr std::uint32_t largestPayload = 4 * 1024 * 1024;
+// A reply longer than this is not one we asked for: Sway describes a
+// workspace in well under a kibibyte, so over a hundred of them fit. Bounding
+// it keeps the reading and the decoding of a reply, which the app does
+// between two of its own events, short (a few milliseconds at worst).
+inline constexpr std::uint32_t largestPayload = 128 * 1024;
+// No output lies this far from the layout's origin or is this large.
+inline constexpr double largestCoordinate = 1 << 20;
 
 std::string request(MessageType type, std::string_view payload = {});
 
@@ -37,6 +42,30 @@ struct Header {
 // largestPayload.
 std::optional<Header> readHeader(std::string_view bytes);
 
+struct Reply {
+    MessageType type;
+    std::string payload;
+};
+
+// Sway's replies as they come off its socket, in the order they were asked
+// for: bytes in, whole replies out.
+class ReplyReader {
+public:
+    // Takes the next bytes. False, for good, once they cannot be Sway's: a
+    // header without the magic text or announcing too long a payload, which
+    // is refused before any of that payload is read.
+    bool append(std::string_view bytes);
+    // The next whole reply, once all of it has arrived.
+    std::optional<Reply> next();
+    bool broken() const { return broken_; }
+
+private:
+    bool checkHeader();
+
+    std::string buffer_;
+    bool broken_ = false;
+};
+
 // A workspace shown on an output: its rect is the part of the output the
 // bars leave to windows.
 struct ShownWorkspace {
@@ -47,8 +76,15 @@ struct ShownWorkspace {
 };
 
 // From GET_WORKSPACES' reply: the workspaces shown, one on each output;
-// none when the reply is not what Sway sends.
+// none when the reply is not what Sway sends (a rect beyond
+// largestCoordinate included).
 std::vector<ShownWorkspace> shownWorkspaces(std::string_view reply);
+
+// The part of `screen` that the workspace Sway shows on it leaves to
+// windows, never reaching beyond the screen; none when no shown workspace
+// lies on it.
+std::optional<LayoutRect> usableArea(const std::vector<ShownWorkspace>& shown,
+                                     const LayoutRect& screen);
 
 // RUN_COMMAND's reply says, for each command, whether it ran.
 bool commandsSucceeded(std::string_view reply);

@@ -40,30 +40,6 @@ std::optional<std::vector<std::string>> withItemPlaced(const std::vector<std::st
     return placed;
 }
 
-std::optional<std::vector<std::string>> withLostItemsPutBack(const std::vector<std::string>& list,
-                                                             const std::vector<std::string>& lost,
-                                                             const std::vector<std::string>& ranked,
-                                                             const std::string& id) {
-    const auto holds = [](const std::vector<std::string>& ids, const std::string& one) {
-        return std::find(ids.begin(), ids.end(), one) != ids.end();
-    };
-    std::vector<std::string> restored;
-    for (const std::string& one : lost) {
-        if (!holds(list, one) && !holds(restored, one) && one != id) {
-            restored.push_back(one);
-        }
-    }
-    const bool changed = !restored.empty();
-    restored.insert(restored.end(), list.begin(), list.end());
-    if (auto placed = withItemPlaced(restored, ranked, id)) {
-        return placed;
-    }
-    if (changed) {
-        return restored;
-    }
-    return std::nullopt;
-}
-
 std::optional<int> xfceTrayPluginOf(const std::vector<std::string>& arguments) {
     constexpr std::string_view wrapper = "wrapper-2.0";
     if (arguments.size() < 5 || arguments[4] != "systray") {

@@ -20,17 +20,6 @@ std::optional<std::vector<std::string>> withItemPlaced(const std::vector<std::st
                                                        const std::vector<std::string>& ranked,
                                                        const std::string& id);
 
-// The list to write back when a tray's saved list may have lost Ids to a
-// write of another program's that crossed ours (the tray saves the whole
-// list, as we do): `list` as it stands now, with each Id of `lost` it does
-// not hold put back first, in their order (where the tray puts an item new
-// to it), and our `id` at its place among ours (withItemPlaced). None when
-// nothing is missing.
-std::optional<std::vector<std::string>> withLostItemsPutBack(const std::vector<std::string>& list,
-                                                             const std::vector<std::string>& lost,
-                                                             const std::vector<std::string>& ranked,
-                                                             const std::string& id);
-
 // The plugin number of xfce4-panel's tray plugin from the command line of
 // the process that runs it: the panel starts each plugin as
 // `wrapper-2.0 <module> <plugin number> <socket> <plugin name> ...`, and

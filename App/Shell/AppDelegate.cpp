@@ -12,11 +12,26 @@ namespace quillmere {
 namespace {
 
 constexpr std::array<std::string_view, AppDelegate::launchStepCount> launchNames{
-    "conditions monitor", "self-monitor",     "battery probe", "module models",
-    "app settings",       "menu-bar settings", "activation policy", "login item",
-    "desktop services",   "updater",          "history",       "insights",
-    "snapshots",          "endpoint",         "widget writer", "desktop window",
-    "intents",            "router",           "status bar",    "main menu",
+    "conditions monitor",
+    "self-monitor",
+    "battery probe",
+    "module models",
+    "app settings",
+    "menu-bar settings",
+    "activation policy",
+    "login item",
+    "desktop services",
+    "updater",
+    "history",
+    "insights",
+    "snapshots",
+    "endpoint",
+    "widget writer",
+    "desktop window",
+    "intents",
+    "router",
+    "status bar",
+    "main menu",
     "welcome"};
 
 constexpr std::array<std::string_view, AppDelegate::terminationStepCount> terminationNames{
@@ -86,20 +101,33 @@ void AppDelegate::applicationDidFinishLaunching() {
     // as it does with a tray; there the panel may only be slower than we are.
     if (!launch_.trayHostFound && !launch_.launchedAsLoginItem && handlers_.showWindow) {
         logger_.info("No tray to show the items in: showing the window");
-        handlers_.showWindow();
+        showWindow();
     }
-    // Unless no panel with a tray comes at all (GNOME without the extension
-    // that gives it one): then the app would stay out of sight all session.
-    if (!launch_.trayHostFound && launch_.launchedAsLoginItem && main_) {
+    // Unless no tray ever shows the items (GNOME without the extension that
+    // gives it one, a panel that never starts, a watcher no panel serves):
+    // then the app would stay out of sight all session. The minute asks what
+    // the items' sampling asks, whether a tray shows them, since a watcher
+    // alone shows nothing.
+    if (launch_.launchedAsLoginItem && main_) {
         trayLook_ = main_->postAfter(trayWaitAtLogin, [this] {
-            if (handlers_.hasTray && !handlers_.hasTray() && handlers_.showWindow) {
-                logger_.info("No tray came within {} s of the start at login: showing the window",
-                             trayWaitAtLogin.count());
-                handlers_.showWindow();
+            if (quitting_ || !handlers_.trayShowsItems || handlers_.trayShowsItems()) {
+                return;
             }
+            logger_.info("No tray came within {} s of the start at login: showing the window",
+                         trayWaitAtLogin.count());
+            showWindow();
         });
     }
     logger_.info("Quillmere launched");
+}
+
+void AppDelegate::beginQuitting() {
+    if (quitting_) {
+        return;
+    }
+    quitting_ = true;
+    trayLook_.cancel();
+    logger_.info("Quitting");
 }
 
 void AppDelegate::applicationWillTerminate() {
@@ -107,7 +135,7 @@ void AppDelegate::applicationWillTerminate() {
         return;
     }
     terminated_ = true;
-    trayLook_.cancel();
+    beginQuitting();
     for (std::size_t i = 0; i < terminationSteps_.size(); ++i) {
         if (!terminationSteps_[i]) {
             continue;
@@ -122,45 +150,61 @@ void AppDelegate::applicationWillTerminate() {
 }
 
 bool AppDelegate::applicationShouldHandleReopen() {
+    if (quitting_) {
+        return false;
+    }
     if (handlers_.hasVisibleItem && handlers_.restoreDefaultItems && !handlers_.hasVisibleItem()) {
         handlers_.restoreDefaultItems();
     }
-    if (handlers_.showWindow) {
-        handlers_.showWindow();
-    }
+    showWindow();
     return true;
 }
 
 void AppDelegate::showSettings() {
-    if (handlers_.showSection) {
-        handlers_.showSection(DesktopSection::settings);
-    }
+    showWindow(DesktopSection::settings);
 }
 
 void AppDelegate::showSection(const std::optional<std::string>& representedObject) {
-    if (!representedObject || !handlers_.showSection) {
+    if (!representedObject) {
         return;
     }
     if (const auto section = desktopSectionFromRawValue(*representedObject)) {
-        handlers_.showSection(*section);
+        showWindow(*section);
     }
 }
 
 void AppDelegate::showCommandPalette(bool optionHeld) {
-    if (handlers_.toggleCommandPalette) {
+    if (!quitting_ && handlers_.toggleCommandPalette) {
         handlers_.toggleCommandPalette(optionHeld);
     }
 }
 
 void AppDelegate::showWelcome() {
-    if (handlers_.showWelcome) {
+    if (!quitting_ && handlers_.showWelcome) {
         handlers_.showWelcome();
     }
 }
 
 void AppDelegate::checkForUpdates() {
-    if (handlers_.checkForUpdates) {
+    if (!quitting_ && handlers_.checkForUpdates) {
         handlers_.checkForUpdates();
+    }
+}
+
+void AppDelegate::showWindow(std::optional<DesktopSection> section) {
+    if (quitting_) {
+        return;
+    }
+    if (section && handlers_.showSection) {
+        handlers_.showSection(*section);
+    } else if (!section && handlers_.showWindow) {
+        handlers_.showWindow();
+    }
+}
+
+void AppDelegate::showSelfMonitor() {
+    if (!quitting_ && handlers_.showSelfMonitor) {
+        handlers_.showSelfMonitor();
     }
 }
 

@@ -28,8 +28,12 @@ class Scheduler;
 // handles its own start failures.
 //
 // Also answers the application's reopen and last-window questions and the
-// main menu's commands, through the handlers the steps install. Main thread
-// only.
+// main menu's commands, through the handlers the steps install; every other
+// request to show a window or a panel (an intent, a notification, the tray)
+// comes through it too. Once quitting has begun, none of them opens
+// anything: the termination steps may still turn the event loop (the tray's
+// last reads are answered), and a window opened then would sample until the
+// process ends. Main thread only.
 class AppDelegate {
 public:
     // Start-up, in order, after the launch-at-login check.
@@ -100,8 +104,10 @@ public:
         std::function<void()> showWindow;
         std::function<bool()> hasVisibleItem;
         std::function<void()> restoreDefaultItems;
-        // Whether the session has a tray for the items now.
-        std::function<bool()> hasTray;
+        std::function<void()> showSelfMonitor;
+        // Whether a tray shows any of the items now: the question their
+        // sampling asks, not merely whether a watcher runs.
+        std::function<bool()> trayShowsItems;
     };
 
     struct Dependencies {
@@ -113,8 +119,8 @@ public:
         std::shared_ptr<MainExecutor> main;
     };
 
-    // How long a start at login waits for a panel with a tray before it
-    // shows the window after all.
+    // How long a start at login waits for a tray to show the items before
+    // it shows the window after all.
     static constexpr std::chrono::seconds trayWaitAtLogin{60};
 
     explicit AppDelegate(Dependencies dependencies);
@@ -137,10 +143,15 @@ public:
     void applicationWillFinishLaunching();
     // Runs the launch steps; when the session has no tray, an ordinary
     // launch then shows the desktop window, and a start at login does when
-    // none has come trayWaitAtLogin later.
+    // no tray shows any item trayWaitAtLogin later.
     void applicationDidFinishLaunching();
+    // Quitting has begun (a quit was asked for): from now on nothing opens a
+    // window or a panel. Once; applicationWillTerminate begins it too.
+    void beginQuitting();
+    bool isQuitting() const { return quitting_; }
     // Runs once; later calls do nothing.
     void applicationWillTerminate();
+    // Shows the window; false, doing nothing, once quitting has begun.
     bool applicationShouldHandleReopen();
     // Closing the last window never quits the app.
     static bool applicationShouldTerminateAfterLastWindowClosed() { return false; }
@@ -153,6 +164,13 @@ public:
     void showCommandPalette(bool optionHeld);
     void showWelcome();
     void checkForUpdates();
+
+    // --- What the app's other surfaces ask for. ---
+    // The desktop window, on `section` when given (an intent, a notification,
+    // the tray's routing).
+    void showWindow(std::optional<DesktopSection> section = std::nullopt);
+    void showSelfMonitor();
+
     // Whether an item sending `action` is enabled.
     bool validateMenuItem(std::string_view action) const;
 
@@ -168,6 +186,7 @@ private:
     Handlers handlers_;
     Launch launch_;
     bool launched_ = false;
+    bool quitting_ = false;
     bool terminated_ = false;
     DelayedTaskHandle trayLook_;
 };

@@ -3,7 +3,8 @@
 // self-monitor closed by Ctrl+W and Escape, and the palette's Find Process,
 // which must leave nothing of the larger palette on the page beneath and
 // hands the keyboard to the Processes search: from there the column header
-// sorts, Down selects a row and Ctrl+Alt+Q quits it.
+// sorts, Down selects a row and Ctrl+Alt+Q quits it. On Insights & Alerts
+// the keyboard stays on the page when the control it is on goes.
 
 #include <gtest/gtest.h>
 
@@ -251,6 +252,45 @@ TEST_F(KeyboardJourney, FindProcessLeavesNothingOfTheLargerPaletteOnThePage) {
         }
     }
     quit(*app);
+}
+
+class InsightsKeyboardJourney : public PointerDesktop {};
+
+// "Turn On" in the notice turns background analysis on, and the notice goes
+// with the button that had the focus. The focus goes on to the page's next
+// control, the CPU Above box: Tab then reaches the CPU threshold and Up steps
+// it. A focus dropped to the window would have Tab land in the sidebar and Up
+// choose another page.
+TEST_F(InsightsKeyboardJourney, AnsweringTheNoticeKeepsTheKeyboardOnThePage) {
+    const QString title = QStringLiteral("Insights & Alerts");
+    writeOwnSettings("desktop.selection=insights\ninsights.background=false");
+    auto app = launch();
+    ASSERT_TRUE(app->waitForLog("Quillmere launched")) << app->log().toStdString();
+    {
+        auto second = launch();
+        EXPECT_TRUE(second->waitForExit(20000));
+    }
+    ASSERT_TRUE(waitForFocusedTitle(title))
+        << "focused: " << focusedWindowTitle().toStdString() << "\n"
+        << app->log().toStdString();
+    screenshot(QStringLiteral("notice"));
+
+    ASSERT_TRUE(clickControl(QStringLiteral("Turn On"), QStringLiteral("push button"), title));
+    EXPECT_TRUE(waitUntil(
+        [&] { return setting(QStringLiteral("insights.background")) == QStringLiteral("true"); },
+        10000));
+    key(QStringLiteral("Tab"));
+    key(QStringLiteral("Up"));
+    EXPECT_TRUE(waitUntil(
+        [&] { return setting(QStringLiteral("insights.rules")).contains(QStringLiteral("0.95")); },
+        10000))
+        << "rules: " << setting(QStringLiteral("insights.rules")).toStdString();
+    screenshot(QStringLiteral("stepped"));
+    EXPECT_EQ(focusedWindowTitle(), title) << "still on the page";
+
+    app->terminate();
+    ASSERT_TRUE(app->waitForExit(20000));
+    EXPECT_EQ(app->exitCode(), 0) << app->log().toStdString();
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 // Launching and quitting the app: one copy per session, the lock followed,
 // the endpoint and the intent command reachable, an orderly quit on SIGTERM,
-// the welcome only on the first ordinary launch, the window at launch where no
-// tray can show the items (a minute later after a start at login), --help, --version and a wrong option answered on
-// the terminal without starting anything, and Qt's own options left to Qt.
+// the welcome only on the first ordinary launch, the window at launch where
+// no tray can show the items (a minute later after a start at login, also
+// where no panel serves the tray's watcher), --help, --version and a wrong
+// option answered on the terminal without starting anything, and Qt's own
+// options left to Qt.
 
 #include <gtest/gtest.h>
 
@@ -297,6 +299,31 @@ TEST_F(LaunchJourney, AStartAtLoginWithoutATrayShowsTheWindowAMinuteLater) {
     ASSERT_TRUE(app->waitForLog("Quillmere launched")) << app->log().toStdString();
     settle(3000);
     EXPECT_FALSE(windowShown(QStringLiteral("Overview"))) << "the panel may only be slow";
+    EXPECT_TRUE(waitUntil([&] { return windowShown(QStringLiteral("Overview")); }, 90000))
+        << app->log().toStdString();
+    EXPECT_TRUE(app->log().contains("No tray came within 60 s of the start at login"))
+        << app->log().toStdString();
+    screenshot(QStringLiteral("window"));
+
+    app->terminate();
+    ASSERT_TRUE(app->waitForExit(15000));
+    EXPECT_EQ(app->exitCode(), 0) << app->log().toStdString();
+}
+
+// A panel's watcher may run with no panel showing what registers with it (a
+// panel that crashed and left the watcher behind, a watcher started on its
+// own): the items show nowhere and sample nothing, so a start at login shows
+// the window a minute later, as it does without any tray.
+TEST_F(LaunchJourney, AStartAtLoginWithAWatcherThatNoPanelServesShowsTheWindowAMinuteLater) {
+    watcher.setHostRegistered(false);
+    writeSettings("app.welcomeShown=true\n");
+    auto app = launch({QStringLiteral("--login-item")});
+    ASSERT_TRUE(app->waitForLog("Quillmere launched")) << app->log().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return watcher.registered.size() >= 3; }, 15000))
+        << "the items register with the watcher all the same\n"
+        << app->log().toStdString();
+    settle(3000);
+    EXPECT_FALSE(windowShown(QStringLiteral("Overview"))) << "a panel may only be slow";
     EXPECT_TRUE(waitUntil([&] { return windowShown(QStringLiteral("Overview")); }, 90000))
         << app->log().toStdString();
     EXPECT_TRUE(app->log().contains("No tray came within 60 s of the start at login"))

@@ -6,10 +6,12 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -76,6 +78,20 @@ std::optional<QByteArray> outputOf(const QStringList& line,
 
 }  // namespace
 
+std::string SwayDesktop::configuration() const {
+    // One output as large as the Xvfb, or two of half its width side by
+    // side; the bar Sway comes with (its default configuration's), or
+    // waybar reading its own default configuration.
+    std::string config = twoOutputs ? "output X11-1 mode 640x800 position 0 0\n"
+                                      "output X11-2 mode 640x800 position 640 0\n"
+                                    : "output X11-1 mode 1280x800\n";
+    config += "xwayland enable\n";
+    if (!focusFollowsMouse) {
+        config += "focus_follows_mouse no\n";
+    }
+    return config + (waybar ? "bar {\n  swaybar_command waybar\n}\n" : swayDefaultBar);
+}
+
 std::vector<QRect> SwayDesktop::appItems(const QImage&, const QImage& items, int count) const {
     std::vector<QRect> drawn = drawnItems(items);
     if (drawn.size() > static_cast<std::size_t>(count)) {
@@ -128,17 +144,14 @@ bool SwayDesktop::startHost() {
             return false;
         }
     }
-    // One output as large as the Xvfb; the bar Sway comes with (its default
-    // configuration's), or waybar reading its own default configuration.
     const fs::path config = home.path() / "sway.config";
-    std::ofstream(config) << "output X11-1 mode 1280x800\n"
-                             "xwayland enable\n"
-                          << (waybar ? "bar {\n  swaybar_command waybar\n}\n" : swayDefaultBar);
+    std::ofstream(config) << configuration();
     QProcessEnvironment e = sessionEnvironment();
     addDesktopVariables(e);
     e.insert("XDG_RUNTIME_DIR", pathOf(runtime));
     e.insert("DISPLAY", screenDisplay());
     e.insert("WLR_BACKENDS", "x11");
+    e.insert("WLR_X11_OUTPUTS", twoOutputs ? "2" : "1");
     e.insert("WLR_RENDERER", "pixman");
     const QStringList line = asHost(QStringLiteral("sway"), {QStringLiteral("-c"), pathOf(config)});
     hostProcesses.push_back(
@@ -159,6 +172,41 @@ bool SwayDesktop::startHost() {
     if (!xwaylandDisplay_.startsWith(QLatin1Char(':')) || swaySocket_.isEmpty()) {
         ADD_FAILURE() << "the bar knows no Xwayland or Sway socket";
         return false;
+    }
+    // Each output is a window on the Xvfb, both at its top-left corner and
+    // unnamed: the second, made last, goes where Sway lays it out, beside
+    // the first.
+    if (twoOutputs) {
+        const auto outputWindows = [&] {
+            std::vector<qulonglong> windows;
+            const QString tree = onDisplay(QStringLiteral("xwininfo"),
+                                           {QStringLiteral("-root"), QStringLiteral("-children")});
+            static const QRegularExpression child(
+                QStringLiteral(R"(^\s*(0x[0-9a-f]+) .* 640x800\+)"),
+                QRegularExpression::MultilineOption);
+            for (auto it = child.globalMatch(tree); it.hasNext();) {
+                windows.push_back(it.next().captured(1).toULongLong(nullptr, 16));
+            }
+            std::sort(windows.begin(), windows.end());
+            return windows;
+        };
+        const bool beside = waitUntil(
+            [&] {
+                const std::vector<qulonglong> windows = outputWindows();
+                if (windows.size() != 2) {
+                    return false;
+                }
+                const QString second = QString::number(windows.back());
+                xdotool({QStringLiteral("windowmove"), second, QStringLiteral("640"),
+                         QStringLiteral("0")});
+                return xdotool({QStringLiteral("getwindowgeometry"), second})
+                    .contains(QStringLiteral("Position: 640,0"));
+            },
+            10000);
+        if (!beside) {
+            ADD_FAILURE() << "Sway's second output did not move beside the first";
+            return false;
+        }
     }
     // Let the app's user onto Sway's Xwayland, which starts with the first
     // program that connects.

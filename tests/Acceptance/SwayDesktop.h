@@ -16,6 +16,8 @@
 #include <QRect>
 #include <QString>
 
+#include <string>
+
 #include "tests/Acceptance/TrayHostDesktop.h"
 
 namespace quillmere::acceptance {
@@ -40,8 +42,16 @@ protected:
     // waybar as it ships (its system-wide config, the tray last at the
     // right), in place of the bar Sway comes with. Set before SetUp.
     bool waybar = false;
+    // Two outputs side by side, each half the screen, with a bar of its own;
+    // the journey's clicks reach either. Set before SetUp.
+    bool twoOutputs = false;
+    // Sway's focus_follows_mouse: off, the focus stays on the output the
+    // pointer left. Set before SetUp.
+    bool focusFollowsMouse = true;
 
 private:
+    // Sway's configuration: its outputs, the focus, its bar.
+    std::string configuration() const;
     // The program line that runs `program` as the host's user.
     QStringList asHost(const QString& program, const QStringList& arguments) const;
 

@@ -33,6 +33,24 @@ TEST_F(WaybarJourney, ThePopoverOpensBelowTheBarByTheTray) {
     popoversOpenAtTheClickedItem();
 }
 
+// Two outputs, and a focus that stays where it is as the pointer moves:
+// swaybar passes the click's point on the whole desktop, so the popover
+// opens on the output of the item clicked (the second's items are the
+// rightmost), under the item, whichever output Sway has focused. (waybar's
+// point lies in the item, and Sway tells nobody where its pointer is: there
+// the popover opens on the focused output.)
+class SwaybarOnTwoOutputsJourney : public SwayDesktop {
+protected:
+    SwaybarOnTwoOutputsJourney() {
+        twoOutputs = true;
+        focusFollowsMouse = false;
+    }
+};
+
+TEST_F(SwaybarOnTwoOutputsJourney, ThePopoverOpensOnTheClickedItemsOutput) {
+    popoversOpenAtTheClickedItem();
+}
+
 // A Wayland bar tells the app, an X client, of no click outside its
 // windows: a click on the next item opens that item's popover in place of
 // the open one, and a click on the desktop (where the keyboard goes) closes

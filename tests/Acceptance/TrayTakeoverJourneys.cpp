@@ -1,13 +1,17 @@
 // A panel that starts after the app, or another that takes the tray over,
 // is the tray the app serves from then on: its items' pictures, their menus'
-// key names and the popover's kind of window follow it, without a restart.
-// Each panel here is the journey's watcher run under the panel's program
-// name, which is all the app goes by.
+// key names and the popover's kind of window follow it, without a restart;
+// and a quit that waits for GNOME's tray to read the items' last changes
+// opens nothing meanwhile. Each panel here is the journey's watcher run under
+// the panel's program name, which is all the app goes by.
 
 #include <QDBusArgument>
+#include <QDBusMessage>
+#include <QDBusPendingCall>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QSet>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -120,6 +124,53 @@ TEST_F(TrayTakeoverJourney, TheItemsAndThePopoverFollowThePanelThatTakesTheTrayO
 
     app->terminate();
     EXPECT_TRUE(app->waitForExit());
+}
+
+// At quit the items stay on the bus a moment for GNOME's tray, which reads an
+// item after its last change, and the app answers the bus meanwhile. A second
+// launch then (a person starting it again as a logout ends it) finds it
+// going: the quit goes on, and no window opens and nothing starts sampling.
+TEST_F(TrayTakeoverJourney, AnActivationWhileTheAppQuitsOpensNothing) {
+    panelTakesOver(QStringLiteral("gnome-shell"));
+    writeOwnSettings("");
+    app = launch();
+    ASSERT_TRUE(app->waitForLog("Quillmere launched")) << app->log().toStdString();
+    ASSERT_TRUE(app->waitForLog("(GNOME Shell)")) << app->log().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return watcher.registered.size() >= 3; }, 15000))
+        << app->log().toStdString();
+
+    // What a second launch sends, again and again from the SIGTERM on until
+    // the app has gone, so that some of them reach it while it quits.
+    QDBusConnection secondLaunch = sessionBus.connect(QStringLiteral("second-launch"));
+    QDBusMessage activate = QDBusMessage::createMethodCall(
+        QStringLiteral("com.kestrova.quillmere"), QStringLiteral("/com/kestrova/quillmere"),
+        QStringLiteral("org.freedesktop.Application"), QStringLiteral("Activate"));
+    activate << QVariantMap();
+    int sent = 0;
+    QTimer activations;
+    QObject::connect(&activations, &QTimer::timeout, [&] {
+        secondLaunch.asyncCall(activate, 2000);
+        ++sent;
+    });
+    app->terminate();
+    secondLaunch.asyncCall(activate, 2000);
+    activations.start(5);
+    ASSERT_TRUE(app->waitForExit(15000));
+    activations.stop();
+    EXPECT_GT(sent, 0);
+    EXPECT_TRUE(app->exitedNormally());
+    EXPECT_EQ(app->exitCode(), 0) << app->log().toStdString();
+
+    const QByteArray log = app->log();
+    const qsizetype quitting = log.indexOf("[com.kestrova.quillmere:lifecycle] Quitting");
+    ASSERT_GE(quitting, 0) << log.toStdString();
+    const QString afterQuitting = QString::fromUtf8(log.mid(quitting));
+    for (const char* opening :
+         {"Window opened", "Window sampling", "Welcome opened", "item visible: subscribing"}) {
+        EXPECT_FALSE(afterQuitting.contains(QLatin1String(opening)))
+            << opening << " after quitting began:\n"
+            << afterQuitting.toStdString();
+    }
 }
 
 }  // namespace

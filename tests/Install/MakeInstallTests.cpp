@@ -5,7 +5,8 @@
 // Makefile and the scripts are the real ones, copied into a scratch checkout;
 // cmake, ctest and scripts/install-deps are stand-ins that record who ran
 // them with which arguments, and write into the build tree where the real
-// ones do (cmake --install rewrites the build tree's install manifest).
+// ones do; cmake --install runs, with the real cmake, an install script of
+// the form cmake generates, which writes its manifest into the build tree.
 
 #include <gtest/gtest.h>
 
@@ -19,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -211,6 +213,61 @@ TEST(InstallRulesTests, AStagedInstallWritesOnlyItsManifestIntoTheBuildTreeAndLi
 #endif
 }
 
+// scripts/install with this tree's own install script, as cmake generated
+// it, and the build tree read-only: cmake's list of what it installed is
+// written outside the tree, where no link put there can lead it, and the
+// list make uninstall follows names every file, which uninstall removes.
+// scripts/install writes that list into a tree of the test's own, which
+// holds a copy of the top install script; the copy reads the rest from here.
+TEST(InstallRulesTests, TheInstallRunsThisTreesRulesWritingNothingIntoTheBuildTree) {
+#ifndef QUILLMERE_PROGRAMS_BUILT
+    GTEST_SKIP() << "this build has no programs to install";
+#else
+    if (::geteuid() != 0 || shell("unshare -m true").status != 0) {
+        GTEST_SKIP() << "needs root and a mount namespace of its own";
+    }
+    char pattern[] = "/tmp/quillmere-install-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const fs::path scratch = pattern;
+    const fs::path build = QUILLMERE_BUILD_DIR;
+    const fs::path tree = scratch / "tree";
+    const fs::path prefix = scratch / "prefix";
+    const fs::path stage = scratch / "stage";
+    fs::create_directories(tree);
+    fs::copy_file(build / "cmake_install.cmake", tree / "cmake_install.cmake");
+    const std::string scripts = (sourceDir / "scripts").string();
+    const Ran installed =
+        shell("unshare -m sh -c 'mount --bind " + build.string() + " " + build.string() +
+              " && mount -o remount,bind,ro " + build.string() + " && DESTDIR=" + stage.string() +
+              " " + scripts + "/install " + tree.string() + " " + prefix.string() + "'");
+    ASSERT_EQ(installed.status, 0) << installed.output;
+
+    std::vector<std::string> lists;
+    for (const auto& entry : fs::directory_iterator(tree)) {
+        if (entry.path().filename().string().starts_with("installed_files.")) {
+            lists.push_back(entry.path().string());
+        }
+    }
+    ASSERT_EQ(lists.size(), 1u);
+    const auto listed = lines(readFile(lists.front()));
+    const fs::path installedAt = stage / prefix.relative_path();
+    for (const char* file : {"bin/quillmere", "bin/quillmere-widgets",
+                             "share/applications/com.kestrova.quillmere.desktop",
+                             "share/icons/hicolor/scalable/apps/com.kestrova.quillmere.svg",
+                             "share/dbus-1/services/com.kestrova.quillmere.service"}) {
+        SCOPED_TRACE(file);
+        EXPECT_TRUE(fs::is_regular_file(installedAt / file));
+        EXPECT_TRUE(has(listed, "file " + (installedAt / file).string()));
+    }
+
+    const Ran removed = shell("DESTDIR=" + stage.string() + " " + scripts + "/uninstall " +
+                              tree.string() + " " + prefix.string());
+    EXPECT_EQ(removed.status, 0) << removed.output;
+    EXPECT_FALSE(fs::exists(installedAt));
+    fs::remove_all(scratch);
+#endif
+}
+
 // A checkout with the real Makefile and scripts, and stand-ins for the tools
 // they call.
 class MakeTargetTest : public ::testing::Test {
@@ -238,25 +295,52 @@ protected:
                   executable);
         writeFile(root / "stubs/ctest",
                   "#!/bin/sh\necho \"$(id -u) ctest $*\" >>\"$QUILLMERE_STUB_LOG\"\n", executable);
-        // cmake --preset P [-D...]: a configured tree; cmake --build --preset
-        // P ...: the app; cmake --install DIR --prefix PREFIX --strip: two
-        // files below DESTDIR, and the manifest rewritten in place as cmake
-        // writes it, listing them without DESTDIR.
-        writeFile(root / "stubs/cmake", R"sh(#!/bin/sh
+        // cmake --preset P [-D...]: a configured tree, with an install
+        // script of the form cmake generates; cmake --build --preset P ...:
+        // the app; cmake --install DIR ...: the real cmake runs DIR's install
+        // script, which writes two files below DESTDIR and then its manifest,
+        // listing them without DESTDIR, by its name in the tree it was generated
+        // in. A test may put a stubs/before-install to run first.
+        writeFile(root / "stubs/cmake_install.cmake.in", R"cmake(
+if(NOT DEFINED CMAKE_INSTALL_PREFIX)
+  set(CMAKE_INSTALL_PREFIX "/usr/local")
+endif()
+foreach(file bin/quillmere share/applications/com.kestrova.quillmere.desktop)
+  file(WRITE "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/${file}" "installed\n")
+  list(APPEND CMAKE_INSTALL_MANIFEST_FILES "${CMAKE_INSTALL_PREFIX}/${file}")
+endforeach()
+
+if(CMAKE_INSTALL_COMPONENT)
+  set(CMAKE_INSTALL_MANIFEST "install_manifest_${CMAKE_INSTALL_COMPONENT}.txt")
+else()
+  set(CMAKE_INSTALL_MANIFEST "install_manifest.txt")
+endif()
+
+string(REPLACE ";" "\n" CMAKE_INSTALL_MANIFEST_CONTENT
+       "${CMAKE_INSTALL_MANIFEST_FILES}")
+file(WRITE "@BUILD@/${CMAKE_INSTALL_MANIFEST}"
+     "${CMAKE_INSTALL_MANIFEST_CONTENT}")
+)cmake",
+                  fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                      fs::perms::others_read);
+        writeFile(root / "stubs/cmake",
+                  R"sh(#!/bin/sh
 echo "$(id -u) cmake $*" >>"$QUILLMERE_STUB_LOG"
 case "$1" in
   --preset)
-    mkdir -p "build/$2" && touch "build/$2/CMakeCache.txt" ;;
+    mkdir -p "build/$2" && touch "build/$2/CMakeCache.txt" &&
+    sed "s|@BUILD@|$(pwd)/build/$2|" "$(dirname "$0")/cmake_install.cmake.in" \
+      >"build/$2/cmake_install.cmake" ;;
   --build)
     mkdir -p "build/$3/App" &&
     printf '#!/bin/sh\necho "$(id -u) quillmere $*" >>"$QUILLMERE_STUB_LOG"\n' >"build/$3/App/quillmere" &&
     chmod +x "build/$3/App/quillmere" ;;
   --install)
-    for file in bin/quillmere share/applications/com.kestrova.quillmere.desktop; do
-      mkdir -p "$(dirname "$DESTDIR$4/$file")" && echo installed >"$DESTDIR$4/$file" || exit 1
-    done
-    printf '%s\n%s' "$4/bin/quillmere" \
-      "$4/share/applications/com.kestrova.quillmere.desktop" >"$2/install_manifest.txt" ;;
+    if [ -x "$(dirname "$0")/before-install" ]; then
+      "$(dirname "$0")/before-install" || exit
+    fi
+    exec )sh" + quoted(QUILLMERE_CMAKE_COMMAND) +
+                      R"sh( "$@" ;;
 esac
 )sh",
                   executable);
@@ -273,8 +357,27 @@ esac
                      arguments);
     }
 
-    // What ran, one line each: the user id, the tool and its arguments.
-    std::vector<std::string> ran() { return lines(readFile(log)); }
+    // What ran, one line each: the user id, the tool and its arguments, with
+    // the temporary folder scripts/install runs cmake's install script from
+    // as TMP/quillmere-install.
+    std::vector<std::string> ran() {
+        const std::regex temporary(R"([^ ]*/quillmere-install\.[A-Za-z0-9]{6})");
+        std::vector<std::string> result;
+        for (const auto& line : lines(readFile(log))) {
+            result.push_back(std::regex_replace(line, temporary, "TMP/quillmere-install"));
+        }
+        return result;
+    }
+
+    // The list scripts/install writes of an install into `destdir` (none
+    // when empty) and the prefix.
+    fs::path listOf(const fs::path& destdir = {}) {
+        const Ran named = shell("cd " + quoted(checkout) + " && env DESTDIR=" + quoted(destdir) +
+                                " scripts/uninstall --manifest build/default " + quoted(prefix));
+        EXPECT_EQ(named.status, 0) << named.output;
+        const auto name = lines(named.output);
+        return name.empty() ? fs::path() : checkout / name.front();
+    }
 
     void giveCheckoutTo(uid_t uid, gid_t gid) {
         ASSERT_EQ(::lchown(checkout.c_str(), uid, gid), 0);
@@ -320,7 +423,8 @@ TEST_F(MakeTargetTest, RunAndInstallAskForTheAppsPackagesAndANewTreeBuildsThePro
          {me() + " install-deps ",
           me() + " cmake --preset default -DQUILLMERE_BUILD_TESTS=OFF -DQUILLMERE_BUILD_BENCH=OFF",
           me() + " cmake --build --preset default" + jobs + " --target quillmere quillmere-widgets",
-          me() + " cmake --install build/default --prefix " + prefix.string() + " --strip"}},
+          me() + " cmake --install TMP/quillmere-install --prefix " + prefix.string() +
+              " --strip"}},
         {"test",
          {me() + " install-deps --for-tests",
           me() + " cmake --preset default -DQUILLMERE_BUILD_TESTS=ON",
@@ -357,17 +461,17 @@ TEST_F(MakeTargetTest, SudoMakeInstallBuildsAsTheCheckoutsOwnerAndLeavesTheTreeT
     const std::string owner = std::to_string(checkoutOwner);
     const std::string jobs = " -j 3";
     // Packages and the install as root; the build as the checkout's owner.
-    EXPECT_EQ(ran(),
-              (std::vector<std::string>{
-                  "0 install-deps ",
-                  owner + " cmake --preset default -DQUILLMERE_BUILD_TESTS=OFF "
-                          "-DQUILLMERE_BUILD_BENCH=OFF",
-                  owner + " cmake --build --preset default" + jobs +
-                      " --target quillmere quillmere-widgets",
-                  "0 cmake --install build/default --prefix " + prefix.string() + " --strip"}));
+    EXPECT_EQ(ran(), (std::vector<std::string>{
+                         "0 install-deps ",
+                         owner + " cmake --preset default -DQUILLMERE_BUILD_TESTS=OFF "
+                                 "-DQUILLMERE_BUILD_BENCH=OFF",
+                         owner + " cmake --build --preset default" + jobs +
+                             " --target quillmere quillmere-widgets",
+                         "0 cmake --install TMP/quillmere-install --prefix " + prefix.string() +
+                             " --strip"}));
     // Nothing of root's but the manifest that root follows when it removes
     // the app, which only root may change.
-    const fs::path manifest = checkout / "build/default/installed_files.txt";
+    const fs::path manifest = listOf();
     EXPECT_EQ(ownedBy(checkout, 0), std::vector<std::string>{manifest.string()});
     EXPECT_EQ(fs::status(manifest).permissions(), fs::perms::owner_read | fs::perms::owner_write |
                                                       fs::perms::group_read |
@@ -450,7 +554,7 @@ TEST_F(MakeTargetTest, UninstallAfterAStagedInstallRemovesTheStagedFilesAndNotAC
     for (const auto& file : files) {
         EXPECT_EQ(readFile(staged / file), "installed\n") << file;
     }
-    const Ran removed = make("uninstall");
+    const Ran removed = make("uninstall DESTDIR=" + quoted(stage));
     EXPECT_EQ(removed.status, 0) << removed.output;
     for (const auto& file : files) {
         SCOPED_TRACE(file);
@@ -466,7 +570,7 @@ TEST_F(MakeTargetTest, UninstallAfterAStagedInstallRemovesTheStagedFilesAndNotAC
 // for a link: uninstall removes nothing outside the folder the install went
 // into, and says what it refused.
 TEST_F(MakeTargetTest, UninstallRemovesNothingOutsideWhatTheInstallPutThere) {
-    const fs::path manifest = checkout / "build/default/installed_files.txt";
+    const fs::path manifest = listOf();
     const fs::path outside = root / "outside/com.kestrova.quillmere.desktop";
     const auto appendLine = [&](const std::string& line) {
         std::ofstream(manifest, std::ios::app) << line << "\n";
@@ -530,11 +634,118 @@ TEST_F(MakeTargetTest, UninstallRemovesNothingWhenALinkNowLeadsTheInstallFolderE
         fs::rename(c.swapped, moved);
         fs::create_directory_symlink(c.leadsTo, c.swapped);
 
-        const Ran removed = make("uninstall");
+        const Ran removed = make("uninstall DESTDIR=" + quoted(stage));
         EXPECT_NE(removed.status, 0);
         EXPECT_NE(removed.output.find("through a link"), std::string::npos) << removed.output;
         EXPECT_EQ(readFile(copy / "bin/quillmere"), "another tree's copy\n");
     }
+}
+
+// A folder below the install folder swapped for a link between uninstall's
+// check of a path and its removal, as the owner of a staging tree can do with
+// the folders root made in it, again and again while root uninstalls: each
+// file and folder is reached without following a link at any depth, so
+// nothing the link leads to is removed, and uninstall says what it left.
+TEST_F(MakeTargetTest, UninstallFollowsNoLinkSwappedInBelowTheInstallFolderAsItRemoves) {
+    const fs::path stage = root / "stage";
+    const fs::path staged = stage / prefix.relative_path();
+    const fs::path elsewhere = root / "elsewhere";
+    const struct {
+        const char* name;
+        std::string removing;
+        std::string swapped;
+        std::function<void()> fillElsewhere;
+        std::function<bool()> elsewhereIntact;
+    } cases[] = {
+        {"a file's folder", "bin/quillmere", "bin",
+         [&] {
+             writeFile(elsewhere / "quillmere", "root's own\n",
+                       fs::perms::owner_read | fs::perms::owner_write);
+         },
+         [&] { return readFile(elsewhere / "quillmere") == "root's own\n"; }},
+        {"the folder an empty folder is in", "share/applications", "share",
+         [&] { fs::create_directories(elsewhere / "applications"); },
+         [&] { return fs::is_directory(elsewhere / "applications"); }},
+    };
+    const fs::path uninstall = checkout / "scripts/uninstall";
+    const std::string original = readFile(uninstall);
+    const std::string step = "beforeRemoving() { :; }";
+    ASSERT_NE(original.find(step), std::string::npos);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(stage);
+        fs::remove_all(elsewhere);
+        c.fillElsewhere();
+        ASSERT_EQ(make("install DESTDIR=" + quoted(stage)).status, 0);
+        // The swap, at the moment uninstall has checked the path and is
+        // about to remove it.
+        const fs::path removing = staged / c.removing;
+        const fs::path swapped = staged / c.swapped;
+        std::string script = original;
+        script.replace(script.find(step), step.size(),
+                       "beforeRemoving() {\n  if [ \"$1\" = " + quoted(removing) + " ]; then\n" +
+                           "    mv -T -- " + quoted(swapped) + " " + quoted(swapped) +
+                           ".moved &&\n" + "      ln -s -- " + quoted(elsewhere) + " " +
+                           quoted(swapped) + "\n" + "  fi\n}");
+        writeFile(uninstall, script,
+                  fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                      fs::perms::others_read | fs::perms::others_exec);
+
+        const Ran removed = make("uninstall DESTDIR=" + quoted(stage));
+        EXPECT_NE(removed.status, 0) << removed.output;
+        EXPECT_TRUE(c.elsewhereIntact());
+        const auto said = lines(removed.output);
+        EXPECT_TRUE(has(said, "-- Refused, a folder on its way is now a link or another folder: " +
+                                  removing.string()))
+            << removed.output;
+        EXPECT_FALSE(has(said, "-- Removing: " + removing.string()));
+        EXPECT_FALSE(has(said, "-- Removing folder: " + removing.string()));
+    }
+}
+
+// Installed at the prefix and staged below a DESTDIR from the same tree: each
+// destination keeps its own list, and uninstall with an install's DESTDIR and
+// PREFIX undoes that one alone; with neither, the install at the prefix.
+TEST_F(MakeTargetTest, EachDestinationKeepsItsListAndUninstallUndoesTheOneAskedFor) {
+    const fs::path stage = root / "stage";
+    const fs::path staged = stage / prefix.relative_path();
+    ASSERT_EQ(make("install").status, 0);
+    ASSERT_EQ(make("install DESTDIR=" + quoted(stage)).status, 0);
+
+    const Ran atPrefix = make("uninstall");
+    EXPECT_EQ(atPrefix.status, 0) << atPrefix.output;
+    EXPECT_NE(atPrefix.output.find("Removing: " + (prefix / "bin/quillmere").string()),
+              std::string::npos)
+        << atPrefix.output;
+    EXPECT_FALSE(fs::exists(prefix / "bin/quillmere"));
+    EXPECT_EQ(readFile(staged / "bin/quillmere"), "installed\n");
+
+    const Ran atStage = make("uninstall DESTDIR=" + quoted(stage));
+    EXPECT_EQ(atStage.status, 0) << atStage.output;
+    EXPECT_NE(atStage.output.find("Removing: " + (staged / "bin/quillmere").string()),
+              std::string::npos)
+        << atStage.output;
+    EXPECT_FALSE(fs::exists(staged / "bin/quillmere"));
+}
+
+// A tree that kept one list for every install, before each folder installed
+// into had its own: uninstall follows it for the folder it names, and for no
+// other.
+TEST_F(MakeTargetTest, UninstallFollowsTheOneListATreeKeptBeforeForTheFolderItNames) {
+    ASSERT_EQ(make("install").status, 0);
+    fs::rename(listOf(), checkout / "build/default/installed_files.txt");
+
+    const Ran elsewhere = make("uninstall DESTDIR=" + quoted(root / "stage"));
+    EXPECT_NE(elsewhere.status, 0);
+    EXPECT_NE(elsewhere.output.find("lists an install into " + prefix.string() + ", not into " +
+                                    (root / "stage" / prefix.relative_path()).string()),
+              std::string::npos)
+        << elsewhere.output;
+    EXPECT_TRUE(fs::exists(prefix / "bin/quillmere"));
+
+    const Ran removed = make("uninstall");
+    EXPECT_EQ(removed.status, 0) << removed.output;
+    EXPECT_FALSE(fs::exists(prefix / "bin/quillmere"));
 }
 
 // A link that was there at install is followed as it was then, and a folder
@@ -548,7 +759,7 @@ TEST_F(MakeTargetTest, UninstallFollowsALinkThatWasThereAtInstall) {
 
     ASSERT_EQ(make("install DESTDIR=" + quoted(stage)).status, 0);
     EXPECT_EQ(readFile(behind / "bin/quillmere"), "installed\n");
-    const Ran removed = make("uninstall");
+    const Ran removed = make("uninstall DESTDIR=" + quoted(stage));
     EXPECT_EQ(removed.status, 0) << removed.output;
     EXPECT_EQ(tree(behind), (std::vector<std::string>{"share", "share/applications"}));
 }
@@ -558,7 +769,7 @@ TEST_F(MakeTargetTest, UninstallFollowsALinkThatWasThereAtInstall) {
 TEST_F(MakeTargetTest, OneUninstallUndoesAnyNumberOfInstalls) {
     const fs::path stage = root / "stage";
     const fs::path staged = stage / prefix.relative_path();
-    const fs::path manifest = checkout / "build/default/installed_files.txt";
+    const fs::path manifest = listOf(stage);
     for (const int installs : {2, 3}) {
         SCOPED_TRACE(installs);
         fs::remove_all(stage);
@@ -569,7 +780,7 @@ TEST_F(MakeTargetTest, OneUninstallUndoesAnyNumberOfInstalls) {
             const Ran installed = make("install DESTDIR=" + quoted(stage));
             ASSERT_EQ(installed.status, 0) << installed.output;
         }
-        const Ran removed = make("uninstall");
+        const Ran removed = make("uninstall DESTDIR=" + quoted(stage));
         EXPECT_EQ(removed.status, 0) << removed.output;
         EXPECT_EQ(tree(stage), before);
     }
@@ -582,7 +793,7 @@ TEST_F(MakeTargetTest, AnInstallKeepsNothingFromAnEarlierListUninstallWouldNotFo
     const fs::path stage = root / "stage";
     const fs::path staged = stage / prefix.relative_path();
     const fs::path outside = root / "outside";
-    const fs::path manifest = checkout / "build/default/installed_files.txt";
+    const fs::path manifest = listOf(stage);
     const auto appendLine = [&](const std::string& line) {
         std::ofstream(manifest, std::ios::app) << line << "\n";
     };
@@ -611,7 +822,7 @@ TEST_F(MakeTargetTest, AnInstallKeepsNothingFromAnEarlierListUninstallWouldNotFo
         const Ran again = make("install DESTDIR=" + quoted(stage));
         EXPECT_EQ(again.status, 0) << again.output;
         EXPECT_NE(again.output.find("nothing in it is kept"), std::string::npos) << again.output;
-        const Ran removed = make("uninstall");
+        const Ran removed = make("uninstall DESTDIR=" + quoted(stage));
         EXPECT_EQ(removed.status, 0) << removed.output;
         EXPECT_FALSE(fs::exists(staged / "bin/quillmere"));
         EXPECT_TRUE(fs::is_directory(staged / "share/applications"));
@@ -620,9 +831,10 @@ TEST_F(MakeTargetTest, AnInstallKeepsNothingFromAnEarlierListUninstallWouldNotFo
 }
 
 // Root writes its list in a folder of the user's, whose other processes may
-// put a link in its way: before the install, at the list's own name, or
-// at a name root makes the moment it is made. Root follows none of them, so
-// no file or folder of root's elsewhere changes.
+// put a link in its way: before the install, at the list's own name; at a
+// name root makes, the moment it is made; or, once the tree is built, at the
+// name cmake's install script writes its own list at. Root follows none of
+// them, so no file or folder of root's elsewhere changes.
 TEST_F(MakeTargetTest, SudoMakeInstallWritesItsListWhereOnlyRootWrites) {
     if (::geteuid() != 0) {
         GTEST_SKIP() << "needs root, as sudo make install has";
@@ -630,7 +842,7 @@ TEST_F(MakeTargetTest, SudoMakeInstallWritesItsListWhereOnlyRootWrites) {
     const fs::path secret = root / "secret";
     const fs::path vault = root / "vault";
     const fs::path build = checkout / "build/default";
-    const fs::path manifest = build / "installed_files.txt";
+    const fs::path manifest = listOf();
     const std::string owner = std::to_string(checkoutOwner);
     const struct {
         const char* name;
@@ -665,11 +877,22 @@ printf '%s\n' "$made"
                            fs::perms::others_read | fs::perms::others_exec);
          },
          false},
+        {"cmake's own list's name, swapped for a link to a file of root's after the build",
+         [&] {
+             writeFile(root / "stubs/before-install",
+                       "#!/bin/sh\nsetpriv --reuid=" + owner + " --regid=" + owner +
+                           " --clear-groups sh -c 'rm -f -- \"$1\" && ln -s -- \"$2\" \"$1\"' sh " +
+                           quoted(build / "install_manifest.txt") + " " + quoted(secret) + "\n",
+                       fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                           fs::perms::others_read | fs::perms::others_exec);
+         },
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         fs::remove_all(checkout / "build");
         fs::remove(root / "stubs/mktemp");
+        fs::remove(root / "stubs/before-install");
         fs::remove_all(vault);
         fs::create_directories(build);
         fs::create_directory(vault);
@@ -683,7 +906,7 @@ printf '%s\n' "$made"
         EXPECT_EQ(readFile(secret), "root's own\n");
         EXPECT_EQ(fs::status(secret).permissions(), fs::perms::owner_read | fs::perms::owner_write);
         EXPECT_TRUE(fs::is_empty(vault));
-        EXPECT_FALSE(fs::exists(root / "installed_files.txt"));
+        EXPECT_FALSE(fs::exists(root / manifest.filename()));
         // Nothing of root's is left in the tree but a list of root's alone.
         if (c.installs) {
             EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(manifest)));
@@ -702,7 +925,7 @@ TEST_F(MakeTargetTest, UninstallAsRootFollowsOnlyAManifestOfRootsAlone) {
     if (::geteuid() != 0) {
         GTEST_SKIP() << "needs root, as sudo make uninstall has";
     }
-    const fs::path manifest = checkout / "build/default/installed_files.txt";
+    const fs::path manifest = listOf();
     const fs::path elsewhere = root / "elsewhere";
     const auto perms = [&](uid_t owner, fs::perms p) {
         return [&manifest, owner, p] {

@@ -35,6 +35,48 @@ TEST(SwayMessagesTests, AReplysHeaderIsReadOnlyWhenItIsOne) {
     EXPECT_TRUE(readHeader(header("i3-ipc", largestPayload, 1)));
 }
 
+TEST(SwayMessagesTests, RepliesAreReadWholeAsTheyArrive) {
+    const std::string workspaces = request(MessageType::getWorkspaces, "[]");
+    const std::string moved = request(MessageType::runCommand, R"([{"success":true}])");
+    ReplyReader reader;
+    // A byte at a time, then the next reply at once behind the first.
+    for (std::size_t i = 0; i + 1 < workspaces.size(); ++i) {
+        ASSERT_TRUE(reader.append(workspaces.substr(i, 1)));
+        ASSERT_FALSE(reader.next()) << "after " << i + 1 << " bytes";
+    }
+    ASSERT_TRUE(reader.append(workspaces.substr(workspaces.size() - 1) + moved));
+    const std::optional<Reply> first = reader.next();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->type, MessageType::getWorkspaces);
+    EXPECT_EQ(first->payload, "[]");
+    const std::optional<Reply> second = reader.next();
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->type, MessageType::runCommand);
+    EXPECT_EQ(second->payload, R"([{"success":true}])");
+    EXPECT_FALSE(reader.next());
+}
+
+// A reply too long to be one of ours is refused by its header, before any of
+// it is read; bytes that are not Sway's are refused as they come.
+TEST(SwayMessagesTests, RepliesThatCannotBeSwaysBreakTheReading) {
+    const std::string cases[] = {
+        header("i3-ipc", largestPayload + 1, 1),
+        header("i3-ipc", 4 * 1024 * 1024, 1),
+        "HTTP/1.1 400 Bad Request\r\n",
+        request(MessageType::runCommand, "[]") + header("i3-ipx", 2, 0),
+    };
+    for (const std::string& bytes : cases) {
+        SCOPED_TRACE(bytes);
+        ReplyReader reader;
+        reader.append(bytes);
+        while (reader.next()) {
+        }
+        EXPECT_TRUE(reader.broken());
+        EXPECT_FALSE(reader.append(request(MessageType::runCommand, "[]")));
+        EXPECT_FALSE(reader.next());
+    }
+}
+
 // Sway's reply, trimmed to what is read.
 TEST(SwayMessagesTests, TheShownWorkspacesSayWhatTheBarsLeaveOnEachOutput) {
     using Shown = std::vector<ShownWorkspace>;
@@ -61,6 +103,16 @@ TEST(SwayMessagesTests, TheShownWorkspacesSayWhatTheBarsLeaveOnEachOutput) {
         {"a fraction",
          R"([{"visible":true,"focused":true,"rect":{"x":0.5,"y":30,"width":1280,"height":770}}])",
          Shown{}},
+        {"a width of 2^64-1",
+         R"([{"visible":true,"focused":true,
+              "rect":{"x":0,"y":30,"width":18446744073709551615,"height":770}}])",
+         Shown{}},
+        {"beyond any screen",
+         R"([{"visible":true,"focused":true,"rect":{"x":-2000000,"y":0,"width":9,"height":9}}])",
+         Shown{}},
+        {"as large as a layout gets",
+         R"([{"visible":true,"focused":true,"rect":{"x":-1048576,"y":0,"width":1048576,"height":9}}])",
+         Shown{{{-1048576, 0, 1048576, 9}, true}}},
         {"an empty rect",
          R"([{"visible":true,"focused":true,"rect":{"x":0,"y":30,"width":0,"height":770}}])",
          Shown{}},
@@ -76,6 +128,19 @@ TEST(SwayMessagesTests, TheShownWorkspacesSayWhatTheBarsLeaveOnEachOutput) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(shownWorkspaces(c.reply), c.expected);
     }
+}
+
+TEST(SwayMessagesTests, AScreensUsableAreaIsWhatItsWorkspaceLeavesOnIt) {
+    const LayoutRect left{0, 0, 1280, 800};
+    const LayoutRect right{1280, 0, 1920, 1080};
+    const std::vector<ShownWorkspace> shown{{{0, 30, 1280, 770}, false},
+                                            {{1280, 0, 1920, 1050}, true}};
+    EXPECT_EQ(usableArea(shown, left), (LayoutRect{0, 30, 1280, 770}));
+    EXPECT_EQ(usableArea(shown, right), (LayoutRect{1280, 0, 1920, 1050}));
+    EXPECT_EQ(usableArea(shown, LayoutRect{0, 800, 1280, 800}), std::nullopt);
+    EXPECT_EQ(usableArea({}, left), std::nullopt);
+    // Never beyond the screen, whatever Sway says.
+    EXPECT_EQ(usableArea({{{-500, 30, 2280, 1000}, true}}, left), (LayoutRect{0, 30, 1280, 770}));
 }
 
 TEST(SwayMessagesTests, CommandsSucceedOnlyWhenEachOneDid) {

@@ -428,38 +428,6 @@ TEST(TraySavedListTests, ANewItemGoesToItsPlaceAmongOursAndNothingElseMoves) {
     }
 }
 
-// After a write of ours crossed the tray's own, what was lost goes back: the
-// tray's items first, where it would have put them, ours at their place.
-TEST(TraySavedListTests, IdsLostToACrossingWriteArePutBack) {
-    const Ids ranked{"cpu", "memory", "network"};
-    struct Case {
-        const char* what;
-        Ids list;
-        Ids lost;
-        std::optional<Ids> written;
-    };
-    const std::vector<Case> cases = {
-        {"nothing lost", {"nm-applet", "cpu", "memory"}, {}, std::nullopt},
-        {"lost ids the list holds again",
-         {"nm-applet", "cpu", "memory"},
-         {"nm-applet"},
-         std::nullopt},
-        {"ours overwritten by the tray's older list",
-         {"nm-applet", "cpu"},
-         {},
-         Ids{"nm-applet", "cpu", "memory"}},
-        {"the tray's new items overwritten by ours",
-         {"nm-applet", "cpu", "memory"},
-         {"keepassxc", "nm-applet", "blueman"},
-         Ids{"keepassxc", "blueman", "nm-applet", "cpu", "memory"}},
-        {"both", {"cpu"}, {"keepassxc", "memory"}, Ids{"keepassxc", "cpu", "memory"}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        EXPECT_EQ(withLostItemsPutBack(c.list, c.lost, ranked, "memory"), c.written);
-    }
-}
-
 // The tray's plugin number, from the command line of the process that runs
 // it; nothing from any other.
 TEST(TraySavedListTests, TheTrayPluginComesFromItsWrappersCommandLine) {

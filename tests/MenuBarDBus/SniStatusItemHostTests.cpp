@@ -448,7 +448,7 @@ TEST_F(SniStatusItemHostTests, AClickIsWhereThePointerIsUnlessTheTraysPointIsThe
     for (const Case& c : cases) {
         SCOPED_TRACE(c.program);
         SniStatusBarHost tray(bus.address(), StatusItemPresentation::squareValue, PanelInk{},
-                              [&](quint32) { return std::string(c.program); });
+                              [&](quint32) { return WatcherProcess{std::string(c.program)}; });
         tray.tray().setPointerReader([&] { return std::optional<ScreenPoint>(pointer); });
         std::unique_ptr<StatusItemHost> item = tray.addItem({"cpu", "CPU"});
         item->setEvents(events);
@@ -505,7 +505,7 @@ private:
 TEST_F(SniStatusItemHostTests, OnGnomeAClickInTheOverviewLeavesItBeforeThePopoverOpens) {
     FakeShell shell(bus.connect(QStringLiteral("shell")));
     SniStatusBarHost tray(bus.address(), StatusItemPresentation::iconAndLabel, PanelInk{},
-                          [](quint32) { return std::string("/usr/bin/gnome-shell"); });
+                          [](quint32) { return WatcherProcess{"/usr/bin/gnome-shell"}; });
     std::unique_ptr<StatusItemHost> item = tray.addItem({"cpu", "CPU"});
     item->setEvents(events);
     auto& sni = static_cast<SniStatusItemHost&>(*item);
@@ -555,7 +555,7 @@ TEST_F(SniStatusItemHostTests, AtQuitTheTraysLastReadIsAnsweredAndTheItemsLeaveW
     };
     // The watcher is GNOME's: its extension reads 100 ms after a signal.
     SniStatusBarHost tray(bus.address(), StatusItemPresentation::iconAndLabel, PanelInk{},
-                          [](quint32) { return std::string("/usr/bin/gnome-shell"); });
+                          [](quint32) { return WatcherProcess{"/usr/bin/gnome-shell"}; });
     const auto shownItem = [&](MenuBarModule module) {
         std::unique_ptr<StatusItemHost> item =
             tray.addItem({std::string(rawValue(module)), std::string(title(module))});

@@ -107,8 +107,9 @@ TEST_F(SniTrayAnswerTests, ARefusalSaysTheTrayRefusedTheItemAndWithWhat) {
 // and the app says so once, and once more when the tray takes them at last.
 TEST_F(SniTrayAnswerTests, ASilentTrayIsWarnedAboutOnceAndTheLateSuccessIsNoted) {
     watcher.errorName = QStringLiteral("org.freedesktop.DBus.Error.NoReply");
-    SniStatusBarHost bar(bus.address(), StatusItemPresentation::squareValue, panelInkFor(PanelBackground::light()),
-                         [](quint32) { return std::string("/usr/bin/lxqt-panel"); });
+    SniStatusBarHost bar(bus.address(), StatusItemPresentation::squareValue,
+                         panelInkFor(PanelBackground::light()),
+                         [](quint32) { return WatcherProcess{"/usr/bin/lxqt-panel"}; });
     bar.tray().setWaits(milliseconds(50), milliseconds(50));
     bar.tray().setRetryWaits(milliseconds(20), milliseconds(160));
     std::vector<std::unique_ptr<StatusItemHost>> items;

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <optional>
@@ -114,7 +115,7 @@ protected:
 
     void makeItems() {
         tray.emplace(bus.address(), StatusItemPresentation::squareValue, PanelInk{},
-                     [this](quint32) { return program(); });
+                     [this](quint32) { return WatcherProcess{program()}; });
         for (const std::string& id : modules) {
             items[id] = tray->addItem({id, id});
         }
@@ -271,7 +272,7 @@ protected:
 
     void makeItems() {
         tray.emplace(bus.address(), StatusItemPresentation::squareValue, PanelInk{}, [](quint32) {
-            return std::string("/usr/lib/x86_64-linux-gnu/xfce4/panel/wrapper-2.0");
+            return WatcherProcess{"/usr/lib/x86_64-linux-gnu/xfce4/panel/wrapper-2.0"};
         });
         for (const std::string& id : modules) {
             items[id] = tray->addItem({id, id});
@@ -337,7 +338,7 @@ TEST(SniTrayTitleTests, OnPlasmaEachItemIsTitledByTheAppAndItsModuleAndSortsInOr
     std::string program = "/usr/bin/kded5";
     std::optional<PanelWatcher> panel(std::in_place, panelConnection, TrayInsertion::prepend);
     SniStatusBarHost tray(bus.address(), StatusItemPresentation::squareValue, PanelInk{},
-                          [&](quint32) { return program; });
+                          [&](quint32) { return WatcherProcess{program}; });
     const std::map<std::string, std::string> titles{{"cpu", "CPU"},
                                                     {"memory", "Memory"},
                                                     {"network", "Network"},
@@ -373,11 +374,10 @@ TEST(SniTrayTitleTests, OnPlasmaEachItemIsTitledByTheAppAndItsModuleAndSortsInOr
     EXPECT_EQ(tray.tray().order().onTray(), modules);
 
     // Plasma's order: by Category, then by Title.
-    const QStringList categoryOrder = {QStringLiteral("UnknownCategory"),
-                                       QStringLiteral("ApplicationStatus"),
-                                       QStringLiteral("Communications"),
-                                       QStringLiteral("SystemServices"),
-                                       QStringLiteral("Hardware")};
+    const QStringList categoryOrder = {
+        QStringLiteral("UnknownCategory"), QStringLiteral("ApplicationStatus"),
+        QStringLiteral("Communications"), QStringLiteral("SystemServices"),
+        QStringLiteral("Hardware")};
     struct Entry {
         qsizetype category;
         QString title;
@@ -430,10 +430,44 @@ TEST(SniTrayTitleTests, OnPlasmaEachItemIsTitledByTheAppAndItsModuleAndSortsInOr
     }
 }
 
-TEST(SniTrayProgramTests, TheProgramOfAProcessIsItsExecutable) {
-    EXPECT_EQ(SniTray::programOf(static_cast<quint32>(QCoreApplication::applicationPid())),
+// The tray watcher's process as the tray, Xfce's list and the panel's
+// colours read it, here this test's own.
+TEST(TrayWatcherProcessTests, AProcessIsReadAsItsExecutableCommandLineAndEnvironment) {
+    const WatcherProcess own =
+        TrayWatcherProcess::read(static_cast<quint32>(QCoreApplication::applicationPid()));
+    EXPECT_EQ(own.program,
               QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath().toStdString());
-    EXPECT_EQ(SniTray::programOf(0), "");
+    ASSERT_FALSE(own.commandLine.empty());
+    EXPECT_EQ(QFileInfo(QString::fromStdString(own.commandLine.front())).fileName(),
+              QFileInfo(QCoreApplication::applicationFilePath()).fileName());
+    const char* path = std::getenv("PATH");
+    EXPECT_EQ(own.variable("PATH"), path ? std::optional<std::string>(path) : std::nullopt);
+
+    const WatcherProcess none = TrayWatcherProcess::read(0);
+    EXPECT_EQ(none.program, "");
+    EXPECT_TRUE(none.commandLine.empty());
+    EXPECT_TRUE(none.environment.empty());
+}
+
+TEST(TrayWatcherProcessTests, AVariableIsTheLastSettingOfExactlyThatName) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> environment;
+        std::optional<std::string> theme;
+    };
+    for (const Case& c : {
+             Case{"set", {"HOME=/home/ann", "GTK_THEME=Adwaita:dark"}, "Adwaita:dark"},
+             Case{"set empty", {"GTK_THEME="}, ""},
+             Case{"set twice", {"GTK_THEME=Adwaita", "GTK_THEME=Greybird"}, "Greybird"},
+             Case{"a longer name only", {"GTK_THEME_VARIANT=dark", "XGTK_THEME=no"}, std::nullopt},
+             Case{"a name without a value", {"GTK_THEME"}, std::nullopt},
+             Case{"none", {}, std::nullopt},
+         }) {
+        SCOPED_TRACE(c.name);
+        WatcherProcess process;
+        process.environment = c.environment;
+        EXPECT_EQ(process.variable("GTK_THEME"), c.theme);
+    }
 }
 
 }  // namespace

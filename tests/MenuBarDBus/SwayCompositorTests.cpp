@@ -2,91 +2,52 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
-
-#include <cstring>
+#include <optional>
 #include <string>
-#include <thread>
+#include <vector>
 
 #include "tests/Integration/TemporaryDirectory.h"
+#include "tests/MenuBarDBus/FakeSway.h"
+#include "tests/SupportQt/EventLoopWaits.h"
 
 namespace quillmere {
 namespace {
 
-using Move = SwayCompositor::Move;
+using namespace std::chrono_literals;
+using sway_ipc::MessageType;
+using testing::FakeSway;
+using testing::waitUntil;
+using Move = SwayConversation::Move;
+using Shown = std::vector<sway_ipc::ShownWorkspace>;
 
-// A stand-in for Sway's socket: it takes one connection, reads one request
-// and answers it with `reply` (whole bytes, header included), then hangs up.
-class FakeSway {
-public:
-    explicit FakeSway(std::string reply) : reply_(std::move(reply)) {
-        path_ = (folder_.path() / "sway-ipc.sock").string();
-        listener_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        std::memcpy(address.sun_path, path_.c_str(), path_.size() + 1);
-        EXPECT_EQ(::bind(listener_, reinterpret_cast<const sockaddr*>(&address), sizeof address),
-                  0);
-        EXPECT_EQ(::listen(listener_, 1), 0);
-        server_ = std::thread([this] { serveOne(); });
-    }
-    ~FakeSway() {
-        if (server_.joinable()) {
-            server_.join();
-        }
-        ::close(listener_);
-    }
-    const std::string& path() const { return path_; }
-    // What the client sent, once it has been answered.
-    const std::string& request() {
-        if (server_.joinable()) {
-            server_.join();
-        }
-        return request_;
-    }
+constexpr auto patience = 2000ms;
 
-private:
-    void serveOne() {
-        const int client = ::accept(listener_, nullptr, nullptr);
-        if (client < 0) {
-            return;
-        }
-        char buffer[4096];
-        // The header, then as much payload as it announces.
-        while (request_.size() < sway_ipc::headerSize ||
-               request_.size() < sway_ipc::headerSize + sway_ipc::readHeader(request_)->length) {
-            const ssize_t n = ::read(client, buffer, sizeof buffer);
-            if (n <= 0) {
-                break;
-            }
-            request_.append(buffer, static_cast<std::size_t>(n));
-        }
-        (void)::write(client, reply_.data(), reply_.size());
-        ::close(client);
-    }
+// Answers every request with `bytes`, then hangs up.
+FakeSway::Answering answeringWith(std::string bytes) {
+    return [bytes = std::move(bytes)](MessageType, const std::string&) {
+        return FakeSway::Answer{bytes, 0ms, true};
+    };
+}
 
-    testing::TemporaryDirectory folder_;
-    std::string path_;
-    std::string reply_;
-    std::string request_;
-    int listener_ = -1;
-    std::thread server_;
-};
-
-std::string reply(sway_ipc::MessageType type, const std::string& payload) {
-    return sway_ipc::request(type, payload);  // a reply is framed as a request is
+// The conversation's answer to a move, once it has come.
+std::optional<Move> moveAnswer(SwayConversation& conversation) {
+    std::optional<Move> answer;
+    conversation.moveWindow(4194310, {938, 34}, [&answer](Move move) { answer = move; });
+    waitUntil([&] { return answer.has_value(); }, 5000);
+    return answer;
 }
 
 TEST(SwayCompositorTests, TheShownWorkspacesAreAskedFor) {
-    FakeSway sway(reply(
-        sway_ipc::MessageType::getWorkspaces,
-        R"([{"visible":true,"focused":true,"rect":{"x":0,"y":30,"width":1280,"height":770}}])"));
-    const SwayCompositor compositor(sway.path());
-    EXPECT_EQ(compositor.shownWorkspaces(),
-              (std::vector<sway_ipc::ShownWorkspace>{{{0, 30, 1280, 770}, true}}));
-    EXPECT_EQ(sway.request(), sway_ipc::request(sway_ipc::MessageType::getWorkspaces));
+    FakeSway sway(answeringWith(FakeSway::reply(
+        MessageType::getWorkspaces,
+        R"([{"visible":true,"focused":true,"rect":{"x":0,"y":30,"width":1280,"height":770}}])")));
+    const auto conversation = SwayCompositor(sway.path()).converse(patience);
+    std::optional<std::optional<Shown>> answer;
+    conversation->askWorkspaces([&](std::optional<Shown> shown) { answer = std::move(shown); });
+    ASSERT_TRUE(waitUntil([&] { return answer.has_value(); }));
+    EXPECT_EQ(*answer, (Shown{{{0, 30, 1280, 770}, true}}));
+    EXPECT_EQ(sway.requests(),
+              std::vector<std::string>{sway_ipc::request(MessageType::getWorkspaces)});
 }
 
 TEST(SwayCompositorTests, AMoveSaysWhetherSwayMovedTheWindow) {
@@ -96,33 +57,82 @@ TEST(SwayCompositorTests, AMoveSaysWhetherSwayMovedTheWindow) {
         Move expected;
     };
     const Case cases[] = {
-        {"moved", reply(sway_ipc::MessageType::runCommand, R"([{"success":true}])"), Move::done},
+        {"moved", FakeSway::reply(MessageType::runCommand, R"([{"success":true}])"), Move::done},
         {"not shown yet",
-         reply(sway_ipc::MessageType::runCommand,
-               R"([{"success":false,"error":"No matching node."}])"),
+         FakeSway::reply(MessageType::runCommand,
+                         R"([{"success":false,"error":"No matching node."}])"),
          Move::notShownYet},
         {"an answer to another question",
-         reply(sway_ipc::MessageType::getWorkspaces, R"([{"success":true}])"), Move::noAnswer},
+         FakeSway::reply(MessageType::getWorkspaces, R"([{"success":true}])"), Move::noAnswer},
         {"not Sway's protocol", "HTTP/1.1 400 Bad Request\r\n\r\n", Move::noAnswer},
         {"a payload cut short",
-         reply(sway_ipc::MessageType::runCommand, R"([{"success":true}])").substr(0, 20),
+         FakeSway::reply(MessageType::runCommand, R"([{"success":true}])").substr(0, 20),
          Move::noAnswer},
         {"hung up", "", Move::noAnswer},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        FakeSway sway(c.reply);
-        EXPECT_EQ(SwayCompositor(sway.path()).moveWindow(4194310, {938, 34}), c.expected);
-        EXPECT_EQ(sway.request(), sway_ipc::request(sway_ipc::MessageType::runCommand,
-                                                    "[id=4194310] move absolute position 938 34"));
+        FakeSway sway(answeringWith(c.reply));
+        const auto conversation = SwayCompositor(sway.path()).converse(patience);
+        EXPECT_EQ(moveAnswer(*conversation), c.expected);
+        EXPECT_EQ(sway.requests(),
+                  std::vector<std::string>{sway_ipc::request(
+                      MessageType::runCommand, "[id=4194310] move absolute position 938 34")});
     }
 }
 
-TEST(SwayCompositorTests, NoSocketIsNoAnswer) {
+// One placement asks its questions on one connection, and they are answered
+// in the order asked.
+TEST(SwayCompositorTests, QuestionsShareTheirConnectionAndAreAnsweredInOrder) {
+    FakeSway sway(FakeSway::answeringAfter(0ms, "[]"));
+    const auto conversation = SwayCompositor(sway.path()).converse(patience);
+    std::vector<std::string> answered;
+    conversation->askWorkspaces([&](std::optional<Shown> shown) {
+        answered.push_back(shown ? "workspaces" : "no workspaces");
+    });
+    conversation->moveWindow(7, {0, 0}, [&](Move move) {
+        answered.push_back(move == Move::done ? "moved" : "not moved");
+    });
+    ASSERT_TRUE(waitUntil([&] { return answered.size() == 2; }));
+    EXPECT_EQ(answered, (std::vector<std::string>{"workspaces", "moved"}));
+    EXPECT_EQ(sway.connections(), 1);
+}
+
+// Once the deadline has passed, or Sway cannot be reached, every question
+// has its answer: none.
+TEST(SwayCompositorTests, ASilentOrMissingSwayIsNoAnswer) {
+    FakeSway silent(
+        [](MessageType, const std::string&) { return FakeSway::Answer{.silent = true}; });
     testing::TemporaryDirectory folder;
-    const SwayCompositor compositor((folder.path() / "gone.sock").string());
-    EXPECT_TRUE(compositor.shownWorkspaces().empty());
-    EXPECT_EQ(compositor.moveWindow(7, {0, 0}), Move::noAnswer);
+    const std::string paths[] = {silent.path(), (folder.path() / "gone.sock").string()};
+    for (const std::string& path : paths) {
+        SCOPED_TRACE(path);
+        const auto conversation = SwayCompositor(path).converse(50ms);
+        std::optional<std::optional<Shown>> workspaces;
+        conversation->askWorkspaces([&](std::optional<Shown> shown) { workspaces = shown; });
+        EXPECT_EQ(moveAnswer(*conversation), Move::noAnswer);
+        ASSERT_TRUE(workspaces.has_value());
+        EXPECT_FALSE(workspaces->has_value());
+        EXPECT_TRUE(conversation->isOver());
+        // Asked again, it answers at once: none.
+        EXPECT_EQ(moveAnswer(*conversation), Move::noAnswer);
+    }
+}
+
+// The popover may hang up from an answer (it closed meanwhile): the answers
+// still waiting are never given.
+TEST(SwayCompositorTests, AnAnswerMayEndTheConversation) {
+    FakeSway sway(FakeSway::answeringAfter(0ms, "[]"));
+    auto conversation = SwayCompositor(sway.path()).converse(patience);
+    int answers = 0;
+    conversation->askWorkspaces([&](std::optional<Shown>) {
+        ++answers;
+        conversation.reset();
+    });
+    conversation->moveWindow(7, {0, 0}, [&](Move) { ++answers; });
+    ASSERT_TRUE(waitUntil([&] { return conversation == nullptr; }));
+    testing::settle(50);
+    EXPECT_EQ(answers, 1);
 }
 
 }  // namespace

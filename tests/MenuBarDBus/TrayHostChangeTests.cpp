@@ -49,8 +49,9 @@ protected:
           // Started without XDG_CURRENT_DESKTOP and before any panel: the
           // desktop names no tray, and there is no watcher to read.
           bar(
-              bus.address(), StatusItemPresentation::squareValue, panelInkFor(PanelBackground::light()),
-              [this](quint32) { return program; }, TrayHost::other, current) {
+              bus.address(), StatusItemPresentation::squareValue,
+              panelInkFor(PanelBackground::light()),
+              [this](quint32) { return WatcherProcess{program}; }, TrayHost::other, current) {
         made = bar.addItem({"cpu", "CPU"});
         item().setEvents(events);
         item().setRenderer(rendererSpec(MenuBarModule::cpu), ItemStyle::glyphValue);

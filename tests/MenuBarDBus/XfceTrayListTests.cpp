@@ -31,10 +31,19 @@
 
 namespace quillmere::testing {
 
+// How xfconfd's announcements of changes go with its answers. It takes
+// changes in order and announces them in that order, but under load it
+// answers the calls that follow a change before it announces it.
+enum class Announce {
+    atOnce,            // each before the answer to the call that made it
+    afterNextReading,  // held until the next reading has been answered
+    whenReleased,      // held until the test releases them
+};
+
 // xfconfd as xfce4-panel's tray reaches it: the channel "xfce4-panel" with
 // the panel's plugins, arrays of strings as arrays of variants (av). It
 // records each change, and what else happened by then in `events`; it may
-// be told to keep its answers.
+// be told to keep its answers, and when to announce changes.
 class FakeXfconf : public QObject, protected QDBusContext {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.xfce.Xfconf")
@@ -65,7 +74,7 @@ public:
         return ids;
     }
 
-    // Sets a property of the channel and says so, as xfconfd does.
+    // Sets a property of the channel and announces it, as xfconfd does.
     void change(const QString& property, const QVariant& value) {
         properties[property] = value;
         QDBusMessage changed = QDBusMessage::createSignal(QStringLiteral("/org/xfce/Xfconf"),
@@ -73,7 +82,25 @@ public:
                                                           QStringLiteral("PropertyChanged"));
         changed << QStringLiteral("xfce4-panel") << property
                 << QVariant::fromValue(QDBusVariant(value));
-        connection_.send(changed);
+        notify(changed);
+    }
+    // Saves a whole list as another program does (the panel, or its user in
+    // the panel's settings).
+    void save(const QString& property, const QStringList& ids) {
+        QVariantList list;
+        for (const QString& id : ids) {
+            list.append(id);
+        }
+        change(property, list);
+    }
+    // Removes a property, as a reset does.
+    void remove(const QString& property) {
+        properties.remove(property);
+        QDBusMessage removed = QDBusMessage::createSignal(QStringLiteral("/org/xfce/Xfconf"),
+                                                          QStringLiteral("org.xfce.Xfconf"),
+                                                          QStringLiteral("PropertyRemoved"));
+        removed << QStringLiteral("xfce4-panel") << property;
+        notify(removed);
     }
 
     // Answers the changes held so far.
@@ -83,20 +110,28 @@ public:
         }
         heldSets.clear();
     }
+    // Sends the announcements held so far, oldest first.
+    void releaseNotices() {
+        for (const QDBusMessage& notice : std::exchange(heldNotices, {})) {
+            connection_.send(notice);
+        }
+    }
 
     QVariantMap properties;  // of the channel xfce4-panel
     QStringList* events = nullptr;
     bool answers = true;
+    Announce announce = Announce::atOnce;
     // Changes are made at once but answered only when released.
     bool holdsSets = false;
     std::vector<QDBusMessage> heldSets;
+    std::vector<QDBusMessage> heldNotices;
     int reads = 0;
 
 public Q_SLOTS:
     Q_SCRIPTABLE QVariantMap GetAllProperties(const QString& channel, const QString& base) {
         ++reads;
+        setDelayedReply(true);
         if (!answers) {
-            setDelayedReply(true);
             return {};
         }
         QVariantMap found;
@@ -107,7 +142,20 @@ public Q_SLOTS:
                 }
             }
         }
-        return found;
+        answerReading(message().createReply(QVariant::fromValue(found)));
+        return {};
+    }
+    Q_SCRIPTABLE QDBusVariant GetProperty(const QString& channel, const QString& property) {
+        ++reads;
+        setDelayedReply(true);
+        if (channel != QLatin1String("xfce4-panel") || !properties.contains(property)) {
+            answerReading(message().createErrorReply(
+                QStringLiteral("org.xfce.Xfconf.Error.PropertyNotFound"), property));
+            return {};
+        }
+        answerReading(
+            message().createReply(QVariant::fromValue(QDBusVariant(properties.value(property)))));
+        return {};
     }
     Q_SCRIPTABLE void SetProperty(const QString& channel, const QString& property,
                                   const QDBusVariant& value) {
@@ -126,19 +174,64 @@ public Q_SLOTS:
         for (const QVariant& id : qdbus_cast<QVariantList>(inner.value<QDBusArgument>())) {
             ids << id.toString();
         }
-        setList(property, ids);
-        if (holdsSets) {
-            setDelayedReply(true);
-            heldSets.push_back(message());
-        }
+        save(property, ids);
         if (events != nullptr) {
             events->append(QStringLiteral("set ") + property + QLatin1Char(' ') +
                            ids.join(QLatin1Char(',')));
         }
+        setDelayedReply(true);
+        if (holdsSets) {
+            heldSets.push_back(message());
+        } else {
+            connection_.send(message().createReply());
+        }
     }
 
 private:
+    void notify(const QDBusMessage& notice) {
+        if (announce == Announce::atOnce) {
+            connection_.send(notice);
+        } else {
+            heldNotices.push_back(notice);
+        }
+    }
+    void answerReading(const QDBusMessage& answer) {
+        connection_.send(answer);
+        if (announce == Announce::afterNextReading) {
+            releaseNotices();
+        }
+    }
+
     QDBusConnection connection_;
+};
+
+// The changes xfconfd announces, as heard on one connection.
+class AnnouncementListener : public QObject {
+    Q_OBJECT
+
+public:
+    explicit AnnouncementListener(QDBusConnection connection) {
+        connection.connect(QStringLiteral("org.xfce.Xfconf"), QStringLiteral("/org/xfce/Xfconf"),
+                           QStringLiteral("org.xfce.Xfconf"), QStringLiteral("PropertyChanged"),
+                           this, SLOT(changed(QString, QString, QDBusVariant)));
+        connection.connect(QStringLiteral("org.xfce.Xfconf"), QStringLiteral("/org/xfce/Xfconf"),
+                           QStringLiteral("org.xfce.Xfconf"), QStringLiteral("PropertyRemoved"),
+                           this, SLOT(removed(QString, QString)));
+    }
+
+    // Each list announced, oldest first; a removed one is empty.
+    std::vector<QStringList> lists;
+
+public Q_SLOTS:
+    void changed(const QString&, const QString&, const QDBusVariant& value) {
+        QStringList ids;
+        for (const QVariant& id :
+             qdbus_cast<QVariantList>(value.variant().value<QDBusArgument>())) {
+            ids << id.toString();
+        }
+        lists.push_back(ids);
+    }
+    void removed(const QString&, const QString&) { lists.emplace_back(); }
 };
 
 namespace {
@@ -271,6 +364,121 @@ TEST_F(XfceTrayListTests, WithoutXfconfdOrWithASilentOneTheItemGoesOnAlone) {
     }
 }
 
+// Another program's save crossing ours, announced before xfconfd answers
+// the calls that follow it or only after it answered our reading of the
+// list again: the list ends as the other program left it, with our item at
+// its place. What it added stays, what it removed (the user's Clear, a
+// reset) stays removed, its order stays, and nothing our own write removed
+// is lost.
+TEST_F(XfceTrayListTests, ASaveThatCrossesOursStandsWhicheverComesFirst) {
+    const QString known = QStringLiteral("/plugins/plugin-1/known-items");
+    struct Case {
+        const char* what;
+        XfceTrayList::Step when;
+        // The other program's list; none: it resets the list.
+        std::optional<QStringList> saves;
+        QStringList kept;
+    };
+    const std::vector<Case> cases = {
+        {"the panel adds an item between our reading and our write",
+         XfceTrayList::Step::read,
+         QStringList{"keepassxc", "nm-applet", "quillmere-cpu"},
+         {"keepassxc", "nm-applet", "quillmere-cpu", "quillmere-memory"}},
+        {"the panel saves the list it had after our write",
+         XfceTrayList::Step::written,
+         QStringList{"keepassxc", "nm-applet", "quillmere-cpu"},
+         {"keepassxc", "nm-applet", "quillmere-cpu", "quillmere-memory"}},
+        {"the user clears the list between our reading and our write",
+         XfceTrayList::Step::read,
+         QStringList{},
+         {"quillmere-memory"}},
+        {"the user clears the list after our write",
+         XfceTrayList::Step::written,
+         QStringList{},
+         {"quillmere-memory"}},
+        {"the list is reset between our reading and our write",
+         XfceTrayList::Step::read,
+         std::nullopt,
+         {"quillmere-memory"}},
+        {"the list is reset after our write",
+         XfceTrayList::Step::written,
+         std::nullopt,
+         {"quillmere-memory"}},
+        {"the user reorders the list between our reading and our write",
+         XfceTrayList::Step::read,
+         QStringList{"quillmere-cpu", "nm-applet"},
+         {"quillmere-cpu", "quillmere-memory", "nm-applet"}},
+        {"the user removes an item after our write",
+         XfceTrayList::Step::written,
+         QStringList{"quillmere-cpu", "quillmere-memory"},
+         {"quillmere-cpu", "quillmere-memory"}},
+    };
+    for (const Announce announce : {Announce::atOnce, Announce::afterNextReading}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (announce == Announce::atOnce
+                                                    ? ", announced at once"
+                                                    : ", announced after our reading"));
+            xfconf.emplace(bus.connect(QStringLiteral("xfconfd")));
+            xfconf->properties[QStringLiteral("/plugins/plugin-1")] = QStringLiteral("systray");
+            xfconf->setList(known, {QStringLiteral("nm-applet"), QStringLiteral("quillmere-cpu")});
+            xfconf->announce = announce;
+            XfceTrayList list(appConnection.name());
+            bool saved = false;
+            list.setStepObserver([&](XfceTrayList::Step step, const QString&) {
+                if (step == c.when && !std::exchange(saved, true)) {
+                    if (c.saves) {
+                        xfconf->save(known, *c.saves);
+                    } else {
+                        xfconf->remove(known);
+                    }
+                }
+            });
+            EXPECT_EQ(place(list, "quillmere-memory"), 1);
+            EXPECT_TRUE(saved);
+            EXPECT_EQ(xfconf->list(known), c.kept);
+        }
+    }
+}
+
+// The item registers only once xfconfd has announced the list that holds
+// it: the panel hears of that list before it hears of the item, so it never
+// takes the item for one it does not know (and puts it first).
+TEST_F(XfceTrayListTests, TheItemGoesOnOnlyOnceItsListIsAnnounced) {
+    xfconf->properties.remove(QStringLiteral("/plugins/plugin-12"));
+    xfconf->setList(QStringLiteral("/plugins/plugin-1/known-items"),
+                    {QStringLiteral("quillmere-cpu")});
+    xfconf->announce = Announce::whenReleased;
+    XfceTrayList list(appConnection.name());
+    int done = 0;
+    int reads = 0;
+    std::optional<int> doneWhenReadAgain;
+    list.setStepObserver([&](XfceTrayList::Step step, const QString&) {
+        if (step == XfceTrayList::Step::read && ++reads == 2) {
+            // Once the answer to our reading is handled.
+            QMetaObject::invokeMethod(
+                xfconf.operator->(), [&] { doneWhenReadAgain = done; }, Qt::QueuedConnection);
+        }
+    });
+    list.place("quillmere-memory", ranked, [&done] { ++done; });
+    ASSERT_TRUE(waitFor([&] { return doneWhenReadAgain.has_value(); }));
+    EXPECT_EQ(*doneWhenReadAgain, 0) << "went on before xfconfd announced the list";
+    xfconf->releaseNotices();
+    ASSERT_TRUE(waitFor([&] { return done == 1; }));
+    EXPECT_EQ(xfconf->list(QStringLiteral("/plugins/plugin-1/known-items")),
+              (QStringList{QStringLiteral("quillmere-cpu"), QStringLiteral("quillmere-memory")}));
+}
+
+// An xfconfd that takes the list but never announces it: the item goes on
+// after the wait all the same.
+TEST_F(XfceTrayListTests, AListNeverAnnouncedHoldsTheItemAllTheSame) {
+    xfconf->properties.remove(QStringLiteral("/plugins/plugin-12"));
+    xfconf->announce = Announce::whenReleased;
+    XfceTrayList list(appConnection.name());
+    EXPECT_EQ(place(list, "quillmere-memory"), 1);
+    EXPECT_EQ(xfconf->list(QStringLiteral("/plugins/plugin-1/known-items")),
+              QStringList{QStringLiteral("quillmere-memory")});
+}
+
 // xfconfd itself on the test's bus, serving the channel "xfce4-panel" from
 // a settings folder of the test's own; ended by its process when done.
 class RealXfconfd {
@@ -335,6 +543,15 @@ public:
         const QDBusMessage reply = panel_->call(call);
         EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
     }
+    // Removes a list, as a reset does, and waits for xfconfd to take it.
+    void reset(const QString& property) {
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            QStringLiteral("org.xfce.Xfconf"), QStringLiteral("/org/xfce/Xfconf"),
+            QStringLiteral("org.xfce.Xfconf"), QStringLiteral("ResetProperty"));
+        call << QStringLiteral("xfce4-panel") << property << false;
+        const QDBusMessage reply = panel_->call(call);
+        EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+    }
     // A list as xfconfd holds it; empty when it holds none.
     QStringList list(const QString& property) {
         QDBusMessage call = QDBusMessage::createMethodCall(
@@ -362,7 +579,15 @@ private:
 
 // The panel saves its whole list while we add an item to it: whichever of
 // the two writes comes last, the list ends with the panel's new item and
-// ours. Only the tray plugin that serves the watcher is written to.
+// ours; a list the user reset meanwhile ends with ours alone. Only the tray
+// plugin that serves the watcher is written to.
+//
+// xfconfd announces each change with the list as it holds it when it gets
+// round to announcing, which under load may be after our write: a save made
+// in the instant between our reading and our write may then be announced
+// with our list, and nobody but the panel ever sees what it held. So the
+// save between our reading and our write is one xfconfd announced before
+// our write went out; the fake xfconfd's tests take the other orders.
 TEST(XfceTrayListXfconfdTests, APanelSaveThatCrossesOursLosesNeitherItem) {
     const std::string channel = R"(<?xml version="1.0" encoding="UTF-8"?>
 <channel name="xfce4-panel" version="1.0">
@@ -381,18 +606,27 @@ TEST(XfceTrayListXfconfdTests, APanelSaveThatCrossesOursLosesNeitherItem) {
     struct Case {
         const char* what;
         XfceTrayList::Step when;
-        QStringList panelSaves;
+        // None: the user resets the list.
+        std::optional<QStringList> panelSaves;
         QStringList kept;
     };
     const std::vector<Case> cases = {
         {"the panel saves between our reading and our write",
          XfceTrayList::Step::read,
-         {"keepassxc", "nm-applet", "quillmere-cpu"},
+         QStringList{"keepassxc", "nm-applet", "quillmere-cpu"},
          {"keepassxc", "nm-applet", "quillmere-cpu", "quillmere-memory"}},
         {"the panel saves the list it had after our write",
          XfceTrayList::Step::written,
-         {"keepassxc", "nm-applet", "quillmere-cpu"},
+         QStringList{"keepassxc", "nm-applet", "quillmere-cpu"},
          {"keepassxc", "nm-applet", "quillmere-cpu", "quillmere-memory"}},
+        {"the user resets the list between our reading and our write",
+         XfceTrayList::Step::read,
+         std::nullopt,
+         {"quillmere-memory"}},
+        {"the user resets the list after our write",
+         XfceTrayList::Step::written,
+         std::nullopt,
+         {"quillmere-memory"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -404,18 +638,30 @@ TEST(XfceTrayListXfconfdTests, APanelSaveThatCrossesOursLosesNeitherItem) {
         ASSERT_TRUE(watcher.registerService(QStringLiteral("org.kde.StatusNotifierWatcher")));
         QDBusConnection app = bus.connect(QStringLiteral("app"));
         XfceTrayList list(app.name(), [](quint32) {
-            return std::vector<std::string>{
-                "/usr/lib/x86_64-linux-gnu/xfce4/panel/wrapper-2.0",
-                "/usr/lib/x86_64-linux-gnu/xfce4/panel/plugins/libsystray.so",
-                "6",
-                "2097164",
-                "systray",
-                "Status Tray Plugin"};
+            WatcherProcess process;
+            process.commandLine = {"/usr/lib/x86_64-linux-gnu/xfce4/panel/wrapper-2.0",
+                                   "/usr/lib/x86_64-linux-gnu/xfce4/panel/plugins/libsystray.so",
+                                   "6",
+                                   "2097164",
+                                   "systray",
+                                   "Status Tray Plugin"};
+            return process;
         });
+        // Connected after the list, so the list hears each change first.
+        AnnouncementListener announcements(app);
         bool saved = false;
         list.setStepObserver([&](XfceTrayList::Step step, const QString& property) {
             if (step == c.when && property == known && !std::exchange(saved, true)) {
-                xfconfd.save(known, c.panelSaves);
+                const std::size_t before = announcements.lists.size();
+                if (c.panelSaves) {
+                    xfconfd.save(known, *c.panelSaves);
+                } else {
+                    xfconfd.reset(known);
+                }
+                if (step == XfceTrayList::Step::read) {
+                    EXPECT_TRUE(waitUntil([&] { return announcements.lists.size() > before; }))
+                        << "xfconfd did not announce the panel's save";
+                }
             }
         });
         int done = 0;
@@ -442,7 +688,9 @@ TEST(XfceTrayListSniTests, OnXfceEachItemIsInTheTraysListBeforeItRegisters) {
     TestWatcher watcher(bus.connect(QStringLiteral("panel")));
     SniStatusBarHost tray(
         bus.address(), StatusItemPresentation::squareValue, panelInkFor(PanelBackground::light()),
-        [](quint32) { return std::string("/usr/lib/x86_64-linux-gnu/xfce4/panel/wrapper-2.0"); });
+        [](quint32) {
+            return WatcherProcess{"/usr/lib/x86_64-linux-gnu/xfce4/panel/wrapper-2.0"};
+        });
     std::vector<std::unique_ptr<StatusItemHost>> items;
     for (const char* id : {"cpu", "memory", "network", "battery", "sensors"}) {
         items.push_back(tray.addItem({id, id}));

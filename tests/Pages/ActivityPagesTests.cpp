@@ -20,11 +20,13 @@
 #include "App/Pages/Qt/HistoryChartCard.h"
 #include "App/SharedViews/Qt/SegmentedPicker.h"
 #include "App/SharedViews/Qt/TextLine.h"
+#include "App/SharedViews/Qt/ValueStepper.h"
 #include "DesignSystem/Qt/DateTimeText.h"
 #include "DesignSystem/Qt/QtColor.h"
 #include "DesignSystem/SystemColors.h"
 #include "Providers/LinuxProcessSource.h"
 #include "tests/Pages/ActivityPagesFixture.h"
+#include "tests/SupportQt/HeardAccessibility.h"
 #include "tests/SupportQt/ImageChecks.h"
 #include "tests/SupportQt/Screenshots.h"
 #include "tests/SupportQt/UserLocale.h"
@@ -525,6 +527,69 @@ TEST(HistoryPageTests, TopProcessesRankByEnergyOnlyWhereEnergyIsMeasured) {
     EXPECT_EQ(model.processRanking(), ProcessRanking::memory);
 }
 
+// Reloading the same readings changes nothing a screen reader reads: no
+// card tells its name or summary again.
+TEST(HistoryPageTests, ReloadingTheSameDayTellsAScreenReaderNothing) {
+    ActivityPageHarness h(Page::history, Theme::Density::comfortable, [](ActivityPageHarness& f) {
+        f.fixture.settings->setHistoryEnabled(true);
+    });
+    h.loadDay();
+    auto* page = historyOf(h);
+    ASSERT_FALSE(page->chartCards().empty());
+    testing::HeardAccessibility heard;
+    h.loadDay();
+    h.loadDay();
+    for (auto* card : page->chartCards()) {
+        SCOPED_TRACE(card->accessibleName().toStdString());
+        EXPECT_TRUE(heard.about(card, QAccessible::NameChanged).empty());
+        EXPECT_TRUE(heard.about(card, QAccessible::DescriptionChanged).empty());
+    }
+}
+
+// "Turn On Recording" goes once pressed; the keyboard focus goes on to the
+// next control of the page, not to the window (whose next Tab would be the
+// sidebar's).
+TEST(HistoryPageTests, TurnOnRecordingHandsTheFocusToTheNextControl) {
+    const struct {
+        const char* name;
+        bool loadsNothing;  // the empty state's button, else the notice's
+    } cases[] = {{"the notice over a loaded day", false}, {"the empty state", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ActivityPageHarness h(
+            Page::history, Theme::Density::comfortable,
+            [](ActivityPageHarness& f) { f.fixture.settings->setHistoryEnabled(false); });
+        if (c.loadsNothing) {
+            h.session->history->apply({}, {}, HistoryRange::hour, testing::activityDayEnd - 3600,
+                                      testing::activityDayEnd);
+            h.settle();
+        } else {
+            h.loadDay();
+        }
+        auto* page = historyOf(h);
+        QWidget* holder = c.loadsNothing ? page->emptyState() : page->recordingNotice();
+        ASSERT_TRUE(holder);
+        auto* button = holder->findChild<QPushButton*>();
+        ASSERT_TRUE(button);
+        ASSERT_EQ(button->text(), "Turn On Recording");
+        QApplication::setActiveWindow(&h);
+        button->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(button->hasFocus());
+        QTest::keyClick(button, Qt::Key_Space);
+        h.settle();
+        ASSERT_TRUE(h.fixture.settings->historyEnabled());
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_TRUE(focused) << "the focus was dropped";
+        EXPECT_TRUE(page->isAncestorOf(focused)) << focused->metaObject()->className();
+        if (c.loadsNothing) {
+            // Nothing follows the empty state: the range picker before it.
+            EXPECT_TRUE(page->rangePicker()->isAncestorOf(focused));
+        } else {
+            EXPECT_EQ(focused, page->eventStrip()->markers().front());
+        }
+    }
+}
+
 TEST(HistoryPageTests, WithoutHistoryControlThePageIsThePlaceholder) {
     testing::SessionFixture fixture;
     auto session = fixture.makeSession();
@@ -629,9 +694,13 @@ TEST(InsightsPageTests, NewStatesRefillThePageInPlace) {
         std::function<QWidget*(InsightsPage&)> control;
     } cases[] = {
         {"a rule's stepper",
-         [](InsightsPage& p) { return p.alerts()->findChildren<QToolButton*>("stepDown").value(0); }},
-        {"a rule's picker", [](InsightsPage& p) { return p.alerts()->findChildren<QComboBox*>().value(1); }},
-        {"Analyze in Background", [](InsightsPage& p) -> QWidget* { return p.alerts()->backgroundSwitch(); }},
+         [](InsightsPage& p) -> QWidget* {
+             return p.alerts()->findChildren<ValueStepper*>().value(0);
+         }},
+        {"a rule's picker",
+         [](InsightsPage& p) { return p.alerts()->findChildren<QComboBox*>().value(1); }},
+        {"Analyze in Background",
+         [](InsightsPage& p) -> QWidget* { return p.alerts()->backgroundSwitch(); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -675,9 +744,7 @@ TEST(InsightsPageTests, NewStatesRefillThePageInPlace) {
         EXPECT_FALSE(texts.contains("Thermal pressure has been Heavy for 12 minutes."));
         EXPECT_TRUE(texts.contains("firefox kept using more memory."));
         EXPECT_EQ(page->nowCard()->findChildren<InsightRow*>().size(), 2);
-        EXPECT_EQ(QString::fromStdString(
-                      ruleRows[0]->findChild<TextLine*>("thresholdValue")->text()),
-                  "95%");
+        EXPECT_EQ(ruleRows[0]->stepper()->text(), "95%");
         EXPECT_FALSE(page->notice() && page->notice()->isVisibleTo(page));
     }
 }

@@ -39,6 +39,7 @@
 #include "DesignSystem/Qt/ViewEnvironmentProperty.h"
 #include "DesignSystem/SystemColors.h"
 #include "tests/PagesViews/OverviewPageFixture.h"
+#include "tests/SupportQt/HeardAccessibility.h"
 #include "tests/SupportQt/Screenshots.h"
 
 namespace quillmere {
@@ -701,6 +702,33 @@ TEST(OverviewPageTests, OnlyTilesWhoseStateMovedOnAreRebuilt) {
         EXPECT_EQ(tile->content() != before[i].data(), readsCPU);
     }
     EXPECT_TRUE(shown.tile(M::cpu)->accessibleName().startsWith("CPU, 90%"));
+}
+
+// A tile is rebuilt with every reading; a screen reader hears its name
+// only when what it says changed, once.
+TEST(OverviewPageTests, ATilesNameIsToldOnlyWhenItChanges) {
+    OverviewFixture f;
+    f.feedLaptop();
+    Shown shown(f, 900, 700);
+    OverviewTile* cpu = shown.tile(M::cpu);
+    QApplication::setActiveWindow(&shown.host);
+    cpu->setFocus(Qt::TabFocusReason);
+    testing::HeardAccessibility heard;
+    using Reading = MetricReading<CPULoad>;
+    const auto read = [&](float total, std::uint64_t second) {
+        f.models.cpu->feed().receive(
+            Reading::value(CPULoad{total, 0.6f, 0.3f, {0.9f, 0.9f}}, second * 1'000'000'000));
+        f.frame();
+    };
+    read(0.9f, 5000);
+    const QPointer<QWidget> rebuilt = cpu->content();
+    read(0.9f, 5001);
+    EXPECT_NE(cpu->content(), rebuilt.data()) << "a new reading rebuilds the tile";
+    EXPECT_EQ(heard.about(cpu, QAccessible::NameChanged).size(), 1u) << "90% once";
+    read(0.5f, 5002);
+    EXPECT_EQ(heard.about(cpu, QAccessible::NameChanged).size(), 2u);
+    EXPECT_TRUE(cpu->accessibleName().startsWith("CPU, 50%"))
+        << cpu->accessibleName().toStdString();
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -45,8 +47,8 @@ public:
 class AppDelegateTests : public ::testing::Test {
 protected:
     std::unique_ptr<AppDelegate> makeDelegate(LaunchEnvironment environment = environmentWith({})) {
-        return std::make_unique<AppDelegate>(AppDelegate::Dependencies{
-            std::move(environment), harness.scheduler, applier});
+        return std::make_unique<AppDelegate>(
+            AppDelegate::Dependencies{std::move(environment), harness.scheduler, applier});
     }
 
     // Fills every slot, in reverse so that the order of filling cannot be
@@ -78,13 +80,27 @@ TEST_F(AppDelegateTests, StartUpRunsEveryStepInOrderThenSaysLaunched) {
     delegate->applicationWillFinishLaunching();
     EXPECT_EQ(applier->journal, std::vector<std::string>{"accessory"});
     delegate->applicationDidFinishLaunching();
-    EXPECT_EQ(journal, (std::vector<std::string>{
-                           "conditions monitor", "self-monitor", "battery probe",
-                           "module models", "app settings", "menu-bar settings",
-                           "activation policy", "login item", "desktop services", "updater",
-                           "history", "insights", "snapshots", "endpoint", "widget writer",
-                           "desktop window", "intents", "router", "status bar", "main menu",
-                           "welcome"}));
+    EXPECT_EQ(journal, (std::vector<std::string>{"conditions monitor",
+                                                 "self-monitor",
+                                                 "battery probe",
+                                                 "module models",
+                                                 "app settings",
+                                                 "menu-bar settings",
+                                                 "activation policy",
+                                                 "login item",
+                                                 "desktop services",
+                                                 "updater",
+                                                 "history",
+                                                 "insights",
+                                                 "snapshots",
+                                                 "endpoint",
+                                                 "widget writer",
+                                                 "desktop window",
+                                                 "intents",
+                                                 "router",
+                                                 "status bar",
+                                                 "main menu",
+                                                 "welcome"}));
     EXPECT_EQ(logs.messages("lifecycle").back(), "Quillmere launched");
     EXPECT_TRUE(delegate->hasLaunched());
 }
@@ -97,10 +113,9 @@ TEST_F(AppDelegateTests, TerminationStopsInOrderOnce) {
     delegate->applicationWillTerminate();
     delegate->applicationWillTerminate();
     EXPECT_EQ(journal, (std::vector<std::string>{
-                           "stop endpoint", "stop widget writer", "stop snapshots",
-                           "stop insights", "stop history", "stop self-monitor", "stop welcome",
-                           "stop desktop window", "stop status bar",
-                           "stop conditions monitor"}));
+                           "stop endpoint", "stop widget writer", "stop snapshots", "stop insights",
+                           "stop history", "stop self-monitor", "stop welcome",
+                           "stop desktop window", "stop status bar", "stop conditions monitor"}));
 }
 
 TEST_F(AppDelegateTests, SubsystemsNotInTheBuildAreSkipped) {
@@ -179,9 +194,8 @@ TEST_F(AppDelegateTests, TheLaunchKnowsWhetherTheSessionStartedIt) {
         SCOPED_TRACE(::testing::PrintToString(c.arguments));
         auto delegate = makeDelegate(environmentWith({}, c.arguments));
         bool seen = !c.loginItem;
-        delegate->setLaunchStep(Step::welcome, [&](AppDelegate::Launch& launch) {
-            seen = launch.launchedAsLoginItem;
-        });
+        delegate->setLaunchStep(
+            Step::welcome, [&](AppDelegate::Launch& launch) { seen = launch.launchedAsLoginItem; });
         delegate->applicationDidFinishLaunching();
         EXPECT_EQ(seen, c.loginItem);
     }
@@ -279,36 +293,46 @@ TEST_F(AppDelegateTests, ALaunchWithoutATrayShowsTheWindowUnlessStartedAtLogin) 
     }
 }
 
-// GNOME without the extension that gives it a tray, or a panel that never
-// starts: a start at login waits a minute for one, then shows the window.
-TEST_F(AppDelegateTests, AStartAtLoginWithoutATrayShowsTheWindowWhenNoneCameInAMinute) {
+// GNOME without the extension that gives it a tray, a panel that never
+// starts, or a watcher that no panel serves: a start at login waits a minute
+// for a tray to show the items, then shows the window.
+TEST_F(AppDelegateTests, AStartAtLoginShowsTheWindowWhenNoTrayShowsTheItemsAMinuteLater) {
     struct Case {
         const char* name;
-        bool trayAtLaunch;
-        bool trayAMinuteLater;
-        bool shown;
+        bool trayAtLaunch;       // a watcher or an XEmbed tray when the status bar started
+        bool shownAMinuteLater;  // a tray shows an item a minute later
+        bool windowShown;
     };
     for (const auto& c : {
              Case{"no tray comes", false, false, true},
              Case{"the panel came meanwhile", false, true, false},
-             Case{"a tray at launch", true, false, false},
+             Case{"a tray at launch shows the items", true, true, false},
+             // The watcher runs, but no panel shows what registers with it:
+             // nothing samples, and nothing would ever show.
+             Case{"a watcher without a host", true, false, true},
          }) {
         SCOPED_TRACE(c.name);
         auto main = std::make_shared<ManualExecutor>();
         auto delegate = std::make_unique<AppDelegate>(AppDelegate::Dependencies{
             environmentWith({}, {"--login-item"}), harness.scheduler, applier, main});
-        bool tray = c.trayAtLaunch;
+        bool shows = false;
         int shown = 0;
-        delegate->setLaunchStep(Step::statusBar,
-                                [&](AppDelegate::Launch& launch) { launch.trayHostFound = tray; });
-        delegate->handlers().hasTray = [&] { return tray; };
+        delegate->setLaunchStep(Step::statusBar, [&](AppDelegate::Launch& launch) {
+            launch.trayHostFound = c.trayAtLaunch;
+        });
+        delegate->handlers().trayShowsItems = [&] { return shows; };
         delegate->handlers().showWindow = [&] { ++shown; };
+        LogCapture logs;
         delegate->applicationDidFinishLaunching();
         main->advance(AppDelegate::trayWaitAtLogin - std::chrono::seconds(1));
-        EXPECT_EQ(shown, 0);
-        tray = c.trayAMinuteLater;
+        EXPECT_EQ(shown, 0) << "the panel may only be slower than we are";
+        shows = c.shownAMinuteLater;
         main->advance(std::chrono::minutes(10));
-        EXPECT_EQ(shown, c.shown ? 1 : 0);
+        EXPECT_EQ(shown, c.windowShown ? 1 : 0);
+        EXPECT_EQ(
+            logs.contains(LogLevel::info,
+                          "No tray came within 60 s of the start at login: showing the window"),
+            c.windowShown);
     }
 }
 
@@ -319,12 +343,87 @@ TEST_F(AppDelegateTests, AQuitBeforeTheMinuteIsOutLooksForNoTray) {
     delegate->setLaunchStep(Step::statusBar,
                             [](AppDelegate::Launch& launch) { launch.trayHostFound = false; });
     int shown = 0;
-    delegate->handlers().hasTray = [] { return false; };
+    delegate->handlers().trayShowsItems = [] { return false; };
     delegate->handlers().showWindow = [&] { ++shown; };
     delegate->applicationDidFinishLaunching();
-    delegate->applicationWillTerminate();
+    delegate->beginQuitting();
     main->advance(std::chrono::minutes(2));
     EXPECT_EQ(shown, 0);
+}
+
+// The termination steps may turn the event loop (the tray's last reads are
+// answered), and what the bus delivers then (a second launch's Activate, an
+// intent, a notification's action, the tray's menu) must not open a window
+// that samples until the process ends; nor may anything asked between the
+// quit and the steps.
+TEST_F(AppDelegateTests, OnceQuittingHasBegunNothingOpensAWindowOrAPanel) {
+    struct Request {
+        const char* name;
+        std::function<void(AppDelegate&)> ask;
+        const char* opens;
+    };
+    const std::vector<Request> requests = {
+        {"a second launch's activation", [](AppDelegate& d) { d.applicationShouldHandleReopen(); },
+         "window"},
+        {"Settings in the main menu", [](AppDelegate& d) { d.showSettings(); }, "section settings"},
+        {"a section in the main menu", [](AppDelegate& d) { d.showSection("cpu"); }, "section cpu"},
+        {"an intent opening a page",
+         [](AppDelegate& d) { d.showWindow(DesktopSection::processes); }, "section processes"},
+        {"the tray's Open in Window", [](AppDelegate& d) { d.showWindow(); }, "window"},
+        {"the command palette", [](AppDelegate& d) { d.showCommandPalette(false); }, "palette"},
+        {"the welcome", [](AppDelegate& d) { d.showWelcome(); }, "welcome"},
+        {"the self-monitor", [](AppDelegate& d) { d.showSelfMonitor(); }, "self-monitor"},
+        {"a check for updates", [](AppDelegate& d) { d.checkForUpdates(); }, "updates"},
+    };
+    enum class When { running, askedToQuit, duringTermination };
+    for (const Request& request : requests) {
+        for (const When when : {When::running, When::askedToQuit, When::duringTermination}) {
+            SCOPED_TRACE(std::string(request.name) + (when == When::running ? ", running"
+                                                      : when == When::askedToQuit
+                                                          ? ", asked to quit"
+                                                          : ", terminating"));
+            auto main = std::make_shared<ManualExecutor>();
+            auto delegate = std::make_unique<AppDelegate>(
+                AppDelegate::Dependencies{environmentWith({}), harness.scheduler, applier, main});
+            std::vector<std::string> opened;
+            AppDelegate::Handlers& handlers = delegate->handlers();
+            handlers.showWindow = [&] { opened.emplace_back("window"); };
+            handlers.showSection = [&](DesktopSection section) {
+                opened.push_back("section " + std::string(rawValue(section)));
+            };
+            handlers.toggleCommandPalette = [&](bool) { opened.emplace_back("palette"); };
+            handlers.showWelcome = [&] { opened.emplace_back("welcome"); };
+            handlers.showSelfMonitor = [&] { opened.emplace_back("self-monitor"); };
+            handlers.checkForUpdates = [&] { opened.emplace_back("updates"); };
+            handlers.hasVisibleItem = [] { return false; };
+            handlers.restoreDefaultItems = [&] { opened.emplace_back("items restored"); };
+            // The tray's status bar step turns the loop as the tray's items
+            // leave; the request arrives meanwhile.
+            delegate->setTerminationStep(Stop::statusBar, [&] { main->runUntilIdle(); });
+            delegate->applicationDidFinishLaunching();
+
+            switch (when) {
+                case When::running:
+                    request.ask(*delegate);
+                    break;
+                case When::askedToQuit:
+                    delegate->beginQuitting();
+                    request.ask(*delegate);
+                    break;
+                case When::duringTermination:
+                    main->post([&] { request.ask(*delegate); });
+                    delegate->applicationWillTerminate();
+                    break;
+            }
+            main->runUntilIdle();
+            if (when == When::running) {
+                EXPECT_NE(std::find(opened.begin(), opened.end(), request.opens), opened.end());
+            } else {
+                EXPECT_EQ(opened, std::vector<std::string>{});
+                EXPECT_TRUE(delegate->isQuitting());
+            }
+        }
+    }
 }
 
 TEST(LoggingWindowRouterTests, RecordsEachRequestAndKeepsThePidOutOfTheLog) {

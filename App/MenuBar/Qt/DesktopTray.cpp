@@ -6,6 +6,7 @@
 
 #include "App/MenuBar/Qt/SniStatusItemHost.h"
 #include "App/MenuBar/Qt/TrayIconStatusItemHost.h"
+#include "App/MenuBar/Qt/TrayWatcherProcess.h"
 #include "Core/LogSubsystem.h"
 #include "Platform/Logger.h"
 #include "Platform/XdgDirectories.h"
@@ -37,7 +38,7 @@ std::string watcherProgramOn(const QDBusConnection& bus) {
     if (!pid.isValid() || pid.value() == 0) {
         return {};
     }
-    return SniTray::programOf(pid.value());
+    return TrayWatcherProcess::read(pid.value()).program;
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include <optional>
 
 #include "App/MenuBar/PanelPalette.h"
+#include "App/MenuBar/Qt/TrayWatcherProcess.h"
 #include "App/MenuBar/TrayHostProfile.h"
 #include "Core/LogSubsystem.h"
 #include "Platform/IniFile.h"
@@ -380,32 +381,16 @@ void PanelPaletteReader::askXfceDarkMode() {
 }
 
 void PanelPaletteReader::askPanelGtkTheme() {
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
-        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetConnectionUnixProcessID"));
-    call << QStringLiteral("org.kde.StatusNotifierWatcher");
-    auto* watcher =
-        new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this,
-            [this](QDBusPendingCallWatcher* finished) {
-                const QDBusPendingReply<quint32> reply = *finished;
-                finished->deleteLater();
-                if (reply.isError()) {
-                    return;
-                }
-                QFile environ(QStringLiteral("/proc/%1/environ").arg(reply.value()));
-                if (!environ.open(QIODevice::ReadOnly)) {
-                    return;
-                }
-                std::string theme;
-                for (const QByteArray& variable : environ.readAll().split('\0')) {
-                    if (variable.startsWith("GTK_THEME=")) {
-                        theme = variable.mid(10).toStdString();
-                    }
-                }
-                panelGtkTheme_ = theme;
-                reread();
-            });
+    TrayWatcherProcess::ask(
+        QDBusConnection::sessionBus(), QStringLiteral("org.kde.StatusNotifierWatcher"), this,
+        [this](const std::optional<WatcherProcess>& process) {
+            // A process whose environment cannot be read says nothing.
+            if (!process || process->environment.empty()) {
+                return;
+            }
+            panelGtkTheme_ = process->variable("GTK_THEME").value_or(std::string());
+            reread();
+        });
 }
 
 }  // namespace quillmere

@@ -18,10 +18,11 @@ namespace quillmere {
 
 namespace {
 
-// How often, and how long, the popover asks Sway to move it while Sway has
-// not mapped its window yet.
+// How often the popover asks Sway to move it while Sway has not mapped its
+// window yet, and how long a placement may take Sway: its questions, the
+// waiting for the window and the moves.
 constexpr int compositorRetryMs = 10;
-constexpr int compositorTries = 50;
+constexpr std::chrono::milliseconds compositorPatience{500};
 // How long a key window's keyboard must stay elsewhere before it closes: as
 // windows come and go the window manager may hand the keyboard on and back
 // (Sway does, when one popover closes as the next one opens).
@@ -53,7 +54,12 @@ QtPopoverHost::QtPopoverHost(Kind kind, QWidget* parent)
     stack->setSizeConstraint(QLayout::SetFixedSize);
     compositorRetry_.setSingleShot(true);
     compositorRetry_.setInterval(compositorRetryMs);
-    connect(&compositorRetry_, &QTimer::timeout, this, &QtPopoverHost::moveInCompositor);
+    // Again only within the placement's deadline.
+    connect(&compositorRetry_, &QTimer::timeout, this, [this] {
+        if (compositorTalk_ && !compositorTalk_->isOver()) {
+            moveInCompositor();
+        }
+    });
     keyboardGone_.setSingleShot(true);
     keyboardGone_.setInterval(keyboardGoneMs);
     connect(&keyboardGone_, &QTimer::timeout, this, &QtPopoverHost::keyboardStayedAway);
@@ -121,8 +127,7 @@ void QtPopoverHost::show(std::optional<PopoverAnchor> anchor) {
     // The window may have kept the keyboard since it was last hidden; else
     // it arrives through focusWindowChanged.
     hasKeyboard_ = windowHandle() != nullptr && QGuiApplication::focusWindow() == windowHandle();
-    compositorTries_ = 0;
-    moveInCompositor();
+    askCompositor();
 }
 
 void QtPopoverHost::performClose() {
@@ -136,9 +141,10 @@ void QtPopoverHost::place() {
         return LayoutRect{static_cast<double>(rect.x()), static_cast<double>(rect.y()),
                           static_cast<double>(rect.width()), static_cast<double>(rect.height())};
     };
-    // Sway knows where its bars are; X knows its docks and work area.
+    // Sway knows where its bars are, once it has answered; X knows its docks
+    // and work area.
     const std::vector<sway_ipc::ShownWorkspace> workspaces =
-        compositor_ ? compositor_->shownWorkspaces() : std::vector<sway_ipc::ShownWorkspace>{};
+        workspaces_.value_or(std::vector<sway_ipc::ShownWorkspace>{});
     const auto centreOf = [](const LayoutRect& rect) {
         return QPoint(static_cast<int>(rect.midX()), static_cast<int>(rect.midY()));
     };
@@ -161,11 +167,7 @@ void QtPopoverHost::place() {
         return;
     }
     PopoverScreen where{rectOf(screen->geometry()), rectOf(screen->availableGeometry()), {}};
-    for (const sway_ipc::ShownWorkspace& workspace : workspaces) {
-        if (screen->geometry().contains(centreOf(workspace.area))) {
-            where.available = workspace.area;
-        }
-    }
+    where.available = sway_ipc::usableArea(workspaces, where.bounds).value_or(where.available);
     for (const QRect& panel : desktopPanels()) {
         if (panel.intersects(screen->geometry())) {
             where.panels.push_back(rectOf(panel));
@@ -185,17 +187,45 @@ bool QtPopoverHost::movedByCompositor() const {
     return compositor_ && kind_ == Kind::keyWindow;
 }
 
-void QtPopoverHost::moveInCompositor() {
-    if (!movedByCompositor() || !shown_) {
+void QtPopoverHost::askCompositor() {
+    compositorRetry_.stop();
+    if (!compositor_) {
         return;
     }
-    // Sway maps the window a moment after it shows; until then it knows no
-    // window to move. A Sway that does not answer is not asked again.
-    const auto window = static_cast<std::uint32_t>(winId());
-    if (compositor_->moveWindow(window, placedAt_) == SwayCompositor::Move::notShownYet &&
-        ++compositorTries_ < compositorTries) {
-        compositorRetry_.start();
+    // The popover stands where X put it until Sway says where its bars are;
+    // it is asked once a showing.
+    compositorTalk_ = compositor_->converse(compositorPatience);
+    compositorTalk_->askWorkspaces(
+        [this](std::optional<std::vector<sway_ipc::ShownWorkspace>> workspaces) {
+            if (!workspaces || !shown_) {
+                return;  // no answer: the popover stays where it is
+            }
+            workspaces_ = std::move(*workspaces);
+            place();
+            moveInCompositor();
+        });
+}
+
+void QtPopoverHost::moveInCompositor() {
+    // Until Sway has said where its bars are there is no place to move to;
+    // a Sway that did not answer is not asked to move.
+    if (!movedByCompositor() || !shown_ || !workspaces_) {
+        return;
     }
+    // A move after the showing's conversation is over (the content resized)
+    // is a placement of its own.
+    if (!compositorTalk_ || compositorTalk_->isOver()) {
+        compositorTalk_ = compositor_->converse(compositorPatience);
+    }
+    // Sway maps the window a moment after it shows; until then it knows no
+    // window to move, and is asked again until the conversation is over.
+    compositorTalk_->moveWindow(static_cast<std::uint32_t>(winId()), placedAt_,
+                                [this](SwayConversation::Move move) {
+                                    if (move == SwayConversation::Move::notShownYet && shown_ &&
+                                        compositorTalk_ && !compositorTalk_->isOver()) {
+                                        compositorRetry_.start();
+                                    }
+                                });
 }
 
 bool QtPopoverHost::event(QEvent* event) {
@@ -203,7 +233,6 @@ bool QtPopoverHost::event(QEvent* event) {
     if (event->type() == QEvent::Resize && shown_) {
         // The content grew or shrank: stay beside the anchor.
         place();
-        compositorTries_ = 0;
         moveInCompositor();
     }
     return handled;
@@ -263,6 +292,9 @@ void QtPopoverHost::keyPressEvent(QKeyEvent* event) {
 void QtPopoverHost::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
     compositorRetry_.stop();
+    // Sway's answer was this showing's; the next one asks again.
+    compositorTalk_.reset();
+    workspaces_.reset();
     keyboardGone_.stop();
     hasKeyboard_ = false;
     if (!shown_) {

@@ -11,6 +11,7 @@
 
 #include "App/MenuBar/PopoverHost.h"
 #include "App/MenuBar/PopoverWindowKind.h"
+#include "App/MenuBar/SwayMessages.h"
 #include "App/Models/LayoutRect.h"
 
 class QWindow;
@@ -18,6 +19,7 @@ class QWindow;
 namespace quillmere {
 
 class SwayCompositor;
+class SwayConversation;
 
 // A status item's popover window: frameless, placed at the click, opening
 // away from the panel, closing on a click outside it and on Escape. It takes
@@ -35,7 +37,8 @@ class SwayCompositor;
 //   shown to belong to.
 //
 // Under Sway, which centres every window it manages, a key window is moved
-// to its place through the compositor once it shows.
+// to its place through the compositor once it shows and Sway has said where
+// its bars are; the app never waits for Sway meanwhile.
 //
 // Neither kind animates: the animation flag is kept and has no effect.
 class QtPopoverHost final : public QWidget, public PopoverHost {
@@ -88,6 +91,7 @@ protected:
 
 private:
     void place();
+    void askCompositor();
     void moveInCompositor();
     void keyboardStayedAway();
     bool movedByCompositor() const;
@@ -97,9 +101,11 @@ private:
     Kind kind_;
     KindSource kindNow_;
     std::shared_ptr<const SwayCompositor> compositor_;
+    std::unique_ptr<SwayConversation> compositorTalk_;  // this placement's
+    // What Sway answered this showing: the workspaces it shows.
+    std::optional<std::vector<sway_ipc::ShownWorkspace>> workspaces_;
     QTimer compositorRetry_;
     QTimer keyboardGone_;
-    int compositorTries_ = 0;
     Events events_;
     KeyHandler keyHandler_;
     QPointer<QWidget> content_;

@@ -447,9 +447,9 @@ void SniStatusItemHost::remove() {
 }
 
 SniStatusBarHost::SniStatusBarHost(QString busAddress, StatusItemPresentation presentation,
-                                   PanelInk panelInk, SniTray::ProgramReader programOf,
+                                   PanelInk panelInk, TrayWatcherProcess::Reader processOf,
                                    TrayHost desktopHost, std::shared_ptr<CurrentTrayHost> current)
-    : tray_(std::make_shared<SniTray>(std::move(busAddress), std::move(programOf), desktopHost,
+    : tray_(std::make_shared<SniTray>(std::move(busAddress), std::move(processOf), desktopHost,
                                       current)),
       presentation_(presentation),
       panelInk_(panelInk) {

@@ -133,7 +133,7 @@ public:
     // it names: set by the tray's watcher as panels come and go, it decides
     // the items' presentation and their menus' key names from then on.
     SniStatusBarHost(QString busAddress, StatusItemPresentation presentation, PanelInk panelInk,
-                     SniTray::ProgramReader programOf = nullptr,
+                     TrayWatcherProcess::Reader processOf = nullptr,
                      TrayHost desktopHost = TrayHost::other,
                      std::shared_ptr<CurrentTrayHost> current = nullptr);
 

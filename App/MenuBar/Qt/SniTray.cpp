@@ -7,8 +7,6 @@
 #include <QDBusPendingReply>
 #include <QDBusServiceWatcher>
 #include <QEventLoop>
-#include <QFile>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QTimer>
 
@@ -40,10 +38,10 @@ const char* behaviourText(const TrayBehaviour& behaviour) {
 
 }  // namespace
 
-SniTray::SniTray(QString busAddress, ProgramReader programOf, TrayHost desktopHost,
+SniTray::SniTray(QString busAddress, TrayWatcherProcess::Reader processOf, TrayHost desktopHost,
                  std::shared_ptr<CurrentTrayHost> current)
     : busAddress_(std::move(busAddress)),
-      programOf_(programOf ? std::move(programOf) : ProgramReader(&SniTray::programOf)),
+      processOf_(std::move(processOf)),
       pointerOf_([]() -> std::optional<ScreenPoint> {
           // No screen, no pointer; on Xwayland a pointer over the panel is
           // not seen, and the place X gives is where it last left a window
@@ -69,7 +67,7 @@ SniTray::SniTray(QString busAddress, ProgramReader programOf, TrayHost desktopHo
         busAddress_.isEmpty()
             ? QDBusConnection::connectToBus(QDBusConnection::SessionBus, connectionName_)
             : QDBusConnection::connectToBus(busAddress_, connectionName_);
-    xfceList_ = std::make_unique<XfceTrayList>(connectionName_);
+    xfceList_ = std::make_unique<XfceTrayList>(connectionName_, processOf_);
     if (!bus.isConnected()) {
         // No bus, no tray: the items stay off it.
         return;
@@ -114,20 +112,6 @@ ShellOverview& SniTray::overview() {
         overview_ = std::make_unique<ShellOverview>(QDBusConnection(connectionName_));
     }
     return *overview_;
-}
-
-std::string SniTray::programOf(quint32 pid) {
-    const QString process = QStringLiteral("/proc/%1/").arg(pid);
-    QString program = QFileInfo(process + QStringLiteral("exe")).symLinkTarget();
-    // An executable replaced on disk since it started.
-    program.remove(QStringLiteral(" (deleted)"));
-    if (program.isEmpty()) {
-        QFile comm(process + QStringLiteral("comm"));
-        if (comm.open(QIODevice::ReadOnly)) {
-            program = QString::fromUtf8(comm.readAll()).trimmed();
-        }
-    }
-    return program.toStdString();
 }
 
 void SniTray::add(const std::string& id, SniStatusItem& item) {
@@ -284,21 +268,13 @@ void SniTray::ownerChanged(const QString& owner) {
         return;
     }
     // Which program serves the watcher tells the tray's side.
-    QDBusConnection bus(connectionName_);
-    QDBusMessage ask = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
-        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetConnectionUnixProcessID"));
-    ask << owner;
-    auto* pending = new QDBusPendingCallWatcher(bus.asyncCall(ask), &context_);
-    QObject::connect(
-        pending, &QDBusPendingCallWatcher::finished, &context_,
-        [this, owner](QDBusPendingCallWatcher* finished) {
-            finished->deleteLater();
+    TrayWatcherProcess::ask(
+        QDBusConnection(connectionName_), owner, &context_,
+        [this, owner](const std::optional<WatcherProcess>& process) {
             if (owner != owner_) {
                 return;  // taken over again meanwhile
             }
-            const QDBusPendingReply<quint32> reply = *finished;
-            const std::string program = reply.isError() ? std::string() : programOf_(reply.value());
+            const std::string program = process ? process->program : std::string();
             host_ = trayHostServedBy(program, desktopHost_);
             const TrayHostProfile& profile = trayHostProfile(*host_);
             const TrayBehaviour& behaviour = profile.behaviour;
@@ -311,7 +287,8 @@ void SniTray::ownerChanged(const QString& owner) {
                 current_->set(*host_);
             }
             stepSoon();
-        });
+        },
+        processOf_);
 }
 
 void SniTray::stepSoon() {

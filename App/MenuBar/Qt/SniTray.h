@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "App/MenuBar/Qt/SniStatusItem.h"
+#include "App/MenuBar/Qt/TrayWatcherProcess.h"
 #include "App/MenuBar/StatusItemHost.h"
 #include "App/MenuBar/TrayHost.h"
 #include "App/MenuBar/TrayItemOrder.h"
@@ -32,8 +33,8 @@ class XfceTrayList;
 // the sequence that makes the tray show them in their order, left to right in
 // the order they were added (TrayItemOrder decides; this carries it out, with
 // a timer for its waits). How the tray places items depends on the program
-// that owns the watcher's name: the bus daemon gives its process id, /proc its
-// executable (trayHostServedBy): a program we do not know is another tray,
+// that owns the watcher's name (TrayWatcherProcess, trayHostServedBy): a
+// program we do not know is another tray,
 // and when it cannot be read (the watcher runs in another PID namespace, say)
 // the tray the desktop comes with stands in.
 // On a tray that sorts items by Category and Title, every item's Title is
@@ -61,15 +62,11 @@ class XfceTrayList;
 // only.
 class SniTray final {
 public:
-    // The path of the program running as `pid` (or its name when the path
-    // cannot be read); empty when unknown.
-    using ProgramReader = std::function<std::string(quint32 pid)>;
-
     // `busAddress` as for SniStatusItem; no reader reads /proc.
     // `desktopHost` is the tray the desktop comes with, for a watcher whose
     // program cannot be read. `current`, when given, is set to every tray
     // that takes the watcher over.
-    explicit SniTray(QString busAddress, ProgramReader programOf = nullptr,
+    explicit SniTray(QString busAddress, TrayWatcherProcess::Reader processOf = nullptr,
                      TrayHost desktopHost = TrayHost::other,
                      std::shared_ptr<CurrentTrayHost> current = nullptr);
     ~SniTray();
@@ -124,10 +121,6 @@ public:
     std::optional<TrayHost> host() const { return host_; }
     const TrayItemOrder& order() const { return order_; }
 
-    // The program's path from /proc/<pid>/exe, else its name from
-    // /proc/<pid>/comm.
-    static std::string programOf(quint32 pid);
-
 private:
     void ownerChanged(const QString& owner);
     void stepSoon();
@@ -143,7 +136,7 @@ private:
     void departed();
 
     QString busAddress_;
-    ProgramReader programOf_;
+    TrayWatcherProcess::Reader processOf_;
     PointerReader pointerOf_;
     TrayHost desktopHost_;
     std::shared_ptr<CurrentTrayHost> current_;

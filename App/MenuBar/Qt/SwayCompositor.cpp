@@ -1,71 +1,22 @@
 #include "App/MenuBar/Qt/SwayCompositor.h"
 
-#include <poll.h>
+#include <QObject>
+#include <QSocketNotifier>
+#include <QTimer>
+
 #include <sys/socket.h>
 #include <sys/un.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
-
-#include "Platform/ProcFile.h"
 
 namespace quillmere {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-constexpr auto patience = std::chrono::milliseconds(250);
-
-// Waits for `events` on `fd` until `deadline`.
-bool ready(int fd, short events, Clock::time_point deadline) {
-    for (;;) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        if (left <= 0) {
-            return false;
-        }
-        pollfd entry{fd, events, 0};
-        const int n = ::poll(&entry, 1, static_cast<int>(left));
-        if (n > 0) {
-            return true;
-        }
-        if (n == 0 || errno != EINTR) {
-            return false;
-        }
-    }
-}
-
-bool sendAll(int fd, const std::string& bytes, Clock::time_point deadline) {
-    std::size_t sent = 0;
-    while (sent < bytes.size()) {
-        if (!ready(fd, POLLOUT, deadline)) {
-            return false;
-        }
-        const ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-        if (n < 0 && errno != EINTR && errno != EAGAIN) {
-            return false;
-        }
-        sent += n > 0 ? static_cast<std::size_t>(n) : 0;
-    }
-    return true;
-}
-
-bool receive(int fd, std::string& into, std::size_t count, Clock::time_point deadline) {
-    while (into.size() < count) {
-        if (!ready(fd, POLLIN, deadline)) {
-            return false;
-        }
-        char buffer[8192];
-        const ssize_t n = ::recv(fd, buffer, std::min(sizeof buffer, count - into.size()), 0);
-        if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) {
-            return false;
-        }
-        into.append(buffer, n > 0 ? static_cast<std::size_t>(n) : 0);
-    }
-    return true;
-}
+// As much as is read off the socket in one turn of the event loop.
+constexpr std::size_t readChunk = 64 * 1024;
 
 }  // namespace
 
@@ -79,51 +30,182 @@ std::shared_ptr<SwayCompositor> SwayCompositor::fromEnvironment() {
     return std::make_shared<SwayCompositor>(path);
 }
 
-std::vector<sway_ipc::ShownWorkspace> SwayCompositor::shownWorkspaces() const {
-    const std::optional<std::string> reply = ask(sway_ipc::MessageType::getWorkspaces, {});
-    return reply ? sway_ipc::shownWorkspaces(*reply) : std::vector<sway_ipc::ShownWorkspace>{};
+std::unique_ptr<SwayConversation> SwayCompositor::converse(
+    std::chrono::milliseconds patience) const {
+    return std::make_unique<SwayConversation>(socketPath_, patience);
 }
 
-SwayCompositor::Move SwayCompositor::moveWindow(std::uint32_t x11Window,
-                                                LayoutPoint topLeft) const {
-    const std::optional<std::string> reply =
-        ask(sway_ipc::MessageType::runCommand, sway_ipc::moveCommand(x11Window, topLeft));
-    if (!reply) {
-        return Move::noAnswer;
+SwayConversation::SwayConversation(const std::string& socketPath,
+                                   std::chrono::milliseconds patience)
+    : context_(new QObject), deadline_(new QTimer(context_)) {
+    connectTo(socketPath);
+    if (over_) {
+        return;
     }
-    return sway_ipc::commandsSucceeded(*reply) ? Move::done : Move::notShownYet;
+    readable_ = new QSocketNotifier(socket_.get(), QSocketNotifier::Read, context_);
+    QObject::connect(readable_, &QSocketNotifier::activated, context_,
+                     [this] { fromSignal([this] { readReplies(); }); });
+    writable_ = new QSocketNotifier(socket_.get(), QSocketNotifier::Write, context_);
+    writable_->setEnabled(false);
+    QObject::connect(writable_, &QSocketNotifier::activated, context_,
+                     [this] { fromSignal([this] { flush(); }); });
+    deadline_->setSingleShot(true);
+    QObject::connect(deadline_, &QTimer::timeout, context_,
+                     [this] { fromSignal([this] { end(); }); });
+    deadline_->start(patience);
 }
 
-std::optional<std::string> SwayCompositor::ask(sway_ipc::MessageType type,
-                                               const std::string& payload) const {
+SwayConversation::~SwayConversation() {
+    // The notifiers stop watching before the socket closes.
+    for (QObject* child : context_->children()) {
+        child->disconnect(context_);
+    }
+    if (readable_ != nullptr) {
+        readable_->setEnabled(false);
+        writable_->setEnabled(false);
+    }
+    deadline_->stop();
+    if (inSignal_ > 0) {
+        context_->deleteLater();
+    } else {
+        delete context_;
+    }
+}
+
+void SwayConversation::connectTo(const std::string& socketPath) {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
-    if (socketPath_.size() >= sizeof address.sun_path) {
-        return std::nullopt;
+    if (socketPath.size() >= sizeof address.sun_path) {
+        over_ = true;
+        return;
     }
-    std::memcpy(address.sun_path, socketPath_.c_str(), socketPath_.size() + 1);
-    const FileDescriptor socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-    if (socket.get() < 0 ||
-        ::connect(socket.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-        return std::nullopt;
+    std::memcpy(address.sun_path, socketPath.c_str(), socketPath.size() + 1);
+    socket_.reset(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    // A local socket connects at once or not at all (EAGAIN: Sway takes no
+    // more connections now), never waiting for Sway.
+    if (!socket_.isOpen() || ::connect(socket_.get(), reinterpret_cast<const sockaddr*>(&address),
+                                       sizeof address) != 0) {
+        socket_.reset();
+        over_ = true;
     }
-    const Clock::time_point deadline = Clock::now() + patience;
-    if (!sendAll(socket.get(), sway_ipc::request(type, payload), deadline)) {
-        return std::nullopt;
+}
+
+void SwayConversation::askWorkspaces(WorkspacesAnswer answer) {
+    ask(sway_ipc::MessageType::getWorkspaces, {},
+        [answer = std::move(answer)](std::optional<std::string> reply) {
+            if (!reply) {
+                answer(std::nullopt);
+                return;
+            }
+            answer(sway_ipc::shownWorkspaces(*reply));
+        });
+}
+
+void SwayConversation::moveWindow(std::uint32_t x11Window, LayoutPoint topLeft,
+                                  std::function<void(Move)> answer) {
+    ask(sway_ipc::MessageType::runCommand, sway_ipc::moveCommand(x11Window, topLeft),
+        [answer = std::move(answer)](std::optional<std::string> reply) {
+            if (!reply) {
+                answer(Move::noAnswer);
+                return;
+            }
+            answer(sway_ipc::commandsSucceeded(*reply) ? Move::done : Move::notShownYet);
+        });
+}
+
+void SwayConversation::ask(sway_ipc::MessageType type, const std::string& payload, Answer answer) {
+    if (over_) {
+        // The context may outlive the conversation by a turn (deleteLater).
+        QTimer::singleShot(0, context_,
+                           [this, alive = std::weak_ptr<bool>(alive_), answer = std::move(answer)] {
+                               if (!alive.expired()) {
+                                   fromSignal([&answer] { answer(std::nullopt); });
+                               }
+                           });
+        return;
     }
-    std::string header;
-    if (!receive(socket.get(), header, sway_ipc::headerSize, deadline)) {
-        return std::nullopt;
+    outgoing_ += sway_ipc::request(type, payload);
+    waiting_.push_back({type, std::move(answer)});
+    flush();
+}
+
+void SwayConversation::flush() {
+    while (!over_ && !outgoing_.empty()) {
+        const ssize_t sent =
+            ::send(socket_.get(), outgoing_.data(), outgoing_.size(), MSG_NOSIGNAL);
+        if (sent < 0 && errno == EINTR) {
+            continue;
+        }
+        if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            break;  // the rest when the socket can take it
+        }
+        if (sent <= 0) {
+            end();
+            return;
+        }
+        outgoing_.erase(0, static_cast<std::size_t>(sent));
     }
-    const std::optional<sway_ipc::Header> parsed = sway_ipc::readHeader(header);
-    if (!parsed || parsed->type != type) {
-        return std::nullopt;
+    if (!over_) {
+        writable_->setEnabled(!outgoing_.empty());
     }
-    std::string reply;
-    if (!receive(socket.get(), reply, parsed->length, deadline)) {
-        return std::nullopt;
+}
+
+void SwayConversation::readReplies() {
+    // A chunk a turn: the notifier comes again while more is waiting, and a
+    // long reply leaves the rest of the app its turns.
+    char buffer[readChunk];
+    const ssize_t received = ::recv(socket_.get(), buffer, sizeof buffer, 0);
+    if (received < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) {
+        return;
     }
-    return reply;
+    if (received <= 0 ||
+        !replies_.append(std::string_view(buffer, static_cast<std::size_t>(received)))) {
+        end();  // hung up, or said something that is not Sway's
+        return;
+    }
+    std::weak_ptr<bool> alive = alive_;
+    while (std::optional<sway_ipc::Reply> reply = replies_.next()) {
+        // Replies come in the order asked; anything else is not ours.
+        if (waiting_.empty() || waiting_.front().type != reply->type) {
+            end();
+            return;
+        }
+        const Answer answer = std::move(waiting_.front().answer);
+        waiting_.pop_front();
+        answer(std::move(reply->payload));
+        if (alive.expired() || over_) {
+            return;
+        }
+    }
+}
+
+void SwayConversation::end() {
+    if (over_) {
+        return;
+    }
+    over_ = true;
+    deadline_->stop();
+    readable_->setEnabled(false);
+    writable_->setEnabled(false);
+    socket_.reset();  // hangs up
+    std::weak_ptr<bool> alive = alive_;
+    while (!waiting_.empty()) {
+        const Answer answer = std::move(waiting_.front().answer);
+        waiting_.pop_front();
+        answer(std::nullopt);
+        if (alive.expired()) {
+            return;
+        }
+    }
+}
+
+void SwayConversation::fromSignal(const std::function<void()>& body) {
+    std::weak_ptr<bool> alive = alive_;
+    ++inSignal_;
+    body();
+    if (!alive.expired()) {
+        --inSignal_;
+    }
 }
 
 }  // namespace quillmere

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -9,13 +12,22 @@
 #include "App/MenuBar/SwayMessages.h"
 #include "App/Models/LayoutRect.h"
 
+#include "Platform/ProcFile.h"
+
+class QObject;
+class QSocketNotifier;
+class QTimer;
+
 namespace quillmere {
+
+class SwayConversation;
 
 // Sway, asked over its IPC socket. It centres every window it manages, the
 // popover's too, and its bars are no X windows: the app asks it how much of
-// the screen the bars leave and moves the popover to its place. Each
-// question is a connection of its own that gives up after a quarter of a
-// second, so a compositor that hangs never holds the app for longer.
+// the screen the bars leave and moves the popover to its place. The asking
+// is a conversation of its own on the socket, answered in the event loop and
+// over by one deadline, so a compositor that hangs or answers slowly never
+// holds the app for longer than a turn of the loop.
 class SwayCompositor {
 public:
     explicit SwayCompositor(std::string socketPath);
@@ -23,21 +35,71 @@ public:
     // The one the app runs under ($SWAYSOCK), or none.
     static std::shared_ptr<SwayCompositor> fromEnvironment();
 
-    // The workspaces shown, one on each output: the part of it the bars
-    // leave to windows.
-    std::vector<sway_ipc::ShownWorkspace> shownWorkspaces() const;
+    // A conversation that is over `patience` from now.
+    std::unique_ptr<SwayConversation> converse(std::chrono::milliseconds patience) const;
+
+private:
+    std::string socketPath_;
+};
+
+// Questions to Sway on one connection, answered in the order asked, in the
+// event loop. Each answer is given once: Sway's, or none when Sway cannot be
+// reached, hangs up, says something that is not its protocol or has not
+// answered by the deadline; a conversation is over from then on, and a
+// question asked of it later is answered with none in the next turn of the
+// loop. Nothing is answered once the conversation is destroyed, which hangs
+// up; an answer may destroy it.
+class SwayConversation {
+public:
+    SwayConversation(const std::string& socketPath, std::chrono::milliseconds patience);
+    ~SwayConversation();
+    SwayConversation(const SwayConversation&) = delete;
+    SwayConversation& operator=(const SwayConversation&) = delete;
+
+    // The workspaces shown, one on each output (none decodable: an empty
+    // list).
+    using WorkspacesAnswer =
+        std::function<void(std::optional<std::vector<sway_ipc::ShownWorkspace>>)>;
+    void askWorkspaces(WorkspacesAnswer answer);
+
     enum class Move {
         done,
         notShownYet,  // Sway refused: it does not show that window (yet)
-        noAnswer,     // Sway could not be asked, or did not answer in time
+        noAnswer,
     };
     // Moves the floating window whose X11 window is `x11Window`.
-    Move moveWindow(std::uint32_t x11Window, LayoutPoint topLeft) const;
+    void moveWindow(std::uint32_t x11Window, LayoutPoint topLeft, std::function<void(Move)> answer);
+
+    bool isOver() const { return over_; }
 
 private:
-    std::optional<std::string> ask(sway_ipc::MessageType type, const std::string& payload) const;
+    using Answer = std::function<void(std::optional<std::string>)>;
+    struct Question {
+        sway_ipc::MessageType type;
+        Answer answer;
+    };
+    void ask(sway_ipc::MessageType type, const std::string& payload, Answer answer);
+    void connectTo(const std::string& socketPath);
+    void flush();
+    void readReplies();
+    void end();
+    // Runs `body` from a signal of the socket's or the timer's, which an
+    // answer given there may outlive.
+    void fromSignal(const std::function<void()>& body);
 
-    std::string socketPath_;
+    FileDescriptor socket_;
+    // The socket's notifiers and the timer, under one owner that goes later
+    // when the conversation is destroyed from one of their signals.
+    QObject* context_;
+    QSocketNotifier* readable_ = nullptr;
+    QSocketNotifier* writable_ = nullptr;
+    QTimer* deadline_;
+    std::string outgoing_;  // what the socket has not taken yet
+    sway_ipc::ReplyReader replies_;
+    std::deque<Question> waiting_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    int inSignal_ = 0;
+    bool over_ = false;
 };
 
 }  // namespace quillmere

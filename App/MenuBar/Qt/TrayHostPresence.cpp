@@ -8,12 +8,17 @@
 
 #include <utility>
 
+#include "App/Foundation/Qt/QtMainExecutor.h"
 #include "App/MenuBar/Qt/SniStatusItem.h"
+#include "Core/LogSubsystem.h"
 
 namespace quillmere {
 
-TrayHostPresence::TrayHostPresence(QString connectionName)
-    : connectionName_(std::move(connectionName)) {
+TrayHostPresence::TrayHostPresence(QString connectionName, std::shared_ptr<MainExecutor> main)
+    : connectionName_(std::move(connectionName)),
+      registered_(main ? std::move(main) : std::make_shared<QtMainExecutor>(), settle, false),
+      logger_(LogSubsystem::menuBar, "status-bar") {
+    registered_.onChanged = [this] { changed(); };
     QDBusConnection bus(connectionName_);
     const QString service = QString::fromLatin1(SniStatusItem::watcherService);
     const QString path = QString::fromLatin1(SniStatusItem::watcherPath);
@@ -25,13 +30,13 @@ TrayHostPresence::TrayHostPresence(QString connectionName)
 void TrayHostPresence::follow(const QString& owner) {
     owner_ = owner;
     ++asked_;
-    if (owner_.isEmpty()) {
-        set(false);
-        return;
+    // Until it answers, a new watcher is taken to have a host; its first
+    // answer replaces that guess at once.
+    registered_.reset(!owner_.isEmpty());
+    guessed_ = true;
+    if (!owner_.isEmpty()) {
+        ask();
     }
-    // Until it answers, the new watcher is taken to have a host.
-    set(true);
-    ask();
 }
 
 void TrayHostPresence::ask() {
@@ -55,15 +60,23 @@ void TrayHostPresence::ask() {
                 const QDBusPendingReply<QDBusVariant> reply = *finished;
                 // No answer, or no such property: the watcher does not say.
                 const QVariant value = reply.isError() ? QVariant() : reply.value().variant();
-                set(value.typeId() == QMetaType::Bool ? value.toBool() : true);
+                const bool registered = value.typeId() == QMetaType::Bool ? value.toBool() : true;
+                if (std::exchange(guessed_, false)) {
+                    registered_.reset(registered);
+                } else {
+                    registered_.read(registered);
+                }
             });
 }
 
-void TrayHostPresence::set(bool registered) {
-    if (registered == registered_) {
-        return;
+void TrayHostPresence::changed() {
+    if (owner_.isEmpty()) {
+        // The watcher went: said where that is followed.
+    } else if (registered_.present()) {
+        logger_.info("The tray watcher has a host: the items show");
+    } else {
+        logger_.info("The tray watcher has no host: no item shows, and none samples");
     }
-    registered_ = registered;
     if (onChanged) {
         onChanged();
     }

@@ -3,7 +3,13 @@
 #include <QObject>
 #include <QString>
 
+#include <chrono>
 #include <functional>
+#include <memory>
+
+#include "App/MenuBar/SettledPresence.h"
+#include "Platform/Logger.h"
+#include "Platform/MainExecutor.h"
 
 namespace quillmere {
 
@@ -14,17 +20,26 @@ namespace quillmere {
 // host came (StatusNotifierHostRegistered) or went (Plasma's
 // StatusNotifierHostUnregistered). A watcher that does not say is taken to
 // have a host, as trays that never register one still show items.
+//
+// A host whose presence flickers (comes and goes many times a second) would
+// have the items subscribe and unsubscribe with every flicker: an answer
+// counts only once it has held for `settle` (SettledPresence), and each
+// change is logged once. A new watcher, and its first answer, are taken at
+// once.
 // Main thread only.
 class TrayHostPresence final : public QObject {
     Q_OBJECT
 
 public:
-    // Asks on the bus connection named `connectionName`.
-    explicit TrayHostPresence(QString connectionName);
+    static constexpr std::chrono::seconds settle{1};
+
+    // Asks on the bus connection named `connectionName`; waits on `main`
+    // (the Qt event loop's when none).
+    explicit TrayHostPresence(QString connectionName, std::shared_ptr<MainExecutor> main = nullptr);
 
     // Follows the watcher now owned by `owner`: none when empty.
     void follow(const QString& owner);
-    bool hostRegistered() const { return registered_; }
+    bool hostRegistered() const { return registered_.present(); }
 
     // After every change of hostRegistered().
     std::function<void()> onChanged;
@@ -33,12 +48,14 @@ private Q_SLOTS:
     void ask();
 
 private:
-    void set(bool registered);
+    void changed();
 
     QString connectionName_;
     QString owner_;
-    bool registered_ = false;
+    SettledPresence registered_;
+    bool guessed_ = false;  // registered_ is a guess until the watcher answers
     unsigned asked_ = 0;  // the latest question: an older answer says nothing
+    Logger logger_;
 };
 
 }  // namespace quillmere

@@ -4,12 +4,11 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
-#include <QDBusPendingReply>
 #include <QDBusVariant>
-#include <QFile>
 #include <QMetaObject>
 #include <QRegularExpression>
 #include <QStringList>
+#include <QTimer>
 #include <QVariantList>
 #include <QVariantMap>
 
@@ -20,6 +19,7 @@
 
 #include "App/MenuBar/TrayCellSide.h"
 #include "App/MenuBar/TraySavedList.h"
+#include "App/MenuBar/TraySavedListPlacement.h"
 #include "Core/LogSubsystem.h"
 
 namespace quillmere {
@@ -71,16 +71,6 @@ struct Placement {
     }
 };
 
-std::vector<std::string> withoutDuplicates(std::vector<std::string> ids) {
-    std::vector<std::string> kept;
-    for (std::string& id : ids) {
-        if (std::find(kept.begin(), kept.end(), id) == kept.end()) {
-            kept.push_back(std::move(id));
-        }
-    }
-    return kept;
-}
-
 QVariantList listValue(const std::vector<std::string>& ids) {
     QVariantList list;
     for (const std::string& id : ids) {
@@ -94,67 +84,82 @@ QVariantList listValue(const std::vector<std::string>& ids) {
 // One tray's list being brought to hold an item of ours.
 class XfceTrayListUpdate {
 public:
+    XfceTrayListUpdate(std::shared_ptr<Placement> placement, QString property,
+                       const std::string& id, const std::vector<std::string>& ranked)
+        : placement(std::move(placement)),
+          property(std::move(property)),
+          id(id),
+          list(id, ranked) {}
+
+    void finish() {
+        if (!std::exchange(finished, true)) {
+            placement->finishOne();
+        }
+    }
+
     std::shared_ptr<Placement> placement;
-    std::string id;
-    std::vector<std::string> ranked;
     QString property;
-    int writes = 0;
-    // The Ids of every list xfconfd announced since the list was first read,
-    // ours among them: what the panel saved meanwhile.
-    std::vector<std::string> heard;
-    // The last list we wrote.
-    std::vector<std::string> written;
+    std::string id;
+    TraySavedListPlacement list;
+    // Our last write, counted: the steps of an earlier one are past.
+    int round = 0;
+    // The list as read again after our last write, until it is judged.
+    std::optional<std::vector<std::string>> reread;
+    // Our last write's announcement was awaited as long as it may be.
+    bool waited = false;
+    bool finished = false;
 };
 
-XfceTrayList::XfceTrayList(QString connectionName, CommandLineReader commandLineOf)
+XfceTrayList::XfceTrayList(QString connectionName, TrayWatcherProcess::Reader processOf)
     : connectionName_(std::move(connectionName)),
-      commandLineOf_(commandLineOf ? std::move(commandLineOf)
-                                   : CommandLineReader(&XfceTrayList::commandLineOf)),
+      processOf_(std::move(processOf)),
       logger_(LogSubsystem::menuBar, "status-bar") {
     // Subscribed before any reading, so that every change after it is heard.
     // The slot's argument types must be known to Qt's meta types first, or
     // the connection is refused.
     qRegisterMetaType<QDBusVariant>();
-    QDBusConnection(connectionName_)
-        .connect(QString::fromLatin1(service), QString::fromLatin1(path),
-                 QString::fromLatin1(interface), QStringLiteral("PropertyChanged"), this,
-                 SLOT(settingChanged(QString, QString, QDBusVariant)));
+    QDBusConnection bus(connectionName_);
+    bus.connect(QString::fromLatin1(service), QString::fromLatin1(path),
+                QString::fromLatin1(interface), QStringLiteral("PropertyChanged"), this,
+                SLOT(settingChanged(QString, QString, QDBusVariant)));
+    bus.connect(QString::fromLatin1(service), QString::fromLatin1(path),
+                QString::fromLatin1(interface), QStringLiteral("PropertyRemoved"), this,
+                SLOT(settingRemoved(QString, QString)));
 }
 
 XfceTrayList::~XfceTrayList() {
-    QDBusConnection(connectionName_)
-        .disconnect(QString::fromLatin1(service), QString::fromLatin1(path),
-                    QString::fromLatin1(interface), QStringLiteral("PropertyChanged"), this,
-                    SLOT(settingChanged(QString, QString, QDBusVariant)));
-}
-
-std::vector<std::string> XfceTrayList::commandLineOf(quint32 pid) {
-    QFile file(QStringLiteral("/proc/%1/cmdline").arg(pid));
-    std::vector<std::string> arguments;
-    if (!file.open(QIODevice::ReadOnly)) {
-        return arguments;
-    }
-    const QByteArray all = file.readAll();
-    for (const QByteArray& argument : all.split('\0')) {
-        arguments.push_back(argument.toStdString());
-    }
-    if (!arguments.empty() && arguments.back().empty()) {
-        arguments.pop_back();  // after the last terminator
-    }
-    return arguments;
+    QDBusConnection bus(connectionName_);
+    bus.disconnect(QString::fromLatin1(service), QString::fromLatin1(path),
+                   QString::fromLatin1(interface), QStringLiteral("PropertyChanged"), this,
+                   SLOT(settingChanged(QString, QString, QDBusVariant)));
+    bus.disconnect(QString::fromLatin1(service), QString::fromLatin1(path),
+                   QString::fromLatin1(interface), QStringLiteral("PropertyRemoved"), this,
+                   SLOT(settingRemoved(QString, QString)));
 }
 
 void XfceTrayList::settingChanged(const QString& changedChannel, const QString& property,
                                   const QDBusVariant& value) {
-    if (changedChannel != QLatin1String(channel)) {
-        return;
+    if (changedChannel == QLatin1String(channel)) {
+        heard(property, stringsOf(QVariant::fromValue(value)));
     }
-    std::erase_if(updates_, [](const auto& update) { return update.expired(); });
-    for (const auto& weak : updates_) {
-        const auto update = weak.lock();
-        if (update->property == property) {
-            const auto ids = stringsOf(QVariant::fromValue(value));
-            update->heard.insert(update->heard.end(), ids.begin(), ids.end());
+}
+
+void XfceTrayList::settingRemoved(const QString& changedChannel, const QString& property) {
+    if (changedChannel == QLatin1String(channel)) {
+        heard(property, {});
+    }
+}
+
+void XfceTrayList::heard(const QString& property, const std::vector<std::string>& list) {
+    std::erase_if(updates_, [](const auto& update) { return update->finished; });
+    // A copy: judging may write again.
+    const auto updates = updates_;
+    for (const auto& update : updates) {
+        if (update->property == property && !update->finished) {
+            update->list.heard(list);
+            if (update->reread && update->list.announced()) {
+                judge(update);
+            }
         }
     }
 }
@@ -163,22 +168,16 @@ void XfceTrayList::place(const std::string& id, const std::vector<std::string>& 
                          std::function<void()> done) {
     // The tray plugin that serves the watcher: the plugin number is on its
     // process's command line.
-    QDBusMessage ask = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
-        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetConnectionUnixProcessID"));
-    ask << QStringLiteral("org.kde.StatusNotifierWatcher");
-    auto* asking = new QDBusPendingCallWatcher(
-        QDBusConnection(connectionName_).asyncCall(ask, answerWaitMs), this);
-    connect(asking, &QDBusPendingCallWatcher::finished, this,
-            [this, id, ranked, done = std::move(done)](QDBusPendingCallWatcher* finished) mutable {
-                finished->deleteLater();
-                const QDBusPendingReply<quint32> reply = *finished;
-                std::optional<int> plugin;
-                if (!reply.isError()) {
-                    plugin = xfceTrayPluginOf(commandLineOf_(reply.value()));
-                }
-                readPlugins(id, ranked, plugin, std::move(done));
-            });
+    TrayWatcherProcess::ask(
+        QDBusConnection(connectionName_), QStringLiteral("org.kde.StatusNotifierWatcher"), this,
+        [this, id, ranked, done = std::move(done)](const std::optional<WatcherProcess>& process) {
+            std::optional<int> plugin;
+            if (process) {
+                plugin = xfceTrayPluginOf(process->commandLine);
+            }
+            readPlugins(id, ranked, plugin, done);
+        },
+        processOf_, answerWaitMs);
 }
 
 void XfceTrayList::readPlugins(const std::string& id, const std::vector<std::string>& ranked,
@@ -219,80 +218,78 @@ void XfceTrayList::readPlugins(const std::string& id, const std::vector<std::str
             if (trays.contains(serving)) {
                 trays = QStringList{serving};
             }
+            std::erase_if(updates_, [](const auto& update) { return update->finished; });
             for (const QString& tray : trays) {
-                auto update = std::make_shared<XfceTrayListUpdate>();
-                update->placement = placement;
-                update->id = id;
-                update->ranked = ranked;
-                update->property = tray + QStringLiteral("/known-items");
+                auto update = std::make_shared<XfceTrayListUpdate>(
+                    placement, tray + QStringLiteral("/known-items"), id, ranked);
                 updates_.push_back(update);
                 ++placement->pending;
+                const auto list = update->list.read(stringsOf(properties.value(update->property)));
                 if (stepObserver_) {
                     stepObserver_(Step::read, update->property);
                 }
-                keepInList(update, stringsOf(properties.value(update->property)));
+                write(update, list);
             }
             placement->finishOne();
         });
 }
 
-void XfceTrayList::keepInList(std::shared_ptr<XfceTrayListUpdate> update,
-                              std::vector<std::string> list) {
-    // Lost: what the panel saved since our first reading that neither our
-    // last write nor the list now holds.
-    std::vector<std::string> lost;
-    for (const std::string& heard : withoutDuplicates(update->heard)) {
-        if (std::find(update->written.begin(), update->written.end(), heard) ==
-            update->written.end()) {
-            lost.push_back(heard);
-        }
-    }
-    const auto written = withLostItemsPutBack(list, lost, update->ranked, update->id);
-    if (!written) {
-        update->placement->finishOne();  // as it should be
+void XfceTrayList::write(const std::shared_ptr<XfceTrayListUpdate>& update,
+                         const std::optional<std::vector<std::string>>& list) {
+    if (!list) {
+        update->finish();  // as it should be
         return;
     }
-    if (update->writes == rounds) {
-        logger_.info("{} could not be kept in the tray's saved list {}: the panel keeps writing it",
+    if (update->list.writes() > rounds) {
+        logger_.info("{} could not be kept in the tray's saved list {}: it keeps being saved",
                      update->id, update->property.toStdString());
-        update->placement->finishOne();
+        update->finish();
         return;
     }
-    if (update->writes > 0) {
-        logger_.info("The panel saved {} while {} was added to it: written again",
+    if (update->list.writes() > 1) {
+        logger_.info("{} was saved by another program while {} was added to it: written again",
                      update->property.toStdString(), update->id);
     }
-    ++update->writes;
-    update->written = *written;
+    const int round = ++update->round;
+    update->reread.reset();
+    update->waited = false;
     auto* writing = new QDBusPendingCallWatcher(
         QDBusConnection(connectionName_)
             .asyncCall(xfconfCall(QStringLiteral("SetProperty"),
                                   {QString::fromLatin1(channel), update->property,
-                                   QVariant::fromValue(QDBusVariant(listValue(*written)))}),
+                                   QVariant::fromValue(QDBusVariant(listValue(*list)))}),
                        answerWaitMs),
         this);
     connect(writing, &QDBusPendingCallWatcher::finished, this,
-            [this, update](QDBusPendingCallWatcher* finished) {
+            [this, update, round](QDBusPendingCallWatcher* finished) {
                 finished->deleteLater();
                 if (finished->isError()) {
                     logger_.info("{} could not be added to {}: {}", update->id,
                                  update->property.toStdString(),
                                  finished->error().name().toStdString());
-                    update->placement->finishOne();
+                    update->finish();
                     return;
                 }
-                if (update->writes == 1) {
+                if (update->list.writes() == 1) {
                     logger_.info("{} added to the tray's saved list {}", update->id,
                                  update->property.toStdString());
                 }
                 if (stepObserver_) {
                     stepObserver_(Step::written, update->property);
                 }
+                // The announcement is awaited no longer than an answer.
+                QTimer::singleShot(answerWaitMs, this, [this, weak = std::weak_ptr(update), round] {
+                    const auto late = weak.lock();
+                    if (late && !late->finished && late->round == round) {
+                        late->waited = true;
+                        judge(late);
+                    }
+                });
                 reread(update);
             });
 }
 
-void XfceTrayList::reread(std::shared_ptr<XfceTrayListUpdate> update) {
+void XfceTrayList::reread(const std::shared_ptr<XfceTrayListUpdate>& update) {
     auto* reading = new QDBusPendingCallWatcher(
         QDBusConnection(connectionName_)
             .asyncCall(xfconfCall(QStringLiteral("GetProperty"),
@@ -303,16 +300,32 @@ void XfceTrayList::reread(std::shared_ptr<XfceTrayListUpdate> update) {
             [this, update](QDBusPendingCallWatcher* finished) {
                 finished->deleteLater();
                 const QDBusMessage reply = finished->reply();
-                if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
+                std::vector<std::string> now;
+                if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()) {
+                    now = stringsOf(reply.arguments().constFirst());
+                } else if (reply.errorName() != QLatin1String(propertyNotFound)) {
                     // Written, and the panel has its own copy: it stands.
-                    update->placement->finishOne();
+                    update->finish();
                     return;
-                }
+                }  // else removed since: an empty list
                 if (stepObserver_) {
                     stepObserver_(Step::read, update->property);
                 }
-                keepInList(update, stringsOf(reply.arguments().constFirst()));
+                update->reread = std::move(now);
+                judge(update);
             });
+}
+
+void XfceTrayList::judge(const std::shared_ptr<XfceTrayListUpdate>& update) {
+    if (update->finished || !update->reread || (!update->list.announced() && !update->waited)) {
+        return;
+    }
+    if (!update->list.announced()) {
+        logger_.info("xfconfd did not announce the write of {} in time: judged without it",
+                     update->property.toStdString());
+    }
+    const std::vector<std::string> now = *std::exchange(update->reread, std::nullopt);
+    write(update, update->list.reread(now));
 }
 
 XfceTrayCellReader::XfceTrayCellReader(QString connectionName, Listener changed)

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "App/MenuBar/Qt/TrayWatcherProcess.h"
 #include "Platform/Logger.h"
 
 namespace quillmere {
@@ -24,10 +25,14 @@ class XfceTrayListUpdate;
 // Reached through xfconfd's org.xfce.Xfconf on the session bus, which the
 // panel runs with; never started by us. Main thread only.
 //
-// The panel saves the whole list too, so a save of its own may cross ours:
-// every change xfconfd announces while we write is heard, and the list is
-// read again after each write of ours, until it holds our item and what the
-// panel saved meanwhile (or `rounds` writes were made).
+// The panel and its user save the whole list too, so their saves may cross
+// ours. xfconfd announces every change in the order it took them, but may
+// answer the next call first; so after each write of ours the list is read
+// again and the write's own announcement awaited (every save before it has
+// been announced by then), and what to write next is judged by the lists'
+// content (TraySavedListPlacement): what our write removed goes back, what
+// others removed stays removed. The item goes on only then, when the panel
+// has heard of the list that holds it before it hears of the item.
 class XfceTrayList final : public QObject {
     Q_OBJECT
 public:
@@ -35,20 +40,21 @@ public:
     static constexpr const char* path = "/org/xfce/Xfconf";
     static constexpr const char* interface = "org.xfce.Xfconf";
     static constexpr const char* channel = "xfce4-panel";
+    // xfconfd's answer to a reading of a property it does not hold.
+    static constexpr const char* propertyNotFound = "org.xfce.Xfconf.Error.PropertyNotFound";
     // How long xfconfd has to answer each call before the item registers
     // without it.
     static constexpr int answerWaitMs = 1000;
     // At most this many writes to a list for one item.
     static constexpr int rounds = 4;
 
-    // A process's command line, by its pid (/proc/<pid>/cmdline by default).
-    using CommandLineReader = std::function<std::vector<std::string>(quint32 pid)>;
     // Where a placement stands, for a test that acts between the steps.
     enum class Step { read, written };
 
     // On the bus connection named `connectionName` (an open
-    // QDBusConnection's name).
-    explicit XfceTrayList(QString connectionName, CommandLineReader commandLineOf = {});
+    // QDBusConnection's name); the watcher's process read by `processOf`
+    // (from /proc when none).
+    explicit XfceTrayList(QString connectionName, TrayWatcherProcess::Reader processOf = {});
     XfceTrayList(const XfceTrayList&) = delete;
     XfceTrayList& operator=(const XfceTrayList&) = delete;
     ~XfceTrayList() override;
@@ -71,22 +77,26 @@ public:
         stepObserver_ = std::move(observer);
     }
 
-    static std::vector<std::string> commandLineOf(quint32 pid);
-
 private Q_SLOTS:
-    // xfconf's PropertyChanged.
+    // xfconf's PropertyChanged and PropertyRemoved.
     void settingChanged(const QString& channel, const QString& property, const QDBusVariant& value);
+    void settingRemoved(const QString& channel, const QString& property);
 
 private:
     void readPlugins(const std::string& id, const std::vector<std::string>& ranked,
                      std::optional<int> servingPlugin, std::function<void()> done);
-    // Writes `list`, just read, back with what it lacks, and reads it again.
-    void keepInList(std::shared_ptr<XfceTrayListUpdate> update, std::vector<std::string> list);
-    void reread(std::shared_ptr<XfceTrayListUpdate> update);
+    void heard(const QString& property, const std::vector<std::string>& list);
+    // Writes `list` when there is one, else the update is done.
+    void write(const std::shared_ptr<XfceTrayListUpdate>& update,
+               const std::optional<std::vector<std::string>>& list);
+    void reread(const std::shared_ptr<XfceTrayListUpdate>& update);
+    // Judges the list read again once our write's announcement came, or
+    // could not be awaited any longer.
+    void judge(const std::shared_ptr<XfceTrayListUpdate>& update);
 
     QString connectionName_;
-    CommandLineReader commandLineOf_;
-    std::vector<std::weak_ptr<XfceTrayListUpdate>> updates_;
+    TrayWatcherProcess::Reader processOf_;
+    std::vector<std::shared_ptr<XfceTrayListUpdate>> updates_;
     std::function<void(Step, const QString&)> stepObserver_;
     Logger logger_;
 };

@@ -1,11 +1,9 @@
 #include "App/Pages/Qt/AlertSettings.h"
 
 #include <QCheckBox>
-#include <QComboBox>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -15,6 +13,8 @@
 #include "App/Recording/InsightsController.h"
 #include "App/SharedViews/Qt/PopoverText.h"
 #include "App/SharedViews/Qt/TextLine.h"
+#include "App/SharedViews/Qt/ValuePicker.h"
+#include "App/SharedViews/Qt/ValueStepper.h"
 #include "DesignSystem/Qt/Typography.h"
 #include "DesignSystem/Qt/ViewEnvironmentProperty.h"
 #include "DesignSystem/Theme.h"
@@ -49,15 +49,16 @@ QLabel* helpText(const char* text, QWidget* parent) {
     return label;
 }
 
-QComboBox* picker(const std::string& accessibleName, const auto& options, QWidget* parent) {
-    auto* combo = new QComboBox(parent);
-    combo->setAccessibleName(QString::fromStdString(accessibleName));
+ValuePicker* makePicker(const std::string& label, const auto& options, QWidget* parent) {
+    auto* combo = new ValuePicker(label, parent);
     for (const auto& option : options) {
         combo->addItem(qs(option.title), option.value);
     }
-    combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     return combo;
 }
+
+// Thresholds are fractions; the stepper shows and steps them in percent.
+constexpr double percent = 100;
 
 // The entry of the value, none when no entry has it.
 int pickerIndex(const QComboBox& combo, double value) {
@@ -87,43 +88,28 @@ RuleRow::RuleRow(AlertRule rule, std::function<void(const AlertRule&)> onChange,
     auto* controls = new QHBoxLayout(controls_);
     controls->setContentsMargins(0, 0, 0, 0);
     controls->setSpacing(8);
-    if (rule.kind == AlertRule::Kind::cpuAbove || rule.kind == AlertRule::Kind::batteryBelow) {
-        // The threshold stepper: the value as a whole percent between a
-        // minus and a plus button.
-        stepper_ = new QWidget(controls_);
-        stepper_->setAccessibleName(QString::fromStdString(title + " threshold"));
-        auto* steps = new QHBoxLayout(stepper_);
-        steps->setContentsMargins(0, 0, 0, 0);
-        steps->setSpacing(4);
-        const QFont digits = PopoverText::monospacedDigits(Theme::Typography::body());
-        threshold_ = new TextLine(std::string(), digits, Tone::primary, stepper_);
-        threshold_->setObjectName(QStringLiteral("thresholdValue"));
-        // Wide enough for "100%", so the buttons stay put as the value changes.
-        threshold_->setMinimumWidth(QFontMetrics(digits).horizontalAdvance(QStringLiteral("100%")));
-        steps->addWidget(threshold_);
-        for (const int direction : {-1, 1}) {
-            auto* button = new QToolButton(stepper_);
-            button->setText(direction < 0 ? QStringLiteral("\u2212") : QStringLiteral("+"));
-            button->setObjectName(direction < 0 ? QStringLiteral("stepDown")
-                                                : QStringLiteral("stepUp"));
-            button->setAccessibleName(QString::fromStdString(
-                title + (direction < 0 ? " threshold down" : " threshold up")));
-            button->setAutoRaise(false);
-            connect(button, &QToolButton::clicked, this,
-                    [this, direction] { change(AlertRuleEditing::stepped(rule_, direction)); });
-            steps->addWidget(button);
-            (direction < 0 ? stepDown_ : stepUp_) = button;
-        }
+    if (const auto bounds = AlertRuleEditing::stepper(rule.kind)) {
+        stepper_ = new ValueStepper(
+            title + " threshold",
+            {bounds->minimum * percent, bounds->maximum * percent, bounds->step * percent},
+            PopoverText::monospacedDigits(Theme::Typography::body()), QStringLiteral("100%"),
+            controls_);
+        stepper_->onStep = [this](int direction) {
+            change(AlertRuleEditing::stepped(rule_, direction));
+        };
+        stepper_->onSet = [this](double value) {
+            change(AlertRuleEditing::withThreshold(rule_, value / percent));
+        };
         controls->addWidget(stepper_);
     }
     if (rule.kind == AlertRule::Kind::cpuAbove) {
-        picker_ = picker(title + " duration", AlertRuleEditing::durationOptions(), controls_);
+        picker_ = makePicker(title + " duration", AlertRuleEditing::durationOptions(), controls_);
         connect(picker_, &QComboBox::activated, this, [this](int index) {
             change(AlertRuleEditing::withDuration(rule_, picker_->itemData(index).toDouble()));
         });
         controls->addWidget(picker_);
     } else if (rule.kind == AlertRule::Kind::memoryPressure) {
-        picker_ = picker(title + " level", AlertRuleEditing::pressureOptions(), controls_);
+        picker_ = makePicker(title + " level", AlertRuleEditing::pressureOptions(), controls_);
         connect(picker_, &QComboBox::activated, this, [this](int index) {
             change(AlertRuleEditing::withThreshold(rule_, picker_->itemData(index).toDouble()));
         });
@@ -145,12 +131,7 @@ void RuleRow::setRule(const AlertRule& rule) {
         enabled_->setChecked(rule.isEnabled);
     }
     if (stepper_) {
-        const std::string value = AlertRuleEditing::thresholdText(rule);
-        stepper_->setAccessibleDescription(QString::fromStdString(value));
-        threshold_->setText(value);
-        const auto bounds = AlertRuleEditing::stepper(rule.kind);
-        stepDown_->setEnabled(!bounds || rule.threshold > bounds->minimum + 1e-9);
-        stepUp_->setEnabled(!bounds || rule.threshold < bounds->maximum - 1e-9);
+        stepper_->setValue(rule.threshold * percent, AlertRuleEditing::thresholdText(rule));
     }
     if (picker_) {
         const int index = pickerIndex(

@@ -10,14 +10,13 @@
 #include "Insights/AlertRule.h"
 
 class QCheckBox;
-class QComboBox;
-class QToolButton;
 class QVBoxLayout;
 
 namespace quillmere {
 
 class InsightsController;
-class TextLine;
+class ValuePicker;
+class ValueStepper;
 
 // One alert rule: a tick box named after the rule, then its threshold
 // stepper or level picker (and for CPU the duration), greyed while the rule
@@ -36,6 +35,10 @@ public:
 
     QCheckBox* enabledBox() const { return enabled_; }
     QWidget* controls() const { return controls_; }
+    // The threshold's stepper and the duration's or level's picker, where
+    // the rule has them.
+    ValueStepper* stepper() const { return stepper_; }
+    ValuePicker* picker() const { return picker_; }
 
 private:
     void change(const AlertRule& edited);
@@ -44,11 +47,8 @@ private:
     std::function<void(const AlertRule&)> onChange_;
     QCheckBox* enabled_ = nullptr;
     QWidget* controls_ = nullptr;
-    QWidget* stepper_ = nullptr;
-    TextLine* threshold_ = nullptr;
-    QToolButton* stepDown_ = nullptr;
-    QToolButton* stepUp_ = nullptr;
-    QComboBox* picker_ = nullptr;
+    ValueStepper* stepper_ = nullptr;
+    ValuePicker* picker_ = nullptr;
 };
 
 // The "Alerts" card of the Insights & Alerts page: one row per rule, then

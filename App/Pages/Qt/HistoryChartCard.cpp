@@ -53,15 +53,23 @@ HistoryChartCard::HistoryChartCard(HistoryChartData chart, DateSpan domain,
       upper_(chart_.valueUpperBound()) {
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
-    setAccessibleName(QString::fromStdString(chart_.group.title));
     describe();
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
 void HistoryChartCard::describe() {
-    // The spoken summary, or what an empty card says in its place.
-    setAccessibleDescription(chart_.isEmpty() ? emptyText()
-                                              : QString::fromStdString(descriptor().summary()));
+    // The title, and the spoken summary or what an empty card says in its
+    // place. Qt tells a screen reader of every text set, so only a new one
+    // is set: a reload that changes nothing says nothing.
+    const QString name = QString::fromStdString(chart_.group.title);
+    if (accessibleName() != name) {
+        setAccessibleName(name);
+    }
+    const QString description =
+        chart_.isEmpty() ? emptyText() : QString::fromStdString(descriptor().summary());
+    if (accessibleDescription() != description) {
+        setAccessibleDescription(description);
+    }
 }
 
 void HistoryChartCard::setContent(HistoryChartData chart, DateSpan domain,
@@ -75,7 +83,6 @@ void HistoryChartCard::setContent(HistoryChartData chart, DateSpan domain,
     showsTimeAxis_ = showsTimeAxis;
     upper_ = chart_.valueUpperBound();
     paths_.clear();
-    setAccessibleName(QString::fromStdString(chart_.group.title));
     describe();
     if (resized) {
         updateGeometry();

@@ -1,5 +1,6 @@
 #include "App/Pages/Qt/HistoryPage.h"
 
+#include <QApplication>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -25,6 +26,7 @@
 #include "App/Pages/Qt/AccessibilityAnnouncement.h"
 #include "App/Pages/Qt/EventStrip.h"
 #include "App/Pages/Qt/HistoryChartCard.h"
+#include "App/Pages/Qt/PageFocus.h"
 #include "App/Pages/Qt/SymbolView.h"
 #include "App/Recording/HistoryController.h"
 #include "App/Recording/InsightsController.h"
@@ -322,6 +324,11 @@ void HistoryPage::rebuildHeader() {
 }
 
 void HistoryPage::rebuildNotices() {
+    // The notices are made anew, and the card too unless it keeps the panel:
+    // a control of theirs with the focus ("Turn On Recording") hands it to
+    // the next control of the page first, which Qt would give to the window.
+    const bool keepsPanel = showsPanel() && panel_;
+    handOffFocus({storeNotice_, recordingNotice_, keepsPanel ? nullptr : card_});
     delete storeNotice_;
     storeNotice_ = nullptr;
     delete recordingNotice_;
@@ -715,6 +722,10 @@ void HistoryPage::updateSelection() {
 }
 
 void HistoryPage::orderFocusChain() {
+    PageFocus::chain(focusOrder());
+}
+
+std::vector<QWidget*> HistoryPage::focusOrder() const {
     // Tab follows the page from the top: the range, the notices' buttons,
     // the event markers, the Top Processes controls, then the charts.
     // Widgets made after the first layout (a new marker, a notice) would
@@ -748,8 +759,21 @@ void HistoryPage::orderFocusChain() {
     for (auto* card : cards_) {
         chain.push_back(card);
     }
-    for (std::size_t i = 1; i < chain.size(); ++i) {
-        QWidget::setTabOrder(chain[i - 1], chain[i]);
+    return chain;
+}
+
+void HistoryPage::handOffFocus(const std::vector<QWidget*>& going) const {
+    QWidget* focused = QApplication::focusWidget();
+    const auto goes = [&going](const QWidget* w) {
+        return std::any_of(going.begin(), going.end(), [w](const QWidget* gone) {
+            return gone && (gone == w || gone->isAncestorOf(w));
+        });
+    };
+    if (!focused || !goes(focused)) {
+        return;
+    }
+    if (QWidget* next = PageFocus::successor(focusOrder(), focused, goes)) {
+        next->setFocus(Qt::OtherFocusReason);
     }
 }
 

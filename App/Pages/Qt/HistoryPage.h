@@ -87,6 +87,10 @@ private:
     void updateSelection();
     void layoutCharts();
     void orderFocusChain();
+    // The controls Tab reaches, in the page's order.
+    std::vector<QWidget*> focusOrder() const;
+    // Moves a focus inside `going` to the next control of the page that stays.
+    void handOffFocus(const std::vector<QWidget*>& going) const;
     std::vector<HistoryChartCard::Threshold> thresholdsOf(const std::string& id) const;
     bool showsTopProcesses() const;
     bool showsPanel() const;

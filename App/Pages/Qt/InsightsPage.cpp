@@ -1,8 +1,10 @@
 #include "App/Pages/Qt/InsightsPage.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -20,7 +22,9 @@
 #include "App/Foundation/Qt/QtMainExecutor.h"
 #include "App/Pages/InsightsContent.h"
 #include "App/Pages/Qt/AlertSettings.h"
+#include "App/Pages/Qt/PageFocus.h"
 #include "App/Pages/Qt/SymbolView.h"
+#include "App/SharedViews/Qt/LinkButton.h"
 #include "App/SharedViews/Qt/PopoverText.h"
 #include "App/SharedViews/Qt/TextLine.h"
 #include "DesignSystem/Qt/DateTimeText.h"
@@ -86,20 +90,39 @@ void setTextIfChanged(QLabel& label, const std::string& text) {
     }
 }
 
-// A row leaves its stack hidden first, so a focus inside it moves on to the
-// next control instead of being dropped.
-void discard(QWidget* row) {
-    row->hide();
-    row->deleteLater();
+// Hidden first, so nothing of it shows until it is deleted.
+void discard(QWidget* widget) {
+    widget->hide();
+    widget->deleteLater();
+}
+
+// Only a real change reaches a screen reader: Qt tells it of every set name.
+void setAccessibleNameIfChanged(QWidget& widget, const QString& name) {
+    if (widget.accessibleName() != name) {
+        widget.setAccessibleName(name);
+    }
+}
+
+// What a row says, as one element: the severity, then its texts in order.
+QString spokenRow(StatusLevel level, const std::vector<std::string>& texts) {
+    QStringList parts{qs(severityName(level))};
+    for (const auto& text : texts) {
+        if (!text.empty()) {
+            parts << QString::fromStdString(text);
+        }
+    }
+    return parts.join(QStringLiteral(", "));
 }
 
 // Brings `rows` to one row per item in the items' order: the row of an
 // item that stays is refilled and kept, a new item gets a new row, and the
-// row of an item that went is discarded. The rows stand in `stack` from
-// index `first` on.
+// row of an item that went leaves the stack for `leaving`, still shown,
+// so the caller can move the keyboard focus off it first. The rows stand in
+// `stack` from index `first` on.
 template <class Row, class Item, class Same, class Make, class Refill>
 void reconcile(QVBoxLayout& stack, int first, std::vector<Row*>& rows,
-               const std::vector<Item>& items, Same same, Make make, Refill refill) {
+               const std::vector<Item>& items, Same same, Make make, Refill refill,
+               std::vector<QWidget*>& leaving) {
     std::vector<Row*> kept;
     kept.reserve(items.size());
     for (std::size_t i = 0; i < items.size(); ++i) {
@@ -116,7 +139,7 @@ void reconcile(QVBoxLayout& stack, int first, std::vector<Row*>& rows,
     for (Row* gone : rows) {
         if (gone) {
             stack.removeWidget(gone);
-            discard(gone);
+            leaving.push_back(gone);
         }
     }
     for (std::size_t i = 0; i < kept.size(); ++i) {
@@ -130,48 +153,89 @@ void reconcile(QVBoxLayout& stack, int first, std::vector<Row*>& rows,
     rows = std::move(kept);
 }
 
-}  // namespace
-
-// An anomaly recorded before this run: a grey severity symbol, the title
-// of the finding kind in its payload and its time span.
-class StoredInsightRow final : public QWidget {
+// A row to a screen reader: one element named by everything it says, whose
+// only children are the controls in it.
+class CombinedRowAccessible final : public QAccessibleWidget {
 public:
-    StoredInsightRow(const HistoryEvent& event, QWidget* parent) : QWidget(parent) {
-        auto* layout = new QHBoxLayout(this);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->setSpacing(8);
-        symbol_ = severitySymbol(storedSeverity(event.severity), false, this);
-        layout->addWidget(symbol_, 0, Qt::AlignTop);
-        auto* words = new QVBoxLayout;
-        words->setSpacing(4);
-        title_ = new TextLine(std::string(), Theme::Typography::body(), Tone::primary, this);
-        words->addWidget(title_);
-        span_ = spanText(event.start, event.end, this);
-        words->addWidget(span_);
-        layout->addLayout(words, 1);
-        setEvent(event);
-    }
+    explicit CombinedRowAccessible(QWidget* row) : QAccessibleWidget(row, QAccessible::Grouping) {}
 
-    void setEvent(const HistoryEvent& event) {
-        const StatusLevel level = storedSeverity(event.severity);
-        symbol_->setSymbol(std::string(severitySymbolName(level)),
-                           DynamicColor::system(&SystemColors::secondaryLabel));
-        symbol_->setAccessibleName(qs(severityName(level)));
-        const std::string title(storedInsightTitle(event));
-        setAccessibleName(QString::fromStdString(title));
-        title_->setText(title);
-        span_->setText(timeSpanText(event.start, event.end));
+    int childCount() const override { return static_cast<int>(controls().size()); }
+    QAccessibleInterface* child(int index) const override {
+        const auto list = controls();
+        return index >= 0 && index < static_cast<int>(list.size())
+                   ? QAccessible::queryAccessibleInterface(list[static_cast<std::size_t>(index)])
+                   : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        const auto list = controls();
+        const auto found = std::find(list.begin(), list.end(), child ? child->object() : nullptr);
+        return found == list.end() ? -1 : static_cast<int>(found - list.begin());
     }
 
 private:
-    SymbolView* symbol_;
-    TextLine* title_;
-    TextLine* span_;
+    std::vector<QWidget*> controls() const {
+        std::vector<QWidget*> list;
+        for (QWidget* control : PageFocus::controls(widget())) {
+            if (control != widget()) {
+                list.push_back(control);
+            }
+        }
+        return list;
+    }
 };
+
+QAccessibleInterface* rowAccessibleFactory(const QString& className, QObject* object) {
+    if ((className == QLatin1String("quillmere::InsightRow") ||
+         className == QLatin1String("quillmere::StoredInsightRow")) &&
+        object->isWidgetType()) {
+        return new CombinedRowAccessible(static_cast<QWidget*>(object));
+    }
+    return nullptr;
+}
+
+void installRowAccessibility() {
+    static const bool installed = [] {
+        QAccessible::installFactory(rowAccessibleFactory);
+        return true;
+    }();
+    (void)installed;
+}
+
+}  // namespace
+
+StoredInsightRow::StoredInsightRow(const HistoryEvent& event, QWidget* parent) : QWidget(parent) {
+    installRowAccessibility();
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    symbol_ = severitySymbol(storedSeverity(event.severity), false, this);
+    layout->addWidget(symbol_, 0, Qt::AlignTop);
+    auto* words = new QVBoxLayout;
+    words->setSpacing(4);
+    title_ = new TextLine(std::string(), Theme::Typography::body(), Tone::primary, this);
+    words->addWidget(title_);
+    span_ = spanText(event.start, event.end, this);
+    words->addWidget(span_);
+    layout->addLayout(words, 1);
+    setEvent(event);
+}
+
+void StoredInsightRow::setEvent(const HistoryEvent& event) {
+    const StatusLevel level = storedSeverity(event.severity);
+    symbol_->setSymbol(std::string(severitySymbolName(level)),
+                       DynamicColor::system(&SystemColors::secondaryLabel));
+    symbol_->setAccessibleName(qs(severityName(level)));
+    const std::string title(storedInsightTitle(event));
+    const std::string span = timeSpanText(event.start, event.end);
+    setAccessibleNameIfChanged(*this, spokenRow(level, {title, span}));
+    title_->setText(title);
+    span_->setText(span);
+}
 
 InsightRow::InsightRow(const InsightsController::Insight& insight,
                        std::function<void(double)> showHistory, QWidget* parent)
     : QWidget(parent) {
+    installRowAccessibility();
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
@@ -188,16 +252,20 @@ InsightRow::InsightRow(const InsightsController::Insight& insight,
     footer_->addStretch(1);
     words_->addLayout(footer_);
     layout->addLayout(words_, 1);
-    setInsight(insight, std::move(showHistory));
+    QWidget* none = setInsight(insight, std::move(showHistory));
+    (void)none;  // a new row has no link to give up
 }
 
-void InsightRow::setInsight(const InsightsController::Insight& insight,
-                            std::function<void(double)> showHistory) {
+QWidget* InsightRow::showInHistory() const {
+    return link_;
+}
+
+QWidget* InsightRow::setInsight(const InsightsController::Insight& insight,
+                                std::function<void(double)> showHistory) {
     insight_ = insight;
     showHistory_ = std::move(showHistory);
     const auto& explanation = insight.explanation;
     const StatusLevel level = insight.finding.severity;
-    setAccessibleName(QString::fromStdString(explanation.headline));
     symbol_->setSymbol(std::string(severitySymbolName(level)),
                        insight.ended ? DynamicColor::system(&SystemColors::secondaryLabel)
                                      : Theme::color(Theme::status(level)));
@@ -219,13 +287,17 @@ void InsightRow::setInsight(const InsightsController::Insight& insight,
         setTextIfChanged(*details_[i], explanation.details[i]);
     }
 
-    span_->setText(timeSpanText(insight.started, insight.ended));
+    const std::string span = timeSpanText(insight.started, insight.ended);
+    span_->setText(span);
+    std::vector<std::string> texts{explanation.headline};
+    texts.insert(texts.end(), explanation.details.begin(), explanation.details.end());
+    texts.push_back(span);
+    setAccessibleNameIfChanged(*this, spokenRow(level, texts));
+
+    QWidget* retired = nullptr;
     if (showHistory_ && !link_) {
-        link_ = new QPushButton(QStringLiteral("Show in History"), this);
+        link_ = new LinkButton(QStringLiteral("Show in History"), this);
         link_->setObjectName(QStringLiteral("showInHistory"));
-        link_->setFlat(true);
-        link_->setCursor(Qt::PointingHandCursor);
-        link_->setFont(Theme::Typography::caption());
         connect(link_, &QPushButton::clicked, this, [this] {
             if (showHistory_) {
                 showHistory_(insight_.started);
@@ -234,9 +306,10 @@ void InsightRow::setInsight(const InsightsController::Insight& insight,
         footer_->insertWidget(1, link_);
     } else if (!showHistory_ && link_) {
         footer_->removeWidget(link_);
-        discard(link_);
+        retired = link_;
         link_ = nullptr;
     }
+    return retired;
 }
 
 InsightsPage::InsightsPage(DesktopSession& session, QWidget* parent,
@@ -291,6 +364,7 @@ void InsightsPage::build() {
     const int spacing = static_cast<int>(Theme::stackSpacing(density));
 
     auto* body = new QWidget(container_);
+    body_ = body;
     auto* stack = new QVBoxLayout(body);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(spacing);
@@ -365,8 +439,38 @@ std::function<void(double)> InsightsPage::showHistoryAction() const {
     };
 }
 
+QWidget* InsightsPage::showInHistoryOf(const FindingID& id,
+                                       const std::vector<QWidget*>& leaving) const {
+    for (const auto* rows : {&recentRows_, &activeRows_}) {
+        for (InsightRow* row : *rows) {
+            QWidget* link = row->showInHistory();
+            if (row->insight().id == id && link &&
+                std::find(leaving.begin(), leaving.end(), row) == leaving.end()) {
+                return link;
+            }
+        }
+    }
+    return nullptr;
+}
+
 void InsightsPage::refresh() {
     const InsightsPageState& state = session_.insights->value();
+
+    // Where the keyboard is before rows come and go, and on which insight.
+    QWidget* focused = QApplication::focusWidget();
+    if (focused && !body_->isAncestorOf(focused)) {
+        focused = nullptr;
+    }
+    const std::vector<QWidget*> order =
+        focused ? PageFocus::controls(body_) : std::vector<QWidget*>{};
+    const PageFocus::ViewportAnchor anchor(focused);
+    std::optional<FindingID> focusedInsight;
+    for (QWidget* w = focused; w && w != body_; w = w->parentWidget()) {
+        if (auto* row = qobject_cast<InsightRow*>(w)) {
+            focusedInsight = row->insight().id;
+            break;
+        }
+    }
 
     PageHeader::Content header;
     header.title = "Insights & Alerts";
@@ -374,18 +478,25 @@ void InsightsPage::refresh() {
     header.status = worstInsightSeverity(state.active);
     header.statusText = activeInsightsSummary(state.active);
     header_->setContent(header);
+    if (!state.analyzesInBackground) {
+        notice_->show();
+    }
 
-    notice_->setVisible(!state.analyzesInBackground);
-
+    // What goes leaves the page only once the focus is off it.
+    std::vector<QWidget*> leaving;
+    bool made = false;
     const auto showHistory = showHistoryAction();
     using Insight = InsightsController::Insight;
     const auto makeRow = [&](QWidget* parent) {
-        return [&showHistory, parent](const Insight& insight) {
+        return [&showHistory, &made, parent](const Insight& insight) {
+            made = true;
             return new InsightRow(insight, showHistory, parent);
         };
     };
-    const auto refill = [&showHistory](InsightRow& row, const Insight& insight) {
-        row.setInsight(insight, showHistory);
+    const auto refill = [&showHistory, &leaving](InsightRow& row, const Insight& insight) {
+        if (QWidget* retired = row.setInsight(insight, showHistory)) {
+            leaving.push_back(retired);
+        }
     };
     const auto sameID = [](InsightRow& row, const Insight& insight, std::size_t) {
         return row.insight().id == insight.id;
@@ -394,24 +505,65 @@ void InsightsPage::refresh() {
     nothingUnusual_->setVisible(state.active.empty());
     setTextIfChanged(*nothingUnusualText_, std::string(nothingUnusualText(state.throttleState)));
     reconcile(*nowStack_, 1, activeRows_, state.active, sameID, makeRow(nowStack_->parentWidget()),
-              refill);
+              refill, leaving);
 
     const auto& earlier = content_->earlier();
-    recent_->setVisible(!state.recent.empty() || !earlier.empty());
+    const bool recentShown = !state.recent.empty() || !earlier.empty();
+    if (recentShown) {
+        recent_->show();
+    }
     reconcile(*recentStack_, 0, recentRows_, state.recent, sameID,
-              makeRow(recentStack_->parentWidget()), refill);
+              makeRow(recentStack_->parentWidget()), refill, leaving);
     // Earlier anomalies are rows by their place in the list.
     reconcile(
         *recentStack_, static_cast<int>(recentRows_.size()), storedRows_, earlier,
         [this](StoredInsightRow& row, const HistoryEvent&, std::size_t index) {
             return index < storedRows_.size() && storedRows_[index] == &row;
         },
-        [this](const HistoryEvent& event) {
+        [this, &made](const HistoryEvent& event) {
+            made = true;
             return new StoredInsightRow(event, recentStack_->parentWidget());
         },
-        [](StoredInsightRow& row, const HistoryEvent& event) { row.setEvent(event); });
+        [](StoredInsightRow& row, const HistoryEvent& event) { row.setEvent(event); }, leaving);
+    if (!recentShown && !recent_->isHidden()) {
+        leaving.push_back(recent_);
+    }
+    if (state.analyzesInBackground && !notice_->isHidden()) {
+        leaving.push_back(notice_);
+    }
 
     alerts_->setState(state);
+
+    // The focus leaves what goes for the same insight's row (it moved from
+    // "Now" to "Recent") or the next control of the page.
+    const auto goes = [&leaving](const QWidget* w) {
+        return std::any_of(leaving.begin(), leaving.end(),
+                           [w](const QWidget* gone) { return gone == w || gone->isAncestorOf(w); });
+    };
+    QWidget* handedTo = nullptr;
+    if (focused && goes(focused)) {
+        QWidget* same = focusedInsight ? showInHistoryOf(*focusedInsight, leaving) : nullptr;
+        handedTo = same ? same : PageFocus::successor(order, focused, goes);
+        if (handedTo) {
+            handedTo->setFocus(Qt::OtherFocusReason);
+        }
+    }
+    for (QWidget* gone : leaving) {
+        if (gone == notice_ || gone == recent_) {
+            gone->hide();
+        } else {
+            discard(gone);
+        }
+    }
+    if (made || !leaving.empty()) {
+        PageFocus::chain(PageFocus::controls(body_));
+    }
+    if (handedTo) {
+        PageFocus::settleLayouts();
+        container_->ensureWidgetVisible(handedTo);
+    } else if (focused && (made || !leaving.empty())) {
+        anchor.keep();
+    }
 }
 
 }  // namespace quillmere

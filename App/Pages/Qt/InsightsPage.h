@@ -10,10 +10,10 @@
 #include "App/Foundation/ObserverToken.h"
 #include "App/Recording/InsightsController.h"
 #include "Platform/MainExecutor.h"
+#include "Store/HistoryEvent.h"
 
 class QHBoxLayout;
 class QLabel;
-class QPushButton;
 class QVBoxLayout;
 
 namespace quillmere {
@@ -21,6 +21,7 @@ namespace quillmere {
 class AlertSettings;
 class DesktopSession;
 class InsightsContent;
+class LinkButton;
 class PageContainer;
 class PageHeader;
 class SymbolView;
@@ -28,7 +29,9 @@ class TextLine;
 
 // One insight of this run: its severity symbol (in the status colour while
 // active, grey once ended), the headline, the explanation's details, and
-// the time span with "Show in History" when history records.
+// the time span with "Show in History" when history records. A screen
+// reader reads the row as one element, named by all it says, whose one
+// child is "Show in History".
 class InsightRow final : public QWidget {
     Q_OBJECT
 
@@ -38,8 +41,13 @@ public:
 
     const InsightsController::Insight& insight() const { return insight_; }
     // The same insight's next reading, shown in the widgets the row has.
-    void setInsight(const InsightsController::Insight& insight,
-                    std::function<void(double started)> showHistory);
+    // A "Show in History" it no longer offers leaves the row's layout and is
+    // returned, still shown, for the caller to discard once the keyboard
+    // focus is safe; none otherwise.
+    [[nodiscard]] QWidget* setInsight(const InsightsController::Insight& insight,
+                                      std::function<void(double started)> showHistory);
+    // "Show in History", while the row offers it.
+    QWidget* showInHistory() const;
 
 private:
     InsightsController::Insight insight_;
@@ -50,16 +58,36 @@ private:
     std::vector<QLabel*> details_;
     QHBoxLayout* footer_ = nullptr;
     TextLine* span_ = nullptr;
-    QPushButton* link_ = nullptr;
+    LinkButton* link_ = nullptr;
 };
 
-class StoredInsightRow;
+// An anomaly recorded before this run: a grey severity symbol, the title
+// of the finding kind in its payload and its time span; one element to a
+// screen reader.
+class StoredInsightRow final : public QWidget {
+    Q_OBJECT
+
+public:
+    StoredInsightRow(const HistoryEvent& event, QWidget* parent = nullptr);
+    void setEvent(const HistoryEvent& event);
+
+private:
+    SymbolView* symbol_;
+    TextLine* title_;
+    TextLine* span_;
+};
 
 // The Insights & Alerts section: the header with the worst active severity,
 // the background-analysis notice while it is off, then the "Now" and
 // "Recent" cards beside the "Alerts" card. It draws the session's insights
 // page state, refreshed on the window's frame clock, and the anomalies
 // recorded before this run. Without insights control it is the placeholder.
+//
+// Tab follows the page from the top. When the control with the keyboard
+// focus goes (its insight ended, the notice was answered), the focus goes
+// to the same insight's row under "Recent", else to the next control of the
+// page; a row that comes or goes above the focused control leaves that
+// control where it was on the screen.
 class InsightsPage final : public QWidget {
     Q_OBJECT
 
@@ -84,12 +112,15 @@ private:
     // rows come and go with their insights, everything else stays.
     void refresh();
     std::function<void(double)> showHistoryAction() const;
+    // The "Show in History" of the row of this insight that stays, if any.
+    QWidget* showInHistoryOf(const FindingID& id, const std::vector<QWidget*>& leaving) const;
 
     DesktopSession& session_;
     std::shared_ptr<InsightsContent> content_;
     std::shared_ptr<InsightsPage*> self_;
     std::vector<ObserverToken> tokens_;
     PageContainer* container_ = nullptr;
+    QWidget* body_ = nullptr;
     PageHeader* header_ = nullptr;
     QWidget* notice_ = nullptr;
     QWidget* now_ = nullptr;

@@ -323,7 +323,10 @@ void OverviewTile::rebuild() {
         delete content_;
     }
     content_ = next;
-    setAccessibleName(content_->accessibleName());
+    // Qt tells a screen reader of every name set; only a new one is news.
+    if (accessibleName() != content_->accessibleName()) {
+        setAccessibleName(content_->accessibleName());
+    }
     overlay_->raise();
 }
 

@@ -6,6 +6,7 @@
 #include <QMenuBar>
 #include <QUrl>
 
+#include <algorithm>
 #include <chrono>
 
 #include "App/Desktop/DesktopServices.h"
@@ -15,6 +16,7 @@
 #include "App/Desktop/Qt/DesktopSidebar.h"
 #include "App/Desktop/Qt/QtDesktopWindow.h"
 #include "App/MenuBar/StatusBarController.h"
+#include "App/MenuBar/StatusItemController.h"
 #include "App/MenuBar/SystemMenuBarLayout.h"
 #include "App/MenuBar/TrayHostProfile.h"
 #include "App/MenuBar/Qt/DesktopTray.h"
@@ -102,6 +104,25 @@ private:
     std::function<void(QtDesktopWindow&)> made_;
 };
 
+// The desktop window as the tray's routing shows it: through the delegate,
+// which opens nothing once quitting has begun.
+class DelegatedWindowShowing final : public DesktopWindowShowing {
+public:
+    DelegatedWindowShowing(AppDelegate& delegate, std::shared_ptr<DesktopWindowShowing> window)
+        : delegate_(delegate), window_(std::move(window)) {}
+
+    void show(DesktopSection section) override { delegate_.showWindow(section); }
+    void focusProcess(std::int32_t pid) override {
+        if (!delegate_.isQuitting()) {
+            window_->focusProcess(pid);
+        }
+    }
+
+private:
+    AppDelegate& delegate_;
+    std::shared_ptr<DesktopWindowShowing> window_;
+};
+
 }  // namespace
 
 AppAssembly::AppAssembly(std::shared_ptr<QtMainExecutor> main, AppDelegate& delegate)
@@ -187,11 +208,7 @@ void AppAssembly::fillSteps() {
                                                  }
                                              });
         };
-        services_->showSelfMonitor = [this] {
-            if (selfMonitor_) {
-                selfMonitor_->show();
-            }
-        };
+        services_->showSelfMonitor = [this] { delegate_.showSelfMonitor(); };
     });
     d.setLaunchStep(Step::updater, [this](AppDelegate::Launch&) {
         // Only a build that carries a feed address and its key has an updater.
@@ -305,22 +322,13 @@ void AppAssembly::fillSteps() {
         desktop_ = DesktopWindowController::create(services_, overview_, *models_,
                                                    launch.hasBattery, settings_->defaults(),
                                                    main_, std::move(factory));
-        notifier_->onOpen = [desktop = std::weak_ptr<DesktopWindowController>(desktop_)] {
-            if (const auto live = desktop.lock()) {
-                live->show(DesktopSection::insights);
-            }
-        };
+        notifier_->onOpen = [this] { delegate_.showWindow(DesktopSection::insights); };
     });
     d.setLaunchStep(Step::intents, [this](AppDelegate::Launch&) {
         auto context = std::make_shared<IntentContext>();
         context->snapshots = std::make_shared<LiveSnapshotSource>(snapshots_);
         context->insights = IntentContext::Insights::of(insights_);
-        context->show = [desktop = std::weak_ptr<DesktopWindowController>(desktop_)](
-                            DesktopSection section) {
-            if (const auto live = desktop.lock()) {
-                live->show(section);
-            }
-        };
+        context->show = [this](DesktopSection section) { delegate_.showWindow(section); };
         IntentContext::publish(std::move(context));
         intents_ = std::make_unique<IntentsService>(main_);
         if (!intents_->registerOn(QDBusConnection::sessionBus())) {
@@ -328,7 +336,8 @@ void AppAssembly::fillSteps() {
         }
     });
     d.setLaunchStep(Step::router, [this](AppDelegate::Launch&) {
-        router_ = std::make_shared<DesktopWindowRouter>(DesktopWindowShowing::of(desktop_));
+        router_ = std::make_shared<DesktopWindowRouter>(std::make_shared<DelegatedWindowShowing>(
+            delegate_, DesktopWindowShowing::of(desktop_)));
     });
     d.setLaunchStep(Step::statusBar, [this](AppDelegate::Launch& launch) {
         // The tray the items, their menus and the popovers serve: the one of
@@ -416,11 +425,7 @@ void AppAssembly::fillSteps() {
         statusBar_ = StatusBarController::create(std::move(bar));
         statusBar_->insights = insights_;
         statusBar_->updates = updates_;
-        statusBar_->onShowSelfMonitor = [this] {
-            if (selfMonitor_) {
-                selfMonitor_->show();
-            }
-        };
+        statusBar_->onShowSelfMonitor = [this] { delegate_.showSelfMonitor(); };
         statusBar_->onQuit = [] { QCoreApplication::quit(); };
         services_->menuBar = statusBar_;
         statusBar_->start();
@@ -449,19 +454,11 @@ void AppAssembly::fillSteps() {
             const auto live = bar.lock();
             return live ? static_cast<int>(live->clippedItems().size()) : 0;
         };
-        welcome.openOverview = [desktop = std::weak_ptr<DesktopWindowController>(desktop_)] {
-            if (const auto live = desktop.lock()) {
-                live->show(DesktopSection::overview);
-            }
-        };
+        welcome.openOverview = [this] { delegate_.showWindow(DesktopSection::overview); };
         welcome.main = main_;
         welcome.makeWindow = QtWelcomeWindow::factory();
         welcome_ = WelcomeWindowController::create(std::move(welcome));
-        services_->showWelcome = [weak = std::weak_ptr<WelcomeWindowController>(welcome_)] {
-            if (const auto live = weak.lock()) {
-                live->show();
-            }
-        };
+        services_->showWelcome = [this] { delegate_.showWelcome(); };
         welcome_->showIfNeeded(launch.launchedAsLoginItem);
     });
 
@@ -476,6 +473,9 @@ void AppAssembly::fillSteps() {
         }
     });
     d.setTerminationStep(Stop::snapshots, [this] {
+        // An intent asked from here on finds no app to answer it: it leases
+        // nothing while the app leaves.
+        IntentContext::publish(nullptr);
         if (snapshots_) {
             snapshots_->stop();
         }
@@ -560,7 +560,24 @@ void AppAssembly::fillHandlers() {
     };
     handlers.canCheckForUpdates = [this] { return updates_ && updates_->canCheckForUpdates(); };
     handlers.hasVisibleItem = [this] { return statusBar_ && statusBar_->hasVisibleItem(); };
-    handlers.hasTray = [this] { return tray_ && sessionHasTray(); };
+    handlers.showSelfMonitor = [this] {
+        if (selfMonitor_) {
+            selfMonitor_->show();
+        }
+    };
+    // As an item's sampling asks it: visible, and taken in by a tray that
+    // shows it.
+    handlers.trayShowsItems = [this] {
+        if (!statusBar_) {
+            return false;
+        }
+        const auto shown = [](const std::shared_ptr<StatusItemController>& item) {
+            return item && item->statusItem().isVisible() && item->statusItem().isShown();
+        };
+        return shown(statusBar_->compactItem()) ||
+               std::any_of(statusBar_->items().begin(), statusBar_->items().end(),
+                           [&](const auto& entry) { return shown(entry.second); });
+    };
     handlers.restoreDefaultItems = [this] {
         if (statusBar_) {
             statusBar_->restoreDefaultItems();

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quillmere {
+
+// An Id of ours being added to a tray's saved list (xfce4-panel's
+// `known-items`) that other programs save whole too: the panel, and its user
+// through the panel's settings. The store keeps the last list written and
+// announces each change it takes, in the order it took them, but not
+// necessarily before it answers the next call (xfconfd answers a reading
+// first under load). So whether another program's save crossed ours is told
+// by the lists' content and by the announcement of our own write, never by
+// which of an announcement and an answer came first.
+//
+// xfconfd announces a change with the list it holds when it announces it:
+// a save that our write replaced before xfconfd got round to announcing it
+// is announced with our list, and what it held is lost to us too.
+//
+// The list ends as the other programs last left it, their Ids in their
+// order, with our Id at its place among ours (withItemPlaced): an Id that
+// our own write removed is put back, an Id another program removed stays
+// removed, and one that our write brought back after another program
+// removed it goes again.
+//
+//   TraySavedListPlacement placement(id, ranked);
+//   if (auto list = placement.read(stored)) {
+//       write *list; hand every announced change to heard();
+//       once the write is taken and announced() (or that is late),
+//       read the list again: reread(now) is the next list to write, if any
+//   }
+class TraySavedListPlacement {
+public:
+    using Ids = std::vector<std::string>;
+
+    // `id` is ours; `ranked` is every Id of ours, left to right.
+    TraySavedListPlacement(std::string id, Ids ranked);
+
+    // The list as first read: the list to write, or none when it holds our Id
+    // (an Id in the list is never moved).
+    std::optional<Ids> read(const Ids& list);
+    // A change the store announced: the whole list as it took it (empty when
+    // it removed the list).
+    void heard(const Ids& list);
+    // Whether the store has announced our last write. Every change it took
+    // before that write has been announced by then, so what our write
+    // replaced is known.
+    bool announced() const { return announced_; }
+    // The list as read again after our last write was taken: the next list to
+    // write, or none when the list stands as it should.
+    std::optional<Ids> reread(const Ids& now);
+    // How many lists were given to write.
+    int writes() const { return static_cast<int>(written_.size()); }
+
+private:
+    std::optional<Ids> write(Ids list, const Ids& now);
+
+    std::string id_;
+    Ids ranked_;
+    // The list as the other programs left it, as far as we know: what our
+    // next write adds our Id to.
+    Ids theirs_;
+    // What our last write replaced, as far as we know: the last list another
+    // program saved before it, or `theirs_` when none did.
+    Ids replaced_;
+    // The list as we last read it.
+    Ids judged_;
+    // Every list we wrote, the last one last.
+    std::vector<Ids> written_;
+    bool announced_ = false;
+};
+
+}  // namespace quillmere

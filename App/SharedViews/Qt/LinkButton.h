@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QPushButton>
+
+namespace quillmere {
+
+// A link-style button ("Show in History"): flat, in the caption font, with
+// the pointing hand. With the keyboard focus it wears the focus ring in the
+// design system's focus colour, which the style does not draw on a flat
+// button.
+class LinkButton final : public QPushButton {
+    Q_OBJECT
+
+public:
+    explicit LinkButton(const QString& title, QWidget* parent = nullptr);
+
+    // The width of the ring, inside the button's edge.
+    static constexpr double focusRingWidth = 2;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+}  // namespace quillmere

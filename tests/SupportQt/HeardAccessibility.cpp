@@ -1,0 +1,58 @@
+#include "tests/SupportQt/HeardAccessibility.h"
+
+#include <private/qguiapplication_p.h>
+#include <qpa/qplatformaccessibility.h>
+#include <qpa/qplatformintegration.h>
+
+namespace quillmere::testing {
+
+namespace {
+
+HeardAccessibility* listening = nullptr;
+
+QPlatformAccessibility* platformAccessibility() {
+    auto* integration = QGuiApplicationPrivate::platformIntegration();
+    return integration ? integration->accessibility() : nullptr;
+}
+
+}  // namespace
+
+HeardAccessibility::HeardAccessibility() {
+    listening = this;
+    previous_ = QAccessible::installUpdateHandler(&HeardAccessibility::hear);
+    if (auto* platform = platformAccessibility()) {
+        platform->setActive(true);
+    }
+}
+
+HeardAccessibility::~HeardAccessibility() {
+    if (auto* platform = platformAccessibility()) {
+        platform->setActive(false);
+    }
+    QAccessible::installUpdateHandler(previous_);
+    listening = nullptr;
+}
+
+std::vector<HeardAccessibility::Event> HeardAccessibility::about(const QObject* object,
+                                                                 QAccessible::Event type) const {
+    std::vector<Event> found;
+    for (const auto& event : events_) {
+        if (event.object == object && event.type == type) {
+            found.push_back(event);
+        }
+    }
+    return found;
+}
+
+void HeardAccessibility::hear(QAccessibleEvent* event) {
+    if (!listening) {
+        return;
+    }
+    Event heard{event->object(), event->type(), {}};
+    if (event->type() == QAccessible::ValueChanged) {
+        heard.value = static_cast<QAccessibleValueChangeEvent*>(event)->value().toString();
+    }
+    listening->events_.push_back(std::move(heard));
+}
+
+}  // namespace quillmere::testing

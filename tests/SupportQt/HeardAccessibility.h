@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QAccessible>
+#include <QPointer>
+#include <QString>
+
+#include <vector>
+
+namespace quillmere::testing {
+
+// What a screen reader would hear while this lives: the offscreen platform's
+// accessibility is switched on, as a running screen reader switches the
+// desktop's on, and every event the widgets send is kept. Off again, and the
+// previous listener back, when it goes. One at a time.
+class HeardAccessibility {
+public:
+    struct Event {
+        QPointer<QObject> object;
+        QAccessible::Event type;
+        QString value;  // a value change's new value, as text
+    };
+
+    HeardAccessibility();
+    ~HeardAccessibility();
+    HeardAccessibility(const HeardAccessibility&) = delete;
+    HeardAccessibility& operator=(const HeardAccessibility&) = delete;
+
+    const std::vector<Event>& events() const { return events_; }
+    // The events of this type about `object`.
+    std::vector<Event> about(const QObject* object, QAccessible::Event type) const;
+    void clear() { events_.clear(); }
+
+private:
+    static void hear(QAccessibleEvent* event);
+
+    std::vector<Event> events_;
+    QAccessible::UpdateHandler previous_ = nullptr;
+};
+
+}  // namespace quillmere::testing
