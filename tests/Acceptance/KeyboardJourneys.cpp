@@ -14,9 +14,10 @@
 #include <QRect>
 
 #include <array>
+#include <iostream>
 #include <memory>
+#include <optional>
 
-#include "tests/Acceptance/AcceptanceSupport.h"
 #include "tests/Acceptance/PointerDesktop.h"
 #include "tests/Integration/TemporaryDirectory.h"
 #include "tests/SupportQt/EventLoopWaits.h"
@@ -28,8 +29,27 @@ using testing::settle;
 using testing::TemporaryDirectory;
 using testing::waitUntil;
 
-class KeyboardJourney : public Desktop {
+// The app's controls are read as a screen reader reads them, so that the
+// journey knows when the palette shows and what it offers.
+class KeyboardJourney : public PointerDesktop {
 protected:
+    // The palette's field, on the screen with the keyboard in it, before
+    // anything is typed; its name tells the palette's mode ("Command
+    // Palette", "Find Process").
+    std::optional<AccessibleTree::Node> paletteField(const QString& mode) {
+        return tree.find(mode, QStringLiteral("text"), QStringLiteral("Overview"), 15000);
+    }
+    // Where the palette is drawn, on the screen.
+    std::optional<QRect> paletteExtents() {
+        std::optional<QRect> extents;
+        for (const AccessibleTree::Node& node : tree.nodes(QStringLiteral("Overview"))) {
+            if (node.name == QStringLiteral("Command Palette") && !node.extents.isEmpty()) {
+                extents = extents ? extents->united(node.extents) : node.extents;
+            }
+        }
+        return extents;
+    }
+
     // Starts the app with its window on the Overview and the keyboard focus
     // in it: a second launch brings the window forward.
     std::unique_ptr<AppProcess> launchWithTheWindow() {
@@ -106,9 +126,11 @@ TEST_F(KeyboardJourney, TheSelfMonitorClosesOnCtrlWAndOnEscape) {
             << "focused: " << focusedWindowTitle().toStdString();
         // The palette with its debug commands opens the self-monitor.
         key(QStringLiteral("ctrl+alt+k"));
-        settle(300);
+        ASSERT_TRUE(paletteField(QStringLiteral("Command Palette"))) << "no palette shows";
         type(QStringLiteral("self-monitor"));
-        settle(500);  // the list follows the typing a moment later on a busy machine
+        ASSERT_TRUE(
+            tree.find(QStringLiteral("Show Self-Monitor"), {}, QStringLiteral("Overview"), 15000))
+            << "the palette does not offer the self-monitor";
         key(QStringLiteral("Return"));
         ASSERT_TRUE(waitForFocusedTitle(title))
             << "focused: " << focusedWindowTitle().toStdString() << "\n"
@@ -132,39 +154,43 @@ TEST_F(KeyboardJourney, FindProcessLeavesNothingOfTheLargerPaletteOnThePage) {
     ASSERT_FALSE(page.isNull());
 
     key(QStringLiteral("ctrl+k"));
-    settle(500);
+    ASSERT_TRUE(paletteField(QStringLiteral("Command Palette"))) << "no palette shows";
     type(QStringLiteral("find process"));
+    // The palette with its list, and all its shadow reaches.
+    ASSERT_TRUE(
+        tree.find(QStringLiteral("Find Process\u2026"), {}, QStringLiteral("Overview"), 15000))
+        << "the palette does not offer Find Process";
+    const std::optional<QRect> covered = paletteExtents();
+    ASSERT_TRUE(covered);
     screenshot(QStringLiteral("palette"));
     key(QStringLiteral("Return"));
-    settle(1000);
+    // The palette has shrunk to its field once the field takes its new name.
+    ASSERT_TRUE(paletteField(QStringLiteral("Find Process")))
+        << "the palette did not turn to Find Process";
+    const QImage found = screenshot(QStringLiteral("find-process"));
+    ASSERT_FALSE(found.isNull());
 
-    // Below the field-sized palette and its shadow, where the list and its
-    // shadow lay, the page's own colour shows again between the tiles. The
-    // tiles change their figures; the gaps between them do not. The page's
-    // colour is that of the window's bottom right corner, which no tile
-    // reaches.
-    const QRect band =
-        QRect(frame.center().x() - 310, frame.top() + 170, 620, 260).intersected(page.rect());
+    // Where the larger palette and its shadow lay, outside the field-sized
+    // palette and its shadow, the page's own colour shows again between the
+    // tiles. The tiles change their figures; the gaps between them do not.
+    // The page's colour is that of the window's bottom right corner, which
+    // no tile reaches.
+    const auto withShadow = [](const QRect& panel) { return panel.adjusted(-16, -16, 16, 22); };
+    const QRect area = withShadow(*covered).intersected(page.rect());
+    const std::optional<QRect> fieldSized = paletteExtents();
+    ASSERT_TRUE(fieldSized);
+    const QRect smaller = withShadow(*fieldSized);
     const QRgb background = page.pixel(frame.right() - 4, frame.bottom() - 4);
-    // Paint left behind stays; a page still repainting on a busy machine
-    // settles within a few looks.
     int stale = 0;
-    waitUntil(
-        [&] {
-            const QImage found = screenshot(QStringLiteral("find-process"));
-            if (found.isNull()) {
-                return false;
-            }
-            stale = 0;
-            for (int y = band.top(); y <= band.bottom(); ++y) {
-                for (int x = band.left(); x <= band.right(); ++x) {
-                    stale +=
-                        page.pixel(x, y) == background && found.pixel(x, y) != background ? 1 : 0;
-                }
-            }
-            return stale == 0;
-        },
-        5000);
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            stale += !smaller.contains(x, y) && page.pixel(x, y) == background &&
+                     found.pixel(x, y) != background;
+        }
+    }
+    std::cout << "palette covered " << area.width() << "x" << area.height() << " at " << area.x()
+              << "," << area.y() << "; checked outside " << smaller.width() << "x"
+              << smaller.height() << "\n";
     EXPECT_EQ(stale, 0) << "pixels of the larger palette left on the page";
 
     // Two idle processes of a name of their own; the later one has the

@@ -1,11 +1,13 @@
 // The app in LXQt's panel as LXQt ships it (the panel.conf of LXQt's own
 // defaults: one panel along the bottom with the main menu, the task bar,
-// the status notifier near its end and the clock), on an X server of the
-// journey's own; the X tools are Xfce's journeys'.
+// the status notifier near its end and the clock, which reads a word in
+// place of the time), on an X server of the journey's own; the X tools are
+// Xfce's journeys'.
 
 #include <gtest/gtest.h>
 
 #include <QDBusConnectionInterface>
+#include <QSettings>
 
 #include <filesystem>
 
@@ -39,6 +41,21 @@ protected:
         }
         if (!fs::exists("/usr/share/lxqt/panel.conf")) {
             ADD_FAILURE() << "/usr/share/lxqt/panel.conf is missing (package lxqt-panel)";
+            return false;
+        }
+        // The shipped layout, its clock reading a word in place of the
+        // time: a minute turning between two looks at the panel would pass
+        // for a new item.
+        const fs::path settings = home.path() / "config/lxqt/panel.conf";
+        fs::create_directories(settings.parent_path());
+        fs::copy_file("/usr/share/lxqt/panel.conf", settings, fs::copy_options::overwrite_existing);
+        QSettings panelSettings(QString::fromStdString(settings.string()), QSettings::IniFormat);
+        panelSettings.setValue(QStringLiteral("worldclock/useAdvancedManualFormat"), true);
+        panelSettings.setValue(QStringLiteral("worldclock/customFormat"),
+                               QStringLiteral("'Clock'"));
+        panelSettings.sync();
+        if (panelSettings.status() != QSettings::NoError) {
+            ADD_FAILURE() << "could not write " << settings;
             return false;
         }
         if (!startLxqtPanel()) {

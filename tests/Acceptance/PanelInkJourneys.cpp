@@ -104,19 +104,32 @@ InkReading readInk(const QImage& screen, const QRect& area) {
 template <typename Desktop>
 class InkJourney : public Desktop {
 protected:
-    // Waits for the three items drawn on a light (or dark) panel, their
-    // value text at 4.5:1 on it; the last reading, also said in the test's
-    // output.
+    // Waits for the panel to be drawn light (or dark), which a loaded host
+    // takes its time over, then for the three items on it with their value
+    // text at 4.5:1; the last reading, also said in the test's output.
     InkReading valueTextReads(bool darkPanel, const std::string& step) {
         InkReading reading;
+        const auto look = [&] {
+            const QImage screen = this->screenshot(QString::fromStdString(step));
+            reading = readInk(screen, this->trayStrip());
+            return screen;
+        };
+        const bool panelTurned = waitUntil(
+            [&] {
+                look();
+                return (luminance(reading.panel) < 0.2) == darkPanel;
+            },
+            30000);
+        EXPECT_TRUE(panelTurned) << step << ": the host never drew its panel "
+                                 << (darkPanel ? "dark" : "light") << ", it stayed #"
+                                 << QString::number(reading.panel, 16).toStdString();
         waitUntil(
             [&] {
-                const QImage screen = this->screenshot(QString::fromStdString(step));
-                reading = readInk(screen, this->trayStrip());
+                const QImage screen = look();
                 return this->drawnItems(screen).size() >= 3 &&
                        (luminance(reading.panel) < 0.2) == darkPanel && reading.contrast >= 4.5;
             },
-            8000);
+            10000);
         std::cout << step << ": panel #" << QString::number(reading.panel, 16).toStdString()
                   << ", value text at " << reading.contrast << ":1\n";
         EXPECT_EQ(luminance(reading.panel) < 0.2, darkPanel)

@@ -25,10 +25,11 @@ using testing::waitUntil;
 namespace {
 
 // The bar of Sway's own default configuration (/etc/sway/config), its clock
-// without the seconds, so that two looks at the bar a moment apart agree.
+// reading a word in place of the date and time, so that two looks at the bar
+// agree even across a turned minute.
 constexpr const char* swayDefaultBar = R"(bar {
     position top
-    status_command while date +'%Y-%m-%d %I:%M %p'; do sleep 1; done
+    status_command while date +'Clock'; do sleep 1; done
     colors {
         statusline #ffffff
         background #323232

@@ -11,7 +11,6 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QStandardPaths>
-#include <QTime>
 
 #include <signal.h>
 #include <sys/prctl.h>
@@ -932,12 +931,6 @@ std::vector<QRect> TrayHostDesktop::appItems(const QImage& bare, const QImage& i
 }
 
 std::vector<QRect> TrayHostDesktop::launchAmongThePanelsOwn(std::unique_ptr<AppProcess>& app) {
-    // A panel clock that turns its minute between the bare panel and the
-    // items would pass for an item: the journey starts early in a minute.
-    const QTime now = QTime::currentTime();
-    if (now.second() >= 30) {
-        settle((60 - now.second()) * 1000 - now.msec() + 200);
-    }
     // The panel as it stands before the app comes, once it has painted all
     // of itself and two looks a moment apart agree.
     hover(QPoint(640, 400));
@@ -1140,7 +1133,23 @@ bool XfceDesktop::startHost() {
             ADD_FAILURE() << shipped << " is missing (package xfce4-panel)";
             return false;
         }
-        std::ofstream(channels / "xfce4-panel.xml") << in.rdbuf();
+        // Its clock reads a word in place of the time: a minute turning
+        // between two looks at the panel would pass for a new item.
+        std::stringstream read;
+        read << in.rdbuf();
+        std::string layout = read.str();
+        const std::string clock = R"(value="clock"/>)";
+        const std::size_t at = layout.find(clock);
+        if (at == std::string::npos) {
+            ADD_FAILURE() << shipped << " has no clock plugin";
+            return false;
+        }
+        layout.replace(at, clock.size(), R"(value="clock">
+      <property name="mode" type="uint" value="2"/>
+      <property name="digital-layout" type="uint" value="3"/>
+      <property name="digital-time-format" type="string" value="Clock"/>
+    </property>)");
+        std::ofstream(channels / "xfce4-panel.xml") << layout;
     }
     std::string configuration = R"(<?xml version="1.0" encoding="UTF-8"?>
 <channel name="xfce4-panel" version="1.0">

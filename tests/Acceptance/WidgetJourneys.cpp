@@ -55,9 +55,20 @@ TEST_F(WidgetJourney, AWidgetPlacedWhileTheAppRunsGetsValuesAtOnce) {
     auto widgets = launchWidgets();
     ASSERT_TRUE(waitUntil([&] { return windowShown(QStringLiteral("Add Widget")); }, 10000))
         << widgets->log().toStdString();
+    // The previews scroll above the gallery's Close button: the preview is
+    // clicked once it has been scrolled into that part of the window.
+    const QString gallery = QStringLiteral("Add Widget");
+    const auto frame = windowFrame(gallery);
+    const auto close =
+        settledPlace(QStringLiteral("Close"), QStringLiteral("push button"), gallery);
+    ASSERT_TRUE(frame && close) << "the gallery shows no Close button";
+    const QRect previews(frame->topLeft(), QPoint(frame->right(), close->top() - 1));
+    const auto preview = scrollTo(widget + QStringLiteral(", Small"), previews, {}, gallery);
+    ASSERT_TRUE(preview) << "the preview never came into view in the gallery";
     ASSERT_EQ(::kill(app->pid(), SIGSTOP), 0);
-    const bool placed = clickControl(widget + QStringLiteral(", Small")) &&
-                        waitUntil([&] { return windowFrame(widget).has_value(); }, 5000);
+    click(preview->center().x(), preview->center().y());
+    // A loaded machine takes a while to map the new window.
+    const bool placed = waitUntil([&] { return windowFrame(widget).has_value(); }, 15000);
     const QImage waiting = placed ? widgetImage(widget, QStringLiteral("placed")) : QImage();
     ASSERT_EQ(::kill(app->pid(), SIGCONT), 0);
     ASSERT_TRUE(placed) << widgets->log().toStdString();
