@@ -11,6 +11,7 @@
 
 #include "Core/ByteScale.h"
 #include "Core/DisplayValue.h"
+#include "Core/EndedProcesses.h"
 #include "Platform/CountText.h"
 
 namespace quillmere {
@@ -27,8 +28,6 @@ constexpr double busyTextAfter = 60;
 constexpr double namedShare = 0.5;
 // From this share the unreadable load is worth a sentence of its own.
 constexpr double wholeCore = 1;
-// From this many ended processes per minute they may explain part of the load.
-constexpr double manyEndedPerMinute = 30;
 // A power component is named for the fans from this many watts.
 constexpr double fanComponentWatts = 5;
 // A process is named for its energy from this many watts.
@@ -41,9 +40,6 @@ constexpr double namedWatts = 0.5;
 constexpr std::string_view unlistedPhrase = "the kernel's own work";
 constexpr std::string_view unlistedWithHiddenPhrase =
     "the kernel's own work or in processes hidden from Quillmere";
-// Processes that ended between two readings take their last ticks with
-// them; they are named only when many ended.
-constexpr std::string_view endedPhrase = ", or in processes that ended between readings";
 
 // Joins the pieces into one text with a single allocation. Process names
 // are among the pieces: they are copied as they are, never interpreted.
@@ -144,9 +140,9 @@ private:
         return c_.hidesProcesses ? unlistedWithHiddenPhrase : unlistedPhrase;
     }
 
-    bool manyEnded() const { return c_.endedPerMinute >= manyEndedPerMinute; }
+    bool manyEnded() const { return EndedProcesses::areMany(c_.endedPerMinute); }
 
-    std::string_view ended() const { return manyEnded() ? endedPhrase : std::string_view(); }
+    std::string_view ended() const { return EndedProcesses::clauseFor(c_.endedPerMinute); }
 
     std::string unreadableSentence() const {
         const std::string share = Explainer::roundedShareText(c_.unreadableCPU);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Core/EndedProcesses.h"
 #include "Integration/SnapshotText.h"
 
 namespace quillmere::ExplainText {
@@ -29,7 +30,8 @@ std::string cpuClause(const Reading& r) {
         readable = *r.machineCPU - unattributed;
     }
     if (unattributed >= r.meaningfulCPU && readable < unattributed) {
-        return ", mostly in the kernel's own work or in processes that ended between readings";
+        return ", mostly in the kernel's own work" +
+               std::string(EndedProcesses::clauseFor(r.endedPerMinute));
     }
     if (busy.empty()) {
         return "";

@@ -51,6 +51,9 @@ struct Reading {
     std::optional<double> machineCPU;                  // the machine's share, in process units
     double meaningfulCPU;  // the share from which a process counts as busy
     double majorityShare;  // the part of machineCPU that makes the named ones "mostly"
+    // Processes that ended between the last two readings, per minute; 0
+    // when that is not known.
+    double endedPerMinute = 0;
 
     Reading(double meaningfulCPU, double majorityShare)
         : meaningfulCPU(meaningfulCPU), majorityShare(majorityShare) {}

@@ -33,19 +33,73 @@ int hexDigit(char c) {
     return -1;
 }
 
-void appendUtf8(std::string& out, unsigned code) {
+void appendUtf8(std::string& out, char32_t code) {
     if (code < 0x80) {
         out.push_back(static_cast<char>(code));
     } else if (code < 0x800) {
         out.push_back(static_cast<char>(0xC0 | (code >> 6)));
         out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-    } else {
-        code = std::min(code, 0xFFFFu);
+    } else if (code < 0x10000) {
         out.push_back(static_cast<char>(0xE0 | (code >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (code >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
         out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
         out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
     }
 }
+
+constexpr std::string_view replacementCharacter = "\xEF\xBF\xBD";  // U+FFFD
+
+bool isHighSurrogate(char32_t unit) {
+    return unit >= 0xD800 && unit <= 0xDBFF;
+}
+
+bool isLowSurrogate(char32_t unit) {
+    return unit >= 0xDC00 && unit <= 0xDFFF;
+}
+
+// The text of one QSettings value as UTF-8. QSettings reads each escape as
+// one UTF-16 code unit (keeping its last 16 bits), so a character beyond
+// U+FFFF arrives as two escapes, a high and then a low surrogate; any other
+// character passes through as written. A surrogate without its partner next
+// to it cannot be written as UTF-8 and becomes U+FFFD.
+class Utf16Units {
+public:
+    explicit Utf16Units(std::string& out) : out_(out) {}
+
+    void append(unsigned escaped) {
+        const char32_t unit = escaped & 0xFFFF;
+        if (isLowSurrogate(unit) && pendingHigh_ != 0 && pendingEnd_ == out_.size()) {
+            // Nothing came between: the pair is one character.
+            out_.resize(out_.size() - replacementCharacter.size());
+            appendUtf8(out_, 0x10000 + ((pendingHigh_ - 0xD800) << 10) + (unit - 0xDC00));
+            pendingHigh_ = 0;
+            return;
+        }
+        pendingHigh_ = 0;
+        if (isHighSurrogate(unit) || isLowSurrogate(unit)) {
+            // Stands in for a high surrogate until its low one comes.
+            out_.append(replacementCharacter);
+            if (isHighSurrogate(unit)) {
+                pendingHigh_ = unit;
+                pendingEnd_ = out_.size();
+            }
+            return;
+        }
+        appendUtf8(out_, unit);
+    }
+
+    // A new item begins: no surrogate pairs across items.
+    void restart() { pendingHigh_ = 0; }
+
+private:
+    std::string& out_;
+    char32_t pendingHigh_ = 0;  // none
+    std::size_t pendingEnd_ = 0;
+};
 
 }  // namespace
 
@@ -171,16 +225,17 @@ namespace {
 std::vector<std::string> unescapedList(std::string_view written, bool bytes) {
     std::vector<std::string> items;
     std::string item;
+    Utf16Units units(item);
     // Blanks outside quotes are kept only between other characters.
     std::size_t keptLength = 0;
     bool quoted = false;
     bool started = false;
     const auto keep = [&] { keptLength = item.size(); };
-    const auto append = [bytes](std::string& out, unsigned code) {
+    const auto append = [&](unsigned code) {
         if (bytes) {
-            out.push_back(static_cast<char>(code & 0xFF));
+            item.push_back(static_cast<char>(code & 0xFF));
         } else {
-            appendUtf8(out, code);
+            units.append(code);
         }
     };
     for (std::size_t i = 0; i < written.size(); ++i) {
@@ -195,6 +250,7 @@ std::vector<std::string> unescapedList(std::string_view written, bool bytes) {
             item.resize(keptLength);
             items.push_back(std::move(item));
             item.clear();
+            units.restart();
             keptLength = 0;
             started = false;
             continue;
@@ -227,9 +283,9 @@ std::vector<std::string> unescapedList(std::string_view written, bool bytes) {
                 case 'x': {
                     unsigned code = 0;
                     while (i + 1 < written.size() && hexDigit(written[i + 1]) >= 0) {
-                        code = code * 16 + static_cast<unsigned>(hexDigit(written[++i]));
+                        code = (code * 16 + static_cast<unsigned>(hexDigit(written[++i]))) & 0xFFFF;
                     }
-                    append(item, code);
+                    append(code);
                     break;
                 }
                 default:
@@ -237,9 +293,9 @@ std::vector<std::string> unescapedList(std::string_view written, bool bytes) {
                         unsigned code = static_cast<unsigned>(next - '0');
                         while (i + 1 < written.size() && written[i + 1] >= '0' &&
                                written[i + 1] <= '7') {
-                            code = code * 8 + static_cast<unsigned>(written[++i] - '0');
+                            code = (code * 8 + static_cast<unsigned>(written[++i] - '0')) & 0xFFFF;
                         }
-                        append(item, code);
+                        append(code);
                     } else {
                         item.push_back(next);  // \" \\ \; \, \= and the rest as they are
                     }

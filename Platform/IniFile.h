@@ -25,8 +25,10 @@ struct Entry {
 };
 std::vector<Entry> entries(std::string_view text);
 
-// The value of `key` in `group` as written; the last line wins, as in every
-// reader of these files. None when the file does not set it.
+// The value of `key` in `group` as written. Of repeated lines the last wins,
+// and a group named again goes on with the same group: so QSettings and
+// GLib's key files (GTK's settings.ini, desktop entries) read them. None
+// when the file does not set it.
 std::optional<std::string> value(std::string_view text, std::string_view group,
                                  std::string_view key);
 
@@ -45,7 +47,9 @@ std::string desktopEntryString(std::string_view written);
 // commas and semicolons; backslash escapes ("\"", "\\", "\n", "\t", "\x41",
 // "\101", ...) are undone; unquoted commas part a list, whose items are
 // given in order without the blanks around them. A single value is a list
-// of one.
+// of one. A hex or octal escape is one UTF-16 code unit, as Qt reads it: a
+// pair of surrogates ("\xd83d\xde00") is one character, a surrogate alone
+// reads as U+FFFD.
 std::vector<std::string> qsettingsList(std::string_view written);
 
 // A QSettings value read as one string: a list's items joined by ", ", as

@@ -104,24 +104,15 @@ std::optional<double> LinuxPowerSource::smcSystemWatts() {
 }
 
 std::optional<std::uint64_t> LinuxPowerSource::moving(Domain domain) {
-    const std::size_t index = static_cast<std::size_t>(domain);
     const auto& energy = reading_[domain];
     if (!energy) {
         return std::nullopt;
     }
-    if (*energy != 0) {
-        moved_[index] = true;
-        zeroStreak_[index] = 0;
-        return energy;
-    }
-    ++zeroStreak_[index];
-    // The calculator itself calls a CPU counter stuck after its streak of
-    // zeros; the other counters stop counting here.
-    const bool stuck = domain != Domain::core && zeroStreak_[index] >= PowerCalculator::stuckStreak;
-    if (!moved_[index] || stuck) {
+    if (*energy == 0) {
         stoodStill_ = true;
         return std::nullopt;
     }
+    moved_[static_cast<std::size_t>(domain)] = true;
     return energy;
 }
 
@@ -155,14 +146,23 @@ std::optional<PowerRaw> LinuxPowerSource::read() {
     const std::pair<Domain, const IOReportChannel*> channels[] = {{Domain::core, &cpuChannel_},
                                                                   {Domain::uncore, &gpuChannel_},
                                                                   {Domain::dram, &dramChannel_}};
+    bool measured = false;
     for (const auto& [domain, channel] : channels) {
         if (const auto energy = moving(domain)) {
+            measured = true;
             delta.channels.push_back(*channel);
             delta.values.push_back(static_cast<std::int64_t>(
                 std::min<std::uint64_t>(*energy, std::numeric_limits<std::int64_t>::max())));
+        } else if (domain == Domain::core && moved_[static_cast<std::size_t>(domain)] &&
+                   reading_[domain] == 0u) {
+            // A CPU counter that has moved and now stands still goes to the
+            // calculator at 0: it gives no figure there, and its streak
+            // tells when the counters are not updating.
+            delta.channels.push_back(*channel);
+            delta.values.push_back(0);
         }
     }
-    if (delta.channels.empty()) {
+    if (!measured) {
         if (!stoodStill_) {
             // Every readable counter was only taking its baseline.
             return std::nullopt;
@@ -171,6 +171,8 @@ std::optional<PowerRaw> LinuxPowerSource::read() {
         if (!systemWatts) {
             throw MetricError::unavailable(std::string(PowerCalculator::stuckNote));
         }
+    }
+    if (delta.channels.empty()) {
         return PowerRaw{{}, systemWatts, true};
     }
     delta.offsets = IOReportDelta::offsetsFor(delta.channels);
@@ -182,7 +184,6 @@ void LinuxPowerSource::rebaseline() {
     for (std::size_t i = 0; i < LinuxEnergyCounters::domainCount; ++i) {
         if (reading_.microjoules[i].value_or(0) != 0) {
             moved_[i] = true;
-            zeroStreak_[i] = 0;
         }
     }
 }

@@ -35,10 +35,11 @@ namespace quillmere {
 // energy holds the other domains and has no place of its own.
 //
 // A counter that does not move measures nothing, so its figure is none,
-// never 0 W: a counter that has not moved since it was first read (RAPL
-// zones some firmware never updates), and one that has stood still for
-// PowerCalculator::stuckStreak reads (the CPU's is left to the calculator,
-// which says the counters are not updating). With no counter moving and no
+// never 0 W, from its first still read on: whether it has never moved since
+// it was first read (RAPL zones some firmware never updates) or has
+// stopped. A CPU counter that has moved and stops is handed on at 0 all the
+// same, for the calculator, which gives no figure for it and says after its
+// streak that the counters are not updating. With no counter moving and no
 // system figure, the source fails with the calculator's stuck note.
 //
 // energy_uj is readable by root only since Linux 5.10. Without read access
@@ -64,9 +65,8 @@ public:
 
 private:
     std::optional<double> smcSystemWatts();
-    // The energy of `domain` in the last reading, when it counts: a counter
-    // that has never moved, or (other than the CPU's) has stood still for
-    // the calculator's stuck streak, measures nothing.
+    // The energy of `domain` in the last reading, when it moved; a counter
+    // that stood still measured nothing.
     std::optional<std::uint64_t> moving(LinuxEnergyCounters::Domain domain);
 
     SysfsReader reader_;
@@ -76,7 +76,6 @@ private:
     LinuxEnergyCounters::Reading reading_;
     IOReportChannel cpuChannel_, gpuChannel_, dramChannel_;
     std::array<bool, LinuxEnergyCounters::domainCount> moved_{};
-    std::array<int, LinuxEnergyCounters::domainCount> zeroStreak_{};
     bool stoodStill_ = false;  // a readable counter gave no energy this read
 };
 

@@ -145,7 +145,10 @@ PowerSample PowerCalculator::calculate(const PowerRaw& raw) {
         return sample;
     }
     if (sample.cpu) {
+        // A counter that did not move measured nothing: its tick is no
+        // figure, never 0 W, and counts toward a stuck counter.
         ++cpuZeroStreak_;
+        sample.cpu.reset();
     }
     if (cpuZeroStreak_ >= stuckStreak) {
         PowerSample stuck;

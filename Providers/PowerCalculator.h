@@ -15,9 +15,10 @@ namespace quillmere {
 // Turns energy deltas into watts per component. A delta with a "CLPC"
 // channel is the power-management driver's; one with an "Energy Model"
 // channel is the Energy Model's; the driver's wins when both exist. It also
-// watches the CPU counter: three ticks in a row at exactly 0 W mean the
-// counter is stuck, and the CPU figures are withdrawn with a note. The
-// provider reads cpuZeroStreak and clpcCPUMoved after each calculation.
+// watches the CPU counter: a tick at exactly 0 W measured nothing and gives
+// no CPU figure; three such ticks in a row mean the counter is stuck, and
+// the CPU figures are withdrawn with a note. The provider reads
+// cpuZeroStreak and clpcCPUMoved after each calculation.
 class PowerCalculator {
 public:
     // Channel positions in one delta; "slot" means one of these.

@@ -9,27 +9,16 @@
 #include <cstdint>
 
 #include "App/Models/ModuleModels.h"
+#include "Core/ValueTexts.h"
 #include "DesignSystem/Theme.h"
 
 namespace quillmere {
 
 namespace {
 
-std::string bytesText(std::optional<double> bytes) {
-    return DisplayValue::fromBytes(bytes, ByteScale::decimal).text();
-}
-
-std::string rateText(std::optional<double> bytesPerSecond) {
-    return DisplayValue::fromByteRate(bytesPerSecond, ByteScale::decimal).text();
-}
-
 std::optional<float> usedFraction(const Volume& volume) {
     const auto fraction = volume.usedFraction();
     return fraction ? std::optional<float>(static_cast<float>(*fraction)) : std::nullopt;
-}
-
-std::string percentText(std::optional<float> fraction) {
-    return DisplayValue::fromFraction(fraction).text();
 }
 
 const DiskIORates* ioOf(const FeedState<DiskSample>& disk) {
@@ -54,14 +43,14 @@ std::optional<double> writeRate(const DiskIORates* io) {
 std::string usedPercentText(const Volume& volume) {
     const auto fraction = volume.usedFraction();
     if (!fraction) {
-        return percentText(std::nullopt);
+        return ValueTexts::percent(std::nullopt);
     }
     const double percent = std::ceil(*fraction * 100 - 1e-9);
-    return percentText(static_cast<float>(std::max(percent, 0.0) / 100));
+    return ValueTexts::percent(static_cast<float>(std::max(percent, 0.0) / 100));
 }
 
 std::string usedPercentOf(const Volume* startup) {
-    return startup ? usedPercentText(*startup) : percentText(std::nullopt);
+    return startup ? usedPercentText(*startup) : ValueTexts::percent(std::nullopt);
 }
 
 std::string volumeKind(const Volume& volume) {
@@ -170,7 +159,8 @@ ModuleSummary DiskPageState::summary() const {
     if (startup) {
         summary.hero = DisplayValue::fromBytes(static_cast<double>(startup->availableBytes),
                                                ByteScale::decimal);
-        summary.caption = "free of " + bytesText(static_cast<double>(startup->totalBytes));
+        summary.caption = "free of " + ValueTexts::bytes(static_cast<double>(startup->totalBytes),
+                                                         ByteScale::decimal);
         summary.status = spaceStatus(*startup);
         if (summary.status == StatusLevel::high) {
             summary.statusText = "Almost Full";
@@ -180,11 +170,12 @@ ModuleSummary DiskPageState::summary() const {
     }
     summary.unavailableReason = disk.unavailableReason;
     summary.stats = {
-        {"Read", rateText(readRate(io))},
-        {"Write", rateText(writeRate(io))},
+        {"Read", ValueTexts::rate(readRate(io), ByteScale::decimal)},
+        {"Write", ValueTexts::rate(writeRate(io), ByteScale::decimal)},
         {"Used", usedPercentOf(startup)},
-        {"Capacity", startup ? bytesText(static_cast<double>(startup->totalBytes))
-                             : std::string(DisplayValue::placeholderText)},
+        {"Capacity",
+         startup ? ValueTexts::bytes(static_cast<double>(startup->totalBytes), ByteScale::decimal)
+                 : std::string(DisplayValue::placeholderText)},
     };
     return summary;
 }
@@ -196,8 +187,10 @@ std::vector<HeroItem> DiskPageState::heroes() const {
     if (startup) {
         free.value = DisplayValue::fromBytes(static_cast<double>(startup->availableBytes),
                                              ByteScale::decimal);
-        free.caption = "of " + bytesText(static_cast<double>(startup->totalBytes)) + " on " +
-                       startup->name;
+        free.caption =
+            "of " +
+            ValueTexts::bytes(static_cast<double>(startup->totalBytes), ByteScale::decimal) +
+            " on " + startup->name;
     }
     return {
         {"Read", DisplayValue::fromByteRate(readRate(io), ByteScale::decimal), std::nullopt},
@@ -233,16 +226,18 @@ std::vector<DiskPageState::VolumeRow> DiskPageState::volumeRows() const {
         row.format = formatName(volume.fileSystem);
         row.usedFraction = usedFraction(volume);
         row.usedPercent = usedPercentText(volume);
-        row.used = bytesText(static_cast<double>(volume.usedBytes()));
-        row.free = bytesText(static_cast<double>(volume.availableBytes));
+        row.used = ValueTexts::bytes(static_cast<double>(volume.usedBytes()), ByteScale::decimal);
+        row.free =
+            ValueTexts::bytes(static_cast<double>(volume.availableBytes), ByteScale::decimal);
         std::optional<double> important;
         if (available.sample) {
             if (const auto bytes = available.sample->availableBytes(volume.mountPoint)) {
                 important = static_cast<double>(*bytes);
             }
         }
-        row.available = bytesText(important);
-        row.capacity = bytesText(static_cast<double>(volume.totalBytes));
+        row.available = ValueTexts::bytes(important, ByteScale::decimal);
+        row.capacity =
+            ValueTexts::bytes(static_cast<double>(volume.totalBytes), ByteScale::decimal);
         row.status = spaceStatus(volume);
         rows.push_back(std::move(row));
     }
@@ -278,8 +273,8 @@ std::vector<DiskPageState::DriveRow> DiskPageState::driveRows() const {
                 row.name += (i == 0 ? "" : ", ") + drive->volumes[i];
             }
         }
-        row.read = rateText(drive->readPerSecond);
-        row.write = rateText(drive->writePerSecond);
+        row.read = ValueTexts::rate(drive->readPerSecond, ByteScale::decimal);
+        row.write = ValueTexts::rate(drive->writePerSecond, ByteScale::decimal);
         rows.push_back(std::move(row));
     }
     return rows;
@@ -303,7 +298,8 @@ std::optional<DiskPageState::DiskImageSummary> DiskPageState::diskImages() const
     if (count == 0) {
         return std::nullopt;
     }
-    return DiskImageSummary{count, rateText(read), rateText(write)};
+    return DiskImageSummary{count, ValueTexts::rate(read, ByteScale::decimal),
+                            ValueTexts::rate(write, ByteScale::decimal)};
 }
 
 std::vector<ProcessesPageState::Row> DiskPageState::topDiskProcesses(
@@ -348,7 +344,9 @@ ChartSpec DiskPageState::chartSpec(const MetricRingBuffer& read, const MetricRin
     spec.scale = LiveChart::Scale::automaticScale();
     spec.interval = 2;
     spec.metricName = "Disk read";
-    spec.format = [](float value) { return rateText(static_cast<double>(value)); };
+    spec.format = [](float value) {
+        return ValueTexts::rate(static_cast<double>(value), ByteScale::decimal);
+    };
     spec.legend = {{"Read", hue, false}, {"Write", faded, true}};
     const auto& widest = DisplayValue::widestByteRateTexts();
     spec.widestLabels.assign(widest.begin(), widest.end());

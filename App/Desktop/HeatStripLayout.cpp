@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 
+#include "Core/ValueTexts.h"
 #include "Platform/CountText.h"
 
 namespace quillmere::HeatStripLayout {
@@ -22,10 +23,6 @@ float clampedLoad(float value) {
 // Loads above 1 are spoken as measured.
 float spokenLoad(float value) {
     return std::isfinite(value) ? value : 0.0f;
-}
-
-std::string percentText(float fraction) {
-    return std::to_string(static_cast<long long>(roundHalfAway(static_cast<double>(fraction) * 100)));
 }
 
 std::string lowercase(std::string_view text) {
@@ -136,7 +133,7 @@ std::string spokenSummary(const std::vector<float>& values,
             }
             summary += std::to_string(count) + " " + lowercase(title(kind)) + " " +
                        std::string(forCount(count, "core", "cores")) + ", average " +
-                       percentText(sum / static_cast<float>(count)) + " percent";
+                       ValueTexts::shareNumber(sum / static_cast<float>(count)) + " percent";
         }
         return summary;
     }
@@ -147,8 +144,8 @@ std::string spokenSummary(const std::vector<float>& values,
         busiest = std::max(busiest, spokenLoad(value));
     }
     const std::string count = countText(static_cast<std::int64_t>(values.size()), "core", "cores");
-    return count + ", busiest at " + percentText(busiest) + " percent, average " +
-           percentText(sum / static_cast<float>(values.size())) + " percent";
+    return count + ", busiest at " + ValueTexts::shareNumber(busiest) + " percent, average " +
+           ValueTexts::shareNumber(sum / static_cast<float>(values.size())) + " percent";
 }
 
 }  // namespace quillmere::HeatStripLayout

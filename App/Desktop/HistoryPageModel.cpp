@@ -309,8 +309,10 @@ void HistoryPageModel::refresh(std::shared_ptr<MainExecutor> main, std::function
                 }));
     };
 
-    // Points from the recorder: each key's handle asked in turn, one reply at a
-    // time, so the replies land in key order.
+    // Points from the recorder: every key's handle is asked at once. Each
+    // reply adds to its own key's points, after what the store gave, so the
+    // order the replies come in does not matter; the next step runs once
+    // the last has come.
     using Fetch = void (HistoryRecorder::*)(SeriesHandle, double, Reply<std::vector<HistoryPoint>>);
     auto fromRecorder = [reload](Fetch fetch, std::function<void()> next) {
         auto handles = std::make_shared<std::vector<std::pair<SeriesKey, SeriesHandle>>>();

@@ -5,6 +5,7 @@
 
 #include "App/Desktop/PageValueTexts.h"
 #include "App/Models/BatteryModel.h"
+#include "Core/ValueTexts.h"
 
 namespace quillmere {
 
@@ -14,15 +15,11 @@ using PageValueTexts::field;
 using PageValueTexts::percent;
 using PageValueTexts::placeholder;
 
+// A memory figure, in binary steps.
 std::string bytes(std::optional<std::uint64_t> count) {
-    if (!count) {
-        return std::string(DisplayValue::placeholderText);
-    }
-    return DisplayValue::fromBytes(static_cast<double>(*count), ByteScale::binary).text();
-}
-
-std::string rate(std::optional<double> bytesPerSecond) {
-    return DisplayValue::fromByteRate(bytesPerSecond, ByteScale::decimal).text();
+    return ValueTexts::bytes(
+        count ? std::optional<double>(static_cast<double>(*count)) : std::nullopt,
+        ByteScale::binary);
 }
 
 }  // namespace
@@ -74,9 +71,10 @@ ModuleSummary summary(const NetworkPageState& state) {
     ModuleSummary out;
     out.title = "Network";
     out.hero = DisplayValue::fromByteRate(received, ByteScale::decimal);
-    out.caption = "Download \xC2\xB7 Upload " + rate(sent);
+    out.caption = "Download \xC2\xB7 Upload " + ValueTexts::rate(sent, ByteScale::decimal);
     out.unavailableReason = state.unavailableReason;
-    out.stats = {{"Download", rate(received)}, {"Upload", rate(sent)}};
+    out.stats = {{"Download", ValueTexts::rate(received, ByteScale::decimal)},
+                 {"Upload", ValueTexts::rate(sent, ByteScale::decimal)}};
     return out;
 }
 
@@ -197,16 +195,14 @@ std::vector<InterfaceRow> interfaceRows(
     rows.reserve(kept.size());
     for (const auto& i : kept) {
         rows.push_back({i.name, std::string(interfaceKindText(i.kind)), counts(i), traffic(i) > 0,
-                        rate(i.receivedPerSecond), rate(i.sentPerSecond)});
+                        ValueTexts::rate(i.receivedPerSecond, ByteScale::decimal),
+                        ValueTexts::rate(i.sentPerSecond, ByteScale::decimal)});
     }
     return rows;
 }
 
 std::string percentText(float fraction) {
-    if (std::isnan(fraction)) {
-        return placeholder();
-    }
-    return DisplayValue::fromFraction(fraction).text();
+    return ValueTexts::percent(fraction);
 }
 
 std::string usedBytesText(float fraction, std::optional<double> total) {
@@ -218,7 +214,7 @@ std::string usedBytesText(float fraction, std::optional<double> total) {
     if (!(product < 18446744073709551616.0)) {
         return percentText(fraction);
     }
-    return DisplayValue::fromBytes(std::trunc(product), ByteScale::binary).text();
+    return ValueTexts::bytes(std::trunc(product), ByteScale::binary);
 }
 
 }  // namespace quillmere

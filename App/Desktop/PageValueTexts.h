@@ -5,6 +5,7 @@
 #include <type_traits>
 
 #include "Core/DisplayValue.h"
+#include "Core/ValueTexts.h"
 
 // Small pieces the page states and pages share to turn optional readings
 // into texts.
@@ -17,10 +18,8 @@ inline std::string placeholder() {
 
 // A fraction as a whole percent ("42%"), the dash without one.
 inline std::string percent(std::optional<double> fraction) {
-    if (!fraction) {
-        return placeholder();
-    }
-    return DisplayValue::fromFraction(static_cast<float>(*fraction)).text();
+    return ValueTexts::percent(fraction ? std::optional<float>(static_cast<float>(*fraction))
+                                        : std::nullopt);
 }
 
 // A reading against its ceiling, "1.20 GHz of 3.40 GHz". When neither half

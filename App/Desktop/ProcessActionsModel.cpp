@@ -9,8 +9,6 @@
 namespace quillmere {
 namespace {
 
-const char* const loginWindowPrefix = "/System/Library/CoreServices/loginwindow.app/";
-
 std::string quoted(const std::string& name) {
     return "\u201C" + name + "\u201D";
 }
@@ -61,11 +59,9 @@ std::string ProcessActionsModel::Confirmation::title() const {
 }
 
 ProcessActionsModel::ProcessActionsModel(std::shared_ptr<ProcessActionPerforming> performer,
-                                         std::int32_t ownPID, ExecutablePath executablePath,
-                                         KernelThread isKernelThread)
+                                         std::int32_t ownPID, KernelThread isKernelThread)
     : performer_(std::move(performer)),
       ownPID_(ownPID),
-      executablePath_(std::move(executablePath)),
       isKernelThread_(std::move(isKernelThread)) {}
 
 std::shared_ptr<ProcessActionsModel> ProcessActionsModel::system(
@@ -73,7 +69,6 @@ std::shared_ptr<ProcessActionsModel> ProcessActionsModel::system(
     return std::make_shared<ProcessActionsModel>(
         std::make_shared<SystemProcessActions>(std::move(showFile)),
         static_cast<std::int32_t>(::getpid()),
-        [](const ProcessRowID& id) { return ProcessControl::executablePath(id.pid, id.start); },
         [](const ProcessRowID& id) { return ProcessControl::isKernelThread(id.pid, id.start); });
 }
 
@@ -85,13 +80,6 @@ ProcessQuitAvailability ProcessActionsModel::availability(const ProcessTarget& t
         return ProcessQuitAvailability::quillmere;
     }
     if (isKernelThread_ && isKernelThread_(target.id)) {
-        return ProcessQuitAvailability::system;
-    }
-    if (target.name != "loginwindow") {
-        return ProcessQuitAvailability::available;
-    }
-    const auto path = executablePath_ ? executablePath_(target.id) : std::nullopt;
-    if (!path || path->starts_with(loginWindowPrefix)) {
         return ProcessQuitAvailability::system;
     }
     return ProcessQuitAvailability::available;

@@ -85,7 +85,6 @@ public:
 // Main thread only.
 class ProcessActionsModel {
 public:
-    using ExecutablePath = std::function<std::optional<std::string>(const ProcessRowID&)>;
     // Whether a process is a thread of the kernel, which no signal stops.
     using KernelThread = std::function<bool(const ProcessRowID&)>;
 
@@ -98,10 +97,9 @@ public:
     };
 
     ProcessActionsModel(std::shared_ptr<ProcessActionPerforming> performer, std::int32_t ownPID,
-                        ExecutablePath executablePath, KernelThread isKernelThread = {});
+                        KernelThread isKernelThread = {});
     // The shipped form: SystemProcessActions revealing through `showFile`,
-    // this process's pid, ProcessControl's executable paths and kernel
-    // threads.
+    // this process's pid and ProcessControl's kernel threads.
     static std::shared_ptr<ProcessActionsModel> system(
         std::function<bool(const std::string&)> showFile);
 
@@ -128,7 +126,6 @@ private:
     ObservableValue<std::optional<std::string>> failure_{std::nullopt};
     std::shared_ptr<ProcessActionPerforming> performer_;
     std::int32_t ownPID_;
-    ExecutablePath executablePath_;
     KernelThread isKernelThread_;
 };
 

@@ -11,22 +11,13 @@
 #include "App/Models/NetworkModel.h"
 #include "App/Models/ProcessList.h"
 #include "App/Models/ProcessesModel.h"
+#include "Core/ValueTexts.h"
 #include "DesignSystem/Theme.h"
 #include "Providers/LinuxProcessSource.h"
 
 namespace quillmere {
 
 namespace {
-
-std::string percentText(std::optional<float> fraction) {
-    return DisplayValue::fromFraction(fraction).text();
-}
-std::string bytesText(std::optional<double> bytes) {
-    return DisplayValue::fromBytes(bytes, ByteScale::binary).text();
-}
-std::string rateText(std::optional<double> bytesPerSecond) {
-    return DisplayValue::fromByteRate(bytesPerSecond, ByteScale::decimal).text();
-}
 
 LiveChart::Settings chartSettings(std::vector<LiveChart::Series> series, LiveChart::Scale scale,
                                   double interval, std::string name,
@@ -72,7 +63,7 @@ std::vector<PopoverSpec::StatItem> stats(const std::optional<CPULoad>& load,
     if (load && !load->perCore.empty()) {
         peak = *std::max_element(load->perCore.begin(), load->perCore.end());
     }
-    const PopoverSpec::StatItem peakItem{"Peak Core", percentText(peak), std::nullopt};
+    const PopoverSpec::StatItem peakItem{"Peak Core", ValueTexts::percent(peak), std::nullopt};
 
     std::vector<PopoverSpec::StatItem> result;
     if (topology) {
@@ -97,8 +88,8 @@ std::vector<PopoverSpec::StatItem> stats(const std::optional<CPULoad>& load,
                 }
                 const double opacity =
                     kind == CoreKind::efficiency ? Theme::Chart::secondaryOpacity : 1.0;
-                result.push_back({std::string(rawValue(kind)) + "-Cores", percentText(value),
-                                  withOpacity(hue, opacity)});
+                result.push_back({std::string(rawValue(kind)) + "-Cores",
+                                  ValueTexts::percent(value), withOpacity(hue, opacity)});
             }
             result.push_back(peakItem);
             return result;
@@ -122,8 +113,9 @@ PopoverSpec spec(const CPUModel& model, ProcessesModel& processes,
     spec.title = "CPU";
     spec.hero = DisplayValue::fromFraction(load ? std::optional<float>(load->total) : std::nullopt);
     spec.heroCaption =
-        "User " + percentText(load ? std::optional<float>(load->user) : std::nullopt) +
-        " \xC2\xB7 System " + percentText(load ? std::optional<float>(load->system) : std::nullopt);
+        "User " + ValueTexts::percent(load ? std::optional<float>(load->user) : std::nullopt) +
+        " \xC2\xB7 System " +
+        ValueTexts::percent(load ? std::optional<float>(load->system) : std::nullopt);
     spec.status = model.status();
     spec.unavailableReason = model.unavailableReason();
     spec.metric = Theme::Metric::cpu;
@@ -152,8 +144,10 @@ PopoverSpec spec(const MemoryModel& model, ProcessesModel& processes, Theme::Cha
         usage ? std::optional<double>(static_cast<double>(usage->used)) : std::nullopt,
         ByteScale::binary);
     if (usage) {
-        spec.heroCaption = "of " + bytesText(static_cast<double>(usage->total)) +
-                           " used \xC2\xB7 Swap " + bytesText(static_cast<double>(usage->swapUsed));
+        spec.heroCaption =
+            "of " + ValueTexts::bytes(static_cast<double>(usage->total), ByteScale::binary) +
+            " used \xC2\xB7 Swap " +
+            ValueTexts::bytes(static_cast<double>(usage->swapUsed), ByteScale::binary);
         spec.statusText = "Pressure " + std::string(memoryPressureName(usage->pressure));
     }
     spec.status = model.status();
@@ -163,7 +157,7 @@ PopoverSpec spec(const MemoryModel& model, ProcessesModel& processes, Theme::Cha
     if (usage) {
         format = [total = static_cast<double>(usage->total)](float value) {
             const double fraction = std::isfinite(value) ? std::max<double>(value, 0) : 0;
-            return bytesText(fraction * total);
+            return ValueTexts::bytes(fraction * total, ByteScale::binary);
         };
     }
     spec.chart = chartSettings(
@@ -242,10 +236,11 @@ std::vector<PopoverSpec::ListRow> interfaceRows(
         } else {
             name = rate->name;
         }
-        rows.push_back({rate->name, std::move(name),
-                        "\xE2\x86\x93" + rateText(rate->receivedPerSecond) + "  \xE2\x86\x91" +
-                            rateText(rate->sentPerSecond),
-                        false, std::nullopt, std::nullopt});
+        rows.push_back(
+            {rate->name, std::move(name),
+             "\xE2\x86\x93" + ValueTexts::rate(rate->receivedPerSecond, ByteScale::decimal) +
+                 "  \xE2\x86\x91" + ValueTexts::rate(rate->sentPerSecond, ByteScale::decimal),
+             false, std::nullopt, std::nullopt});
     }
     return rows;
 }
@@ -268,10 +263,12 @@ PopoverSpec spec(const NetworkModel& model, Theme::ChartPalette palette,
           std::vector<double>(Theme::Stroke::dash.begin(), Theme::Stroke::dash.end()), "Upload"}},
         LiveChart::Scale::automaticScale(), 2, "Download",
         std::vector<std::string>(widest.begin(), widest.end()),
-        [](float value) { return rateText(value); });
+        [](float value) { return ValueTexts::rate(value, ByteScale::decimal); });
     spec.revision = model.revision();
     spec.stats = PopoverSpec::Legend{
-        {{"Upload", rateText(rates ? std::optional<double>(rates->sentPerSecond) : std::nullopt),
+        {{"Upload",
+          ValueTexts::rate(rates ? std::optional<double>(rates->sentPerSecond) : std::nullopt,
+                           ByteScale::decimal),
           true}},
         hue};
     PopoverSpec::List list;

@@ -90,39 +90,32 @@ std::optional<DesktopEntry> DesktopEntry::parse(std::string_view text) {
     bool sawGroup = false;
     std::optional<std::string> type;
     std::optional<std::string> name;
-    // The "Desktop Entry" group; the groups after it are actions.
+    // The "Desktop Entry" group, wherever it is named: as in GLib's key
+    // files, which desktops read these with, a group named again goes on
+    // where it was left, and of repeated keys the last line wins.
     for (const IniFile::Entry& line : IniFile::entries(text)) {
         if (line.group != "Desktop Entry") {
-            if (sawGroup) {
-                break;
-            }
             continue;
         }
         sawGroup = true;
-        const std::string value = IniFile::desktopEntryString(line.value);
-        // The first of repeated keys wins.
-        const auto assign = [&](std::optional<std::string>& field) {
-            if (!field) {
-                field = value;
-            }
-        };
+        std::string value = IniFile::desktopEntryString(line.value);
         const std::string& key = line.key;
         if (key == "Type") {
-            assign(type);
+            type = std::move(value);
         } else if (key == "Name") {
-            assign(name);
+            name = std::move(value);
         } else if (key == "Icon") {
-            assign(entry.icon);
+            entry.icon = std::move(value);
         } else if (key == "Exec") {
-            assign(entry.exec);
+            entry.exec = std::move(value);
         } else if (key == "TryExec") {
-            assign(entry.tryExec);
+            entry.tryExec = std::move(value);
         } else if (key == "StartupWMClass") {
-            assign(entry.startupWMClass);
+            entry.startupWMClass = std::move(value);
         } else if (key == "Hidden") {
-            entry.hidden = entry.hidden || value == "true";
+            entry.hidden = value == "true";
         } else if (key == "NoDisplay") {
-            entry.noDisplay = entry.noDisplay || value == "true";
+            entry.noDisplay = value == "true";
         }
     }
 

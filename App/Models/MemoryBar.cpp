@@ -2,19 +2,11 @@
 
 #include <algorithm>
 
-#include "Core/DisplayValue.h"
+#include "Core/ValueTexts.h"
 #include "DesignSystem/Surface.h"
 #include "DesignSystem/Theme.h"
 
 namespace quillmere::MemoryBar {
-
-namespace {
-
-std::string bytesText(std::uint64_t bytes) {
-    return DisplayValue::fromBytes(static_cast<double>(bytes), ByteScale::binary).text();
-}
-
-}  // namespace
 
 std::vector<PopoverSpec::Segment> segments(const MemoryUsage& usage, Theme::ChartPalette palette) {
     const DynamicColor hue = Theme::hue(palette, Theme::Metric::memory);
@@ -32,7 +24,9 @@ std::vector<PopoverSpec::StatItem> legendItems(const MemoryUsage& usage,
                                                Theme::ChartPalette palette) {
     std::vector<PopoverSpec::StatItem> items;
     for (auto& segment : segments(usage, palette)) {
-        items.push_back({segment.label, bytesText(segment.bytes), std::move(segment.color)});
+        items.push_back({segment.label,
+                         ValueTexts::bytes(static_cast<double>(segment.bytes), ByteScale::binary),
+                         std::move(segment.color)});
     }
     return items;
 }
@@ -43,7 +37,8 @@ std::string accessibilityValue(const std::vector<PopoverSpec::Segment>& segments
         if (!text.empty()) {
             text += ", ";
         }
-        text += segment.label + " " + bytesText(segment.bytes);
+        text += segment.label + " " +
+                ValueTexts::bytes(static_cast<double>(segment.bytes), ByteScale::binary);
     }
     return text;
 }

@@ -9,15 +9,6 @@
 
 namespace quillmere::PopoverBlocks {
 
-std::string wholePercentText(float fraction) {
-    // In single precision, as the fraction arrives: 0.005f is 1%.
-    const float hundredfold = std::round(fraction * 100.0f);
-    if (!std::isfinite(hundredfold) || std::abs(hundredfold) >= 2147483648.0f) {
-        return std::string(DisplayValue::placeholderText);
-    }
-    return std::to_string(static_cast<int>(hundredfold)) + "%";
-}
-
 std::vector<Run> statBlockRows(std::size_t itemCount, int columns) {
     const std::size_t n = static_cast<std::size_t>(std::max(columns, 1));
     std::vector<Run> rows;

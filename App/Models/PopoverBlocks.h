@@ -15,11 +15,6 @@ namespace quillmere {
 // texts, which parts show, and how stat blocks and lists are cut into rows.
 namespace PopoverBlocks {
 
-// A fraction as a whole percent: 0.426 is "43%", 1.5 is "150%" (no clamping).
-// A fraction that is not a finite number, or too large for a whole number,
-// reads as the placeholder dash.
-std::string wholePercentText(float fraction);
-
 // The rows of a stat-block grid: consecutive runs of max(columns, 1) items,
 // as [start, count) pairs; the last run may be shorter.
 struct Run {

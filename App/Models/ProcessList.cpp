@@ -4,6 +4,7 @@
 
 #include "App/Models/PopoverBlocks.h"
 #include "Core/DisplayValue.h"
+#include "Core/ValueTexts.h"
 
 namespace quillmere::ProcessList {
 
@@ -21,10 +22,6 @@ PopoverSpec::ListRow remainderRow(std::string value) {
     return {remainderID, remainderName, std::move(value), true, std::nullopt, std::nullopt};
 }
 
-std::string bytesText(double bytes) {
-    return DisplayValue::fromBytes(bytes, ByteScale::binary).text();
-}
-
 }  // namespace
 
 std::vector<PopoverSpec::ListRow> rows(const std::optional<ProcessSnapshot>& snapshot,
@@ -37,21 +34,22 @@ std::vector<PopoverSpec::ListRow> rows(const std::optional<ProcessSnapshot>& sna
         const std::size_t count = std::min<std::size_t>(snapshot->topCPU.size(), 4);
         for (std::size_t i = 0; i < count; ++i) {
             const auto& process = snapshot->topCPU[i];
-            result.push_back(
-                processRow(process, identity, PopoverBlocks::wholePercentText(process.cpu)));
+            result.push_back(processRow(process, identity, ValueTexts::share(process.cpu)));
         }
-        result.push_back(remainderRow(PopoverBlocks::wholePercentText(snapshot->otherCPU)));
+        result.push_back(remainderRow(ValueTexts::share(snapshot->otherCPU)));
     } else if (const auto* memory = std::get_if<Memory>(&metric)) {
         const std::size_t count = std::min<std::size_t>(snapshot->topMemory.size(), 4);
         for (std::size_t i = 0; i < count; ++i) {
             const auto& process = snapshot->topMemory[i];
-            result.push_back(
-                processRow(process, identity, bytesText(static_cast<double>(process.footprint))));
+            result.push_back(processRow(
+                process, identity,
+                ValueTexts::bytes(static_cast<double>(process.footprint), ByteScale::binary)));
         }
         if (memory->used && *memory->used > snapshot->readableFootprint) {
             const std::uint64_t rest = *memory->used - snapshot->readableFootprint;
             if (rest >= *memory->used / 20) {
-                result.push_back(remainderRow(bytesText(static_cast<double>(rest))));
+                result.push_back(
+                    remainderRow(ValueTexts::bytes(static_cast<double>(rest), ByteScale::binary)));
             }
         }
     } else {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "App/Models/ThermalAlert.h"
+#include "App/Recording/InsightInputs.h"
 #include "Core/Thresholds.h"
 
 namespace quillmere {
@@ -184,7 +185,8 @@ MetricsSnapshot buildMetricsSnapshot(const SnapshotSectionSet& sections, const M
 ExplainText::Reading buildExplainReading(const std::optional<CPULoad>& cpu,
                                          const std::optional<MemoryUsage>& memory,
                                          const std::optional<ThermalStatus>& thermal,
-                                         const std::optional<ProcessSnapshot>& processes) {
+                                         const std::optional<ProcessSnapshot>& processes,
+                                         const std::optional<ProcessListing>& listing) {
     ExplainText::Reading reading(0.5, 0.5);
     if (cpu && std::isfinite(cpu->total)) {
         reading.cpu = ExplainText::Reading::CPU{
@@ -216,6 +218,9 @@ ExplainText::Reading buildExplainReading(const std::optional<CPULoad>& cpu,
         reading.topProcesses = std::move(top);
         reading.unattributedCPU = finite(processes->otherCPU);
         reading.machineCPU = finite(processes->machineCPU);
+    }
+    if (listing) {
+        reading.endedPerMinute = InsightInputs::endedPerMinute(*listing);
     }
     return reading;
 }

@@ -33,11 +33,14 @@ MetricsSnapshot buildMetricsSnapshot(const SnapshotSectionSet& sections, const M
                                      const std::vector<InsightsController::Insight>& insights,
                                      bool hasBattery, double time);
 
-// Each input absent when its feed had no fresh value reading.
+// Each input absent when its feed had no fresh value reading; the process
+// listing is there only while someone claims it, and only it counts the
+// processes that ended.
 ExplainText::Reading buildExplainReading(const std::optional<CPULoad>& cpu,
                                          const std::optional<MemoryUsage>& memory,
                                          const std::optional<ThermalStatus>& thermal,
-                                         const std::optional<ProcessSnapshot>& processes);
+                                         const std::optional<ProcessSnapshot>& processes,
+                                         const std::optional<ProcessListing>& listing = {});
 
 // What the widget file carries: cpu, memory, network, battery, power,
 // thermal and insights.

@@ -47,6 +47,10 @@ SystemUpdate InsightInputs::fans(const SensorsSample& sample) {
     return SystemUpdate::fans(maximum);
 }
 
+double InsightInputs::endedPerMinute(const ProcessListing& listing) {
+    return listing.elapsedSeconds > 0 ? listing.endedCount * 60.0 / listing.elapsedSeconds : 0;
+}
+
 ProcessesObservation InsightInputs::processes(const ProcessListing& listing, double time) {
     ProcessesObservation observation;
     observation.time = time;
@@ -61,8 +65,7 @@ ProcessesObservation InsightInputs::processes(const ProcessListing& listing, dou
         });
     }
     observation.unreadableCPU = static_cast<double>(listing.otherCPU);
-    observation.endedPerMinute =
-        listing.elapsedSeconds > 0 ? listing.endedCount * 60.0 / listing.elapsedSeconds : 0;
+    observation.endedPerMinute = endedPerMinute(listing);
     observation.hidesProcesses = listing.hidesProcesses;
     if (std::isfinite(listing.machineCPU)) {
         observation.machineCPU = static_cast<double>(listing.machineCPU);

@@ -97,11 +97,9 @@ TEST(ExplainTextReading, CPUClause) {
         {"ShareIsNotClamped", busyCPU(0.9, {{"render", 7.25}}, std::nullopt, 8.0),
          " right now, mostly render (725%)."},
         {"UnattributedWins", busyCPU(0.9, {{"a", 0.5}}, 2.0, 3.0),
-         " right now, mostly in the kernel's own work or in processes that ended between "
-         "readings."},
+         " right now, mostly in the kernel's own work."},
         {"UnattributedEqualToMeaningfulCounts", busyCPU(0.9, {{"a", 0.25}}, 0.5, std::nullopt),
-         " right now, mostly in the kernel's own work or in processes that ended between "
-         "readings."},
+         " right now, mostly in the kernel's own work."},
         {"UnattributedBelowReadable", busyCPU(0.9, {{"a", 2.0}}, 1.0, 4.0),
          " right now, mostly a (200%)."},
     };
@@ -109,6 +107,37 @@ TEST(ExplainTextReading, CPUClause) {
         EXPECT_EQ(ExplainText::reading(c.reading, true), busyStart + "CPU is at 90%" + c.ending)
             << c.name;
     }
+}
+
+// Processes that ended between two readings took their last CPU with them;
+// they are named only when many ended, as in the insights' explanations.
+TEST(ExplainTextReading, EndedProcessesAreNamedOnlyWhenManyEnded) {
+    struct Case {
+        const char* name;
+        double endedPerMinute;
+        const char* ending;
+    };
+    const Case cases[] = {
+        {"none ended", 0, " right now, mostly in the kernel's own work."},
+        {"a few ended", 29.5, " right now, mostly in the kernel's own work."},
+        {"thirty a minute", 30,
+         " right now, mostly in the kernel's own work, or in processes that ended between "
+         "readings."},
+        {"many", 240,
+         " right now, mostly in the kernel's own work, or in processes that ended between "
+         "readings."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        R r = busyCPU(0.9, {{"a", 0.5}}, 2.0, 3.0);
+        r.endedPerMinute = c.endedPerMinute;
+        EXPECT_EQ(ExplainText::reading(r, true), busyStart + "CPU is at 90%" + c.ending);
+    }
+    // Named processes leave no CPU to the ended ones.
+    R named = busyCPU(0.9, {{"a", 2.0}}, 1.0, 4.0);
+    named.endedPerMinute = 90;
+    EXPECT_EQ(ExplainText::reading(named, true),
+              busyStart + "CPU is at 90% right now, mostly a (200%).");
 }
 
 TEST(ExplainTextReading, NamesAreSanitised) {

@@ -35,6 +35,38 @@ TEST(DesktopEntryTests, ParsesTheApplicationKeysOfTheDesktopEntryGroup) {
     EXPECT_EQ(entry->programNames(), (std::vector<std::string>{"nautilus", "org.gnome.Nautilus"}));
 }
 
+// GLib's key file reader, which desktops read these entries with, takes the
+// last line of a repeated key and carries on a group named again further
+// down; so does this reader.
+TEST(DesktopEntryTests, RepeatedKeysAndGroupsAreReadAsGLibReadsThem) {
+    const auto entry = DesktopEntry::parse(
+        "[Desktop Entry]\n"
+        "Type=Application\n"
+        "Name=First\n"
+        "Name=Second\n"
+        "Exec=first\n"
+        "NoDisplay=true\n"
+        "NoDisplay=false\n"
+        "Hidden=true\n"
+        "Hidden=false\n"
+        "[Desktop Action new-window]\n"
+        "Name=New Window\n"
+        "Exec=action\n"
+        "[Desktop Entry]\n"
+        "Exec=second --flag\n"
+        "Icon=later\n");
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->name, "Second");
+    EXPECT_EQ(entry->exec, "second --flag");
+    EXPECT_EQ(entry->icon, "later");
+    EXPECT_FALSE(entry->noDisplay);
+    EXPECT_FALSE(entry->hidden);
+    const auto retyped =
+        DesktopEntry::parse("[Desktop Entry]\nType=Link\nType=Application\nName=X\n");
+    ASSERT_TRUE(retyped);
+    EXPECT_EQ(retyped->name, "X");
+}
+
 TEST(DesktopEntryTests, TextsThatAreNoApplicationEntryGiveNothing) {
     struct Case {
         const char* label;

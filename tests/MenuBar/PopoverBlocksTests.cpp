@@ -12,24 +12,6 @@ namespace {
 
 using namespace PopoverBlocks;
 
-TEST(PopoverBlocksTests, WholePercentText) {
-    const float nan = std::numeric_limits<float>::quiet_NaN();
-    const float inf = std::numeric_limits<float>::infinity();
-    struct Case {
-        float fraction;
-        std::string text;
-    };
-    const Case cases[] = {
-        {0.426f, "43%"},       {0.423f, "42%"},         {0, "0%"},       {1.5f, "150%"},
-        {2.5f, "250%"},        {0.005f, "1%"},          {-0.2f, "-20%"}, {nan, "\xE2\x80\x93"},
-        {inf, "\xE2\x80\x93"}, {1e30f, "\xE2\x80\x93"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.fraction);
-        EXPECT_EQ(wholePercentText(c.fraction), c.text);
-    }
-}
-
 TEST(PopoverBlocksTests, StatBlockRows) {
     struct Case {
         std::size_t items;

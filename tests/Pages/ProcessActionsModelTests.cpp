@@ -43,8 +43,7 @@ constexpr std::int32_t kernelThreadPID = 2;
 
 struct Fixture {
     std::shared_ptr<FakePerformer> performer = std::make_shared<FakePerformer>();
-    std::optional<std::string> path;
-    ProcessActionsModel model{performer, ownPID, [this](const ProcessRowID&) { return path; },
+    ProcessActionsModel model{performer, ownPID,
                               [](const ProcessRowID& id) { return id.pid == kernelThreadPID; }};
 };
 
@@ -56,35 +55,22 @@ TEST(ProcessActionsModelTests, WhoMayBeQuitAndWhatARequestShows) {
     struct Case {
         const char* label;
         ProcessTarget target;
-        std::optional<std::string> path;
         ProcessQuitAvailability availability;
         std::optional<std::string> failure;
     };
     const std::string systemText = "\u201Cinit\u201D is part of the system and cannot be quit.";
     const Case cases[] = {
-        {"pid 1", target(1, "init"), std::nullopt, ProcessQuitAvailability::system, systemText},
-        {"pid 0", target(0, "init"), std::nullopt, ProcessQuitAvailability::system, systemText},
-        {"this app", target(ownPID, "quillmere"), std::nullopt, ProcessQuitAvailability::quillmere,
+        {"pid 1", target(1, "init"), ProcessQuitAvailability::system, systemText},
+        {"pid 0", target(0, "init"), ProcessQuitAvailability::system, systemText},
+        {"this app", target(ownPID, "quillmere"), ProcessQuitAvailability::quillmere,
          "Quit Quillmere from its quick menu in the panel."},
-        {"an ordinary process", target(812), std::nullopt, ProcessQuitAvailability::available,
-         std::nullopt},
-        {"a kernel thread", target(kernelThreadPID, "kthreadd"), std::nullopt,
-         ProcessQuitAvailability::system,
+        {"an ordinary process", target(812), ProcessQuitAvailability::available, std::nullopt},
+        {"a kernel thread", target(kernelThreadPID, "kthreadd"), ProcessQuitAvailability::system,
          "\u201Ckthreadd\u201D is part of the system and cannot be quit."},
-        {"loginwindow from the system folder", target(90, "loginwindow"),
-         "/System/Library/CoreServices/loginwindow.app/Contents/MacOS/loginwindow",
-         ProcessQuitAvailability::system,
-         "\u201Cloginwindow\u201D is part of the system and cannot be quit."},
-        {"loginwindow elsewhere", target(90, "loginwindow"), "/usr/local/bin/loginwindow",
-         ProcessQuitAvailability::available, std::nullopt},
-        {"loginwindow whose path can't be read", target(90, "loginwindow"), std::nullopt,
-         ProcessQuitAvailability::system,
-         "\u201Cloginwindow\u201D is part of the system and cannot be quit."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         Fixture f;
-        f.path = c.path;
         EXPECT_EQ(f.model.availability(c.target), c.availability);
         f.model.requestQuit(c.target, ProcessQuitKind::forceQuit);
         EXPECT_EQ(f.model.failure(), c.failure);

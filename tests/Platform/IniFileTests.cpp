@@ -99,5 +99,44 @@ TEST(IniFileTests, QSettingsValuesAreReadAsQtWritesThem) {
               std::string("\0\0\0\x43\x01\xff\xff\x31\x31", 9));
 }
 
+// lxqt-panel writes every character above U+007E as "\x" escapes of its
+// UTF-16 code units; Qt reads an escape as one unit, so a character beyond
+// U+FFFF is a pair of escapes. What Qt makes of each value here was read
+// back through QSettings itself: a pair is one character, a unit without its
+// partner cannot be written as UTF-8 and becomes U+FFFD (as Qt's conversion
+// to the locale's UTF-8 for a file name has it), and an escape keeps only
+// its last 16 bits.
+TEST(IniFileTests, QSettingsEscapesAreUtf16CodeUnits) {
+    const std::string grinning = "\xF0\x9F\x98\x80";  // U+1F600
+    const std::string replacement = "\xEF\xBF\xBD";   // U+FFFD
+    struct Case {
+        const char* written;
+        std::string read;
+    };
+    const std::vector<Case> cases = {
+        {R"(\xd83d\xde00)", grinning},
+        {R"(Theme \xd83d\xde00 Dark)", "Theme " + grinning + " Dark"},
+        // Quotes add no character, so the pair still meets.
+        {R"("\xd83d"\xde00)", grinning},
+        {R"(\xe9\x20ac)", "\xC3\xA9\xE2\x82\xAC"},
+        {R"(a\xd83d)", "a" + replacement},
+        {R"(\xd83d b)", replacement + " b"},
+        {R"(\xde00\xd83d)", replacement + replacement},
+        {R"(\xd83d\xd83d\xde00)", replacement + grinning},
+        {R"(\xde00)", replacement},
+        // 0o154101 is 0xD841, a high surrogate alone.
+        {R"(\154101)", replacement},
+        // Qt keeps the last 16 bits of a longer escape: 0x1F600 is U+F600.
+        {R"(\x1f600)", "\xEF\x98\x80"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.written);
+        EXPECT_EQ(IniFile::qsettingsString(c.written), c.read);
+    }
+    // A list item ends a character: the halves of a pair in two items are
+    // both alone.
+    EXPECT_EQ(IniFile::qsettingsList(R"(\xd83d, \xde00)"), (Strings{replacement, replacement}));
+}
+
 }  // namespace
 }  // namespace quillmere

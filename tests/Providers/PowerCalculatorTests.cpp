@@ -183,12 +183,13 @@ TEST(PowerCalculatorTests, ACPUCounterStuckAtZeroIsWithdrawnAfterThreeTicks) {
         std::optional<double> cpu;
     };
     const Step steps[] = {
-        {"first zero", tick(zero), 1, false, 0.0},
-        {"second zero", tick(zero), 2, false, 0.0},
+        // A counter that did not move measured nothing: no figure, not 0 W.
+        {"first zero", tick(zero), 1, false, std::nullopt},
+        {"second zero", tick(zero), 2, false, std::nullopt},
         {"third zero", tick(zero), 3, true, std::nullopt},
         {"no CPU channel keeps the streak", tick({{"GPU Energy", watt}}), 3, true, std::nullopt},
         {"a moving counter resets it", tick({{"CPU Energy", watt * 2 / 5}}), 0, false, 0.4},
-        {"zero again", tick(zero), 1, false, 0.0},
+        {"zero again", tick(zero), 1, false, std::nullopt},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -255,33 +256,65 @@ TEST(LinuxPowerSourceTests, CountersThatNeverMoveGiveNoFigureNotZero) {
     EXPECT_DOUBLE_EQ(*s.chip(), 3.0);
 }
 
-TEST(LinuxPowerSourceTests, CountersThatStopAreCalledNotUpdatingAndGiveNoFigures) {
+// What a tick hands on to the views, the /metrics scrape and the history:
+// the sample's figures, or no sample at all with the failure's sentence.
+struct Tick {
+    std::optional<double> cpu, gpu, dram, system;
+    std::optional<std::string> reason;
+
+    friend bool operator==(const Tick&, const Tick&) = default;
+    friend void PrintTo(const Tick& t, std::ostream* out) {
+        const auto show = [](const std::optional<double>& v) {
+            return v ? std::to_string(*v) : std::string("none");
+        };
+        *out << "cpu " << show(t.cpu) << ", gpu " << show(t.gpu) << ", dram " << show(t.dram)
+             << ", system " << show(t.system) << ", reason " << t.reason.value_or("none");
+    }
+};
+
+Tick tickOf(PowerProvider& provider) {
+    try {
+        const PowerSample s = provider.sample();
+        return {s.cpu, s.gpu, s.dram, s.system, s.note};
+    } catch (const MetricError& error) {
+        return {std::nullopt, std::nullopt, std::nullopt, std::nullopt, error.reason()};
+    }
+}
+
+// A counter that has stood still measured nothing: its tick is no figure,
+// never 0 W, from the first still tick on, so nothing keeps a 0 W that was
+// never measured. The CPU counter's stillness still counts toward "not
+// updating".
+TEST(LinuxPowerSourceTests, CountersThatStopGiveNoFigureFromTheirFirstStillTick) {
     Machine m("laptop");
     PowerProvider provider{std::unique_ptr<PowerSource>(m.source)};
     failureOf(provider);
     LaptopEnergy energy;
-    energy.addSecond(m, 3'000'000, 500'000, 500'000, 12'000'000);
-    EXPECT_DOUBLE_EQ(*provider.sample().system, 12.0);
-    // A counter that has moved may read 0 W for a while (an idle GPU does)...
-    for (int tick = 1; tick < PowerCalculator::stuckStreak; ++tick) {
-        energy.addSecond(m, 0, 0, 0, 0);
-        const PowerSample s = provider.sample();
-        EXPECT_EQ(*s.cpu, 0.0) << tick;
-        EXPECT_EQ(*s.gpu, 0.0) << tick;
+    struct Step {
+        const char* name;
+        std::uint64_t core, uncore, dram, psys;  // µJ over the second
+        Tick tick;
+    };
+    const std::optional<double> none;
+    const std::optional<std::string> noNote;
+    const Step steps[] = {
+        {"all moving", 3'000'000, 500'000, 500'000, 12'000'000, {3.0, 0.5, 0.5, 12.0, noNote}},
+        {"all still", 0, 0, 0, 0, {none, none, none, none, notUpdating}},
+        {"still again", 0, 0, 0, 0, {none, none, none, none, notUpdating}},
+        {"still long enough to be stuck", 0, 0, 0, 0, {none, none, none, none, notUpdating}},
+        {"moving again", 2'000'000, 1'000'000, 0, 10'000'000, {2.0, 1.0, none, 10.0, noNote}},
+        {"the GPU stands still", 2'000'000, 0, 0, 10'000'000, {2.0, none, none, 10.0, noNote}},
+        {"the platform stands still", 2'000'000, 1'000'000, 0, 0, {2.0, 1.0, none, none, noNote}},
+        {"the CPU stands still", 0, 1'000'000, 0, 10'000'000, {none, 1.0, none, 10.0, noNote}},
+        {"the CPU still again", 0, 1'000'000, 0, 10'000'000, {none, 1.0, none, 10.0, noNote}},
+        {"the CPU stuck", 0, 1'000'000, 0, 10'000'000, {none, 1.0, none, 10.0, notUpdating}},
+        {"the CPU moves", 1'000'000, 1'000'000, 0, 10'000'000, {1.0, 1.0, none, 10.0, noNote}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        energy.addSecond(m, step.core, step.uncore, step.dram, step.psys);
+        EXPECT_EQ(tickOf(provider), step.tick);
     }
-    // ...until it has stood still as long as a stuck CPU counter: then no
-    // figure is left, and the tick is unavailable with the stuck note.
-    for (int tick = 0; tick < 3; ++tick) {
-        energy.addSecond(m, 0, 0, 0, 0);
-        EXPECT_EQ(failureOf(provider), MetricError::unavailable(notUpdating)) << tick;
-    }
-    // Once they move again, they count again.
-    energy.addSecond(m, 2'000'000, 1'000'000, 0, 10'000'000);
-    const PowerSample s = provider.sample();
-    EXPECT_DOUBLE_EQ(*s.cpu, 2.0);
-    EXPECT_DOUBLE_EQ(*s.gpu, 1.0);
-    EXPECT_EQ(s.dram, std::nullopt);
-    EXPECT_DOUBLE_EQ(*s.system, 10.0);
 }
 
 TEST(LinuxPowerSourceTests, AStuckCoreCounterIsCalledNotUpdating) {
@@ -292,13 +325,12 @@ TEST(LinuxPowerSourceTests, AStuckCoreCounterIsCalledNotUpdating) {
     m.advance(1'000'000'000);
     m.tree.write(core, "8131847561\n");
     EXPECT_DOUBLE_EQ(*provider.sample().cpu, 8.0);
-    for (int tick = 1; tick <= 2; ++tick) {
+    // No other figure on this machine: the note is the reason from the
+    // first still tick on.
+    for (int tick = 1; tick <= 4; ++tick) {
         m.advance(1'000'000'000);
-        EXPECT_EQ(*provider.sample().cpu, 0.0) << tick;
+        EXPECT_EQ(failureOf(provider), MetricError::unavailable(notUpdating)) << tick;
     }
-    m.advance(1'000'000'000);
-    // No other figure on this machine: the note is the reason.
-    EXPECT_EQ(failureOf(provider), MetricError::unavailable(notUpdating));
 }
 
 TEST(LinuxPowerSourceTests, AnAppleMachineReportsTheSMCSystemPowerAlone) {

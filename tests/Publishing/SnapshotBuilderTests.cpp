@@ -301,6 +301,21 @@ TEST(ExplainReadingBuilderTest, ProcessesWithoutFiniteFiguresAreLeftOut) {
                                     {"a", static_cast<double>(0.9f)}, {"b", 0.25}}));
     EXPECT_FALSE(got.unattributedCPU);
     EXPECT_EQ(got.machineCPU, 1.25);
+    EXPECT_EQ(got.endedPerMinute, 0) << "nothing known to have ended";
+}
+
+TEST(ExplainReadingBuilderTest, EndedProcessesComeFromTheListing) {
+    ProcessListing listing;
+    listing.endedCount = 20;
+    listing.elapsedSeconds = 10;
+    const auto got =
+        buildExplainReading(std::nullopt, std::nullopt, std::nullopt, ProcessSnapshot{}, listing);
+    EXPECT_EQ(got.endedPerMinute, 120);
+    listing.elapsedSeconds = 0;
+    EXPECT_EQ(
+        buildExplainReading(std::nullopt, std::nullopt, std::nullopt, ProcessSnapshot{}, listing)
+            .endedPerMinute,
+        0);
 }
 
 }  // namespace

@@ -1,0 +1,52 @@
+// Feeds arbitrary bytes to the readers of what Sway answers on its IPC
+// socket: a message header, GET_WORKSPACES' reply and RUN_COMMAND's.
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "App/MenuBar/SwayMessages.h"
+
+// Says which promise broke before the fuzzer keeps the input.
+#define CHECK(condition)                                      \
+    do {                                                      \
+        if (!(condition)) {                                   \
+            std::fprintf(stderr, "broken: %s\n", #condition); \
+            std::abort();                                     \
+        }                                                     \
+    } while (false)
+
+namespace {
+
+using namespace quillmere;
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+
+    if (const auto header = sway_ipc::readHeader(bytes)) {
+        CHECK(bytes.starts_with(sway_ipc::magic));
+        CHECK(header->length <= sway_ipc::largestPayload);
+    }
+    // What is written reads back as written.
+    const auto type = size > 0 && data[0] % 2 == 1 ? sway_ipc::MessageType::getWorkspaces
+                                                   : sway_ipc::MessageType::runCommand;
+    const std::string request = sway_ipc::request(type, bytes);
+    const auto header = sway_ipc::readHeader(request);
+    CHECK(header && header->type == type && header->length == size);
+
+    for (const auto& shown : sway_ipc::shownWorkspaces(bytes)) {
+        const LayoutRect& area = shown.area;
+        CHECK(std::isfinite(area.x) && std::isfinite(area.y));
+        CHECK(std::isfinite(area.width) && area.width > 0);
+        CHECK(std::isfinite(area.height) && area.height > 0);
+        (void)sway_ipc::moveCommand(7, {area.x, area.y});
+    }
+    (void)sway_ipc::commandsSucceeded(bytes);
+    return 0;
+}

@@ -1,0 +1,83 @@
+// Feeds arbitrary bytes to the code that cuts outside text short without
+// leaving a broken character: the recorded process names, cut at 64
+// user-perceived characters, and the loader's message buffers, cut at their
+// size in bytes and repaired; and to the UTF-8 decoder under both.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Platform/Utf8.h"
+#include "Shims/ShimMessage.h"
+#include "Store/ProcessActivity.h"
+
+// Says which promise broke before the fuzzer keeps the input.
+#define CHECK(condition)                                      \
+    do {                                                      \
+        if (!(condition)) {                                   \
+            std::fprintf(stderr, "broken: %s\n", #condition); \
+            std::abort();                                     \
+        }                                                     \
+    } while (false)
+
+namespace {
+
+using namespace quillmere;
+
+bool isAsciiBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+
+    // The decoder: a repaired text is valid and stays as it is.
+    const std::string repaired = Utf8::repaired(bytes);
+    CHECK(Utf8::isValid(repaired));
+    CHECK(Utf8::repaired(repaired) == repaired);
+    CHECK(Utf8::isValid(bytes) == (repaired == bytes));
+    std::size_t steps = 0;
+    for (std::string_view rest = bytes; !rest.empty(); ++steps) {
+        const Utf8::Step step = Utf8::decodeFront(rest);
+        CHECK(step.length >= 1 && step.length <= 4 && step.length <= rest.size());
+        CHECK(step.valid
+                  ? step.scalar <= 0x10FFFF && !(step.scalar >= 0xD800 && step.scalar <= 0xDFFF)
+                  : step.scalar == 0xFFFD);
+        rest.remove_prefix(step.length);
+    }
+    CHECK(steps <= size);
+
+    // A message buffer of any size cut from the bytes: valid text, the
+    // repaired start of the message.
+    const std::size_t capacity = size > 0 ? data[0] % 48 + 1 : 1;
+    std::vector<char> buffer(capacity, 'x');
+    ShimMessage::copy(bytes, buffer.data(), capacity);
+    CHECK(buffer[std::min(size, capacity - 1)] == '\0');
+    const std::string message = ShimMessage::text(buffer.data(), capacity);
+    CHECK(Utf8::isValid(message));
+    std::string_view cut = bytes.substr(0, std::min(size, capacity - 1));
+    cut = cut.substr(0, cut.find('\0'));
+    CHECK(message == Utf8::repaired(cut));
+
+    // A process name: valid text, no path, no blank first (the name is
+    // trimmed before it is cut, so a cut may end at a blank), a part of what
+    // the name says after its last slash.
+    if (const auto activity = ProcessActivity::make(bytes, 1, 1, 1)) {
+        const std::string& name = activity->name;
+        CHECK(!name.empty() && Utf8::isValid(name));
+        CHECK(name.find('/') == std::string::npos);
+        CHECK(!isAsciiBlank(name.front()));
+        std::string_view base = bytes;
+        base.remove_prefix(base.rfind('/') == std::string_view::npos ? 0 : base.rfind('/') + 1);
+        CHECK(Utf8::repaired(base).find(name) != std::string::npos);
+        CHECK(name.size() <= Utf8::repaired(base).size());
+    }
+    return 0;
+}
