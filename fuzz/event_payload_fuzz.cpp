@@ -10,15 +10,7 @@
 #include <string_view>
 
 #include "Store/EventPayload.h"
-
-// Says which promise broke before the fuzzer keeps the input.
-#define CHECK(condition)                                      \
-    do {                                                      \
-        if (!(condition)) {                                   \
-            std::fprintf(stderr, "broken: %s\n", #condition); \
-            std::abort();                                     \
-        }                                                     \
-    } while (false)
+#include "fuzz/FuzzCheck.h"
 
 namespace {
 

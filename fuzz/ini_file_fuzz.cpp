@@ -12,15 +12,7 @@
 #include "App/Models/DesktopEntry.h"
 #include "Platform/IniFile.h"
 #include "Platform/Utf8.h"
-
-// Says which promise broke before the fuzzer keeps the input.
-#define CHECK(condition)                                      \
-    do {                                                      \
-        if (!(condition)) {                                   \
-            std::fprintf(stderr, "broken: %s\n", #condition); \
-            std::abort();                                     \
-        }                                                     \
-    } while (false)
+#include "fuzz/FuzzCheck.h"
 
 namespace {
 

@@ -14,15 +14,7 @@
 #include <vector>
 
 #include "App/MenuBar/PanelPalette.h"
-
-// Says which promise broke before the fuzzer keeps the input.
-#define CHECK(condition)                                      \
-    do {                                                      \
-        if (!(condition)) {                                   \
-            std::fprintf(stderr, "broken: %s\n", #condition); \
-            std::abort();                                     \
-        }                                                     \
-    } while (false)
+#include "fuzz/FuzzCheck.h"
 
 namespace {
 

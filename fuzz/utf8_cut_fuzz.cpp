@@ -15,15 +15,7 @@
 #include "Platform/Utf8.h"
 #include "Shims/ShimMessage.h"
 #include "Store/ProcessActivity.h"
-
-// Says which promise broke before the fuzzer keeps the input.
-#define CHECK(condition)                                      \
-    do {                                                      \
-        if (!(condition)) {                                   \
-            std::fprintf(stderr, "broken: %s\n", #condition); \
-            std::abort();                                     \
-        }                                                     \
-    } while (false)
+#include "fuzz/FuzzCheck.h"
 
 namespace {
 

@@ -1,19 +1,9 @@
 #include "App/SharedViews/Qt/LinkButton.h"
 
-#include <QPainter>
-#include <QPainterPath>
-
-#include "DesignSystem/Qt/QtColor.h"
+#include "App/SharedViews/Qt/FocusRing.h"
 #include "DesignSystem/Qt/Typography.h"
-#include "DesignSystem/SystemColors.h"
 
 namespace quillmere {
-
-namespace {
-
-constexpr double ringRadius = 4;
-
-}  // namespace
 
 LinkButton::LinkButton(const QString& title, QWidget* parent) : QPushButton(title, parent) {
     setFlat(true);
@@ -23,18 +13,7 @@ LinkButton::LinkButton(const QString& title, QWidget* parent) : QPushButton(titl
 
 void LinkButton::paintEvent(QPaintEvent* event) {
     QPushButton::paintEvent(event);
-    if (!hasFocus()) {
-        return;
-    }
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const double half = focusRingWidth / 2;
-    QPainterPath ring;
-    ring.addRoundedRect(QRectF(rect()).adjusted(half, half, -half, -half), ringRadius, ringRadius);
-    painter.setPen(QPen(toQColor(DynamicColor::system(&SystemColors::selectedContentBackground)),
-                        focusRingWidth));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawPath(ring);
+    FocusRing::paintOn(*this);
 }
 
 }  // namespace quillmere

@@ -14,9 +14,6 @@ class LinkButton final : public QPushButton {
 public:
     explicit LinkButton(const QString& title, QWidget* parent = nullptr);
 
-    // The width of the ring, inside the button's edge.
-    static constexpr double focusRingWidth = 2;
-
 protected:
     void paintEvent(QPaintEvent* event) override;
 };

@@ -4,22 +4,18 @@
 #include <QAccessibleWidget>
 #include <QHBoxLayout>
 #include <QKeyEvent>
-#include <QPainter>
-#include <QPainterPath>
 #include <QToolButton>
 
 #include <algorithm>
 #include <cmath>
 
+#include "App/SharedViews/Qt/FocusRing.h"
 #include "App/SharedViews/Qt/TextLine.h"
-#include "DesignSystem/Qt/QtColor.h"
-#include "DesignSystem/SystemColors.h"
 
 namespace quillmere {
 
 namespace {
 
-constexpr double ringRadius = 4;
 constexpr int ringRoom = 3;
 
 // The stepper to a screen reader: a spin button named by its label, whose
@@ -153,18 +149,7 @@ void ValueStepper::keyPressEvent(QKeyEvent* event) {
 }
 
 void ValueStepper::paintEvent(QPaintEvent*) {
-    if (!hasFocus()) {
-        return;
-    }
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const double half = focusRingWidth / 2;
-    QPainterPath ring;
-    ring.addRoundedRect(QRectF(rect()).adjusted(half, half, -half, -half), ringRadius, ringRadius);
-    painter.setPen(QPen(toQColor(DynamicColor::system(&SystemColors::selectedContentBackground)),
-                        focusRingWidth));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawPath(ring);
+    FocusRing::paintOn(*this);
 }
 
 void ValueStepper::focusInEvent(QFocusEvent* event) {

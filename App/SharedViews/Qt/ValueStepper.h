@@ -46,9 +46,6 @@ public:
     // Told a value an assistive tool asks for, within the range.
     std::function<void(double)> onSet;
 
-    // The width of the focus ring, inside the stepper's edge.
-    static constexpr double focusRingWidth = 2;
-
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
