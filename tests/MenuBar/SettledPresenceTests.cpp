@@ -12,12 +12,12 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr Duration settle = 1s;
+constexpr Duration settling = 1s;
 
 class SettledPresenceTests : public ::testing::Test {
 protected:
     void make(bool present) {
-        presence.emplace(main, settle, present);
+        presence.emplace(main, settling, present);
         presence->onChanged = [this] { ++changes; };
     }
 
@@ -40,7 +40,7 @@ TEST_F(SettledPresenceTests, AHostThatFlickersEveryTenthOfASecondChangesNothingU
 
     // Then it stays away: one change, a second later.
     presence->read(false);
-    main->advance(settle - 1ms);
+    main->advance(settling - 1ms);
     EXPECT_TRUE(presence->present());
     main->advance(1ms);
     EXPECT_FALSE(presence->present());
@@ -66,7 +66,7 @@ TEST_F(SettledPresenceTests, EachWayAReadingIsTakenOnceItHasHeld) {
         make(c.settled);
         presence->read(c.reading);
         EXPECT_EQ(presence->present(), c.settled) << "not before it has held";
-        main->advance(settle);
+        main->advance(settling);
         EXPECT_EQ(presence->present(), c.reading);
         EXPECT_EQ(changes, c.changes);
     }
@@ -76,7 +76,7 @@ TEST_F(SettledPresenceTests, AResetIsTakenAtOnceAndDropsAReadingNotYetSettled) {
     make(true);
     presence->read(false);
     presence->reset(true);
-    main->advance(settle);
+    main->advance(settling);
     EXPECT_TRUE(presence->present());
     EXPECT_EQ(changes, 0);
 
@@ -89,7 +89,7 @@ TEST_F(SettledPresenceTests, NothingIsTakenOnceItIsGone) {
     make(true);
     presence->read(false);
     presence.reset();
-    main->advance(settle);
+    main->advance(settling);
     EXPECT_EQ(changes, 0);
 }
 
