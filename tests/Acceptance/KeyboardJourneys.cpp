@@ -181,11 +181,23 @@ TEST_F(KeyboardJourney, FindProcessLeavesNothingOfTheLargerPaletteOnThePage) {
     ASSERT_TRUE(fieldSized);
     const QRect smaller = withShadow(*fieldSized);
     const QRgb background = page.pixel(frame.right() - 4, frame.bottom() - 4);
+    // A gap between tiles is page colour all round; a chart's grid line may
+    // be drawn in the page's grey, but has a tile's white above and below.
+    const auto inAGap = [&](int x, int y) {
+        for (int dy = -1; dy <= 1; ++dy) {
+            for (int dx = -1; dx <= 1; ++dx) {
+                const QPoint at(x + dx, y + dy);
+                if (!page.rect().contains(at) || page.pixel(at) != background) {
+                    return false;
+                }
+            }
+        }
+        return true;
+    };
     int stale = 0;
     for (int y = area.top(); y <= area.bottom(); ++y) {
         for (int x = area.left(); x <= area.right(); ++x) {
-            stale += !smaller.contains(x, y) && page.pixel(x, y) == background &&
-                     found.pixel(x, y) != background;
+            stale += !smaller.contains(x, y) && inAGap(x, y) && found.pixel(x, y) != background;
         }
     }
     std::cout << "palette covered " << area.width() << "x" << area.height() << " at " << area.x()

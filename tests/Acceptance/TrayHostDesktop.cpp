@@ -1298,6 +1298,8 @@ void XfceDesktop::aClickOutsideReachesWhatItAimedAt(QPoint menuButton) {
     // The item itself: the click that closes the popover does not open it
     // again.
     ASSERT_TRUE(openPopover(*app, drawn[1].center()));
+    // A person clicks on a popover they see.
+    ASSERT_TRUE(waitUntil([&] { return popoversShown() == 1; }, 5000));
     const int opened = openLines(*next);
     click(drawn[1].center());
     EXPECT_TRUE(waitUntil([&] { return closedLines(*next) == 2; }, 3000))
@@ -1308,6 +1310,7 @@ void XfceDesktop::aClickOutsideReachesWhatItAimedAt(QPoint menuButton) {
 
     // The panel's menu button: its menu opens, and the popover closes.
     ASSERT_TRUE(openPopover(*app, drawn[0].center()));
+    ASSERT_TRUE(waitUntil([&] { return popoversShown() == 1; }, 5000));
     ASSERT_FALSE(shownPopupMenu()) << "a menu was open before the click";
     click(menuButton);
     EXPECT_TRUE(waitUntil([&] { return shownPopupMenu().has_value(); }, 5000))
