@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "App/MenuBar/SwayMessages.h"
+#include "Platform/SwayMessages.h"
 #include "fuzz/FuzzCheck.h"
 
 namespace {
@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CHECK(header && header->type == type && header->length == size);
 
     for (const auto& shown : sway_ipc::shownWorkspaces(bytes)) {
-        const LayoutRect& area = shown.area;
+        const sway_ipc::Rect& area = shown.area;
         CHECK(std::isfinite(area.x) && std::isfinite(area.y));
         CHECK(std::isfinite(area.width) && area.width > 0);
         CHECK(std::isfinite(area.height) && area.height > 0);

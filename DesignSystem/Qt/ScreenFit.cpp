@@ -1,17 +1,28 @@
 #include "DesignSystem/Qt/ScreenFit.h"
 
 #include <QGuiApplication>
+#include <QObject>
 #include <QScreen>
 #include <QWidget>
 #include <QWindow>
 
+#include <chrono>
 #include <optional>
+#include <utility>
+#include <vector>
 
+#include "Core/LogSubsystem.h"
 #include "DesignSystem/WindowPlacement.h"
+#include "Platform/Logger.h"
+#include "Platform/Qt/SwayCompositor.h"
 
 namespace quillmere::ScreenFit {
 
 namespace {
+
+// How long a window waits beside Sway for its answer; the window is shown
+// meanwhile, as X sees the screen.
+constexpr std::chrono::milliseconds swayPatience{500};
 
 ScreenRect screenRect(const QRect& r) {
     return {r.x(), r.y(), r.width(), r.height()};
@@ -40,25 +51,113 @@ FrameMargins frameOf(const QWidget& window) {
     return {m.left(), m.top(), m.right(), m.bottom()};
 }
 
-}  // namespace
-
-void place(QWidget& window, QSize preferred, QSize minimum, bool keepPlace) {
-    const QScreen* screen = screenOf(window, keepPlace);
-    if (screen == nullptr) {
-        return;
-    }
+void fit(QWidget& window, const ScreenRect& workArea, const FrameMargins& frame, QSize preferred,
+         QSize minimum, bool keepPlace) {
     WindowPlacement::Request request;
-    request.workArea = screenRect(screen->availableGeometry());
+    request.workArea = workArea;
     request.preferred = screenSize(preferred);
     request.minimum = screenSize(minimum);
-    request.frame = frameOf(window);
+    request.frame = frame;
     if (keepPlace) {
         request.placed = screenRect(window.geometry());
     }
     const ScreenRect content = WindowPlacement::fit(request);
     // A minimum the room cannot hold would push the window past the edge.
     window.setMinimumSize(minimum.boundedTo(QSize(content.width, content.height)));
-    window.setGeometry(content.x, content.y, content.width, content.height);
+    const QRect placed(content.x, content.y, content.width, content.height);
+    if (window.geometry() != placed) {
+        window.setGeometry(placed);
+    }
+}
+
+const Logger& logger() {
+    static const Logger instance(LogSubsystem::app, "screen-fit");
+    return instance;
+}
+
+// Sway's answer, awaited beside the window and going with it: a window
+// closed before Sway answers is never touched.
+class SwayFit : public QObject {
+public:
+    static constexpr const char* name = "quillmere-sway-fit";
+
+    SwayFit(QWidget& window, std::unique_ptr<SwayConversation> conversation)
+        : QObject(&window), conversation_(std::move(conversation)) {
+        setObjectName(QString::fromLatin1(name));
+    }
+
+    SwayConversation& conversation() { return *conversation_; }
+
+private:
+    std::unique_ptr<SwayConversation> conversation_;
+};
+
+// The part of the window's output Sway's bars leave, in X's coordinates,
+// which under Xwayland are Sway's layout's.
+std::optional<ScreenRect> swayWorkArea(const QWidget& window,
+                                       const std::vector<sway_ipc::ShownWorkspace>& shown) {
+    const QScreen* screen = screenOf(window, true);
+    if (screen == nullptr) {
+        return std::nullopt;
+    }
+    const QRect bounds = screen->geometry();
+    const auto area = sway_ipc::usableArea(
+        shown, {static_cast<double>(bounds.x()), static_cast<double>(bounds.y()),
+                static_cast<double>(bounds.width()), static_cast<double>(bounds.height())});
+    if (!area) {
+        return std::nullopt;
+    }
+    return ScreenRect{static_cast<int>(area->x), static_cast<int>(area->y),
+                      static_cast<int>(area->width), static_cast<int>(area->height)};
+}
+
+void askSway(QWidget& window, const SwayCompositor& compositor, QSize preferred, QSize minimum,
+             bool keepPlace) {
+    // A window placed again asks again; the earlier answer is no longer its.
+    delete window.findChild<QObject*>(QString::fromLatin1(SwayFit::name),
+                                      Qt::FindDirectChildrenOnly);
+    auto* pending = new SwayFit(window, compositor.converse(swayPatience));
+    pending->conversation().askWorkspaces(
+        [&window, pending, preferred, minimum,
+         keepPlace](std::optional<std::vector<sway_ipc::ShownWorkspace>> shown) {
+            pending->deleteLater();
+            if (!shown) {
+                static bool told = false;
+                if (!std::exchange(told, true)) {
+                    logger().notice(
+                        "Sway did not say where its bars are; windows fit the X "
+                        "screen's usable area");
+                }
+                return;
+            }
+            const std::optional<ScreenRect> area = swayWorkArea(window, *shown);
+            if (!area) {
+                return;
+            }
+            // Sway draws its title bars itself and tells X nothing of them,
+            // so the room left for one is the usual frame's, shown or not.
+            fit(window, *area, WindowPlacement::typicalFrame, preferred, minimum, keepPlace);
+        });
+}
+
+}  // namespace
+
+void place(QWidget& window, QSize preferred, QSize minimum, bool keepPlace) {
+    static const std::shared_ptr<const SwayCompositor> session = SwayCompositor::fromEnvironment();
+    place(window, preferred, minimum, keepPlace, session);
+}
+
+void place(QWidget& window, QSize preferred, QSize minimum, bool keepPlace,
+           std::shared_ptr<const SwayCompositor> compositor) {
+    const QScreen* screen = screenOf(window, keepPlace);
+    if (screen == nullptr) {
+        return;
+    }
+    fit(window, screenRect(screen->availableGeometry()), frameOf(window), preferred, minimum,
+        keepPlace);
+    if (compositor) {
+        askSway(window, *compositor, preferred, minimum, keepPlace);
+    }
 }
 
 }  // namespace quillmere::ScreenFit

@@ -16,8 +16,8 @@
 
 #include "App/MenuBar/Qt/PopoverViews.h"
 #include "App/MenuBar/Qt/QtPopoverHost.h"
-#include "App/MenuBar/Qt/SwayCompositor.h"
-#include "tests/MenuBarDBus/FakeSway.h"
+#include "Platform/Qt/SwayCompositor.h"
+#include "tests/Support/FakeSway.h"
 
 namespace quillmere {
 namespace {
@@ -132,8 +132,8 @@ TEST_F(SwayPopoverTests, SwayMovesThePopoverBelowItsBarOnceItAnswers) {
     EXPECT_EQ(asked(MessageType::getWorkspaces), 1);
     ASSERT_GE(asked(MessageType::runCommand), 2);
     // At the bar's end, where its tray is, below it, as wide as it is now.
-    const LayoutPoint place{static_cast<double>(screen.right() + 1 - host.width()),
-                            static_cast<double>(screen.y() + 30 + 4)};
+    const sway_ipc::Point place{static_cast<double>(screen.right() + 1 - host.width()),
+                                static_cast<double>(screen.y() + 30 + 4)};
     EXPECT_EQ(
         requests.back(),
         sway_ipc::request(MessageType::runCommand,

@@ -14,9 +14,9 @@
 #include "App/MenuBar/Qt/DesktopPanels.h"
 #include "App/MenuBar/Qt/PopoverViews.h"
 #include "App/MenuBar/Qt/PopupGrab.h"
-#include "App/MenuBar/Qt/SwayCompositor.h"
 #include "DesignSystem/Qt/QtColor.h"
 #include "DesignSystem/Surface.h"
+#include "Platform/Qt/SwayCompositor.h"
 
 namespace quillmere {
 
@@ -195,7 +195,7 @@ void QtPopoverHost::place() {
     // and work area.
     const std::vector<sway_ipc::ShownWorkspace> workspaces =
         workspaces_.value_or(std::vector<sway_ipc::ShownWorkspace>{});
-    const auto centreOf = [](const LayoutRect& rect) {
+    const auto centreOf = [](const sway_ipc::Rect& rect) {
         return QPoint(static_cast<int>(rect.midX()), static_cast<int>(rect.midY()));
     };
     QScreen* screen = nullptr;
@@ -217,7 +217,11 @@ void QtPopoverHost::place() {
         return;
     }
     PopoverScreen where{rectOf(screen->geometry()), rectOf(screen->availableGeometry()), {}};
-    where.available = sway_ipc::usableArea(workspaces, where.bounds).value_or(where.available);
+    const LayoutRect& bounds = where.bounds;
+    if (const auto usable =
+            sway_ipc::usableArea(workspaces, {bounds.x, bounds.y, bounds.width, bounds.height})) {
+        where.available = LayoutRect{usable->x, usable->y, usable->width, usable->height};
+    }
     for (const QRect& panel : desktopPanels()) {
         if (panel.intersects(screen->geometry())) {
             where.panels.push_back(rectOf(panel));
@@ -269,7 +273,7 @@ void QtPopoverHost::moveInCompositor() {
     }
     // Sway maps the window a moment after it shows; until then it knows no
     // window to move, and is asked again until the conversation is over.
-    compositorTalk_->moveWindow(static_cast<std::uint32_t>(winId()), placedAt_,
+    compositorTalk_->moveWindow(static_cast<std::uint32_t>(winId()), {placedAt_.x, placedAt_.y},
                                 [this](SwayConversation::Move move) {
                                     if (move == SwayConversation::Move::notShownYet && shown_ &&
                                         compositorTalk_ && !compositorTalk_->isOver()) {

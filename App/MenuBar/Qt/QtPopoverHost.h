@@ -11,7 +11,7 @@
 
 #include "App/MenuBar/PopoverHost.h"
 #include "App/MenuBar/PopoverWindowKind.h"
-#include "App/MenuBar/SwayMessages.h"
+#include "Platform/SwayMessages.h"
 #include "App/Models/LayoutRect.h"
 #include "Platform/MainExecutor.h"
 

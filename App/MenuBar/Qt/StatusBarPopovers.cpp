@@ -4,7 +4,7 @@
 
 #include "App/MenuBar/Qt/PopoverViews.h"
 #include "App/MenuBar/Qt/QtPopoverHost.h"
-#include "App/MenuBar/Qt/SwayCompositor.h"
+#include "Platform/Qt/SwayCompositor.h"
 
 namespace quillmere {
 

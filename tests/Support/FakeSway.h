@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "App/MenuBar/SwayMessages.h"
+#include "Platform/SwayMessages.h"
 #include "tests/Integration/TemporaryDirectory.h"
 
 namespace quillmere::testing {

@@ -7,8 +7,6 @@
 #include <string_view>
 #include <vector>
 
-#include "App/Models/LayoutRect.h"
-
 namespace quillmere::sway_ipc {
 
 // The messages Sway takes on its IPC socket ($SWAYSOCK), i3's protocol: the
@@ -29,6 +27,29 @@ inline constexpr std::size_t headerSize = 14;
 inline constexpr std::uint32_t largestPayload = 128 * 1024;
 // No output lies this far from the layout's origin or is this large.
 inline constexpr double largestCoordinate = 1 << 20;
+
+// A point and a rectangle of Sway's layout: the whole desktop, in pixels,
+// y growing downwards from the top edge, as the X screen has them too.
+struct Point {
+    double x = 0;
+    double y = 0;
+
+    friend bool operator==(const Point&, const Point&) = default;
+};
+
+struct Rect {
+    double x = 0;
+    double y = 0;
+    double width = 0;
+    double height = 0;
+
+    double maxX() const { return x + width; }
+    double maxY() const { return y + height; }
+    double midX() const { return x + width / 2; }
+    double midY() const { return y + height / 2; }
+
+    friend bool operator==(const Rect&, const Rect&) = default;
+};
 
 std::string request(MessageType type, std::string_view payload = {});
 
@@ -69,7 +90,7 @@ private:
 // A workspace shown on an output: its rect is the part of the output the
 // bars leave to windows.
 struct ShownWorkspace {
-    LayoutRect area;
+    Rect area;
     bool focused = false;
 
     friend bool operator==(const ShownWorkspace&, const ShownWorkspace&) = default;
@@ -83,14 +104,13 @@ std::vector<ShownWorkspace> shownWorkspaces(std::string_view reply);
 // The part of `screen` that the workspace Sway shows on it leaves to
 // windows, never reaching beyond the screen; none when no shown workspace
 // lies on it.
-std::optional<LayoutRect> usableArea(const std::vector<ShownWorkspace>& shown,
-                                     const LayoutRect& screen);
+std::optional<Rect> usableArea(const std::vector<ShownWorkspace>& shown, const Rect& screen);
 
 // RUN_COMMAND's reply says, for each command, whether it ran.
 bool commandsSucceeded(std::string_view reply);
 
 // Moves the floating window whose X11 window is `x11Window` so that its
 // top-left corner is at `topLeft` in the layout's coordinates.
-std::string moveCommand(std::uint32_t x11Window, LayoutPoint topLeft);
+std::string moveCommand(std::uint32_t x11Window, Point topLeft);
 
 }  // namespace quillmere::sway_ipc

@@ -1,4 +1,4 @@
-#include "App/MenuBar/Qt/SwayCompositor.h"
+#include "Platform/Qt/SwayCompositor.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "tests/Integration/TemporaryDirectory.h"
-#include "tests/MenuBarDBus/FakeSway.h"
+#include "tests/Support/FakeSway.h"
 #include "tests/SupportQt/EventLoopWaits.h"
 
 namespace quillmere {

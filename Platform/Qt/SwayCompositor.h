@@ -9,10 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "App/MenuBar/SwayMessages.h"
-#include "App/Models/LayoutRect.h"
-
 #include "Platform/ProcFile.h"
+#include "Platform/SwayMessages.h"
 
 class QObject;
 class QSocketNotifier;
@@ -22,17 +20,17 @@ namespace quillmere {
 
 class SwayConversation;
 
-// Sway, asked over its IPC socket. It centres every window it manages, the
-// popover's too, and its bars are no X windows: the app asks it how much of
-// the screen the bars leave and moves the popover to its place. The asking
-// is a conversation of its own on the socket, answered in the event loop and
-// over by one deadline, so a compositor that hangs or answers slowly never
-// holds the app for longer than a turn of the loop.
+// Sway, asked over its IPC socket. It centres every window it manages, and
+// its bars are no X windows: both programs ask it how much of the screen the
+// bars leave, to fit their windows in, and the app moves its popover to its
+// place. The asking is a conversation of its own on the socket, answered in
+// the event loop and over by one deadline, so a compositor that hangs or
+// answers slowly never holds a program for longer than a turn of the loop.
 class SwayCompositor {
 public:
     explicit SwayCompositor(std::string socketPath);
 
-    // The one the app runs under ($SWAYSOCK), or none.
+    // The one the program runs under ($SWAYSOCK), or none.
     static std::shared_ptr<SwayCompositor> fromEnvironment();
 
     // A conversation that is over `patience` from now.
@@ -68,7 +66,8 @@ public:
         noAnswer,
     };
     // Moves the floating window whose X11 window is `x11Window`.
-    void moveWindow(std::uint32_t x11Window, LayoutPoint topLeft, std::function<void(Move)> answer);
+    void moveWindow(std::uint32_t x11Window, sway_ipc::Point topLeft,
+                    std::function<void(Move)> answer);
 
     bool isOver() const { return over_; }
 

@@ -1,4 +1,4 @@
-#include "App/MenuBar/SwayMessages.h"
+#include "Platform/SwayMessages.h"
 
 #include <algorithm>
 #include <cmath>
@@ -136,16 +136,15 @@ std::vector<ShownWorkspace> shownWorkspaces(std::string_view reply) {
             return {};
         }
         if (*visible) {
-            shown.push_back({LayoutRect{*x, *y, *width, *height}, *focused});
+            shown.push_back({Rect{*x, *y, *width, *height}, *focused});
         }
     }
     return shown;
 }
 
-std::optional<LayoutRect> usableArea(const std::vector<ShownWorkspace>& shown,
-                                     const LayoutRect& screen) {
+std::optional<Rect> usableArea(const std::vector<ShownWorkspace>& shown, const Rect& screen) {
     for (const ShownWorkspace& workspace : shown) {
-        const LayoutRect& area = workspace.area;
+        const Rect& area = workspace.area;
         const bool onScreen = area.midX() >= screen.x && area.midX() < screen.maxX() &&
                               area.midY() >= screen.y && area.midY() < screen.maxY();
         if (!onScreen) {
@@ -155,7 +154,7 @@ std::optional<LayoutRect> usableArea(const std::vector<ShownWorkspace>& shown,
         const double top = std::max(area.y, screen.y);
         const double right = std::min(area.maxX(), screen.maxX());
         const double bottom = std::min(area.maxY(), screen.maxY());
-        return LayoutRect{left, top, right - left, bottom - top};
+        return Rect{left, top, right - left, bottom - top};
     }
     return std::nullopt;
 }
@@ -175,7 +174,7 @@ bool commandsSucceeded(std::string_view reply) {
     return true;
 }
 
-std::string moveCommand(std::uint32_t x11Window, LayoutPoint topLeft) {
+std::string moveCommand(std::uint32_t x11Window, Point topLeft) {
     return fmt::format("[id={}] move absolute position {} {}", x11Window, std::lround(topLeft.x),
                        std::lround(topLeft.y));
 }

@@ -1,4 +1,4 @@
-#include "App/MenuBar/Qt/SwayCompositor.h"
+#include "Platform/Qt/SwayCompositor.h"
 
 #include <QObject>
 #include <QSocketNotifier>
@@ -101,7 +101,7 @@ void SwayConversation::askWorkspaces(WorkspacesAnswer answer) {
         });
 }
 
-void SwayConversation::moveWindow(std::uint32_t x11Window, LayoutPoint topLeft,
+void SwayConversation::moveWindow(std::uint32_t x11Window, sway_ipc::Point topLeft,
                                   std::function<void(Move)> answer) {
     ask(sway_ipc::MessageType::runCommand, sway_ipc::moveCommand(x11Window, topLeft),
         [answer = std::move(answer)](std::optional<std::string> reply) {

@@ -1,4 +1,4 @@
-#include "tests/MenuBarDBus/FakeSway.h"
+#include "tests/Support/FakeSway.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,169 @@
+// Windows under Sway: they open at once as X sees the screen, and fit the
+// part of the output Sway's bars leave once Sway has said what that is. The
+// app never waits for Sway meanwhile.
+
+#include <gtest/gtest.h>
+
+// Before Qt's headers, whose `emit` would rename a function of it.
+#include "Platform/RecordingSinks.h"
+
+#include "DesignSystem/Qt/ScreenFit.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTimer>
+#include <QWidget>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "DesignSystem/WindowPlacement.h"
+#include "Platform/Qt/SwayCompositor.h"
+#include "tests/Support/FakeSway.h"
+#include "tests/SupportQt/EventLoopWaits.h"
+
+namespace quillmere {
+namespace {
+
+using namespace std::chrono_literals;
+using sway_ipc::MessageType;
+using testing::FakeSway;
+
+// How late a 10 ms timer may run while a window opens beside a Sway that
+// says nothing: far more than a busy machine delays it, far less than
+// Sway's half a second of patience.
+constexpr qint64 allowedLatenessMs = 200;
+
+// Runs the event loop for `spanMs`, `step` run at 20 ms, and says how late
+// a 10 ms timer ran at worst meanwhile.
+qint64 worstLateness(const std::function<void()>& step, int spanMs) {
+    QEventLoop loop;
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = 0;
+    qint64 worst = 0;
+    QTimer tick;
+    tick.setTimerType(Qt::PreciseTimer);
+    tick.setInterval(10);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        const qint64 now = clock.elapsed();
+        worst = std::max(worst, now - last - 10);
+        last = now;
+    });
+    tick.start();
+    QTimer::singleShot(20, Qt::PreciseTimer, &loop, step);
+    QTimer::singleShot(spanMs, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+    loop.exec();
+    return worst;
+}
+
+std::string workspaceReply(const QRect& area) {
+    return "[{\"visible\":true,\"focused\":true,\"rect\":{\"x\":" + std::to_string(area.x()) +
+           ",\"y\":" + std::to_string(area.y()) + ",\"width\":" + std::to_string(area.width()) +
+           ",\"height\":" + std::to_string(area.height()) + "}}]";
+}
+
+// The window with the frame Sway draws round it, as much as is left for one.
+QRect frameOf(const QWidget& window) {
+    const FrameMargins frame = WindowPlacement::typicalFrame;
+    return window.geometry().adjusted(-frame.left, -frame.top, frame.right, frame.bottom);
+}
+
+class ScreenFitTests : public ::testing::Test {
+protected:
+    // Taller than any screen: the fit decides its height. Kept at `placed`
+    // when there is one.
+    void open(std::shared_ptr<const SwayCompositor> compositor, QRect placed = {}) {
+        window = std::make_unique<QWidget>();
+        if (placed.isValid()) {
+            window->setGeometry(placed);
+        }
+        ScreenFit::place(*window, QSize(400, 4000), QSize(200, 150), placed.isValid(),
+                         std::move(compositor));
+        window->show();
+    }
+
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    // A bar 30 pixels high along the top and one 20 high along the bottom,
+    // which X never hears of.
+    const QRect barsLeave = screen.adjusted(0, 30, 0, -20);
+    std::unique_ptr<QWidget> window;
+};
+
+TEST_F(ScreenFitTests, AWindowFitsWhatSwaysBarsLeaveOnceSwayAnswers) {
+    // Where the user left it: at the screen's top, nearly as tall as it.
+    const QRect left(100, 10, 400, screen.height() - 20);
+    for (const bool keepPlace : {false, true}) {
+        SCOPED_TRACE(keepPlace ? "kept in place" : "centred");
+        FakeSway sway(FakeSway::answeringAfter(50ms, workspaceReply(barsLeave)));
+        open(std::make_shared<SwayCompositor>(sway.path()), keepPlace ? left : QRect());
+        ASSERT_TRUE(window->isVisible());  // at once, before Sway answered
+        const int shownX = window->x();
+        ASSERT_TRUE(testing::waitUntil([&] { return barsLeave.contains(frameOf(*window)); }, 5000))
+            << "the window's frame stays at " << frameOf(*window).y() << " to "
+            << frameOf(*window).bottom() << ", Sway's bars leave " << barsLeave.y() << " to "
+            << barsLeave.bottom();
+        // As tall as the room allows; kept as near where it was as it can.
+        EXPECT_EQ(frameOf(*window).height(), barsLeave.height());
+        if (keepPlace) {
+            EXPECT_EQ(window->x(), shownX);
+        } else {
+            EXPECT_NEAR(window->geometry().center().x(), screen.center().x(), 2);
+        }
+        EXPECT_EQ(sway.requests(),
+                  std::vector<std::string>{sway_ipc::request(MessageType::getWorkspaces)});
+    }
+}
+
+TEST_F(ScreenFitTests, AWindowClosedBeforeSwayAnswersIsLeftAlone) {
+    FakeSway sway(FakeSway::answeringAfter(100ms, workspaceReply(barsLeave)));
+    auto gone = std::make_unique<QWidget>();
+    ScreenFit::place(*gone, QSize(400, 4000), QSize(200, 150), false,
+                     std::make_shared<SwayCompositor>(sway.path()));
+    gone->show();
+    gone.reset();
+    testing::settle(300);  // Sway's answer comes and finds no window
+    EXPECT_EQ(sway.requests().size(), 1U);
+}
+
+TEST_F(ScreenFitTests, ASilentSwayLeavesTheWindowWhereXPutItWithoutHoldingTheApp) {
+    FakeSway sway([](MessageType, const std::string&) { return FakeSway::Answer{.silent = true}; });
+    LogCapture log;
+    QRect shownAt;
+    const qint64 late = worstLateness(
+        [&] {
+            open(std::make_shared<SwayCompositor>(sway.path()));
+            shownAt = window->geometry();
+            EXPECT_TRUE(window->isVisible());
+        },
+        // Past the half second Sway is given.
+        800);
+    EXPECT_LE(late, allowedLatenessMs);
+    EXPECT_EQ(window->geometry(), shownAt);
+    EXPECT_TRUE(screen.contains(frameOf(*window)));
+    // Once, however many windows Sway leaves unanswered.
+    open(std::make_shared<SwayCompositor>(sway.path() + ".gone"));
+    testing::settle(50);
+    const auto lines = log.lines();
+    EXPECT_EQ(
+        std::count_if(lines.begin(), lines.end(),
+                      [](const CapturedLogLine& line) { return line.category == "screen-fit"; }),
+        1);
+}
+
+TEST_F(ScreenFitTests, WithoutSwayTheWindowFitsTheScreenAsXSeesIt) {
+    open(nullptr);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(QGuiApplication::primaryScreen()->availableGeometry().contains(frameOf(*window)));
+    EXPECT_EQ(frameOf(*window).height(),
+              QGuiApplication::primaryScreen()->availableGeometry().height());
+}
+
+}  // namespace
+}  // namespace quillmere
