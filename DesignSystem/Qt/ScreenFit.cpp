@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QObject>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
@@ -51,8 +52,9 @@ FrameMargins frameOf(const QWidget& window) {
     return {m.left(), m.top(), m.right(), m.bottom()};
 }
 
-void fit(QWidget& window, const ScreenRect& workArea, const FrameMargins& frame, QSize preferred,
-         QSize minimum, bool keepPlace) {
+// Sizes and places the window's content; says where it went.
+QRect fit(QWidget& window, const ScreenRect& workArea, const FrameMargins& frame, QSize preferred,
+          QSize minimum, bool keepPlace) {
     WindowPlacement::Request request;
     request.workArea = workArea;
     request.preferred = screenSize(preferred);
@@ -68,29 +70,13 @@ void fit(QWidget& window, const ScreenRect& workArea, const FrameMargins& frame,
     if (window.geometry() != placed) {
         window.setGeometry(placed);
     }
+    return placed;
 }
 
 const Logger& logger() {
     static const Logger instance(LogSubsystem::app, "screen-fit");
     return instance;
 }
-
-// Sway's answer, awaited beside the window and going with it: a window
-// closed before Sway answers is never touched.
-class SwayFit : public QObject {
-public:
-    static constexpr const char* name = "quillmere-sway-fit";
-
-    SwayFit(QWidget& window, std::unique_ptr<SwayConversation> conversation)
-        : QObject(&window), conversation_(std::move(conversation)) {
-        setObjectName(QString::fromLatin1(name));
-    }
-
-    SwayConversation& conversation() { return *conversation_; }
-
-private:
-    std::unique_ptr<SwayConversation> conversation_;
-};
 
 // The part of the window's output Sway's bars leave, in X's coordinates,
 // which under Xwayland are Sway's layout's.
@@ -111,34 +97,85 @@ std::optional<ScreenRect> swayWorkArea(const QWidget& window,
                       static_cast<int>(area->width), static_cast<int>(area->height)};
 }
 
-void askSway(QWidget& window, const SwayCompositor& compositor, QSize preferred, QSize minimum,
-             bool keepPlace) {
-    // A window placed again asks again; the earlier answer is no longer its.
-    delete window.findChild<QObject*>(QString::fromLatin1(SwayFit::name),
-                                      Qt::FindDirectChildrenOnly);
-    auto* pending = new SwayFit(window, compositor.converse(swayPatience));
-    pending->conversation().askWorkspaces(
-        [&window, pending, preferred, minimum,
-         keepPlace](std::optional<std::vector<sway_ipc::ShownWorkspace>> shown) {
-            pending->deleteLater();
-            if (!shown) {
-                static bool told = false;
-                if (!std::exchange(told, true)) {
-                    logger().notice(
-                        "Sway did not say where its bars are; windows fit the X "
-                        "screen's usable area");
+// A window's fit under Sway, beside the window and going with it: a window
+// closed before Sway answers is never touched. Sway keeps a shown window's
+// corner where it is when the window resizes itself and takes no move from
+// X, so once the window has its size Sway is asked to move it to its place.
+class SwayFit : public QObject {
+public:
+    static constexpr const char* name = "quillmere-sway-fit";
+
+    SwayFit(QWidget& window, const SwayCompositor& compositor, QSize preferred, QSize minimum,
+            bool keepPlace)
+        : QObject(&window),
+          window_(window),
+          conversation_(compositor.converse(swayPatience)),
+          preferred_(preferred),
+          minimum_(minimum),
+          keepPlace_(keepPlace) {
+        setObjectName(QString::fromLatin1(name));
+        retry_.setSingleShot(true);
+        retry_.setInterval(moveRetryMs);
+        QObject::connect(&retry_, &QTimer::timeout, this, [this] { moveInSway(); });
+        conversation_->askWorkspaces(
+            [this](std::optional<std::vector<sway_ipc::ShownWorkspace>> shown) { fitTo(shown); });
+    }
+
+private:
+    // How often Sway is asked to move the window while it has not mapped
+    // it yet (until the conversation is over).
+    static constexpr int moveRetryMs = 10;
+
+    void fitTo(const std::optional<std::vector<sway_ipc::ShownWorkspace>>& shown) {
+        if (!shown) {
+            static bool told = false;
+            if (!std::exchange(told, true)) {
+                logger().notice(
+                    "Sway did not say where its bars are; windows fit the X screen's usable area");
+            }
+            deleteLater();
+            return;
+        }
+        const std::optional<ScreenRect> area = swayWorkArea(window_, *shown);
+        if (!area) {
+            deleteLater();
+            return;
+        }
+        // Sway draws its title bars itself and tells X nothing of them, so
+        // the room left for one is the usual frame's, shown or not.
+        const FrameMargins frame = WindowPlacement::typicalFrame;
+        const QRect content = fit(window_, *area, frame, preferred_, minimum_, keepPlace_);
+        frameCorner_ = {static_cast<double>(content.x() - frame.left),
+                        static_cast<double>(content.y() - frame.top)};
+        // A window X has not made yet is placed by Sway when it maps it, in
+        // the middle of the workspace, at the size just set.
+        if (window_.windowHandle() == nullptr) {
+            deleteLater();
+            return;
+        }
+        moveInSway();
+    }
+
+    void moveInSway() {
+        conversation_->moveWindow(
+            static_cast<std::uint32_t>(window_.winId()), frameCorner_,
+            [this](SwayConversation::Move move) {
+                if (move == SwayConversation::Move::notShownYet && !conversation_->isOver()) {
+                    retry_.start();
+                } else {
+                    deleteLater();
                 }
-                return;
-            }
-            const std::optional<ScreenRect> area = swayWorkArea(window, *shown);
-            if (!area) {
-                return;
-            }
-            // Sway draws its title bars itself and tells X nothing of them,
-            // so the room left for one is the usual frame's, shown or not.
-            fit(window, *area, WindowPlacement::typicalFrame, preferred, minimum, keepPlace);
-        });
-}
+            });
+    }
+
+    QWidget& window_;
+    std::unique_ptr<SwayConversation> conversation_;
+    QSize preferred_;
+    QSize minimum_;
+    bool keepPlace_;
+    sway_ipc::Point frameCorner_;
+    QTimer retry_;
+};
 
 }  // namespace
 
@@ -156,7 +193,10 @@ void place(QWidget& window, QSize preferred, QSize minimum, bool keepPlace,
     fit(window, screenRect(screen->availableGeometry()), frameOf(window), preferred, minimum,
         keepPlace);
     if (compositor) {
-        askSway(window, *compositor, preferred, minimum, keepPlace);
+        // A window placed again asks again; an earlier answer is not its.
+        delete window.findChild<QObject*>(QString::fromLatin1(SwayFit::name),
+                                          Qt::FindDirectChildrenOnly);
+        new SwayFit(window, *compositor, preferred, minimum, keepPlace);
     }
 }
 

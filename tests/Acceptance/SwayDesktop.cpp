@@ -76,7 +76,55 @@ std::optional<QByteArray> outputOf(const QStringList& line,
     return run.readAllStandardOutput();
 }
 
+// The node of Sway's tree (a reply of get_tree) named `name`, tiled or
+// floating, at any depth; an empty object when there is none.
+QJsonObject nodeNamed(const QJsonObject& node, const QString& name) {
+    if (node[QLatin1String("name")].toString() == name) {
+        return node;
+    }
+    for (const char* children : {"nodes", "floating_nodes"}) {
+        for (const QJsonValue& child : node[QLatin1String(children)].toArray()) {
+            const QJsonObject found = nodeNamed(child.toObject(), name);
+            if (!found.isEmpty()) {
+                return found;
+            }
+        }
+    }
+    return {};
+}
+
+QRect rectOf(const QJsonValue& rect) {
+    return QRect(rect[QLatin1String("x")].toInt(), rect[QLatin1String("y")].toInt(),
+                 rect[QLatin1String("width")].toInt(), rect[QLatin1String("height")].toInt());
+}
+
 }  // namespace
+
+std::unique_ptr<AppProcess> SwayDesktop::launchWidgets() {
+    QProcessEnvironment e = sessionEnvironment();
+    addDesktopVariables(e);
+    e.insert("DISPLAY", appDisplay());
+    e.insert("QT_QPA_PLATFORM", "xcb");
+    e.insert("QUILLMERE_LOG_LEVEL", "info");
+    return std::make_unique<AppProcess>(QStringLiteral(QUILLMERE_WIDGETS_BINARY), QStringList{}, e);
+}
+
+std::optional<QRect> SwayDesktop::swayFrame(const QString& title) const {
+    const auto reply = outputOf({QStringLiteral("swaymsg"), QStringLiteral("-s"), swaySocket_,
+                                 QStringLiteral("-t"), QStringLiteral("get_tree")},
+                                QProcessEnvironment::systemEnvironment());
+    if (!reply) {
+        return std::nullopt;
+    }
+    const QJsonObject node = nodeNamed(QJsonDocument::fromJson(*reply).object(), title);
+    if (node.isEmpty()) {
+        return std::nullopt;
+    }
+    // Sway's `rect` leaves out the title bar, which `deco_rect` measures.
+    const QRect content = rectOf(node[QLatin1String("rect")]);
+    const int titleBar = rectOf(node[QLatin1String("deco_rect")]).height();
+    return content.adjusted(0, -titleBar, 0, 0);
+}
 
 std::string SwayDesktop::configuration() const {
     // One output as large as the Xvfb, or two of half its width side by

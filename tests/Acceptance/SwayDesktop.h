@@ -16,6 +16,8 @@
 #include <QRect>
 #include <QString>
 
+#include <memory>
+#include <optional>
 #include <string>
 
 #include "tests/Acceptance/TrayHostDesktop.h"
@@ -38,6 +40,14 @@ protected:
     // Both bars keep the tray at their right end: the rightmost runs of ink
     // are the app's items, whatever the bar moved aside for them.
     std::vector<QRect> appItems(const QImage& bare, const QImage& items, int count) const override;
+
+    // The widget program, started on Sway's Xwayland as the app is.
+    std::unique_ptr<AppProcess> launchWidgets();
+    // The one output's whole area.
+    static QRect output() { return QRect(0, 0, 1280, 800); }
+    // The frame Sway draws for the window titled `title`, its title bar
+    // included, as Sway lays it out; none while Sway shows no such window.
+    std::optional<QRect> swayFrame(const QString& title) const;
 
     // waybar as it ships (its system-wide config, the tray last at the
     // right), in place of the bar Sway comes with. Set before SetUp.

@@ -116,8 +116,19 @@ TEST_F(ScreenFitTests, AWindowFitsWhatSwaysBarsLeaveOnceSwayAnswers) {
         } else {
             EXPECT_NEAR(window->geometry().center().x(), screen.center().x(), 2);
         }
-        EXPECT_EQ(sway.requests(),
-                  std::vector<std::string>{sway_ipc::request(MessageType::getWorkspaces)});
+        // Sway, which keeps a shown window's corner as it resizes, is asked
+        // to move its frame there.
+        const QRect frame = frameOf(*window);
+        const auto moved = [&] { return sway.requests().size() == 2; };
+        ASSERT_TRUE(testing::waitUntil(moved, 5000));
+        EXPECT_EQ(
+            sway.requests(),
+            (std::vector<std::string>{
+                sway_ipc::request(MessageType::getWorkspaces),
+                sway_ipc::request(MessageType::runCommand,
+                                  sway_ipc::moveCommand(static_cast<std::uint32_t>(window->winId()),
+                                                        {static_cast<double>(frame.x()),
+                                                         static_cast<double>(frame.y())}))}));
     }
 }
 
