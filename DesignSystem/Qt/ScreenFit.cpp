@@ -79,10 +79,22 @@ const Logger& logger() {
 }
 
 // The part of the window's output Sway's bars leave, in X's coordinates,
-// which under Xwayland are Sway's layout's.
+// which under Xwayland are Sway's layout's. Sway opens a new window on the
+// workspace it has focused, whatever output X would put it on; a window
+// kept in place stays on the output it is on.
 std::optional<ScreenRect> swayWorkArea(const QWidget& window,
-                                       const std::vector<sway_ipc::ShownWorkspace>& shown) {
+                                       const std::vector<sway_ipc::ShownWorkspace>& shown,
+                                       bool keepPlace) {
     const QScreen* screen = screenOf(window, true);
+    for (const sway_ipc::ShownWorkspace& workspace : shown) {
+        if (!keepPlace && workspace.focused) {
+            const QPoint middle(static_cast<int>(workspace.area.midX()),
+                                static_cast<int>(workspace.area.midY()));
+            if (const QScreen* focused = QGuiApplication::screenAt(middle)) {
+                screen = focused;
+            }
+        }
+    }
     if (screen == nullptr) {
         return std::nullopt;
     }
@@ -136,7 +148,7 @@ private:
             deleteLater();
             return;
         }
-        const std::optional<ScreenRect> area = swayWorkArea(window_, *shown);
+        const std::optional<ScreenRect> area = swayWorkArea(window_, *shown, keepPlace_);
         if (!area) {
             deleteLater();
             return;

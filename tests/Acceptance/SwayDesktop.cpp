@@ -109,6 +109,33 @@ std::unique_ptr<AppProcess> SwayDesktop::launchWidgets() {
     return std::make_unique<AppProcess>(QStringLiteral(QUILLMERE_WIDGETS_BINARY), QStringList{}, e);
 }
 
+bool SwayDesktop::focusOutput(int index) {
+    const QProcessEnvironment plain = QProcessEnvironment::systemEnvironment();
+    const QString name = QStringLiteral("X11-%1").arg(index + 1);
+    if (!outputOf({QStringLiteral("swaymsg"), QStringLiteral("-s"), swaySocket_,
+                   QStringLiteral("focus output ") + name},
+                  plain)) {
+        return false;
+    }
+    return waitUntil(
+        [&] {
+            const auto reply =
+                outputOf({QStringLiteral("swaymsg"), QStringLiteral("-s"), swaySocket_,
+                          QStringLiteral("-t"), QStringLiteral("get_workspaces")},
+                         plain);
+            if (!reply) {
+                return false;
+            }
+            for (const QJsonValue& workspace : QJsonDocument::fromJson(*reply).array()) {
+                if (workspace[QLatin1String("focused")].toBool()) {
+                    return workspace[QLatin1String("output")].toString() == name;
+                }
+            }
+            return false;
+        },
+        5000);
+}
+
 std::optional<QRect> SwayDesktop::swayFrame(const QString& title) const {
     const auto reply = outputOf({QStringLiteral("swaymsg"), QStringLiteral("-s"), swaySocket_,
                                  QStringLiteral("-t"), QStringLiteral("get_tree")},
@@ -124,6 +151,33 @@ std::optional<QRect> SwayDesktop::swayFrame(const QString& title) const {
     const QRect content = rectOf(node[QLatin1String("rect")]);
     const int titleBar = rectOf(node[QLatin1String("deco_rect")]).height();
     return content.adjusted(0, -titleBar, 0, 0);
+}
+
+void SwayDesktop::galleryOpensBelowTheBar(int outputIndex) {
+    auto widgets = launchWidgets();
+    ASSERT_TRUE(widgets->started());
+    const QString gallery = QStringLiteral("Add Widget");
+    ASSERT_TRUE(waitUntil([&] { return swayFrame(gallery).has_value(); }, 20000))
+        << "Sway shows no gallery\n"
+        << widgets->log().toStdString();
+    const QRect room = output(outputIndex).adjusted(0, panel().height(), 0, 0);
+    const bool fits = waitUntil(
+        [&] {
+            const auto frame = swayFrame(gallery);
+            return frame && room.contains(*frame);
+        },
+        5000);
+    screenshot(QStringLiteral("gallery"));
+    const auto frame = swayFrame(gallery);
+    ASSERT_TRUE(frame);
+    EXPECT_TRUE(fits) << "the gallery's frame is " << frame->width() << "x" << frame->height()
+                      << " at " << frame->x() << "," << frame->y() << "; the bar leaves "
+                      << room.width() << "x" << room.height() << " at " << room.x() << ","
+                      << room.y();
+    // The gallery still shows its previews, not a sliver of them.
+    EXPECT_GE(frame->height(), room.height() / 2);
+    widgets->terminate();
+    EXPECT_TRUE(widgets->waitForExit());
 }
 
 std::string SwayDesktop::configuration() const {

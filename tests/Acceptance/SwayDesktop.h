@@ -41,10 +41,20 @@ protected:
     // are the app's items, whatever the bar moved aside for them.
     std::vector<QRect> appItems(const QImage& bare, const QImage& items, int count) const override;
 
+    // The widget program opens its gallery, as tall as it likes, below the
+    // bar, its title bar included, and wholly on the `outputIndex`th output,
+    // the one Sway has focused, once Sway has said what the bar leaves
+    // there.
+    void galleryOpensBelowTheBar(int outputIndex);
     // The widget program, started on Sway's Xwayland as the app is.
     std::unique_ptr<AppProcess> launchWidgets();
-    // The one output's whole area.
-    static QRect output() { return QRect(0, 0, 1280, 800); }
+    // The whole area of an output: the one, or the first or second of two.
+    QRect output(int index = 0) const {
+        return twoOutputs ? QRect(640 * index, 0, 640, 800) : QRect(0, 0, 1280, 800);
+    }
+    // Gives Sway's focus to the `index`th output (from 0) and waits until
+    // Sway says its workspace has it; false when it never does.
+    bool focusOutput(int index);
     // The frame Sway draws for the window titled `title`, its title bar
     // included, as Sway lays it out; none while Sway shows no such window.
     std::optional<QRect> swayFrame(const QString& title) const;

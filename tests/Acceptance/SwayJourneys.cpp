@@ -128,34 +128,16 @@ TEST_F(WaybarJourney, TheNextItemOrAClickOnTheDesktopClosesThePopover) {
     EXPECT_TRUE(app->waitForExit(15000));
 }
 
-// Sway's bars are no X windows: the widget gallery, as tall as it likes,
-// opens below waybar, its title bar included, and wholly on the output,
-// once Sway has said what the bar leaves.
+// Sway's bars are no X windows: the gallery opens below waybar all the same.
 TEST_F(WaybarJourney, TheWidgetGalleryOpensBelowTheBar) {
-    auto widgets = launchWidgets();
-    ASSERT_TRUE(widgets->started());
-    const QString gallery = QStringLiteral("Add Widget");
-    ASSERT_TRUE(waitUntil([&] { return swayFrame(gallery).has_value(); }, 20000))
-        << "Sway shows no gallery\n"
-        << widgets->log().toStdString();
-    const QRect room = output().adjusted(0, panel().height(), 0, 0);
-    const bool fits = waitUntil(
-        [&] {
-            const auto frame = swayFrame(gallery);
-            return frame && room.contains(*frame);
-        },
-        5000);
-    screenshot(QStringLiteral("gallery"));
-    const auto frame = swayFrame(gallery);
-    ASSERT_TRUE(frame);
-    EXPECT_TRUE(fits) << "the gallery's frame is " << frame->width() << "x" << frame->height()
-                      << " at " << frame->x() << "," << frame->y() << "; the bar leaves "
-                      << room.width() << "x" << room.height() << " at " << room.x() << ","
-                      << room.y();
-    // The gallery still shows its previews, not a sliver of them.
-    EXPECT_GE(frame->height(), room.height() / 2);
-    widgets->terminate();
-    EXPECT_TRUE(widgets->waitForExit());
+    galleryOpensBelowTheBar(0);
+}
+
+// With two outputs the gallery opens on the one Sway has focused, the
+// second here, below that output's bar.
+TEST_F(SwaybarOnTwoOutputsJourney, TheWidgetGalleryOpensOnTheFocusedOutputBelowItsBar) {
+    ASSERT_TRUE(focusOutput(1)) << "Sway did not focus its second output";
+    galleryOpensBelowTheBar(1);
 }
 
 // Sway's keyboard follows the pointer: the pointer leaving the open popover
