@@ -159,19 +159,29 @@ std::optional<Rect> usableArea(const std::vector<ShownWorkspace>& shown, const R
     return std::nullopt;
 }
 
-bool commandsSucceeded(std::string_view reply) {
+CommandOutcome commandOutcome(std::string_view reply) {
     const std::optional<Json> results = parsed(reply);
     if (!results || !results->is_array() || results->empty()) {
-        return false;
+        return CommandOutcome::failed;
     }
+    CommandOutcome outcome = CommandOutcome::ran;
     for (const Json& result : *results) {
-        const auto success = result.is_object() ? result.find("success") : result.end();
-        if (!result.is_object() || success == result.end() || !success->is_boolean() ||
-            !success->get<bool>()) {
-            return false;
+        const std::optional<bool> success = flag(result, "success");
+        if (!success) {
+            return CommandOutcome::failed;
         }
+        if (*success) {
+            continue;
+        }
+        const auto error = result.find("error");
+        const bool noSuchWindow =
+            error != result.end() && error->is_string() && *error == "No matching node.";
+        if (!noSuchWindow) {
+            return CommandOutcome::failed;
+        }
+        outcome = CommandOutcome::noSuchWindow;
     }
-    return true;
+    return outcome;
 }
 
 std::string moveCommand(std::uint32_t x11Window, Point topLeft) {

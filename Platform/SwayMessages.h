@@ -106,8 +106,15 @@ std::vector<ShownWorkspace> shownWorkspaces(std::string_view reply);
 // lies on it.
 std::optional<Rect> usableArea(const std::vector<ShownWorkspace>& shown, const Rect& screen);
 
-// RUN_COMMAND's reply says, for each command, whether it ran.
-bool commandsSucceeded(std::string_view reply);
+// What RUN_COMMAND's reply says of the commands: each ran; one named a
+// window Sway does not show (yet), Sway's "No matching node."; or one failed
+// otherwise (a tiled window moved to a place), or the reply is not Sway's.
+enum class CommandOutcome {
+    ran,
+    noSuchWindow,
+    failed,
+};
+CommandOutcome commandOutcome(std::string_view reply);
 
 // Moves the floating window whose X11 window is `x11Window` so that its
 // top-left corner is at `topLeft` in the layout's coordinates.

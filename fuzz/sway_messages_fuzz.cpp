@@ -39,6 +39,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         CHECK(std::isfinite(area.height) && area.height > 0);
         (void)sway_ipc::moveCommand(7, {area.x, area.y});
     }
-    (void)sway_ipc::commandsSucceeded(bytes);
+    (void)sway_ipc::commandOutcome(bytes);
     return 0;
 }

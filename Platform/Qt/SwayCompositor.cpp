@@ -109,7 +109,17 @@ void SwayConversation::moveWindow(std::uint32_t x11Window, sway_ipc::Point topLe
                 answer(Move::noAnswer);
                 return;
             }
-            answer(sway_ipc::commandsSucceeded(*reply) ? Move::done : Move::notShownYet);
+            switch (sway_ipc::commandOutcome(*reply)) {
+                case sway_ipc::CommandOutcome::ran:
+                    answer(Move::done);
+                    return;
+                case sway_ipc::CommandOutcome::noSuchWindow:
+                    answer(Move::notShownYet);
+                    return;
+                case sway_ipc::CommandOutcome::failed:
+                    answer(Move::refused);
+                    return;
+            }
         });
 }
 

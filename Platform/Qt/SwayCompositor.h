@@ -62,7 +62,8 @@ public:
 
     enum class Move {
         done,
-        notShownYet,  // Sway refused: it does not show that window (yet)
+        notShownYet,  // Sway does not show that window (yet)
+        refused,      // Sway will not move it (it tiles it)
         noAnswer,
     };
     // Moves the floating window whose X11 window is `x11Window`.

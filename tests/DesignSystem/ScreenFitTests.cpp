@@ -132,6 +132,24 @@ TEST_F(ScreenFitTests, AWindowFitsWhatSwaysBarsLeaveOnceSwayAnswers) {
     }
 }
 
+// Sway tiles a plain window and will not move it: asked once, it is not
+// asked again, though the conversation would allow it.
+TEST_F(ScreenFitTests, AWindowSwayWillNotMoveIsNotAskedAgain) {
+    const std::string workspaces = workspaceReply(barsLeave);
+    FakeSway sway([&workspaces](MessageType type, const std::string&) {
+        return FakeSway::Answer{FakeSway::reply(
+            type, type == MessageType::getWorkspaces
+                      ? workspaces
+                      : std::string(R"([{"success":false,"parse_error":false,)"
+                                    R"("error":"Only floating containers can be moved to an )"
+                                    R"(absolute position"}])"))};
+    });
+    open(std::make_shared<SwayCompositor>(sway.path()));
+    ASSERT_TRUE(testing::waitUntil([&] { return sway.requests().size() >= 2; }, 5000));
+    testing::settle(100);  // ten tries' time, were it tried again
+    EXPECT_EQ(sway.requests().size(), 2U);
+}
+
 TEST_F(ScreenFitTests, AWindowClosedBeforeSwayAnswersIsLeftAlone) {
     FakeSway sway(FakeSway::answeringAfter(100ms, workspaceReply(barsLeave)));
     auto gone = std::make_unique<QWidget>();

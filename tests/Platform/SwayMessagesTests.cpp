@@ -143,26 +143,36 @@ TEST(SwayMessagesTests, AScreensUsableAreaIsWhatItsWorkspaceLeavesOnIt) {
     EXPECT_EQ(usableArea({{{-500, 30, 2280, 1000}, true}}, left), (Rect{0, 30, 1280, 770}));
 }
 
-TEST(SwayMessagesTests, CommandsSucceedOnlyWhenEachOneDid) {
+TEST(SwayMessagesTests, CommandsRunOnlyWhenEachOneDid) {
     struct Case {
         const char* reply;
-        bool expected;
+        CommandOutcome expected;
     };
     const Case cases[] = {
-        {R"([{"success":true}])", true},
-        {R"([{"success":true},{"success":true}])", true},
+        {R"([{"success":true}])", CommandOutcome::ran},
+        {R"([{"success":true},{"success":true}])", CommandOutcome::ran},
         // A window Sway does not show yet.
-        {R"([{"success":false,"parse_error":false,"error":"No matching node."}])", false},
-        {R"([{"success":true},{"success":false}])", false},
-        {"[]", false},
-        {R"([{"success":"true"}])", false},
-        {R"({"success":true})", false},
-        {"[true]", false},
-        {"nonsense", false},
+        {R"([{"success":false,"parse_error":false,"error":"No matching node."}])",
+         CommandOutcome::noSuchWindow},
+        {R"([{"success":true},{"success":false,"error":"No matching node."}])",
+         CommandOutcome::noSuchWindow},
+        // A window Sway tiles.
+        {R"([{"success":false,"parse_error":false,)"
+         R"("error":"Only floating containers can be moved to an absolute position"}])",
+         CommandOutcome::failed},
+        {R"([{"success":false,"error":"No matching node."},{"success":false}])",
+         CommandOutcome::failed},
+        {R"([{"success":false,"error":7}])", CommandOutcome::failed},
+        {R"([{"success":true},{"success":false}])", CommandOutcome::failed},
+        {"[]", CommandOutcome::failed},
+        {R"([{"success":"true"}])", CommandOutcome::failed},
+        {R"({"success":true})", CommandOutcome::failed},
+        {"[true]", CommandOutcome::failed},
+        {"nonsense", CommandOutcome::failed},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.reply);
-        EXPECT_EQ(commandsSucceeded(c.reply), c.expected);
+        EXPECT_EQ(commandOutcome(c.reply), c.expected);
     }
 }
 
