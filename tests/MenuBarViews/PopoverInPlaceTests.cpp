@@ -289,32 +289,37 @@ TEST_F(PopoverInPlaceTests, DataGoingAndComingBackKeepsTheFrameAndTheFocus) {
     EXPECT_EQ(QApplication::focusWidget(), openWindow.data());
 }
 
-// Set in place or built at once, a popover looks the same.
+// Set in place or built at once, a popover looks the same, in either
+// appearance.
 TEST_F(PopoverInPlaceTests, APopoverFollowingItsReadingsLooksAsOneOpenedOnThem) {
-    for (const Module& module : modules) {
-        SCOPED_TRACE(module.name);
-        PopoverFixture fresh;
-        auto followed = module.make(fresh.models, PopoverFixture::environment(), {});
-        followed->show();
-        settle();
-        fresh.feedMinute();
-        settle();
-        auto opened = module.make(fresh.models, PopoverFixture::environment(), {});
-        opened->show();
-        settle();
-        const QImage a = testing::renderWidget(*followed);
-        const QImage b = testing::renderWidget(*opened);
-        testing::saveScreenshot(a, std::string("MenuBarViews/in-place-followed-") + module.name);
-        testing::saveScreenshot(b, std::string("MenuBarViews/in-place-opened-") + module.name);
-        ASSERT_EQ(followed->size(), opened->size());
-        int unlike = 0;
-        for (int y = 0; y < a.height(); ++y) {
-            for (int x = 0; x < a.width(); ++x) {
-                unlike += testing::colorsNear(a.pixelColor(x, y), b.pixelColor(x, y)) ? 0 : 1;
+    for (const bool dark : {false, true}) {
+        ApplicationAppearance::apply(dark ? Appearance::dark() : Appearance::light());
+        for (const Module& module : modules) {
+            const std::string name = std::string(module.name) + (dark ? "-dark" : "-light");
+            SCOPED_TRACE(name);
+            PopoverFixture fresh;
+            auto followed = module.make(fresh.models, PopoverFixture::environment(), {});
+            followed->show();
+            settle();
+            fresh.feedMinute();
+            settle();
+            auto opened = module.make(fresh.models, PopoverFixture::environment(), {});
+            opened->show();
+            settle();
+            const QImage a = testing::renderWidget(*followed);
+            const QImage b = testing::renderWidget(*opened);
+            testing::saveScreenshot(a, "MenuBarViews/popover-followed-" + name);
+            ASSERT_EQ(followed->size(), opened->size());
+            int unlike = 0;
+            for (int y = 0; y < a.height(); ++y) {
+                for (int x = 0; x < a.width(); ++x) {
+                    unlike += testing::colorsNear(a.pixelColor(x, y), b.pixelColor(x, y)) ? 0 : 1;
+                }
             }
+            EXPECT_EQ(unlike, 0);
         }
-        EXPECT_EQ(unlike, 0);
     }
+    ApplicationAppearance::apply(Appearance::light());
 }
 
 }  // namespace
