@@ -3,11 +3,10 @@
 #include <QWidget>
 
 #include <cstddef>
+#include <optional>
 #include <vector>
 
 #include "App/Models/PopoverSpec.h"
-
-class QBoxLayout;
 
 namespace quillmere {
 

@@ -193,7 +193,6 @@ TopList::TopList(std::string title, std::vector<Row> rows, int placeholderRows, 
     stack_->setSpacing(static_cast<int>(Theme::Space::xs));
     if (!title.empty()) {
         stack_->addWidget(new SectionLabel(title));
-        firstLine_ = 1;
     }
     setRows(std::move(rows));
 }

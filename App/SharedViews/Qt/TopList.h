@@ -58,7 +58,6 @@ private:
     bool showsIcons_;
     std::string actionHint_;
     QVBoxLayout* stack_;
-    int firstLine_ = 0;            // the place of the first line in `stack_`
     std::vector<QWidget*> lines_;  // in the order shown
 };
 
