@@ -17,8 +17,8 @@ namespace quillmere {
 
 // Everything one showing of a module's popover says, decided from its models
 // without any widget: the header, the chart over the feed's buffers, the
-// stats and the list. The popover view turns it into widgets and builds it
-// anew whenever a model it shows publishes.
+// stats and the list. The popover view turns it into widgets once and sets
+// them from a new one whenever a model it shows publishes.
 struct PopoverSpec {
     // One stat block or legend entry.
     struct StatItem {

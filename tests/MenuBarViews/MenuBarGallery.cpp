@@ -300,11 +300,11 @@ gallery::Subject buildingBlocks(const gallery::Context&) {
 
 std::unique_ptr<QWidget> cpuPopover(bool available) {
     PopoverLayout::Content c;
-    c.title = "CPU";
-    c.hero = DisplayValue::fromFraction(available ? 0.37f : std::optional<float>());
+    c.heading.title = "CPU";
+    c.heading.hero = DisplayValue::fromFraction(available ? 0.37f : std::optional<float>());
     if (available) {
-        c.heroCaption = "User 24% · System 13%";
-        c.status = StatusLevel::elevated;
+        c.heading.heroCaption = "User 24% · System 13%";
+        c.heading.status = StatusLevel::elevated;
         c.chart.reset(cpuChart(LiveChart::Style::standard));
         c.stats = std::make_unique<StatBlocks>(
             std::vector<std::pair<std::string, std::string>>{
@@ -320,7 +320,7 @@ std::unique_ptr<QWidget> cpuPopover(bool available) {
     } else {
         c.unavailableReason = "CPU load could not be read.";
     }
-    c.metric = Theme::Metric::cpu;
+    c.heading.metric = Theme::Metric::cpu;
     c.onOpenWindow = [] {};
     auto layout = std::make_unique<PopoverLayout>(std::move(c));
     layout->setAutoFillBackground(true);

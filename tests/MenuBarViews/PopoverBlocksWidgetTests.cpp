@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QAccessible>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 
@@ -32,14 +33,14 @@ protected:
 
 PopoverLayout::Content cpuContent(bool available, int* opened = nullptr) {
     PopoverLayout::Content c;
-    c.title = "CPU";
-    c.hero = DisplayValue::fromFraction(0.37f);
-    c.heroCaption = "User 24% · System 13%";
-    c.status = StatusLevel::high;
+    c.heading.title = "CPU";
+    c.heading.hero = DisplayValue::fromFraction(0.37f);
+    c.heading.heroCaption = "User 24% · System 13%";
+    c.heading.status = StatusLevel::high;
     if (!available) {
         c.unavailableReason = "CPU load could not be read.";
     }
-    c.metric = Theme::Metric::cpu;
+    c.heading.metric = Theme::Metric::cpu;
     c.onOpenWindow = [opened] {
         if (opened != nullptr) {
             ++*opened;
@@ -94,10 +95,20 @@ TEST_F(PopoverBlocksWidgetTests, UnavailableLayoutShowsTheReasonInsteadOfChartSt
     ASSERT_NE(notice, nullptr);
     EXPECT_EQ(notice->accessibleName(), QStringLiteral("CPU load could not be read."));
     EXPECT_GE(notice->height(), 72);
-    EXPECT_EQ(layout.findChild<LiveChartWidget*>(), nullptr);
-    EXPECT_EQ(layout.findChild<StatBlocks*>(), nullptr);
-    EXPECT_EQ(layout.findChild<TopList*>(), nullptr);
+    // They step aside, kept for when data comes back.
+    const auto shown = [&layout](const QWidget* part) {
+        return part != nullptr && part->isVisibleTo(&layout);
+    };
+    EXPECT_FALSE(shown(layout.findChild<LiveChartWidget*>()));
+    EXPECT_FALSE(shown(layout.findChild<StatBlocks*>()));
+    EXPECT_FALSE(shown(layout.findChild<TopList*>()));
     EXPECT_NE(layout.openWindowButton(), nullptr);
+
+    layout.setUnavailableReason(std::nullopt);
+    EXPECT_FALSE(shown(notice));
+    EXPECT_TRUE(shown(layout.findChild<LiveChartWidget*>()));
+    EXPECT_TRUE(shown(layout.findChild<StatBlocks*>()));
+    EXPECT_TRUE(shown(layout.findChild<TopList*>()));
 }
 
 TEST_F(PopoverBlocksWidgetTests, FooterButtonOpensTheWindow) {
@@ -192,6 +203,59 @@ TEST_F(PopoverBlocksWidgetTests, TopListKeepsItsHeightWithPlaceholderRows) {
     EXPECT_EQ(heading->text(QAccessible::Name), QStringLiteral("Top Processes"));
     TopList untitled("", two, 0, false, "");
     EXPECT_EQ(untitled.findChild<SectionLabel*>(), nullptr);
+}
+
+// A list refilled with a new ranking moves the entries' rows rather than
+// writing other entries into them.
+TEST_F(PopoverBlocksWidgetTests, EachEntryKeepsItsRowAsTheRankingChanges) {
+    const auto row = [](const char* id) {
+        return TopList::Row{id, std::string("process ") + id, "1%", false, std::nullopt, [] {}};
+    };
+    TopList list("Top Processes", {row("1"), row("2"), row("3")}, 5, true, "");
+    list.resize(308, list.sizeHint().height());
+    const QPointer<QWidget> one = list.findChild<QWidget*>(QStringLiteral("1"));
+    const QPointer<QWidget> three = list.findChild<QWidget*>(QStringLiteral("3"));
+    const int height = list.sizeHint().height();
+
+    list.setRows({row("3"), row("4"), row("1")});
+    testing::renderWidget(list);
+    EXPECT_EQ(list.findChild<QWidget*>(QStringLiteral("3")), three.data());
+    EXPECT_EQ(list.findChild<QWidget*>(QStringLiteral("1")), one.data());
+    EXPECT_EQ(list.findChild<QWidget*>(QStringLiteral("2")), nullptr);
+    QWidget* four = list.findChild<QWidget*>(QStringLiteral("4"));
+    ASSERT_NE(four, nullptr);
+    EXPECT_LT(three->y(), four->y());
+    EXPECT_LT(four->y(), one->y());
+    EXPECT_EQ(list.controls(), (std::vector<QWidget*>{three.data(), four, one.data()}));
+    EXPECT_EQ(list.sizeHint().height(), height);
+}
+
+TEST_F(PopoverBlocksWidgetTests, ARowWithAnActionIsAButtonForTheKeyboard) {
+    struct Case {
+        const char* name;
+        Qt::Key key;
+        bool runs;
+    };
+    const Case cases[] = {{"Return", Qt::Key_Return, true},
+                          {"Enter", Qt::Key_Enter, true},
+                          {"Space", Qt::Key_Space, true},
+                          {"a letter", Qt::Key_A, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int ran = 0;
+        TopList list("Top Processes",
+                     {{"42", "firefox", "9%", false, std::nullopt, [&ran] { ++ran; }},
+                      {"rest", "Kernel and unlisted", "4%", true, std::nullopt, nullptr}},
+                     5, true, "Shows it on the Processes page");
+        auto* button = list.findChild<QWidget*>(QStringLiteral("42"));
+        auto* remainder = list.findChild<QWidget*>(QStringLiteral("rest"));
+        EXPECT_TRUE(button->focusPolicy() & Qt::TabFocus);
+        EXPECT_EQ(remainder->focusPolicy(), Qt::NoFocus);
+        QTest::keyClick(button, c.key);
+        EXPECT_EQ(ran, c.runs ? 1 : 0);
+        QTest::keyClick(remainder, Qt::Key_Return);
+        EXPECT_EQ(ran, c.runs ? 1 : 0);
+    }
 }
 
 TEST_F(PopoverBlocksWidgetTests, ClickingARowRunsItsAction) {

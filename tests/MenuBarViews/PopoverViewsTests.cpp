@@ -116,12 +116,16 @@ TEST_F(PopoverViewsTests, AnUnavailableModuleShowsItsReasonInPlaceOfChartAndList
     fixture.models.silicon.sensors->feed().receive(
         SensorsModuleModel::SensorsFeedModel::Feed::Reading::unavailable(
             MetricError::unavailable("No temperature sensors were found.")));
+    const auto rowShown = [&view] {
+        const QWidget* row = view->frame()->findChild<QWidget*>(QStringLiteral("4211"));
+        return row != nullptr && row->isVisibleTo(view.get());
+    };
     EXPECT_FALSE(view->chart()->isVisibleTo(view.get()));
-    EXPECT_EQ(view->frame()->findChild<QWidget*>(QStringLiteral("4211")), nullptr);
+    EXPECT_FALSE(rowShown());
     // And back once readings return.
     fixture.feedMinute();
     EXPECT_TRUE(view->chart()->isVisibleTo(view.get()));
-    EXPECT_NE(view->frame()->findChild<QWidget*>(QStringLiteral("4211")), nullptr);
+    EXPECT_TRUE(rowShown());
 }
 
 TEST_F(PopoverViewsTests, TheNoticeLineBelongsToItsModuleAndOpensInsights) {

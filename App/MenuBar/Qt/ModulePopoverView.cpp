@@ -1,19 +1,12 @@
 #include "App/MenuBar/Qt/ModulePopoverView.h"
 
-#include <QHBoxLayout>
 #include <QIcon>
 #include <QVBoxLayout>
 
-#include <variant>
-
-#include "App/MenuBar/PopoverNotice.h"
-#include "App/MenuBar/Qt/NetworkLegendEntry.h"
 #include "App/MenuBar/Qt/PopoverLayout.h"
 #include "App/MenuBar/Qt/PopoverNoticeLine.h"
+#include "App/MenuBar/Qt/PopoverStatsView.h"
 #include "App/SharedViews/Qt/LiveChartWidget.h"
-#include "App/SharedViews/Qt/MemoryBarView.h"
-#include "App/SharedViews/Qt/StatBlocks.h"
-#include "App/SharedViews/Qt/TopList.h"
 #include "DesignSystem/Qt/ViewEnvironmentProperty.h"
 #include "DesignSystem/Theme.h"
 
@@ -21,18 +14,25 @@ namespace quillmere {
 
 namespace {
 
-constexpr double memoryBarHeight = 8;
-constexpr int memoryStatsSpacing = 8;
-constexpr int legendSpacing = 24;
 constexpr int iconPixels = 32;  // the 16-point icon at twice the density
 
-std::vector<StatBlocks::Item> blockItems(const std::vector<PopoverSpec::StatItem>& items) {
-    std::vector<StatBlocks::Item> result;
-    result.reserve(items.size());
-    for (const auto& item : items) {
-        result.push_back({item.label, item.value, item.swatch});
+// Lays out at once what new figures changed, innermost widgets first: each
+// level then goes by the new size of the one inside it. Left to the event
+// loop, a change climbs one level per pass, and a pass in between would show
+// a value squeezed into its old width.
+void layOutNow(QWidget& widget) {
+    for (QObject* child : widget.children()) {
+        if (auto* inner = qobject_cast<QWidget*>(child); inner && !inner->isWindow()) {
+            layOutNow(*inner);
+        }
     }
-    return result;
+    if (QLayout* layout = widget.layout()) {
+        layout->activate();
+    }
+}
+
+PopoverLayout::Heading headingOf(const PopoverSpec& spec) {
+    return {spec.title, spec.hero, spec.heroCaption, spec.status, spec.statusText, spec.metric};
 }
 
 }  // namespace
@@ -56,8 +56,6 @@ ModulePopoverView::ModulePopoverView(Make make, std::vector<Subscribe> subscript
     stack_->setContentsMargins(0, 0, 0, 0);
     stack_->setSpacing(0);
     stack_->setSizeConstraint(QLayout::SetFixedSize);
-    chart_ = new LiveChartWidget(this);
-    chart_->setObjectName(QStringLiteral("liveChart"));
     for (const auto& subscribe : subscriptions) {
         tokens_.push_back(subscribe(refresher_));
     }
@@ -66,7 +64,7 @@ ModulePopoverView::ModulePopoverView(Make make, std::vector<Subscribe> subscript
             tokens_.push_back(source->observers().add(refresher_, [](Refresher& r) { r(); }));
         }
     }
-    refresh();
+    build(make_(environment_.view.chartPalette));
 }
 
 ModulePopoverView::~ModulePopoverView() {
@@ -76,116 +74,131 @@ ModulePopoverView::~ModulePopoverView() {
     }
 }
 
-void ModulePopoverView::refresh() {
-    PopoverSpec spec = make_(environment_.view.chartPalette);
+void ModulePopoverView::build(PopoverSpec spec) {
     const bool available = !spec.unavailableReason.has_value();
-
-    setUpdatesEnabled(false);
-    // The chart outlives every frame: taken out of the old one before it goes.
-    chart_->hide();
-    chart_->setParent(this);
-    if (frame_) {
-        // Later, not now: the refresh may come from within one of its buttons.
-        stack_->removeWidget(frame_);
-        frame_->hide();
-        frame_->deleteLater();
-        frame_ = nullptr;
-    }
-
     PopoverLayout::Content content;
-    content.title = spec.title;
-    content.hero = spec.hero;
-    content.heroCaption = spec.heroCaption;
-    content.status = spec.status;
-    content.statusText = spec.statusText;
+    content.heading = headingOf(spec);
     content.unavailableReason = spec.unavailableReason;
-    content.metric = spec.metric;
     content.onOpenWindow = onOpenWindow_;
-    content.notice = makeNotice(spec);
-    if (available) {
-        chart_->setSettings(std::move(spec.chart));
-        content.chart.reset(chart_);  // the frame's card takes it in
-        content.stats = makeStats(spec.stats);
-        if (spec.list) {
-            content.list = makeList(*spec.list);
-        }
+    if (auto notice = selectNotice(spec)) {
+        content.notice =
+            std::make_unique<PopoverNoticeLine>(std::move(*notice), environment_.insights->open);
+    }
+    auto chart = std::make_unique<LiveChartWidget>();
+    chart_ = chart.get();
+    chart_->setSettings(std::move(spec.chart));
+    content.chart = std::move(chart);
+    content.stats = std::make_unique<PopoverStatsView>(spec.stats);
+    if (spec.list) {
+        content.list = makeList(*spec.list);
     }
     frame_ = new PopoverLayout(std::move(content), this);
     stack_->addWidget(frame_);
     if (available) {
-        chart_->show();
         chart_->redraw();
     }
-    frame_->show();
-    setUpdatesEnabled(true);
 }
 
-std::unique_ptr<QWidget> ModulePopoverView::makeNotice(const PopoverSpec& spec) const {
+void ModulePopoverView::refresh() {
+    PopoverSpec spec = make_(environment_.view.chartPalette);
+    frame_->setHeading(headingOf(spec));
+    updateNotice(spec);
+    frame_->setUnavailableReason(spec.unavailableReason);
+    if (!spec.unavailableReason) {
+        chart_->setSettings(std::move(spec.chart));
+        chart_->redraw();
+        updateStats(spec.stats);
+        updateList(spec.list);
+    }
+    layOutNow(*this);
+}
+
+std::optional<PopoverNotice> ModulePopoverView::selectNotice(const PopoverSpec& spec) const {
     if (!environment_.insights || !environment_.insights->active) {
-        return nullptr;
+        return std::nullopt;
     }
-    auto notice = PopoverNotice::select(spec.metric, environment_.insights->active());
-    if (!notice) {
-        return nullptr;
-    }
-    return std::make_unique<PopoverNoticeLine>(std::move(*notice), environment_.insights->open);
+    return PopoverNotice::select(spec.metric, environment_.insights->active());
 }
 
-std::unique_ptr<QWidget> ModulePopoverView::makeStats(const PopoverSpec::Stats& stats) const {
-    if (const auto* blocks = std::get_if<PopoverSpec::StatBlocks>(&stats)) {
-        return std::make_unique<StatBlocks>(blockItems(blocks->items), blocks->columns);
+void ModulePopoverView::updateNotice(const PopoverSpec& spec) {
+    auto notice = selectNotice(spec);
+    auto* line = qobject_cast<PopoverNoticeLine*>(frame_->notice());
+    if (notice && line) {
+        line->setNotice(std::move(*notice));
+    } else if (notice) {
+        frame_->setNotice(
+            std::make_unique<PopoverNoticeLine>(std::move(*notice), environment_.insights->open));
+    } else if (line) {
+        frame_->setNotice(nullptr);
     }
-    if (const auto* memory = std::get_if<PopoverSpec::MemoryStats>(&stats)) {
-        auto box = std::make_unique<QWidget>();
-        box->setObjectName(QStringLiteral("memoryStats"));
-        // The bar spans the card's whole content width.
-        box->setFixedWidth(static_cast<int>(Theme::Layout::popoverWidth - 2 * Theme::Space::l -
-                                            2 * Theme::Space::m));
-        auto* column = new QVBoxLayout(box.get());
-        column->setContentsMargins(0, 0, 0, 0);
-        column->setSpacing(memoryStatsSpacing);
-        if (!memory->bar.empty()) {
-            column->addWidget(new MemoryBarView(memory->bar, memory->total,
-                                                memory->barAccessibilityValue, memoryBarHeight));
-        }
-        column->addWidget(new StatBlocks(blockItems(memory->blocks.items), memory->blocks.columns));
-        return box;
-    }
-    const auto& legend = std::get<PopoverSpec::Legend>(stats);
-    auto row = std::make_unique<QWidget>();
-    row->setObjectName(QStringLiteral("legend"));
-    auto* line = new QHBoxLayout(row.get());
-    line->setContentsMargins(0, 0, 0, 0);
-    line->setSpacing(legendSpacing);
-    for (const auto& entry : legend.entries) {
-        line->addWidget(new NetworkLegendEntry(entry, legend.hue), 0, Qt::AlignVCenter);
-    }
-    line->addStretch(1);
-    return row;
 }
 
-std::unique_ptr<QWidget> ModulePopoverView::makeList(const PopoverSpec::List& list) const {
-    std::vector<TopList::Row> rows;
-    rows.reserve(list.rows.size());
-    for (const auto& row : list.rows) {
-        TopList::Row out{row.id, row.name, row.value, row.isRemainder, std::nullopt, nullptr};
-        if (row.icon) {
-            const QIcon icon = QIcon::fromTheme(QString::fromStdString(row.icon->name));
-            if (!icon.isNull()) {
-                out.icon = icon.pixmap(iconPixels, iconPixels).toImage();
-            }
-        }
-        if (row.processID && environment_.openProcess && environment_.openProcess->handler) {
-            out.action = [handler = environment_.openProcess->handler, pid = *row.processID] {
-                handler(pid);
-            };
-        }
-        rows.push_back(std::move(out));
+void ModulePopoverView::updateStats(const PopoverSpec::Stats& stats) {
+    auto* view = qobject_cast<PopoverStatsView*>(frame_->stats());
+    if (view == nullptr || !view->setStats(stats)) {
+        frame_->setStats(std::make_unique<PopoverStatsView>(stats));
     }
-    auto view = std::make_unique<TopList>(list.title, std::move(rows), list.placeholderRows,
+}
+
+void ModulePopoverView::updateList(const std::optional<PopoverSpec::List>& list) {
+    if (!list) {
+        if (frame_->list()) {
+            frame_->setList(nullptr);
+            listShape_.reset();
+        }
+        return;
+    }
+    TopList* shown = frame_->list();
+    if (shown && listShape_ == ListShape{list->title, list->placeholderRows, list->showsIcons,
+                                         list->actionHint}) {
+        shown->setEmptyText(list->emptyText);
+        shown->setRows(listRows(list->rows));
+    } else {
+        frame_->setList(makeList(*list));
+    }
+    // Rows the list had to add come last in the window's chain until put
+    // in their place.
+    frame_->chainControls();
+}
+
+std::unique_ptr<TopList> ModulePopoverView::makeList(const PopoverSpec::List& list) {
+    listShape_ = ListShape{list.title, list.placeholderRows, list.showsIcons, list.actionHint};
+    auto view = std::make_unique<TopList>(list.title, listRows(list.rows), list.placeholderRows,
                                           list.showsIcons, list.actionHint);
     view->setEmptyText(list.emptyText);
     return view;
+}
+
+std::vector<TopList::Row> ModulePopoverView::listRows(
+    const std::vector<PopoverSpec::ListRow>& rows) {
+    std::vector<TopList::Row> out;
+    out.reserve(rows.size());
+    for (const auto& row : rows) {
+        TopList::Row next{row.id, row.name, row.value, row.isRemainder, std::nullopt, nullptr};
+        if (row.icon) {
+            next.icon = icon(row.icon->name);
+        }
+        if (row.processID && environment_.openProcess && environment_.openProcess->handler) {
+            next.action = [handler = environment_.openProcess->handler, pid = *row.processID] {
+                handler(pid);
+            };
+        }
+        out.push_back(std::move(next));
+    }
+    return out;
+}
+
+const std::optional<QImage>& ModulePopoverView::icon(const std::string& name) {
+    auto found = icons_.find(name);
+    if (found == icons_.end()) {
+        std::optional<QImage> image;
+        const QIcon themed = QIcon::fromTheme(QString::fromStdString(name));
+        if (!themed.isNull()) {
+            image = themed.pixmap(iconPixels, iconPixels).toImage();
+        }
+        found = icons_.emplace(name, std::move(image)).first;
+    }
+    return found->second;
 }
 
 }  // namespace quillmere

@@ -1,14 +1,20 @@
 #pragma once
 
+#include <QImage>
 #include <QWidget>
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "App/Foundation/ObserverToken.h"
 #include "App/MenuBar/PopoverEnvironment.h"
+#include "App/MenuBar/PopoverNotice.h"
 #include "App/Models/PopoverSpec.h"
+#include "App/SharedViews/Qt/TopList.h"
 
 class QVBoxLayout;
 
@@ -18,11 +24,14 @@ class LiveChartWidget;
 class PopoverLayout;
 
 // A module's popover as it is shown: the popover frame filled from the
-// models, rebuilt whenever one of them publishes or the active insights
-// change, so the figures, the notice line and the list stay current while it
-// is open. The chart is one widget for the popover's whole life: it keeps
-// its automatic scale between readings and redraws from the buffers in
-// place.
+// models, brought up to date whenever one of them publishes or the active
+// insights change, so the figures, the notice line and the list stay
+// current while it is open. The frame and what it holds are kept from one
+// reading to the next: each reading sets only what changed, and only a part
+// whose shape changed (the notice coming or going, another kind of stats) is
+// made anew. So the keyboard focus, hover and press stay where they are and
+// the popover keeps its size. The chart keeps its automatic scale between
+// readings and redraws from the buffers in place.
 //
 // The registrations end with the view. Main thread only.
 class ModulePopoverView final : public QWidget {
@@ -42,7 +51,7 @@ public:
                       QWidget* parent = nullptr);
     ~ModulePopoverView() override;
 
-    // Re-reads the models and rebuilds what shows.
+    // Re-reads the models and sets what shows.
     void refresh();
 
     LiveChartWidget* chart() const { return chart_; }
@@ -58,9 +67,24 @@ public:
     }
 
 private:
-    std::unique_ptr<QWidget> makeStats(const PopoverSpec::Stats& stats) const;
-    std::unique_ptr<QWidget> makeList(const PopoverSpec::List& list) const;
-    std::unique_ptr<QWidget> makeNotice(const PopoverSpec& spec) const;
+    // What makes a list another list rather than new rows of the same one.
+    struct ListShape {
+        std::string title;
+        int placeholderRows = 0;
+        bool showsIcons = false;
+        std::string actionHint;
+
+        friend bool operator==(const ListShape&, const ListShape&) = default;
+    };
+
+    void build(PopoverSpec spec);
+    void updateNotice(const PopoverSpec& spec);
+    void updateStats(const PopoverSpec::Stats& stats);
+    void updateList(const std::optional<PopoverSpec::List>& list);
+    std::optional<PopoverNotice> selectNotice(const PopoverSpec& spec) const;
+    std::unique_ptr<TopList> makeList(const PopoverSpec::List& list);
+    std::vector<TopList::Row> listRows(const std::vector<PopoverSpec::ListRow>& rows);
+    const std::optional<QImage>& icon(const std::string& name);
 
     Make make_;
     PopoverEnvironment environment_;
@@ -70,6 +94,9 @@ private:
     QVBoxLayout* stack_ = nullptr;
     LiveChartWidget* chart_ = nullptr;
     PopoverLayout* frame_ = nullptr;
+    std::optional<ListShape> listShape_;
+    // The theme's icons by name, looked up once for the popover's life.
+    std::unordered_map<std::string, std::optional<QImage>> icons_;
 };
 
 }  // namespace quillmere

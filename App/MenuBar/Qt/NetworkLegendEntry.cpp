@@ -16,18 +16,39 @@ namespace quillmere {
 namespace {
 constexpr double rowSpacing = 4;
 constexpr double lineSpacing = 2;
+
+// The line of a dashed series is drawn lighter.
+DynamicColor strokeHue(const DynamicColor& hue, bool dashed) {
+    return dashed ? withOpacity(hue, Theme::Chart::secondaryOpacity) : hue;
+}
 }  // namespace
 
 NetworkLegendEntry::NetworkLegendEntry(PopoverSpec::LegendEntry entry, DynamicColor hue,
                                        QWidget* parent)
     : QWidget(parent),
       entry_(std::move(entry)),
-      hue_(entry_.dashed ? withOpacity(std::move(hue), Theme::Chart::secondaryOpacity)
-                         : std::move(hue)),
+      baseHue_(std::move(hue)),
+      hue_(strokeHue(baseHue_, entry_.dashed)),
       labelFont_(Theme::Typography::caption()),
       valueFont_(PopoverText::monospacedDigits(Theme::Typography::headline())) {
     setAccessibleName(PopoverText::text(entry_.label + ", " + entry_.value));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+void NetworkLegendEntry::setEntry(PopoverSpec::LegendEntry entry) {
+    if (entry == entry_) {
+        return;
+    }
+    const QSize before = sizeHint();
+    if (entry.dashed != entry_.dashed) {
+        hue_ = strokeHue(baseHue_, entry.dashed);
+    }
+    entry_ = std::move(entry);
+    setAccessibleName(PopoverText::text(entry_.label + ", " + entry_.value));
+    if (sizeHint() != before) {
+        updateGeometry();
+    }
+    update();
 }
 
 QSize NetworkLegendEntry::sizeHint() const {

@@ -16,6 +16,9 @@ class NetworkLegendEntry final : public QWidget {
 public:
     NetworkLegendEntry(PopoverSpec::LegendEntry entry, DynamicColor hue, QWidget* parent = nullptr);
 
+    // New figures for the entry; its hue stays.
+    void setEntry(PopoverSpec::LegendEntry entry);
+
     static constexpr double swatchWidth = 14;
 
     QSize sizeHint() const override;
@@ -25,6 +28,7 @@ protected:
 
 private:
     PopoverSpec::LegendEntry entry_;
+    DynamicColor baseHue_;
     DynamicColor hue_;
     QFont labelFont_;
     QFont valueFont_;

@@ -9,7 +9,14 @@
 #include "Core/StatusLevel.h"
 #include "DesignSystem/DynamicColor.h"
 
+class QVBoxLayout;
+
 namespace quillmere {
+
+class HeroValue;
+class ModuleLabel;
+class StatusBadge;
+class TextLine;
 
 // The top of a popover: the module's label, its large value and a caption
 // on the left, its status badge on the right. Assistive tools read it as one
@@ -29,6 +36,20 @@ public:
     };
 
     explicit PopoverHeader(Content content, QWidget* parent = nullptr);
+
+    // New figures in the same header. The label is made anew only for
+    // another title or symbol: its hue is taken to be the one it has, as
+    // the palette stays for the popover's life.
+    void setContent(Content content);
+
+private:
+    QVBoxLayout* stack_ = nullptr;
+    ModuleLabel* label_ = nullptr;
+    HeroValue* hero_ = nullptr;
+    TextLine* caption_ = nullptr;
+    StatusBadge* badge_ = nullptr;
+    std::string title_;
+    std::optional<std::string> symbol_;
 };
 
 }  // namespace quillmere

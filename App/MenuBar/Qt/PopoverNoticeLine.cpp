@@ -30,9 +30,26 @@ PopoverNoticeLine::PopoverNoticeLine(PopoverNotice notice, std::function<void()>
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
+    setAccessibleDescription(QString::fromUtf8(PopoverNoticeTexts::accessibilityHint));
+    describe();
+}
+
+void PopoverNoticeLine::setNotice(PopoverNotice notice) {
+    if (notice == notice_) {
+        return;
+    }
+    const QSize before = sizeHint();
+    notice_ = std::move(notice);
+    describe();
+    if (sizeHint() != before) {
+        updateGeometry();
+    }
+    update();
+}
+
+void PopoverNoticeLine::describe() {
     setToolTip(PopoverText::text(notice_.text));
     setAccessibleName(PopoverText::text(notice_.accessibilityLabel()));
-    setAccessibleDescription(QString::fromUtf8(PopoverNoticeTexts::accessibilityHint));
 }
 
 QSize PopoverNoticeLine::sizeHint() const {

@@ -20,6 +20,8 @@ public:
                       QWidget* parent = nullptr);
 
     const PopoverNotice& notice() const { return notice_; }
+    // Another insight on the same line.
+    void setNotice(PopoverNotice notice);
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
@@ -29,6 +31,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    void describe();
+
     PopoverNotice notice_;
     std::function<void()> action_;
     QFont font_;

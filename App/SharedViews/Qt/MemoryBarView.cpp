@@ -28,7 +28,7 @@ void MemoryBarView::setSegments(std::vector<PopoverSpec::Segment> segments, std:
                                 const std::string& accessibilityValue) {
     segments_ = std::move(segments);
     total_ = total;
-    setAccessibleDescription(QString::fromStdString(accessibilityValue));
+    setAccessibleDescription(PopoverText::text(accessibilityValue));
     update();
 }
 

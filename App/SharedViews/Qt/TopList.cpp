@@ -1,14 +1,17 @@
 #include "App/SharedViews/Qt/TopList.h"
 
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 #include "App/Models/PopoverBlocks.h"
+#include "App/SharedViews/Qt/FocusRing.h"
 #include "App/SharedViews/Qt/PopoverText.h"
 #include "App/SharedViews/Qt/ProcessIcon.h"
 #include "App/SharedViews/Qt/SectionLabel.h"
@@ -57,6 +60,7 @@ public:
             setCursor(row_.action ? Qt::PointingHandCursor : Qt::ArrowCursor);
             setToolTip(row_.action ? PopoverText::text(actionHint_) : QString());
             setAccessibleDescription(row_.action ? PopoverText::text(actionHint_) : QString());
+            setFocusPolicy(row_.action ? Qt::TabFocus : Qt::NoFocus);
         }
         if (!same) {
             update();
@@ -76,26 +80,63 @@ public:
         setAccessibleDescription(QString());
         setToolTip(QString());
         unsetCursor();
+        setFocusPolicy(Qt::NoFocus);
         if (!same) {
             update();
         }
     }
 
     bool blank() const { return blank_; }
+    const std::string& id() const { return row_.id; }
+    bool takesFocus() const { return !blank_ && row_.action; }
 
     QSize sizeHint() const override { return {200, rowHeight()}; }
 
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override {
-        if (!blank_ && row_.action && event->button() == Qt::LeftButton && rect().contains(event->pos())) {
+        if (!blank_ && row_.action && event->button() == Qt::LeftButton &&
+            rect().contains(event->pos())) {
             row_.action();
         }
+    }
+
+    void keyPressEvent(QKeyEvent* event) override {
+        if (takesFocus() && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter ||
+                             event->key() == Qt::Key_Space)) {
+            row_.action();
+            return;
+        }
+        QWidget::keyPressEvent(event);
+    }
+
+    void focusInEvent(QFocusEvent* event) override {
+        QWidget::focusInEvent(event);
+        // The ring shows where the keyboard took the focus, not where the
+        // window put it on opening or coming back.
+        if (event->reason() != Qt::ActiveWindowFocusReason) {
+            showsRing_ =
+                event->reason() != Qt::MouseFocusReason && event->reason() != Qt::PopupFocusReason;
+        }
+        update();
+    }
+
+    void focusOutEvent(QFocusEvent* event) override {
+        QWidget::focusOutEvent(event);
+        update();
     }
 
     void paintEvent(QPaintEvent*) override {
         if (blank_ && blankText_.empty()) {
             return;
         }
+        paintContent();
+        if (showsRing_) {
+            FocusRing::paintOn(*this);
+        }
+    }
+
+private:
+    void paintContent() {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setRenderHint(QPainter::TextAntialiasing);
@@ -128,9 +169,9 @@ protected:
                                                        Qt::ElideMiddle, room));
     }
 
-private:
     TopList::Row row_;
     bool blank_ = false;
+    bool showsRing_ = false;
     std::string blankText_;
     bool showsIcons_;
     std::string actionHint_;
@@ -146,6 +187,7 @@ TopList::TopList(std::string title, std::vector<Row> rows, int placeholderRows, 
       placeholderRows_(placeholderRows),
       showsIcons_(showsIcons),
       actionHint_(std::move(actionHint)) {
+    setAccessibleName(PopoverText::text(title));
     stack_ = new QVBoxLayout(this);
     stack_->setContentsMargins(0, 0, 0, 0);
     stack_->setSpacing(static_cast<int>(Theme::Space::xs));
@@ -165,16 +207,72 @@ void TopList::setEmptyText(std::string text) {
     }
 }
 
-void TopList::setRows(std::vector<Row> rows) {
-    // The lines are kept and refilled: a list that gains or loses an entry
-    // shows or hides a line, and a new snapshot only repaints what changed.
-    const std::size_t blanks = PopoverBlocks::placeholderRowCount(rows.size(), placeholderRows_);
-    const std::size_t lines = rows.size() + blanks;
-    while (lines_.size() < lines) {
-        auto* line = new TopListRow(showsIcons_, actionHint_);
-        lines_.push_back(line);
-        stack_->addWidget(line);
+std::vector<QWidget*> TopList::controls() const {
+    std::vector<QWidget*> out;
+    for (QWidget* line : lines_) {
+        if (static_cast<TopListRow*>(line)->takesFocus() && line->isVisibleTo(this)) {
+            out.push_back(line);
+        }
     }
+    return out;
+}
+
+void TopList::setRows(std::vector<Row> rows) {
+    // The lines are kept and refilled: an entry keeps its line by id, a new
+    // entry takes a line that lost its own, a list that gains or loses an
+    // entry shows or hides a line, and a new snapshot only repaints what
+    // changed.
+    const std::size_t blanks = PopoverBlocks::placeholderRowCount(rows.size(), placeholderRows_);
+    const std::size_t shown = rows.size() + blanks;
+
+    QWidget* const focusHolder = window() ? window()->focusWidget() : nullptr;
+    const auto focusedPlace = std::find(lines_.begin(), lines_.end(), focusHolder);
+    auto* focused =
+        focusedPlace != lines_.end() ? static_cast<TopListRow*>(*focusedPlace) : nullptr;
+    const std::size_t focusedAt = static_cast<std::size_t>(focusedPlace - lines_.begin());
+
+    std::unordered_map<std::string, std::size_t> places;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        places.emplace(rows[i].id, i);
+    }
+    std::vector<QWidget*> order(shown, nullptr);
+    std::vector<QWidget*> spare;
+    for (QWidget* widget : lines_) {
+        auto* line = static_cast<TopListRow*>(widget);
+        const auto place = line->blank() ? places.end() : places.find(line->id());
+        if (place != places.end() && order[place->second] == nullptr) {
+            order[place->second] = line;
+        } else if (line != focused) {
+            spare.push_back(line);
+        }
+    }
+    // A focused line whose entry went is refilled last, so the focus does
+    // not sit unnoticed on another entry.
+    const bool focusedStays =
+        focused != nullptr && std::find(order.begin(), order.end(), focused) != order.end();
+    if (focused != nullptr && !focusedStays) {
+        spare.push_back(focused);
+    }
+    bool added = false;
+    auto nextSpare = spare.begin();
+    for (QWidget*& slot : order) {
+        if (slot != nullptr) {
+            continue;
+        }
+        if (nextSpare != spare.end()) {
+            slot = *nextSpare++;
+        } else {
+            slot = new TopListRow(showsIcons_, actionHint_);
+            added = true;
+        }
+    }
+    order.insert(order.end(), nextSpare, spare.end());
+    const bool moved = added || order != lines_;
+    lines_ = std::move(order);
+    if (moved) {
+        restack();
+    }
+
     for (std::size_t i = 0; i < lines_.size(); ++i) {
         auto* line = static_cast<TopListRow*>(lines_[i]);
         if (i < rows.size()) {
@@ -182,9 +280,51 @@ void TopList::setRows(std::vector<Row> rows) {
         } else {
             line->setBlank(rows.empty() && i == 0 ? emptyText_ : std::string());
         }
-        if (line->isVisibleTo(this) != (i < lines)) {
-            line->setVisible(i < lines);
+        if (i < shown && !line->isVisibleTo(this)) {
+            line->setVisible(true);
         }
+    }
+    if (moved) {
+        chainControls();
+    }
+
+    if (focused != nullptr && (!focusedStays || !focused->takesFocus())) {
+        // The nearest entry that takes the focus, looking down the list
+        // first: the one that moved up into the place of the one that went.
+        QWidget* heir = nullptr;
+        const std::size_t last = std::min(rows.size(), lines_.size());
+        for (std::size_t distance = 0; heir == nullptr && distance < last; ++distance) {
+            for (const std::size_t i : {focusedAt + distance, focusedAt - distance}) {
+                if (i < last && static_cast<TopListRow*>(lines_[i])->takesFocus()) {
+                    heir = lines_[i];
+                    break;
+                }
+            }
+        }
+        (heir != nullptr ? heir : this)->setFocus(Qt::OtherFocusReason);
+    }
+    for (std::size_t i = shown; i < lines_.size(); ++i) {
+        if (lines_[i]->isVisibleTo(this)) {
+            lines_[i]->setVisible(false);
+        }
+    }
+}
+
+// Puts the lines in the layout in the order shown.
+void TopList::restack() {
+    for (QWidget* line : lines_) {
+        stack_->removeWidget(line);
+    }
+    for (QWidget* line : lines_) {
+        stack_->addWidget(line);
+    }
+}
+
+// Tab goes through the rows in the order shown.
+void TopList::chainControls() const {
+    const std::vector<QWidget*> order = controls();
+    for (std::size_t i = 1; i < order.size(); ++i) {
+        QWidget::setTabOrder(order[i - 1], order[i]);
     }
 }
 
