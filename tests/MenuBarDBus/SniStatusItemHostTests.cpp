@@ -3,13 +3,16 @@
 #include <QCoreApplication>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
 #include <QDBusVirtualObject>
-#include <QDBusPendingCallWatcher>
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
+#include <cstddef>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -33,7 +36,12 @@ public:
     void clicked(const StatusItemClick& click) override { clicks.push_back(click); }
     void visibilityChanged(bool visible) override { visibility.push_back(visible); }
     void appearanceChanged() override {}
-    void shownChanged() override { ++shownChanges; }
+    void shownChanged() override {
+        ++shownChanges;
+        if (onShownChanged) {
+            onShownChanged();
+        }
+    }
     TrayMenu menu(bool) override {
         ++menusAsked;
         return quickMenu;
@@ -46,6 +54,7 @@ public:
     int shownChanges = 0;
     int menusAsked = 0;
     TrayMenu quickMenu;
+    std::function<void()> onShownChanged;
 };
 
 TrayMenuEntry action(std::string id, std::string title, std::function<void()> run) {
@@ -141,8 +150,10 @@ protected:
                                                 MenuBarModule module = MenuBarModule::cpu,
                                                 ItemStyle style = ItemStyle::glyphValue) {
         SniStatusBarHost tray(bus.address(), presentation, PanelInk{});
-        std::unique_ptr<StatusItemHost> made = tray.addItem({std::string(rawValue(module)), std::string(title(module))});
-        auto item = std::unique_ptr<SniStatusItemHost>(static_cast<SniStatusItemHost*>(made.release()));
+        std::unique_ptr<StatusItemHost> made =
+            tray.addItem({std::string(rawValue(module)), std::string(title(module))});
+        auto item =
+            std::unique_ptr<SniStatusItemHost>(static_cast<SniStatusItemHost*>(made.release()));
         item->setEvents(events);
         item->setRenderer(rendererSpec(module), style);
         return item;
@@ -195,18 +206,22 @@ TEST_F(SniStatusItemHostTests, EachPresentationPublishesItsPictureAtBothDensitie
         }
         EXPECT_EQ(item->rendererWidth(), c.size.width());
         if (c.presentation == StatusItemPresentation::iconAndLabel) {
-            EXPECT_EQ(host.itemProperty(service, QStringLiteral("XAyatanaLabel")).toString(), c.label);
-            EXPECT_EQ(host.itemProperty(service, QStringLiteral("XAyatanaLabelGuide")).toString(), c.guide);
+            EXPECT_EQ(host.itemProperty(service, QStringLiteral("XAyatanaLabel")).toString(),
+                      c.label);
+            EXPECT_EQ(host.itemProperty(service, QStringLiteral("XAyatanaLabelGuide")).toString(),
+                      c.guide);
         } else {
             // No label shown, none offered: MATE's tray would draw an offered
             // one, even empty, instead of the picture.
             EXPECT_FALSE(host.itemProperty(service, QStringLiteral("XAyatanaLabel")).isValid());
-            EXPECT_FALSE(host.itemProperty(service, QStringLiteral("XAyatanaLabelGuide")).isValid());
+            EXPECT_FALSE(
+                host.itemProperty(service, QStringLiteral("XAyatanaLabelGuide")).isValid());
         }
         const DBusToolTip tip = host.toolTip(service);
         EXPECT_EQ(tip.title, QStringLiteral("CPU"));
         EXPECT_EQ(tip.text, c.toolTip);
-        EXPECT_EQ(host.itemProperty(service, QStringLiteral("Id")).toString(), QStringLiteral("quillmere-cpu"));
+        EXPECT_EQ(host.itemProperty(service, QStringLiteral("Id")).toString(),
+                  QStringLiteral("quillmere-cpu"));
     }
 }
 
@@ -268,13 +283,16 @@ TEST_F(SniStatusItemHostTests, TheHostWalksTheQuickMenuAndAClickRunsItsEntry) {
     ASSERT_TRUE(host.lastError.isEmpty()) << host.lastError.toStdString();
     ASSERT_EQ(root.children.size(), 5);
     const auto& pause = root.children[0];
-    EXPECT_EQ(pause.properties.value(QStringLiteral("label")).toString(), QStringLiteral("Pause Sampling"));
+    EXPECT_EQ(pause.properties.value(QStringLiteral("label")).toString(),
+              QStringLiteral("Pause Sampling"));
     EXPECT_TRUE(pause.properties.value(QStringLiteral("enabled")).toBool());
     EXPECT_FALSE(pause.properties.contains(QStringLiteral("toggle-type")));
-    EXPECT_EQ(root.children[1].properties.value(QStringLiteral("type")).toString(), QStringLiteral("separator"));
+    EXPECT_EQ(root.children[1].properties.value(QStringLiteral("type")).toString(),
+              QStringLiteral("separator"));
 
     const auto& submenu = root.children[2];
-    EXPECT_EQ(submenu.properties.value(QStringLiteral("children-display")).toString(), QStringLiteral("submenu"));
+    EXPECT_EQ(submenu.properties.value(QStringLiteral("children-display")).toString(),
+              QStringLiteral("submenu"));
     ASSERT_EQ(submenu.children.size(), 2);
     struct Toggle {
         int index;
@@ -285,17 +303,21 @@ TEST_F(SniStatusItemHostTests, TheHostWalksTheQuickMenuAndAClickRunsItsEntry) {
     for (const Toggle& t : {Toggle{0, "CPU", 1, true}, Toggle{1, "Memory", 0, false}}) {
         SCOPED_TRACE(t.label);
         const auto& entry = submenu.children[t.index];
-        EXPECT_EQ(entry.properties.value(QStringLiteral("label")).toString(), QString::fromLatin1(t.label));
-        EXPECT_EQ(entry.properties.value(QStringLiteral("toggle-type")).toString(), QStringLiteral("checkmark"));
+        EXPECT_EQ(entry.properties.value(QStringLiteral("label")).toString(),
+                  QString::fromLatin1(t.label));
+        EXPECT_EQ(entry.properties.value(QStringLiteral("toggle-type")).toString(),
+                  QStringLiteral("checkmark"));
         EXPECT_EQ(entry.properties.value(QStringLiteral("toggle-state")).toInt(), t.state);
         EXPECT_EQ(entry.properties.value(QStringLiteral("enabled")).toBool(), t.enabled);
     }
 
     const auto& warning = root.children[3];
     EXPECT_FALSE(warning.properties.value(QStringLiteral("enabled")).toBool());
-    const QImage icon = QImage::fromData(warning.properties.value(QStringLiteral("icon-data")).toByteArray(), "PNG");
+    const QImage icon = QImage::fromData(
+        warning.properties.value(QStringLiteral("icon-data")).toByteArray(), "PNG");
     EXPECT_FALSE(icon.isNull());
-    EXPECT_EQ(warning.properties.value(QStringLiteral("accessible-desc")).toString(), QStringLiteral("Warning"));
+    EXPECT_EQ(warning.properties.value(QStringLiteral("accessible-desc")).toString(),
+              QStringLiteral("Warning"));
     EXPECT_TRUE(root.children[4].properties.contains(QStringLiteral("shortcut")));
 
     // A click on an entry runs it once; a disabled one and an unknown id do not.
@@ -305,7 +327,8 @@ TEST_F(SniStatusItemHostTests, TheHostWalksTheQuickMenuAndAClickRunsItsEntry) {
                   .type(),
               QDBusMessage::ReplyMessage);
     EXPECT_EQ(host.callMenu(service, QStringLiteral("Event"),
-                            {submenu.children[1].id, QStringLiteral("clicked"), QVariant::fromValue(none), 0u})
+                            {submenu.children[1].id, QStringLiteral("clicked"),
+                             QVariant::fromValue(none), 0u})
                   .type(),
               QDBusMessage::ReplyMessage);
     EXPECT_EQ(host.callMenu(service, QStringLiteral("Event"),
@@ -336,8 +359,9 @@ TEST_F(SniStatusItemHostTests, AboutToShowAsksForTheMenuAgainAndAChangeIsAnnounc
     ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage);
     EXPECT_FALSE(reply.arguments().value(0).toBool());
     EXPECT_EQ(events->menusAsked, asked + 1);
-    EXPECT_EQ(host.layout(service).children.value(0).properties.value(QStringLiteral("label")).toString(),
-              QStringLiteral("Resume Sampling"));
+    EXPECT_EQ(
+        host.layout(service).children.value(0).properties.value(QStringLiteral("label")).toString(),
+        QStringLiteral("Resume Sampling"));
     EXPECT_TRUE(
         waitFor([&] { return host.signalCount(QStringLiteral("ItemsPropertiesUpdated")) == 1; }));
 
@@ -467,7 +491,7 @@ class FakeShell final : public QDBusVirtualObject {
 public:
     explicit FakeShell(QDBusConnection bus) : bus_(std::move(bus)) {
         bus_.registerVirtualObject(QStringLiteral("/org/gnome/Shell"), this,
-                            QDBusConnection::SubPath);
+                                   QDBusConnection::SubPath);
         bus_.registerService(QStringLiteral("org.gnome.Shell"));
     }
     QString introspect(const QString&) const override { return {}; }
@@ -480,10 +504,10 @@ public:
             overview = message.arguments().at(2).value<QDBusVariant>().variant().toBool();
             sets += 1;
             connection.send(message.createReply());
-            QDBusMessage changed = QDBusMessage::createSignal(
-                QStringLiteral("/org/gnome/Shell"),
-                QStringLiteral("org.freedesktop.DBus.Properties"),
-                QStringLiteral("PropertiesChanged"));
+            QDBusMessage changed =
+                QDBusMessage::createSignal(QStringLiteral("/org/gnome/Shell"),
+                                           QStringLiteral("org.freedesktop.DBus.Properties"),
+                                           QStringLiteral("PropertiesChanged"));
             changed << QStringLiteral("org.gnome.Shell")
                     << QVariantMap{{QStringLiteral("OverviewActive"), overview}} << QStringList();
             connection.send(changed);
@@ -638,6 +662,42 @@ TEST(SniTrayPresenceTests, WithoutAWatcherNothingIsShownUntilOneComes) {
     TestWatcher watcher(bus.connect(QStringLiteral("watcher")));
     EXPECT_TRUE(waitFor([&] { return item->isShown(); }));
     EXPECT_EQ(events->shownChanges, 1);
+}
+
+// Items the tray takes in one round are shown in one turn, however far
+// apart it answers them: their sampling starts together, and their ticks
+// wake the app once for all, not once for each.
+TEST(SniTrayPresenceTests, ItemsTakenInOneRoundAreShownTogether) {
+    PrivateSessionBus bus;
+    TestWatcher watcher(bus.connect(QStringLiteral("watcher")));
+    SniStatusBarHost tray(bus.address(), StatusItemPresentation::squareValue, PanelInk{});
+    std::vector<std::unique_ptr<StatusItemHost>> items;
+    // How many of the items were shown, each time one of them changed.
+    std::vector<std::size_t> shownAtEachChange;
+    const auto countShown = [&] {
+        return static_cast<std::size_t>(std::count_if(
+            items.begin(), items.end(), [](const auto& item) { return item->isShown(); }));
+    };
+    std::vector<std::shared_ptr<RecordingEvents>> events;
+    for (const MenuBarModule module :
+         {MenuBarModule::cpu, MenuBarModule::memory, MenuBarModule::network}) {
+        items.push_back(tray.addItem({std::string(rawValue(module)), std::string(title(module))}));
+        events.push_back(std::make_shared<RecordingEvents>());
+        events.back()->onShownChanged = [&] { shownAtEachChange.push_back(countShown()); };
+        items.back()->setEvents(events.back());
+        items.back()->setRenderer(rendererSpec(module), ItemStyle::glyphValue);
+    }
+
+    ASSERT_TRUE(waitFor([&] { return countShown() == items.size(); }));
+    ASSERT_FALSE(shownAtEachChange.empty());
+    EXPECT_EQ(shownAtEachChange.front(), items.size())
+        << "an item was shown before the others the tray took with it";
+
+    // Hidden, an item stops being shown at once, the others stay.
+    items[1]->setVisible(false);
+    EXPECT_FALSE(items[1]->isShown());
+    EXPECT_TRUE(items[0]->isShown());
+    EXPECT_TRUE(items[2]->isShown());
 }
 
 // The XEmbed fallback, where no tray exists at all (as offscreen): it still

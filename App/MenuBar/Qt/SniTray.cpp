@@ -73,7 +73,11 @@ SniTray::SniTray(QString busAddress, TrayWatcherProcess::Reader processOf, TrayH
         return;
     }
     hostPresence_ = std::make_unique<TrayHostPresence>(connectionName_);
-    hostPresence_->onChanged = [this] { showingChanged(); };
+    hostPresence_->onChanged = [this] {
+        // A host that came shows the items taken once the round is over.
+        updateShowing(false);
+        stepSoon();
+    };
     const QString service = QString::fromLatin1(SniStatusItem::watcherService);
     watcher_ =
         new QDBusServiceWatcher(service, bus, QDBusServiceWatcher::WatchForOwnerChange, &context_);
@@ -189,18 +193,31 @@ void SniTray::registerItem(const std::string& id) {
 }
 
 bool SniTray::shows(const std::string& id) const {
-    return !owner_.isEmpty() && hostPresence_ && hostPresence_->hostRegistered() &&
-           taken_.count(id) != 0;
+    return showing_.count(id) != 0;
 }
 
 void SniTray::setTaken(const std::string& id, bool taken) {
     const bool changed = taken ? taken_.insert(id).second : taken_.erase(id) != 0;
     if (changed) {
-        showingChanged();
+        // One taken is shown with the rest of its round (step).
+        updateShowing(false);
     }
 }
 
-void SniTray::showingChanged() {
+void SniTray::updateShowing(bool roundOver) {
+    const bool hostShows = !owner_.isEmpty() && hostPresence_ && hostPresence_->hostRegistered();
+    std::set<std::string> showing;
+    if (hostShows) {
+        for (const std::string& id : roundOver ? taken_ : showing_) {
+            if (taken_.count(id) != 0) {
+                showing.insert(id);
+            }
+        }
+    }
+    if (showing == showing_) {
+        return;
+    }
+    showing_ = std::move(showing);
     if (onShowingChanged) {
         onShowingChanged();
     }
@@ -260,7 +277,7 @@ void SniTray::ownerChanged(const QString& owner) {
     // None of our items is on the new watcher yet.
     taken_.clear();
     hostPresence_->follow(owner);
-    showingChanged();
+    updateShowing(false);
     order_.trayVanished();
     wake_->stop();
     if (owner.isEmpty()) {
@@ -329,6 +346,11 @@ void SniTray::step() {
             continue;
         }
         registerItem(*id);
+    }
+    // The round is over once no registration holds the next one back: the
+    // items it took are shown together.
+    if (!order_.awaited()) {
+        updateShowing(true);
     }
     if (const std::optional<Duration> wakeAt = order_.wakeAt()) {
         const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(*wakeAt - now());
