@@ -25,7 +25,7 @@
 
 #include "DesignSystem/WindowPlacement.h"
 #include "Platform/Qt/SwayCompositor.h"
-#include "tests/Support/FakeSway.h"
+#include "tests/SupportQt/FakeSway.h"
 #include "tests/SupportQt/EventLoopWaits.h"
 
 namespace quillmere {

@@ -17,7 +17,7 @@
 #include "App/MenuBar/Qt/PopoverViews.h"
 #include "App/MenuBar/Qt/QtPopoverHost.h"
 #include "Platform/Qt/SwayCompositor.h"
-#include "tests/Support/FakeSway.h"
+#include "tests/SupportQt/FakeSway.h"
 
 namespace quillmere {
 namespace {

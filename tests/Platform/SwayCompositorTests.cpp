@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "tests/Integration/TemporaryDirectory.h"
-#include "tests/Support/FakeSway.h"
+#include "tests/SupportQt/FakeSway.h"
 #include "tests/SupportQt/EventLoopWaits.h"
 
 namespace quillmere {

@@ -1,4 +1,4 @@
-#include "tests/Support/FakeSway.h"
+#include "tests/SupportQt/FakeSway.h"
 
 #include <gtest/gtest.h>
 
