@@ -58,8 +58,10 @@ struct TrayBehaviour {
     bool toolTipFromNames = false;
     // The tray reads an item a moment after the item signals a change, and
     // logs an error when the item has left the bus meanwhile (GNOME's
-    // extension waits 100 ms, until the shell is idle): an item stays this
-    // long after its last signal before it leaves.
+    // extension gathers signals for 200 ms, longer when the shell is busy):
+    // an item stays this long after its last signal and the tray's last read
+    // before it leaves, and waits for the read a signal asked for
+    // (SniStatusItem::setQuietBeforeLeaving).
     std::chrono::milliseconds quietBeforeLeaving{0};
 
     bool operator==(const TrayBehaviour&) const = default;

@@ -43,12 +43,20 @@ TEST_F(GnomeJourney, ItemsStayCpuMemoryNetworkFromLeftToRight) {
     QFile log(hostOutput("shell"));
     ASSERT_TRUE(log.open(QIODevice::ReadOnly)) << log.fileName().toStdString();
     QStringList errors;
-    for (const QByteArray& line : log.readAll().split('\n')) {
+    const QList<QByteArray> lines = log.readAll().split('\n');
+    for (qsizetype at = 0; at < lines.size(); ++at) {
         // The shell logs errors of its own at start (services this session
         // lacks); the extension's reads of an item that left say this.
-        if (line.contains("Promise cancelled") || line.contains("No such object path") ||
-            line.contains("_proxyCancellables")) {
-            errors.append(QString::fromUtf8(line));
+        const QByteArray& line = lines[at];
+        if (!line.contains("Promise cancelled") && !line.contains("No such object path") &&
+            !line.contains("_proxyCancellables")) {
+            continue;
+        }
+        errors.append(QString::fromUtf8(line));
+        // With where in the extension it came from: the frames that follow.
+        for (qsizetype frame = at + 1; frame < lines.size() && lines[frame].contains('@');
+             ++frame) {
+            errors.append(QStringLiteral("  ") + QString::fromUtf8(lines[frame]));
         }
     }
     EXPECT_TRUE(errors.isEmpty()) << "the shell's log:\n" << errors.join('\n').toStdString();

@@ -7,6 +7,8 @@
 #include <QPainter>
 #include <QXmlStreamReader>
 
+#include <chrono>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -297,7 +299,8 @@ TEST_F(SniStatusItemTests, PixmapsTravelAtBothDensitiesAndDecodeToWhatWasDrawn) 
         {1, {50, 40}, QColor(0, 0, 0, 0)},
     };
     for (const Pixel& p : pixels) {
-        SCOPED_TRACE(::testing::Message() << "image " << p.image << " at " << p.at.x() << "," << p.at.y());
+        SCOPED_TRACE(::testing::Message()
+                     << "image " << p.image << " at " << p.at.x() << "," << p.at.y());
         const QColor got = images[p.image].pixelColor(p.at);
         EXPECT_EQ(got.alpha(), p.expected.alpha());
         if (p.expected.alpha() > 0) {
@@ -514,6 +517,57 @@ TEST_F(SniStatusItemTests, AnItemThatJustSignalledLeavesOnceTheTrayHadTimeToRead
     EXPECT_TRUE(waitFor([&] { return !onBus(second); }));
 }
 
+// A busy tray reads later than its usual quiet time. An item whose last
+// signal asks the tray to read it stays until that read has been answered
+// and leaves once quiet after it; one that is never read leaves at the bound
+// given; a new label carries its text, so the tray reads nothing after it.
+TEST_F(SniStatusItemTests, ALeavingItemWaitsForTheReadItsLastSignalAskedFor) {
+    using std::chrono::hours;
+    using std::chrono::milliseconds;
+    const auto onBus = [&](const QString& service) {
+        return host.connection().interface()->isServiceRegistered(service).value();
+    };
+    const auto signalledThenHidden = [&](SniStatusItem& item, const QString& service,
+                                         const QString& signal,
+                                         const std::function<void()>& change) {
+        host.listen(service);
+        change();
+        ASSERT_TRUE(waitFor([&] { return host.signalCount(signal) == 1; }));
+        item.setVisible(false);
+    };
+
+    auto item = shownItem();
+    item->setLabelOffered(true);
+    ASSERT_TRUE(waitFor([&] { return item->isRegistered(); }));
+    QString service = item->serviceName();
+    item->setQuietBeforeLeaving(milliseconds(1), hours(1));
+    signalledThenHidden(*item, service, QStringLiteral("NewTitle"),
+                        [&] { item->setTitle(QStringLiteral("CPU paused")); });
+    testing::settle(100);
+    ASSERT_TRUE(onBus(service)) << "left before the tray read what its signal announced";
+    EXPECT_EQ(host.itemProperty(service, QStringLiteral("Title")).toString(),
+              QStringLiteral("CPU paused"));
+    EXPECT_TRUE(waitFor([&] { return !onBus(service); })) << "stayed after the tray's read";
+
+    // A tray that never reads is waited for only so long.
+    item->setVisible(true);
+    ASSERT_TRUE(waitFor([&] { return item->isRegistered(); }));
+    service = item->serviceName();
+    item->setQuietBeforeLeaving(milliseconds(1), milliseconds(1));
+    signalledThenHidden(*item, service, QStringLiteral("NewToolTip"),
+                        [&] { item->setToolTip(QStringLiteral("CPU"), QStringLiteral("paused")); });
+    EXPECT_TRUE(waitFor([&] { return !onBus(service); })) << "waited past the bound for a read";
+
+    // A new label asks for no read.
+    item->setVisible(true);
+    ASSERT_TRUE(waitFor([&] { return item->isRegistered(); }));
+    service = item->serviceName();
+    item->setQuietBeforeLeaving(milliseconds(1), hours(1));
+    signalledThenHidden(*item, service, QStringLiteral("XAyatanaNewLabel"),
+                        [&] { item->setLabel(QStringLiteral("43%"), QStringLiteral("100%")); });
+    EXPECT_TRUE(waitFor([&] { return !onBus(service); })) << "waited for a read after a new label";
+}
+
 // The tray reads the menu after the menu's signals too (GNOME's does, from
 // the same item): a quit right after a pause changed the menu waits for it.
 TEST_F(SniStatusItemTests, AnItemWhoseMenuJustChangedStaysForTheTraysRead) {
@@ -538,17 +592,27 @@ TEST_F(SniStatusItemTests, AnItemWhoseMenuJustChangedStaysForTheTraysRead) {
 TEST_F(SniStatusItemTests, ClicksReachTheItemWithTheHostsPoint) {
     auto item = shownItem();
     std::vector<std::string> clicks;
-    item->onActivate = [&](int x, int y) { clicks.push_back("primary " + std::to_string(x) + "," + std::to_string(y)); };
-    item->onSecondaryActivate = [&](int x, int y) { clicks.push_back("secondary " + std::to_string(x) + "," + std::to_string(y)); };
-    item->onContextMenu = [&](int x, int y) { clicks.push_back("menu " + std::to_string(x) + "," + std::to_string(y)); };
+    item->onActivate = [&](int x, int y) {
+        clicks.push_back("primary " + std::to_string(x) + "," + std::to_string(y));
+    };
+    item->onSecondaryActivate = [&](int x, int y) {
+        clicks.push_back("secondary " + std::to_string(x) + "," + std::to_string(y));
+    };
+    item->onContextMenu = [&](int x, int y) {
+        clicks.push_back("menu " + std::to_string(x) + "," + std::to_string(y));
+    };
     ASSERT_TRUE(waitFor([&] { return item->isRegistered(); }));
     const QString service = item->serviceName();
 
-    EXPECT_EQ(host.callItem(service, QStringLiteral("Activate"), {640, 12}).type(), QDBusMessage::ReplyMessage);
-    EXPECT_EQ(host.callItem(service, QStringLiteral("SecondaryActivate"), {10, 1070}).type(), QDBusMessage::ReplyMessage);
-    EXPECT_EQ(host.callItem(service, QStringLiteral("ContextMenu"), {0, 0}).type(), QDBusMessage::ReplyMessage);
+    EXPECT_EQ(host.callItem(service, QStringLiteral("Activate"), {640, 12}).type(),
+              QDBusMessage::ReplyMessage);
+    EXPECT_EQ(host.callItem(service, QStringLiteral("SecondaryActivate"), {10, 1070}).type(),
+              QDBusMessage::ReplyMessage);
+    EXPECT_EQ(host.callItem(service, QStringLiteral("ContextMenu"), {0, 0}).type(),
+              QDBusMessage::ReplyMessage);
     ASSERT_TRUE(waitFor([&] { return clicks.size() == 3; }));
-    EXPECT_EQ(clicks, (std::vector<std::string>{"primary 640,12", "secondary 10,1070", "menu 0,0"}));
+    EXPECT_EQ(clicks,
+              (std::vector<std::string>{"primary 640,12", "secondary 10,1070", "menu 0,0"}));
 }
 
 TEST_F(SniStatusItemTests, HidingLeavesTheBusAndShowingRegistersAgainUnderANewName) {
@@ -559,16 +623,15 @@ TEST_F(SniStatusItemTests, HidingLeavesTheBusAndShowingRegistersAgainUnderANewNa
     item->setVisible(false);
     EXPECT_FALSE(item->isRegistered());
     EXPECT_TRUE(item->serviceName().isEmpty());
-    ASSERT_TRUE(waitFor([&] {
-        return !host.itemProperty(first, QStringLiteral("Id")).isValid();
-    }));
+    ASSERT_TRUE(waitFor([&] { return !host.itemProperty(first, QStringLiteral("Id")).isValid(); }));
 
     item->setVisible(true);
     ASSERT_TRUE(waitFor([&] { return item->isRegistered(); }));
     const QString second = item->serviceName();
     EXPECT_NE(second, first);
     EXPECT_EQ(watcher->registered, (QStringList{first, second}));
-    EXPECT_EQ(host.itemProperty(second, QStringLiteral("Id")).toString(), QStringLiteral("quillmere-cpu"));
+    EXPECT_EQ(host.itemProperty(second, QStringLiteral("Id")).toString(),
+              QStringLiteral("quillmere-cpu"));
 }
 
 TEST_F(SniStatusItemTests, WithoutAWatcherTheItemSaysItIsNotRegistered) {
@@ -595,7 +658,8 @@ TEST_F(SniStatusItemTests, RegisteringAnewLeavesTheTrayAndComesBackUnderANewName
 }
 
 TEST(SniStatusItemWithoutBusTests, AnUnreachableBusLeavesTheItemUnregistered) {
-    SniStatusItem item(QStringLiteral("unix:path=/nonexistent/quillmere-test-bus"), QStringLiteral("cpu"));
+    SniStatusItem item(QStringLiteral("unix:path=/nonexistent/quillmere-test-bus"),
+                       QStringLiteral("cpu"));
     item.setVisible(true);
     EXPECT_TRUE(item.isVisible());
     EXPECT_FALSE(item.isRegistered());

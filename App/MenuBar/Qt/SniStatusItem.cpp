@@ -205,6 +205,10 @@ void SniStatusItem::announcePending() {
     if (changes != 0) {
         lastSignal_ = std::chrono::steady_clock::now();
     }
+    // These signals carry no value: the tray reads what changed.
+    if ((changes & (titleChanged | iconChanged | toolTipChanged)) != 0) {
+        readAskedAt_ = lastSignal_;
+    }
     if ((changes & titleChanged) != 0) {
         emit NewTitle();
     }
@@ -250,7 +254,7 @@ void SniStatusItem::setVisible(bool visible) {
         connectAndExport();
         return;
     }
-    const auto quiet = quietLeft();
+    const auto quiet = timeBeforeLeaving();
     if (connectionName_.isEmpty() || quiet <= std::chrono::steady_clock::duration::zero()) {
         disconnect();
         return;
@@ -262,16 +266,27 @@ void SniStatusItem::setVisible(bool visible) {
     departure_->start(std::chrono::ceil<std::chrono::milliseconds>(quiet));
 }
 
-void SniStatusItem::setQuietBeforeLeaving(std::chrono::milliseconds quiet) {
+void SniStatusItem::setQuietBeforeLeaving(std::chrono::milliseconds quiet,
+                                          std::chrono::milliseconds longestWaitForRead) {
     quietBeforeLeaving_ = quiet;
+    longestWaitForRead_ = longestWaitForRead;
 }
 
-std::chrono::steady_clock::duration SniStatusItem::quietLeft() const {
-    if (quietBeforeLeaving_ <= std::chrono::milliseconds::zero() || !lastSignal_) {
+std::chrono::steady_clock::duration SniStatusItem::timeBeforeLeaving() const {
+    const auto now = std::chrono::steady_clock::now();
+    if (quietBeforeLeaving_ <= std::chrono::milliseconds::zero()) {
         return std::chrono::steady_clock::duration::zero();
     }
-    const auto left = *lastSignal_ + quietBeforeLeaving_ - std::chrono::steady_clock::now();
-    return std::max(left, std::chrono::steady_clock::duration::zero());
+    auto leaveAt = now;
+    for (const auto& lastHeard : {lastSignal_, lastHostRead_}) {
+        if (lastHeard) {
+            leaveAt = std::max(leaveAt, *lastHeard + quietBeforeLeaving_);
+        }
+    }
+    if (readAskedAt_) {
+        leaveAt = std::max(leaveAt, *readAskedAt_ + longestWaitForRead_);
+    }
+    return leaveAt - now;
 }
 
 bool SniStatusItem::registerAnew() {
@@ -285,6 +300,7 @@ bool SniStatusItem::connectAndExport() {
     leaving_ = false;
     connectionName_ = nextConnectionName(id_);
     hostRead_ = false;
+    readAskedAt_.reset();
     QDBusConnection connection =
         busAddress_.isEmpty()
             ? QDBusConnection::connectToBus(QDBusConnection::SessionBus, connectionName_)
@@ -388,9 +404,33 @@ QString SniStatusItem::statusForHost() {
     return status();
 }
 
+QString SniStatusItem::titleForHost() {
+    noteHostRead();
+    return title();
+}
+
+DBusPixmapList SniStatusItem::iconPixmapForHost() {
+    noteHostRead();
+    return iconPixmap();
+}
+
+DBusToolTip SniStatusItem::toolTipForHost() {
+    noteHostRead();
+    return toolTip();
+}
+
 void SniStatusItem::noteHostRead() {
-    // Only the first on this connection.
-    if (hostRead_ || connectionName_.isEmpty()) {
+    if (connectionName_.isEmpty()) {
+        return;
+    }
+    lastHostRead_ = std::chrono::steady_clock::now();
+    readAskedAt_.reset();
+    if (departure_->isActive()) {
+        // Leaves once quiet after this read, after it has been answered.
+        departure_->start(std::chrono::ceil<std::chrono::milliseconds>(timeBeforeLeaving()));
+    }
+    // The rest only for the first read on this connection.
+    if (hostRead_) {
         return;
     }
     hostRead_ = true;

@@ -46,18 +46,18 @@ class SniStatusItem : public QObject, protected QDBusContext {
     Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierItem")
     Q_PROPERTY(QString Category READ categoryForHost)
     Q_PROPERTY(QString Id READ id)
-    Q_PROPERTY(QString Title READ title)
+    Q_PROPERTY(QString Title READ titleForHost)
     Q_PROPERTY(QString Status READ statusForHost)
     Q_PROPERTY(int WindowId READ windowId)
     Q_PROPERTY(QString IconThemePath READ iconThemePath)
     Q_PROPERTY(QString IconName READ iconName)
     Q_PROPERTY(QString IconAccessibleDesc READ iconAccessibleDesc)
-    Q_PROPERTY(quillmere::DBusPixmapList IconPixmap READ iconPixmap)
+    Q_PROPERTY(quillmere::DBusPixmapList IconPixmap READ iconPixmapForHost)
     Q_PROPERTY(QString OverlayIconName READ overlayIconName)
     Q_PROPERTY(quillmere::DBusPixmapList OverlayIconPixmap READ overlayIconPixmap)
     Q_PROPERTY(QString AttentionIconName READ attentionIconName)
     Q_PROPERTY(quillmere::DBusPixmapList AttentionIconPixmap READ attentionIconPixmap)
-    Q_PROPERTY(quillmere::DBusToolTip ToolTip READ toolTip)
+    Q_PROPERTY(quillmere::DBusToolTip ToolTip READ toolTipForHost)
     Q_PROPERTY(bool ItemIsMenu READ itemIsMenu)
     Q_PROPERTY(QDBusObjectPath Menu READ menuPath)
     // Offered only by an item that shows a label (setLabelOffered): MATE's
@@ -112,11 +112,17 @@ public:
 
     // Shows the item (connects and registers) or hides it (disconnects).
     void setVisible(bool visible);
-    // How long after its last signal the item stays on the bus, quiet,
-    // before it leaves (hidden, or taken away: see SniTray::depart), for a tray
-    // that reads an item a moment after its signal (TrayBehaviour::
-    // quietBeforeLeaving); none until told.
-    void setQuietBeforeLeaving(std::chrono::milliseconds quiet);
+    // How long after its last signal, and after the tray's last read, the
+    // item stays on the bus, quiet, before it leaves (hidden, or taken away:
+    // see SniTray::depart), for a tray that reads an item a moment after its
+    // signal (TrayBehaviour::quietBeforeLeaving); none until told. Where
+    // there is a quiet time, an item whose last signal asks the tray to read
+    // it (a new title, picture or tool tip, where a new label carries its
+    // text) also waits for that read, for at most `longestWaitForRead` after
+    // the signal: a busy tray reads later than usual.
+    void setQuietBeforeLeaving(std::chrono::milliseconds quiet,
+                               std::chrono::milliseconds longestWaitForRead = waitForReadAtMost);
+    static constexpr std::chrono::milliseconds waitForReadAtMost{1000};
     // Whether the item leaves the bus before this turn is over (it is being
     // hidden or taken away for good): until that is called off or the item
     // is shown anew, what changes is kept but not announced.
@@ -197,12 +203,17 @@ private:
     bool exportItem();
     void disconnect();
     void registerWithWatcher();
-    // Category and Status as the bus reads them for a peer's Get or GetAll:
-    // every host reads both before it shows an item, so a read is noted as
-    // the host's. Only the bus reads these, through the meta-object: the
-    // app's own reads go to category() and status().
+    // Properties as the bus reads them for a peer's Get or GetAll, each
+    // read noted as the host's: every host reads Category and Status before
+    // it shows an item, and a tray reads the Title, the picture or the tool
+    // tip after the item's signal for it. Only the bus reads these, through
+    // the meta-object: the app's own reads go to category(), status() and
+    // the rest.
     QString categoryForHost();
     QString statusForHost();
+    QString titleForHost();
+    DBusPixmapList iconPixmapForHost();
+    DBusToolTip toolTipForHost();
     void noteHostRead();
     // What a turn has changed, announced together at its end.
     enum Announcement : unsigned {
@@ -214,9 +225,10 @@ private:
     void announce(Announcement change);
     void announceSoon();
     void announcePending();
-    // How long the item should stay on the bus before it leaves, after its
-    // last signal.
-    std::chrono::steady_clock::duration quietLeft() const;
+    // How long the item should stay on the bus before it leaves: until
+    // quiet after its last signal and the tray's last read, and until the
+    // read its last signal asked for.
+    std::chrono::steady_clock::duration timeBeforeLeaving() const;
     void post(Click SniStatusItem::*callback, int x, int y);
 
     QString busAddress_;
@@ -239,8 +251,12 @@ private:
     bool leaving_ = false;
     unsigned pendingAnnouncements_ = 0;
     bool announcementQueued_ = false;
-    std::optional<std::chrono::steady_clock::time_point> lastSignal_;  // none yet
+    std::optional<std::chrono::steady_clock::time_point> lastSignal_;    // none yet
+    std::optional<std::chrono::steady_clock::time_point> lastHostRead_;  // none yet
+    // When the item last asked the tray to read it, while that read is due.
+    std::optional<std::chrono::steady_clock::time_point> readAskedAt_;
     std::chrono::milliseconds quietBeforeLeaving_{0};
+    std::chrono::milliseconds longestWaitForRead_{waitForReadAtMost};
     QTimer* departure_ = nullptr;  // the hidden item's leave, once quiet
     QTimer* namesWithheldLater_ = nullptr;
     QString connectionName_;

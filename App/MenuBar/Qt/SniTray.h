@@ -105,9 +105,10 @@ public:
     // for `atMost`; whatever is still on it then leaves at once. For the
     // quit: the tray's reads of those items' last changes are answered first.
     void finishLeaving(std::chrono::milliseconds atMost = longestLeave);
-    // Longer than any tray's quiet before an item leaves, short enough for a
-    // quit within half a second.
-    static constexpr std::chrono::milliseconds longestLeave{350};
+    // Longer than an item waits for a busy tray's read and any tray's quiet
+    // after it; a quit waits that long only for a tray that never reads.
+    static constexpr std::chrono::milliseconds longestLeave =
+        SniStatusItem::waitForReadAtMost + std::chrono::milliseconds(350);
 
     // Shorter waits for a slow or a silent tray, for tests.
     void setWaits(Duration answer, Duration read) { order_.setWaits(answer, read); }
