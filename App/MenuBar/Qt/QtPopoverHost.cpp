@@ -25,7 +25,6 @@ namespace {
 // How often the popover asks Sway to move it while Sway has not mapped its
 // window yet, and how long a placement may take Sway: its questions, the
 // waiting for the window and the moves.
-constexpr int compositorRetryMs = 10;
 constexpr std::chrono::milliseconds compositorPatience{500};
 // How long a key window's keyboard must stay elsewhere before it closes: as
 // windows come and go the window manager may hand the keyboard on and back
@@ -78,14 +77,6 @@ QtPopoverHost::QtPopoverHost(Kind kind, QWidget* parent)
     stack->setContentsMargins(1, 1, 1, 1);  // room for the border
     stack->setSpacing(0);
     stack->setSizeConstraint(QLayout::SetFixedSize);
-    compositorRetry_.setSingleShot(true);
-    compositorRetry_.setInterval(compositorRetryMs);
-    // Again only within the placement's deadline.
-    connect(&compositorRetry_, &QTimer::timeout, this, [this] {
-        if (compositorTalk_ && !compositorTalk_->isOver()) {
-            moveInCompositor();
-        }
-    });
 }
 
 QtPopoverHost::~QtPopoverHost() {
@@ -242,7 +233,6 @@ bool QtPopoverHost::movedByCompositor() const {
 }
 
 void QtPopoverHost::askCompositor() {
-    compositorRetry_.stop();
     if (!compositor_) {
         return;
     }
@@ -271,15 +261,9 @@ void QtPopoverHost::moveInCompositor() {
     if (!compositorTalk_ || compositorTalk_->isOver()) {
         compositorTalk_ = compositor_->converse(compositorPatience);
     }
-    // Sway maps the window a moment after it shows; until then it knows no
-    // window to move, and is asked again until the conversation is over.
-    compositorTalk_->moveWindow(static_cast<std::uint32_t>(winId()), {placedAt_.x, placedAt_.y},
-                                [this](SwayConversation::Move move) {
-                                    if (move == SwayConversation::Move::notShownYet && shown_ &&
-                                        compositorTalk_ && !compositorTalk_->isOver()) {
-                                        compositorRetry_.start();
-                                    }
-                                });
+    compositorTalk_->moveWindowOnceShown(static_cast<std::uint32_t>(winId()), [this] {
+        return sway_ipc::Point{placedAt_.x, placedAt_.y};
+    });
 }
 
 bool QtPopoverHost::event(QEvent* event) {
@@ -370,7 +354,6 @@ void QtPopoverHost::keyPressEvent(QKeyEvent* event) {
 void QtPopoverHost::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
     grab_->release();
-    compositorRetry_.stop();
     // Sway's answer was this showing's; the next one asks again.
     compositorTalk_.reset();
     workspaces_.reset();

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QPointer>
-#include <QTimer>
 #include <QWidget>
 
 #include <chrono>
@@ -117,7 +116,6 @@ private:
     std::unique_ptr<SwayConversation> compositorTalk_;  // this placement's
     // What Sway answered this showing: the workspaces it shows.
     std::optional<std::vector<sway_ipc::ShownWorkspace>> workspaces_;
-    QTimer compositorRetry_;
     std::chrono::milliseconds keyboardGrace_;
     std::shared_ptr<MainExecutor> clock_;
     DelayedTaskHandle keyboardGone_;
