@@ -155,19 +155,18 @@ TEST_F(WaybarJourney, APointerPassingOverAWindowLeavesThePopoverOpen) {
     ASSERT_GE(registeredItems(3).size(), 3);
     const std::vector<QRect> drawn = settledItems(QStringLiteral("items"));
     ASSERT_GE(drawn.size(), 3u);
+    const qsizetype logFrom = app->log().size();
     const std::optional<QString> opened = openPopover(*app, drawn[drawn.size() - 3].center());
     ASSERT_TRUE(opened) << app->log().toStdString();
+    // Where Sway shows it once the app has moved it there.
+    ASSERT_TRUE(waitForPopoverPlaced(*app, logFrom)) << app->log().toStdString();
     std::optional<QRect> popover;
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            for (const QRect& w : shownWindows(*app)) {
-                if (w.width() > 100 && w.height() > 100) {
-                    popover = w;
-                }
-            }
-            return popover.has_value();
-        },
-        5000));
+    for (const QRect& w : shownWindows(*app)) {
+        if (w.width() > 100 && w.height() > 100) {
+            popover = w;
+        }
+    }
+    ASSERT_TRUE(popover);
     const QByteArray closedLine = (*opened + QStringLiteral(" popover closed")).toUtf8();
     const QByteArray stayedLine = "popover stays open: the keyboard followed the pointer";
     const QString popoverClass = QStringLiteral("quillmere");
