@@ -3,7 +3,6 @@
 #include <QGuiApplication>
 #include <QObject>
 #include <QScreen>
-#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
@@ -126,18 +125,11 @@ public:
           minimum_(minimum),
           keepPlace_(keepPlace) {
         setObjectName(QString::fromLatin1(name));
-        retry_.setSingleShot(true);
-        retry_.setInterval(moveRetryMs);
-        QObject::connect(&retry_, &QTimer::timeout, this, [this] { moveInSway(); });
         conversation_->askWorkspaces(
             [this](std::optional<std::vector<sway_ipc::ShownWorkspace>> shown) { fitTo(shown); });
     }
 
 private:
-    // How often Sway is asked to move the window while it has not mapped
-    // it yet (until the conversation is over).
-    static constexpr int moveRetryMs = 10;
-
     void fitTo(const std::optional<std::vector<sway_ipc::ShownWorkspace>>& shown) {
         if (!shown) {
             static bool told = false;
@@ -169,15 +161,9 @@ private:
     }
 
     void moveInSway() {
-        conversation_->moveWindow(
-            static_cast<std::uint32_t>(window_.winId()), frameCorner_,
-            [this](SwayConversation::Move move) {
-                if (move == SwayConversation::Move::notShownYet && !conversation_->isOver()) {
-                    retry_.start();
-                } else {
-                    deleteLater();
-                }
-            });
+        conversation_->moveWindowOnceShown(
+            static_cast<std::uint32_t>(window_.winId()), [corner = frameCorner_] { return corner; },
+            [this](SwayConversation::Move) { deleteLater(); });
     }
 
     QWidget& window_;
@@ -186,7 +172,6 @@ private:
     QSize minimum_;
     bool keepPlace_;
     sway_ipc::Point frameCorner_;
-    QTimer retry_;
 };
 
 }  // namespace

@@ -17,6 +17,8 @@ namespace {
 
 // As much as is read off the socket in one turn of the event loop.
 constexpr std::size_t readChunk = 64 * 1024;
+// How soon a window Sway does not show yet is asked to move again.
+constexpr std::chrono::milliseconds moveAgainAfter{10};
 
 }  // namespace
 
@@ -37,7 +39,7 @@ std::unique_ptr<SwayConversation> SwayCompositor::converse(
 
 SwayConversation::SwayConversation(const std::string& socketPath,
                                    std::chrono::milliseconds patience)
-    : context_(new QObject), deadline_(new QTimer(context_)) {
+    : context_(new QObject), deadline_(new QTimer(context_)), moveAgain_(new QTimer(context_)) {
     connectTo(socketPath);
     if (over_) {
         return;
@@ -53,6 +55,10 @@ SwayConversation::SwayConversation(const std::string& socketPath,
     QObject::connect(deadline_, &QTimer::timeout, context_,
                      [this] { fromSignal([this] { end(); }); });
     deadline_->start(patience);
+    moveAgain_->setSingleShot(true);
+    moveAgain_->setInterval(moveAgainAfter);
+    QObject::connect(moveAgain_, &QTimer::timeout, context_,
+                     [this] { fromSignal([this] { askMoveAgain(); }); });
 }
 
 SwayConversation::~SwayConversation() {
@@ -65,6 +71,7 @@ SwayConversation::~SwayConversation() {
         writable_->setEnabled(false);
     }
     deadline_->stop();
+    moveAgain_->stop();
     if (inSignal_ > 0) {
         context_->deleteLater();
     } else {
@@ -121,6 +128,49 @@ void SwayConversation::moveWindow(std::uint32_t x11Window, sway_ipc::Point topLe
                     return;
             }
         });
+}
+
+void SwayConversation::moveWindowOnceShown(std::uint32_t x11Window,
+                                           std::function<sway_ipc::Point()> topLeft,
+                                           std::function<void(Move)> answer) {
+    std::weak_ptr<bool> alive = alive_;
+    dropWaitingMove();
+    if (alive.expired()) {
+        return;
+    }
+    const unsigned move = ++latestMove_;
+    const sway_ipc::Point place = topLeft();
+    moveWindow(x11Window, place,
+               [this, move, x11Window, topLeft = std::move(topLeft),
+                answer = std::move(answer)](Move outcome) mutable {
+                   if (outcome == Move::notShownYet && move == latestMove_ && !over_) {
+                       waitingMove_ = WaitingMove{x11Window, std::move(topLeft), std::move(answer)};
+                       moveAgain_->start();
+                   } else if (answer) {
+                       answer(outcome);
+                   }
+               });
+}
+
+void SwayConversation::askMoveAgain() {
+    if (!waitingMove_) {
+        return;
+    }
+    WaitingMove move = std::move(*waitingMove_);
+    waitingMove_.reset();
+    moveWindowOnceShown(move.x11Window, std::move(move.topLeft), std::move(move.answer));
+}
+
+void SwayConversation::dropWaitingMove() {
+    moveAgain_->stop();
+    if (!waitingMove_) {
+        return;
+    }
+    const std::function<void(Move)> answer = std::move(waitingMove_->answer);
+    waitingMove_.reset();
+    if (answer) {
+        answer(Move::notShownYet);
+    }
 }
 
 void SwayConversation::ask(sway_ipc::MessageType type, const std::string& payload, Answer answer) {
@@ -207,6 +257,7 @@ void SwayConversation::end() {
             return;
         }
     }
+    dropWaitingMove();
 }
 
 void SwayConversation::fromSignal(const std::function<void()>& body) {

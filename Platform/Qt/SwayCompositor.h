@@ -69,6 +69,14 @@ public:
     // Moves the floating window whose X11 window is `x11Window`.
     void moveWindow(std::uint32_t x11Window, sway_ipc::Point topLeft,
                     std::function<void(Move)> answer);
+    // The same once Sway shows the window: Sway maps a window a moment after
+    // X shows it, and until then knows no window to move, so it is asked
+    // again every few milliseconds until the conversation is over. The place
+    // is read at each ask, so a window placed anew meanwhile goes to its
+    // latest place. A later call takes over from one still waiting, which
+    // is answered `notShownYet`.
+    void moveWindowOnceShown(std::uint32_t x11Window, std::function<sway_ipc::Point()> topLeft,
+                             std::function<void(Move)> answer = {});
 
     bool isOver() const { return over_; }
 
@@ -78,11 +86,19 @@ private:
         sway_ipc::MessageType type;
         Answer answer;
     };
+    struct WaitingMove {
+        std::uint32_t x11Window;
+        std::function<sway_ipc::Point()> topLeft;
+        std::function<void(Move)> answer;
+    };
     void ask(sway_ipc::MessageType type, const std::string& payload, Answer answer);
     void connectTo(const std::string& socketPath);
     void flush();
     void readReplies();
     void end();
+    void askMoveAgain();
+    // Gives up the move waiting to be asked again, if any.
+    void dropWaitingMove();
     // Runs `body` from a signal of the socket's or the timer's, which an
     // answer given there may outlive.
     void fromSignal(const std::function<void()>& body);
@@ -94,9 +110,12 @@ private:
     QSocketNotifier* readable_ = nullptr;
     QSocketNotifier* writable_ = nullptr;
     QTimer* deadline_;
+    QTimer* moveAgain_;
     std::string outgoing_;  // what the socket has not taken yet
     sway_ipc::ReplyReader replies_;
     std::deque<Question> waiting_;
+    std::optional<WaitingMove> waitingMove_;
+    unsigned latestMove_ = 0;  // counts moveWindowOnceShown calls
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     int inSignal_ = 0;
     bool over_ = false;

@@ -93,6 +93,23 @@ QJsonObject nodeNamed(const QJsonObject& node, const QString& name) {
     return {};
 }
 
+// The node of Sway's tree that has Sway's focus, at any depth; an empty
+// object when none has (a workspace's own node has it on an empty one).
+QJsonObject focusedNode(const QJsonObject& node) {
+    if (node[QLatin1String("focused")].toBool()) {
+        return node;
+    }
+    for (const char* children : {"nodes", "floating_nodes"}) {
+        for (const QJsonValue& child : node[QLatin1String(children)].toArray()) {
+            const QJsonObject found = focusedNode(child.toObject());
+            if (!found.isEmpty()) {
+                return found;
+            }
+        }
+    }
+    return {};
+}
+
 QRect rectOf(const QJsonValue& rect) {
     return QRect(rect[QLatin1String("x")].toInt(), rect[QLatin1String("y")].toInt(),
                  rect[QLatin1String("width")].toInt(), rect[QLatin1String("height")].toInt());
@@ -151,6 +168,68 @@ std::optional<QRect> SwayDesktop::swayFrame(const QString& title) const {
     const QRect content = rectOf(node[QLatin1String("rect")]);
     const int titleBar = rectOf(node[QLatin1String("deco_rect")]).height();
     return content.adjusted(0, -titleBar, 0, 0);
+}
+
+std::optional<QString> SwayDesktop::swayFocusedClass() const {
+    const auto reply = outputOf({QStringLiteral("swaymsg"), QStringLiteral("-s"), swaySocket_,
+                                 QStringLiteral("-t"), QStringLiteral("get_tree")},
+                                QProcessEnvironment::systemEnvironment());
+    if (!reply) {
+        return std::nullopt;
+    }
+    const QJsonObject node = focusedNode(QJsonDocument::fromJson(*reply).object());
+    if (node.isEmpty()) {
+        return std::nullopt;
+    }
+    return node[QLatin1String("window_properties")][QLatin1String("class")].toString();
+}
+
+bool SwayDesktop::waitForSwayFocus(const QString& windowClass, int milliseconds) const {
+    return waitUntil(
+        [&] {
+            const std::optional<QString> focused = swayFocusedClass();
+            return focused && focused->compare(windowClass, Qt::CaseInsensitive) == 0;
+        },
+        milliseconds);
+}
+
+bool SwayDesktop::waitForPopoverPlaced(AppProcess& app, qsizetype logFrom) {
+    static const QRegularExpression placedAt(
+        QStringLiteral("popover placed by Sway at (\\d+),(\\d+)"));
+    static const QRegularExpression notPlaced(
+        QStringLiteral("Sway (did not|would not)[^\n]*popover[^\n]*"));
+    // The place of the app's latest move (the popover may grow as it
+    // fills, and move again); X hears of each a moment after Sway answered
+    // it.
+    std::optional<QPoint> place;
+    QString failure;
+    const bool placed = waitUntil(
+        [&] {
+            const QString log = QString::fromUtf8(app.log().mid(logFrom));
+            if (const QRegularExpressionMatch refused = notPlaced.match(log); refused.hasMatch()) {
+                failure = refused.captured(0);
+                return true;
+            }
+            for (const QRegularExpressionMatch& move : placedAt.globalMatch(log)) {
+                place = QPoint(move.captured(1).toInt(), move.captured(2).toInt());
+            }
+            if (!place) {
+                return false;
+            }
+            const std::vector<QRect> windows = shownWindows(app);
+            return std::any_of(windows.begin(), windows.end(),
+                               [&](const QRect& w) { return w.topLeft() == *place; });
+        },
+        10000);
+    if (!failure.isEmpty() || !placed) {
+        ADD_FAILURE() << "the popover was not placed: "
+                      << (!failure.isEmpty() ? failure.toStdString()
+                          : place ? "X never showed it at " + std::to_string(place->x()) + "," +
+                                        std::to_string(place->y())
+                                  : std::string("the app never moved it"));
+        return false;
+    }
+    return true;
 }
 
 void SwayDesktop::galleryOpensBelowTheBar(int outputIndex) {

@@ -40,6 +40,9 @@ protected:
     // Both bars keep the tray at their right end: the rightmost runs of ink
     // are the app's items, whatever the bar moved aside for them.
     std::vector<QRect> appItems(const QImage& bare, const QImage& items, int count) const override;
+    // Sway centres the popover, then the app asks Sway to move it and says
+    // where to.
+    bool waitForPopoverPlaced(AppProcess& app, qsizetype logFrom) override;
 
     // The widget program opens its gallery, as tall as it likes, below the
     // bar, its title bar included, and wholly on the `outputIndex`th output,
@@ -58,6 +61,13 @@ protected:
     // The frame Sway draws for the window titled `title`, its title bar
     // included, as Sway lays it out; none while Sway shows no such window.
     std::optional<QRect> swayFrame(const QString& title) const;
+    // The X class of the window Sway has focused (its keyboard's), as Sway
+    // says; empty for a window of no class, none when Sway focuses no
+    // window or did not answer.
+    std::optional<QString> swayFocusedClass() const;
+    // Waits until Sway says it focuses a window of class `windowClass` (in
+    // any case); false when it never does within `milliseconds`.
+    bool waitForSwayFocus(const QString& windowClass, int milliseconds = 5000) const;
 
     // waybar as it ships (its system-wide config, the tray last at the
     // right), in place of the bar Sway comes with. Set before SetUp.

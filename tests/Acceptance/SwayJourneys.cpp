@@ -155,35 +155,52 @@ TEST_F(WaybarJourney, APointerPassingOverAWindowLeavesThePopoverOpen) {
     ASSERT_GE(registeredItems(3).size(), 3);
     const std::vector<QRect> drawn = settledItems(QStringLiteral("items"));
     ASSERT_GE(drawn.size(), 3u);
+    const qsizetype logFrom = app->log().size();
     const std::optional<QString> opened = openPopover(*app, drawn[drawn.size() - 3].center());
     ASSERT_TRUE(opened) << app->log().toStdString();
+    // Where Sway shows it once the app has moved it there.
+    ASSERT_TRUE(waitForPopoverPlaced(*app, logFrom)) << app->log().toStdString();
     std::optional<QRect> popover;
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            for (const QRect& w : shownWindows(*app)) {
-                if (w.width() > 100 && w.height() > 100) {
-                    popover = w;
-                }
-            }
-            return popover.has_value();
-        },
-        5000));
+    for (const QRect& w : shownWindows(*app)) {
+        if (w.width() > 100 && w.height() > 100) {
+            popover = w;
+        }
+    }
+    ASSERT_TRUE(popover);
     const QByteArray closedLine = (*opened + QStringLiteral(" popover closed")).toUtf8();
+    const QByteArray stayedLine = "popover stays open: the keyboard followed the pointer";
+    const QString popoverClass = QStringLiteral("quillmere");
+    const QString windowClass = QStringLiteral("Xmessage");
 
-    // Into the popover, then out of it sideways and below, over the window.
+    // Into the popover, then out of it sideways, over the window: Sway hands
+    // that window the keyboard, and the app lets the popover stay.
     hover(popover->center());
-    testing::settle(500);
+    ASSERT_TRUE(waitForSwayFocus(popoverClass))
+        << "Sway kept the keyboard from the popover under the pointer: "
+        << swayFocusedClass().value_or(QStringLiteral("(none)")).toStdString();
+    const int stayed = countOf(*app, stayedLine);
     hover(QPoint(popover->left() - 60, popover->center().y()));
-    testing::settle(1500);
+    ASSERT_TRUE(waitForSwayFocus(windowClass))
+        << "the keyboard did not follow the pointer to the window: "
+        << swayFocusedClass().value_or(QStringLiteral("(none)")).toStdString();
+    EXPECT_TRUE(waitUntil(
+        [&] { return countOf(*app, stayedLine) > stayed || countOf(*app, closedLine) > 0; }, 5000))
+        << "the app never heard the keyboard leave\n"
+        << app->log().toStdString();
+    // On below it, still over the window.
     hover(QPoint(popover->center().x(), popover->bottom() + 60));
-    testing::settle(1500);
     screenshot(QStringLiteral("pointer-passed"));
     EXPECT_EQ(countOf(*app, closedLine), 0)
         << "the pointer passing over a window closed the popover\n"
         << app->log().toStdString();
 
+    // Back over the popover the keyboard is the popover's again.
     hover(popover->center());
-    testing::settle(500);
+    ASSERT_TRUE(waitForSwayFocus(popoverClass))
+        << "Sway did not give the keyboard back to the popover under the pointer: "
+        << swayFocusedClass().value_or(QStringLiteral("(none)")).toStdString();
+    EXPECT_EQ(countOf(*app, closedLine), 0) << "the popover closed while the pointer was away\n"
+                                            << app->log().toStdString();
     key(QStringLiteral("Escape"));
     EXPECT_TRUE(waitUntil([&] { return countOf(*app, closedLine) == 1; }, 3000))
         << "Escape over the popover did not close it";

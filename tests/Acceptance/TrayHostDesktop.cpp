@@ -471,6 +471,11 @@ std::vector<QRect> TrayHostDesktop::drawnItems(const QImage& screen) const {
     return items;
 }
 
+bool TrayHostDesktop::waitForPopoverPlaced(AppProcess&, qsizetype) {
+    settle(500);  // drawn, for the screenshot
+    return true;
+}
+
 std::vector<QRect> TrayHostDesktop::shownWindows(AppProcess& app) {
     QProcess run;
     QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
@@ -982,6 +987,7 @@ void TrayHostDesktop::popoversOpenAtTheClickedItem() {
     const bool topPanel = bar.top() == 0;
     QStringList opened;
     for (const QRect& item : drawn) {
+        const qsizetype logFrom = app->log().size();
         const std::optional<QString> module = openPopover(*app, item.center());
         ASSERT_TRUE(module) << app->log().toStdString();
         // A busy machine maps the window a moment after the popover opened.
@@ -993,7 +999,7 @@ void TrayHostDesktop::popoversOpenAtTheClickedItem() {
                 return std::any_of(windows.begin(), windows.end(), isPopover);
             },
             5000);
-        settle(500);  // placed, and drawn
+        EXPECT_TRUE(waitForPopoverPlaced(*app, logFrom)) << app->log().toStdString();
         screenshot(*module + QStringLiteral("-open"));
         windows = shownWindows(*app);
         const auto popover = std::find_if(windows.begin(), windows.end(), isPopover);

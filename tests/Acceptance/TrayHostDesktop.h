@@ -127,6 +127,11 @@ protected:
     virtual void key(const QString& name) = 0;
     // Moves the pointer without clicking.
     virtual void hover(QPoint at) = 0;
+    // Waits until the app has placed the popover it opened after `logFrom`
+    // of its log, and the window shows at that place; false, with the
+    // reason added, when it never does. The app places a popover before it
+    // shows it unless the host moves windows itself.
+    virtual bool waitForPopoverPlaced(AppProcess& app, qsizetype logFrom);
     // How many clicks open an item's popover on this host.
     virtual int clicksToOpen() const { return 1; }
     // Whether the host, when busy, may take the two clicks of a double click

@@ -2,13 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "tests/Integration/TemporaryDirectory.h"
-#include "tests/SupportQt/FakeSway.h"
 #include "tests/SupportQt/EventLoopWaits.h"
+#include "tests/SupportQt/FakeSway.h"
 
 namespace quillmere {
 namespace {
@@ -134,6 +135,132 @@ TEST(SwayCompositorTests, AnAnswerMayEndTheConversation) {
         conversation.reset();
     });
     conversation->moveWindow(7, {0, 0}, [&](Move) { ++answers; });
+    ASSERT_TRUE(waitUntil([&] { return conversation == nullptr; }));
+    testing::settle(50);
+    EXPECT_EQ(answers, 1);
+}
+
+// Sway knows no window until it maps it, a moment after X shows it; a move
+// asked meanwhile is asked again until Sway shows the window, at the place
+// the window has at each ask.
+class ShowingSway {
+public:
+    // Sway maps the window once it has been asked to move it `asksBefore`
+    // times (never when negative).
+    explicit ShowingSway(int asksBefore)
+        : sway_([this, asksBefore](MessageType, const std::string&) {
+              const bool shown = asksBefore >= 0 && moves_++ >= asksBefore;
+              return FakeSway::Answer{
+                  FakeSway::reply(MessageType::runCommand,
+                                  shown ? R"([{"success":true}])"
+                                        : R"([{"success":false,"error":"No matching node."}])"),
+                  0ms};
+          }) {}
+
+    const std::string& path() const { return sway_.path(); }
+    std::vector<std::string> requests() const { return sway_.requests(); }
+    static std::string moveTo(int x, int y) {
+        return sway_ipc::request(
+            MessageType::runCommand,
+            "[id=7] move absolute position " + std::to_string(x) + " " + std::to_string(y));
+    }
+
+private:
+    std::atomic<int> moves_{0};
+    FakeSway sway_;
+};
+
+TEST(SwayCompositorTests, AWindowNotShownYetIsMovedToItsLatestPlaceOnceSwayShowsIt) {
+    ShowingSway sway(3);
+    const auto conversation = SwayCompositor(sway.path()).converse(patience);
+    double x = 100;
+    std::vector<Move> answers;
+    conversation->moveWindowOnceShown(
+        7,
+        [&x] {
+            return sway_ipc::Point{x++, 40};
+        },
+        [&answers](Move move) { answers.push_back(move); });
+    ASSERT_TRUE(waitUntil([&] { return !answers.empty(); }));
+    EXPECT_EQ(answers, std::vector<Move>{Move::done});
+    EXPECT_EQ(sway.requests(), (std::vector<std::string>{
+                                   ShowingSway::moveTo(100, 40), ShowingSway::moveTo(101, 40),
+                                   ShowingSway::moveTo(102, 40), ShowingSway::moveTo(103, 40)}));
+}
+
+// Over, the conversation answers the move still waiting, once, and asks
+// Sway nothing more; one destroyed answers nothing and asks nothing more.
+TEST(SwayCompositorTests, AMoveWaitingForTheWindowEndsWithItsConversation) {
+    for (const bool destroyed : {false, true}) {
+        SCOPED_TRACE(destroyed ? "destroyed" : "over");
+        ShowingSway sway(-1);
+        auto conversation = SwayCompositor(sway.path())
+                                .converse(destroyed ? patience : std::chrono::milliseconds(100));
+        std::vector<Move> answers;
+        conversation->moveWindowOnceShown(
+            7,
+            [] {
+                return sway_ipc::Point{1, 2};
+            },
+            [&answers](Move move) { answers.push_back(move); });
+        if (destroyed) {
+            ASSERT_TRUE(waitUntil([&] { return sway.requests().size() >= 2; }));
+            conversation.reset();
+        } else {
+            ASSERT_TRUE(waitUntil([&] { return !answers.empty(); }));
+            EXPECT_TRUE(conversation->isOver());
+        }
+        const std::size_t asked = sway.requests().size();
+        testing::settle(100);
+        EXPECT_EQ(sway.requests().size(), asked);
+        EXPECT_EQ(answers, destroyed ? std::vector<Move>{} : std::vector<Move>{Move::notShownYet});
+    }
+}
+
+// The window placed anew while its move waits: the earlier move is given
+// up (answered, once) and only the later one goes on.
+TEST(SwayCompositorTests, ALaterMoveOfAWindowTakesOverFromTheOneWaiting) {
+    ShowingSway sway(5);
+    const auto conversation = SwayCompositor(sway.path()).converse(patience);
+    std::vector<std::string> answers;
+    conversation->moveWindowOnceShown(
+        7,
+        [] {
+            return sway_ipc::Point{1, 2};
+        },
+        [&answers](Move move) {
+            answers.push_back(move == Move::done ? "first moved" : "first not");
+        });
+    ASSERT_TRUE(waitUntil([&] { return sway.requests().size() >= 2; }));
+    conversation->moveWindowOnceShown(
+        7,
+        [] {
+            return sway_ipc::Point{3, 4};
+        },
+        [&answers](Move move) {
+            answers.push_back(move == Move::done ? "second moved" : "second not");
+        });
+    ASSERT_TRUE(waitUntil([&] { return answers.size() == 2; }));
+    testing::settle(50);
+    EXPECT_EQ(answers, (std::vector<std::string>{"first not", "second moved"}));
+    const std::vector<std::string> requests = sway.requests();
+    EXPECT_EQ(requests.back(), ShowingSway::moveTo(3, 4));
+}
+
+// Whoever waits for the move may hang up from its answer.
+TEST(SwayCompositorTests, TheAnswerToAMoveMayEndTheConversation) {
+    ShowingSway sway(-1);
+    auto conversation = SwayCompositor(sway.path()).converse(100ms);
+    int answers = 0;
+    conversation->moveWindowOnceShown(
+        7,
+        [] {
+            return sway_ipc::Point{1, 2};
+        },
+        [&](Move) {
+            ++answers;
+            conversation.reset();
+        });
     ASSERT_TRUE(waitUntil([&] { return conversation == nullptr; }));
     testing::settle(50);
     EXPECT_EQ(answers, 1);

@@ -14,18 +14,18 @@
 #include "App/MenuBar/Qt/DesktopPanels.h"
 #include "App/MenuBar/Qt/PopoverViews.h"
 #include "App/MenuBar/Qt/PopupGrab.h"
+#include "Core/LogSubsystem.h"
 #include "DesignSystem/Qt/QtColor.h"
 #include "DesignSystem/Surface.h"
+#include "Platform/Logger.h"
 #include "Platform/Qt/SwayCompositor.h"
 
 namespace quillmere {
 
 namespace {
 
-// How often the popover asks Sway to move it while Sway has not mapped its
-// window yet, and how long a placement may take Sway: its questions, the
-// waiting for the window and the moves.
-constexpr int compositorRetryMs = 10;
+// How long a placement may take Sway: its questions, the waiting for the
+// window and the moves.
 constexpr std::chrono::milliseconds compositorPatience{500};
 // How long a key window's keyboard must stay elsewhere before it closes: as
 // windows come and go the window manager may hand the keyboard on and back
@@ -57,6 +57,11 @@ Qt::WindowFlags windowFlagsOf(QtPopoverHost::Kind kind) {
     return Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint;
 }
 
+const Logger& logger() {
+    static const Logger instance(LogSubsystem::menuBar, "popover");
+    return instance;
+}
+
 }  // namespace
 
 QtPopoverHost::QtPopoverHost(Kind kind, QWidget* parent)
@@ -78,14 +83,6 @@ QtPopoverHost::QtPopoverHost(Kind kind, QWidget* parent)
     stack->setContentsMargins(1, 1, 1, 1);  // room for the border
     stack->setSpacing(0);
     stack->setSizeConstraint(QLayout::SetFixedSize);
-    compositorRetry_.setSingleShot(true);
-    compositorRetry_.setInterval(compositorRetryMs);
-    // Again only within the placement's deadline.
-    connect(&compositorRetry_, &QTimer::timeout, this, [this] {
-        if (compositorTalk_ && !compositorTalk_->isOver()) {
-            moveInCompositor();
-        }
-    });
 }
 
 QtPopoverHost::~QtPopoverHost() {
@@ -242,7 +239,6 @@ bool QtPopoverHost::movedByCompositor() const {
 }
 
 void QtPopoverHost::askCompositor() {
-    compositorRetry_.stop();
     if (!compositor_) {
         return;
     }
@@ -271,15 +267,34 @@ void QtPopoverHost::moveInCompositor() {
     if (!compositorTalk_ || compositorTalk_->isOver()) {
         compositorTalk_ = compositor_->converse(compositorPatience);
     }
-    // Sway maps the window a moment after it shows; until then it knows no
-    // window to move, and is asked again until the conversation is over.
-    compositorTalk_->moveWindow(static_cast<std::uint32_t>(winId()), {placedAt_.x, placedAt_.y},
-                                [this](SwayConversation::Move move) {
-                                    if (move == SwayConversation::Move::notShownYet && shown_ &&
-                                        compositorTalk_ && !compositorTalk_->isOver()) {
-                                        compositorRetry_.start();
-                                    }
-                                });
+    compositorTalk_->moveWindowOnceShown(
+        static_cast<std::uint32_t>(winId()),
+        [this] {
+            return sway_ipc::Point{placedAt_.x, placedAt_.y};
+        },
+        [this](SwayConversation::Move move) { tellMove(move); });
+}
+
+void QtPopoverHost::tellMove(SwayConversation::Move move) const {
+    switch (move) {
+        case SwayConversation::Move::done:
+            logger().info("popover placed by Sway at {},{}", static_cast<int>(placedAt_.x),
+                          static_cast<int>(placedAt_.y));
+            return;
+        case SwayConversation::Move::notShownYet:
+            // A later move of the popover took over from this one, or the
+            // placement's time is up.
+            if (compositorTalk_ && compositorTalk_->isOver()) {
+                logger().notice("Sway did not show the popover in time to move it to its place");
+            }
+            return;
+        case SwayConversation::Move::refused:
+            logger().notice("Sway would not move the popover to its place");
+            return;
+        case SwayConversation::Move::noAnswer:
+            logger().notice("Sway did not answer; the popover stays where Sway put it");
+            return;
+    }
 }
 
 bool QtPopoverHost::event(QEvent* event) {
@@ -323,6 +338,7 @@ void QtPopoverHost::focusWindowChanged(QWindow* now) {
         // Sway's focus follows the pointer: the pointer passed over another
         // window on its way, which is no click there. It gives the keyboard
         // back when the pointer comes back.
+        logger().info("popover stays open: the keyboard followed the pointer to another window");
         return;
     }
     if (shown_) {
@@ -370,7 +386,6 @@ void QtPopoverHost::keyPressEvent(QKeyEvent* event) {
 void QtPopoverHost::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
     grab_->release();
-    compositorRetry_.stop();
     // Sway's answer was this showing's; the next one asks again.
     compositorTalk_.reset();
     workspaces_.reset();

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QPointer>
-#include <QTimer>
 #include <QWidget>
 
 #include <chrono>
@@ -11,17 +10,16 @@
 
 #include "App/MenuBar/PopoverHost.h"
 #include "App/MenuBar/PopoverWindowKind.h"
-#include "Platform/SwayMessages.h"
 #include "App/Models/LayoutRect.h"
 #include "Platform/MainExecutor.h"
+#include "Platform/Qt/SwayCompositor.h"
+#include "Platform/SwayMessages.h"
 
 class QWindow;
 
 namespace quillmere {
 
 class PopupGrab;
-class SwayCompositor;
-class SwayConversation;
 
 // A status item's popover window: frameless, placed at the click, opening
 // away from the panel, closing on a click outside it and on Escape. It takes
@@ -104,6 +102,7 @@ private:
     void place();
     void askCompositor();
     void moveInCompositor();
+    void tellMove(SwayConversation::Move move) const;
     void keyboardStayedAway();
     bool keyboardFollowedThePointer() const;
     void closeTheOthers();
@@ -117,7 +116,6 @@ private:
     std::unique_ptr<SwayConversation> compositorTalk_;  // this placement's
     // What Sway answered this showing: the workspaces it shows.
     std::optional<std::vector<sway_ipc::ShownWorkspace>> workspaces_;
-    QTimer compositorRetry_;
     std::chrono::milliseconds keyboardGrace_;
     std::shared_ptr<MainExecutor> clock_;
     DelayedTaskHandle keyboardGone_;
