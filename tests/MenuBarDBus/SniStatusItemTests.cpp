@@ -527,45 +527,42 @@ TEST_F(SniStatusItemTests, ALeavingItemWaitsForTheReadItsLastSignalAskedFor) {
     const auto onBus = [&](const QString& service) {
         return host.connection().interface()->isServiceRegistered(service).value();
     };
-    const auto signalledThenHidden = [&](SniStatusItem& item, const QString& service,
-                                         const QString& signal,
-                                         const std::function<void()>& change) {
-        host.listen(service);
-        change();
-        ASSERT_TRUE(waitFor([&] { return host.signalCount(signal) == 1; }));
-        item.setVisible(false);
-    };
-
     auto item = shownItem();
     item->setLabelOffered(true);
-    ASSERT_TRUE(waitFor([&] { return item->isRegistered(); }));
-    QString service = item->serviceName();
-    item->setQuietBeforeLeaving(milliseconds(1), hours(1));
-    signalledThenHidden(*item, service, QStringLiteral("NewTitle"),
-                        [&] { item->setTitle(QStringLiteral("CPU paused")); });
+    // Shows the item, lets `change` make it send `signal` and hides it at
+    // once; gives the name it had on the bus.
+    const auto signalledThenHidden = [&](milliseconds longestWaitForRead, const QString& signal,
+                                         const std::function<void()>& change) {
+        item->setVisible(true);
+        EXPECT_TRUE(waitFor([&] { return item->isRegistered(); }));
+        const QString service = item->serviceName();
+        item->setQuietBeforeLeaving(milliseconds(1), longestWaitForRead);
+        host.listen(service);
+        change();
+        EXPECT_TRUE(waitFor([&] { return host.signalCount(signal) == 1; }));
+        item->setVisible(false);
+        return service;
+    };
+
+    const QString read = signalledThenHidden(hours(1), QStringLiteral("NewTitle"),
+                                             [&] { item->setTitle(QStringLiteral("CPU paused")); });
     testing::settle(100);
-    ASSERT_TRUE(onBus(service)) << "left before the tray read what its signal announced";
-    EXPECT_EQ(host.itemProperty(service, QStringLiteral("Title")).toString(),
+    ASSERT_TRUE(onBus(read)) << "left before the tray read what its signal announced";
+    EXPECT_EQ(host.itemProperty(read, QStringLiteral("Title")).toString(),
               QStringLiteral("CPU paused"));
-    EXPECT_TRUE(waitFor([&] { return !onBus(service); })) << "stayed after the tray's read";
+    EXPECT_TRUE(waitFor([&] { return !onBus(read); })) << "stayed after the tray's read";
 
     // A tray that never reads is waited for only so long.
-    item->setVisible(true);
-    ASSERT_TRUE(waitFor([&] { return item->isRegistered(); }));
-    service = item->serviceName();
-    item->setQuietBeforeLeaving(milliseconds(1), milliseconds(1));
-    signalledThenHidden(*item, service, QStringLiteral("NewToolTip"),
-                        [&] { item->setToolTip(QStringLiteral("CPU"), QStringLiteral("paused")); });
-    EXPECT_TRUE(waitFor([&] { return !onBus(service); })) << "waited past the bound for a read";
+    const QString unread = signalledThenHidden(milliseconds(1), QStringLiteral("NewToolTip"), [&] {
+        item->setToolTip(QStringLiteral("CPU"), QStringLiteral("paused"));
+    });
+    EXPECT_TRUE(waitFor([&] { return !onBus(unread); })) << "waited past the bound for a read";
 
     // A new label asks for no read.
-    item->setVisible(true);
-    ASSERT_TRUE(waitFor([&] { return item->isRegistered(); }));
-    service = item->serviceName();
-    item->setQuietBeforeLeaving(milliseconds(1), hours(1));
-    signalledThenHidden(*item, service, QStringLiteral("XAyatanaNewLabel"),
-                        [&] { item->setLabel(QStringLiteral("43%"), QStringLiteral("100%")); });
-    EXPECT_TRUE(waitFor([&] { return !onBus(service); })) << "waited for a read after a new label";
+    const QString labelled = signalledThenHidden(hours(1), QStringLiteral("XAyatanaNewLabel"), [&] {
+        item->setLabel(QStringLiteral("43%"), QStringLiteral("100%"));
+    });
+    EXPECT_TRUE(waitFor([&] { return !onBus(labelled); })) << "waited for a read after a new label";
 }
 
 // The tray reads the menu after the menu's signals too (GNOME's does, from

@@ -273,10 +273,10 @@ void SniStatusItem::setQuietBeforeLeaving(std::chrono::milliseconds quiet,
 }
 
 std::chrono::steady_clock::duration SniStatusItem::timeBeforeLeaving() const {
-    const auto now = std::chrono::steady_clock::now();
     if (quietBeforeLeaving_ <= std::chrono::milliseconds::zero()) {
         return std::chrono::steady_clock::duration::zero();
     }
+    const auto now = std::chrono::steady_clock::now();
     auto leaveAt = now;
     for (const auto& lastHeard : {lastSignal_, lastHostRead_}) {
         if (lastHeard) {
