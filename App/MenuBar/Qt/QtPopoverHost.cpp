@@ -62,6 +62,29 @@ const Logger& logger() {
     return instance;
 }
 
+// What came of asking Sway to move the popover to `placedAt`.
+void logMove(SwayConversation::Move move, LayoutPoint placedAt, bool placementOver) {
+    switch (move) {
+        case SwayConversation::Move::done:
+            logger().info("popover placed by Sway at {},{}", static_cast<int>(placedAt.x),
+                          static_cast<int>(placedAt.y));
+            return;
+        case SwayConversation::Move::notShownYet:
+            // A later move of the popover took over from this one, or the
+            // placement's time is up.
+            if (placementOver) {
+                logger().notice("Sway did not show the popover in time to move it to its place");
+            }
+            return;
+        case SwayConversation::Move::refused:
+            logger().notice("Sway would not move the popover to its place");
+            return;
+        case SwayConversation::Move::noAnswer:
+            logger().notice("Sway did not answer; the popover stays where Sway put it");
+            return;
+    }
+}
+
 }  // namespace
 
 QtPopoverHost::QtPopoverHost(Kind kind, QWidget* parent)
@@ -272,29 +295,9 @@ void QtPopoverHost::moveInCompositor() {
         [this] {
             return sway_ipc::Point{placedAt_.x, placedAt_.y};
         },
-        [this](SwayConversation::Move move) { tellMove(move); });
-}
-
-void QtPopoverHost::tellMove(SwayConversation::Move move) const {
-    switch (move) {
-        case SwayConversation::Move::done:
-            logger().info("popover placed by Sway at {},{}", static_cast<int>(placedAt_.x),
-                          static_cast<int>(placedAt_.y));
-            return;
-        case SwayConversation::Move::notShownYet:
-            // A later move of the popover took over from this one, or the
-            // placement's time is up.
-            if (compositorTalk_ && compositorTalk_->isOver()) {
-                logger().notice("Sway did not show the popover in time to move it to its place");
-            }
-            return;
-        case SwayConversation::Move::refused:
-            logger().notice("Sway would not move the popover to its place");
-            return;
-        case SwayConversation::Move::noAnswer:
-            logger().notice("Sway did not answer; the popover stays where Sway put it");
-            return;
-    }
+        [this](SwayConversation::Move move) {
+            logMove(move, placedAt_, compositorTalk_ && compositorTalk_->isOver());
+        });
 }
 
 bool QtPopoverHost::event(QEvent* event) {

@@ -12,7 +12,6 @@
 #include "App/MenuBar/PopoverWindowKind.h"
 #include "App/Models/LayoutRect.h"
 #include "Platform/MainExecutor.h"
-#include "Platform/Qt/SwayCompositor.h"
 #include "Platform/SwayMessages.h"
 
 class QWindow;
@@ -20,6 +19,8 @@ class QWindow;
 namespace quillmere {
 
 class PopupGrab;
+class SwayCompositor;
+class SwayConversation;
 
 // A status item's popover window: frameless, placed at the click, opening
 // away from the panel, closing on a click outside it and on Escape. It takes
@@ -102,7 +103,6 @@ private:
     void place();
     void askCompositor();
     void moveInCompositor();
-    void tellMove(SwayConversation::Move move) const;
     void keyboardStayedAway();
     bool keyboardFollowedThePointer() const;
     void closeTheOthers();

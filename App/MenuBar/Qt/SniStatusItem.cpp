@@ -299,7 +299,7 @@ bool SniStatusItem::registerAnew() {
 bool SniStatusItem::connectAndExport() {
     leaving_ = false;
     connectionName_ = nextConnectionName(id_);
-    hostRead_ = false;
+    lastHostRead_.reset();
     readAskedAt_.reset();
     QDBusConnection connection =
         busAddress_.isEmpty()
@@ -423,17 +423,16 @@ void SniStatusItem::noteHostRead() {
     if (connectionName_.isEmpty()) {
         return;
     }
+    const bool firstRead = !lastHostRead_;
     lastHostRead_ = std::chrono::steady_clock::now();
     readAskedAt_.reset();
     if (departure_->isActive()) {
         // Leaves once quiet after this read, after it has been answered.
         departure_->start(std::chrono::ceil<std::chrono::milliseconds>(timeBeforeLeaving()));
     }
-    // The rest only for the first read on this connection.
-    if (hostRead_) {
+    if (!firstRead) {
         return;
     }
-    hostRead_ = true;
     QMetaObject::invokeMethod(
         this,
         [this, connectionName = connectionName_] {

@@ -247,12 +247,12 @@ private:
     bool visible_ = false;
     bool registered_ = false;
     bool warnedNoWatcher_ = false;
-    bool hostRead_ = false;  // on the current connection
     bool leaving_ = false;
     unsigned pendingAnnouncements_ = 0;
     bool announcementQueued_ = false;
-    std::optional<std::chrono::steady_clock::time_point> lastSignal_;    // none yet
-    std::optional<std::chrono::steady_clock::time_point> lastHostRead_;  // none yet
+    std::optional<std::chrono::steady_clock::time_point> lastSignal_;  // none yet
+    // The tray's last read on the current connection; none yet.
+    std::optional<std::chrono::steady_clock::time_point> lastHostRead_;
     // When the item last asked the tray to read it, while that read is due.
     std::optional<std::chrono::steady_clock::time_point> readAskedAt_;
     std::chrono::milliseconds quietBeforeLeaving_{0};
