@@ -94,7 +94,12 @@ void DesktopWindowController::updateVisibility() {
         return;
     }
     const bool visible = window_->isShown() && !window_->isMinimized() && window_->isExposed();
-    session_->setVisible(visible);
+    session_->setVisible(visible && !samplingStopped_);
+}
+
+void DesktopWindowController::stopSampling() {
+    samplingStopped_ = true;
+    updateVisibility();
 }
 
 void DesktopWindowController::windowWillClose() {

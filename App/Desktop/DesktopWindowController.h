@@ -57,6 +57,9 @@ public:
     void retitle(DesktopSection section);
     // Tells the session whether the window can be seen now.
     void updateVisibility();
+    // From the start of a quit until the window closes: the window samples
+    // nothing, whatever it shows meanwhile.
+    void stopSampling();
 
     void windowVisibilityChanged() override { updateVisibility(); }
     void windowWillClose() override;
@@ -79,6 +82,7 @@ private:
     DesktopSession::Environment sessionEnvironment_;
     std::unique_ptr<DesktopWindowHost> window_;
     std::shared_ptr<DesktopSession> session_;
+    bool samplingStopped_ = false;
     Logger logger_;
 };
 

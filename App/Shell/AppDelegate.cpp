@@ -128,6 +128,9 @@ void AppDelegate::beginQuitting() {
     quitting_ = true;
     trayLook_.cancel();
     logger_.info("Quitting");
+    if (handlers_.quittingBegan) {
+        handlers_.quittingBegan();
+    }
 }
 
 void AppDelegate::applicationWillTerminate() {

@@ -108,6 +108,9 @@ public:
         // Whether a tray shows any of the items now: the question their
         // sampling asks, not merely whether a watcher runs.
         std::function<bool()> trayShowsItems;
+        // Once, as quitting begins: what is open stops sampling (a window
+        // opened just before still shows until its step closes it).
+        std::function<void()> quittingBegan;
     };
 
     struct Dependencies {

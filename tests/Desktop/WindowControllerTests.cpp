@@ -155,6 +155,29 @@ TEST(WindowControllerTests, HiddenMinimisedOrUnexposedWindowsHoldNoLeases) {
     }
 }
 
+// A quit stops the window's sampling at once, also for a window opened just
+// before that the toolkit shows only now; the window closes in a later step.
+TEST(WindowControllerTests, AfterSamplingStopsTheWindowHoldsNoLeasesWhateverItShows) {
+    for (const bool seenBefore : {true, false}) {
+        SCOPED_TRACE(seenBefore ? "seen before the quit" : "shown after the quit began");
+        ControllerFixture f;
+        f.controller->show(DesktopSection::network);
+        if (!seenBefore) {
+            f.window().exposed = false;
+            f.changeVisibility();
+        }
+        f.journal->take();
+        f.controller->stopSampling();
+        EXPECT_EQ(f.journal->take(), seenBefore ? Strings{"release network 1"} : Strings{});
+
+        f.window().exposed = true;
+        f.changeVisibility();
+        EXPECT_EQ(f.journal->take(), Strings{});
+        EXPECT_FALSE(f.controller->session()->isVisible());
+        f.close();
+    }
+}
+
 TEST(WindowControllerTests, CloseTearsDownAndTheNextShowRestoresTheSelection) {
     ControllerFixture f;
     f.controller->show(DesktopSection::sensors);

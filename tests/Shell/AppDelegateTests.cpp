@@ -351,6 +351,21 @@ TEST_F(AppDelegateTests, AQuitBeforeTheMinuteIsOutLooksForNoTray) {
     EXPECT_EQ(shown, 0);
 }
 
+// What is open hears once that quitting has begun, from the quit request on,
+// before the steps run.
+TEST_F(AppDelegateTests, QuittingTellsWhatIsOpenOnceAsItBegins) {
+    auto delegate = std::make_unique<AppDelegate>(
+        AppDelegate::Dependencies{environmentWith({}), harness.scheduler, applier, nullptr});
+    std::vector<std::string> heard;
+    delegate->handlers().quittingBegan = [&] { heard.emplace_back("quitting began"); };
+    delegate->setTerminationStep(Stop::desktopWindow, [&] { heard.emplace_back("window step"); });
+    delegate->applicationDidFinishLaunching();
+    EXPECT_TRUE(heard.empty());
+    delegate->beginQuitting();
+    delegate->applicationWillTerminate();
+    EXPECT_EQ(heard, (std::vector<std::string>{"quitting began", "window step"}));
+}
+
 // The termination steps may turn the event loop (the tray's last reads are
 // answered), and what the bus delivers then (a second launch's Activate, an
 // intent, a notification's action, the tray's menu) must not open a window

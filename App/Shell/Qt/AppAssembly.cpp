@@ -538,6 +538,11 @@ void AppAssembly::fillHandlers() {
             desktop_->show(section);
         }
     };
+    handlers.quittingBegan = [this] {
+        if (desktop_) {
+            desktop_->stopSampling();
+        }
+    };
     handlers.toggleCommandPalette = [this](bool withDebugCommands) {
         if (desktop_) {
             desktop_->togglePalette(withDebugCommands);
