@@ -95,6 +95,16 @@ void StatusBarController::stop() {
     }
 }
 
+void StatusBarController::stopSampling() {
+    samplingStopped_ = true;
+    for (auto& [module, item] : items_) {
+        item->stopSampling();
+    }
+    if (compactItem_) {
+        compactItem_->stopSampling();
+    }
+}
+
 bool StatusBarController::hasVisibleItem() const {
     for (const auto& [module, item] : items_) {
         if (item->statusItem().isVisible()) {
@@ -158,6 +168,9 @@ std::shared_ptr<StatusItemController> StatusBarController::makeItem(MenuBarModul
         *statusBar_, settings_->isEnabled(module) && !settings_->compactEnabled(), autosave_);
     item->setDelegate(weak_from_this());
     item->setPaused(paused_);
+    if (samplingStopped_) {
+        item->stopSampling();
+    }
     return item;
 }
 
@@ -167,6 +180,9 @@ std::shared_ptr<StatusItemController> StatusBarController::makeCompactItem() {
         ItemStyle::twoLine, makePopover(std::nullopt), *statusBar_, false, autosave_);
     item->setDelegate(weak_from_this());
     item->setPaused(paused_);
+    if (samplingStopped_) {
+        item->stopSampling();
+    }
     return item;
 }
 

@@ -80,7 +80,7 @@ void StatusItemController::applyRenderer() {
 
 void StatusItemController::updateSubscription() {
     // Nobody sees an item that no tray shows: it samples nothing.
-    if (!host_->isVisible() || !host_->isShown() || paused_ || stopped_) {
+    if (!host_->isVisible() || !host_->isShown() || paused_ || samplingStopped_ || stopped_) {
         if (lease_) {
             logger_.info("{} item hidden or paused: unsubscribing", descriptor_.id);
             SamplingLeasePtr lease = std::move(lease_);
@@ -155,6 +155,11 @@ void StatusItemController::visibilityChanged(bool visible) {
             delegate->itemRemovedByUser(*this);
         }
     }
+}
+
+void StatusItemController::stopSampling() {
+    samplingStopped_ = true;
+    updateSubscription();
 }
 
 void StatusItemController::stop() {

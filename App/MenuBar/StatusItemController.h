@@ -68,6 +68,9 @@ public:
     // The user's pause of menu-bar sampling: the lease goes, the placeholder
     // shows and the spoken label ends in " paused".
     void setPaused(bool paused);
+    // From the start of a quit until stop(): the item stays in the tray and
+    // samples nothing, whatever the tray shows meanwhile.
+    void stopSampling();
     // Final: drops every observation, the popover's and the item's leases and
     // the item itself.
     void stop();
@@ -102,6 +105,7 @@ private:
     ObserverToken observer_;
     std::optional<ItemContent> displayed_;
     bool changingVisibility_ = false;
+    bool samplingStopped_ = false;
     bool stopped_ = false;
     Logger logger_;
 };

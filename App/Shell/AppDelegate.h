@@ -108,8 +108,8 @@ public:
         // Whether a tray shows any of the items now: the question their
         // sampling asks, not merely whether a watcher runs.
         std::function<bool()> trayShowsItems;
-        // Once, as quitting begins: what is open stops sampling (a window
-        // opened just before still shows until its step closes it).
+        // Once, as quitting begins: what shows stops sampling (the window and
+        // the tray's items still show until their steps close them).
         std::function<void()> quittingBegan;
     };
 

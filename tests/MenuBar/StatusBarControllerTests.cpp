@@ -319,6 +319,28 @@ TEST(StatusBarControllerTest, ItemsSampleOnlyWhileATrayShowsThem) {
     EXPECT_TRUE(fixture.harness.activeMetrics().empty());
 }
 
+// Once quitting has begun the items stay in the tray until their step
+// removes them, and sample nothing: neither those the tray showed before
+// nor those it comes to show only now.
+TEST(StatusBarControllerTest, ItemsSampleNothingOnceSamplingHasStopped) {
+    for (const bool shownBefore : {true, false}) {
+        SCOPED_TRACE(shownBefore ? "shown before" : "shown after the stop");
+        BarFixture fixture;
+        fixture.bar->traysShow = shownBefore;
+        fixture.controller->start();
+        fixture.advance(2s);
+        EXPECT_EQ(fixture.harness.activeMetrics().empty(), !shownBefore);
+
+        fixture.controller->stopSampling();
+        for (const auto& record : fixture.bar->records) {
+            FakeStatusBarHost::setShownByTray(*record, true);
+        }
+        fixture.advance(2s);
+        EXPECT_TRUE(fixture.harness.activeMetrics().empty());
+        EXPECT_TRUE(fixture.controller->hasVisibleItem());
+    }
+}
+
 TEST(StatusBarControllerTest, EachPopoverLeasesItsModelAndTheProcessListWhereItShowsOne) {
     struct Row {
         MenuBarModule module;

@@ -542,6 +542,9 @@ void AppAssembly::fillHandlers() {
         if (desktop_) {
             desktop_->stopSampling();
         }
+        if (statusBar_) {
+            statusBar_->stopSampling();
+        }
     };
     handlers.toggleCommandPalette = [this](bool withDebugCommands) {
         if (desktop_) {
