@@ -49,7 +49,9 @@ run: deps
 # Makefile, the scripts and the install script cmake generated in the tree, and
 # installs the programs built there, all of which that user may change; nothing
 # else that user does in the tree leads root to write anywhere but the install
-# folder and its list (scripts/install).
+# folder and its list (scripts/install). Where another user can change the way
+# to the install folder (a DESTDIR of theirs), the install and the uninstall
+# run as that user, or not at all where more than one can.
 install: deps
 	@scripts/as-owner $(BUILD) cmake --preset $(PRESET) $(APP_ONLY) >/dev/null
 	@scripts/as-owner $(BUILD) cmake --build --preset $(PRESET) -j $(JOBS) --target quillmere quillmere-widgets

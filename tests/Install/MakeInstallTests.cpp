@@ -268,6 +268,14 @@ TEST(InstallRulesTests, TheInstallRunsThisTreesRulesWritingNothingIntoTheBuildTr
 #endif
 }
 
+// `top` and everything in it, links included, given to `uid` and `gid`.
+void giveTreeTo(const fs::path& top, uid_t uid, gid_t gid) {
+    ASSERT_EQ(::lchown(top.c_str(), uid, gid), 0);
+    for (const auto& entry : fs::recursive_directory_iterator(top)) {
+        ASSERT_EQ(::lchown(entry.path().c_str(), uid, gid), 0) << entry.path();
+    }
+}
+
 // A checkout with the real Makefile and scripts, and stand-ins for the tools
 // they call.
 class MakeTargetTest : public ::testing::Test {
@@ -287,7 +295,8 @@ protected:
                                 fs::perms::others_exec;
         fs::create_directories(checkout / "scripts");
         fs::copy_file(sourceDir / "Makefile", checkout / "Makefile");
-        for (const char* script : {"scripts/as-owner", "scripts/install", "scripts/uninstall"}) {
+        for (const char* script : {"scripts/as-owner", "scripts/as-user", "scripts/install",
+                                   "scripts/uninstall", "scripts/who-can-change"}) {
             fs::copy_file(sourceDir / script, checkout / script);
         }
         writeFile(checkout / "scripts/install-deps",
@@ -349,12 +358,13 @@ esac
 
     void TearDown() override { fs::remove_all(root); }
 
-    Ran make(const std::string& arguments) {
-        return shell("cd " + quoted(checkout) +
-                     " && env -u MAKEFLAGS -u MAKELEVEL -u MFLAGS -u DESTDIR PATH=" +
-                     quoted(root / "stubs") + ":\"$PATH\" QUILLMERE_STUB_LOG=" + quoted(log) +
-                     " make --no-print-directory JOBS=3 PREFIX=" + quoted(prefix) + " " +
-                     arguments);
+    // `environment`: more variables, as NAME=value words for env.
+    Ran make(const std::string& arguments, const std::string& environment = {}) {
+        return shell(
+            "cd " + quoted(checkout) + " && env -u MAKEFLAGS -u MAKELEVEL -u MFLAGS -u DESTDIR " +
+            environment + " PATH=" + quoted(root / "stubs") +
+            ":\"$PATH\" QUILLMERE_STUB_LOG=" + quoted(log) +
+            " make --no-print-directory JOBS=3 PREFIX=" + quoted(prefix) + " " + arguments);
     }
 
     // What ran, one line each: the user id, the tool and its arguments, with
@@ -379,12 +389,7 @@ esac
         return name.empty() ? fs::path() : checkout / name.front();
     }
 
-    void giveCheckoutTo(uid_t uid, gid_t gid) {
-        ASSERT_EQ(::lchown(checkout.c_str(), uid, gid), 0);
-        for (const auto& entry : fs::recursive_directory_iterator(checkout)) {
-            ASSERT_EQ(::lchown(entry.path().c_str(), uid, gid), 0) << entry.path();
-        }
-    }
+    void giveCheckoutTo(uid_t uid, gid_t gid) { giveTreeTo(checkout, uid, gid); }
 
     // The files and folders under `folder` that `uid` owns.
     std::vector<std::string> ownedBy(const fs::path& folder, uid_t uid) {
@@ -961,6 +966,198 @@ TEST_F(MakeTargetTest, UninstallAsRootFollowsOnlyAManifestOfRootsAlone) {
         EXPECT_NE(removed.status, 0);
         EXPECT_NE(removed.output.find("nothing is removed"), std::string::npos) << removed.output;
         EXPECT_TRUE(fs::exists(prefix / "bin/quillmere"));
+    }
+}
+
+// A folder, made with what it is in, and given to `uid` (what it is in
+// stays as it was).
+void makeFolderOf(const fs::path& folder, uid_t uid) {
+    fs::create_directories(folder);
+    ASSERT_EQ(::lchown(folder.c_str(), uid, uid), 0);
+}
+
+// `sudo make install` into a staging folder of the checkout's owner, in their
+// home: the install and the uninstall run as that user, so the files and the
+// list are theirs, and nothing of root's is left in the tree or the stage.
+TEST_F(MakeTargetTest, SudoMakeInstallIntoAUsersStagingFolderRunsAsThatUser) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "needs root, as sudo make install has";
+    }
+    const fs::path home = root / "home";
+    const fs::path stage = home / "stage";
+    const fs::path staged = stage / prefix.relative_path();
+    fs::create_directories(stage);
+    giveTreeTo(home, checkoutOwner, checkoutOwner);
+    giveCheckoutTo(checkoutOwner, checkoutOwner);
+    const std::string owner = std::to_string(checkoutOwner);
+
+    const Ran installed = make("install DESTDIR=" + quoted(stage));
+    ASSERT_EQ(installed.status, 0) << installed.output;
+    EXPECT_TRUE(has(lines(installed.output), "-- user " + owner + " owns " + home.string() +
+                                                 ", so the install into " + staged.string() +
+                                                 " runs as that user."))
+        << installed.output;
+    EXPECT_TRUE(has(ran(), owner + " cmake --install TMP/quillmere-install --prefix " +
+                               prefix.string() + " --strip"));
+    EXPECT_EQ(readFile(staged / "bin/quillmere"), "installed\n");
+    EXPECT_EQ(ownedBy(stage, 0), std::vector<std::string>{});
+    EXPECT_EQ(ownedBy(checkout, 0), std::vector<std::string>{});
+
+    const Ran removed = make("uninstall DESTDIR=" + quoted(stage));
+    EXPECT_EQ(removed.status, 0) << removed.output;
+    EXPECT_FALSE(fs::exists(staged));
+}
+
+// Root's other tree holds a copy of the app; a user who can change the way to
+// the install folder swaps a folder on it for a link to that tree just as
+// root's uninstall enters the install folder, and back once it is in: held
+// there, the uninstall's checks of the name pass, and whatever it removes
+// from where it stands it removes from root's tree, as root. Run as the
+// user, it can remove nothing of root's.
+TEST_F(MakeTargetTest, SudoUninstallLeavesRootsOtherTreeWhenAUserSwapsAFolderAsItEntersIt) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "needs root, as sudo make uninstall has";
+    }
+    const fs::path home = root / "home";
+    const fs::path stage = home / "stage";
+    const fs::path staged = stage / prefix.relative_path();
+    const fs::path other = root / "other";
+    const fs::path copy = other / prefix.relative_path();
+    const std::string owner = std::to_string(checkoutOwner);
+    // The user's process, run as the user whoever holds the chdir.
+    writeFile(root / "stubs/as-the-user",
+              "#!/bin/sh\nif [ \"$(id -u)\" = 0 ]; then\n  exec setpriv --reuid=" + owner +
+                  " --regid=" + owner + " --clear-groups sh -c \"$1\"\nfi\nexec sh -c \"$1\"\n",
+              fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                  fs::perms::others_read | fs::perms::others_exec);
+    const struct {
+        const char* name;
+        fs::path swapped;
+        fs::path leadsTo;
+    } cases[] = {
+        {"the staging folder", stage, other},
+        {"the install folder itself", staged, copy},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(home);
+        fs::remove_all(other);
+        for (const char* file :
+             {"bin/quillmere", "share/applications/com.kestrova.quillmere.desktop"}) {
+            writeFile(copy / file, "root's own\n", fs::perms::owner_read | fs::perms::owner_write);
+        }
+        // The user's folders reach down to the install folder, which the
+        // install makes.
+        fs::create_directories(staged.parent_path());
+        giveTreeTo(home, checkoutOwner, checkoutOwner);
+        giveCheckoutTo(checkoutOwner, checkoutOwner);
+        ASSERT_EQ(make("install DESTDIR=" + quoted(stage)).status, 0);
+
+        // The paths have no blanks or quotes: they are written as they are.
+        const std::string swapped = c.swapped.string();
+        const std::string moved = swapped + ".moved";
+        const std::string swap = "mv -T -- " + swapped + " " + moved + " && ln -s -- " +
+                                 c.leadsTo.string() + " " + swapped;
+        const std::string back = "rm -f -- " + swapped + " && mv -T -- " + moved + " " + swapped;
+        const Ran removed = make("uninstall DESTDIR=" + quoted(stage),
+                                 "LD_PRELOAD=" + quoted(QUILLMERE_CHDIR_HOLD) +
+                                     " QUILLMERE_HOLD_CHDIR=" + quoted(staged) +
+                                     " QUILLMERE_BEFORE_CHDIR='as-the-user \"" + swap + "\"'" +
+                                     " QUILLMERE_AFTER_CHDIR='as-the-user \"" + back + "\"'");
+        EXPECT_EQ(readFile(copy / "bin/quillmere"), "root's own\n") << removed.output;
+        EXPECT_EQ(readFile(copy / "share/applications/com.kestrova.quillmere.desktop"),
+                  "root's own\n");
+        EXPECT_TRUE(fs::is_directory(stage)) << removed.output;
+    }
+}
+
+// cmake writes each file by its full path: a link a user put in a staging
+// folder of theirs before the install, at a folder cmake writes into, leads
+// there. Run as the user, the install cannot write in root's folder it leads
+// to, and fails.
+TEST_F(MakeTargetTest, SudoMakeInstallFollowsNoLinkAUserPutInTheirStagingFolder) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "needs root, as sudo make install has";
+    }
+    const fs::path home = root / "home";
+    const fs::path stage = home / "stage";
+    const fs::path staged = stage / prefix.relative_path();
+    const fs::path vault = root / "vault";
+    writeFile(vault / "quillmere", "root's own\n", fs::perms::owner_read | fs::perms::owner_write);
+    fs::permissions(vault, fs::perms::owner_all);
+    fs::create_directories(staged);
+    fs::create_directory_symlink(vault, staged / "bin");
+    giveTreeTo(home, checkoutOwner, checkoutOwner);
+    giveCheckoutTo(checkoutOwner, checkoutOwner);
+
+    const Ran installed = make("install DESTDIR=" + quoted(stage));
+    EXPECT_NE(installed.status, 0) << installed.output;
+    EXPECT_EQ(readFile(vault / "quillmere"), "root's own\n") << installed.output;
+    EXPECT_EQ(fs::status(vault / "quillmere").permissions(),
+              fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(tree(vault), std::vector<std::string>{"quillmere"});
+}
+
+// Where more than one user besides root can change the way to the install
+// folder, root installs and removes nothing there, and one sentence says
+// which folder and why.
+TEST_F(MakeTargetTest, SudoMakeInstallAndUninstallRefuseWhereMoreThanOneUserCanChangeTheWay) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "needs root, as sudo make install has";
+    }
+    const fs::path shared = root / "shared";
+    const std::string other = std::to_string(checkoutOwner + 1);
+    const struct {
+        const char* name;
+        fs::path stage;
+        std::function<void()> prepare;
+        std::string why;
+    } cases[] = {
+        {"a staging folder every user may write in", shared / "stage",
+         [&] {
+             fs::create_directories(shared / "stage");
+             fs::permissions(shared / "stage", fs::perms::all);
+         },
+         "every user may write in " + (shared / "stage").string()},
+        {"a staging folder not there yet, in a folder every user may add to", shared / "stage",
+         [&] {
+             fs::create_directories(shared);
+             fs::permissions(shared, fs::perms::all | fs::perms::sticky_bit);
+         },
+         "every user may make " + (shared / "stage").string() + ", which is not there yet, in " +
+             shared.string() + " before root does"},
+        {"one user's staging folder in another's folder", shared / "stage",
+         [&] {
+             makeFolderOf(shared, checkoutOwner + 1);
+             makeFolderOf(shared / "stage", checkoutOwner);
+         },
+         "user " + other + " owns " + shared.string() + " and user " +
+             std::to_string(checkoutOwner) + " owns " + (shared / "stage").string() +
+             ", so more than one user besides root can change where " +
+             (shared / "stage" / prefix.relative_path()).string() + " leads"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(shared);
+        writeFile(log, "", fs::perms::all);
+        c.prepare();
+        const auto before = tree(shared);
+        const fs::path staged = c.stage / prefix.relative_path();
+
+        const Ran installed = make("install DESTDIR=" + quoted(c.stage));
+        EXPECT_NE(installed.status, 0);
+        EXPECT_TRUE(has(lines(installed.output),
+                        c.why + ", so root installs nothing into " + staged.string() + "."))
+            << installed.output;
+        const Ran removed = make("uninstall DESTDIR=" + quoted(c.stage));
+        EXPECT_NE(removed.status, 0);
+        EXPECT_TRUE(has(lines(removed.output),
+                        c.why + ", so root removes nothing from " + staged.string() + "."))
+            << removed.output;
+        EXPECT_EQ(tree(shared), before);
+        for (const auto& line : ran()) {
+            EXPECT_EQ(line.find("cmake --install"), std::string::npos) << line;
+        }
     }
 }
 
