@@ -1,13 +1,20 @@
 // Feeds arbitrary bytes to the code that cuts outside text short without
 // leaving a broken character: the recorded process names, cut at 64
-// user-perceived characters, and the loader's message buffers, cut at their
+// user-perceived characters (counted here by ICU's boundaries, as the cut
+// counts them), and the loader's message buffers, cut at their
 // size in bytes and repaired; and to the UTF-8 decoder under both.
+
+#include <unicode/brkiter.h>
+#include <unicode/locid.h>
+#include <unicode/uchar.h>
+#include <unicode/utext.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +30,39 @@ using namespace quillmere;
 
 bool isAsciiBlank(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+// Whether `text` (valid UTF-8) is all white space and newlines, as Unicode
+// has them.
+bool isWhiteSpace(std::string_view text) {
+    for (std::string_view rest = text; !rest.empty();) {
+        const Utf8::Step step = Utf8::decodeFront(rest);
+        if (!u_isUWhiteSpace(static_cast<UChar32>(step.scalar))) {
+            return false;
+        }
+        rest.remove_prefix(step.length);
+    }
+    return true;
+}
+
+// The user-perceived characters (extended grapheme clusters) in `text`
+// (valid UTF-8), by ICU's character boundaries.
+std::size_t characterCount(std::string_view text) {
+    UErrorCode status = U_ZERO_ERROR;
+    static const std::unique_ptr<icu::BreakIterator> boundaries(
+        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    CHECK(U_SUCCESS(status) && boundaries);
+    UText* utf8 =
+        utext_openUTF8(nullptr, text.data(), static_cast<std::int64_t>(text.size()), &status);
+    boundaries->setText(utf8, status);
+    CHECK(U_SUCCESS(status));
+    std::size_t count = 0;
+    boundaries->first();
+    while (boundaries->next() != icu::BreakIterator::DONE) {
+        ++count;
+    }
+    utext_close(utf8);
+    return count;
 }
 
 }  // namespace
@@ -68,8 +108,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         CHECK(!isAsciiBlank(name.front()));
         std::string_view base = bytes;
         base.remove_prefix(base.rfind('/') == std::string_view::npos ? 0 : base.rfind('/') + 1);
-        CHECK(Utf8::repaired(base).find(name) != std::string::npos);
-        CHECK(name.size() <= Utf8::repaired(base).size());
+        // The name's characters are the base's first, white space put aside:
+        // all of them up to 64, and 64 of a longer base.
+        const std::string whole = Utf8::repaired(base);
+        const std::size_t at = whole.find(name);
+        CHECK(at != std::string::npos);
+        CHECK(isWhiteSpace(std::string_view(whole).substr(0, at)));
+        const std::size_t characters = characterCount(name);
+        CHECK(characters <= ProcessActivity::maximumNameLength);
+        CHECK(characters == ProcessActivity::maximumNameLength ||
+              isWhiteSpace(std::string_view(whole).substr(at + name.size())));
     }
     return 0;
 }
