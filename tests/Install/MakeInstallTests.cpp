@@ -612,6 +612,21 @@ TEST_F(MakeTargetTest, UninstallRemovesNothingOutsideWhatTheInstallPutThere) {
     }
 }
 
+// A folder on the way to the install folder swapped for a link to the same
+// place in another tree: the staging folder, or the install folder itself.
+struct FolderSwap {
+    const char* name;
+    fs::path swapped;
+    fs::path leadsTo;
+};
+
+std::vector<FolderSwap> swapsOnTheWay(const fs::path& stage, const fs::path& other,
+                                      const fs::path& prefix) {
+    return {{"the staging folder", stage, other},
+            {"the install folder itself", stage / prefix.relative_path(),
+             other / prefix.relative_path()}};
+}
+
 // A link put after the install at or above the folder the install went into
 // could lead uninstall anywhere: it removes nothing, and says why, and the
 // tree the link leads to keeps its copy of the app.
@@ -619,17 +634,8 @@ TEST_F(MakeTargetTest, UninstallRemovesNothingWhenALinkNowLeadsTheInstallFolderE
     const fs::path stage = root / "stage";
     const fs::path other = root / "other";
     const fs::path moved = root / "moved";
-    const fs::path installed = stage / prefix.relative_path();
     const fs::path copy = other / prefix.relative_path();
-    const struct {
-        const char* name;
-        fs::path swapped;
-        fs::path leadsTo;
-    } cases[] = {
-        {"the staging folder", stage, other},
-        {"the install folder itself", installed, copy},
-    };
-    for (const auto& c : cases) {
+    for (const auto& c : swapsOnTheWay(stage, other, prefix)) {
         SCOPED_TRACE(c.name);
         fs::remove_all(stage);
         fs::remove_all(moved);
@@ -976,20 +982,33 @@ void makeFolderOf(const fs::path& folder, uid_t uid) {
     ASSERT_EQ(::lchown(folder.c_str(), uid, uid), 0);
 }
 
+// `sudo make install` and `sudo make uninstall` with a DESTDIR in a home of
+// the checkout's owner, or in folders others can change.
+class SudoStagingTest : public MakeTargetTest {
+protected:
+    void SetUp() override {
+        MakeTargetTest::SetUp();
+        if (::geteuid() != 0) {
+            GTEST_SKIP() << "needs root, as sudo make install has";
+        }
+        home = root / "home";
+        stage = home / "stage";
+        staged = stage / prefix.relative_path();
+    }
+
+    const std::string owner = std::to_string(checkoutOwner);
+    fs::path home;
+    fs::path stage;
+    fs::path staged;
+};
+
 // `sudo make install` into a staging folder of the checkout's owner, in their
 // home: the install and the uninstall run as that user, so the files and the
 // list are theirs, and nothing of root's is left in the tree or the stage.
-TEST_F(MakeTargetTest, SudoMakeInstallIntoAUsersStagingFolderRunsAsThatUser) {
-    if (::geteuid() != 0) {
-        GTEST_SKIP() << "needs root, as sudo make install has";
-    }
-    const fs::path home = root / "home";
-    const fs::path stage = home / "stage";
-    const fs::path staged = stage / prefix.relative_path();
+TEST_F(SudoStagingTest, InstallAndUninstallInAUsersStagingFolderRunAsThatUser) {
     fs::create_directories(stage);
     giveTreeTo(home, checkoutOwner, checkoutOwner);
     giveCheckoutTo(checkoutOwner, checkoutOwner);
-    const std::string owner = std::to_string(checkoutOwner);
 
     const Ran installed = make("install DESTDIR=" + quoted(stage));
     ASSERT_EQ(installed.status, 0) << installed.output;
@@ -1014,31 +1033,16 @@ TEST_F(MakeTargetTest, SudoMakeInstallIntoAUsersStagingFolderRunsAsThatUser) {
 // there, the uninstall's checks of the name pass, and whatever it removes
 // from where it stands it removes from root's tree, as root. Run as the
 // user, it can remove nothing of root's.
-TEST_F(MakeTargetTest, SudoUninstallLeavesRootsOtherTreeWhenAUserSwapsAFolderAsItEntersIt) {
-    if (::geteuid() != 0) {
-        GTEST_SKIP() << "needs root, as sudo make uninstall has";
-    }
-    const fs::path home = root / "home";
-    const fs::path stage = home / "stage";
-    const fs::path staged = stage / prefix.relative_path();
+TEST_F(SudoStagingTest, UninstallLeavesRootsOtherTreeWhenAUserSwapsAFolderAsItEntersIt) {
     const fs::path other = root / "other";
     const fs::path copy = other / prefix.relative_path();
-    const std::string owner = std::to_string(checkoutOwner);
     // The user's process, run as the user whoever holds the chdir.
     writeFile(root / "stubs/as-the-user",
               "#!/bin/sh\nif [ \"$(id -u)\" = 0 ]; then\n  exec setpriv --reuid=" + owner +
                   " --regid=" + owner + " --clear-groups sh -c \"$1\"\nfi\nexec sh -c \"$1\"\n",
               fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                   fs::perms::others_read | fs::perms::others_exec);
-    const struct {
-        const char* name;
-        fs::path swapped;
-        fs::path leadsTo;
-    } cases[] = {
-        {"the staging folder", stage, other},
-        {"the install folder itself", staged, copy},
-    };
-    for (const auto& c : cases) {
+    for (const auto& c : swapsOnTheWay(stage, other, prefix)) {
         SCOPED_TRACE(c.name);
         fs::remove_all(home);
         fs::remove_all(other);
@@ -1075,13 +1079,7 @@ TEST_F(MakeTargetTest, SudoUninstallLeavesRootsOtherTreeWhenAUserSwapsAFolderAsI
 // folder of theirs before the install, at a folder cmake writes into, leads
 // there. Run as the user, the install cannot write in root's folder it leads
 // to, and fails.
-TEST_F(MakeTargetTest, SudoMakeInstallFollowsNoLinkAUserPutInTheirStagingFolder) {
-    if (::geteuid() != 0) {
-        GTEST_SKIP() << "needs root, as sudo make install has";
-    }
-    const fs::path home = root / "home";
-    const fs::path stage = home / "stage";
-    const fs::path staged = stage / prefix.relative_path();
+TEST_F(SudoStagingTest, InstallFollowsNoLinkAUserPutInTheirStagingFolder) {
     const fs::path vault = root / "vault";
     writeFile(vault / "quillmere", "root's own\n", fs::perms::owner_read | fs::perms::owner_write);
     fs::permissions(vault, fs::perms::owner_all);
@@ -1101,10 +1099,7 @@ TEST_F(MakeTargetTest, SudoMakeInstallFollowsNoLinkAUserPutInTheirStagingFolder)
 // Where more than one user besides root can change the way to the install
 // folder, root installs and removes nothing there, and one sentence says
 // which folder and why.
-TEST_F(MakeTargetTest, SudoMakeInstallAndUninstallRefuseWhereMoreThanOneUserCanChangeTheWay) {
-    if (::geteuid() != 0) {
-        GTEST_SKIP() << "needs root, as sudo make install has";
-    }
+TEST_F(SudoStagingTest, InstallAndUninstallRefuseWhereMoreThanOneUserCanChangeTheWay) {
     const fs::path shared = root / "shared";
     const std::string other = std::to_string(checkoutOwner + 1);
     const struct {
