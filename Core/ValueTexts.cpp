@@ -31,6 +31,15 @@ std::string share(std::optional<float> fraction) {
     return text;
 }
 
+std::string roundedPercent(double fraction) {
+    const double percent = std::round(fraction * 100);
+    // 2^63 is the first double past the 64-bit range.
+    if (!std::isfinite(percent) || std::fabs(percent) >= 9.2233720368547758e18) {
+        return std::string(DisplayValue::placeholderText);
+    }
+    return std::to_string(static_cast<long long>(percent)) + "%";
+}
+
 std::string bytes(std::optional<double> count, ByteScale scale) {
     return DisplayValue::fromBytes(count, scale).text();
 }

@@ -19,6 +19,12 @@ std::string percent(std::optional<float> fraction);
 // number or one too large to count.
 std::string share(std::optional<float> fraction);
 
+// A fraction in double precision as a whole percent, halves away from zero
+// and not clamped, for thresholds and recorded means: 0.125 gives "13%",
+// -0.125 gives "-13%". The dash for a value that is not finite or whose
+// percent is too large to count.
+std::string roundedPercent(double fraction);
+
 // The number of `share` alone, for a text that says "percent": "46".
 std::string shareNumber(std::optional<float> fraction);
 

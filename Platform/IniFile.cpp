@@ -281,6 +281,10 @@ std::vector<std::string> unescapedList(std::string_view written, bool bytes) {
                     item.push_back('\v');
                     break;
                 case 'x': {
+                    // A \x with no hex digit after it stands for nothing, as in Qt.
+                    if (i + 1 >= written.size() || hexDigit(written[i + 1]) < 0) {
+                        break;
+                    }
                     unsigned code = 0;
                     while (i + 1 < written.size() && hexDigit(written[i + 1]) >= 0) {
                         code = (code * 16 + static_cast<unsigned>(hexDigit(written[++i]))) & 0xFFFF;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "App/Recording/InsightNotificationText.h"
+#include "Core/ValueTexts.h"
 
 namespace quillmere {
 
@@ -32,7 +32,7 @@ std::optional<AlertRuleEditing::Stepper> AlertRuleEditing::stepper(AlertRule::Ki
 }
 
 std::string AlertRuleEditing::thresholdText(const AlertRule& rule) {
-    return roundedPercentText(rule.threshold);
+    return ValueTexts::roundedPercent(rule.threshold);
 }
 
 const std::array<AlertRuleEditing::Option, 5>& AlertRuleEditing::durationOptions() {

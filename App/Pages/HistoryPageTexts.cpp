@@ -6,6 +6,7 @@
 
 #include "Core/ByteScale.h"
 #include "Core/DisplayValue.h"
+#include "Core/ValueTexts.h"
 
 namespace quillmere::HistoryPageTexts {
 
@@ -71,7 +72,8 @@ std::string stripLabel(const HistoryEvent& event, const TimeText& timeText) {
 }
 
 std::string subtitle(HistoryRange range, bool recording) {
-    return std::string(title(range)) + (recording ? " \xC2\xB7 Recording" : " \xC2\xB7 Recording off");
+    return std::string(title(range)) +
+           (recording ? " \xC2\xB7 Recording" : " \xC2\xB7 Recording off");
 }
 
 std::optional<std::string_view> storeNotice(const HistoryState& state) {
@@ -145,10 +147,8 @@ std::string emptyText(const ProcessWindowSummary& summary, ProcessRanking rankin
 
 std::string processValueText(const ProcessHistoryEntry& entry, ProcessRanking ranking) {
     switch (ranking) {
-        case ProcessRanking::cpu: {
-            const float percent = static_cast<float>(entry.cpu) * 100.0f;
-            return std::to_string(static_cast<long long>(std::round(percent))) + "%";
-        }
+        case ProcessRanking::cpu:
+            return ValueTexts::roundedPercent(entry.cpu);
         case ProcessRanking::energy:
             return DisplayValue::fromWatts(entry.watts).text();
         case ProcessRanking::memory:

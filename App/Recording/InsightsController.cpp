@@ -6,9 +6,9 @@
 #include "App/Models/FeedSamplingLease.h"
 #include "App/Recording/HistoryController.h"
 #include "App/Recording/InsightInputs.h"
-#include "App/Recording/InsightNotificationText.h"
 #include "App/Recording/ProcessListLease.h"
 #include "App/Recording/RecordedSeries.h"
+#include "Core/ValueTexts.h"
 #include "Insights/Explainer.h"
 #include "Providers/ProcessListDemand.h"
 
@@ -529,7 +529,7 @@ std::vector<InsightsController::Threshold> InsightsController::alertThresholds(A
     line.value = static_cast<float>(rule->threshold);
     switch (kind) {
         case AlertRule::Kind::cpuAbove:
-            line.label = "Alert at " + roundedPercentText(rule->threshold);
+            line.label = "Alert at " + ValueTexts::roundedPercent(rule->threshold);
             line.level = StatusLevel::high;
             break;
         case AlertRule::Kind::memoryPressure: {
@@ -539,7 +539,7 @@ std::vector<InsightsController::Threshold> InsightsController::alertThresholds(A
             break;
         }
         case AlertRule::Kind::batteryBelow:
-            line.label = "Alert at " + roundedPercentText(rule->threshold);
+            line.label = "Alert at " + ValueTexts::roundedPercent(rule->threshold);
             line.level = rule->threshold > 0.05 ? StatusLevel::high : StatusLevel::critical;
             break;
     }

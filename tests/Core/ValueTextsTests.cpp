@@ -3,6 +3,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "Core/ValueTexts.h"
 
@@ -29,6 +30,36 @@ TEST(ValueTextsTests, SharesAreWholePercentsWithoutClamping) {
         EXPECT_EQ(ValueTexts::share(c.fraction), c.text);
         const std::string number = c.text == dash ? dash : c.text.substr(0, c.text.size() - 1);
         EXPECT_EQ(ValueTexts::shareNumber(c.fraction), number);
+    }
+}
+
+// Thresholds and recorded means, in double precision.
+TEST(ValueTextsTests, RoundedPercentsRoundHalvesAwayFromZero) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        double fraction;
+        const char* text;
+    };
+    const std::vector<Case> cases = {
+        {0.9, "90%"},
+        {0.1, "10%"},
+        {0.125, "13%"},
+        {-0.125, "-13%"},
+        {0.005, "1%"},
+        {0.084, "8%"},
+        {0, "0%"},
+        {1, "100%"},
+        {12.345, "1235%"},
+        // Not a fraction any reading gives: the placeholder, never garbage.
+        {nan, "\xE2\x80\x93"},
+        {inf, "\xE2\x80\x93"},
+        {-inf, "\xE2\x80\x93"},
+        {1e300, "\xE2\x80\x93"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fraction);
+        EXPECT_EQ(ValueTexts::roundedPercent(c.fraction), c.text);
     }
 }
 

@@ -9,15 +9,11 @@
 
 #include "DesignSystem/Qt/ScreenFit.h"
 
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QGuiApplication>
 #include <QScreen>
-#include <QTimer>
 #include <QWidget>
 
 #include <algorithm>
-#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -25,8 +21,8 @@
 
 #include "DesignSystem/WindowPlacement.h"
 #include "Platform/Qt/SwayCompositor.h"
-#include "tests/SupportQt/FakeSway.h"
 #include "tests/SupportQt/EventLoopWaits.h"
+#include "tests/SupportQt/FakeSway.h"
 
 namespace quillmere {
 namespace {
@@ -39,29 +35,6 @@ using testing::FakeSway;
 // says nothing: far more than a busy machine delays it, far less than
 // Sway's half a second of patience.
 constexpr qint64 allowedLatenessMs = 200;
-
-// Runs the event loop for `spanMs`, `step` run at 20 ms, and says how late
-// a 10 ms timer ran at worst meanwhile.
-qint64 worstLateness(const std::function<void()>& step, int spanMs) {
-    QEventLoop loop;
-    QElapsedTimer clock;
-    clock.start();
-    qint64 last = 0;
-    qint64 worst = 0;
-    QTimer tick;
-    tick.setTimerType(Qt::PreciseTimer);
-    tick.setInterval(10);
-    QObject::connect(&tick, &QTimer::timeout, [&] {
-        const qint64 now = clock.elapsed();
-        worst = std::max(worst, now - last - 10);
-        last = now;
-    });
-    tick.start();
-    QTimer::singleShot(20, Qt::PreciseTimer, &loop, step);
-    QTimer::singleShot(spanMs, Qt::PreciseTimer, &loop, &QEventLoop::quit);
-    loop.exec();
-    return worst;
-}
 
 std::string workspaceReply(const QRect& area) {
     return "[{\"visible\":true,\"focused\":true,\"rect\":{\"x\":" + std::to_string(area.x()) +
@@ -165,14 +138,15 @@ TEST_F(ScreenFitTests, ASilentSwayLeavesTheWindowWhereXPutItWithoutHoldingTheApp
     FakeSway sway([](MessageType, const std::string&) { return FakeSway::Answer{.silent = true}; });
     LogCapture log;
     QRect shownAt;
-    const qint64 late = worstLateness(
-        [&] {
-            open(std::make_shared<SwayCompositor>(sway.path()));
-            shownAt = window->geometry();
-            EXPECT_TRUE(window->isVisible());
-        },
-        // Past the half second Sway is given.
-        800);
+    const qint64 late =
+        testing::worstTimerLateness({{20,
+                                      [&] {
+                                          open(std::make_shared<SwayCompositor>(sway.path()));
+                                          shownAt = window->geometry();
+                                          EXPECT_TRUE(window->isVisible());
+                                      }}},
+                                    // Past the half second Sway is given.
+                                    800);
     EXPECT_LE(late, allowedLatenessMs);
     EXPECT_EQ(window->geometry(), shownAt);
     EXPECT_TRUE(screen.contains(frameOf(*window)));

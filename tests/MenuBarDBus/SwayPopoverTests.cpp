@@ -2,21 +2,18 @@
 
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QGuiApplication>
 #include <QScreen>
-#include <QTimer>
 #include <QWidget>
 
 #include <algorithm>
-#include <functional>
 #include <memory>
 #include <string>
 
 #include "App/MenuBar/Qt/PopoverViews.h"
 #include "App/MenuBar/Qt/QtPopoverHost.h"
 #include "Platform/Qt/SwayCompositor.h"
+#include "tests/SupportQt/EventLoopWaits.h"
 #include "tests/SupportQt/FakeSway.h"
 
 namespace quillmere {
@@ -30,31 +27,6 @@ using testing::FakeSway;
 // more than a busy machine delays it, far less than the questions to a Sway
 // that does not answer used to hold the app (a second).
 constexpr qint64 allowedLatenessMs = 200;
-
-// Runs the real event loop for `spanMs`, with each of `steps` run at its
-// time, and says how late a 10 ms timer ran at worst meanwhile.
-qint64 worstLateness(const std::vector<std::pair<int, std::function<void()>>>& steps, int spanMs) {
-    QEventLoop loop;
-    QElapsedTimer clock;
-    clock.start();
-    qint64 last = 0;
-    qint64 worst = 0;
-    QTimer tick;
-    tick.setTimerType(Qt::PreciseTimer);
-    tick.setInterval(10);
-    QObject::connect(&tick, &QTimer::timeout, [&] {
-        const qint64 now = clock.elapsed();
-        worst = std::max(worst, now - last - 10);
-        last = now;
-    });
-    tick.start();
-    for (const auto& [at, step] : steps) {
-        QTimer::singleShot(at, Qt::PreciseTimer, &loop, step);
-    }
-    QTimer::singleShot(spanMs, Qt::PreciseTimer, &loop, &QEventLoop::quit);
-    loop.exec();
-    return worst;
-}
 
 // The workspace Sway shows on the screen, below a bar 30 pixels high.
 std::string workspacesBelowABar(const QRect& screen) {
@@ -108,7 +80,7 @@ TEST_F(SwayPopoverTests, TheAppKeepsTurningWhileSwayIsSilentSlowOrLong) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         FakeSway sway(c.answering);
-        const qint64 late = worstLateness(
+        const qint64 late = testing::worstTimerLateness(
             {{20, [&] { showWith(sway); }}, {60, [&] { grow(); }}, {700, [&] { grow(); }}}, 900);
         EXPECT_LE(late, allowedLatenessMs);
         host.performClose();
@@ -119,8 +91,8 @@ TEST_F(SwayPopoverTests, SwayMovesThePopoverBelowItsBarOnceItAnswers) {
     FakeSway sway(FakeSway::answeringAfter(200ms, workspacesBelowABar(screen)));
     // Grown before Sway answers, and again once the showing's questions are
     // over: Sway is asked for its workspaces once a showing.
-    worstLateness({{20, [&] { showWith(sway); }}, {60, [&] { grow(); }}, {700, [&] { grow(); }}},
-                  900);
+    testing::worstTimerLateness(
+        {{20, [&] { showWith(sway); }}, {60, [&] { grow(); }}, {700, [&] { grow(); }}}, 900);
     ASSERT_TRUE(host.isShown());
 
     const std::vector<std::string> requests = sway.requests();

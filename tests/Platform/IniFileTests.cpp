@@ -86,6 +86,9 @@ TEST(IniFileTests, QSettingsValuesAreReadAsQtWritesThem) {
         {R"(tab\there)", {"tab\there"}},
         {R"(caf\xe9)", {"caf\xC3\xA9"}},
         {R"(\101\x42)", {"AB"}},
+        // A \x that no hex digit follows stands for nothing.
+        {R"(a\xyz)", {"ayz"}},
+        {R"(a\x)", {"a"}},
         {"mainmenu, desktopswitch,statusnotifier", {"mainmenu", "desktopswitch", "statusnotifier"}},
         {R"(a, "b, c", d)", {"a", "b, c", "d"}},
         {"", {""}},

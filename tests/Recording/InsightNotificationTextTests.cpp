@@ -24,7 +24,9 @@ Finding alertFinding(AlertRule::Kind ruleKind, double threshold, double value) {
     return findingOf(alertFindingKind(ruleKind), FindingEvidence::alert(rule, value));
 }
 
-FindingEvidence someAnomaly() { return FindingEvidence::anomaly({0.9, 0.2, 5, 100}); }
+FindingEvidence someAnomaly() {
+    return FindingEvidence::anomaly({0.9, 0.2, 5, 100});
+}
 
 TEST(InsightNotificationTextTests, EachFindingGetsItsTitleAndBody) {
     const std::string seeWhy = "Open Quillmere to see why.";
@@ -74,25 +76,6 @@ TEST(InsightNotificationTextTests, EachFindingGetsItsTitleAndBody) {
         const InsightNotificationText text = insightNotificationText(c.finding);
         EXPECT_EQ(text.title, c.title);
         EXPECT_EQ(text.body, c.body);
-    }
-}
-
-TEST(InsightNotificationTextTests, PercentagesRoundHalvesAwayFromZero) {
-    const double nan = std::numeric_limits<double>::quiet_NaN();
-    const double inf = std::numeric_limits<double>::infinity();
-    struct Case {
-        double fraction;
-        const char* text;
-    };
-    const std::vector<Case> cases = {
-        {0.9, "90%"},   {0.1, "10%"},     {0.125, "13%"}, {-0.125, "-13%"}, {0.005, "1%"},
-        {0.084, "8%"},  {0, "0%"},        {1, "100%"},    {12.345, "1235%"},
-        // Not a fraction any reading gives: the placeholder, never garbage.
-        {nan, "\xE2\x80\x93"}, {inf, "\xE2\x80\x93"}, {-inf, "\xE2\x80\x93"}, {1e300, "\xE2\x80\x93"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.fraction);
-        EXPECT_EQ(roundedPercentText(c.fraction), c.text);
     }
 }
 

@@ -297,6 +297,36 @@ TEST(CommandPaletteView, HoverHighlightsSilentlyAndDisabledRowsIgnoreClicks) {
     EXPECT_EQ(window.session().palette(), nullptr);
 }
 
+// Ctrl+Alt+K, "self", Return must run the row typing ranked first, even
+// with the pointer resting where another row comes to lie.
+TEST(CommandPaletteView, RowsThatComeUnderAPointerAtRestTakeNoHighlight) {
+    PaletteWindow window;
+    window.open();
+    CommandPaletteView* view = window.palette();
+    auto model = window.model();
+    QListView* list = view->results();
+    const auto moveTo = [&](QPoint at) {
+        QMouseEvent move(QEvent::MouseMove, at, list->viewport()->mapToGlobal(at), Qt::NoButton,
+                         Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(list->viewport(), &move);
+    };
+    ASSERT_GE(list->model()->rowCount(), 3);
+    const QPoint third = list->visualRect(list->model()->index(2, 0)).center();
+
+    moveTo(third);
+    EXPECT_EQ(model->selectedIndex(), 2) << "a pointer that moves onto a row highlights it";
+
+    QTest::keyClicks(view->field(), "s");
+    ASSERT_GE(list->model()->rowCount(), 3);
+    const int ranked = model->selectedIndex();
+    EXPECT_NE(ranked, 2);
+    moveTo(third);  // as Qt does when the rows change under the pointer
+    EXPECT_EQ(model->selectedIndex(), ranked);
+
+    moveTo(third + QPoint(0, 1));
+    EXPECT_EQ(model->selectedIndex(), 2) << "and moving again does";
+}
+
 TEST(CommandPaletteView, ATextSetByTheModelReplacesTheField) {
     PaletteWindow window;
     window.open();

@@ -1,10 +1,12 @@
 #include "App/Shell/Qt/CommandPaletteView.h"
 
 #include <QAbstractListModel>
+#include <QCursor>
 #include <QFontMetricsF>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollBar>
@@ -289,6 +291,26 @@ PaletteResults::PaletteResults(QWidget* parent) : QListView(parent) {
         "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }"));
 }
 
+void PaletteResults::showEvent(QShowEvent* event) {
+    QListView::showEvent(event);
+    lastPointer_ = QCursor::pos();
+}
+
+void PaletteResults::mouseMoveEvent(QMouseEvent* event) {
+    QListView::mouseMoveEvent(event);
+    // Qt also sends a move when rows come under a pointer that stays put;
+    // only a pointer that went somewhere picks a row.
+    const QPoint at = event->globalPosition().toPoint();
+    if (at == lastPointer_) {
+        return;
+    }
+    lastPointer_ = at;
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (index.isValid() && onPointerMoved) {
+        onPointerMoved(index.row());
+    }
+}
+
 int PaletteResults::heightFor(int count) {
     return std::min(count, P::visibleRows) * static_cast<int>(P::rowHeight) +
            2 * static_cast<int>(P::listInset);
@@ -348,8 +370,7 @@ CommandPaletteView::CommandPaletteView(std::shared_ptr<CommandPaletteModel> mode
     field_->onCancel = [this] { cancel(); };
     connect(field_, &QLineEdit::textEdited, this,
             [this](const QString& text) { model_->setQuery(text.toStdString()); });
-    connect(results_, &QListView::entered, this,
-            [this](const QModelIndex& index) { model_->select(index.row()); });
+    results_->onPointerMoved = [this](int row) { model_->select(row); };
     connect(results_, &QListView::clicked, this,
             [this](const QModelIndex& index) { activate(index.row()); });
 

@@ -2,6 +2,7 @@
 
 #include <QLineEdit>
 #include <QListView>
+#include <QPoint>
 #include <QWidget>
 
 #include <functional>
@@ -40,7 +41,7 @@ protected:
 };
 
 // The ranked rows: at most nine visible, the rest scroll. The pointer
-// entering a row highlights it (leaving it changes nothing), a click
+// moving onto a row highlights it (leaving it changes nothing), a click
 // activates it; the highlighted row is
 // scrolled into view whenever it changes. The list never takes the focus
 // from the field.
@@ -52,6 +53,19 @@ public:
 
     // min(count, 9) rows of 28 points plus 4 points above and below.
     static int heightFor(int count);
+
+    // The pointer moved onto `row`. Rows that come to lie under a pointer at
+    // rest (the list appears, shrinks or scrolls under it) are not reported:
+    // the highlight stays where typing and the arrows put it.
+    std::function<void(int row)> onPointerMoved;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+
+private:
+    // Where the pointer was last seen, on the whole screen.
+    QPoint lastPointer_;
 };
 
 // The command palette over the top of the desktop window: a field with the
