@@ -403,6 +403,19 @@ TEST(InsightsPageKeyboardTests, ShowInHistoryWearsTheFocusRing) {
     EXPECT_FALSE(testing::pixelNear(testing::renderWidget(*other), edge, ring, 40));
 }
 
+// "Show in History" follows Return, Enter and Space, as every link does.
+TEST(InsightsPageKeyboardTests, ShowInHistoryFollowsReturnAsWellAsSpace) {
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) {
+        SCOPED_TRACE(QKeySequence(key).toString().toStdString());
+        ShownInsights s(stateOf({battery()}, {}), 1400);
+        QWidget* link = s.showInHistory(s.page->nowCard(), battery());
+        ASSERT_TRUE(link);
+        s.focus(link);
+        QTest::keyClick(link, key);
+        EXPECT_EQ(s.h.session->selection(), DesktopSection::history);
+    }
+}
+
 QAccessibleInterface* accessible(QObject* object) {
     return QAccessible::queryAccessibleInterface(object);
 }
