@@ -1,5 +1,6 @@
 // Where the keyboard lands, as Debian's screen reader, Orca, tells it: in
-// the process table it reads the row with the keyboard, not the list.
+// the process table it reads the row with the keyboard, not the list; every
+// stop of Tab says what it is.
 
 #include <gtest/gtest.h>
 
@@ -44,6 +45,18 @@ protected:
         EXPECT_EQ(app.exitCode(), 0) << app.log().toStdString();
     }
 };
+
+// Tab from the sections goes to the page, and the stop says what it is: a
+// page with no controls is a stop that scrolls it, named as the page.
+TEST_F(FocusSpeechJourney, TheFirstStopAfterTheSectionsSaysWhatItIs) {
+    auto app = launchOn("gpu", QStringLiteral("GPU & Neural Engine"));
+    ASSERT_TRUE(orca->waitFor(QRegularExpression(QStringLiteral("^GPU"))));
+    const qsizetype before = orca->utterances().size();
+    key(QStringLiteral("Tab"));
+    EXPECT_TRUE(orca->waitFor(QRegularExpression(QStringLiteral("^GPU")), before))
+        << orca->said(before);
+    quit(*app);
+}
 
 // In the process table Orca reads the row with the keyboard: after Down from
 // the search, and when the keyboard comes back from a confirmation.

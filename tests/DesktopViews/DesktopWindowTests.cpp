@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QAccessible>
+
 #include <QApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -152,6 +154,35 @@ TEST(DesktopRootViewTests, ArrowKeysSkipTheHeaders) {
     EXPECT_EQ(f.session->selection(), DesktopSection::processes);
     QTest::keyClick(sidebar, Qt::Key_Up);
     EXPECT_EQ(f.session->selection(), DesktopSection::battery);
+}
+
+// Every stop of Tab on every page says what it is: from the sidebar round
+// to it again, each control the keyboard lands on has a name for a screen
+// reader, the scroll area of a page included (the page's).
+TEST(DesktopRootViewTests, EveryStopOfTabOnEveryPageHasAName) {
+    for (DesktopSection section : allDesktopSections) {
+        SCOPED_TRACE(std::string(rawValue(section)));
+        RootFixture f;
+        f.session->setSelection(section);
+        f.makeRoot();
+        f.root->show();
+        QApplication::setActiveWindow(f.root.get());
+        QApplication::processEvents();
+        f.root->sidebar()->setFocus(Qt::TabFocusReason);
+        QStringList unnamed;
+        for (int stop = 0; stop < 100; ++stop) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QWidget* focused = QApplication::focusWidget();
+            if (!focused || focused == f.root->sidebar()) {
+                break;
+            }
+            QAccessibleInterface* element = QAccessible::queryAccessibleInterface(focused);
+            if (!element || element->text(QAccessible::Name).trimmed().isEmpty()) {
+                unnamed << QString::fromUtf8(focused->metaObject()->className());
+            }
+        }
+        EXPECT_TRUE(unnamed.isEmpty()) << unnamed.join(QStringLiteral(", ")).toStdString();
+    }
 }
 
 TEST(DesktopRootViewTests, ABackdropClickClosesThePalette) {
