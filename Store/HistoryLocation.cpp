@@ -12,6 +12,7 @@
 
 #include "Platform/DecimalText.h"
 #include "Platform/DirectoryReader.h"
+#include "Platform/SystemErrorText.h"
 #include "Platform/XdgDirectories.h"
 #include "Store/ClampedInt64.h"
 #include "Store/HistorySchema.h"
@@ -143,7 +144,7 @@ void HistoryLocation::moveDatabaseAside(double now) const {
     const auto files = databaseFiles();
     if (::rename(files[0].c_str(), copy.c_str()) != 0) {
         throw StoreError::io(std::string("Cannot move the corrupt history file: ") +
-                             std::strerror(errno));
+                             systemErrorText(errno));
     }
     restrictPermissions(copy, 0600);
     if (fileExists(files[1])) {

@@ -5,17 +5,18 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <string>
 
 #include "Core/LogSubsystem.h"
+#include "Platform/SystemErrorText.h"
 #include "Store/StoreError.h"
 
 namespace quillmere {
 namespace {
 
 std::string systemDescription(int error) {
-    return std::strerror(error);
+    const std::string text = systemErrorText(error);
+    return text.empty() ? "error " + std::to_string(error) : text;
 }
 
 }  // namespace

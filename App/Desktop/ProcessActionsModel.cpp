@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "Platform/SystemErrorText.h"
 #include "Providers/ProcessControl.h"
 
 namespace quillmere {
@@ -38,9 +39,13 @@ std::string ProcessActionError::message(const std::string& name) const {
                 return "Quit Quillmere from its quick menu in the panel.";
             }
             return quoted(name) + " is part of the system and cannot be quit.";
-        case Kind::failed:
-            return "Quillmere could not quit " + quoted(name) + " (error " +
+        case Kind::failed: {
+            // What the system said, with its number for whoever looks it up.
+            const std::string reason = systemErrorText(errno_);
+            return "Quillmere could not quit " + quoted(name) +
+                   (reason.empty() ? std::string() : ": " + reason) + " (error " +
                    std::to_string(errno_) + ").";
+        }
         case Kind::notRunning:
             return quoted(name) + " is no longer running.";
         case Kind::notPermitted:

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QAccessible>
+
 #include <QApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -31,6 +33,7 @@
 #include "App/Pages/Qt/MemoryPage.h"
 #include "App/Pages/Qt/NetworkPage.h"
 #include "App/Pages/Qt/OverviewPage.h"
+#include "App/Pages/Qt/OverviewTile.h"
 #include "App/Pages/Qt/PowerPage.h"
 #include "App/Pages/Qt/ProcessesPage.h"
 #include "App/Pages/Qt/SensorsPage.h"
@@ -154,6 +157,35 @@ TEST(DesktopRootViewTests, ArrowKeysSkipTheHeaders) {
     EXPECT_EQ(f.session->selection(), DesktopSection::battery);
 }
 
+// Every stop of Tab on every page says what it is: from the sidebar round
+// to it again, each control the keyboard lands on has a name for a screen
+// reader, the scroll area of a page included (the page's).
+TEST(DesktopRootViewTests, EveryStopOfTabOnEveryPageHasAName) {
+    for (DesktopSection section : allDesktopSections) {
+        SCOPED_TRACE(std::string(rawValue(section)));
+        RootFixture f;
+        f.session->setSelection(section);
+        f.makeRoot();
+        f.root->show();
+        QApplication::setActiveWindow(f.root.get());
+        QApplication::processEvents();
+        f.root->sidebar()->setFocus(Qt::TabFocusReason);
+        QStringList unnamed;
+        for (int stop = 0; stop < 100; ++stop) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QWidget* focused = QApplication::focusWidget();
+            if (!focused || focused == f.root->sidebar()) {
+                break;
+            }
+            QAccessibleInterface* element = QAccessible::queryAccessibleInterface(focused);
+            if (!element || element->text(QAccessible::Name).trimmed().isEmpty()) {
+                unnamed << QString::fromUtf8(focused->metaObject()->className());
+            }
+        }
+        EXPECT_TRUE(unnamed.isEmpty()) << unnamed.join(QStringLiteral(", ")).toStdString();
+    }
+}
+
 TEST(DesktopRootViewTests, ABackdropClickClosesThePalette) {
     RootFixture f;
     f.makeRoot();
@@ -222,6 +254,38 @@ TEST(DesktopRootViewTests, TheKeyboardGoesOnFromThePalette) {
             EXPECT_EQ(QApplication::focusWidget(), before) << "back where it was";
         }
     }
+}
+
+// A control on the page that goes while the palette is open: the page takes
+// the keyboard back when the palette closes, on its first control where it
+// places it no better itself, never the sidebar that nobody chose.
+TEST(DesktopRootViewTests, AControlThatWentUnderThePaletteLeavesTheKeyboardOnItsPage) {
+    struct Palette final : DesktopPalette {};
+    RootFixture f;
+    f.session->setSelection(DesktopSection::overview);
+    f.makeRoot();
+    f.root->show();
+    QApplication::setActiveWindow(f.root.get());
+    auto* page = qobject_cast<OverviewPage*>(f.root->page());
+    ASSERT_TRUE(page);
+    ASSERT_FALSE(page->tiles().empty());
+    OverviewTile* tile = page->tiles().front();
+    tile->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(QApplication::focusWidget(), tile);
+
+    f.session->setPalette(std::make_shared<Palette>());
+    auto* field = new QLineEdit(f.root->paletteOverlay());
+    field->show();
+    field->setFocus();
+    std::dynamic_pointer_cast<OverviewConfiguration>(f.session->overview())->hide(tile->module());
+    QApplication::processEvents();
+    f.session->setPalette(nullptr);
+    QApplication::processEvents();
+
+    QWidget* focused = QApplication::focusWidget();
+    ASSERT_TRUE(focused);
+    EXPECT_TRUE(page->isAncestorOf(focused)) << focused->metaObject()->className();
+    EXPECT_NE(focused, page) << "a control of the page, not the page as a whole";
 }
 
 TEST(DesktopRootViewTests, HistoryDeleteConfirmation) {

@@ -8,6 +8,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -19,6 +20,9 @@
 #include <string>
 #include <vector>
 
+#include "App/Desktop/DesktopPalette.h"
+#include "App/Desktop/Qt/DesktopRootView.h"
+#include "App/Desktop/Qt/DesktopSidebar.h"
 #include "App/Pages/Qt/AlertSettings.h"
 #include "App/SharedViews/Qt/LinkButton.h"
 #include "App/SharedViews/Qt/ValuePicker.h"
@@ -42,7 +46,11 @@ Insight insightOf(FindingKind kind, StatusLevel level, std::string headline, dou
                   std::optional<double> endedMinutesAgo = {}) {
     Insight insight;
     insight.id = FindingID{kind, std::nullopt};
+    insight.finding.id = insight.id;
     insight.finding.severity = level;
+    // The detector dates a finding on the monotonic clock, here a day's
+    // seconds; the page shows the date the controller works out from it.
+    insight.finding.start = 86400 - minutesAgo * 60;
     insight.explanation.headline = std::move(headline);
     insight.started = testing::activityDayEnd - minutesAgo * 60;
     if (endedMinutesAgo) {
@@ -101,6 +109,17 @@ struct ShownInsights {
     QWidget* showInHistory(QWidget* card, const std::string& headline) const {
         for (auto* row : card->findChildren<InsightRow*>()) {
             if (row->isVisibleTo(page) && row->insight().explanation.headline == headline) {
+                return row->findChild<QPushButton*>("showInHistory");
+            }
+        }
+        return nullptr;
+    }
+    // "Show in History" of the row of this occurrence, under "Now" or
+    // "Recent".
+    QWidget* showInHistory(QWidget* card, const Insight& occurrence) const {
+        for (auto* row : card->findChildren<InsightRow*>()) {
+            if (row->isVisibleTo(page) && row->insight().id == occurrence.id &&
+                row->insight().finding.start == occurrence.finding.start) {
                 return row->findChild<QPushButton*>("showInHistory");
             }
         }
@@ -211,6 +230,108 @@ TEST(InsightsPageKeyboardTests, TheFocusOfAControlThatGoesStaysOnThePage) {
     }
 }
 
+// A row is one occurrence of an insight. When a later battery alert ends,
+// the focused "Show in History" of an earlier one stays with that one, in
+// place on the screen, and the later one gets a row of its own.
+TEST(InsightsPageKeyboardTests, TheFocusStaysWithTheOccurrenceItWasOn) {
+    const Insight earlier =
+        insightOf(FindingKind::batteryAlert, StatusLevel::high, "The battery is at 8%.", 300, 280);
+    ShownInsights s(stateOf({battery()}, {earlier}));
+    QWidget* link = s.showInHistory(s.page->recentCard(), earlier);
+    ASSERT_TRUE(link);
+    s.focus(link);
+    const int top = s.topInView(link);
+
+    s.h.pushInsights(stateOf({}, {battery(true), earlier}));
+    QWidget* stays = s.showInHistory(s.page->recentCard(), earlier);
+    QWidget* later = s.showInHistory(s.page->recentCard(), battery(true));
+    ASSERT_TRUE(stays && later);
+    EXPECT_NE(stays, later);
+    EXPECT_EQ(QApplication::focusWidget(), stays)
+        << described(QApplication::focusWidget()).toStdString();
+    EXPECT_EQ(s.topInView(stays), top);
+}
+
+// An insight that ends while the keyboard is away from the page (another
+// window active, the palette open) hands the keyboard on as it does while
+// the keyboard is there: coming back to the window, or closing the
+// palette, finds it on the same insight's row under "Recent". A keyboard
+// that was in the sidebar when the palette opened goes back there.
+TEST(InsightsPageKeyboardTests, AnInsightEndingWhileTheKeyboardIsAwayHandsItOn) {
+    const InsightsPageState before = stateOf({battery()}, endedEarlier());
+    const InsightsPageState after = stateOf({}, [] {
+        auto recent = endedEarlier();
+        recent.insert(recent.begin(), battery(true));
+        return recent;
+    }());
+    {
+        SCOPED_TRACE("another window active");
+        ShownInsights s(before);
+        s.focus(s.showInHistory(s.page->nowCard(), battery()));
+        QWidget elsewhere;
+        elsewhere.setAttribute(Qt::WA_DontShowOnScreen);
+        elsewhere.show();
+        QApplication::setActiveWindow(&elsewhere);
+        ASSERT_FALSE(s.page->isActiveWindow());
+
+        s.h.pushInsights(after);
+        QApplication::setActiveWindow(&s.h);
+        QWidget* expected = s.showInHistory(s.page->recentCard(), battery(true));
+        ASSERT_TRUE(expected);
+        EXPECT_EQ(QApplication::focusWidget(), expected)
+            << described(QApplication::focusWidget()).toStdString();
+        EXPECT_TRUE(s.inView(expected));
+    }
+    struct Palette final : DesktopPalette {};
+    for (const bool fromSidebar : {false, true}) {
+        SCOPED_TRACE(fromSidebar ? "the palette opened from the sidebar"
+                                 : "the palette opened from the page");
+        ShownInsights s(before);
+        // The window as the app has it: the sidebar beside this page.
+        auto main = s.h.fixture.harness.executor;
+        DesktopRootView root(s.h.session,
+                             [main](DesktopSection, DesktopSession& session, QWidget* parent) {
+                                 return new InsightsPage(session, parent, main);
+                             });
+        root.setAnimatesPalette(false);
+        root.setAttribute(Qt::WA_DontShowOnScreen);
+        root.resize(1100, 320);
+        root.show();
+        QApplication::setActiveWindow(&root);
+        s.h.settle();
+        auto* page = qobject_cast<InsightsPage*>(root.page());
+        ASSERT_TRUE(page);
+        const auto batteryLink = [page](QWidget* card) -> QWidget* {
+            for (auto* row : card->findChildren<InsightRow*>()) {
+                if (row->isVisibleTo(page) && row->insight().id == battery().id) {
+                    return row->showInHistory();
+                }
+            }
+            return nullptr;
+        };
+        QWidget* link = batteryLink(page->nowCard());
+        ASSERT_TRUE(link);
+        link->setFocus(Qt::TabFocusReason);
+        if (fromSidebar) {
+            root.sidebar()->setFocus(Qt::BacktabFocusReason);
+        }
+
+        s.h.session->setPalette(std::make_shared<Palette>());
+        auto* field = new QLineEdit(root.paletteOverlay());
+        field->show();
+        field->setFocus();
+        ASSERT_EQ(QApplication::focusWidget(), field);
+        s.h.pushInsights(after);
+        s.h.session->setPalette(nullptr);
+        s.h.settle();
+
+        QWidget* expected = fromSidebar ? root.sidebar() : batteryLink(page->recentCard());
+        ASSERT_TRUE(expected);
+        EXPECT_EQ(QApplication::focusWidget(), expected)
+            << described(QApplication::focusWidget()).toStdString();
+    }
+}
+
 // Tab takes the page from the top, whatever order the rows came in: the
 // notice, "Now" (a CPU alert that came later drawn above the battery),
 // "Recent", then the alert rules and switches.
@@ -280,6 +401,19 @@ TEST(InsightsPageKeyboardTests, ShowInHistoryWearsTheFocusRing) {
     const QPoint edge(1, withFocus.height() / 2);
     EXPECT_TRUE(testing::pixelNear(withFocus, edge, ring, 40));
     EXPECT_FALSE(testing::pixelNear(testing::renderWidget(*other), edge, ring, 40));
+}
+
+// "Show in History" follows Return, Enter and Space, as every link does.
+TEST(InsightsPageKeyboardTests, ShowInHistoryFollowsReturnAsWellAsSpace) {
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) {
+        SCOPED_TRACE(QKeySequence(key).toString().toStdString());
+        ShownInsights s(stateOf({battery()}, {}), 1400);
+        QWidget* link = s.showInHistory(s.page->nowCard(), battery());
+        ASSERT_TRUE(link);
+        s.focus(link);
+        QTest::keyClick(link, key);
+        EXPECT_EQ(s.h.session->selection(), DesktopSection::history);
+    }
 }
 
 QAccessibleInterface* accessible(QObject* object) {

@@ -100,8 +100,10 @@ TEST(ProcessActionsModelTests, ConfirmingQuitsWithTheButtonsKindAndShowsFailures
          "user."},
         {"refused by the app", ProcessActionError::appDidNotQuit(),
          "\u201CMail\u201D did not take the request to quit. Force Quit stops it at once."},
-        {"unexpected errno", ProcessActionError::failed(22),
-         "Quillmere could not quit \u201CMail\u201D (error 22)."},
+        {"unexpected errno: what the system said, and its number", ProcessActionError::failed(22),
+         "Quillmere could not quit \u201CMail\u201D: Invalid argument (error 22)."},
+        {"an errno the system has no words for", ProcessActionError::failed(4242),
+         "Quillmere could not quit \u201CMail\u201D (error 4242)."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);

@@ -11,6 +11,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -21,7 +22,9 @@
 #include <vector>
 
 #include "App/Pages/ProcessTableColumns.h"
+#include "App/Pages/Qt/ProcessTableView.h"
 #include "tests/Pages/ProcessesPageFixture.h"
+#include "tests/SupportQt/HeardAccessibility.h"
 
 namespace quillmere {
 namespace {
@@ -295,6 +298,101 @@ TEST_F(ProcessesPageKeyboardTests, TheHeaderTellsTheSortedColumnAndItsDirectionO
     EXPECT_EQ(h.announced, std::vector<std::string>{"Sorted by PID, ascending"});
     h.deliver(sampleProcessRows(12));
     EXPECT_EQ(h.announced.size(), 1u) << "a refresh in the same order says nothing";
+}
+
+// The failure notice is drawn between the header and the table, and Tab
+// meets it there. Its Dismiss, by key or by pointer, hands the keyboard to
+// the table; a failure that replaces it keeps the keyboard on its notice.
+TEST_F(ProcessesPageKeyboardTests, TheFailureNoticeComesBeforeTheTableAndHandsItTheKeyboard) {
+    QWidget* header = table().horizontalHeader();
+    const auto dismiss = [this] {
+        QWidget* notice = h.page->failureNotice();
+        return notice ? notice->findChild<QPushButton*>() : nullptr;
+    };
+    h.session->processActions->setFailure("\u201Cfirefox\u201D is no longer running.");
+    QApplication::processEvents();
+    ASSERT_TRUE(dismiss());
+    QLineEdit& search = *h.page->searchField();
+    search.setFocus();
+    QApplication::processEvents();
+    ASSERT_FALSE(h.page->revealButton()->isEnabled());
+    QTest::keyClick(&search, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), dismiss()) << "past the buttons, which have no process";
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), header);
+
+    dismiss()->setFocus(Qt::TabFocusReason);
+    h.session->processActions->setFailure("\u201Cbash\u201D is no longer running.");
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), dismiss()) << "on the notice that replaced it";
+
+    const struct {
+        const char* name;
+        std::function<void(QPushButton*)> press;
+    } presses[] = {
+        {"Space", [](QPushButton* b) { QTest::keyClick(b, Qt::Key_Space); }},
+        {"the pointer", [](QPushButton* b) { QTest::mouseClick(b, Qt::LeftButton); }},
+    };
+    for (const auto& press : presses) {
+        SCOPED_TRACE(press.name);
+        h.session->processActions->setFailure("\u201Cpython3\u201D is no longer running.");
+        QApplication::processEvents();
+        QPushButton* button = dismiss();
+        ASSERT_TRUE(button);
+        button->setFocus(Qt::TabFocusReason);
+        press.press(button);
+        QApplication::processEvents();
+        EXPECT_EQ(h.page->failureNotice(), nullptr);
+        EXPECT_EQ(QApplication::focusWidget(), &table());
+    }
+}
+
+// The row with the keyboard is what a screen reader reads: the last focus
+// the table tells is its current row, whether the keyboard came down from
+// the search or back from elsewhere (a confirmation); a current row without
+// the keyboard is no focus at all.
+TEST_F(ProcessesPageKeyboardTests, TheRowWithTheKeyboardIsTheFocusAScreenReaderHears) {
+    testing::HeardAccessibility heard;
+    const auto lastFocus = [&]() -> std::optional<int> {
+        std::optional<int> last;
+        for (const auto& event : heard.events()) {
+            if (event.type == QAccessible::Focus) {
+                last = event.object == &table() ? event.child : -2;
+            }
+        }
+        return last;
+    };
+    QLineEdit& search = *h.page->searchField();
+    search.setFocus();
+    QApplication::processEvents();
+    heard.clear();
+    table().setCurrentIndex(table().model()->index(4, 0));
+    QApplication::processEvents();
+    EXPECT_TRUE(heard.about(&table(), QAccessible::Focus).empty())
+        << "the keyboard is in the search";
+
+    const struct {
+        const char* name;
+        std::function<void()> arrive;
+        int row;
+    } arrivals[] = {
+        {"Down from the search", [&] { QTest::keyClick(&search, Qt::Key_Down); }, 4},
+        {"Down in the rows", [&] { QTest::keyClick(&table(), Qt::Key_Down); }, 5},
+        {"back from a confirmation",
+         [&] {
+             search.setFocus();
+             table().setFocus(Qt::ActiveWindowFocusReason);
+         },
+         5},
+    };
+    for (const auto& arrival : arrivals) {
+        SCOPED_TRACE(arrival.name);
+        heard.clear();
+        arrival.arrive();
+        QApplication::processEvents();
+        ASSERT_EQ(QApplication::focusWidget(), &table());
+        EXPECT_EQ(lastFocus(), ProcessTableView::childIndex(arrival.row));
+    }
 }
 
 }  // namespace

@@ -48,7 +48,7 @@ void HeardAccessibility::hear(QAccessibleEvent* event) {
     if (!listening) {
         return;
     }
-    Event heard{event->object(), event->type(), {}};
+    Event heard{event->object(), event->type(), {}, event->child()};
     if (event->type() == QAccessible::ValueChanged) {
         heard.value = static_cast<QAccessibleValueChangeEvent*>(event)->value().toString();
     }

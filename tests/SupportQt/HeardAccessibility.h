@@ -17,7 +17,8 @@ public:
     struct Event {
         QPointer<QObject> object;
         QAccessible::Event type;
-        QString value;  // a value change's new value, as text
+        QString value;   // a value change's new value, as text
+        int child = -1;  // the child of `object` the event is about; -1: itself
     };
 
     HeardAccessibility();

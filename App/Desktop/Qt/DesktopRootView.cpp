@@ -111,6 +111,17 @@ private:
     std::function<void()> close_;
 };
 
+// The first control of `page` in Tab's order takes the keyboard.
+void focusFirstControl(QWidget* page) {
+    for (QWidget* w = page->nextInFocusChain(); w && w != page; w = w->nextInFocusChain()) {
+        if (page->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isEnabled() &&
+            w->isVisibleTo(page)) {
+            w->setFocus(Qt::TabFocusReason);
+            return;
+        }
+    }
+}
+
 }  // namespace
 
 DesktopRootView::DesktopRootView(std::shared_ptr<DesktopSession> session, PageFactory pages,
@@ -239,6 +250,7 @@ void DesktopRootView::updatePalette() {
     } else {
         focusBeforePalette_ = QApplication::focusWidget();
         pageBeforePalette_ = page_;
+        keyboardOnPage_ = page_ && page_->isAncestorOf(focusBeforePalette_);
         searchedInPalette_ = false;
     }
     std::weak_ptr<DesktopSession> weak = session_;
@@ -278,19 +290,28 @@ void DesktopRootView::updatePalette() {
 void DesktopRootView::returnFocusFromPalette() {
     // A page the palette brought up or searched (Find Process) takes the
     // keyboard, and hands it to its first control (the Processes search);
-    // otherwise the keyboard goes back where it was before the palette
+    // so does the page whose control had it when that control went while the
+    // palette was open: the page knows which control took its place.
+    // Otherwise the keyboard goes back where it was before the palette
     // opened.
     const bool pageChanged = page_ && page_ != pageBeforePalette_.data();
-    if (page_ && (pageChanged || searchedInPalette_)) {
+    const bool backThere = focusBeforePalette_ && focusBeforePalette_->isVisible() &&
+                           isAncestorOf(focusBeforePalette_);
+    if (page_ && (pageChanged || searchedInPalette_ || (keyboardOnPage_ && !backThere))) {
         // A page made a moment ago is shown by its layout only later.
         page_->show();
         page_->setFocus(Qt::OtherFocusReason);
-    } else if (focusBeforePalette_ && focusBeforePalette_->isVisible() &&
-               isAncestorOf(focusBeforePalette_)) {
+        if (QApplication::focusWidget() == page_) {
+            // A page that does not place the keyboard itself has it on its
+            // first control, never on the page as a whole.
+            focusFirstControl(page_);
+        }
+    } else if (backThere) {
         focusBeforePalette_->setFocus(Qt::OtherFocusReason);
     }
     focusBeforePalette_ = nullptr;
     pageBeforePalette_ = nullptr;
+    keyboardOnPage_ = false;
     searchedInPalette_ = false;
 }
 

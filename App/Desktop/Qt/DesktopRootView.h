@@ -83,6 +83,7 @@ private:
     // brought up or searched.
     QPointer<QWidget> focusBeforePalette_;
     QPointer<QWidget> pageBeforePalette_;
+    bool keyboardOnPage_ = false;
     bool searchedInPalette_ = false;
     bool animatesPalette_ = true;
 };

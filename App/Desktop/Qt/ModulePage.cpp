@@ -23,6 +23,7 @@ bool isShown(const QWidget* widget) {
 }  // namespace
 
 ModulePage::ModulePage(Content content, QWidget* detail, QWidget* parent) : PageContainer(parent) {
+    setAccessibleName(QString::fromStdString(content.summary.title));
     const auto palette = viewEnvironment(parent).chartPalette;
     header_ = new PageHeader({content.summary.title,
                               ModulePageLayout::headerSymbol(content.symbol, content.metric),

@@ -56,6 +56,19 @@ void PageContainer::resizeEvent(QResizeEvent* event) {
     publish();
 }
 
+void PageContainer::showEvent(QShowEvent* event) {
+    QScrollArea::showEvent(event);
+    // Named once shown, when the page around it has its name.
+    if (accessibleName().isEmpty()) {
+        for (const QWidget* w = parentWidget(); w; w = w->parentWidget()) {
+            if (!w->accessibleName().isEmpty()) {
+                setAccessibleName(w->accessibleName());
+                break;
+            }
+        }
+    }
+}
+
 bool PageContainer::event(QEvent* event) {
     // The density lives in the view environment of an ancestor: follow it
     // when the page moves under another one.

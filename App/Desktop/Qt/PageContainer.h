@@ -21,7 +21,9 @@ public:
 // padded and spaced by the density of the view environment, starting at the
 // top left and using the full width. Every resize of the viewport publishes
 // whether the page is wide and how high the viewport is; before the first
-// measurement the page is narrow with a viewport height of 0.
+// measurement the page is narrow with a viewport height of 0. It is a stop
+// of Tab, so that the keyboard scrolls a page that has no controls, and a
+// screen reader hears it named as its page.
 class PageContainer : public QScrollArea {
     Q_OBJECT
 
@@ -40,6 +42,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     bool event(QEvent* event) override;
 
 private:

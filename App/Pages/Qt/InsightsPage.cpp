@@ -103,6 +103,13 @@ void setAccessibleNameIfChanged(QWidget& widget, const QString& name) {
     }
 }
 
+// A row stands for one occurrence of an insight: the same kind (and
+// process) again later is another row. The detector's start is the
+// occurrence's mark: the date shown is worked out anew on every refresh.
+bool sameOccurrence(const InsightsController::Insight& a, const InsightsController::Insight& b) {
+    return a.id == b.id && a.finding.start == b.finding.start;
+}
+
 // What a row says, as one element: the severity, then its texts in order.
 QString spokenRow(StatusLevel level, const std::vector<std::string>& texts) {
     QStringList parts{qs(severityName(level))};
@@ -331,6 +338,11 @@ InsightsPage::InsightsPage(DesktopSession& session, QWidget* parent,
     content_ = InsightsContent::make(controller, session_.services()->history, std::move(main),
                                      session_.windowVisible());
     build();
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (now && body_->isAncestorOf(now)) {
+            place_ = now;
+        }
+    });
     tokens_.push_back(
         session_.insights->observe(self_, [](InsightsPage*& page) { page->refresh(); }));
     tokens_.push_back(
@@ -343,6 +355,25 @@ InsightsPage::InsightsPage(DesktopSession& session, QWidget* parent,
                                             [](InsightsPage*& page) { page->refresh(); }));
     }
     refresh();
+}
+
+void InsightsPage::focusInEvent(QFocusEvent* event) {
+    // The keyboard comes back to the control it left, or to the one that
+    // took its place while it was away; else to the page's first control.
+    QWidget::focusInEvent(event);
+    QWidget* target = PageFocus::canTakeFocus(place_) ? place_.data() : nullptr;
+    if (!target && body_) {
+        for (QWidget* control : PageFocus::controls(body_)) {
+            if (PageFocus::canTakeFocus(control)) {
+                target = control;
+                break;
+            }
+        }
+    }
+    if (target) {
+        container_->ensureWidgetVisible(target);
+        target->setFocus(event->reason());
+    }
 }
 
 InsightsPage::~InsightsPage() {
@@ -439,12 +470,12 @@ std::function<void(double)> InsightsPage::showHistoryAction() const {
     };
 }
 
-QWidget* InsightsPage::showInHistoryOf(const FindingID& id,
+QWidget* InsightsPage::showInHistoryOf(const InsightsController::Insight& insight,
                                        const std::vector<QWidget*>& leaving) const {
     for (const auto* rows : {&recentRows_, &activeRows_}) {
         for (InsightRow* row : *rows) {
             QWidget* link = row->showInHistory();
-            if (row->insight().id == id && link &&
+            if (sameOccurrence(row->insight(), insight) && link &&
                 std::find(leaving.begin(), leaving.end(), row) == leaving.end()) {
                 return link;
             }
@@ -456,18 +487,19 @@ QWidget* InsightsPage::showInHistoryOf(const FindingID& id,
 void InsightsPage::refresh() {
     const InsightsPageState& state = session_.insights->value();
 
-    // Where the keyboard is before rows come and go, and on which insight.
-    QWidget* focused = QApplication::focusWidget();
-    if (focused && !body_->isAncestorOf(focused)) {
-        focused = nullptr;
-    }
+    // Where the keyboard is before rows come and go, and on which insight:
+    // the window's focus, which Qt keeps while another window is active;
+    // else the control it left the page from (for the palette over it).
+    QWidget* windowFocus = window()->focusWidget();
+    const bool keyboardHere = windowFocus && body_->isAncestorOf(windowFocus);
+    QWidget* focused = keyboardHere ? windowFocus : place_.data();
     const std::vector<QWidget*> order =
         focused ? PageFocus::controls(body_) : std::vector<QWidget*>{};
     const PageFocus::ViewportAnchor anchor(focused);
-    std::optional<FindingID> focusedInsight;
+    std::optional<InsightsController::Insight> focusedInsight;
     for (QWidget* w = focused; w && w != body_; w = w->parentWidget()) {
         if (auto* row = qobject_cast<InsightRow*>(w)) {
-            focusedInsight = row->insight().id;
+            focusedInsight = row->insight();
             break;
         }
     }
@@ -498,21 +530,21 @@ void InsightsPage::refresh() {
             leaving.push_back(retired);
         }
     };
-    const auto sameID = [](InsightRow& row, const Insight& insight, std::size_t) {
-        return row.insight().id == insight.id;
+    const auto sameInsight = [](InsightRow& row, const Insight& insight, std::size_t) {
+        return sameOccurrence(row.insight(), insight);
     };
 
     nothingUnusual_->setVisible(state.active.empty());
     setTextIfChanged(*nothingUnusualText_, std::string(nothingUnusualText(state.throttleState)));
-    reconcile(*nowStack_, 1, activeRows_, state.active, sameID, makeRow(nowStack_->parentWidget()),
-              refill, leaving);
+    reconcile(*nowStack_, 1, activeRows_, state.active, sameInsight,
+              makeRow(nowStack_->parentWidget()), refill, leaving);
 
     const auto& earlier = content_->earlier();
     const bool recentShown = !state.recent.empty() || !earlier.empty();
     if (recentShown) {
         recent_->show();
     }
-    reconcile(*recentStack_, 0, recentRows_, state.recent, sameID,
+    reconcile(*recentStack_, 0, recentRows_, state.recent, sameInsight,
               makeRow(recentStack_->parentWidget()), refill, leaving);
     // Earlier anomalies are rows by their place in the list.
     reconcile(
@@ -540,11 +572,16 @@ void InsightsPage::refresh() {
         return std::any_of(leaving.begin(), leaving.end(),
                            [w](const QWidget* gone) { return gone == w || gone->isAncestorOf(w); });
     };
+    // The focus set in a window that is not active is where Qt puts the
+    // keyboard when it is active again. With the keyboard off the page (in
+    // the palette) the control that takes over is where the page hands it
+    // when it comes back (focusInEvent).
     QWidget* handedTo = nullptr;
     if (focused && goes(focused)) {
         QWidget* same = focusedInsight ? showInHistoryOf(*focusedInsight, leaving) : nullptr;
         handedTo = same ? same : PageFocus::successor(order, focused, goes);
-        if (handedTo) {
+        place_ = handedTo;
+        if (handedTo && keyboardHere) {
             handedTo->setFocus(Qt::OtherFocusReason);
         }
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -83,11 +84,15 @@ private:
 // page state, refreshed on the window's frame clock, and the anomalies
 // recorded before this run. Without insights control it is the placeholder.
 //
-// Tab follows the page from the top. When the control with the keyboard
-// focus goes (its insight ended, the notice was answered), the focus goes
-// to the same insight's row under "Recent", else to the next control of the
-// page; a row that comes or goes above the focused control leaves that
-// control where it was on the screen.
+// Tab follows the page from the top. A row is one occurrence of an insight:
+// the same kind later again is a row of its own. When the control with the
+// keyboard focus goes (its insight ended, the notice was answered), the
+// focus goes to the same occurrence's row under "Recent", else to the next
+// control of the page; a row that comes or goes above the focused control
+// leaves that control where it was on the screen. The same holds while the
+// keyboard is away (another window active, the palette open): it comes back
+// to the control that took the place of the one it left. The page given the
+// keyboard as a whole hands it to that control, else to its first one.
 class InsightsPage final : public QWidget {
     Q_OBJECT
 
@@ -106,14 +111,19 @@ public:
     QWidget* recentCard() const { return recent_; }
     AlertSettings* alerts() const { return alerts_; }
 
+protected:
+    void focusInEvent(QFocusEvent* event) override;
+
 private:
     void build();
     // Refills the page from the session's state and the earlier anomalies:
     // rows come and go with their insights, everything else stays.
     void refresh();
     std::function<void(double)> showHistoryAction() const;
-    // The "Show in History" of the row of this insight that stays, if any.
-    QWidget* showInHistoryOf(const FindingID& id, const std::vector<QWidget*>& leaving) const;
+    // The "Show in History" of the row of this occurrence of an insight
+    // that stays, if any.
+    QWidget* showInHistoryOf(const InsightsController::Insight& insight,
+                             const std::vector<QWidget*>& leaving) const;
 
     DesktopSession& session_;
     std::shared_ptr<InsightsContent> content_;
@@ -133,6 +143,9 @@ private:
     std::vector<InsightRow*> recentRows_;
     std::vector<StoredInsightRow*> storedRows_;
     AlertSettings* alerts_ = nullptr;
+    // The control of the page the keyboard was last on, or the one that took
+    // its place when it went while the keyboard was elsewhere.
+    QPointer<QWidget> place_;
 };
 
 }  // namespace quillmere

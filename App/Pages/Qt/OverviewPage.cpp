@@ -152,6 +152,8 @@ OverviewPage::OverviewPage(std::shared_ptr<DesktopSession> session,
     page->addLayout(toolbar);
 
     scroll_ = new QScrollArea(this);
+    // A stop of Tab that scrolls the tiles; a screen reader hears the page.
+    scroll_->setAccessibleName(accessibleName());
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setWidgetResizable(true);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

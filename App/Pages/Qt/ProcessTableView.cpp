@@ -42,9 +42,23 @@ void ProcessTableView::updateGeometries() {
 
 void ProcessTableView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
     QAbstractItemView::currentChanged(current, previous);
-    if (QAccessible::isActive() && current.isValid()) {
+    tellFocusedRow();
+}
+
+void ProcessTableView::focusInEvent(QFocusEvent* event) {
+    QTableView::focusInEvent(event);
+    // Qt tells assistive tools that the table has the focus once this
+    // handler is done, and a screen reader then reads the list ("Processes,
+    // list with 1 item"); the row told after it is what it reads.
+    QMetaObject::invokeMethod(this, &ProcessTableView::tellFocusedRow, Qt::QueuedConnection);
+}
+
+void ProcessTableView::tellFocusedRow() {
+    // A current row without the keyboard (Down in the search sets it first)
+    // is no focus of anyone's.
+    if (QAccessible::isActive() && hasFocus() && currentIndex().isValid()) {
         QAccessibleEvent event(this, QAccessible::Focus);
-        event.setChild(childIndex(current.row()));
+        event.setChild(childIndex(currentIndex().row()));
         QAccessible::updateAccessibility(&event);
     }
 }

@@ -25,11 +25,15 @@ protected:
     void updateGeometries() override;
     // QTableView numbers these events by cell; here a row is the element.
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    // With the keyboard the table tells assistive tools of its current row.
+    void focusInEvent(QFocusEvent* event) override;
     void selectionChanged(const QItemSelection& selected,
                           const QItemSelection& deselected) override;
 
 private:
     void fitColumns();
+    // The row with the keyboard becomes the focus of assistive tools.
+    void tellFocusedRow();
 
     ProcessesPage* page_;
     ProcessTableItemModel* rows_;

@@ -314,6 +314,10 @@ ProcessesPage::~ProcessesPage() {
     self_.reset();
 }
 
+QWidget* ProcessesPage::failureNotice() const {
+    return notice_;
+}
+
 QString ProcessesPage::subtitle() const {
     const auto& state = session_->processList->value();
     return state.isLoaded
@@ -456,10 +460,10 @@ void ProcessesPage::updateButtons() {
 
 void ProcessesPage::updateFailure() {
     const auto& failure = session_->processActions->failure();
-    if (notice_) {
-        contentStack_->removeWidget(notice_);
-        notice_->deleteLater();
-        notice_ = nullptr;
+    InlineNotice* gone = notice_;
+    notice_ = nullptr;
+    if (gone) {
+        contentStack_->removeWidget(gone);
     }
     if (failure) {
         std::weak_ptr<DesktopSession> weak = session_;
@@ -473,6 +477,21 @@ void ProcessesPage::updateFailure() {
             content_);
         contentStack_->insertWidget(0, notice_);
         notice_->show();
+        // Tab meets it where it is drawn: after the header's buttons, before
+        // the table.
+        QWidget::setTabOrder(revealButton_, notice_->button());
+    }
+    if (gone) {
+        // The keyboard on the notice that goes stays on the page: on the
+        // Dismiss of the failure that replaces it, else on the table the
+        // notice sat above.
+        QWidget* focused = window()->focusWidget();
+        if (focused && gone->isAncestorOf(focused)) {
+            (notice_ ? static_cast<QWidget*>(notice_->button()) : table_)
+                ->setFocus(Qt::OtherFocusReason);
+        }
+        gone->hide();
+        gone->deleteLater();
     }
 }
 

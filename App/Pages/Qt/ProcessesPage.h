@@ -22,6 +22,7 @@ class QVBoxLayout;
 namespace quillmere {
 
 class DesktopSession;
+class InlineNotice;
 class PageHeader;
 class ProcessTableItemModel;
 class UnavailableNotice;
@@ -51,7 +52,7 @@ public:
     QToolButton* quitButton() const { return quitButton_; }
     QToolButton* revealButton() const { return revealButton_; }
     QLineEdit* searchField() const { return search_; }
-    QWidget* failureNotice() const { return notice_; }
+    QWidget* failureNotice() const;
     QWidget* footer() const { return footer_; }
     QMessageBox* confirmationDialog() const { return dialog_; }
     QLabel* energyNote() const { return energyNote_; }
@@ -109,7 +110,7 @@ private:
     UnavailableNotice* unavailableNotice_ = nullptr;
     QWidget* content_ = nullptr;
     QVBoxLayout* contentStack_ = nullptr;
-    QWidget* notice_ = nullptr;
+    InlineNotice* notice_ = nullptr;
     QTableView* table_ = nullptr;
     ProcessTableItemModel* model_ = nullptr;
     QWidget* footer_ = nullptr;

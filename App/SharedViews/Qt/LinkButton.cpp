@@ -1,5 +1,7 @@
 #include "App/SharedViews/Qt/LinkButton.h"
 
+#include <QKeyEvent>
+
 #include "App/SharedViews/Qt/FocusRing.h"
 #include "DesignSystem/Qt/Typography.h"
 
@@ -9,6 +11,16 @@ LinkButton::LinkButton(const QString& title, QWidget* parent) : QPushButton(titl
     setFlat(true);
     setCursor(Qt::PointingHandCursor);
     setFont(Theme::Typography::caption());
+}
+
+void LinkButton::keyPressEvent(QKeyEvent* event) {
+    // A push button outside a dialog leaves Return to its window.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        click();
+        return;
+    }
+    QPushButton::keyPressEvent(event);
 }
 
 void LinkButton::paintEvent(QPaintEvent* event) {
