@@ -34,8 +34,9 @@ ScreenRect fit(const Request& request) {
     const ScreenSize wish = request.placed
                                 ? ScreenSize{request.placed->width, request.placed->height}
                                 : request.preferred;
-    const int width = length(wish.width, request.minimum.width, space.width);
     const int height = length(wish.height, request.minimum.height, space.height);
+    const int scrollBar = height < wish.height ? request.scrollBar : 0;
+    const int width = length(wish.width + scrollBar, request.minimum.width, space.width);
     // Centred: the whole frame in the middle of the work area.
     const int frameWidth = width + frame.left + frame.right;
     const int frameHeight = height + frame.top + frame.bottom;

@@ -62,15 +62,21 @@ struct Request {
     // Where the content was (a saved frame, or where the user left it): kept
     // as far as it fits, else the window is centred in the work area.
     std::optional<ScreenRect> placed;
+    // The width of a vertical scroll bar beside content that scrolls where
+    // the room is lower than the content: the window is that much wider
+    // whenever it is lower than it would like. None for content that makes
+    // its own room.
+    int scrollBar = 0;
 };
 
 // The room the work area leaves for a window's content inside that frame.
 ScreenSize room(const ScreenRect& workArea, const FrameMargins& frame);
 
 // The content's rectangle: the preferred size (or the placed one), at
-// least the minimum while the room allows and never more than the room;
-// placed where it was, moved the least that brings its frame inside the
-// work area, or centred. Where the work area is smaller than the frame
+// least the minimum while the room allows and never more than the room
+// (with room for a scroll bar beside it where it is lower than it would
+// like); placed where it was, moved the least that brings its frame inside
+// the work area, or centred. Where the work area is smaller than the frame
 // itself, the title bar stays inside, so the window can still be moved.
 ScreenRect fit(const Request& request);
 

@@ -32,6 +32,21 @@ ScreenSize screenSize(const QSize& s) {
     return {s.width(), s.height()};
 }
 
+// What a window asks of its place.
+struct Wish {
+    QSize preferred;
+    QSize minimum;
+    enum class Keep {
+        nothing,       // centred
+        placeAndSize,  // a saved frame, or where the user left it
+        corner,        // shown, its content grown or shrunk to `preferred`
+    };
+    Keep keep = Keep::nothing;
+    int scrollBar = 0;
+
+    bool keepsPlace() const { return keep != Keep::nothing; }
+};
+
 const QScreen* screenOf(const QWidget& window, bool keepPlace) {
     if (keepPlace) {
         if (QScreen* screen = QGuiApplication::screenAt(window.geometry().center())) {
@@ -52,19 +67,28 @@ FrameMargins frameOf(const QWidget& window) {
 }
 
 // Sizes and places the window's content; says where it went.
-QRect fit(QWidget& window, const ScreenRect& workArea, const FrameMargins& frame, QSize preferred,
-          QSize minimum, bool keepPlace) {
+QRect fit(QWidget& window, const ScreenRect& workArea, const FrameMargins& frame,
+          const Wish& wish) {
     WindowPlacement::Request request;
     request.workArea = workArea;
-    request.preferred = screenSize(preferred);
-    request.minimum = screenSize(minimum);
+    request.preferred = screenSize(wish.preferred);
+    request.minimum = screenSize(wish.minimum);
     request.frame = frame;
-    if (keepPlace) {
-        request.placed = screenRect(window.geometry());
+    request.scrollBar = wish.scrollBar;
+    const QRect now = window.geometry();
+    switch (wish.keep) {
+        case Wish::Keep::nothing:
+            break;
+        case Wish::Keep::placeAndSize:
+            request.placed = screenRect(now);
+            break;
+        case Wish::Keep::corner:
+            request.placed = screenRect(QRect(now.topLeft(), wish.preferred));
+            break;
     }
     const ScreenRect content = WindowPlacement::fit(request);
     // A minimum the room cannot hold would push the window past the edge.
-    window.setMinimumSize(minimum.boundedTo(QSize(content.width, content.height)));
+    window.setMinimumSize(wish.minimum.boundedTo(QSize(content.width, content.height)));
     const QRect placed(content.x, content.y, content.width, content.height);
     if (window.geometry() != placed) {
         window.setGeometry(placed);
@@ -116,14 +140,11 @@ class SwayFit : public QObject {
 public:
     static constexpr const char* name = "quillmere-sway-fit";
 
-    SwayFit(QWidget& window, const SwayCompositor& compositor, QSize preferred, QSize minimum,
-            bool keepPlace)
+    SwayFit(QWidget& window, const SwayCompositor& compositor, const Wish& wish)
         : QObject(&window),
           window_(window),
           conversation_(compositor.converse(swayPatience)),
-          preferred_(preferred),
-          minimum_(minimum),
-          keepPlace_(keepPlace) {
+          wish_(wish) {
         setObjectName(QString::fromLatin1(name));
         conversation_->askWorkspaces(
             [this](std::optional<std::vector<sway_ipc::ShownWorkspace>> shown) { fitTo(shown); });
@@ -140,7 +161,7 @@ private:
             deleteLater();
             return;
         }
-        const std::optional<ScreenRect> area = swayWorkArea(window_, *shown, keepPlace_);
+        const std::optional<ScreenRect> area = swayWorkArea(window_, *shown, wish_.keepsPlace());
         if (!area) {
             deleteLater();
             return;
@@ -148,7 +169,7 @@ private:
         // Sway draws its title bars itself and tells X nothing of them, so
         // the room left for one is the usual frame's, shown or not.
         const FrameMargins frame = WindowPlacement::typicalFrame;
-        const QRect content = fit(window_, *area, frame, preferred_, minimum_, keepPlace_);
+        const QRect content = fit(window_, *area, frame, wish_);
         frameCorner_ = {static_cast<double>(content.x() - frame.left),
                         static_cast<double>(content.y() - frame.top)};
         // A window X has not made yet is placed by Sway when it maps it, in
@@ -168,33 +189,54 @@ private:
 
     QWidget& window_;
     std::unique_ptr<SwayConversation> conversation_;
-    QSize preferred_;
-    QSize minimum_;
-    bool keepPlace_;
+    Wish wish_;
     sway_ipc::Point frameCorner_;
 };
 
-}  // namespace
-
-void place(QWidget& window, QSize preferred, QSize minimum, bool keepPlace) {
-    static const std::shared_ptr<const SwayCompositor> session = SwayCompositor::fromEnvironment();
-    place(window, preferred, minimum, keepPlace, session);
-}
-
-void place(QWidget& window, QSize preferred, QSize minimum, bool keepPlace,
-           std::shared_ptr<const SwayCompositor> compositor) {
-    const QScreen* screen = screenOf(window, keepPlace);
+// Fits the window on its screen; under Sway, again once Sway answers.
+void fitOnScreen(QWidget& window, const Wish& wish,
+                 std::shared_ptr<const SwayCompositor> compositor) {
+    const QScreen* screen = screenOf(window, wish.keepsPlace());
     if (screen == nullptr) {
         return;
     }
-    fit(window, screenRect(screen->availableGeometry()), frameOf(window), preferred, minimum,
-        keepPlace);
+    fit(window, screenRect(screen->availableGeometry()), frameOf(window), wish);
     if (compositor) {
         // A window placed again asks again; an earlier answer is not its.
         delete window.findChild<QObject*>(QString::fromLatin1(SwayFit::name),
                                           Qt::FindDirectChildrenOnly);
-        new SwayFit(window, *compositor, preferred, minimum, keepPlace);
+        new SwayFit(window, *compositor, wish);
     }
+}
+
+std::shared_ptr<const SwayCompositor> sessionCompositor() {
+    static const std::shared_ptr<const SwayCompositor> session = SwayCompositor::fromEnvironment();
+    return session;
+}
+
+}  // namespace
+
+void place(QWidget& window, QSize preferred, QSize minimum, bool keepPlace) {
+    place(window, preferred, minimum, keepPlace, sessionCompositor());
+}
+
+void place(QWidget& window, QSize preferred, QSize minimum, bool keepPlace,
+           std::shared_ptr<const SwayCompositor> compositor) {
+    fitOnScreen(window,
+                {preferred, minimum, keepPlace ? Wish::Keep::placeAndSize : Wish::Keep::nothing},
+                std::move(compositor));
+}
+
+void fitContent(QWidget& window, QSize content, int scrollBar) {
+    fitContent(window, content, scrollBar, sessionCompositor());
+}
+
+void fitContent(QWidget& window, QSize content, int scrollBar,
+                std::shared_ptr<const SwayCompositor> compositor) {
+    fitOnScreen(window,
+                {content, QSize(0, 0),
+                 window.isVisible() ? Wish::Keep::corner : Wish::Keep::nothing, scrollBar},
+                std::move(compositor));
 }
 
 }  // namespace quillmere::ScreenFit

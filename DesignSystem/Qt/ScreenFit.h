@@ -33,6 +33,16 @@ void place(QWidget& window, QSize preferred, QSize minimum, bool keepPlace);
 void place(QWidget& window, QSize preferred, QSize minimum, bool keepPlace,
            std::shared_ptr<const SwayCompositor> compositor);
 
+// A window that takes its size from its content, which scrolls where the
+// room is lower than it: sized to `content`, `scrollBar` wider where it is
+// lower, and placed: centred when it is not shown; when it is (its content
+// grew or shrank), its corner kept as far as its frame stays inside the
+// usable area, else moved the least that brings it inside.
+void fitContent(QWidget& window, QSize content, int scrollBar);
+
+void fitContent(QWidget& window, QSize content, int scrollBar,
+                std::shared_ptr<const SwayCompositor> compositor);
+
 }  // namespace ScreenFit
 
 }  // namespace quillmere

@@ -79,5 +79,11 @@ TEST_F(LxqtDefaultPanelJourney, AClickOutsideThePopoverReachesWhatItWasAimedAt) 
     aClickOutsideReachesWhatItAimedAt(QPoint(16, 800 - 16));
 }
 
+// With a popover open, one click in another program's window gives it the
+// keyboard through Openbox, LXQt's usual window manager, as with none open.
+TEST_F(LxqtDefaultPanelJourney, AClickInAnotherWindowFocusesIt) {
+    aClickInAnotherWindowFocusesIt({QStringLiteral("openbox")});
+}
+
 }  // namespace
 }  // namespace quillmere::acceptance

@@ -116,6 +116,12 @@ TEST_F(MateJourney, AClickOutsideThePopoverReachesWhatItWasAimedAt) {
     aClickOutsideReachesWhatItAimedAt(applicationsMenu());
 }
 
+// With a popover open, one click in another program's window gives it the
+// keyboard through MATE's window manager, as with none open.
+TEST_F(MateJourney, AClickInAnotherWindowFocusesIt) {
+    aClickInAnotherWindowFocusesIt({QStringLiteral("marco"), QStringLiteral("--no-composite")});
+}
+
 TEST_F(MateJourney, TheQuickMenuFollowsPauseAStyleAndAModuleTurnedOff) {
     quickMenuStaysInStep();
 }

@@ -1337,6 +1337,127 @@ void XfceDesktop::aClickOutsideReachesWhatItAimedAt(QPoint menuButton) {
     EXPECT_TRUE(app->waitForExit(15000));
 }
 
+void XfceDesktop::aClickInAnotherWindowFocusesIt(const QStringList& windowManager) {
+    QProcessEnvironment e = sessionEnvironment();
+    addDesktopVariables(e);
+    e.insert("DISPLAY", appDisplay());
+    if (!windowManager.isEmpty()) {
+        if (QStandardPaths::findExecutable(windowManager.first()).isEmpty()) {
+            GTEST_SKIP() << windowManager.first().toStdString()
+                         << " is not installed (scripts/install-deps --for-tests)";
+        }
+        hostProcesses.push_back(std::make_unique<HostProcess>(
+            windowManager.first(), windowManager.mid(1), e, home.path() / "host-wm.log"));
+    }
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return onDisplay(QStringLiteral("xprop"),
+                             {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
+                .contains(QLatin1String("window id"));
+        },
+        10000))
+        << "no window manager runs";
+    // Two windows of another program, below the popovers' reach: xev, which
+    // writes the keys it gets to a file of the journey's.
+    struct Window {
+        QString name;
+        fs::path keys;
+        QString id;
+        QPoint middle;
+    };
+    std::vector<Window> windows;
+    for (const char* side : {"left", "right"}) {
+        const QString name = QStringLiteral("quillmere-journey-%1").arg(QLatin1String(side));
+        const fs::path keys = home.path() / ("xev-" + std::string(side) + ".log");
+        const QString geometry = QStringLiteral("300x150+%1+560").arg(windows.empty() ? 60 : 420);
+        hostProcesses.push_back(std::make_unique<HostProcess>(
+            QStringLiteral("xev"),
+            QStringList{QStringLiteral("-name"), name, QStringLiteral("-geometry"), geometry}, e,
+            keys));
+        const QString id = xdotool({QStringLiteral("search"), QStringLiteral("--sync"),
+                                    QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                                    QLatin1Char('^') + name + QLatin1Char('$')})
+                               .section(QLatin1Char('\n'), 0, 0);
+        ASSERT_FALSE(id.isEmpty()) << name.toStdString() << " did not show";
+        const std::vector<QRect> placed = windowGeometries(
+            xdotool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), id}));
+        ASSERT_EQ(placed.size(), 1U);
+        windows.push_back({name, keys, id, placed.front().center()});
+    }
+    const auto active = [&] { return xdotool({QStringLiteral("getactivewindow")}); };
+    const auto typedInto = [](const Window& window) {
+        std::ifstream in(window.keys);
+        std::stringstream read;
+        read << in.rdbuf();
+        return read.str().find("keysym 0x71, q") != std::string::npos;
+    };
+
+    std::unique_ptr<AppProcess> app;
+    const std::vector<QRect> drawn = launchAmongThePanelsOwn(app);
+    ASSERT_FALSE(drawn.empty());
+    // The popover shown, once it is.
+    const auto shownPopover = [&] {
+        std::optional<QRect> popover;
+        waitUntil(
+            [&] {
+                for (const QRect& window : shownWindows(*app)) {
+                    if (window.width() > 100 && window.height() > 100) {
+                        popover = window;
+                    }
+                }
+                return popover.has_value();
+            },
+            5000);
+        return popover;
+    };
+    // No popover open: a click gives the left window the keyboard.
+    click(windows[0].middle);
+    ASSERT_TRUE(waitUntil([&] { return active() == windows[0].id; }, 5000))
+        << "the window manager did not focus the window clicked with no popover open";
+
+    const std::optional<QString> module = openPopover(*app, drawn[0].center());
+    ASSERT_TRUE(module) << app->log().toStdString();
+    std::optional<QRect> popover = shownPopover();
+    ASSERT_TRUE(popover);
+    ASSERT_FALSE(popover->contains(windows[1].middle)) << "the popover covers the right window";
+    const QByteArray closed = (*module + QStringLiteral(" popover closed")).toUtf8();
+    const int closedBefore = countOf(*app, closed);
+    // One click in the right window, then a key.
+    click(windows[1].middle);
+    EXPECT_TRUE(waitUntil([&] { return countOf(*app, closed) > closedBefore; }, 3000))
+        << "the click in another window left the popover open";
+    EXPECT_TRUE(waitUntil([&] { return active() == windows[1].id; }, 5000))
+        << "the window manager did not hear the click that closed the popover: the active "
+           "window is "
+        << active().toStdString() << ", not the one clicked (" << windows[1].id.toStdString()
+        << ")";
+    key(QStringLiteral("q"));
+    EXPECT_TRUE(waitUntil([&] { return typedInto(windows[1]); }, 5000))
+        << "the key typed after the click did not reach the window clicked";
+    EXPECT_FALSE(typedInto(windows[0])) << "the key went to the window focused before";
+
+    // The popover's own controls still have their clicks, also after a press
+    // on one let go over another window: Open in Window, at the popover's
+    // bottom right, opens the window.
+    ASSERT_TRUE(openPopover(*app, drawn[0].center()));
+    popover = shownPopover();
+    ASSERT_TRUE(popover);
+    const QPoint openInWindow(popover->right() - 50, popover->bottom() - 28);
+    xdotool({QStringLiteral("mousemove"), QString::number(openInWindow.x()),
+             QString::number(openInWindow.y()), QStringLiteral("mousedown"), QStringLiteral("1")});
+    xdotool({QStringLiteral("mousemove"), QString::number(windows[1].middle.x()),
+             QString::number(windows[1].middle.y()), QStringLiteral("mouseup"),
+             QStringLiteral("1")});
+    hover(openInWindow);
+    click(openInWindow);
+    EXPECT_TRUE(waitUntil([&] { return countOf(*app, "Window opened") == 1; }, 5000))
+        << "one click on Open in Window did not open the window\n"
+        << app->log().toStdString();
+
+    app->terminate();
+    EXPECT_TRUE(app->waitForExit(15000));
+}
+
 void XfceDesktop::addDesktopVariables(QProcessEnvironment& e) const {
     e.insert("XDG_CURRENT_DESKTOP", "XFCE");
     e.insert("XDG_SESSION_TYPE", "x11");

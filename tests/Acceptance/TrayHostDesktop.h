@@ -318,6 +318,13 @@ protected:
     // `menuButton`, the panel's menu opens; on the desktop, nothing else
     // happens. Escape closes it too.
     void aClickOutsideReachesWhatItAimedAt(QPoint menuButton);
+    // Under the desktop's window manager (`windowManager`, started here when
+    // the host does not run one), with a popover open, one click in another
+    // program's window closes the popover and gives that window the
+    // keyboard, as it does with no popover open: the keys typed next reach
+    // it. A click on the popover's own Open in Window still opens the
+    // window.
+    void aClickInAnotherWindowFocusesIt(const QStringList& windowManager = {});
 
     Xvfb display;
     bool bottomPanel = false;  // set before SetUp

@@ -1,7 +1,8 @@
 // Windows that fit small screens: on a 1280x720 or 1024x600 screen with a
 // panel along its top, the first launch's welcome window opens whole inside
 // the usable area, its "Open Overview" and "Done" buttons on the screen in
-// full, where a person can click them.
+// full, where a person can click them; the self-monitor stays whole there as
+// its rows arrive.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include <QProcessEnvironment>
 #include <QSize>
 
+#include <optional>
 #include <string>
 
 #include "tests/Acceptance/PointerDesktop.h"
@@ -87,6 +89,56 @@ TEST_P(WindowFitJourney, TheWelcomeWindowOpensWholeWithItsButtonsOnTheScreen) {
     // Whole means usable: "Done" closes it.
     ASSERT_TRUE(clickControl(QStringLiteral("Done"), QStringLiteral("push button"), title));
     EXPECT_TRUE(testing::waitUntil([&] { return !windowShown(title); }, 15000));
+    app->terminate();
+    EXPECT_TRUE(app->waitForExit());
+}
+
+// The self-monitor opens before its first reading, small, in the middle of
+// the work area, and grows as the scheduler's jobs arrive with that reading:
+// with the Overview open they are many, and the window stays whole inside
+// the work area as it grows.
+TEST_P(WindowFitJourney, TheSelfMonitorStaysWholeAsItsTimerRowsArrive) {
+    ASSERT_TRUE(keepPanelStrip()) << "xprop could not set the work area";
+    writeOwnSettings("desktop.selection=overview");
+    auto app = launch();
+    ASSERT_TRUE(app->waitForLog("Quillmere launched")) << app->log().toStdString();
+    {
+        // A second launch brings the window forward.
+        auto second = launch();
+        ASSERT_TRUE(second->waitForExit(20000));
+    }
+    ASSERT_TRUE(waitForFocusedTitle(QStringLiteral("Overview"))) << app->log().toStdString();
+    // The pointer rests off the palette, which takes the row under it.
+    xdotool({QStringLiteral("mousemove"), QString::number(screen().right()),
+             QString::number(screen().bottom())});
+    // The palette with its debug commands opens the self-monitor.
+    key(QStringLiteral("ctrl+alt+k"));
+    ASSERT_TRUE(tree.find(QStringLiteral("Command Palette"), QStringLiteral("text"),
+                          QStringLiteral("Overview"), 15000))
+        << "no palette shows";
+    type(QStringLiteral("self-monitor"));
+    ASSERT_TRUE(
+        tree.find(QStringLiteral("Show Self-Monitor"), {}, QStringLiteral("Overview"), 15000))
+        << "the palette does not offer the self-monitor";
+    key(QStringLiteral("Return"));
+    const QString title = QStringLiteral("Quillmere Self-Monitor");
+    ASSERT_TRUE(waitForFocusedTitle(title)) << app->log().toStdString();
+    // The first reading brings the rows of the jobs, the Overview's CPU
+    // first, and the window grows to hold them.
+    const QString firstRow = QStringLiteral("cpu");
+    ASSERT_TRUE(tree.find(firstRow, {}, title, 15000)) << "no timer rows arrived";
+    std::optional<QRect> frame;
+    ASSERT_TRUE(testing::waitUntil(
+        [&] {
+            const auto row = tree.find(firstRow, {}, title, 0);
+            frame = windowFrame(title);
+            return row && frame && frame->contains(row->extents);
+        },
+        10000))
+        << "the window did not grow to hold its rows";
+    EXPECT_TRUE(workArea().contains(*frame))
+        << "the window is " << describe(*frame) << ", the work area " << describe(workArea());
+    screenshot(QStringLiteral("self-monitor"));
     app->terminate();
     EXPECT_TRUE(app->waitForExit());
 }

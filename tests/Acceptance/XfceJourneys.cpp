@@ -281,5 +281,11 @@ TEST_F(XfceDefaultLayoutJourney, AClickOutsideThePopoverReachesWhatItWasAimedAt)
     aClickOutsideReachesWhatItAimedAt(QPoint(14, 13));
 }
 
+// With a popover open, one click in another program's window gives it the
+// keyboard through xfwm4, as with none open.
+TEST_F(XfceDefaultLayoutJourney, AClickInAnotherWindowFocusesIt) {
+    aClickInAnotherWindowFocusesIt();
+}
+
 }  // namespace
 }  // namespace quillmere::acceptance

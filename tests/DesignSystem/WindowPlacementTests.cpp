@@ -25,6 +25,7 @@ const ScreenSize welcomeMinimum{static_cast<int>(Theme::Welcome::width),
                                 static_cast<int>(Theme::Welcome::minHeight)};
 const ScreenSize desktop{1100, 720};
 const ScreenSize desktopMinimum{720, 480};
+const ScreenSize selfMonitor{340, 400};
 
 TEST(WindowPlacementTests, PlacesEachWindowWholeInsideTheWorkArea) {
     const FrameMargins typical = WindowPlacement::typicalFrame;
@@ -79,6 +80,30 @@ TEST(WindowPlacementTests, PlacesEachWindowWholeInsideTheWorkArea) {
         {"saved smaller than the minimum",
          {{0, 0, 1920, 1080}, desktop, desktopMinimum, typical, ScreenRect{100, 100, 300, 200}},
          {100, 100, 720, 480}},
+        // A shown window whose content grew keeps its corner while its frame
+        // fits, else moves the least (the self-monitor as its rows arrive,
+        // 1024x600 under a top panel)...
+        {"grown, its frame still inside",
+         {{0, 32, 1024, 568}, selfMonitor, {}, typical, ScreenRect{342, 100, 340, 400}, 12},
+         {342, 100, 340, 400}},
+        {"grown past the bottom",
+         {{0, 32, 1024, 568}, selfMonitor, {}, typical, ScreenRect{342, 230, 340, 400}, 12},
+         {342, 196, 340, 400}},
+        // ...and where the room is lower than the content, it is as high as
+        // the room and a scroll bar wider, so nothing is cut...
+        {"grown taller than the room",
+         {{0, 32, 1024, 568}, selfMonitor, {}, typical, ScreenRect{342, 230, 340, 613}, 12},
+         {342, 72, 352, 524}},
+        {"grown taller than the room at the right edge",
+         {{0, 32, 1024, 568}, selfMonitor, {}, typical, ScreenRect{680, 100, 340, 613}, 12},
+         {668, 72, 352, 524}},
+        {"centred, taller than the room",
+         {{0, 32, 1024, 568}, {340, 700}, {}, typical, {}, 12},
+         {336, 72, 352, 524}},
+        // ...but no wider where it fits.
+        {"centred with room",
+         {{0, 32, 1024, 568}, {340, 300}, {}, typical, {}, 12},
+         {342, 184, 340, 300}},
         // No room even for the frame: the title bar stays reachable.
         {"a work area smaller than the frame",
          {{0, 0, 100, 30}, welcome, welcomeMinimum, typical, {}},

@@ -3,17 +3,25 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLayout>
 #include <QLocale>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
+#include <algorithm>
 #include <chrono>
+#include <iterator>
+#include <string>
+#include <vector>
 
 #include "App/Shell/Qt/SelfMonitorPanelController.h"
 #include "App/Shell/Qt/SelfMonitorView.h"
 #include "App/Shell/SelfMonitorModel.h"
 #include "tests/Shell/ScriptedSelfUsageSource.h"
 #include "tests/Support/SchedulerHarness.h"
+#include "tests/SupportQt/EventLoopWaits.h"
 #include "tests/SupportQt/Screenshots.h"
 
 namespace quillmere {
@@ -144,6 +152,85 @@ TEST_F(SelfMonitorViewTest, ThePanelSamplesOnlyWhileShown) {
     controller.show();
     EXPECT_NE(panel.pos(), moved) << "centred anew";
     EXPECT_EQ(&controller.panel(), &panel) << "the same window, kept";
+    controller.close();
+}
+
+// The panel opens small before the first reading, in the middle of the
+// screen, and grows as the scheduler's jobs arrive: it stays whole inside
+// the screen's usable area, moved up no further than it must; on a screen
+// lower than its content it is as high as the screen, and the content
+// scrolls beside it, nothing cut.
+TEST_F(SelfMonitorViewTest, ThePanelStaysOnTheScreenAsItsRowsArrive) {
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    SelfMonitorPanelController controller(model);
+    controller.show();
+    QWidget& panel = controller.panel();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+    const QRect opened = panel.frameGeometry();
+    ASSERT_TRUE(area.contains(opened));
+    QWidget* view = nullptr;
+    for (QWidget* child : panel.findChildren<QWidget*>()) {
+        if (dynamic_cast<SelfMonitorView*>(child) != nullptr) {
+            view = child;
+        }
+    }
+    ASSERT_TRUE(view);
+
+    const MetricID metrics[] = {MetricID::cpu,          MetricID::selfUsage, MetricID::memory,
+                                MetricID::network,      MetricID::battery,   MetricID::processes,
+                                MetricID::cpuClusters,  MetricID::gpu,       MetricID::power,
+                                MetricID::thermal,      MetricID::sensors,   MetricID::disk,
+                                MetricID::diskAvailable};
+    struct Case {
+        const char* name;
+        std::size_t rows;
+    };
+    const Case cases[] = {
+        {"a few rows: room below", 2},
+        {"every metric's row: moved up", std::size(metrics)},
+        // As on a screen lower than the content.
+        {"more rows than the screen holds", 3 * std::size(metrics)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<Scheduler::ActiveMetric> active;
+        for (std::size_t i = 0; i < c.rows; ++i) {
+            active.push_back({metrics[i % std::size(metrics)], 1, Duration(2s)});
+        }
+        model->activeMetrics().set(active);
+        // The rows show a moment after they are made; the view takes their
+        // height, and the panel its size and place.
+        const QString lastRow = QString::fromStdString(std::string(active.back().id.name()));
+        ASSERT_TRUE(testing::waitUntil(
+            [&] {
+                return texts(*view).contains(lastRow) &&
+                       view->height() >= view->minimumSizeHint().height();
+            },
+            5000))
+            << "the rows did not show whole";
+        QCoreApplication::sendPostedEvents();
+        const QRect frame = panel.frameGeometry();
+        EXPECT_TRUE(area.contains(frame))
+            << "the panel is " << frame.width() << "x" << frame.height() << " at " << frame.x()
+            << "," << frame.y() << ", the screen's usable area " << area.height() << " high";
+        EXPECT_EQ(frame.x(), opened.x());
+        EXPECT_EQ(frame.y(), std::min(opened.y(), area.bottom() + 1 - frame.height()))
+            << "not moved up just as far as it must";
+        // Nothing cut: as wide as the content, all of it in view or within
+        // the scroll's reach.
+        const int chrome = frame.height() - panel.height();  // the window manager's
+        const bool scrolls = panel.height() < view->height();
+        EXPECT_EQ(scrolls, view->height() + chrome > area.height())
+            << "the content scrolls only where the screen is lower than it";
+        const auto* scroll = panel.findChild<QScrollArea*>();
+        EXPECT_TRUE(scroll != nullptr || !scrolls) << "the rows below the screen's edge are cut";
+        if (scroll != nullptr) {
+            EXPECT_GE(scroll->viewport()->width(), view->width());
+            EXPECT_EQ(scroll->viewport()->height() + scroll->verticalScrollBar()->maximum(),
+                      view->height());
+        }
+    }
+    testing::saveScreenshot(testing::renderWidget(panel), "Shell/self-monitor-scrolling");
     controller.close();
 }
 

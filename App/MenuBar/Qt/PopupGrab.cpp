@@ -6,9 +6,11 @@
 #include <QWidget>
 
 #include <xcb/xcb.h>
+#include <xcb/xinput.h>
 
 #include <cstdlib>
 #include <memory>
+#include <optional>
 
 namespace quillmere {
 
@@ -27,6 +29,47 @@ xcb_connection_t* x11Connection() {
     auto* x11 =
         qApp != nullptr ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     return x11 != nullptr ? x11->connection() : nullptr;
+}
+
+// A press or release of a pointer button, as the core protocol reports it
+// (to the root window, for another program's windows) or as the X Input
+// extension does (to the app's own windows, which Qt has asked for that).
+struct ButtonEvent {
+    bool press = false;
+    std::uint32_t button = 0;
+    xcb_window_t window = XCB_NONE;  // the window it is reported to
+    int x = 0;                       // in that window
+    int y = 0;
+    int rootX = 0;
+    int rootY = 0;
+};
+
+std::optional<ButtonEvent> buttonEventOf(const xcb_generic_event_t& event,
+                                         std::uint8_t inputExtension) {
+    const std::uint8_t kind = event.response_type & 0x7f;
+    if (kind == XCB_BUTTON_PRESS || kind == XCB_BUTTON_RELEASE) {
+        const auto& button = reinterpret_cast<const xcb_button_press_event_t&>(event);
+        return ButtonEvent{kind == XCB_BUTTON_PRESS, button.detail, button.event, button.event_x,
+                           button.event_y,           button.root_x, button.root_y};
+    }
+    if (kind != XCB_GE_GENERIC || inputExtension == 0) {
+        return std::nullopt;
+    }
+    const auto& generic = reinterpret_cast<const xcb_ge_generic_event_t&>(event);
+    if (generic.extension != inputExtension || (generic.event_type != XCB_INPUT_BUTTON_PRESS &&
+                                                generic.event_type != XCB_INPUT_BUTTON_RELEASE)) {
+        return std::nullopt;
+    }
+    const auto& button = reinterpret_cast<const xcb_input_button_press_event_t&>(event);
+    // Fixed point, 16 bits of fraction.
+    const auto whole = [](xcb_input_fp1616_t value) { return static_cast<int>(value >> 16); };
+    return ButtonEvent{generic.event_type == XCB_INPUT_BUTTON_PRESS,
+                       button.detail,
+                       button.event,
+                       whole(button.event_x),
+                       whole(button.event_y),
+                       whole(button.root_x),
+                       whole(button.root_y)};
 }
 
 }  // namespace
@@ -66,14 +109,20 @@ bool PopupGrab::tryToTake() {
         return true;  // nothing to hold, nor to try again
     }
     const auto window = static_cast<xcb_window_t>(window_.winId());
-    // Every pointer event comes to the popup's window, in its coordinates,
-    // so a press is inside exactly when it falls within the window.
+    const ReplyPtr<xcb_get_geometry_reply_t> geometry(
+        xcb_get_geometry_reply(connection, xcb_get_geometry(connection, window), nullptr));
+    if (!geometry) {
+        return false;
+    }
+    const xcb_query_extension_reply_t* input = xcb_get_extension_data(connection, &xcb_input_id);
+    inputExtension_ = input != nullptr && input->present ? input->major_opcode : 0;
+    // The app's windows get their own events as ever (owner events); a
+    // press or release anywhere else comes to the root window.
     constexpr std::uint16_t pointerEvents =
-        XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE |
-        XCB_EVENT_MASK_POINTER_MOTION | XCB_EVENT_MASK_ENTER_WINDOW | XCB_EVENT_MASK_LEAVE_WINDOW;
+        XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE;
     const ReplyPtr<xcb_grab_pointer_reply_t> pointer(xcb_grab_pointer_reply(
         connection,
-        xcb_grab_pointer(connection, 0, window, pointerEvents, XCB_GRAB_MODE_SYNC,
+        xcb_grab_pointer(connection, 1, geometry->root, pointerEvents, XCB_GRAB_MODE_SYNC,
                          XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE, XCB_CURRENT_TIME),
         nullptr));
     if (!pointer || pointer->status != XCB_GRAB_STATUS_SUCCESS) {
@@ -98,10 +147,12 @@ bool PopupGrab::tryToTake() {
 
 void PopupGrab::release() {
     retry_.stop();
-    if (!held_) {
+    const bool holding = held_ || pressedInside_.has_value();
+    held_ = false;
+    pressedInside_.reset();
+    if (!holding) {
         return;
     }
-    held_ = false;
     if (xcb_connection_t* connection = x11Connection()) {
         xcb_ungrab_pointer(connection, XCB_CURRENT_TIME);
         xcb_ungrab_keyboard(connection, XCB_CURRENT_TIME);
@@ -110,38 +161,57 @@ void PopupGrab::release() {
 }
 
 bool PopupGrab::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {
-    if (!held_ || eventType != "xcb_generic_event_t") {
+    if ((!held_ && !pressedInside_) || eventType != "xcb_generic_event_t") {
         return false;
     }
-    const auto* event = static_cast<const xcb_generic_event_t*>(message);
-    const std::uint8_t kind = event->response_type & 0x7f;
-    if (kind != XCB_BUTTON_PRESS && kind != XCB_BUTTON_RELEASE) {
+    const std::optional<ButtonEvent> button =
+        buttonEventOf(*static_cast<const xcb_generic_event_t*>(message), inputExtension_);
+    if (!button) {
+        return false;
+    }
+    if (!held_) {
+        // A press inside, delivered to the window as if nobody held the
+        // pointer: the pointer is held again once that button is let go.
+        if (!button->press && button->button == *pressedInside_) {
+            pressedInside_.reset();
+            take();
+        }
         return false;
     }
     xcb_connection_t* connection = x11Connection();
-    const auto* button = reinterpret_cast<const xcb_button_press_event_t*>(event);
-    const qreal scale = window_.devicePixelRatioF();
-    const bool inside = button->event == static_cast<xcb_window_t>(window_.winId()) &&
-                        button->event_x >= 0 && button->event_y >= 0 &&
-                        button->event_x < window_.width() * scale &&
-                        button->event_y < window_.height() * scale;
-    if (kind == XCB_BUTTON_RELEASE || inside) {
+    if (!button->press) {
+        // The release of a press from before the grab.
         xcb_allow_events(connection, XCB_ALLOW_SYNC_POINTER, XCB_CURRENT_TIME);
         xcb_flush(connection);
         return false;
     }
-    // A press elsewhere: the server delivers it anew, the grab gone, to the
-    // window under the pointer; the keyboard goes too, before that window's
-    // program answers the press (with a menu that takes the keyboard, say).
+    const qreal scale = window_.devicePixelRatioF();
+    const bool inside = button->window == static_cast<xcb_window_t>(window_.winId()) &&
+                        button->x >= 0 && button->y >= 0 && button->x < window_.width() * scale &&
+                        button->y < window_.height() * scale;
+    // Either way the server delivers the press anew, the grab gone, and it
+    // is not delivered here. A press inside goes to the window as if nobody
+    // held the pointer, so that the window has every motion and the release
+    // of that button wherever the pointer goes meanwhile; the keyboard stays
+    // held.
     held_ = false;
     retry_.stop();
     xcb_allow_events(connection, XCB_ALLOW_REPLAY_POINTER, XCB_CURRENT_TIME);
+    if (inside) {
+        pressedInside_ = button->button;
+        xcb_flush(connection);
+        return true;
+    }
+    // A press elsewhere goes to the window manager if it holds that button
+    // on the window under the pointer, else to the window; the keyboard
+    // goes too, before that window's program answers the press (with a menu
+    // that takes the keyboard, say).
     xcb_ungrab_keyboard(connection, XCB_CURRENT_TIME);
     xcb_flush(connection);
     // Told after this event: the owner closes the window, which is no work
     // for the middle of Qt's event dispatch.
-    const QPoint where(static_cast<int>(button->root_x / scale),
-                       static_cast<int>(button->root_y / scale));
+    const QPoint where(static_cast<int>(button->rootX / scale),
+                       static_cast<int>(button->rootY / scale));
     QMetaObject::invokeMethod(
         this,
         [this, where] {

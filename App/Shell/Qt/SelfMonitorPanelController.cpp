@@ -1,7 +1,9 @@
 #include "App/Shell/Qt/SelfMonitorPanelController.h"
 
 #include <QCloseEvent>
+#include <QScrollArea>
 #include <QShortcut>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include "App/Shell/Qt/SelfMonitorView.h"
@@ -10,7 +12,12 @@
 
 namespace quillmere {
 
-// The window: its close is the model's stop.
+// The window: its close is the model's stop. It takes the content's size,
+// 340 wide and as high as the content, and grows as rows arrive (the
+// scheduler's jobs come with the first reading). Placed again whenever the
+// content changes size while it shows: kept whole inside the screen's usable
+// area, moved the least; where that is lower than the content, the content
+// scrolls.
 class SelfMonitorPanelController::Panel final : public QWidget {
 public:
     explicit Panel(std::shared_ptr<SelfMonitorModel> model)
@@ -21,9 +28,15 @@ public:
         setAccessibleName(QString::fromUtf8(title));
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
-        // The window takes the content's size: 340 wide, as high as it is.
-        layout->setSizeConstraint(QLayout::SetFixedSize);
-        layout->addWidget(new SelfMonitorView(model_, this));
+        scroll_ = new QScrollArea(this);
+        scroll_->setFrameShape(QFrame::NoFrame);
+        scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        // The content keeps its own size; the window follows it.
+        scroll_->setWidgetResizable(false);
+        content_ = new SelfMonitorView(model_);
+        scroll_->setWidget(content_);
+        content_->installEventFilter(this);
+        layout->addWidget(scroll_);
         // The desktop window's menu bar is not this window's: its Close
         // (Ctrl+W) does not reach here, so the window answers it itself, and
         // Escape, as a utility window does.
@@ -35,7 +48,21 @@ public:
         }
     }
 
+    // Sized to the content and placed: centred while hidden, else where it
+    // stands as far as the usable area allows.
+    void fit() {
+        ScreenFit::fitContent(*this, content_->size(),
+                              style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroll_));
+    }
+
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == content_ && event->type() == QEvent::Resize && isVisible()) {
+            fit();
+        }
+        return QWidget::eventFilter(watched, event);
+    }
+
     void closeEvent(QCloseEvent* event) override {
         QWidget::closeEvent(event);
         if (event->isAccepted()) {
@@ -45,28 +72,36 @@ protected:
 
 private:
     std::shared_ptr<SelfMonitorModel> model_;
+    QScrollArea* scroll_;
+    SelfMonitorView* content_;
 };
 
 SelfMonitorPanelController::SelfMonitorPanelController(std::shared_ptr<SelfMonitorModel> model)
     : model_(std::move(model)) {}
 
-SelfMonitorPanelController::~SelfMonitorPanelController() { delete panel_.data(); }
+SelfMonitorPanelController::~SelfMonitorPanelController() {
+    delete panel_.data();
+}
 
 QWidget& SelfMonitorPanelController::panel() {
     if (!panel_) {
         panel_ = new Panel(model_);
-        panel_->adjustSize();
+        panel_->fit();
     }
     return *panel_;
+}
+
+QWidget* SelfMonitorPanelController::panelIfMade() const {
+    return panel_.data();
 }
 
 void SelfMonitorPanelController::show() {
     // Returns at once: the window is up before the first reading arrives.
     model_->start();
-    QWidget& window = panel();
+    panel();
+    Panel& window = *panel_;
     if (!window.isVisible()) {
-        window.adjustSize();
-        ScreenFit::place(window, window.size(), window.size(), false);
+        window.fit();
     }
     window.show();
     window.raise();

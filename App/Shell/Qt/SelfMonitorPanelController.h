@@ -14,7 +14,8 @@ class SelfMonitorModel;
 // model, so the app samples its own use only while someone looks. The window
 // is made on first show and kept for the next: a utility window above the
 // others (the window manager may ignore that on Wayland), centred when it
-// appears, left where the user moved it while it stays open.
+// appears, left where the user moved it while it stays open. It grows as its
+// rows arrive, and stays whole inside the screen's usable area as it does.
 //
 // Lives from launch to quit. Main thread only.
 class SelfMonitorPanelController {
@@ -29,7 +30,7 @@ public:
     // The window, made on first use.
     QWidget& panel();
     // Null until the first show.
-    QWidget* panelIfMade() const { return panel_.data(); }
+    QWidget* panelIfMade() const;
 
     void show();
     // At quit: closes the window if there is one; a window never shown is
@@ -42,7 +43,7 @@ private:
     class Panel;
 
     std::shared_ptr<SelfMonitorModel> model_;
-    QPointer<QWidget> panel_;
+    QPointer<Panel> panel_;
 };
 
 }  // namespace quillmere

@@ -36,7 +36,9 @@ QLabel* makeLabel(const QFont& font, Tone tone, QWidget* parent) {
     return label;
 }
 
-QString text(const std::string& s) { return PopoverText::text(s); }
+QString text(const std::string& s) {
+    return PopoverText::text(s);
+}
 
 }  // namespace
 
@@ -131,7 +133,9 @@ SelfMonitorView::SelfMonitorView(std::shared_ptr<SelfMonitorModel> model, QWidge
     refresh();
 }
 
-SelfMonitorView::~SelfMonitorView() { token_.cancel(); }
+SelfMonitorView::~SelfMonitorView() {
+    token_.cancel();
+}
 
 void SelfMonitorView::refresh() {
     content_ = SelfMonitorContent::of(*model_, localeFormats());
@@ -140,7 +144,8 @@ void SelfMonitorView::refresh() {
     for (std::size_t i = 0; i < rows_.size() && i < content_.rows.size(); ++i) {
         rows_[i].first->setText(text(content_.rows[i].label));
         rows_[i].second->setText(text(content_.rows[i].value));
-        const QString spoken = rows_[i].first->text() + QStringLiteral(", ") + rows_[i].second->text();
+        const QString spoken =
+            rows_[i].first->text() + QStringLiteral(", ") + rows_[i].second->text();
         rows_[i].first->setAccessibleName(spoken);
         rows_[i].second->setAccessibleName(spoken);
     }
@@ -176,7 +181,9 @@ void SelfMonitorView::refresh() {
     adjustSize();
 }
 
-QWidget* SelfMonitorView::header() const { return heading_->parentWidget(); }
+QWidget* SelfMonitorView::header() const {
+    return heading_->parentWidget();
+}
 
 void SelfMonitorView::applyTones() {
     const Appearance appearance = ApplicationAppearance::current();
@@ -193,13 +200,23 @@ void SelfMonitorView::applyTones() {
     const QColor secondary = PopoverText::color(Tone::secondary, appearance);
     const int size = PopoverText::lineHeight(Theme::Typography::caption());
     const double scale = devicePixelRatioF();
-    if (auto image = SymbolImages::load("exclamationmark.triangle", size, SymbolWeight::regular,
-                                        scale)) {
+    if (auto image =
+            SymbolImages::load("exclamationmark.triangle", size, SymbolWeight::regular, scale)) {
         QPixmap pixmap = QPixmap::fromImage(SymbolImages::tinted(*image, secondary));
         pixmap.setDevicePixelRatio(scale);
         warningSymbol_->setPixmap(pixmap);
     }
     warningSymbol_->setAccessibleName(QStringLiteral("Warning"));
+}
+
+bool SelfMonitorView::event(QEvent* event) {
+    const bool handled = QWidget::event(event);
+    if (event->type() == QEvent::LayoutRequest) {
+        // Rows made on a shown view show a moment later: the view takes the
+        // size they need then too.
+        adjustSize();
+    }
+    return handled;
 }
 
 void SelfMonitorView::changeEvent(QEvent* event) {

@@ -19,7 +19,7 @@ class SelfMonitorModel;
 // last minute's mean and peak, its memory and wakeups, the scheduler's
 // sampling jobs, and the reason when a reading is missing. Shows what
 // SelfMonitorContent makes of the model, in the user's locale, and re-reads
-// it whenever the model changes.
+// it whenever the model changes. Its height follows what it shows.
 class SelfMonitorView final : public QWidget {
 public:
     static constexpr int fixedWidth = 340;
@@ -33,6 +33,7 @@ public:
     const SelfMonitorContent& content() const { return content_; }
 
 protected:
+    bool event(QEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
