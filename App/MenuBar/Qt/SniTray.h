@@ -105,10 +105,12 @@ public:
     // for `atMost`; whatever is still on it then leaves at once. For the
     // quit: the tray's reads of those items' last changes are answered first.
     void finishLeaving(std::chrono::milliseconds atMost = longestLeave);
-    // Longer than an item waits for a busy tray's read and any tray's quiet
-    // after it; a quit waits that long only for a tray that never reads.
+    // A little longer than any item's leave takes, however the tray reads
+    // (ItemDeparture); a quit waits that long only for a tray that never
+    // reads, or never stops reading.
     static constexpr std::chrono::milliseconds longestLeave =
-        SniStatusItem::waitForReadAtMost + std::chrono::milliseconds(350);
+        std::chrono::duration_cast<std::chrono::milliseconds>(ItemDeparture::longestLeave) +
+        std::chrono::milliseconds(100);
 
     // Shorter waits for a slow or a silent tray, for tests.
     void setWaits(Duration answer, Duration read) { order_.setWaits(answer, read); }
