@@ -543,7 +543,7 @@ void AppAssembly::fillHandlers() {
             desktop_->stopSampling();
         }
         if (statusBar_) {
-            statusBar_->stopSampling();
+            statusBar_->beginQuitting();
         }
     };
     handlers.toggleCommandPalette = [this](bool withDebugCommands) {
