@@ -95,13 +95,13 @@ void StatusBarController::stop() {
     }
 }
 
-void StatusBarController::stopSampling() {
-    samplingStopped_ = true;
+void StatusBarController::beginQuitting() {
+    quitting_ = true;
     for (auto& [module, item] : items_) {
-        item->stopSampling();
+        item->beginQuitting();
     }
     if (compactItem_) {
-        compactItem_->stopSampling();
+        compactItem_->beginQuitting();
     }
 }
 
@@ -168,8 +168,8 @@ std::shared_ptr<StatusItemController> StatusBarController::makeItem(MenuBarModul
         *statusBar_, settings_->isEnabled(module) && !settings_->compactEnabled(), autosave_);
     item->setDelegate(weak_from_this());
     item->setPaused(paused_);
-    if (samplingStopped_) {
-        item->stopSampling();
+    if (quitting_) {
+        item->beginQuitting();
     }
     return item;
 }
@@ -180,8 +180,8 @@ std::shared_ptr<StatusItemController> StatusBarController::makeCompactItem() {
         ItemStyle::twoLine, makePopover(std::nullopt), *statusBar_, false, autosave_);
     item->setDelegate(weak_from_this());
     item->setPaused(paused_);
-    if (samplingStopped_) {
-        item->stopSampling();
+    if (quitting_) {
+        item->beginQuitting();
     }
     return item;
 }

@@ -107,10 +107,10 @@ public:
     // Makes the items (the first module leftmost), shows the compact item if
     // its setting is on, listens for layout changes and checks clipping soon.
     void start();
-    // From the start of a quit until stop(): the items stay and sample
-    // nothing, also those the tray comes to show only now and those made
-    // later.
-    void stopSampling();
+    // From the start of a quit until stop(): the items stay as they are and
+    // sample nothing (StatusItemController::beginQuitting), also those the
+    // tray comes to show only now and those made later.
+    void beginQuitting();
     // Removes every item, listener and pending check.
     void stop();
     bool hasVisibleItem() const;
@@ -191,7 +191,7 @@ private:
     std::map<MenuBarModule, std::shared_ptr<StatusItemController>> items_;
     std::shared_ptr<StatusItemController> compactItem_;
     bool paused_ = false;
-    bool samplingStopped_ = false;
+    bool quitting_ = false;
     std::set<std::string> clippedItems_;
     bool fallback_ = false;
     bool probing_ = false;

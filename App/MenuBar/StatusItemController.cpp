@@ -62,7 +62,7 @@ std::shared_ptr<StatusItemController> StatusItemController::create(
     if (self->popover_) {
         std::weak_ptr<StatusItemController> weak = self;
         self->popover_->setShownObserver([weak](bool shown) {
-            if (auto item = weak.lock()) {
+            if (auto item = weak.lock(); item && !item->quitting_) {
                 item->host_->setPopoverShown(shown);
             }
         });
@@ -80,7 +80,7 @@ void StatusItemController::applyRenderer() {
 
 void StatusItemController::updateSubscription() {
     // Nobody sees an item that no tray shows: it samples nothing.
-    if (!host_->isVisible() || !host_->isShown() || paused_ || samplingStopped_ || stopped_) {
+    if (!host_->isVisible() || !host_->isShown() || paused_ || quitting_ || stopped_) {
         if (lease_) {
             logger_.info("{} item hidden or paused: unsubscribing", descriptor_.id);
             SamplingLeasePtr lease = std::move(lease_);
@@ -97,7 +97,8 @@ void StatusItemController::updateSubscription() {
 }
 
 void StatusItemController::redraw(bool force) {
-    if (!host_->hasButton()) {
+    // On the way out the item keeps what it shows until it leaves.
+    if (!host_->hasButton() || quitting_) {
         return;
     }
     ItemContent content = lease_ ? model_->itemContent(style_) : descriptor_.placeholder;
@@ -113,7 +114,7 @@ void StatusItemController::redraw(bool force) {
 }
 
 void StatusItemController::setStyle(ItemStyle style) {
-    if (style == style_) {
+    if (style == style_ || quitting_) {
         return;
     }
     style_ = style;
@@ -157,8 +158,8 @@ void StatusItemController::visibilityChanged(bool visible) {
     }
 }
 
-void StatusItemController::stopSampling() {
-    samplingStopped_ = true;
+void StatusItemController::beginQuitting() {
+    quitting_ = true;
     updateSubscription();
 }
 
@@ -177,7 +178,8 @@ void StatusItemController::stop() {
 }
 
 void StatusItemController::handleClick(const StatusItemClick& click) {
-    if (!host_->hasButton() || stopped_) {
+    // On the way out a click opens nothing.
+    if (!host_->hasButton() || stopped_ || quitting_) {
         return;
     }
     if (click.button == StatusItemButton::secondary || click.control) {

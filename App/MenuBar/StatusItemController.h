@@ -68,9 +68,13 @@ public:
     // The user's pause of menu-bar sampling: the lease goes, the placeholder
     // shows and the spoken label ends in " paused".
     void setPaused(bool paused);
-    // From the start of a quit until stop(): the item stays in the tray and
-    // samples nothing, whatever the tray shows meanwhile.
-    void stopSampling();
+    // Quitting has begun: until stop() takes it away the item stays in the
+    // tray as it is. It samples nothing, whatever the tray shows meanwhile,
+    // and changes nothing it shows or tells the tray (no placeholder in
+    // place of its last reading, no new style, no tool tip hidden or shown
+    // again), so a tray that reads it late reads nothing new; a click opens
+    // nothing.
+    void beginQuitting();
     // Final: drops every observation, the popover's and the item's leases and
     // the item itself.
     void stop();
@@ -105,7 +109,7 @@ private:
     ObserverToken observer_;
     std::optional<ItemContent> displayed_;
     bool changingVisibility_ = false;
-    bool samplingStopped_ = false;
+    bool quitting_ = false;
     bool stopped_ = false;
     Logger logger_;
 };

@@ -95,26 +95,23 @@ void AppDelegate::applicationDidFinishLaunching() {
             logger_.error("Start-up step {} failed: {}", launchNames[i], error.what());
         }
     }
-    // Without a tray nothing of the app would show, and a person who started
-    // it would see nothing happen: the launch shows the window, as reopening
-    // does when no item is visible. A start at login stays in the background
-    // as it does with a tray; there the panel may only be slower than we are.
-    if (!launch_.trayHostFound && !launch_.launchedAsLoginItem && handlers_.showWindow) {
-        logger_.info("No tray to show the items in: showing the window");
-        showWindow();
-    }
-    // Unless no tray ever shows the items (GNOME without the extension that
-    // gives it one, a panel that never starts, a watcher no panel serves):
-    // then the app would stay out of sight all session. The minute asks what
-    // the items' sampling asks, whether a tray shows them, since a watcher
-    // alone shows nothing.
-    if (launch_.launchedAsLoginItem && main_) {
-        trayLook_ = main_->postAfter(trayWaitAtLogin, [this] {
+    // Where no tray shows the items nothing of the app shows, and a person
+    // who started it would see nothing happen, all session: GNOME without
+    // the extension that gives it a tray, a panel that never starts, a
+    // watcher whose host shows nothing (kded5's without plasmashell says it
+    // has one). So once a tray has had its time, the launch asks what the
+    // items' sampling asks, whether a tray shows them (one has read them),
+    // and shows the window when none does, as reopening does when no item
+    // is visible. At login the panel may only be slower than we are.
+    if (main_) {
+        const bool atLogin = launch_.launchedAsLoginItem;
+        const std::chrono::seconds wait = atLogin ? trayWaitAtLogin : trayWaitAtStart;
+        trayLook_ = main_->postAfter(wait, [this, wait, atLogin] {
             if (quitting_ || !handlers_.trayShowsItems || handlers_.trayShowsItems()) {
                 return;
             }
-            logger_.info("No tray came within {} s of the start at login: showing the window",
-                         trayWaitAtLogin.count());
+            logger_.info("No tray showed the items within {} s of the start{}: showing the window",
+                         wait.count(), atLogin ? " at login" : "");
             showWindow();
         });
     }

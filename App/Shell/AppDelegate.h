@@ -84,9 +84,6 @@ public:
     struct Launch {
         bool launchedAsLoginItem = false;
         bool hasBattery = false;
-        // Whether the status bar found a tray to show its items in; its
-        // step clears it when the session has none.
-        bool trayHostFound = true;
     };
 
     using Start = std::function<void(Launch&)>;
@@ -106,7 +103,8 @@ public:
         std::function<void()> restoreDefaultItems;
         std::function<void()> showSelfMonitor;
         // Whether a tray shows any of the items now: the question their
-        // sampling asks, not merely whether a watcher runs.
+        // sampling asks, not merely whether a watcher runs or says it has a
+        // host.
         std::function<bool()> trayShowsItems;
         // Once, as quitting begins: what shows stops sampling (the window and
         // the tray's items still show until their steps close them).
@@ -118,12 +116,14 @@ public:
         // Made with the system's timers and process activity when absent.
         std::shared_ptr<Scheduler> scheduler;
         std::shared_ptr<ActivationPolicyApplying> policyApplier;
-        // Runs the later look for a tray after a start at login; none, none.
+        // Runs the later look for a tray after the start; none, none.
         std::shared_ptr<MainExecutor> main;
     };
 
-    // How long a start at login waits for a tray to show the items before
-    // it shows the window after all.
+    // How long after the start the launch waits for a tray to show the
+    // items before it shows the window: a tray takes items in within
+    // moments, but at login the panel may start after the app.
+    static constexpr std::chrono::seconds trayWaitAtStart{5};
     static constexpr std::chrono::seconds trayWaitAtLogin{60};
 
     explicit AppDelegate(Dependencies dependencies);
@@ -144,9 +144,9 @@ public:
     // --- The application's notifications. ---
     // Sets the accessory policy: no taskbar presence before a window opens.
     void applicationWillFinishLaunching();
-    // Runs the launch steps; when the session has no tray, an ordinary
-    // launch then shows the desktop window, and a start at login does when
-    // no tray shows any item trayWaitAtLogin later.
+    // Runs the launch steps; when no tray shows any item trayWaitAtStart
+    // later (trayWaitAtLogin after a start at login), shows the desktop
+    // window.
     void applicationDidFinishLaunching();
     // Quitting has begun (a quit was asked for): from now on nothing opens a
     // window or a panel. Once; applicationWillTerminate begins it too.

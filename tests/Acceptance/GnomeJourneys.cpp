@@ -1,27 +1,58 @@
 // The app in GNOME Shell's top bar (headless on Wayland, with the
 // AppIndicator extension; the app on the shell's Xwayland): the items'
-// order, the quick menu as the extension keeps it, and the popover closing
-// on Escape. On GNOME a double click opens an item's popover; a click opens
+// order, the quick menu as the extension keeps it, the popover closing on
+// Escape, and a quit while the shell is busy that changes nothing on the
+// way out. On GNOME a double click opens an item's popover; a click opens
 // the extension's menu. The top bar is black in either style: the journeys
 // run in the default style, the popover's in the dark one too.
 
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QStringList>
+
+#include <signal.h>
 
 #include <algorithm>
 #include <iostream>
 #include <vector>
 
+#include "Core/DisplayValue.h"
 #include "tests/Acceptance/TrayHostDesktop.h"
 #include "tests/SupportQt/EventLoopWaits.h"
 
 namespace quillmere::acceptance {
 namespace {
 
-class GnomeJourney : public GnomeDesktop {};
+class GnomeJourney : public GnomeDesktop {
+protected:
+    // The lines of the shell's log from byte `from` on that hold one of
+    // `marks`, each with the extension's stack frames that follow it.
+    QStringList shellErrors(qint64 from, const QList<QByteArray>& marks) {
+        QFile log(hostOutput("shell"));
+        if (!log.open(QIODevice::ReadOnly) || !log.seek(from)) {
+            ADD_FAILURE() << "cannot read " << log.fileName().toStdString();
+            return {};
+        }
+        QStringList errors;
+        const QList<QByteArray> lines = log.readAll().split('\n');
+        for (qsizetype at = 0; at < lines.size(); ++at) {
+            const QByteArray& line = lines[at];
+            if (std::none_of(marks.begin(), marks.end(),
+                             [&](const QByteArray& mark) { return line.contains(mark); })) {
+                continue;
+            }
+            errors.append(QString::fromUtf8(line));
+            for (qsizetype frame = at + 1; frame < lines.size() && lines[frame].contains('@');
+                 ++frame) {
+                errors.append(QStringLiteral("  ") + QString::fromUtf8(lines[frame]));
+            }
+        }
+        return errors;
+    }
+};
 
 class GnomeDarkJourney : public GnomeDesktop {
 protected:
@@ -40,25 +71,61 @@ protected:
 TEST_F(GnomeJourney, ItemsStayCpuMemoryNetworkFromLeftToRight) {
     itemsKeepTheirOrder();
     testing::settle(1000);
-    QFile log(hostOutput("shell"));
-    ASSERT_TRUE(log.open(QIODevice::ReadOnly)) << log.fileName().toStdString();
-    QStringList errors;
-    const QList<QByteArray> lines = log.readAll().split('\n');
-    for (qsizetype at = 0; at < lines.size(); ++at) {
-        // The shell logs errors of its own at start (services this session
-        // lacks); the extension's reads of an item that left say this.
-        const QByteArray& line = lines[at];
-        if (!line.contains("Promise cancelled") && !line.contains("No such object path") &&
-            !line.contains("_proxyCancellables")) {
-            continue;
-        }
-        errors.append(QString::fromUtf8(line));
-        // With where in the extension it came from: the frames that follow.
-        for (qsizetype frame = at + 1; frame < lines.size() && lines[frame].contains('@');
-             ++frame) {
-            errors.append(QStringLiteral("  ") + QString::fromUtf8(lines[frame]));
-        }
+    // The shell logs errors of its own at start (services this session
+    // lacks); the extension's reads of an item that left say this.
+    const QStringList errors =
+        shellErrors(0, {"Promise cancelled", "No such object path", "_proxyCancellables"});
+    EXPECT_TRUE(errors.isEmpty()) << "the shell's log:\n" << errors.join('\n').toStdString();
+}
+
+// A quit while the shell is busy, stopped for 600 ms from the moment the app
+// is told to quit: on the way out the items change nothing (no reading turns
+// into the placeholder) and announce nothing, so the extension, which reads
+// what an item announces a little later, has nothing to read of an item
+// that is leaving, and logs no error when the items have gone.
+TEST_F(GnomeJourney, AQuitWhileTheShellIsBusyChangesNothingOnTheWayOut) {
+    const QString placeholder = QString::fromUtf8(DisplayValue::placeholderText.data(),
+                                                  DisplayValue::placeholderText.size());
+    auto app = launch();
+    ASSERT_TRUE(app->waitForLog("Quillmere launched")) << app->log().toStdString();
+    const QHash<QString, QString> items = registeredItems(3);
+    ASSERT_GE(items.size(), 3) << app->log().toStdString();
+    // Each item shows its reading; what they say is heard from now on.
+    for (const QString& item : items) {
+        EXPECT_TRUE(testing::waitUntil(
+            [&] {
+                const QString label =
+                    reader->itemProperty(item, QStringLiteral("XAyatanaLabel")).toString();
+                return !label.isEmpty() && !label.contains(placeholder);
+            },
+            15000))
+            << items.key(item).toStdString() << " shows no reading";
+        reader->listen(item);
     }
+    const qint64 logBefore = QFileInfo(hostOutput("shell")).size();
+
+    ASSERT_EQ(::kill(shellPid(), SIGSTOP), 0);
+    app->terminate();
+    testing::settle(600);  // how long the shell is busy: the journey's own scenario
+    ASSERT_EQ(::kill(shellPid(), SIGCONT), 0);
+    ASSERT_TRUE(app->waitForExit(15000));
+    EXPECT_EQ(app->exitCode(), 0) << app->log().toStdString();
+    // The shell has seen the items go; asked twice, so that what it did
+    // as they went is behind its answer.
+    EXPECT_TRUE(testing::waitUntil(
+        [&] {
+            const std::optional<QStringList> left = registeredServices();
+            return left && left->isEmpty();
+        },
+        15000))
+        << "the shell still holds the items";
+    registeredServices();
+
+    for (const QString& label : reader->labelsHeard()) {
+        EXPECT_FALSE(label.contains(placeholder))
+            << "an item's label turned to \"" << label.toStdString() << "\"";
+    }
+    const QStringList errors = shellErrors(logBefore, {"JS ERROR"});
     EXPECT_TRUE(errors.isEmpty()) << "the shell's log:\n" << errors.join('\n').toStdString();
 }
 

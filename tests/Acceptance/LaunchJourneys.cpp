@@ -1,10 +1,10 @@
 // Launching and quitting the app: one copy per session, the lock followed,
 // the endpoint and the intent command reachable, an orderly quit on SIGTERM,
-// the welcome only on the first ordinary launch, the window at launch where
-// no tray can show the items (a minute later after a start at login, also
-// where no panel serves the tray's watcher), --help, --version and a wrong
-// option answered on the terminal without starting anything, and Qt's own
-// options left to Qt.
+// the welcome only on the first ordinary launch, the window a few seconds
+// after the launch where no tray shows the items (no tray, or a watcher whose
+// host reads nothing; a minute later after a start at login), --help,
+// --version and a wrong option answered on the terminal without starting
+// anything, and Qt's own options left to Qt.
 
 #include <gtest/gtest.h>
 
@@ -280,6 +280,9 @@ TEST_F(LaunchJourney, WithoutATrayALaunchShowsTheWindow) {
     screenshot(QStringLiteral("window"));
     EXPECT_TRUE(watcher.registered.isEmpty());
     EXPECT_EQ(app->log().count("No tray host was found"), 1) << app->log().toStdString();
+    EXPECT_TRUE(
+        app->log().contains("No tray showed the items within 5 s of the start: showing the window"))
+        << app->log().toStdString();
     EXPECT_FALSE(app->log().contains("Welcome opened"));
 
     app->terminate();
@@ -301,8 +304,32 @@ TEST_F(LaunchJourney, AStartAtLoginWithoutATrayShowsTheWindowAMinuteLater) {
     EXPECT_FALSE(windowShown(QStringLiteral("Overview"))) << "the panel may only be slow";
     EXPECT_TRUE(waitUntil([&] { return windowShown(QStringLiteral("Overview")); }, 90000))
         << app->log().toStdString();
-    EXPECT_TRUE(app->log().contains("No tray came within 60 s of the start at login"))
+    EXPECT_TRUE(app->log().contains("No tray showed the items within 60 s of the start at login"))
         << app->log().toStdString();
+    screenshot(QStringLiteral("window"));
+
+    app->terminate();
+    ASSERT_TRUE(app->waitForExit(15000));
+    EXPECT_EQ(app->exitCode(), 0) << app->log().toStdString();
+}
+
+// kded5's watcher without plasmashell says a host is registered, yet nothing
+// reads the items, let alone shows them: they sample nothing, and a normal
+// start shows the window a few seconds later, saying why.
+TEST_F(LaunchJourney, AWatcherWhoseHostReadsNothingShowsTheWindowAtANormalStart) {
+    watcher.readsItems = false;
+    writeSettings("app.welcomeShown=true\n");
+    auto app = launch();
+    ASSERT_TRUE(app->waitForLog("Quillmere launched")) << app->log().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return watcher.registered.size() >= 3; }, 15000))
+        << "the items register with the watcher all the same\n"
+        << app->log().toStdString();
+    EXPECT_TRUE(
+        app->waitForLog("No tray showed the items within 5 s of the start: showing the window"))
+        << app->log().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return windowShown(QStringLiteral("Overview")); }, 15000))
+        << app->log().toStdString();
+    EXPECT_FALSE(app->log().contains("item visible: subscribing")) << app->log().toStdString();
     screenshot(QStringLiteral("window"));
 
     app->terminate();
@@ -326,7 +353,7 @@ TEST_F(LaunchJourney, AStartAtLoginWithAWatcherThatNoPanelServesShowsTheWindowAM
     EXPECT_FALSE(windowShown(QStringLiteral("Overview"))) << "a panel may only be slow";
     EXPECT_TRUE(waitUntil([&] { return windowShown(QStringLiteral("Overview")); }, 90000))
         << app->log().toStdString();
-    EXPECT_TRUE(app->log().contains("No tray came within 60 s of the start at login"))
+    EXPECT_TRUE(app->log().contains("No tray showed the items within 60 s of the start at login"))
         << app->log().toStdString();
     screenshot(QStringLiteral("window"));
 

@@ -1612,6 +1612,7 @@ enable-animations=false
                     QStringLiteral("--wayland-display"), QString::fromLatin1(waylandDisplay)},
         e, home.path() / "host-shell.log"));
     const pid_t shell = hostProcesses.back()->pid();
+    shellPid_ = shell;
     shellConnection_ = sessionBus->connect(QStringLiteral("gnome-journey"));
     if (!waitUntil(
             [&] {

@@ -393,6 +393,9 @@ protected:
     // GNOME's top bar is black in either style; the journeys run in the
     // default style unless a journey chooses the dark one before SetUp.
     StylePortal portal;
+    // The shell's own process, for a journey that stops it a moment (as a
+    // busy shell would be).
+    pid_t shellPid() const { return shellPid_; }
 
 private:
     bool remoteCall(const QString& method, const QVariantList& arguments);
@@ -400,6 +403,7 @@ private:
 
     QString xwaylandDisplay_;
     QString xauthority_;
+    pid_t shellPid_ = -1;
     std::size_t hostMenuFrom_ = 0;  // the calls seen when the host's menu was clicked
     QString inputSession_;
     QDBusConnection shellConnection_{QString()};

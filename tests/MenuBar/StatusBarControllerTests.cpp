@@ -320,22 +320,71 @@ TEST(StatusBarControllerTest, ItemsSampleOnlyWhileATrayShowsThem) {
 }
 
 // Once quitting has begun the items stay in the tray until their step
-// removes them, and sample nothing: neither those the tray showed before
-// nor those it comes to show only now.
-TEST(StatusBarControllerTest, ItemsSampleNothingOnceSamplingHasStopped) {
+// removes them, as they are: they sample nothing, neither those the tray
+// showed before nor those it comes to show only now, and nothing they show
+// or tell the tray changes (a tray that reads them late would read the
+// placeholder, or find them gone), whatever happens meanwhile.
+TEST(StatusBarControllerTest, OnceQuittingHasBegunTheItemsKeepWhatTheyShowAndSampleNothing) {
+    // What a tray has of an item.
+    struct Shown {
+        std::vector<ItemContent> draws;
+        std::string accessibilityLabel;
+        std::optional<ItemStyle> rendererStyle;
+        double length;
+        std::vector<bool> popoverShown;
+        bool visible;
+    };
+    const auto shownOf = [](const FakeItemRecord& record) {
+        return Shown{record.draws,  record.accessibilityLabel, record.rendererStyle,
+                     record.length, record.popoverShown,       record.visible};
+    };
     for (const bool shownBefore : {true, false}) {
-        SCOPED_TRACE(shownBefore ? "shown before" : "shown after the stop");
+        SCOPED_TRACE(shownBefore ? "shown before" : "shown after quitting began");
         BarFixture fixture;
         fixture.bar->traysShow = shownBefore;
         fixture.controller->start();
-        fixture.advance(2s);
-        EXPECT_EQ(fixture.harness.activeMetrics().empty(), !shownBefore);
+        // The CPU popover is open: its readings go on until its step closes it.
+        fixture.item(MenuBarModule::cpu).handleClick({});
+        fixture.advance(4s);
+        if (shownBefore) {
+            ASSERT_NE(fixture.record("memory").draws.back(), fixture.record("memory").draws.front())
+                << "no reading drawn before the quit";
+        }
+        std::vector<Shown> before;
+        for (const auto& record : fixture.bar->records) {
+            before.push_back(shownOf(*record));
+        }
 
-        fixture.controller->stopSampling();
+        fixture.controller->beginQuitting();
         for (const auto& record : fixture.bar->records) {
             FakeStatusBarHost::setShownByTray(*record, true);
+            if (auto events = record->events.lock()) {
+                events->appearanceChanged();
+            }
         }
-        fixture.advance(2s);
+        fixture.controller->setStyle(ItemStyle::sparkline, MenuBarModule::memory);
+        // A click on the way out opens nothing.
+        const int popoversShown = fixture.windows->shows;
+        fixture.item(MenuBarModule::memory).handleClick({});
+        EXPECT_EQ(fixture.windows->shows, popoversShown);
+        fixture.advance(4s);
+        fixture.item(MenuBarModule::cpu).popover()->close();
+
+        for (std::size_t i = 0; i < before.size(); ++i) {
+            const FakeItemRecord& record = *fixture.bar->records[i];
+            SCOPED_TRACE(record.identity.id);
+            const Shown now = shownOf(record);
+            EXPECT_EQ(now.draws.size(), before[i].draws.size());
+            EXPECT_EQ(now.draws, before[i].draws);
+            EXPECT_EQ(now.accessibilityLabel, before[i].accessibilityLabel);
+            EXPECT_EQ(now.rendererStyle, before[i].rendererStyle);
+            EXPECT_EQ(now.length, before[i].length);
+            EXPECT_EQ(now.popoverShown, before[i].popoverShown);
+            EXPECT_EQ(now.visible, before[i].visible);
+        }
+        for (const auto& [module, item] : fixture.controller->items()) {
+            EXPECT_FALSE(item->holdsLease()) << rawValue(module);
+        }
         EXPECT_TRUE(fixture.harness.activeMetrics().empty());
         EXPECT_TRUE(fixture.controller->hasVisibleItem());
     }

@@ -646,6 +646,30 @@ TEST_F(SniStatusItemHostTests, AnItemIsShownWhileAWatcherWithAHostHasTakenIt) {
     EXPECT_TRUE(waitFor([&] { return item->isShown(); }));
 }
 
+// kded5's watcher says a host is registered even where no plasmashell runs.
+// Every tray reads an item before it shows it: an item no host has read is
+// not shown, and samples nothing, until one reads it.
+TEST_F(SniStatusItemHostTests, AnItemNoHostHasReadIsNotShown) {
+    watcher.readsItems = false;
+    SniStatusBarHost tray(bus.address(), StatusItemPresentation::squareValue, PanelInk{});
+    // Takes a tray that has not read an item in 20 ms not to read at all.
+    tray.tray().setWaits(std::chrono::seconds(3), std::chrono::milliseconds(20));
+    std::unique_ptr<StatusItemHost> item = tray.addItem({"cpu", "CPU"});
+    item->setEvents(events);
+    item->setRenderer(rendererSpec(MenuBarModule::cpu), ItemStyle::glyphValue);
+    auto& sni = static_cast<SniStatusItemHost&>(*item).item();
+    ASSERT_TRUE(waitFor([&] { return sni.isRegistered(); }));
+    ASSERT_TRUE(watcher.isHostRegistered());
+    testing::settle(200);
+    EXPECT_FALSE(item->isShown()) << "shown by a host that never read it";
+    EXPECT_EQ(events->shownChanges, 0);
+
+    // A panel comes and reads it.
+    EXPECT_TRUE(host.itemProperty(sni.serviceName(), QStringLiteral("Title")).isValid());
+    EXPECT_TRUE(waitFor([&] { return item->isShown(); }));
+    EXPECT_EQ(events->shownChanges, 1);
+}
+
 // Started before any panel (at login): no watcher, so no tray shows the
 // item; the watcher that comes takes it and shows it.
 TEST(SniTrayPresenceTests, WithoutAWatcherNothingIsShownUntilOneComes) {

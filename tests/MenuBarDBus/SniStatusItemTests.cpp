@@ -2,9 +2,11 @@
 
 #include <QCoreApplication>
 #include <QDBusConnectionInterface>
+#include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QImage>
 #include <QPainter>
+#include <QTimer>
 #include <QXmlStreamReader>
 
 #include <chrono>
@@ -563,6 +565,33 @@ TEST_F(SniStatusItemTests, ALeavingItemWaitsForTheReadItsLastSignalAskedFor) {
         item->setLabel(QStringLiteral("43%"), QStringLiteral("100%"));
     });
     EXPECT_TRUE(waitFor([&] { return !onBus(labelled); })) << "waited for a read after a new label";
+}
+
+// Each read starts the tray's quiet anew, but a tray that never stops
+// reading does not keep a leaving item: it goes within its bound.
+TEST_F(SniStatusItemTests, ATrayThatKeepsReadingDoesNotKeepALeavingItem) {
+    auto item = shownItem();
+    ASSERT_TRUE(waitFor([&] { return item->isRegistered(); }));
+    const QString service = item->serviceName();
+    item->setQuietBeforeLeaving(std::chrono::hours(1), std::chrono::milliseconds(200));
+    host.listen(service);
+    item->setTitle(QStringLiteral("CPU 52 percent"));
+    ASSERT_TRUE(waitFor([&] { return host.signalCount(QStringLiteral("NewTitle")) == 1; }));
+
+    // Reads the Title every 20 ms, as long as the item is there.
+    QTimer reads;
+    QObject::connect(&reads, &QTimer::timeout, [&] {
+        QDBusMessage get = QDBusMessage::createMethodCall(
+            service, QString::fromLatin1(SniStatusItem::objectPath),
+            QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+        get << QStringLiteral("org.kde.StatusNotifierItem") << QStringLiteral("Title");
+        host.connection().asyncCall(get, 1000);
+    });
+    reads.start(20);
+    item->setVisible(false);
+    EXPECT_TRUE(waitFor([&] {
+        return !host.connection().interface()->isServiceRegistered(service).value();
+    })) << "a tray that kept reading kept the item";
 }
 
 // The tray reads the menu after the menu's signals too (GNOME's does, from

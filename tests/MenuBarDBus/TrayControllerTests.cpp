@@ -313,25 +313,53 @@ TEST(TrayControllerTests, BesideALabelThePanelNamesTheItemWithItsReadingOrItsPau
 
 // A panel told of a change asks for it a little later; when the item has
 // left the bus by then, GNOME's logs an error. The placeholder an item draws
-// as it is hidden, or as the app quits, is never announced.
+// as it is hidden is never announced; on the way out of the app an item
+// draws none: from the moment quitting begins until its step stops it, it
+// shows what it showed, whatever comes meanwhile, and says nothing.
 TEST(TrayControllerTests, AnItemLeavingThePanelAnnouncesNothingOnItsWayOut) {
     struct Case {
         const char* name;
         StatusItemPresentation presentation;
-        std::function<void(StatusItemController&)> leave;
+        std::function<void(TrayFixture&)> leave;
     };
     // As when the module is turned off in the quick menu: the menu changes in
     // the same turn.
-    const auto hide = [](StatusItemController& item) {
-        item.setVisible(false);
-        item.statusItem().menuChanged();
+    const auto hide = [](TrayFixture& f) {
+        f.item->setVisible(false);
+        f.item->statusItem().menuChanged();
     };
-    const auto stop = [](StatusItemController& item) { item.stop(); };
+    const auto stop = [](TrayFixture& f) { f.item->stop(); };
+    // What the panel reads of the item.
+    const auto shown = [](TrayFixture& f) {
+        return QStringList{
+            f.panel.itemProperty(f.service, QStringLiteral("Title")).toString(),
+            f.panel.toolTip(f.service).text,
+            f.panel.itemProperty(f.service, QStringLiteral("XAyatanaLabel")).toString(),
+            QString::number(qHashBits(f.panel.iconImages(f.service).value(0).constBits(),
+                                      f.panel.iconImages(f.service).value(0).sizeInBytes()))};
+    };
+    // The app quits: quitting begins, the event loop turns while the other
+    // steps run (a reading another consumer asked for comes, the panel's
+    // look changes), then the status bar's step stops the item.
+    const auto quit = [&](TrayFixture& f) {
+        const QStringList before = shown(f);
+        f.item->beginQuitting();
+        f.model->label = "CPU 61 percent";
+        f.model->publish(percent(0.61f));
+        f.tray.setPanelInk(panelInkFor(PanelBackground::dark()));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(shown(f), before) << "what the panel shows changed on the way out";
+        EXPECT_EQ(f.model->intervals.size(), 1u);
+        EXPECT_EQ(*f.model->activeLeases, 0);
+        f.item->stop();
+    };
     const std::vector<Case> cases = {
         {"hidden beside a label", StatusItemPresentation::iconAndLabel, hide},
         {"stopped beside a label", StatusItemPresentation::iconAndLabel, stop},
+        {"quitting beside a label", StatusItemPresentation::iconAndLabel, quit},
         {"hidden in a square", StatusItemPresentation::squareValue, hide},
         {"stopped in a square", StatusItemPresentation::squareValue, stop},
+        {"quitting in a square", StatusItemPresentation::squareValue, quit},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -340,7 +368,7 @@ TEST(TrayControllerTests, AnItemLeavingThePanelAnnouncesNothingOnItsWayOut) {
         f.readAndListen(percent(0.42f), "CPU 42 percent");
 
         f.delegate->paused = true;  // the menu's entry reads "Resume Sampling"
-        c.leave(*f.item);
+        c.leave(f);
         ASSERT_TRUE(waitFor(
             [&] { return !f.panel.itemProperty(f.service, QStringLiteral("Id")).isValid(); }));
         QCoreApplication::processEvents();

@@ -133,7 +133,12 @@ class SignalSink : public QObject {
 public:
     explicit SignalSink(TestHost& host) : host_(host) {}
 public Q_SLOTS:
-    void received(const QDBusMessage& message) { host_.signals_.append(message.member()); }
+    void received(const QDBusMessage& message) {
+        host_.signals_.append(message.member());
+        if (message.member() == QLatin1String("XAyatanaNewLabel")) {
+            host_.labels_.append(message.arguments().value(0).toString());
+        }
+    }
 
 private:
     TestHost& host_;

@@ -84,6 +84,8 @@ public:
     int signalCount(const QString& name) const;
     // Every signal counted so far, by name, in the order they arrived.
     const QStringList& signalsHeard() const { return signals_; }
+    // The label each XAyatanaNewLabel counted so far carried.
+    const QStringList& labelsHeard() const { return labels_; }
 
     QString lastError;
     const QDBusConnection& connection() const { return connection_; }
@@ -92,6 +94,7 @@ private:
     QDBusConnection connection_;
     QObject receiver_;
     QStringList signals_;
+    QStringList labels_;
     friend class SignalSink;
 };
 

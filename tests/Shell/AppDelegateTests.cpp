@@ -4,6 +4,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -265,90 +266,71 @@ TEST_F(AppDelegateTests, ReopenRestoresHiddenItemsAndShowsTheWindow) {
     EXPECT_FALSE(AppDelegate::applicationShouldTerminateAfterLastWindowClosed());
 }
 
-TEST_F(AppDelegateTests, ALaunchWithoutATrayShowsTheWindowUnlessStartedAtLogin) {
+// Where no tray shows the items (GNOME without the extension that gives it
+// a tray, a panel that never starts, a watcher whose host reads nothing, as
+// kded5's without plasmashell) nothing of the app would show: once a tray
+// has had its time (a minute at login, where the panel may start after us),
+// the launch shows the window, and says why.
+TEST_F(AppDelegateTests, ALaunchShowsTheWindowWhenNoTrayShowsTheItemsInTime) {
+    using std::chrono::seconds;
     struct Case {
         const char* name;
-        bool trayHostFound;
-        std::vector<std::string> arguments;
-        std::vector<std::string> expected;
-    };
-    for (const auto& c : {
-             Case{"a tray", true, {}, {"status bar", "welcome"}},
-             Case{"no tray", false, {}, {"status bar", "welcome", "show"}},
-             // The panel may start after us at login; the app waits for it unseen.
-             Case{"no tray, at login", false, {"--login-item"}, {"status bar", "welcome"}},
-         }) {
-        SCOPED_TRACE(c.name);
-        auto delegate = makeDelegate(environmentWith({}, c.arguments));
-        std::vector<std::string> calls;
-        delegate->setLaunchStep(Step::statusBar, [&](AppDelegate::Launch& launch) {
-            calls.emplace_back("status bar");
-            launch.trayHostFound = c.trayHostFound;
-        });
-        delegate->setLaunchStep(Step::welcome,
-                                [&](AppDelegate::Launch&) { calls.emplace_back("welcome"); });
-        delegate->handlers().showWindow = [&] { calls.emplace_back("show"); };
-        delegate->applicationDidFinishLaunching();
-        EXPECT_EQ(calls, c.expected);
-    }
-}
-
-// GNOME without the extension that gives it a tray, a panel that never
-// starts, or a watcher that no panel serves: a start at login waits a minute
-// for a tray to show the items, then shows the window.
-TEST_F(AppDelegateTests, AStartAtLoginShowsTheWindowWhenNoTrayShowsTheItemsAMinuteLater) {
-    struct Case {
-        const char* name;
-        bool trayAtLaunch;       // a watcher or an XEmbed tray when the status bar started
-        bool shownAMinuteLater;  // a tray shows an item a minute later
+        bool atLogin;
+        std::optional<seconds> shownAfter;  // when a tray shows an item, if ever
         bool windowShown;
     };
+    const std::string atStart =
+        "No tray showed the items within 5 s of the start: showing the window";
+    const std::string atLogin =
+        "No tray showed the items within 60 s of the start at login: showing the window";
     for (const auto& c : {
-             Case{"no tray comes", false, false, true},
-             Case{"the panel came meanwhile", false, true, false},
-             Case{"a tray at launch shows the items", true, true, false},
-             // The watcher runs, but no panel shows what registers with it:
-             // nothing samples, and nothing would ever show.
-             Case{"a watcher without a host", true, false, true},
+             Case{"a tray shows the items", false, seconds(0), false},
+             Case{"a tray shows them a moment later", false, seconds(2), false},
+             Case{"no tray shows them", false, std::nullopt, true},
+             Case{"a tray too slow to show them", false, seconds(20), true},
+             Case{"at login, the panel comes meanwhile", true, seconds(50), false},
+             Case{"at login, no tray shows them", true, std::nullopt, true},
          }) {
         SCOPED_TRACE(c.name);
         auto main = std::make_shared<ManualExecutor>();
         auto delegate = std::make_unique<AppDelegate>(AppDelegate::Dependencies{
-            environmentWith({}, {"--login-item"}), harness.scheduler, applier, main});
-        bool shows = false;
+            environmentWith({}, c.atLogin ? std::vector<std::string>{"--login-item"}
+                                          : std::vector<std::string>{}),
+            harness.scheduler, applier, main});
+        const auto started = main->now();
+        delegate->handlers().trayShowsItems = [&] {
+            return c.shownAfter && main->now() - started >= *c.shownAfter;
+        };
         int shown = 0;
-        delegate->setLaunchStep(Step::statusBar, [&](AppDelegate::Launch& launch) {
-            launch.trayHostFound = c.trayAtLaunch;
-        });
-        delegate->handlers().trayShowsItems = [&] { return shows; };
         delegate->handlers().showWindow = [&] { ++shown; };
         LogCapture logs;
         delegate->applicationDidFinishLaunching();
-        main->advance(AppDelegate::trayWaitAtLogin - std::chrono::seconds(1));
-        EXPECT_EQ(shown, 0) << "the panel may only be slower than we are";
-        shows = c.shownAMinuteLater;
+        const seconds wait =
+            c.atLogin ? AppDelegate::trayWaitAtLogin : AppDelegate::trayWaitAtStart;
+        main->advance(wait - seconds(1));
+        EXPECT_EQ(shown, 0) << "the tray may only be slower than we are";
         main->advance(std::chrono::minutes(10));
         EXPECT_EQ(shown, c.windowShown ? 1 : 0);
-        EXPECT_EQ(
-            logs.contains(LogLevel::info,
-                          "No tray came within 60 s of the start at login: showing the window"),
-            c.windowShown);
+        EXPECT_EQ(logs.contains(LogLevel::info, c.atLogin ? atLogin : atStart), c.windowShown);
     }
 }
 
-TEST_F(AppDelegateTests, AQuitBeforeTheMinuteIsOutLooksForNoTray) {
-    auto main = std::make_shared<ManualExecutor>();
-    auto delegate = std::make_unique<AppDelegate>(AppDelegate::Dependencies{
-        environmentWith({}, {"--login-item"}), harness.scheduler, applier, main});
-    delegate->setLaunchStep(Step::statusBar,
-                            [](AppDelegate::Launch& launch) { launch.trayHostFound = false; });
-    int shown = 0;
-    delegate->handlers().trayShowsItems = [] { return false; };
-    delegate->handlers().showWindow = [&] { ++shown; };
-    delegate->applicationDidFinishLaunching();
-    delegate->beginQuitting();
-    main->advance(std::chrono::minutes(2));
-    EXPECT_EQ(shown, 0);
+TEST_F(AppDelegateTests, AQuitBeforeTheWaitIsOutLooksForNoTray) {
+    for (const bool atLogin : {false, true}) {
+        SCOPED_TRACE(atLogin ? "at login" : "a normal start");
+        auto main = std::make_shared<ManualExecutor>();
+        auto delegate = std::make_unique<AppDelegate>(AppDelegate::Dependencies{
+            environmentWith({}, atLogin ? std::vector<std::string>{"--login-item"}
+                                        : std::vector<std::string>{}),
+            harness.scheduler, applier, main});
+        int shown = 0;
+        delegate->handlers().trayShowsItems = [] { return false; };
+        delegate->handlers().showWindow = [&] { ++shown; };
+        delegate->applicationDidFinishLaunching();
+        delegate->beginQuitting();
+        main->advance(std::chrono::minutes(2));
+        EXPECT_EQ(shown, 0);
+    }
 }
 
 // What is open hears once that quitting has begun, from the quit request on,

@@ -71,8 +71,4 @@ std::unique_ptr<StatusBarHost> makeDesktopTray(const SessionDescription& session
     return tray;
 }
 
-bool sessionHasTray() {
-    return hasWatcher(QDBusConnection::sessionBus()) || QSystemTrayIcon::isSystemTrayAvailable();
-}
-
 }  // namespace quillmere

@@ -25,8 +25,4 @@ std::unique_ptr<StatusBarHost> makeDesktopTray(const SessionDescription& session
                                                const PanelInk& panelInk,
                                                std::shared_ptr<CurrentTrayHost> current);
 
-// Whether the session has a tray now: a StatusNotifierItem watcher on the
-// session bus or an XEmbed tray. Without either, no item shows.
-bool sessionHasTray();
-
 }  // namespace quillmere

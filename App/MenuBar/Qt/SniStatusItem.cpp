@@ -19,6 +19,12 @@ namespace {
 // How long after a hidden tool tip the names withheld with it are announced.
 constexpr int namesAfterToolTipMs = 100;
 
+// The clock of items' leaves (ItemDeparture).
+Duration departureClock() {
+    return std::chrono::duration_cast<Duration>(
+        std::chrono::steady_clock::now().time_since_epoch());
+}
+
 QString nextConnectionName(const QString& id) {
     static std::atomic<int> counter{0};
     return QStringLiteral("quillmere-sni-%1-%2").arg(id).arg(counter.fetch_add(1));
@@ -35,16 +41,16 @@ SniStatusItem::SniStatusItem(QString busAddress, const QString& id, QObject* par
       title_(id),
       logger_(LogSubsystem::menuBar, "status-item") {
     registerDBusTrayTypes();
-    departure_ = new QTimer(this);
-    departure_->setSingleShot(true);
-    connect(departure_, &QTimer::timeout, this, [this] { disconnect(); });
+    leaveTimer_ = new QTimer(this);
+    leaveTimer_->setSingleShot(true);
+    connect(leaveTimer_, &QTimer::timeout, this, [this] { disconnect(); });
     namesWithheldLater_ = new QTimer(this);
     namesWithheldLater_->setSingleShot(true);
     namesWithheldLater_->setInterval(namesAfterToolTipMs);
     connect(namesWithheldLater_, &QTimer::timeout, this, [this] { announce(titleChanged); });
     // A tray reads the menu after the menu's signals as it reads the item
     // after the item's: either is the item's last word before it leaves.
-    const auto spoke = [this] { lastSignal_ = std::chrono::steady_clock::now(); };
+    const auto spoke = [this] { departure_.signalled(departureClock(), false); };
     connect(&menu_, &DBusMenuExporter::LayoutUpdated, this, spoke);
     connect(&menu_, &DBusMenuExporter::ItemsPropertiesUpdated, this, spoke);
 }
@@ -180,7 +186,7 @@ void SniStatusItem::setLeaving(bool leaving) {
 void SniStatusItem::announce(Announcement change) {
     // Off the bus nobody listens, nor does anyone need to hear from an item
     // about to leave it; a host reads everything when the item registers.
-    if (connectionName_.isEmpty() || departure_->isActive()) {
+    if (connectionName_.isEmpty() || departure_.isLeaving()) {
         return;
     }
     pendingAnnouncements_ |= change;
@@ -203,11 +209,9 @@ void SniStatusItem::announcePending() {
     }
     const unsigned changes = std::exchange(pendingAnnouncements_, 0U);
     if (changes != 0) {
-        lastSignal_ = std::chrono::steady_clock::now();
-    }
-    // These signals carry no value: the tray reads what changed.
-    if ((changes & (titleChanged | iconChanged | toolTipChanged)) != 0) {
-        readAskedAt_ = lastSignal_;
+        // These signals carry no value: the tray reads what changed.
+        departure_.signalled(departureClock(),
+                             (changes & (titleChanged | iconChanged | toolTipChanged)) != 0);
     }
     if ((changes & titleChanged) != 0) {
         emit NewTitle();
@@ -247,15 +251,13 @@ void SniStatusItem::setVisible(bool visible) {
     }
     visible_ = visible;
     if (visible) {
-        if (departure_->isActive()) {
-            departure_->stop();
+        if (departure_.isLeaving()) {
             disconnect();
         }
         connectAndExport();
         return;
     }
-    const auto quiet = timeBeforeLeaving();
-    if (connectionName_.isEmpty() || quiet <= std::chrono::steady_clock::duration::zero()) {
+    if (connectionName_.isEmpty()) {
         disconnect();
         return;
     }
@@ -263,34 +265,24 @@ void SniStatusItem::setVisible(bool visible) {
     registered_ = false;
     pendingAnnouncements_ = 0;
     leaving_ = true;
-    departure_->start(std::chrono::ceil<std::chrono::milliseconds>(quiet));
+    departure_.beginLeaving(departureClock());
+    leaveWhenDue();
 }
 
-void SniStatusItem::setQuietBeforeLeaving(std::chrono::milliseconds quiet,
-                                          std::chrono::milliseconds longestWaitForRead) {
-    quietBeforeLeaving_ = quiet;
-    longestWaitForRead_ = longestWaitForRead;
+void SniStatusItem::setQuietBeforeLeaving(std::chrono::milliseconds quiet, Duration longest) {
+    departure_.setWaits(quiet, longest);
 }
 
-std::chrono::steady_clock::duration SniStatusItem::timeBeforeLeaving() const {
-    if (quietBeforeLeaving_ <= std::chrono::milliseconds::zero()) {
-        return std::chrono::steady_clock::duration::zero();
+void SniStatusItem::leaveWhenDue() {
+    const Duration wait = departure_.leaveAt().value_or(departureClock()) - departureClock();
+    if (wait <= Duration::zero()) {
+        disconnect();
+        return;
     }
-    const auto now = std::chrono::steady_clock::now();
-    auto leaveAt = now;
-    for (const auto& lastHeard : {lastSignal_, lastHostRead_}) {
-        if (lastHeard) {
-            leaveAt = std::max(leaveAt, *lastHeard + quietBeforeLeaving_);
-        }
-    }
-    if (readAskedAt_) {
-        leaveAt = std::max(leaveAt, *readAskedAt_ + longestWaitForRead_);
-    }
-    return leaveAt - now;
+    leaveTimer_->start(std::chrono::ceil<std::chrono::milliseconds>(wait));
 }
 
 bool SniStatusItem::registerAnew() {
-    departure_->stop();
     disconnect();
     visible_ = true;
     return connectAndExport();
@@ -299,8 +291,7 @@ bool SniStatusItem::registerAnew() {
 bool SniStatusItem::connectAndExport() {
     leaving_ = false;
     connectionName_ = nextConnectionName(id_);
-    lastHostRead_.reset();
-    readAskedAt_.reset();
+    departure_.connected();
     QDBusConnection connection =
         busAddress_.isEmpty()
             ? QDBusConnection::connectToBus(QDBusConnection::SessionBus, connectionName_)
@@ -330,6 +321,8 @@ bool SniStatusItem::exportItem() {
 }
 
 void SniStatusItem::disconnect() {
+    leaveTimer_->stop();
+    departure_.endLeaving();
     registered_ = false;
     // A host that hears of the item again reads it afresh.
     pendingAnnouncements_ = 0;
@@ -423,12 +416,13 @@ void SniStatusItem::noteHostRead() {
     if (connectionName_.isEmpty()) {
         return;
     }
-    const bool firstRead = !lastHostRead_;
-    lastHostRead_ = std::chrono::steady_clock::now();
-    readAskedAt_.reset();
-    if (departure_->isActive()) {
-        // Leaves once quiet after this read, after it has been answered.
-        departure_->start(std::chrono::ceil<std::chrono::milliseconds>(timeBeforeLeaving()));
+    const bool firstRead = !departure_.readSinceConnected();
+    departure_.read(departureClock());
+    if (departure_.isLeaving()) {
+        // Leaves once quiet after this read, and after it has been answered:
+        // not before the next turn.
+        leaveTimer_->start(std::chrono::ceil<std::chrono::milliseconds>(
+            std::max(*departure_.leaveAt() - departureClock(), Duration(1))));
     }
     if (!firstRead) {
         return;

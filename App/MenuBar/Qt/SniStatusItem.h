@@ -13,6 +13,7 @@ class QTimer;
 #include <memory>
 #include <optional>
 
+#include "App/MenuBar/ItemDeparture.h"
 #include "App/MenuBar/Qt/DBusMenuExporter.h"
 #include "App/MenuBar/Qt/DBusTrayTypes.h"
 #include "App/MenuBar/Qt/StatusItemRenderer.h"
@@ -118,11 +119,10 @@ public:
     // signal (TrayBehaviour::quietBeforeLeaving); none until told. Where
     // there is a quiet time, an item whose last signal asks the tray to read
     // it (a new title, picture or tool tip, where a new label carries its
-    // text) also waits for that read, for at most `longestWaitForRead` after
-    // the signal: a busy tray reads later than usual.
+    // text) also waits for that read; whatever the tray reads, the item
+    // leaves at the latest `longest` after its leave began (ItemDeparture).
     void setQuietBeforeLeaving(std::chrono::milliseconds quiet,
-                               std::chrono::milliseconds longestWaitForRead = waitForReadAtMost);
-    static constexpr std::chrono::milliseconds waitForReadAtMost{1000};
+                               Duration longest = ItemDeparture::longestLeave);
     // Whether the item leaves the bus before this turn is over (it is being
     // hidden or taken away for good): until that is called off or the item
     // is shown anew, what changes is kept but not announced.
@@ -225,10 +225,9 @@ private:
     void announce(Announcement change);
     void announceSoon();
     void announcePending();
-    // How long the item should stay on the bus before it leaves: until
-    // quiet after its last signal and the tray's last read, and until the
-    // read its last signal asked for.
-    std::chrono::steady_clock::duration timeBeforeLeaving() const;
+    // Leaves once the tray has had its time (ItemDeparture), at once when
+    // that is now.
+    void leaveWhenDue();
     void post(Click SniStatusItem::*callback, int x, int y);
 
     QString busAddress_;
@@ -250,14 +249,9 @@ private:
     bool leaving_ = false;
     unsigned pendingAnnouncements_ = 0;
     bool announcementQueued_ = false;
-    std::optional<std::chrono::steady_clock::time_point> lastSignal_;  // none yet
-    // The tray's last read on the current connection; none yet.
-    std::optional<std::chrono::steady_clock::time_point> lastHostRead_;
-    // When the item last asked the tray to read it, while that read is due.
-    std::optional<std::chrono::steady_clock::time_point> readAskedAt_;
-    std::chrono::milliseconds quietBeforeLeaving_{0};
-    std::chrono::milliseconds longestWaitForRead_{waitForReadAtMost};
-    QTimer* departure_ = nullptr;  // the hidden item's leave, once quiet
+    // What it said and what the tray read, for its leave.
+    ItemDeparture departure_;
+    QTimer* leaveTimer_ = nullptr;  // the hidden item's leave, once due
     QTimer* namesWithheldLater_ = nullptr;
     QString connectionName_;
     DBusMenuExporter menu_;

@@ -127,6 +127,7 @@ void SniTray::add(const std::string& id, SniStatusItem& item) {
 void SniTray::remove(const std::string& id) {
     setShown(id, false);
     setTaken(id, false);
+    read_.erase(id);
     order_.remove(id);
     items_.erase(id);
     titles_.erase(id);
@@ -136,6 +137,7 @@ void SniTray::remove(const std::string& id) {
 void SniTray::setShown(const std::string& id, bool shown) {
     order_.setShown(id, shown);
     if (!shown) {
+        read_.erase(id);
         setTaken(id, false);
         if (auto found = items_.find(id); found != items_.end()) {
             found->second->setVisible(false);
@@ -168,6 +170,8 @@ void SniTray::answered(const std::string& id, TrayAnswer answer) {
 
 void SniTray::read(const std::string& id) {
     order_.read(id);
+    // Shown with the rest of its round (step).
+    read_.insert(id);
     stepSoon();
 }
 
@@ -209,7 +213,7 @@ void SniTray::updateShowing(bool roundOver) {
     std::set<std::string> showing;
     if (hostShows) {
         for (const std::string& id : roundOver ? taken_ : showing_) {
-            if (taken_.count(id) != 0) {
+            if (taken_.count(id) != 0 && read_.count(id) != 0) {
                 showing.insert(id);
             }
         }
@@ -276,6 +280,7 @@ void SniTray::ownerChanged(const QString& owner) {
     warnedUnanswered_ = false;
     // None of our items is on the new watcher yet.
     taken_.clear();
+    read_.clear();
     hostPresence_->follow(owner);
     updateShowing(false);
     order_.trayVanished();

@@ -51,12 +51,14 @@ class XfceTrayList;
 // item is taken at last.
 //
 // A tray shows an item once its watcher has taken it and has a host to show
-// it (TrayHostPresence), until the item is hidden or the watcher goes. Items
-// the tray takes in one round of registrations are shown together, once the
-// round is over: what starts with the showing (the items' sampling) then
-// starts in one turn, and their ticks keep coinciding, one wakeup for all,
-// where items shown one by one would wake the app once each. An item stops
-// being shown at once.
+// it (TrayHostPresence), and a host has read it, until the item is hidden or
+// the watcher goes: a watcher may say a host is registered that shows
+// nothing (kded5's, where no plasmashell runs), but every tray reads an item
+// before it shows it. Items the tray takes in one round of registrations
+// are shown together, once the round is over: what starts with the showing
+// (the items' sampling) then starts in one turn, and their ticks keep
+// coinciding, one wakeup for all, where items shown one by one would wake
+// the app once each. An item stops being shown at once.
 //
 // An item taken away for good may stay on the bus a moment longer, for the
 // tray's last read (SniStatusItem::setQuietBeforeLeaving): the tray keeps it
@@ -93,8 +95,9 @@ public:
     void read(const std::string& id);
 
     // Whether a tray shows the item: the watcher has taken it since it was
-    // last shown, and has a host, and no registration of the round that took
-    // it still waits. Re-registering it to mend the order keeps it shown.
+    // last shown, and has a host, a host has read it, and no registration of
+    // the round that took it still waits. Re-registering it to mend the
+    // order keeps it shown.
     bool shows(const std::string& id) const;
     // After any change of what shows() says, of any item.
     std::function<void()> onShowingChanged;
@@ -105,10 +108,12 @@ public:
     // for `atMost`; whatever is still on it then leaves at once. For the
     // quit: the tray's reads of those items' last changes are answered first.
     void finishLeaving(std::chrono::milliseconds atMost = longestLeave);
-    // Longer than an item waits for a busy tray's read and any tray's quiet
-    // after it; a quit waits that long only for a tray that never reads.
+    // A little longer than any item's leave takes, however the tray reads
+    // (ItemDeparture); a quit waits that long only for a tray that never
+    // reads, or never stops reading.
     static constexpr std::chrono::milliseconds longestLeave =
-        SniStatusItem::waitForReadAtMost + std::chrono::milliseconds(350);
+        std::chrono::duration_cast<std::chrono::milliseconds>(ItemDeparture::longestLeave) +
+        std::chrono::milliseconds(100);
 
     // Shorter waits for a slow or a silent tray, for tests.
     void setWaits(Duration answer, Duration read) { order_.setWaits(answer, read); }
@@ -164,6 +169,7 @@ private:
     std::map<std::string, unsigned> placings_;  // the latest placement of each item
     std::unique_ptr<TrayHostPresence> hostPresence_;
     std::set<std::string> taken_;    // by the current watcher, since last shown
+    std::set<std::string> read_;     // by a host of the current watcher, since last shown
     std::set<std::string> showing_;  // what shows() says
     std::vector<std::unique_ptr<SniStatusItem>> departing_;
     std::function<void()> allDeparted_;  // while finishLeaving waits

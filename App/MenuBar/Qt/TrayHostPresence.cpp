@@ -73,7 +73,7 @@ void TrayHostPresence::changed() {
     if (owner_.isEmpty()) {
         // The watcher went: said where that is followed.
     } else if (registered_.present()) {
-        logger_.info("The tray watcher has a host: the items show");
+        logger_.info("The tray watcher has a host: the items show once it reads them");
     } else {
         logger_.info("The tray watcher has no host: no item shows, and none samples");
     }

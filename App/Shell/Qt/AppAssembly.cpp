@@ -383,7 +383,6 @@ void AppAssembly::fillSteps() {
                 tray_->setPanelInk(panelInkFor(panelPalette_->background()));
                 tray_->setTrayCellSide(trayCell_ ? trayCell_->side() : std::nullopt);
             }});
-        launch.trayHostFound = sessionHasTray();
         // Only the XEmbed tray says where its items are.
         const bool trayGivesGeometry = dynamic_cast<TrayIconStatusBarHost*>(tray_.get()) != nullptr;
         // A session source of the menu bar's own, without sleep: its
@@ -543,7 +542,7 @@ void AppAssembly::fillHandlers() {
             desktop_->stopSampling();
         }
         if (statusBar_) {
-            statusBar_->stopSampling();
+            statusBar_->beginQuitting();
         }
     };
     handlers.toggleCommandPalette = [this](bool withDebugCommands) {
