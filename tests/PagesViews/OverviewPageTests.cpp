@@ -718,7 +718,7 @@ TEST(OverviewPageTests, NewReadingsRefillTheTilesInPlace) {
     }
     // A reading of every module, with new figures: every tile shows them
     // in the widgets it has.
-    f.feedSecond(10, 5000);
+    f.feedSecond(10, 1120);
     f.frame();
     for (std::size_t i = 0; i < before.size(); ++i) {
         OverviewTile* tile = shown.page->tiles()[i];
@@ -728,6 +728,20 @@ TEST(OverviewPageTests, NewReadingsRefillTheTilesInPlace) {
     EXPECT_TRUE(shown.tile(M::cpu)->accessibleName().startsWith(
         QString::fromStdString("CPU, " + DisplayValue::fromFraction(0.46f).text())))
         << shown.tile(M::cpu)->accessibleName().toStdString();
+    // The refilled page looks as a page made for the new figures does, in
+    // either appearance.
+    for (const Appearance& appearance : {Appearance::light(), Appearance::dark()}) {
+        SCOPED_TRACE(appearance.isDark() ? "dark" : "light");
+        ApplicationAppearance::apply(appearance);
+        shown.settle();
+        const QColor window = toQColor(SystemColors::of(appearance).windowBackground);
+        const QImage refilled = testing::renderWidget(shown.host, 1.0, window);
+        testing::saveScreenshot(refilled, appearance.isDark() ? "Pages/overview-refilled-dark"
+                                                              : "Pages/overview-refilled-light");
+        Shown fresh(f, 900, 700);
+        EXPECT_EQ(refilled, testing::renderWidget(fresh.host, 1.0, window));
+    }
+    ApplicationAppearance::apply(Appearance::light());
     // A module that fails has no chart to refill: its tile shows the reason.
     f.models.cpu->feed().receive(MetricReading<CPULoad>::unavailable(
         MetricError::unavailable("CPU load is not available on this computer")));
@@ -755,21 +769,17 @@ TEST(OverviewPageTests, AnIdleOverviewTellsAScreenReaderNothing) {
     EXPECT_TRUE(heard.events().empty()) << told(heard.events());
 
     // One figure moves: only the tile that shows it is renamed, once.
-    MemoryUsage memory;
-    memory.total = 16ull << 30;
-    memory.used = 14ull << 30;
-    memory.app = 6ull << 30;
-    memory.wired = 2ull << 30;
-    memory.compressed = 1200ull << 20;
-    memory.pressure = MemoryPressure::normal;
-    f.models.memory->feed().receive(
-        MetricReading<MemoryUsage>::value(memory, std::uint64_t{5011} * 1'000'000'000));
+    GPUSample gpu;
+    gpu.activeResidency = 0.9f;
+    gpu.frequencyMHz = 1100;
+    f.models.silicon.gpu->feed().receive(
+        MetricReading<GPUSample>::value(gpu, std::uint64_t{5011} * 1'000'000'000));
     f.frame();
-    OverviewTile* tile = shown.tile(M::memory);
+    OverviewTile* tile = shown.tile(M::gpu);
     ASSERT_EQ(heard.events().size(), 1u) << told(heard.events());
     EXPECT_EQ(heard.events()[0].object, tile);
     EXPECT_EQ(heard.events()[0].type, QAccessible::NameChanged);
-    EXPECT_TRUE(tile->accessibleName().startsWith("Memory, 14.0 GB"))
+    EXPECT_TRUE(tile->accessibleName().startsWith("GPU, 90%"))
         << tile->accessibleName().toStdString();
 }
 
