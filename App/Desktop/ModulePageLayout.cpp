@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "App/Models/SpokenText.h"
+
 namespace quillmere::ModulePageLayout {
 
 std::string headerSymbol(const std::optional<std::string>& symbol, Theme::Metric metric) {
@@ -72,7 +74,7 @@ Spoken meterRowSpoken(const std::string& label, const std::string& value,
     if (spokenValue) {
         spoken.value = *spokenValue;
     } else if (detail) {
-        spoken.value = value + ", " + *detail;
+        spoken.value = joinSpoken({value, *detail});
     } else {
         spoken.value = value;
     }

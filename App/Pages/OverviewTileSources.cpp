@@ -2,8 +2,8 @@
 
 #include "App/Desktop/DesktopSession.h"
 #include "App/Desktop/ModuleSummaries.h"
-#include "DesignSystem/Theme.h"
-#include "DesignSystem/ThemeStatus.h"
+#include "App/Models/SpokenText.h"
+#include "App/Pages/OverviewTileContent.h"
 
 namespace quillmere::OverviewTileSources {
 
@@ -14,24 +14,37 @@ std::string spokenText(const ModuleSummary& summary, const std::vector<StatPair>
         parts.push_back(*summary.caption);
     }
     if (withStatus && summary.status) {
-        parts.push_back(summary.statusText
-                            ? *summary.statusText
-                            : std::string(Theme::label(Theme::status(*summary.status))));
+        parts.push_back(OverviewTileContent::spokenStatus(summary));
     }
     for (const auto& stat : stats) {
         parts.push_back(stat.label + " " + stat.value);
     }
-    std::string out;
-    for (const auto& part : parts) {
-        if (part.empty()) {
-            continue;
-        }
-        if (!out.empty()) {
-            out += ", ";
-        }
-        out += part;
+    return joinSpoken(parts);
+}
+
+std::string smallTileSpokenText(const ModuleSummary& summary) {
+    std::vector<std::string> parts{summary.title, summary.hero.text()};
+    if (const auto last = OverviewTileContent::smallTileLastLine(summary)) {
+        parts.push_back(*last);
     }
-    return out;
+    if (OverviewTileContent::isAlerting(summary.status)) {
+        parts.push_back(OverviewTileContent::spokenStatus(summary));
+    }
+    return joinSpoken(parts);
+}
+
+std::string summaryTileSpokenText(const ModuleSummary& summary, TileSize size) {
+    std::vector<std::string> parts{spokenText(summary,
+                                              OverviewTileContent::headerStats(summary, size),
+                                              OverviewTileContent::isAlerting(summary.status))};
+    if (summary.unavailableReason) {
+        parts.push_back(*summary.unavailableReason);
+    } else {
+        for (const auto& stat : OverviewTileContent::footerStats(summary, size)) {
+            parts.push_back(stat.label + " " + stat.value);
+        }
+    }
+    return joinSpoken(parts);
 }
 
 ModuleSummary summary(DashboardModule module, const DesktopSession& session) {

@@ -6,6 +6,7 @@
 
 #include "App/Desktop/DashboardModule.h"
 #include "App/Desktop/ModuleSummary.h"
+#include "App/Pages/TileConfig.h"
 
 namespace quillmere {
 
@@ -26,11 +27,19 @@ ModuleSummary summary(DashboardModule module, const DesktopSession& session);
 // tile redraws when it changes, and only then.
 std::int64_t revision(DashboardModule module, const DesktopSession& session);
 
-// What a screen reader hears of a summary tile: the title, the hero figure,
-// the caption, the status words when the tile shows them, then each stat as
-// its label and value; parts joined by ", ".
+// What a screen reader hears of a summary tile's header: the title, the
+// hero figure, the caption, the status words when the tile shows them, then
+// each stat as its label and value (joinSpoken, App/Models/SpokenText.h).
 std::string spokenText(const ModuleSummary& summary, const std::vector<StatPair>& stats,
                        bool withStatus);
+// What a screen reader hears of a one-cell tile: its title, figure and last
+// text (the caption, else why the module shows nothing), and the status
+// words while the tile shows its status symbol.
+std::string smallTileSpokenText(const ModuleSummary& summary);
+// What a screen reader hears of a medium or large summary tile: its header
+// with the stats beside it, then why the module shows nothing, or else the
+// stats under the chart.
+std::string summaryTileSpokenText(const ModuleSummary& summary, TileSize size);
 
 }  // namespace OverviewTileSources
 

@@ -2,11 +2,11 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 
@@ -37,11 +37,14 @@ namespace {
 using testing::ActivityPageHarness;
 using Page = ActivityPageHarness::Page;
 
-HistoryPage* historyOf(ActivityPageHarness& h) { return qobject_cast<HistoryPage*>(h.page); }
+HistoryPage* historyOf(ActivityPageHarness& h) {
+    return qobject_cast<HistoryPage*>(h.page);
+}
 
 TEST(HistoryPageTests, ADayShowsEveryChartWithOnlyTheLastLabellingTime) {
-    ActivityPageHarness h(Page::history, Theme::Density::comfortable,
-                          [](ActivityPageHarness& f) { f.fixture.settings->setHistoryEnabled(true); });
+    ActivityPageHarness h(Page::history, Theme::Density::comfortable, [](ActivityPageHarness& f) {
+        f.fixture.settings->setHistoryEnabled(true);
+    });
     h.loadDay();
     auto* page = historyOf(h);
     ASSERT_TRUE(page->panel());
@@ -52,9 +55,9 @@ TEST(HistoryPageTests, ADayShowsEveryChartWithOnlyTheLastLabellingTime) {
     for (std::size_t i = 0; i < page->chartCards().size(); ++i) {
         SCOPED_TRACE(i);
         // The battery card is the last one on a Mac with a battery.
-        EXPECT_EQ(page->chartCards()[i]->sizeHint().height() >
-                      page->chartCards()[0]->sizeHint().height(),
-                  i == 10);
+        EXPECT_EQ(
+            page->chartCards()[i]->sizeHint().height() > page->chartCards()[0]->sizeHint().height(),
+            i == 10);
     }
     EXPECT_EQ(page->chartCards().back()->accessibleName(), "Battery");
     // The spoken summary of each card is its description.
@@ -189,8 +192,9 @@ TEST(HistoryPageTests, NoticesAndEmptyStatesFollowRecordingAndTheLoad) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ActivityPageHarness h(Page::history, Theme::Density::comfortable,
-                              [&](ActivityPageHarness& f) { f.fixture.settings->setHistoryEnabled(c.recording); });
+        ActivityPageHarness h(
+            Page::history, Theme::Density::comfortable,
+            [&](ActivityPageHarness& f) { f.fixture.settings->setHistoryEnabled(c.recording); });
         if (c.loadsNothing) {
             h.session->history->apply({}, {}, HistoryRange::hour, testing::activityDayEnd - 3600,
                                       testing::activityDayEnd);
@@ -199,7 +203,8 @@ TEST(HistoryPageTests, NoticesAndEmptyStatesFollowRecordingAndTheLoad) {
         auto* page = historyOf(h);
         EXPECT_EQ(page->panel() != nullptr, c.panel);
         EXPECT_EQ(page->recordingNotice() != nullptr, c.recordingNotice);
-        EXPECT_EQ(page->emptyState() ? page->emptyState()->accessibleName() : QString(), c.emptyTitle);
+        EXPECT_EQ(page->emptyState() ? page->emptyState()->accessibleName() : QString(),
+                  c.emptyTitle);
         if (!c.recording && c.loadsNothing) {
             auto* button = page->emptyState()->findChild<QPushButton*>();
             ASSERT_TRUE(button);
@@ -243,8 +248,9 @@ TEST(HistoryPageTests, TheStoreNoticeTellsTheHistoryStateAboveTheRecordingNotice
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ActivityPageHarness h(Page::history, Theme::Density::comfortable,
-                              [&](ActivityPageHarness& f) { f.fixture.settings->setHistoryEnabled(c.recording); });
+        ActivityPageHarness h(
+            Page::history, Theme::Density::comfortable,
+            [&](ActivityPageHarness& f) { f.fixture.settings->setHistoryEnabled(c.recording); });
         h.loadDay();
         h.fixture.services->history->stateValue().set(c.state);
         h.settle();
@@ -260,8 +266,9 @@ TEST(HistoryPageTests, TheStoreNoticeTellsTheHistoryStateAboveTheRecordingNotice
 }
 
 TEST(HistoryPageTests, PickingATimeMovesEveryCardAndTheFocusCaption) {
-    ActivityPageHarness h(Page::history, Theme::Density::comfortable,
-                          [](ActivityPageHarness& f) { f.fixture.settings->setHistoryEnabled(true); });
+    ActivityPageHarness h(Page::history, Theme::Density::comfortable, [](ActivityPageHarness& f) {
+        f.fixture.settings->setHistoryEnabled(true);
+    });
     h.loadDay();
     auto* page = historyOf(h);
     const auto date = dateOfWallSeconds(testing::activityDayEnd - 86400 + 15.25 * 3600);
@@ -503,8 +510,9 @@ TEST(HistoryPageTests, AHoverShowsItsReadoutAndAClickSelects) {
 }
 
 TEST(HistoryPageTests, TopProcessesRankByEnergyOnlyWhereEnergyIsMeasured) {
-    ActivityPageHarness h(Page::history, Theme::Density::comfortable,
-                          [](ActivityPageHarness& f) { f.fixture.settings->setHistoryEnabled(true); });
+    ActivityPageHarness h(Page::history, Theme::Density::comfortable, [](ActivityPageHarness& f) {
+        f.fixture.settings->setHistoryEnabled(true);
+    });
     h.loadDay();
     auto& model = *h.session->history;
     h.fixture.settings->setHistoryProcesses(true);
@@ -517,7 +525,8 @@ TEST(HistoryPageTests, TopProcessesRankByEnergyOnlyWhereEnergyIsMeasured) {
     SegmentedPicker* rank = page->topProcesses()->findChild<SegmentedPicker*>();
     ASSERT_TRUE(rank);
     QStringList titles;
-    for (int i = 0; rank->segment(i); ++i) titles << rank->segment(i)->text();
+    for (int i = 0; rank->segment(i); ++i)
+        titles << rank->segment(i)->text();
     const QStringList expected = LinuxProcessSource::measuresEnergy
                                      ? QStringList{"CPU", "Energy", "Memory"}
                                      : QStringList{"CPU", "Memory"};
@@ -534,6 +543,7 @@ TEST(HistoryPageTests, ReloadingTheSameDayTellsAScreenReaderNothing) {
         f.fixture.settings->setHistoryEnabled(true);
     });
     h.loadDay();
+    h.settle();  // the scroll bar the loaded day needs
     auto* page = historyOf(h);
     ASSERT_FALSE(page->chartCards().empty());
     testing::HeardAccessibility heard;
@@ -543,6 +553,53 @@ TEST(HistoryPageTests, ReloadingTheSameDayTellsAScreenReaderNothing) {
         SCOPED_TRACE(card->accessibleName().toStdString());
         EXPECT_TRUE(heard.about(card, QAccessible::NameChanged).empty());
         EXPECT_TRUE(heard.about(card, QAccessible::DescriptionChanged).empty());
+    }
+    // Nor does anything else on the page: no element is renamed, shown or
+    // hidden again.
+    std::string told;
+    for (const auto& event : heard.events()) {
+        told += "\n  event " + std::to_string(static_cast<int>(event.type)) + " from " +
+                (event.object ? event.object->metaObject()->className() : "(gone)");
+        for (QObject* up = event.object ? event.object->parent() : nullptr; up; up = up->parent()) {
+            told += std::string(" < ") + up->metaObject()->className() + ":" +
+                    up->objectName().toStdString();
+        }
+    }
+    EXPECT_TRUE(heard.events().empty()) << told;
+}
+
+// A reload that brings one more event gives it a marker and keeps every
+// other marker as it was: a screen reader hears of the new one only.
+TEST(HistoryPageTests, ANewEventAddsItsMarkerAndKeepsTheOthers) {
+    ActivityPageHarness h(Page::history, Theme::Density::comfortable, [](ActivityPageHarness& f) {
+        f.fixture.settings->setHistoryEnabled(true);
+    });
+    h.loadDay();
+    h.settle();
+    EventStrip* strip = historyOf(h)->eventStrip();
+    ASSERT_TRUE(strip);
+    const std::vector<QAbstractButton*> before = strip->markers();
+    ASSERT_FALSE(before.empty());
+    testing::HeardAccessibility heard;
+    auto events = testing::activityEvents();
+    events.push_back(testing::activityEvent(EventKind::wake, 21));
+    h.session->history->apply(testing::activityDay(), events, HistoryRange::day,
+                              testing::activityDayEnd - 86400, testing::activityDayEnd);
+    h.settle();
+    const std::vector<QAbstractButton*> after = strip->markers();
+    ASSERT_EQ(after.size(), before.size() + 1);
+    QAbstractButton* added = nullptr;
+    for (QAbstractButton* marker : after) {
+        if (std::find(before.begin(), before.end(), marker) == before.end()) {
+            added = marker;
+        }
+    }
+    ASSERT_TRUE(added);
+    EXPECT_FALSE(heard.about(added, QAccessible::ObjectShow).empty());
+    for (const auto& event : heard.events()) {
+        EXPECT_EQ(event.object, added)
+            << "event " << event.type << " from "
+            << (event.object ? event.object->metaObject()->className() : "(gone)");
     }
 }
 
@@ -617,17 +674,18 @@ TEST(InsightsPageTests, CardsAndNoticeFollowThePageState) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ActivityPageHarness h(Page::insights, Theme::Density::comfortable, [&](ActivityPageHarness& f) {
-            f.fixture.settings->setHistoryEnabled(c.recording);
-            InsightsPageState state;
-            if (c.busy) {
-                state = testing::busyInsightsState();
-            } else {
-                state.analyzesInBackground = true;
-                state.rules = AlertRule::defaults();
-            }
-            f.showInsights(state);
-        });
+        ActivityPageHarness h(Page::insights, Theme::Density::comfortable,
+                              [&](ActivityPageHarness& f) {
+                                  f.fixture.settings->setHistoryEnabled(c.recording);
+                                  InsightsPageState state;
+                                  if (c.busy) {
+                                      state = testing::busyInsightsState();
+                                  } else {
+                                      state.analyzesInBackground = true;
+                                      state.rules = AlertRule::defaults();
+                                  }
+                                  f.showInsights(state);
+                              });
         auto* page = qobject_cast<InsightsPage*>(h.page);
         ASSERT_TRUE(page);
         EXPECT_EQ(page->notice() && page->notice()->isVisibleTo(page), c.notice);
@@ -651,13 +709,16 @@ TEST(InsightsPageTests, TimeSpansFollowTheUsersLocale) {
     } cases[] = {
         {"C", QLocale::c(), {"Since 21:40", "20:20 to 20:50"}},
         {"de_DE", QLocale(QLocale::German, QLocale::Germany), {"Since 21:40", "20:20 to 20:50"}},
-        {"en_US", QLocale(QLocale::English, QLocale::UnitedStates), {"Since 9:40 PM", "8:20 PM to 8:50 PM"}},
+        {"en_US",
+         QLocale(QLocale::English, QLocale::UnitedStates),
+         {"Since 9:40 PM", "8:20 PM to 8:50 PM"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         testing::UserLocale user(c.locale, "UTC");
-        ActivityPageHarness h(Page::insights, Theme::Density::comfortable,
-                              [](ActivityPageHarness& f) { f.showInsights(testing::busyInsightsState()); });
+        ActivityPageHarness h(
+            Page::insights, Theme::Density::comfortable,
+            [](ActivityPageHarness& f) { f.showInsights(testing::busyInsightsState()); });
         QStringList spans;
         for (const auto* line : h.page->findChildren<TextLine*>("timeSpan")) {
             spans << QString::fromStdString(line->text()).replace(QChar(0x202F), QLatin1Char(' '));
@@ -714,8 +775,8 @@ TEST(InsightsPageTests, NewStatesRefillThePageInPlace) {
         h.settle();
         auto* area = page->findChild<QScrollArea*>();
         auto* scroll = area->verticalScrollBar();
-        ASSERT_GT(scroll->maximum(), 60) << h.height() << " " << area->viewport()->height() << " "
-                                         << area->widget()->height();
+        ASSERT_GT(scroll->maximum(), 60)
+            << h.height() << " " << area->viewport()->height() << " " << area->widget()->height();
         scroll->setValue(60);
         QWidget* control = c.control(*page);
         ASSERT_TRUE(control);
@@ -727,7 +788,8 @@ TEST(InsightsPageTests, NewStatesRefillThePageInPlace) {
 
         for (const InsightsPageState& next : {longer, wider, background}) {
             h.pushInsights(next);
-            EXPECT_EQ(QApplication::focusWidget(), control) << "the focus stays where the keyboard put it";
+            EXPECT_EQ(QApplication::focusWidget(), control)
+                << "the focus stays where the keyboard put it";
             EXPECT_EQ(scroll->value(), 60) << "the page stays where it was scrolled";
             EXPECT_EQ(page->nowCard(), nowCard);
             EXPECT_EQ(page->nowCard()->findChildren<InsightRow*>().value(0), throttling)
@@ -740,7 +802,8 @@ TEST(InsightsPageTests, NewStatesRefillThePageInPlace) {
         for (const auto* label : page->nowCard()->findChildren<QLabel*>()) {
             texts << label->text();
         }
-        EXPECT_TRUE(texts.contains("Thermal pressure has been Heavy for 13 minutes.")) << texts.join(" | ").toStdString();
+        EXPECT_TRUE(texts.contains("Thermal pressure has been Heavy for 13 minutes."))
+            << texts.join(" | ").toStdString();
         EXPECT_FALSE(texts.contains("Thermal pressure has been Heavy for 12 minutes."));
         EXPECT_TRUE(texts.contains("firefox kept using more memory."));
         EXPECT_EQ(page->nowCard()->findChildren<InsightRow*>().size(), 2);

@@ -430,9 +430,9 @@ TEST(InsightsPageKeyboardTests, EachInsightRowIsOneElement) {
     QAccessibleInterface* element = accessible(row);
     EXPECT_EQ(element->role(), QAccessible::Grouping);
     EXPECT_EQ(element->text(QAccessible::Name).toStdString(),
-              "High, The CPU is being slowed down to keep the computer cool., Thermal pressure "
-              "has been Heavy for 12 minutes., Busiest: firefox (180% CPU), gnome-shell (35% "
-              "CPU)., Since 21:40");
+              "High, The CPU is being slowed down to keep the computer cool. Thermal pressure "
+              "has been Heavy for 12 minutes. Busiest: firefox (180% CPU), gnome-shell (35% "
+              "CPU). Since 21:40");
     ASSERT_EQ(element->childCount(), 1);
     EXPECT_EQ(element->child(0)->object(), row->findChild<QPushButton*>("showInHistory"));
     EXPECT_EQ(element->indexOfChild(element->child(0)), 0);

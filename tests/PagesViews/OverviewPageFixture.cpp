@@ -58,81 +58,89 @@ void OverviewFixture::frame() {
 }
 
 void OverviewFixture::feedLaptop() {
-    constexpr std::uint64_t second = 1'000'000'000;
     for (int s = 0; s < 120; ++s) {
-        const std::uint64_t at = (1000 + static_cast<std::uint64_t>(s)) * second;
-        CPULoad load;
-        load.total = wave(s, 0.18f, 0.46f, 40);
-        load.user = load.total * 0.7f;
-        load.system = load.total * 0.3f;
-        for (int core = 0; core < 8; ++core) {
-            load.perCore.push_back(
-                wave(s + core * 3, core < 4 ? 0.25f : 0.05f, core < 4 ? 0.92f : 0.35f, 17 + core));
-        }
-        give(*models.cpu, load, at);
-
-        MemoryUsage memory;
-        memory.total = 16ull << 30;
-        memory.used = static_cast<std::uint64_t>(wave(s, 9.8f, 10.6f, 90) * (1ull << 30));
-        memory.app = 6ull << 30;
-        memory.wired = 2ull << 30;
-        memory.compressed = 1200ull << 20;
-        memory.swapUsed = 512ull << 20;
-        memory.swapTotal = 2ull << 30;
-        memory.pressure = MemoryPressure::normal;
-        give(*models.memory, memory, at);
-
-        NetworkRates rates;
-        rates.receivedPerSecond = wave(s, 120e3f, 2.4e6f, 25);
-        rates.sentPerSecond = wave(s, 20e3f, 310e3f, 33, 1);
-        rates.interfaces = {{"wlp2s0", InterfaceKind::physical, true, rates.receivedPerSecond,
-                             rates.sentPerSecond}};
-        give(*models.network, rates, at);
-
-        BatteryStatus battery;
-        battery.charge = 0.82f - static_cast<float>(s) * 0.0005f;
-        battery.state = BatteryState::discharging;
-        battery.minutesRemaining = 312;
-        battery.batteryWatts = -wave(s, 7.5f, 11.0f, 30);
-        battery.cycleCount = 214;
-        battery.health = 0.93f;
-        give(*models.battery, battery, at);
-
-        GPUSample gpu;
-        gpu.activeResidency = wave(s, 0.04f, 0.31f, 21);
-        gpu.frequencyMHz = 1100;
-        give(*models.silicon.gpu, gpu, at);
-
-        PowerSample power;
-        power.cpu = wave(s, 2.1f, 6.4f, 40);
-        power.gpu = wave(s, 0.2f, 1.8f, 21);
-        power.system = *power.cpu + *power.gpu + 4.2;
-        give(*models.silicon.power, power, at);
-
-        SensorsSample sensors;
-        sensors.temperatures = {{TemperatureGroup::cpuPerformance, 55, wave(s, 58, 71, 45), 4},
-                                {TemperatureGroup::gpu, 48, wave(s, 49, 55, 45), 1},
-                                {TemperatureGroup::battery, 31, 32.5, 2}};
-        sensors.fans = {{0, wave(s, 1800, 2400, 60), 1200.0, 5600.0}};
-        give(*models.silicon.sensors, sensors, at);
-        give(*models.silicon.thermal, ThermalStatus{}, at);
-
-        DiskSample disk;
-        disk.io = DiskIORates{wave(s, 0, 48e6f, 30), wave(s, 2e5f, 9e6f, 50, 2), 120, 80, {}};
-        give(*models.disk.disk, disk, at);
-
-        ProcessSnapshot processes;
-        processes.topCPU = {{2211, "firefox", 0.62f, 900ull << 20, 0},
-                            {1804, "gnome-shell", 0.21f, 400ull << 20, 0},
-                            {3120, "code", 0.17f, 700ull << 20, 0},
-                            {988, "pipewire", 0.05f, 30ull << 20, 0}};
-        processes.machineCPU = load.total * 8;
-        processes.otherCPU = 0.3f;
-        processes.processCount = 312;
-        processes.coreCount = 8;
-        give(*models.processes, ProcessSample{processes, std::nullopt}, at);
+        feedSecond(s, 1000 + static_cast<std::uint64_t>(s));
     }
     frame();
+}
+
+void OverviewFixture::feedSteady(std::uint64_t second) {
+    feedSecond(0, second);
+    frame();
+}
+
+void OverviewFixture::feedSecond(int s, std::uint64_t second) {
+    const std::uint64_t at = second * 1'000'000'000;
+    CPULoad load;
+    load.total = wave(s, 0.18f, 0.46f, 40);
+    load.user = load.total * 0.7f;
+    load.system = load.total * 0.3f;
+    for (int core = 0; core < 8; ++core) {
+        load.perCore.push_back(
+            wave(s + core * 3, core < 4 ? 0.25f : 0.05f, core < 4 ? 0.92f : 0.35f, 17 + core));
+    }
+    give(*models.cpu, load, at);
+
+    MemoryUsage memory;
+    memory.total = 16ull << 30;
+    memory.used = static_cast<std::uint64_t>(wave(s, 9.8f, 10.6f, 90) * (1ull << 30));
+    memory.app = 6ull << 30;
+    memory.wired = 2ull << 30;
+    memory.compressed = 1200ull << 20;
+    memory.swapUsed = 512ull << 20;
+    memory.swapTotal = 2ull << 30;
+    memory.pressure = MemoryPressure::normal;
+    give(*models.memory, memory, at);
+
+    NetworkRates rates;
+    rates.receivedPerSecond = wave(s, 120e3f, 2.4e6f, 25);
+    rates.sentPerSecond = wave(s, 20e3f, 310e3f, 33, 1);
+    rates.interfaces = {
+        {"wlp2s0", InterfaceKind::physical, true, rates.receivedPerSecond, rates.sentPerSecond}};
+    give(*models.network, rates, at);
+
+    BatteryStatus battery;
+    battery.charge = 0.82f - static_cast<float>(s) * 0.0005f;
+    battery.state = BatteryState::discharging;
+    battery.minutesRemaining = 312;
+    battery.batteryWatts = -wave(s, 7.5f, 11.0f, 30);
+    battery.cycleCount = 214;
+    battery.health = 0.93f;
+    give(*models.battery, battery, at);
+
+    GPUSample gpu;
+    gpu.activeResidency = wave(s, 0.04f, 0.31f, 21);
+    gpu.frequencyMHz = 1100;
+    give(*models.silicon.gpu, gpu, at);
+
+    PowerSample power;
+    power.cpu = wave(s, 2.1f, 6.4f, 40);
+    power.gpu = wave(s, 0.2f, 1.8f, 21);
+    power.system = *power.cpu + *power.gpu + 4.2;
+    give(*models.silicon.power, power, at);
+
+    SensorsSample sensors;
+    sensors.temperatures = {{TemperatureGroup::cpuPerformance, 55, wave(s, 58, 71, 45), 4},
+                            {TemperatureGroup::gpu, 48, wave(s, 49, 55, 45), 1},
+                            {TemperatureGroup::battery, 31, 32.5, 2}};
+    sensors.fans = {{0, wave(s, 1800, 2400, 60), 1200.0, 5600.0}};
+    give(*models.silicon.sensors, sensors, at);
+    give(*models.silicon.thermal, ThermalStatus{}, at);
+
+    DiskSample disk;
+    disk.io = DiskIORates{wave(s, 0, 48e6f, 30), wave(s, 2e5f, 9e6f, 50, 2), 120, 80, {}};
+    give(*models.disk.disk, disk, at);
+
+    ProcessSnapshot processes;
+    processes.topCPU = {{2211, "firefox", 0.62f, 900ull << 20, 0},
+                        {1804, "gnome-shell", 0.21f, 400ull << 20, 0},
+                        {3120, "code", 0.17f, 700ull << 20, 0},
+                        {988, "pipewire", 0.05f, 30ull << 20, 0}};
+    processes.machineCPU = load.total * 8;
+    processes.otherCPU = 0.3f;
+    processes.processCount = 312;
+    processes.coreCount = 8;
+    give(*models.processes, ProcessSample{processes, std::nullopt}, at);
 }
 
 void OverviewFixture::feedUnavailable() {

@@ -27,10 +27,16 @@ struct OverviewFixture : testing::SessionFixture {
     // Two minutes of one reading a second on every module the tiles show,
     // then one frame of the session so the page states hold them.
     void feedLaptop();
+    // The first second's readings again, at `second` (after those of
+    // feedLaptop), then one frame: a machine whose figures hold still.
+    void feedSteady(std::uint64_t second);
     // Every module unavailable with its failure sentence, then one frame.
     void feedUnavailable();
     // Runs the session's frame work.
     void frame();
+
+    // Readings of every module at `second`, in the wave of second `s`.
+    void feedSecond(int s, std::uint64_t second);
 
     // The page with `announce` recording what a screen reader would hear.
     std::unique_ptr<OverviewPage> makePage(QWidget* parent = nullptr);

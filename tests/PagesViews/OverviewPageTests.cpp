@@ -555,6 +555,19 @@ TEST(OverviewPageTests, UnavailableModulesShowTheirReasonInPlaceOfTheChart) {
     EXPECT_EQ(battery->chart(), nullptr);
     ASSERT_NE(battery->lastLine(), nullptr);
     EXPECT_EQ(battery->lastLine()->text(), "Battery information is not available on this computer");
+
+    // Each tile says what it shows, the reason included.
+    const std::pair<M, const char*> reasons[] = {
+        {M::battery, "Battery information is not available on this computer"},
+        {M::power, "Power data is not available on this computer"},
+        {M::sensors, "Temperature sensors are not available on this computer"},
+        {M::memory, "Memory usage is not available on this computer"},
+    };
+    for (const auto& [module, reason] : reasons) {
+        SCOPED_TRACE(std::string(rawValue(module)));
+        const QString name = shown.tile(module)->accessibleName();
+        EXPECT_TRUE(name.endsWith(QString::fromUtf8(reason))) << name.toStdString();
+    }
 }
 
 // The window at its narrowest leaves the page 720 points less the sidebar:
@@ -677,7 +690,25 @@ TEST(OverviewPageTests, MediumTilesKeepTheirTwoHeaderStatsBesideWholeFigures) {
 
 // MARK: Redrawing
 
-TEST(OverviewPageTests, OnlyTilesWhoseStateMovedOnAreRebuilt) {
+// What a test heard, one line per event, for a failure's message.
+std::string told(const std::vector<testing::HeardAccessibility::Event>& events) {
+    std::string out;
+    for (const auto& event : events) {
+        out += "\n  event " + std::to_string(static_cast<int>(event.type)) + " from ";
+        if (!event.object) {
+            out += "(gone)";
+            continue;
+        }
+        out += event.object->metaObject()->className();
+        out += " \"" + event.object->objectName().toStdString() + "\"";
+        if (auto* widget = qobject_cast<QWidget*>(event.object.data())) {
+            out += " named \"" + widget->accessibleName().toStdString() + "\"";
+        }
+    }
+    return out;
+}
+
+TEST(OverviewPageTests, NewReadingsRefillTheTilesInPlace) {
     OverviewFixture f;
     f.feedLaptop();
     Shown shown(f, 900, 700);
@@ -685,50 +716,89 @@ TEST(OverviewPageTests, OnlyTilesWhoseStateMovedOnAreRebuilt) {
     for (OverviewTile* tile : shown.page->tiles()) {
         before.emplace_back(tile->content());
     }
-    // A frame with nothing dirty changes nothing.
-    f.frame();
-    for (std::size_t i = 0; i < before.size(); ++i) {
-        EXPECT_EQ(shown.page->tiles()[i]->content(), before[i].data());
-    }
-    // A new CPU reading redraws the CPU and cores tiles only.
-    using Reading = MetricReading<CPULoad>;
-    f.models.cpu->feed().receive(Reading::value(CPULoad{0.9f, 0.6f, 0.3f, {0.9f, 0.9f}},
-                                                std::uint64_t{5000} * 1'000'000'000));
+    // A reading of every module, with new figures: every tile shows them
+    // in the widgets it has.
+    f.feedSecond(10, 1120);
     f.frame();
     for (std::size_t i = 0; i < before.size(); ++i) {
         OverviewTile* tile = shown.page->tiles()[i];
         SCOPED_TRACE(std::string(rawValue(tile->module())));
-        const bool readsCPU = tile->module() == M::cpu || tile->module() == M::cores;
-        EXPECT_EQ(tile->content() != before[i].data(), readsCPU);
+        EXPECT_EQ(tile->content(), before[i].data());
     }
-    EXPECT_TRUE(shown.tile(M::cpu)->accessibleName().startsWith("CPU, 90%"));
+    EXPECT_TRUE(shown.tile(M::cpu)->accessibleName().startsWith(
+        QString::fromStdString("CPU, " + DisplayValue::fromFraction(0.46f).text())))
+        << shown.tile(M::cpu)->accessibleName().toStdString();
+    // The refilled page looks as a page made for the new figures does, in
+    // either appearance.
+    for (const Appearance& appearance : {Appearance::light(), Appearance::dark()}) {
+        SCOPED_TRACE(appearance.isDark() ? "dark" : "light");
+        ApplicationAppearance::apply(appearance);
+        shown.settle();
+        const QColor window = toQColor(SystemColors::of(appearance).windowBackground);
+        const QImage refilled = testing::renderWidget(shown.host, 1.0, window);
+        testing::saveScreenshot(refilled, appearance.isDark() ? "Pages/overview-refilled-dark"
+                                                              : "Pages/overview-refilled-light");
+        Shown fresh(f, 900, 700);
+        EXPECT_EQ(refilled, testing::renderWidget(fresh.host, 1.0, window));
+    }
+    ApplicationAppearance::apply(Appearance::light());
+    // A module that fails has no chart to refill: its tile shows the reason.
+    f.models.cpu->feed().receive(MetricReading<CPULoad>::unavailable(
+        MetricError::unavailable("CPU load is not available on this computer")));
+    f.frame();
+    EXPECT_NE(shown.tile(M::cpu)->content(), before[0].data());
+    EXPECT_TRUE(
+        shown.tile(M::cpu)->accessibleName().endsWith("CPU load is not available on this computer"))
+        << shown.tile(M::cpu)->accessibleName().toStdString();
 }
 
-// A tile is rebuilt with every reading; a screen reader hears its name
-// only when what it says changed, once.
-TEST(OverviewPageTests, ATilesNameIsToldOnlyWhenItChanges) {
+// A screen reader hears of a tile only when what the tile says changed;
+// nothing drawn inside a tile is an element of its own.
+TEST(OverviewPageTests, AnIdleOverviewTellsAScreenReaderNothing) {
+    OverviewFixture f;
+    f.feedLaptop();
+    f.configuration->setVisible(M::disk, true);
+    Shown shown(f, 1100, 900);
+    QApplication::setActiveWindow(&shown.host);
+    shown.tile(M::cpu)->setFocus(Qt::TabFocusReason);
+    f.feedSteady(5000);
+    testing::HeardAccessibility heard;
+    for (std::uint64_t second = 5001; second <= 5010; ++second) {
+        f.feedSteady(second);
+    }
+    EXPECT_TRUE(heard.events().empty()) << told(heard.events());
+
+    // One figure moves: only the tile that shows it is renamed, once.
+    GPUSample gpu;
+    gpu.activeResidency = 0.9f;
+    gpu.frequencyMHz = 1100;
+    f.models.silicon.gpu->feed().receive(
+        MetricReading<GPUSample>::value(gpu, std::uint64_t{5011} * 1'000'000'000));
+    f.frame();
+    OverviewTile* tile = shown.tile(M::gpu);
+    ASSERT_EQ(heard.events().size(), 1u) << told(heard.events());
+    EXPECT_EQ(heard.events()[0].object, tile);
+    EXPECT_EQ(heard.events()[0].type, QAccessible::NameChanged);
+    EXPECT_TRUE(tile->accessibleName().startsWith("GPU, 90%"))
+        << tile->accessibleName().toStdString();
+}
+
+// The tile reads as one button: assistive tools find nothing inside it.
+TEST(OverviewPageTests, ATileHasNoElementsInside) {
     OverviewFixture f;
     f.feedLaptop();
     Shown shown(f, 900, 700);
-    OverviewTile* cpu = shown.tile(M::cpu);
-    QApplication::setActiveWindow(&shown.host);
-    cpu->setFocus(Qt::TabFocusReason);
-    testing::HeardAccessibility heard;
-    using Reading = MetricReading<CPULoad>;
-    const auto read = [&](float total, std::uint64_t second) {
-        f.models.cpu->feed().receive(
-            Reading::value(CPULoad{total, 0.6f, 0.3f, {0.9f, 0.9f}}, second * 1'000'000'000));
-        f.frame();
-    };
-    read(0.9f, 5000);
-    const QPointer<QWidget> rebuilt = cpu->content();
-    read(0.9f, 5001);
-    EXPECT_NE(cpu->content(), rebuilt.data()) << "a new reading rebuilds the tile";
-    EXPECT_EQ(heard.about(cpu, QAccessible::NameChanged).size(), 1u) << "90% once";
-    read(0.5f, 5002);
-    EXPECT_EQ(heard.about(cpu, QAccessible::NameChanged).size(), 2u);
-    EXPECT_TRUE(cpu->accessibleName().startsWith("CPU, 50%"))
-        << cpu->accessibleName().toStdString();
+    for (OverviewTile* tile : shown.page->tiles()) {
+        SCOPED_TRACE(std::string(rawValue(tile->module())));
+        QAccessibleInterface* element = QAccessible::queryAccessibleInterface(tile);
+        ASSERT_NE(element, nullptr);
+        EXPECT_EQ(element->role(), QAccessible::Button);
+        EXPECT_EQ(element->childCount(), 0);
+        for (QWidget* part : tile->findChildren<QWidget*>()) {
+            QAccessibleInterface* inside = QAccessible::queryAccessibleInterface(part);
+            EXPECT_TRUE(inside == nullptr || !inside->isValid()) << part->metaObject()->className();
+        }
+    }
 }
 
 }  // namespace

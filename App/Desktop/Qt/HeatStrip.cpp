@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "App/Desktop/HeatStripLayout.h"
+#include "App/SharedViews/Qt/AccessibleElement.h"
 #include "App/SharedViews/Qt/LegendSwatch.h"
 #include "App/SharedViews/Qt/PopoverText.h"
 #include "DesignSystem/ChartPalette.h"
@@ -30,15 +31,15 @@ QColor withOpacity(QColor color, double opacity) {
 HeatStrip::HeatStrip(std::vector<float> values, std::optional<std::vector<CoreKind>> kinds,
                      Theme::Metric hue, QWidget* parent)
     : QWidget(parent), hue_(hue) {
-    setAccessibleName(QString::fromStdString(HeatStripLayout::spokenLabel()));
+    AccessibleElement::setName(*this, QString::fromStdString(HeatStripLayout::spokenLabel()));
     setValues(std::move(values), std::move(kinds));
 }
 
 void HeatStrip::setValues(std::vector<float> values, std::optional<std::vector<CoreKind>> kinds) {
     values_ = std::move(values);
     kinds_ = std::move(kinds);
-    setAccessibleDescription(
-        QString::fromStdString(HeatStripLayout::spokenSummary(values_, kinds_)));
+    AccessibleElement::setDescription(
+        *this, QString::fromStdString(HeatStripLayout::spokenSummary(values_, kinds_)));
     updateGeometry();
     update();
 }

@@ -3,6 +3,8 @@
 #include <QBoxLayout>
 #include <QResizeEvent>
 
+#include "App/Models/SpokenText.h"
+#include "App/SharedViews/Qt/AccessibleElement.h"
 #include "App/SharedViews/Qt/HeroValue.h"
 #include "App/SharedViews/Qt/PopoverText.h"
 #include "App/SharedViews/Qt/SectionLabel.h"
@@ -14,15 +16,8 @@ namespace quillmere {
 namespace {
 
 QString spokenText(const HeroItem& item) {
-    QStringList spoken;
-    if (item.label) {
-        spoken << QString::fromStdString(*item.label);
-    }
-    spoken << QString::fromStdString(item.value.text());
-    if (item.caption) {
-        spoken << QString::fromStdString(*item.caption);
-    }
-    return spoken.join(", ");
+    return QString::fromStdString(joinSpoken({item.label.value_or(std::string()), item.value.text(),
+                                              item.caption.value_or(std::string())}));
 }
 
 }  // namespace
@@ -47,7 +42,7 @@ struct HeroRow::Figure {
         if (caption) {
             caption->setText(*item.caption);
         }
-        widget->setAccessibleName(spokenText(item));
+        AccessibleElement::setName(*widget, spokenText(item));
     }
 };
 

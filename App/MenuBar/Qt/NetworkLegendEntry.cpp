@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "App/Models/SpokenText.h"
+#include "App/SharedViews/Qt/AccessibleElement.h"
 #include "App/SharedViews/Qt/PopoverText.h"
 #include "DesignSystem/Qt/QtColor.h"
 #include "DesignSystem/Qt/Typography.h"
@@ -31,7 +33,7 @@ NetworkLegendEntry::NetworkLegendEntry(PopoverSpec::LegendEntry entry, DynamicCo
       hue_(strokeHue(baseHue_, entry_.dashed)),
       labelFont_(Theme::Typography::caption()),
       valueFont_(PopoverText::monospacedDigits(Theme::Typography::headline())) {
-    setAccessibleName(PopoverText::text(entry_.label + ", " + entry_.value));
+    AccessibleElement::setName(*this, PopoverText::text(joinSpoken({entry_.label, entry_.value})));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
@@ -44,7 +46,7 @@ void NetworkLegendEntry::setEntry(PopoverSpec::LegendEntry entry) {
         hue_ = strokeHue(baseHue_, entry.dashed);
     }
     entry_ = std::move(entry);
-    setAccessibleName(PopoverText::text(entry_.label + ", " + entry_.value));
+    AccessibleElement::setName(*this, PopoverText::text(joinSpoken({entry_.label, entry_.value})));
     if (sizeHint() != before) {
         updateGeometry();
     }

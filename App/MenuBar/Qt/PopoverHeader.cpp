@@ -3,7 +3,11 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include <string>
+#include <vector>
+
 #include "App/Models/PopoverBlocks.h"
+#include "App/Models/SpokenText.h"
 #include "App/SharedViews/Qt/HeroValue.h"
 #include "App/SharedViews/Qt/ModuleLabel.h"
 #include "App/SharedViews/Qt/PopoverText.h"
@@ -51,22 +55,22 @@ void PopoverHeader::setContent(Content content) {
         symbol_ = content.symbol;
     }
     hero_->setValue(content.hero);
-    std::string spoken = content.title + ", " + content.hero.text();
+    std::vector<std::string> spoken{content.title, content.hero.text()};
     if (content.caption) {
         caption_->setText(*content.caption);
-        spoken += ", " + *content.caption;
+        spoken.push_back(*content.caption);
     }
     if (caption_->isVisibleTo(this) != content.caption.has_value()) {
         caption_->setVisible(content.caption.has_value());
     }
     if (content.status) {
         badge_->setStatus(*content.status, content.statusText);
-        spoken += ", " + PopoverBlocks::statusBadgeText(*content.status, content.statusText);
+        spoken.push_back(PopoverBlocks::statusBadgeText(*content.status, content.statusText));
     }
     if (badge_->isVisibleTo(this) != content.status.has_value()) {
         badge_->setVisible(content.status.has_value());
     }
-    const QString name = PopoverText::text(spoken);
+    const QString name = PopoverText::text(joinSpoken(spoken));
     if (name != accessibleName()) {
         setAccessibleName(name);
     }

@@ -4,8 +4,10 @@
 #include <QVBoxLayout>
 
 #include "App/Desktop/Qt/HeatStrip.h"
+#include "App/Models/SpokenText.h"
 #include "App/Pages/OverviewTileContent.h"
 #include "App/Pages/TileTextFit.h"
+#include "App/SharedViews/Qt/AccessibleElement.h"
 #include "App/SharedViews/Qt/ModuleLabel.h"
 #include "App/SharedViews/Qt/PopoverText.h"
 #include "App/SharedViews/Qt/TextLine.h"
@@ -50,11 +52,24 @@ CoresTileContent::CoresTileContent(const CPUPageState& state,
                            std::move(kinds), Theme::Metric::cpu, this);
     strip_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     stack->addWidget(strip_, 1);
-    setAccessibleName(QStringLiteral("Cores, ") + QString::fromStdString(busiest));
+    AccessibleElement::setName(*this, QString::fromStdString(joinSpoken({"Cores", busiest})));
+}
+
+void CoresTileContent::setState(const CPUPageState& state,
+                                std::optional<std::vector<CoreKind>> kinds) {
+    const std::string busiest = OverviewTileContent::busiestText(state);
+    AccessibleElement::setName(*this, QString::fromStdString(joinSpoken({"Cores", busiest})));
+    busiest_->setText(busiest);
+    strip_->setValues(state.load ? state.load->perCore : std::vector<float>{}, std::move(kinds));
+    fitBusiest();
 }
 
 void CoresTileContent::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    fitBusiest();
+}
+
+void CoresTileContent::fitBusiest() {
     placeBusiest(TileTextFit::fitsBeside(title_->sizeHint().width(), busiest_->sizeHint().width(),
                                          width() - trailingPadding, figureGap));
 }

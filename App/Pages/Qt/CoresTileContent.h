@@ -21,6 +21,7 @@ class TextLine;
 // The cores tile: "Cores" with the busiest core's load on the right (below
 // the title when a narrow tile has no room for both side by side), over the
 // per-core heat strip filling the rest of the tile (empty without a load).
+// Its accessible name is what it says (read through its tile).
 class CoresTileContent final : public QWidget {
     Q_OBJECT
 
@@ -28,6 +29,9 @@ public:
     CoresTileContent(const CPUPageState& state, std::optional<std::vector<CoreKind>> kinds,
                      Theme::ChartPalette palette, Theme::Density density,
                      QWidget* parent = nullptr);
+
+    // Shows a new reading in place.
+    void setState(const CPUPageState& state, std::optional<std::vector<CoreKind>> kinds);
 
     HeatStrip* strip() const { return strip_; }
     ModuleLabel* title() const { return title_; }
@@ -37,6 +41,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void fitBusiest();
     void placeBusiest(bool beside);
 
     QGridLayout* header_;

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "App/Pages/HistoryPageTexts.h"
+#include "App/SharedViews/Qt/AccessibleElement.h"
 #include "DesignSystem/Qt/QtColor.h"
 #include "DesignSystem/Qt/SymbolImages.h"
 #include "DesignSystem/Qt/Typography.h"
@@ -44,8 +45,7 @@ public:
         : QAbstractButton(parent), kind_(kind) {
         const int side = static_cast<int>(symbolSize + 2 * hitPadding);
         setFixedSize(side, side);
-        setToolTip(label);
-        setAccessibleName(label);
+        setLabel(label);
         // Left enabled either way, so that the tooltip still shows.
         if (selectable) {
             setCursor(Qt::PointingHandCursor);
@@ -54,6 +54,13 @@ public:
         } else {
             setFocusPolicy(Qt::NoFocus);
         }
+    }
+
+    // The label of the same event read anew (an event that goes on ends
+    // later); told only when it changed.
+    void setLabel(const QString& label) {
+        setToolTip(label);
+        AccessibleElement::setName(*this, label);
     }
 
 protected:
@@ -139,11 +146,10 @@ void EventStrip::setEvents(std::vector<HistoryEvent> events, DateSpan domain) {
 }
 
 void EventStrip::makeMarkers() {
-    for (auto* marker : markers_) {
-        // Hidden first, so that a marker with the focus hands it back at once.
-        marker->hide();
-        marker->deleteLater();
-    }
+    // An event that stays keeps its marker, so neither the keyboard focus nor
+    // a screen reader notices a reload; only new events get new markers.
+    std::vector<QAbstractButton*> old = std::move(markers_);
+    std::vector<HistoryEvent> oldEvents = std::move(markerEvents_);
     markers_.clear();
     markerEvents_.clear();
     const bool selectable = static_cast<bool>(onSelect_);
@@ -154,17 +160,39 @@ void EventStrip::makeMarkers() {
         const QString label =
             timeText_ ? QString::fromStdString(HistoryPageTexts::stripLabel(event, timeText_))
                       : QString();
-        auto* marker = new Marker(event.kind, label, selectable, this);
-        if (selectable) {
-            connect(marker, &QAbstractButton::clicked, this, [this, event] {
-                if (onSelect_) {
-                    onSelect_(event);
-                }
-            });
+        Marker* marker = nullptr;
+        for (std::size_t i = 0; i < old.size(); ++i) {
+            if (old[i] && sameHistoryEvent(oldEvents[i], event)) {
+                marker = static_cast<Marker*>(old[i]);
+                old[i] = nullptr;
+                marker->setLabel(label);
+                break;
+            }
         }
-        marker->show();
+        if (!marker) {
+            marker = new Marker(event.kind, label, selectable, this);
+            if (selectable) {
+                connect(marker, &QAbstractButton::clicked, this,
+                        [this, marker] { select(marker); });
+            }
+            marker->show();
+        }
         markers_.push_back(marker);
         markerEvents_.push_back(event);
+    }
+    for (QAbstractButton* gone : old) {
+        if (gone) {
+            // Hidden first, so that a marker with the focus hands it back at once.
+            gone->hide();
+            gone->deleteLater();
+        }
+    }
+}
+
+void EventStrip::select(const QAbstractButton* marker) {
+    const auto found = std::find(markers_.begin(), markers_.end(), marker);
+    if (found != markers_.end() && onSelect_) {
+        onSelect_(markerEvents_[static_cast<std::size_t>(found - markers_.begin())]);
     }
 }
 

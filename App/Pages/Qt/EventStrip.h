@@ -38,9 +38,9 @@ public:
     static double xPosition(const DateSpan& domain, double width,
                             std::chrono::system_clock::time_point date);
 
-    // A new reading: the markers are made anew only when the events changed,
-    // else moved; a marker that had the keyboard focus passes it to the
-    // marker of the same event (same kind, start second, series and tag).
+    // A new reading: an event that stays (same kind, start second, series
+    // and tag) keeps its marker, moved and relabelled; a new event gets a
+    // new marker, and the marker of an event that went goes.
     void setEvents(std::vector<HistoryEvent> events, DateSpan domain);
 
     // The markers in event order, one per event that began inside the domain.
@@ -57,6 +57,8 @@ private:
 
     void makeMarkers();
     void placeMarkers();
+    // Calls onSelect with the marker's event.
+    void select(const QAbstractButton* marker);
 
     std::vector<HistoryEvent> events_;
     DateSpan domain_;

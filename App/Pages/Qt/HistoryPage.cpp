@@ -21,6 +21,7 @@
 #include "App/Desktop/Qt/PlaceholderPage.h"
 #include "App/Foundation/AppSettings.h"
 #include "App/Foundation/Qt/QtMainExecutor.h"
+#include "App/Models/SpokenText.h"
 #include "App/Pages/HistoryContent.h"
 #include "App/Pages/HistoryPageTexts.h"
 #include "App/Pages/Qt/AccessibilityAnnouncement.h"
@@ -30,6 +31,7 @@
 #include "App/Pages/Qt/SymbolView.h"
 #include "App/Recording/HistoryController.h"
 #include "App/Recording/InsightsController.h"
+#include "App/SharedViews/Qt/AccessibleElement.h"
 #include "App/SharedViews/Qt/PopoverText.h"
 #include "App/SharedViews/Qt/SectionLabel.h"
 #include "App/SharedViews/Qt/SegmentedPicker.h"
@@ -63,7 +65,9 @@ constexpr const char* offerText =
 // Where the explanation and the help texts wrap.
 constexpr int readableWidth = 560;
 
-QString qs(const std::string& text) { return QString::fromStdString(text); }
+QString qs(const std::string& text) {
+    return QString::fromStdString(text);
+}
 
 QLabel* wrappedText(const std::string& text, const QFont& font, Tone tone, QWidget* parent) {
     auto* label = new QLabel(qs(text), parent);
@@ -116,7 +120,8 @@ QWidget* emptyStateView(const char* title, const char* text, std::function<void(
     stack->addLayout(centred);
     if (action) {
         auto* button = new QPushButton(QString::fromUtf8(turnOnTitle), view);
-        QObject::connect(button, &QPushButton::clicked, view, [action = std::move(action)] { action(); });
+        QObject::connect(button, &QPushButton::clicked, view,
+                         [action = std::move(action)] { action(); });
         stack->addWidget(button, 0, Qt::AlignHCenter);
     }
     return view;
@@ -148,8 +153,11 @@ private:
     HistoryPage& page_;
 };
 
-HistoryPage::HistoryPage(DesktopSession& session, QWidget* parent, std::shared_ptr<MainExecutor> main)
-    : QWidget(parent), session_(session), model_(session.history),
+HistoryPage::HistoryPage(DesktopSession& session, QWidget* parent,
+                         std::shared_ptr<MainExecutor> main)
+    : QWidget(parent),
+      session_(session),
+      model_(session.history),
       self_(std::make_shared<HistoryPage*>(this)) {
     setAccessibleName(QStringLiteral("History"));
     auto* layout = new QVBoxLayout(this);
@@ -164,7 +172,8 @@ HistoryPage::HistoryPage(DesktopSession& session, QWidget* parent, std::shared_p
         *slot = new QWidget(container_);
         auto* slotLayout = new QVBoxLayout(*slot);
         slotLayout->setContentsMargins(0, 0, 0, 0);
-        slotLayout->setSpacing(static_cast<int>(Theme::stackSpacing(viewEnvironment(this).density)));
+        slotLayout->setSpacing(
+            static_cast<int>(Theme::stackSpacing(viewEnvironment(this).density)));
         container_->addBlock(*slot);
     }
     noticeSlot_->hide();
@@ -213,8 +222,8 @@ void HistoryPage::bindModel() {
         tokens_.push_back(controller->unavailableReasonsValue().observe(self_, on(charts)));
     }
     if (const auto& settings = session_.services()->appSettings) {
-        for (auto property : {AppSettings::Property::historyEnabled,
-                              AppSettings::Property::historyProcesses}) {
+        for (auto property :
+             {AppSettings::Property::historyEnabled, AppSettings::Property::historyProcesses}) {
             tokens_.push_back(settings->observe(property, self_, on(header | notices | processes)));
         }
     }
@@ -222,10 +231,9 @@ void HistoryPage::bindModel() {
         tokens_.push_back(insights->observers().add(self_, on(charts)));
     }
     tokens_.push_back(content_->hoverValue().observe(self_, on(selection)));
-    tokens_.push_back(session_.observe(DesktopSession::Property::windowVisible, self_,
-                                       [](HistoryPage*& page) {
-                                           page->content_->setVisible(page->session_.windowVisible());
-                                       }));
+    tokens_.push_back(session_.observe(
+        DesktopSession::Property::windowVisible, self_,
+        [](HistoryPage*& page) { page->content_->setVisible(page->session_.windowVisible()); }));
 }
 
 void HistoryPage::invalidate(unsigned parts) {
@@ -295,7 +303,9 @@ bool HistoryPage::showsTopProcesses() const {
                                                model_->processSummary().minutes);
 }
 
-bool HistoryPage::showsPanel() const { return !(model_->isLoaded() && !model_->hasData()); }
+bool HistoryPage::showsPanel() const {
+    return !(model_->isLoaded() && !model_->hasData());
+}
 
 void HistoryPage::rebuildHeader() {
     PageHeader::Content content;
@@ -336,21 +346,22 @@ void HistoryPage::rebuildNotices() {
     const auto& settings = session_.services()->appSettings;
     const bool recording = settings && settings->historyEnabled();
     if (const auto text = HistoryPageTexts::storeNotice(model_->controller()->state())) {
-        storeNotice_ = new InlineNotice(std::string(*text), "exclamationmark.circle", {}, {},
-                                        noticeSlot_);
+        storeNotice_ =
+            new InlineNotice(std::string(*text), "exclamationmark.circle", {}, {}, noticeSlot_);
         noticeSlot_->layout()->addWidget(storeNotice_);
     }
     const bool panel = showsPanel();
     if (!recording && panel) {
         std::weak_ptr<HistoryContent> weak = content_;
-        recordingNotice_ = new InlineNotice(std::string(HistoryPageTexts::recordingOffNotice),
-                                            "pause.circle", std::string(turnOnTitle),
-                                            [weak] {
-                                                if (auto c = weak.lock()) {
-                                                    c->turnOnRecording();
-                                                }
-                                            },
-                                            noticeSlot_);
+        recordingNotice_ = new InlineNotice(
+            std::string(HistoryPageTexts::recordingOffNotice), "pause.circle",
+            std::string(turnOnTitle),
+            [weak] {
+                if (auto c = weak.lock()) {
+                    c->turnOnRecording();
+                }
+            },
+            noticeSlot_);
         noticeSlot_->layout()->addWidget(recordingNotice_);
     }
     noticeSlot_->setVisible(storeNotice_ || recordingNotice_);
@@ -416,8 +427,9 @@ void HistoryPage::rebuildNotices() {
                 }
             };
         }
-        emptyState_ = emptyStateView(recording ? collectingTitle : offTitle,
-                                     recording ? collectingText : offText, std::move(action), nullptr);
+        emptyState_ =
+            emptyStateView(recording ? collectingTitle : offTitle,
+                           recording ? collectingText : offText, std::move(action), nullptr);
         inside = emptyState_;
     }
     card_ = new PageCard(std::nullopt, inside, nullptr, cardSlot_);
@@ -460,7 +472,8 @@ void HistoryPage::rebuildEvents() {
                                       tint(focused->kind), symbolSize, explanation_);
         auto* symbolColumn = new QVBoxLayout;
         symbolColumn->setContentsMargins(
-            0, static_cast<int>((PopoverText::lineHeight(Theme::Typography::body()) - symbolSize) / 2),
+            0,
+            static_cast<int>((PopoverText::lineHeight(Theme::Typography::body()) - symbolSize) / 2),
             0, 0);
         symbolColumn->addWidget(symbol);
         symbolColumn->addStretch(1);
@@ -477,9 +490,9 @@ void HistoryPage::rebuildEvents() {
                                      PopoverText::monospacedDigits(Theme::Typography::body()),
                                      Tone::primary, text));
         if (explanation->detail) {
-            words->addWidget(wrappedText(*explanation->detail,
-                                         PopoverText::monospacedDigits(Theme::Typography::caption()),
-                                         Tone::secondary, text));
+            words->addWidget(wrappedText(
+                *explanation->detail, PopoverText::monospacedDigits(Theme::Typography::caption()),
+                Tone::secondary, text));
         }
         row->addWidget(text, 100);
         row->addStretch(1);
@@ -573,12 +586,12 @@ void HistoryPage::updateProcesses() {
 
     const auto& settings = session_.services()->appSettings;
     const auto& summary = model_->processSummary();
-    const bool offers =
-        HistoryPageTexts::offersProcessRecording(settings && settings->historyProcesses(), summary.minutes);
+    const bool offers = HistoryPageTexts::offersProcessRecording(
+        settings && settings->historyProcesses(), summary.minutes);
     const std::string caption =
         HistoryPageTexts::focusCaption(model_->processFocus(), model_->range(),
                                        model_->processWindow(), DateTimeText::timeOfDayText);
-    topProcesses_->setAccessibleName(qs("Top Processes, " + caption));
+    AccessibleElement::setName(*topProcesses_, qs(joinSpoken({"Top Processes", caption})));
     focusCaption_->setText(caption);
     focusCaption_->setVisible(!offers);
     wholeRange_->setVisible(!offers && !model_->processFocus().isWholeRange());

@@ -20,10 +20,12 @@
 #include "App/Desktop/Qt/PlaceholderPage.h"
 #include "App/Foundation/AppSettings.h"
 #include "App/Foundation/Qt/QtMainExecutor.h"
+#include "App/Models/SpokenText.h"
 #include "App/Pages/InsightsContent.h"
 #include "App/Pages/Qt/AlertSettings.h"
 #include "App/Pages/Qt/PageFocus.h"
 #include "App/Pages/Qt/SymbolView.h"
+#include "App/SharedViews/Qt/AccessibleElement.h"
 #include "App/SharedViews/Qt/LinkButton.h"
 #include "App/SharedViews/Qt/PopoverText.h"
 #include "App/SharedViews/Qt/TextLine.h"
@@ -96,13 +98,6 @@ void discard(QWidget* widget) {
     widget->deleteLater();
 }
 
-// Only a real change reaches a screen reader: Qt tells it of every set name.
-void setAccessibleNameIfChanged(QWidget& widget, const QString& name) {
-    if (widget.accessibleName() != name) {
-        widget.setAccessibleName(name);
-    }
-}
-
 // A row stands for one occurrence of an insight: the same kind (and
 // process) again later is another row. The detector's start is the
 // occurrence's mark: the date shown is worked out anew on every refresh.
@@ -112,13 +107,9 @@ bool sameOccurrence(const InsightsController::Insight& a, const InsightsControll
 
 // What a row says, as one element: the severity, then its texts in order.
 QString spokenRow(StatusLevel level, const std::vector<std::string>& texts) {
-    QStringList parts{qs(severityName(level))};
-    for (const auto& text : texts) {
-        if (!text.empty()) {
-            parts << QString::fromStdString(text);
-        }
-    }
-    return parts.join(QStringLiteral(", "));
+    std::vector<std::string> parts{std::string(severityName(level))};
+    parts.insert(parts.end(), texts.begin(), texts.end());
+    return QString::fromStdString(joinSpoken(parts));
 }
 
 // Brings `rows` to one row per item in the items' order: the row of an
@@ -231,10 +222,10 @@ void StoredInsightRow::setEvent(const HistoryEvent& event) {
     const StatusLevel level = storedSeverity(event.severity);
     symbol_->setSymbol(std::string(severitySymbolName(level)),
                        DynamicColor::system(&SystemColors::secondaryLabel));
-    symbol_->setAccessibleName(qs(severityName(level)));
+    AccessibleElement::setName(*symbol_, qs(severityName(level)));
     const std::string title(storedInsightTitle(event));
     const std::string span = timeSpanText(event.start, event.end);
-    setAccessibleNameIfChanged(*this, spokenRow(level, {title, span}));
+    AccessibleElement::setName(*this, spokenRow(level, {title, span}));
     title_->setText(title);
     span_->setText(span);
 }
@@ -276,7 +267,7 @@ QWidget* InsightRow::setInsight(const InsightsController::Insight& insight,
     symbol_->setSymbol(std::string(severitySymbolName(level)),
                        insight.ended ? DynamicColor::system(&SystemColors::secondaryLabel)
                                      : Theme::color(Theme::status(level)));
-    symbol_->setAccessibleName(qs(severityName(level)));
+    AccessibleElement::setName(*symbol_, qs(severityName(level)));
     setTextIfChanged(*headline_, explanation.headline);
 
     // One caption per detail, below the headline and above the time span.
@@ -299,7 +290,7 @@ QWidget* InsightRow::setInsight(const InsightsController::Insight& insight,
     std::vector<std::string> texts{explanation.headline};
     texts.insert(texts.end(), explanation.details.begin(), explanation.details.end());
     texts.push_back(span);
-    setAccessibleNameIfChanged(*this, spokenRow(level, texts));
+    AccessibleElement::setName(*this, spokenRow(level, texts));
 
     QWidget* retired = nullptr;
     if (showHistory_ && !link_) {

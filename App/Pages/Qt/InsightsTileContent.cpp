@@ -5,9 +5,12 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <string>
 
+#include "App/Models/SpokenText.h"
 #include "App/Pages/OverviewTileContent.h"
 #include "App/Pages/Qt/StatusSymbol.h"
+#include "App/SharedViews/Qt/AccessibleElement.h"
 #include "App/SharedViews/Qt/ModuleLabel.h"
 #include "App/SharedViews/Qt/PopoverText.h"
 #include "App/SharedViews/Qt/StatusBadge.h"
@@ -19,6 +22,9 @@
 namespace quillmere {
 
 namespace {
+
+constexpr const char* unavailableText = "Insights are not available.";
+constexpr const char* nothingUnusual = "Nothing Unusual";
 
 // A finding's headline is outside text: plain, wrapped, cut after `lines`.
 QLabel* headline(const std::string& text, int lines, QWidget* parent) {
@@ -37,15 +43,20 @@ QLabel* headline(const std::string& text, int lines, QWidget* parent) {
     return label;
 }
 
+// The findings the tile lists, in their order.
+std::size_t listed(const InsightsPageState& state, TileSize size) {
+    return std::min(OverviewTileContent::insightRows(size), state.active.size());
+}
+
 }  // namespace
 
 InsightsTileContent::InsightsTileContent(const std::optional<InsightsPageState>& state,
                                          TileSize size, Theme::Density density, QWidget* parent)
-    : QWidget(parent) {
+    : QWidget(parent), size_(size), shape_(shapeOf(state)) {
+    AccessibleElement::setName(*this, spoken(state));
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(static_cast<int>(Theme::stackSpacing(density)));
-    QStringList spoken{QStringLiteral("Insights")};
 
     auto* header = new QHBoxLayout;
     header->setSpacing(0);
@@ -53,13 +64,9 @@ InsightsTileContent::InsightsTileContent(const std::optional<InsightsPageState>&
     header->addWidget(new ModuleLabel("Insights", std::string("lightbulb"), std::nullopt, this), 0,
                       Qt::AlignVCenter);
     header->addStretch(1);
-    if (state) {
-        const StatusLevel worst = worstInsightSeverity(state->active);
-        if (worst != StatusLevel::normal) {
-            const std::string summary = activeInsightsSummary(state->active);
-            header->addWidget(new StatusBadge(worst, summary, this), 0, Qt::AlignVCenter);
-            spoken << QString::fromStdString(summary);
-        }
+    if (shape_.badge) {
+        badge_ = new StatusBadge(*shape_.badge, activeInsightsSummary(state->active), this);
+        header->addWidget(badge_, 0, Qt::AlignVCenter);
     }
     stack->addLayout(header);
 
@@ -68,46 +75,102 @@ InsightsTileContent::InsightsTileContent(const std::optional<InsightsPageState>&
     };
 
     if (!state) {
-        auto* text = new TextLine("Insights are not available.", Theme::Typography::body(),
-                                  PopoverText::Tone::secondary, this);
-        stack->addWidget(text);
-        spoken << QString::fromStdString(text->text());
+        stack->addWidget(new TextLine(unavailableText, Theme::Typography::body(),
+                                      PopoverText::Tone::secondary, this));
     } else if (state->active.empty()) {
         auto* body = new QVBoxLayout;
         body->setSpacing(static_cast<int>(Theme::Space::xs));
-        body->addWidget(new TextLine("Nothing Unusual", Theme::Typography::title(),
+        body->addWidget(new TextLine(nothingUnusual, Theme::Typography::title(),
                                      PopoverText::Tone::primary, this));
-        const std::string recent = OverviewTileContent::recentCaption(state->recent.size());
-        body->addWidget(caption(recent));
+        recent_ = caption(OverviewTileContent::recentCaption(state->recent.size()));
+        body->addWidget(recent_);
         stack->addLayout(body);
-        spoken << QStringLiteral("Nothing Unusual") << QString::fromStdString(recent);
     } else {
         auto* rows = new QVBoxLayout;
         rows->setSpacing(static_cast<int>(Theme::Space::s));
         const int lines = size == TileSize::large ? 3 : 2;
-        const std::size_t count =
-            std::min(OverviewTileContent::insightRows(size), state->active.size());
-        for (std::size_t i = 0; i < count; ++i) {
+        for (std::size_t i = 0; i < listed(*state, size); ++i) {
             const auto& insight = state->active[i];
             auto* row = new QHBoxLayout;
             row->setSpacing(static_cast<int>(Theme::Space::s));
             row->addWidget(new StatusSymbol(insight.finding.severity, QString(), this), 0,
                            Qt::AlignTop);
-            row->addWidget(headline(insight.explanation.headline, lines, this), 1);
+            headlines_.push_back(headline(insight.explanation.headline, lines, this));
+            row->addWidget(headlines_.back(), 1);
             rows->addLayout(row);
-            spoken << QString::fromUtf8(
-                          Theme::label(Theme::status(insight.finding.severity)).data())
-                   << QString::fromStdString(insight.explanation.headline);
         }
         stack->addLayout(rows);
     }
     stack->addStretch(1);
-    if (state && !state->active.empty() && !state->recent.empty()) {
-        const std::string recent = OverviewTileContent::recentCaption(state->recent.size());
-        stack->addWidget(caption(recent));
-        spoken << QString::fromStdString(recent);
+    if (shape_.recentBelow) {
+        recent_ = caption(OverviewTileContent::recentCaption(state->recent.size()));
+        stack->addWidget(recent_);
     }
-    setAccessibleName(spoken.join(QStringLiteral(", ")));
+}
+
+InsightsTileContent::Shape InsightsTileContent::shapeOf(
+    const std::optional<InsightsPageState>& state) const {
+    Shape shape;
+    if (!state) {
+        return shape;
+    }
+    shape.state = true;
+    const StatusLevel worst = worstInsightSeverity(state->active);
+    if (worst != StatusLevel::normal) {
+        shape.badge = worst;
+    }
+    for (std::size_t i = 0; i < listed(*state, size_); ++i) {
+        shape.rows.push_back(state->active[i].finding.severity);
+    }
+    shape.recentBelow = !state->active.empty() && !state->recent.empty();
+    return shape;
+}
+
+QString InsightsTileContent::spoken(const std::optional<InsightsPageState>& state) const {
+    std::vector<std::string> parts{"Insights"};
+    if (!state) {
+        parts.emplace_back(unavailableText);
+        return QString::fromStdString(joinSpoken(parts));
+    }
+    if (worstInsightSeverity(state->active) != StatusLevel::normal) {
+        parts.push_back(activeInsightsSummary(state->active));
+    }
+    if (state->active.empty()) {
+        parts.emplace_back(nothingUnusual);
+        parts.push_back(OverviewTileContent::recentCaption(state->recent.size()));
+    }
+    for (std::size_t i = 0; i < listed(*state, size_); ++i) {
+        const auto& insight = state->active[i];
+        parts.emplace_back(Theme::label(Theme::status(insight.finding.severity)));
+        parts.push_back(insight.explanation.headline);
+    }
+    if (!state->active.empty() && !state->recent.empty()) {
+        parts.push_back(OverviewTileContent::recentCaption(state->recent.size()));
+    }
+    return QString::fromStdString(joinSpoken(parts));
+}
+
+bool InsightsTileContent::setState(const std::optional<InsightsPageState>& state) {
+    if (shapeOf(state) != shape_) {
+        return false;
+    }
+    AccessibleElement::setName(*this, spoken(state));
+    if (!state) {
+        return true;
+    }
+    if (badge_) {
+        badge_->setStatus(*shape_.badge, activeInsightsSummary(state->active));
+    }
+    for (std::size_t i = 0; i < headlines_.size(); ++i) {
+        const QString text = QString::fromStdString(state->active[i].explanation.headline);
+        if (headlines_[i]->text() != text) {
+            headlines_[i]->setText(text);
+        }
+    }
+    if (recent_) {
+        recent_->setText(OverviewTileContent::recentCaption(state->recent.size()));
+    }
+    return true;
 }
 
 }  // namespace quillmere

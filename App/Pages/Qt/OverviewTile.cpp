@@ -7,7 +7,6 @@
 #include <QDrag>
 #include <QEnterEvent>
 #include <QHBoxLayout>
-#include <QIcon>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
@@ -17,8 +16,6 @@
 #include <QVBoxLayout>
 
 #include "App/Desktop/DesktopSession.h"
-#include "App/Desktop/Qt/ModuleChart.h"
-#include "App/Models/ProcessList.h"
 #include "App/Pages/DashboardChartSpec.h"
 #include "App/Pages/OverviewConfiguration.h"
 #include "App/Pages/OverviewTileActions.h"
@@ -26,14 +23,13 @@
 #include "App/Pages/OverviewTileSources.h"
 #include "App/Pages/Qt/CoresTileContent.h"
 #include "App/Pages/Qt/InsightsTileContent.h"
+#include "App/Pages/Qt/ProcessesTileContent.h"
 #include "App/Pages/Qt/SmallTileContent.h"
-#include "App/Pages/Qt/TileHeader.h"
+#include "App/Pages/Qt/SummaryTileContent.h"
+#include "App/SharedViews/Qt/AccessibleElement.h"
 #include "App/SharedViews/Qt/CardBackground.h"
 #include "App/SharedViews/Qt/ModuleLabel.h"
 #include "App/SharedViews/Qt/PopoverText.h"
-#include "App/SharedViews/Qt/StatBlocks.h"
-#include "App/SharedViews/Qt/TopList.h"
-#include "App/SharedViews/Qt/UnavailableNotice.h"
 #include "DesignSystem/Qt/QtColor.h"
 #include "DesignSystem/Qt/SymbolImages.h"
 #include "DesignSystem/Qt/Typography.h"
@@ -44,133 +40,72 @@ namespace quillmere {
 
 namespace {
 
-// Tiles show the last minute; the module pages show five.
-constexpr double tileWindowSeconds = 60;
-constexpr double minimumChartHeight = 56;
 constexpr double focusRingWidth = 3;
-constexpr int processIconPixels = 16;
 
-std::vector<std::pair<std::string, std::string>> pairs(const std::vector<StatPair>& stats) {
-    std::vector<std::pair<std::string, std::string>> out;
-    for (const auto& stat : stats) {
-        out.emplace_back(stat.label, stat.value);
+std::optional<std::vector<CoreKind>> coreKinds(const DesktopSession& session) {
+    if (const auto& topology = session.models().silicon.topology) {
+        return topology->kinds;
     }
-    return out;
+    return std::nullopt;
 }
 
-// A medium or large tile of a module with a summary: the header, then the
-// chart taking the rest of the height (and, large, four stat blocks under
-// it), or why the module has nothing to show.
-QWidget* summaryContent(DashboardModule module, TileSize size, DesktopSession& session,
-                        const ViewEnvironment& environment, QWidget* parent) {
-    const ModuleSummary summary = OverviewTileSources::summary(module, session);
-    auto* box = new QWidget(parent);
-    auto* stack = new QVBoxLayout(box);
-    stack->setContentsMargins(0, 0, 0, 0);
-    stack->setSpacing(static_cast<int>(Theme::tileSpacing(environment.density)));
-    const auto headerStats = OverviewTileContent::headerStats(summary, size);
-    stack->addWidget(new TileHeader(module, summary, headerStats, environment.chartPalette, box));
-    QStringList spoken{box->findChild<TileHeader*>()->accessibleName()};
-    if (summary.unavailableReason) {
-        stack->addWidget(new UnavailableNotice(*summary.unavailableReason, box), 1);
-        spoken << QString::fromStdString(*summary.unavailableReason);
-    } else {
-        auto* chart = new ModuleChart(
-            chartSpec(module, session, false, environment.chartPalette),
-            static_cast<int>(OverviewTileSources::revision(module, session)), tileWindowSeconds,
-            LiveChart::Style::standard, box);
-        chart->setMinimumHeight(static_cast<int>(minimumChartHeight));
-        chart->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-        stack->addWidget(chart, 1);
-        const auto footer = OverviewTileContent::footerStats(summary, size);
-        if (!footer.empty()) {
-            stack->addWidget(new StatBlocks(pairs(footer), 4, box));
-            for (const auto& stat : footer) {
-                spoken << QString::fromStdString(stat.label + " " + stat.value);
-            }
-        }
+std::optional<InsightsPageState> insightsState(const DesktopSession& session) {
+    if (session.insights) {
+        return session.insights->value();
     }
-    box->setAccessibleName(spoken.join(QStringLiteral(", ")));
-    return box;
-}
-
-// The busiest processes by CPU, with five rows whatever the snapshot holds.
-QWidget* processesContent(DesktopSession& session, const ViewEnvironment& environment,
-                          QWidget* parent) {
-    auto* box = new QWidget(parent);
-    auto* stack = new QVBoxLayout(box);
-    stack->setContentsMargins(0, 0, 0, 0);
-    stack->setSpacing(static_cast<int>(Theme::stackSpacing(environment.density)));
-    const DashboardModule module = DashboardModule::processes;
-    stack->addWidget(new ModuleLabel(std::string(title(module)), std::string(symbol(module)),
-                                     Theme::hue(environment.chartPalette, metric(module)), box),
-                     0, Qt::AlignLeft);
-    const auto& processes = session.models().processes;
-    ProcessList::Identity identity = [processes](const ProcessUsage& usage) {
-        return processes->identity(usage);
-    };
-    const auto list = ProcessList::list(std::string(), session.processes->value(), identity,
-                                        ProcessList::CPU{}, 5);
-    std::vector<TopList::Row> rows;
-    QStringList spoken{QString::fromUtf8(title(module).data())};
-    std::weak_ptr<DesktopSession> weak = session.shared_from_this();
-    for (const auto& row : list.rows) {
-        TopList::Row out{row.id, row.name, row.value, row.isRemainder, std::nullopt, nullptr};
-        if (row.icon) {
-            const QIcon icon = QIcon::fromTheme(QString::fromStdString(row.icon->name));
-            if (!icon.isNull()) {
-                out.icon = icon.pixmap(processIconPixels, processIconPixels).toImage();
-            }
-        }
-        if (row.processID) {
-            out.action = [weak, pid = *row.processID] {
-                if (const auto live = weak.lock()) {
-                    live->showProcess(pid);
-                }
-            };
-        }
-        spoken << QString::fromStdString(row.name + " " + row.value);
-        rows.push_back(std::move(out));
-    }
-    auto* view = new TopList(list.title, std::move(rows), list.placeholderRows, list.showsIcons,
-                             list.actionHint, box);
-    view->setEmptyText(list.emptyText);
-    stack->addWidget(view);
-    stack->addStretch(1);
-    box->setAccessibleName(spoken.join(QStringLiteral(", ")));
-    return box;
+    return std::nullopt;
 }
 
 QWidget* makeContent(DashboardModule module, TileSize size, DesktopSession& session,
                      const ViewEnvironment& environment, QWidget* parent) {
+    const int revision = static_cast<int>(OverviewTileSources::revision(module, session));
     switch (OverviewTileContent::kind(module, size)) {
-        case OverviewTileContent::Kind::cores: {
-            std::optional<std::vector<CoreKind>> kinds;
-            if (const auto& topology = session.models().silicon.topology) {
-                kinds = topology->kinds;
-            }
-            return new CoresTileContent(session.cpu->value(), std::move(kinds),
+        case OverviewTileContent::Kind::cores:
+            return new CoresTileContent(session.cpu->value(), coreKinds(session),
                                         environment.chartPalette, environment.density, parent);
-        }
         case OverviewTileContent::Kind::processes:
-            return processesContent(session, environment, parent);
-        case OverviewTileContent::Kind::insights: {
-            std::optional<InsightsPageState> state;
-            if (session.insights) {
-                state = session.insights->value();
-            }
-            return new InsightsTileContent(state, size, environment.density, parent);
-        }
+            return new ProcessesTileContent(session, environment.chartPalette, environment.density,
+                                            parent);
+        case OverviewTileContent::Kind::insights:
+            return new InsightsTileContent(insightsState(session), size, environment.density,
+                                           parent);
         case OverviewTileContent::Kind::small:
-            return new SmallTileContent(
-                module, OverviewTileSources::summary(module, session),
-                chartSpec(module, session, false, environment.chartPalette),
-                static_cast<int>(OverviewTileSources::revision(module, session)),
-                environment.chartPalette, parent);
+            return new SmallTileContent(module, OverviewTileSources::summary(module, session),
+                                        chartSpec(module, session, false, environment.chartPalette),
+                                        revision, environment.chartPalette, parent);
         case OverviewTileContent::Kind::summary:
             break;
     }
-    return summaryContent(module, size, session, environment, parent);
+    return new SummaryTileContent(module, size, OverviewTileSources::summary(module, session),
+                                  chartSpec(module, session, false, environment.chartPalette),
+                                  revision, environment.chartPalette, environment.density, parent);
+}
+
+// Shows the module's newest state in the content's own widgets; false when
+// they cannot show it and the tile needs a new content.
+bool refillContent(QWidget& content, DashboardModule module, TileSize size, DesktopSession& session,
+                   const ViewEnvironment& environment) {
+    const int revision = static_cast<int>(OverviewTileSources::revision(module, session));
+    switch (OverviewTileContent::kind(module, size)) {
+        case OverviewTileContent::Kind::cores:
+            static_cast<CoresTileContent&>(content).setState(session.cpu->value(),
+                                                             coreKinds(session));
+            return true;
+        case OverviewTileContent::Kind::processes:
+            static_cast<ProcessesTileContent&>(content).refill();
+            return true;
+        case OverviewTileContent::Kind::insights:
+            return static_cast<InsightsTileContent&>(content).setState(insightsState(session));
+        case OverviewTileContent::Kind::small:
+            return static_cast<SmallTileContent&>(content).setContent(
+                OverviewTileSources::summary(module, session),
+                chartSpec(module, session, false, environment.chartPalette), revision);
+        case OverviewTileContent::Kind::summary:
+            break;
+    }
+    return static_cast<SummaryTileContent&>(content).setContent(
+        OverviewTileSources::summary(module, session),
+        chartSpec(module, session, false, environment.chartPalette), revision);
 }
 
 // What is drawn over the tile's content: the chevron while hovered, the
@@ -213,16 +148,16 @@ private:
 // The tile to a screen reader: one button whose name is everything it
 // shows, whose hint is the page it opens, and whose actions include the
 // moves that are possible now.
-class OverviewTileAccessible final : public QAccessibleWidget {
+class OverviewTileAccessible final : public AccessibleElement::CombinedAccessible {
 public:
     explicit OverviewTileAccessible(OverviewTile* tile)
-        : QAccessibleWidget(tile, QAccessible::Button), tile_(tile) {}
+        : CombinedAccessible(tile, QAccessible::Button), tile_(tile) {}
 
     QString text(QAccessible::Text t) const override {
         if (t == QAccessible::Description || t == QAccessible::Help) {
             return tile_->accessibleHint();
         }
-        return QAccessibleWidget::text(t);
+        return CombinedAccessible::text(t);
     }
 
     QStringList actionNames() const override {
@@ -280,6 +215,8 @@ OverviewTile::OverviewTile(DashboardModule module, TileSize size, DesktopSession
     setAcceptDrops(true);
     setAttribute(Qt::WA_Hover);
     setAccessibleDescription(accessibleHint());
+    // Everything drawn on the tile is read as the tile's name.
+    AccessibleElement::combineParts(*this);
     card_ = new CardBackground(Theme::Radius::tile, this);
     auto* padding = new QVBoxLayout(card_);
     const int inset = static_cast<int>(Theme::padding(viewEnvironment(parent).density));
@@ -304,8 +241,26 @@ void OverviewTile::setSize(TileSize size) {
 }
 
 void OverviewTile::refresh() {
-    if (OverviewTileSources::revision(module_, session_) != builtRevision_) {
+    const std::int64_t revision = OverviewTileSources::revision(module_, session_);
+    if (revision == builtRevision_) {
+        return;
+    }
+    builtRevision_ = revision;
+    // A new reading refills the content's widgets; a new shape (an alert
+    // begins, a module becomes unavailable) takes a new content.
+    if (!refillContent(*content_, module_, size_, session_, viewEnvironment(parentWidget()))) {
         rebuild();
+        return;
+    }
+    keepFocusOnTile();
+    AccessibleElement::setName(*this, content_->accessibleName());
+}
+
+void OverviewTile::keepFocusOnTile() {
+    // Everything under the tile reads as the tile itself, rows that open a
+    // process included: the keyboard stops on the tile only.
+    for (QWidget* child : content_->findChildren<QWidget*>()) {
+        child->setFocusPolicy(Qt::NoFocus);
     }
 }
 
@@ -313,20 +268,14 @@ void OverviewTile::rebuild() {
     const ViewEnvironment environment = viewEnvironment(parentWidget());
     builtRevision_ = OverviewTileSources::revision(module_, session_);
     QWidget* next = makeContent(module_, size_, session_, environment, card_);
-    // Everything under the tile reads as the tile itself.
-    for (QWidget* child : next->findChildren<QWidget*>()) {
-        child->setFocusPolicy(Qt::NoFocus);
-    }
     card_->layout()->addWidget(next);
     if (content_) {
         card_->layout()->removeWidget(content_);
         delete content_;
     }
     content_ = next;
-    // Qt tells a screen reader of every name set; only a new one is news.
-    if (accessibleName() != content_->accessibleName()) {
-        setAccessibleName(content_->accessibleName());
-    }
+    keepFocusOnTile();
+    AccessibleElement::setName(*this, content_->accessibleName());
     overlay_->raise();
 }
 

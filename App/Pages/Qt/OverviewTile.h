@@ -31,8 +31,11 @@ class OverviewConfiguration;
 // tile as one button with the page it opens as hint and the moves as
 // actions; after a move it hears where the tile now stands.
 //
-// The content is rebuilt only when the page state it reads has a new
-// revision (refresh) or the size changes.
+// A new revision of the page state the tile reads refills its content's
+// widgets in place (refresh); the content is made anew only when the size
+// changes or the state needs other widgets (a badge comes, a chart gives way
+// to a reason). Nothing inside the tile is an accessibility element of its
+// own, so only a change of what the tile says reaches a screen reader.
 class OverviewTile final : public QWidget {
     Q_OBJECT
 
@@ -47,12 +50,12 @@ public:
     DashboardModule module() const { return module_; }
     TileSize size() const { return size_; }
     void setSize(TileSize size);
-    // Rebuilds the content when its page state moved on since the last build.
+    // Shows the newest page state when it moved on since the last refresh.
     void refresh();
 
     bool isHovering() const { return hovering_; }
     bool isDropTargeted() const { return dropTargeted_; }
-    // The content shown now (rebuilt on refresh).
+    // The content shown now.
     QWidget* content() const { return content_; }
     // The hint a screen reader gives: "Opens the CPU page".
     QString accessibleHint() const;
@@ -83,6 +86,7 @@ protected:
 
 private:
     void rebuild();
+    void keepFocusOnTile();
     void startDrag();
     void setDropTargeted(bool targeted);
 

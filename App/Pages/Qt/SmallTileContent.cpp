@@ -13,6 +13,7 @@
 #include "App/Pages/Qt/StatusSymbol.h"
 #include "App/Pages/Qt/TileTextLines.h"
 #include "App/Pages/TileTextFit.h"
+#include "App/SharedViews/Qt/AccessibleElement.h"
 #include "App/SharedViews/Qt/HeroValue.h"
 #include "App/SharedViews/Qt/ModuleLabel.h"
 #include "DesignSystem/Theme.h"
@@ -30,10 +31,10 @@ constexpr double windowSeconds = 60;
 SmallTileContent::SmallTileContent(DashboardModule module, const ModuleSummary& summary,
                                    const ChartSpec& chart, int revision,
                                    Theme::ChartPalette palette, QWidget* parent)
-    : QWidget(parent) {
-    const bool alerting = OverviewTileContent::isAlerting(summary.status);
-    setAccessibleName(
-        QString::fromStdString(OverviewTileSources::spokenText(summary, {}, alerting)));
+    : QWidget(parent), shape_(shapeOf(summary)) {
+    const bool alerting = shape_.symbol.has_value();
+    AccessibleElement::setName(
+        *this, QString::fromStdString(OverviewTileSources::smallTileSpokenText(summary)));
 
     auto* stack = stack_ = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);
@@ -79,6 +80,38 @@ SmallTileContent::SmallTileContent(DashboardModule module, const ModuleSummary& 
         stack->addWidget(lastLine_);
     }
     stack->addStretch(1);
+}
+
+SmallTileContent::Shape SmallTileContent::shapeOf(const ModuleSummary& summary) {
+    Shape shape;
+    shape.title = summary.title;
+    if (OverviewTileContent::isAlerting(summary.status)) {
+        shape.symbol = summary.status;
+        shape.spokenStatus = OverviewTileContent::spokenStatus(summary);
+    }
+    shape.chart = !summary.unavailableReason;
+    shape.lastLine = OverviewTileContent::smallTileLastLine(summary).has_value();
+    return shape;
+}
+
+bool SmallTileContent::setContent(const ModuleSummary& summary, const ChartSpec& chart,
+                                  int revision) {
+    if (shapeOf(summary) != shape_) {
+        return false;
+    }
+    AccessibleElement::setName(
+        *this, QString::fromStdString(OverviewTileSources::smallTileSpokenText(summary)));
+    hero_->setValue(summary.hero);
+    if (chart_) {
+        chart_->setSpec(chart, revision);
+    }
+    if (const auto line = OverviewTileContent::smallTileLastLine(summary)) {
+        lastLine_->setText(*line);
+        // A new text, or a figure of another width beside it, may take
+        // other lines.
+        fitLastLine();
+    }
+    return true;
 }
 
 void SmallTileContent::resizeEvent(QResizeEvent* event) {

@@ -2,6 +2,9 @@
 
 #include <QWidget>
 
+#include <optional>
+#include <string>
+
 class QHBoxLayout;
 class QVBoxLayout;
 
@@ -22,13 +25,19 @@ class TileTextLines;
 // has room for a line of it, the caption (or else the unavailable reason),
 // wrapped onto as many lines as the room below holds. When that would cut
 // it and no chart stands beside the figure, the text goes there instead.
-// Read as one element.
+// Its accessible name is everything it says (read through its tile).
 class SmallTileContent final : public QWidget {
     Q_OBJECT
 
 public:
     SmallTileContent(DashboardModule module, const ModuleSummary& summary, const ChartSpec& chart,
                      int revision, Theme::ChartPalette palette, QWidget* parent = nullptr);
+
+    // Shows a new summary and chart in the widgets it has. False, changing
+    // nothing, when they cannot show it: the status symbol comes, goes or
+    // changes, the chart gives way to an unavailable reason or comes back,
+    // or the last text comes or goes; then the tile needs a new content.
+    bool setContent(const ModuleSummary& summary, const ChartSpec& chart, int revision);
 
     ModuleChart* chart() const { return chart_; }
     // The last text, present only with a caption or a reason.
@@ -39,7 +48,20 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // What the widgets of a content are made for.
+    struct Shape {
+        std::string title;
+        std::optional<StatusLevel> symbol;  // while alerting
+        std::string spokenStatus;
+        bool chart = false;
+        bool lastLine = false;
+        bool operator==(const Shape&) const = default;
+    };
+    static Shape shapeOf(const ModuleSummary& summary);
+
     void fitLastLine();
+
+    Shape shape_;
 
     ModuleChart* chart_ = nullptr;
     TileTextLines* lastLine_ = nullptr;

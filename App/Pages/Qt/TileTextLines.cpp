@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "App/SharedViews/Qt/AccessibleElement.h"
 #include "App/SharedViews/Qt/PopoverText.h"
 #include "DesignSystem/Qt/Typography.h"
 
@@ -14,11 +15,21 @@ namespace quillmere {
 TileTextLines::TileTextLines(std::string text, QWidget* parent)
     : QWidget(parent), text_(std::move(text)), lines_{text_} {
     setFont(PopoverText::monospacedDigits(Theme::Typography::caption()));
-    setAccessibleName(PopoverText::text(text_));
+    AccessibleElement::setName(*this, PopoverText::text(text_));
     setToolTip(PopoverText::text(text_));
     // As tall as its lines, never taller; it asks for no least height, so
     // lines kept from a taller tile never hold the tile open.
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+}
+
+void TileTextLines::setText(std::string text) {
+    if (text == text_) {
+        return;
+    }
+    text_ = std::move(text);
+    AccessibleElement::setName(*this, PopoverText::text(text_));
+    setToolTip(PopoverText::text(text_));
+    setLines({text_});
 }
 
 int TileTextLines::lineHeight() const {

@@ -18,6 +18,8 @@ public:
     explicit TileTextLines(std::string text, QWidget* parent = nullptr);
 
     const std::string& text() const { return text_; }
+    // Another text, shown whole until its place breaks it anew (setLines).
+    void setText(std::string text);
     // The lines shown.
     const std::vector<std::string>& lines() const { return lines_; }
     int lineHeight() const;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "App/SharedViews/Qt/AccessibleElement.h"
 #include "App/SharedViews/Qt/PopoverText.h"
 #include "DesignSystem/Qt/Typography.h"
 
@@ -28,7 +29,7 @@ HeroValue::HeroValue(DisplayValue value, Size size, QWidget* parent)
       unitFont_(PopoverText::monospacedDigits(size == Size::display
                                                   ? Theme::Typography::displayUnit()
                                                   : Theme::Typography::heroUnit())) {
-    setAccessibleName(PopoverText::text(value_.text()));
+    AccessibleElement::setName(*this, PopoverText::text(value_.text()));
 }
 
 void HeroValue::setValue(DisplayValue value) {
@@ -37,7 +38,7 @@ void HeroValue::setValue(DisplayValue value) {
     }
     const QSize before = sizeHint();
     value_ = value;
-    setAccessibleName(PopoverText::text(value_.text()));
+    AccessibleElement::setName(*this, PopoverText::text(value_.text()));
     if (sizeHint() != before) {
         updateGeometry();
     }

@@ -10,6 +10,7 @@
 
 #include <cmath>
 
+#include "App/SharedViews/Qt/AccessibleElement.h"
 #include "Core/LogSubsystem.h"
 #include "Core/Signpost.h"
 #include "DesignSystem/Qt/ApplicationAppearance.h"
@@ -29,8 +30,12 @@ const Signpost& signpost() {
     return instance;
 }
 
-// The chart is one accessible element, an image whose name is its summary.
+// The chart is one accessible element, an image whose name is its summary,
+// unless it is drawn inside an element that speaks for it (a tile).
 QAccessibleInterface* chartAccessible(const QString&, QObject* object) {
+    if (AccessibleElement::isCombinedPart(object)) {
+        return nullptr;
+    }
     if (auto* chart = qobject_cast<LiveChartWidget*>(object)) {
         return new QAccessibleWidget(chart, QAccessible::Graphic);
     }
@@ -93,7 +98,7 @@ void LiveChartWidget::redraw() {
         // A chart without room keeps what it showed.
         if (next.hasArea) {
             frame_ = std::move(next);
-            setAccessibleName(qs(frame_.spokenText));
+            AccessibleElement::setName(*this, qs(frame_.spokenText));
         }
     });
     update();

@@ -4,6 +4,7 @@
 #include <QPainterPath>
 
 #include "App/Models/MemoryBar.h"
+#include "App/SharedViews/Qt/AccessibleElement.h"
 #include "App/SharedViews/Qt/PopoverText.h"
 #include "DesignSystem/Qt/QtColor.h"
 
@@ -20,15 +21,15 @@ MemoryBarView::MemoryBarView(std::vector<PopoverSpec::Segment> segments, std::ui
     setObjectName(QStringLiteral("memoryBar"));
     setFixedHeight(static_cast<int>(height));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    setAccessibleName(QString::fromUtf8(MemoryBar::accessibilityLabel));
-    setAccessibleDescription(PopoverText::text(accessibilityValue));
+    AccessibleElement::setName(*this, QString::fromUtf8(MemoryBar::accessibilityLabel));
+    AccessibleElement::setDescription(*this, PopoverText::text(accessibilityValue));
 }
 
 void MemoryBarView::setSegments(std::vector<PopoverSpec::Segment> segments, std::uint64_t total,
                                 const std::string& accessibilityValue) {
     segments_ = std::move(segments);
     total_ = total;
-    setAccessibleDescription(PopoverText::text(accessibilityValue));
+    AccessibleElement::setDescription(*this, PopoverText::text(accessibilityValue));
     update();
 }
 

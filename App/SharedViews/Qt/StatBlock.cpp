@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "App/Models/SpokenText.h"
+#include "App/SharedViews/Qt/AccessibleElement.h"
 #include "App/SharedViews/Qt/LegendSwatch.h"
 #include "App/SharedViews/Qt/PopoverText.h"
 #include "DesignSystem/Qt/QtColor.h"
@@ -40,7 +42,7 @@ StatBlock::StatBlock(std::string label, std::string value, std::optional<Dynamic
       swatch_(std::move(swatch)),
       labelFont_(Theme::Typography::caption()),
       valueFont_(valueFont(false)) {
-    setAccessibleName(PopoverText::text(label_ + ", " + value_));
+    AccessibleElement::setName(*this, PopoverText::text(joinSpoken({label_, value_})));
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
@@ -56,7 +58,7 @@ void StatBlock::setContent(std::string label, std::string value,
     label_ = std::move(label);
     value_ = std::move(value);
     swatch_ = std::move(swatch);
-    setAccessibleName(PopoverText::text(label_ + ", " + value_));
+    AccessibleElement::setName(*this, PopoverText::text(joinSpoken({label_, value_})));
     if (sizeHint() != before) {
         updateGeometry();
     }

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "App/Models/SpokenText.h"
+#include "App/SharedViews/Qt/AccessibleElement.h"
 #include "App/SharedViews/Qt/PopoverText.h"
 #include "DesignSystem/Qt/Typography.h"
 #include "DesignSystem/Theme.h"
@@ -20,7 +22,7 @@ StatRow::StatRow(std::string label, std::string value, QWidget* parent)
       value_(std::move(value)),
       labelFont_(Theme::Typography::body()),
       valueFont_(PopoverText::monospacedDigits(Theme::Typography::body())) {
-    setAccessibleName(PopoverText::text(label_ + ", " + value_));
+    AccessibleElement::setName(*this, PopoverText::text(joinSpoken({label_, value_})));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
@@ -31,7 +33,7 @@ void StatRow::setContent(std::string label, std::string value) {
     const QSize before = sizeHint();
     label_ = std::move(label);
     value_ = std::move(value);
-    setAccessibleName(PopoverText::text(label_ + ", " + value_));
+    AccessibleElement::setName(*this, PopoverText::text(joinSpoken({label_, value_})));
     if (sizeHint() != before) {
         updateGeometry();
     }

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "App/Models/PopoverBlocks.h"
+#include "App/SharedViews/Qt/AccessibleElement.h"
 #include "App/SharedViews/Qt/PopoverText.h"
 #include "DesignSystem/Qt/ApplicationAppearance.h"
 #include "DesignSystem/Qt/QtColor.h"
@@ -21,7 +22,7 @@ StatusBadge::StatusBadge(StatusLevel status, std::optional<std::string> text, QW
       status_(status),
       text_(PopoverBlocks::statusBadgeText(status, text)),
       font_(PopoverText::withWeight(Theme::Typography::caption(), QFont::Medium)) {
-    setAccessibleName(PopoverText::text(text_));
+    AccessibleElement::setName(*this, PopoverText::text(text_));
 }
 
 void StatusBadge::setStatus(StatusLevel status, const std::optional<std::string>& text) {
@@ -32,7 +33,7 @@ void StatusBadge::setStatus(StatusLevel status, const std::optional<std::string>
     const QSize before = sizeHint();
     status_ = status;
     text_ = std::move(next);
-    setAccessibleName(PopoverText::text(text_));
+    AccessibleElement::setName(*this, PopoverText::text(text_));
     if (sizeHint() != before) {
         updateGeometry();
     }

@@ -5,11 +5,13 @@
 
 #include <cmath>
 
+#include "App/SharedViews/Qt/AccessibleElement.h"
+
 namespace quillmere {
 
 TextLine::TextLine(std::string text, QFont font, PopoverText::Tone tone, QWidget* parent)
     : QWidget(parent), text_(std::move(text)), font_(std::move(font)), tone_(tone) {
-    setAccessibleName(PopoverText::text(text_));
+    AccessibleElement::setName(*this, PopoverText::text(text_));
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
@@ -19,7 +21,7 @@ void TextLine::setText(std::string text) {
     }
     const QSize before = sizeHint();
     text_ = std::move(text);
-    setAccessibleName(PopoverText::text(text_));
+    AccessibleElement::setName(*this, PopoverText::text(text_));
     if (sizeHint() != before) {
         updateGeometry();
     }

@@ -11,6 +11,8 @@
 #include <unordered_map>
 
 #include "App/Models/PopoverBlocks.h"
+#include "App/Models/SpokenText.h"
+#include "App/SharedViews/Qt/AccessibleElement.h"
 #include "App/SharedViews/Qt/FocusRing.h"
 #include "App/SharedViews/Qt/PopoverText.h"
 #include "App/SharedViews/Qt/ProcessIcon.h"
@@ -35,8 +37,9 @@ int rowHeight() {
 // programs and are drawn as plain text.
 class TopListRow final : public QWidget {
 public:
-    TopListRow(bool showsIcons, std::string actionHint)
-        : showsIcons_(showsIcons),
+    TopListRow(bool showsIcons, std::string actionHint, QWidget* parent)
+        : QWidget(parent),
+          showsIcons_(showsIcons),
           actionHint_(std::move(actionHint)),
           nameFont_(Theme::Typography::body()),
           valueFont_(PopoverText::monospacedDigits(Theme::Typography::body())) {
@@ -55,11 +58,12 @@ public:
         row_ = std::move(row);
         blank_ = false;
         setObjectName(PopoverText::text(row_.id));
-        setAccessibleName(PopoverText::text(row_.name + ", " + row_.value));
+        AccessibleElement::setName(*this, PopoverText::text(joinSpoken({row_.name, row_.value})));
         if (static_cast<bool>(row_.action) != hadAction) {
             setCursor(row_.action ? Qt::PointingHandCursor : Qt::ArrowCursor);
             setToolTip(row_.action ? PopoverText::text(actionHint_) : QString());
-            setAccessibleDescription(row_.action ? PopoverText::text(actionHint_) : QString());
+            AccessibleElement::setDescription(
+                *this, row_.action ? PopoverText::text(actionHint_) : QString());
             setFocusPolicy(row_.action ? Qt::TabFocus : Qt::NoFocus);
         }
         if (!same) {
@@ -76,8 +80,8 @@ public:
         row_ = {};
         setObjectName(text.empty() ? QStringLiteral("placeholderRow")
                                    : QStringLiteral("emptyListText"));
-        setAccessibleName(PopoverText::text(text));
-        setAccessibleDescription(QString());
+        AccessibleElement::setName(*this, PopoverText::text(text));
+        AccessibleElement::setDescription(*this, QString());
         setToolTip(QString());
         unsetCursor();
         setFocusPolicy(Qt::NoFocus);
@@ -187,12 +191,12 @@ TopList::TopList(std::string title, std::vector<Row> rows, int placeholderRows, 
       placeholderRows_(placeholderRows),
       showsIcons_(showsIcons),
       actionHint_(std::move(actionHint)) {
-    setAccessibleName(PopoverText::text(title));
+    AccessibleElement::setName(*this, PopoverText::text(title));
     stack_ = new QVBoxLayout(this);
     stack_->setContentsMargins(0, 0, 0, 0);
     stack_->setSpacing(static_cast<int>(Theme::Space::xs));
     if (!title.empty()) {
-        stack_->addWidget(new SectionLabel(title));
+        stack_->addWidget(new SectionLabel(title, this));
     }
     setRows(std::move(rows));
 }
@@ -262,7 +266,7 @@ void TopList::setRows(std::vector<Row> rows) {
         if (nextSpare != spare.end()) {
             slot = *nextSpare++;
         } else {
-            slot = new TopListRow(showsIcons_, actionHint_);
+            slot = new TopListRow(showsIcons_, actionHint_, this);
             added = true;
         }
     }

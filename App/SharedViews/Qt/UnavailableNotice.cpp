@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "App/SharedViews/Qt/AccessibleElement.h"
 #include "App/SharedViews/Qt/PopoverText.h"
 #include "DesignSystem/Qt/SymbolImages.h"
 #include "DesignSystem/Qt/Typography.h"
@@ -19,7 +20,7 @@ constexpr std::string_view symbol = "exclamationmark.circle";
 
 UnavailableNotice::UnavailableNotice(std::string reason, QWidget* parent)
     : QWidget(parent), reason_(std::move(reason)), font_(Theme::Typography::body()) {
-    setAccessibleName(PopoverText::text(reason_));
+    AccessibleElement::setName(*this, PopoverText::text(reason_));
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
@@ -30,7 +31,7 @@ void UnavailableNotice::setReason(std::string reason) {
         return;
     }
     reason_ = std::move(reason);
-    setAccessibleName(PopoverText::text(reason_));
+    AccessibleElement::setName(*this, PopoverText::text(reason_));
     updateGeometry();
     update();
 }

@@ -1,0 +1,56 @@
+// What Debian's screen reader, Orca, says of the Overview's tiles: each tile
+// is one button named by everything it shows, why its module shows nothing
+// included.
+
+#include <gtest/gtest.h>
+
+#include <QRegularExpression>
+#include <QString>
+
+#include <optional>
+
+#include "tests/Acceptance/OrcaSpeech.h"
+
+namespace quillmere::acceptance {
+namespace {
+
+class TileSpeechJourney : public ScreenReaderDesktop {};
+
+TEST_F(TileSpeechJourney, APowerTileWithoutReadingsSaysWhy) {
+    writeOwnSettings("desktop.selection=overview");
+    auto app = launch();
+    ASSERT_TRUE(app->waitForLog("Quillmere launched")) << app->log().toStdString();
+    {
+        auto second = launch();  // brings the window forward
+        ASSERT_TRUE(second->waitForExit(20000));
+    }
+    ASSERT_TRUE(waitForFocusedTitle(QStringLiteral("Overview"))) << app->log().toStdString();
+    ASSERT_TRUE(orca->waitFor(QRegularExpression(QStringLiteral("^Sections")))) << orca->said();
+
+    // Tab goes from the sections through the page to the power tile, each
+    // stop read as it is reached; a stop that says nothing lets the next Tab
+    // go after a moment.
+    const QRegularExpression anything(QStringLiteral("."));
+    std::optional<qsizetype> heard;
+    for (int tab = 0; tab < 12 && !heard; ++tab) {
+        const qsizetype before = orca->utterances().size();
+        key(QStringLiteral("Tab"));
+        const auto reached = orca->waitFor(anything, before, 4000);
+        if (reached && orca->utterances()[*reached].startsWith(QStringLiteral("Power, "))) {
+            heard = reached;
+        }
+    }
+    ASSERT_TRUE(heard) << orca->said();
+    // With a reading it says the figure; without one, never the bare
+    // placeholder: the sentence the tile shows in its place.
+    const QString tile = orca->utterances()[*heard];
+    if (tile.startsWith(QStringLiteral("Power, \u2013"))) {
+        EXPECT_TRUE(tile.contains(QStringLiteral("not available on this computer")))
+            << tile.toStdString();
+    }
+    app->terminate();
+    ASSERT_TRUE(app->waitForExit(20000));
+}
+
+}  // namespace
+}  // namespace quillmere::acceptance
