@@ -1,0 +1,97 @@
+#pragma once
+
+#include <QDBusConnection>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "tests/Acceptance/AcceptanceSupport.h"
+#include "tests/Acceptance/PointerDesktop.h"
+
+namespace quillmere::acceptance {
+
+// Debian's screen reader, Orca, listening to a journey's desktop: what it
+// says is the judge of what a person who cannot see the screen hears, since
+// an element Qt holds in-process may never reach the reader. It runs
+// headless with AT-SPI's registry on the desktop's accessibility bus and a
+// silent speech backend of its own (no speech server, no audio), and its
+// debug output, read as it is written, gives every utterance ("SPEECH
+// OUTPUT" lines). The whole debug output is kept in `debugLog` for a failing
+// journey.
+//
+//   OrcaSpeech orca(bus, environment(), home.path() / "orca", log);
+//   ASSERT_TRUE(orca.listening());
+//   const qsizetype before = orca.utterances().size();
+//   key("Down");
+//   EXPECT_TRUE(orca.waitFor(QRegularExpression("^for 10 minutes"), before)) << orca.said();
+//
+// Orca and the registry are ended by their pids when this goes.
+class OrcaSpeech {
+public:
+    // What this machine lacks to run it (Orca, AT-SPI's registry); empty
+    // when nothing.
+    static QString missing();
+
+    // Starts the registry and Orca for the desktop of `environment` (its
+    // display and session bus, which is the accessibility bus that the
+    // desktop's AccessibilityBus names), with `bus` a connection to that
+    // bus. Orca's settings go to `folder`.
+    OrcaSpeech(QDBusConnection bus, QProcessEnvironment environment,
+               const std::filesystem::path& folder, const std::filesystem::path& debugLog);
+    ~OrcaSpeech();
+    OrcaSpeech(const OrcaSpeech&) = delete;
+    OrcaSpeech& operator=(const OrcaSpeech&) = delete;
+
+    // Waits until Orca listens to the desktop, which it tells by saying
+    // "Screen reader on.".
+    bool listening(int milliseconds = 30000);
+    // Everything Orca has said, one utterance an entry, oldest first.
+    QStringList utterances() const;
+    // Waits for an utterance that `expected` finds, among those after the
+    // first `from`; its place in `utterances`, or nothing once `milliseconds`
+    // passed (or Orca ended).
+    std::optional<qsizetype> waitFor(const QRegularExpression& expected, qsizetype from = 0,
+                                     int milliseconds = 20000);
+    // The utterances after the first `from`, one a line, and where Orca's
+    // debug output is: for a failure's message.
+    std::string said(qsizetype from = 0) const;
+
+private:
+    void read();
+
+    std::filesystem::path debugLog_;
+    std::string failure_;  // why Orca could not start, if it could not
+    int master_ = -1;      // the terminal Orca writes its debug output to
+    int slave_ = -1;       // kept open so the terminal outlives Orca
+    int stop_[2] = {-1, -1};
+    std::ofstream log_;
+    std::thread reader_;
+    mutable std::mutex mutex_;
+    QStringList utterances_;
+    std::unique_ptr<AppProcess> registry_;
+    std::unique_ptr<AppProcess> orca_;
+};
+
+// A desktop whose apps are read by Orca from the start, for journeys that
+// judge what a person hears: `orca` listens before the journey launches
+// anything. Skipped where Orca is not installed.
+class ScreenReaderDesktop : public PointerDesktop {
+protected:
+    using PointerDesktop::PointerDesktop;
+    void SetUp() override;
+    void TearDown() override;
+
+    std::unique_ptr<OrcaSpeech> orca;
+};
+
+}  // namespace quillmere::acceptance
