@@ -7,11 +7,15 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 #include "tests/Acceptance/OrcaSpeech.h"
+#include "tests/SupportQt/EventLoopWaits.h"
 
 namespace quillmere::acceptance {
 namespace {
+
+using testing::waitUntil;
 
 class SpeechJourney : public ScreenReaderDesktop {
 protected:
@@ -31,6 +35,21 @@ protected:
         return app;
     }
 
+    // Presses Tab, stop after stop, listening, until Orca reads the control
+    // `reached` finds; the place of that utterance.
+    std::optional<qsizetype> tabTo(const QRegularExpression& reached) {
+        for (int stop = 0; stop < 40; ++stop) {
+            const qsizetype before = orca->utterances().size();
+            key(QStringLiteral("Tab"));
+            // A stop that says nothing lets the bound pass.
+            orca->waitFor(QRegularExpression(QStringLiteral(".")), before, 3000);
+            if (const auto heard = orca->waitFor(reached, before, 0)) {
+                return heard;
+            }
+        }
+        return std::nullopt;
+    }
+
     void quit(AppProcess& app) {
         app.terminate();
         ASSERT_TRUE(app.waitForExit(20000));
@@ -42,6 +61,31 @@ TEST_F(SpeechJourney, OrcaReadsTheWindowTheAppOpens) {
     auto app = launchOn("insights", QStringLiteral("Insights & Alerts"));
     EXPECT_TRUE(orca->waitFor(QRegularExpression(QStringLiteral("^Insights & Alerts"))))
         << orca->said();
+    quit(*app);
+}
+
+// The duration picker, reached with Tab, is read with its label and its
+// value, and Down is told as the new value.
+TEST_F(SpeechJourney, ThePickerIsHeardWithItsLabelAndValueAndItsChange) {
+    auto app = launchOn("insights", QStringLiteral("Insights & Alerts"));
+    const auto label = tabTo(QRegularExpression(QStringLiteral("^CPU Above duration")));
+    ASSERT_TRUE(label) << orca->said();
+    // Orca reads the label and the value as two utterances, one after the
+    // other.
+    EXPECT_TRUE(orca->waitFor(QRegularExpression(QStringLiteral("^for 5 minutes")), *label + 1))
+        << orca->said(*label);
+
+    // The new value, and nothing before it.
+    const qsizetype before = orca->utterances().size();
+    key(QStringLiteral("Down"));
+    const auto value = orca->waitFor(QRegularExpression(QStringLiteral("^for 10 minutes")), before);
+    EXPECT_TRUE(value) << orca->said(before);
+    EXPECT_EQ(value, orca->waitFor(QRegularExpression(QStringLiteral(".")), before))
+        << orca->said(before);
+    EXPECT_TRUE(waitUntil(
+        [&] { return setting(QStringLiteral("insights.rules")).contains(QStringLiteral("600")); },
+        10000))
+        << "rules: " << setting(QStringLiteral("insights.rules")).toStdString();
     quit(*app);
 }
 
