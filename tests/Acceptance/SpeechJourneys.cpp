@@ -7,8 +7,10 @@
 #include <QString>
 
 #include <memory>
+#include <numeric>
 #include <optional>
 
+#include "App/Pages/ProcessTableColumns.h"
 #include "tests/Acceptance/OrcaSpeech.h"
 #include "tests/SupportQt/EventLoopWaits.h"
 
@@ -86,6 +88,58 @@ TEST_F(SpeechJourney, ThePickerIsHeardWithItsLabelAndValueAndItsChange) {
         [&] { return setting(QStringLiteral("insights.rules")).contains(QStringLiteral("600")); },
         10000))
         << "rules: " << setting(QStringLiteral("insights.rules")).toStdString();
+    quit(*app);
+}
+
+// What the pages announce is spoken without moving the focus: a sort chosen
+// with the pointer, and with the keyboard on the column header the column
+// reached and the new order.
+TEST_F(SpeechJourney, ANewSortOrderIsSpoken) {
+    const QString title = QStringLiteral("Processes");
+    auto app = launchOn("processes", title);
+    // The header is one element: its columns lie where the table fits them.
+    const auto header = settledPlace(QStringLiteral("Sort By"), {}, title);
+    ASSERT_TRUE(header) << "no column header";
+    const auto widths = ProcessTableColumns::fit(header->width(), ProcessTableColumns::ideal);
+    const int memory = ProcessTableColumns::indexOf(ProcessColumn::memory);
+    const int left = std::accumulate(widths.begin(), widths.begin() + memory, header->left());
+    const qsizetype before = orca->utterances().size();
+    click(left + widths[static_cast<std::size_t>(memory)] / 2, header->center().y());
+    EXPECT_TRUE(
+        orca->waitFor(QRegularExpression(QStringLiteral("Sorted by Memory, descending")), before))
+        << orca->said(before);
+
+    ASSERT_TRUE(tabTo(QRegularExpression(QStringLiteral("^Sort By")))) << orca->said(before);
+    const qsizetype moved = orca->utterances().size();
+    key(QStringLiteral("Right"));
+    EXPECT_TRUE(orca->waitFor(QRegularExpression(QStringLiteral("Disk Read")), moved))
+        << orca->said(moved);
+    const qsizetype sorted = orca->utterances().size();
+    key(QStringLiteral("space"));
+    EXPECT_TRUE(
+        orca->waitFor(QRegularExpression(QStringLiteral("Disk Read, sorted descending")), sorted))
+        << orca->said(sorted);
+    quit(*app);
+}
+
+// A tile moved from the keyboard is told where it now stands, and the
+// keyboard stays on it.
+TEST_F(SpeechJourney, AMovedTileIsSpoken) {
+    const QString title = QStringLiteral("Overview");
+    auto app = launchOn("overview", title);
+    ASSERT_TRUE(tabTo(QRegularExpression(QStringLiteral("^CPU")))) << orca->said();
+    const qsizetype before = orca->utterances().size();
+    key(QStringLiteral("ctrl+alt+Right"));
+    EXPECT_TRUE(orca->waitFor(QRegularExpression(QStringLiteral("CPU moved to position 2 of \\d+")),
+                              before))
+        << orca->said(before);
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            const QString tiles = setting(QStringLiteral("desktop.overview.tiles"));
+            return tiles.indexOf(QStringLiteral("cpu")) > tiles.indexOf(QStringLiteral("memory"));
+        },
+        10000))
+        << setting(QStringLiteral("desktop.overview.tiles")).toStdString();
     quit(*app);
 }
 

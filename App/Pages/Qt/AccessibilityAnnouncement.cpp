@@ -1,8 +1,9 @@
 #include "App/Pages/Qt/AccessibilityAnnouncement.h"
 
 #include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
-#include <QLabel>
+#include <QWidget>
 
 #include "Core/LogSubsystem.h"
 #include "Platform/Logger.h"
@@ -11,17 +12,48 @@ namespace quillmere {
 
 namespace {
 
-constexpr const char* labelName = "quillmere-announcement";
+constexpr const char* noticeName = "quillmere-announcement";
 
 const Logger& log() {
     static const Logger logger(LogSubsystem::app, "accessibility");
     return logger;
 }
 
+// The active window's invisible notice: to assistive tools a notification,
+// the role whose appearing they speak. No focus, no pointer.
+class AnnouncementNotice final : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit AnnouncementNotice(QWidget* window) : QWidget(window) {
+        setObjectName(QLatin1String(noticeName));
+        setFixedSize(1, 1);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        lower();
+    }
+};
+
+QAccessibleInterface* noticeAccessibleFactory(const QString& className, QObject* object) {
+    if (className == QLatin1String(AnnouncementNotice::staticMetaObject.className()) &&
+        object->isWidgetType()) {
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Notification);
+    }
+    return nullptr;
+}
+
+QWidget* makeNotice(QWidget* window) {
+    static const bool installed = [] {
+        QAccessible::installFactory(noticeAccessibleFactory);
+        return true;
+    }();
+    (void)installed;
+    return new AnnouncementNotice(window);
+}
+
 }  // namespace
 
-QWidget* announcementLabel(const QWidget* window) {
-    return window ? window->findChild<QLabel*>(labelName, Qt::FindDirectChildrenOnly) : nullptr;
+QWidget* announcementNotice(const QWidget* window) {
+    return window ? window->findChild<QWidget*>(noticeName, Qt::FindDirectChildrenOnly) : nullptr;
 }
 
 void postAccessibilityAnnouncement(std::string_view text) {
@@ -34,17 +66,16 @@ void postAccessibilityAnnouncement(std::string_view text) {
         log().debug("Announcement dropped, no active window: {}", text);
         return;
     }
-    auto* label = static_cast<QLabel*>(announcementLabel(window));
-    if (label == nullptr) {
-        label = new QLabel(window);
-        label->setObjectName(labelName);
-        label->setTextFormat(Qt::PlainText);
-        label->setFixedSize(1, 1);
-        label->lower();
+    QWidget* notice = announcementNotice(window);
+    if (notice == nullptr) {
+        notice = makeNotice(window);
     }
-    label->setAccessibleName(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
-    QAccessibleEvent event(label, QAccessible::NameChanged);
-    QAccessible::updateAccessibility(&event);
+    // Shown again, so the same text twice is told twice.
+    notice->hide();
+    notice->setAccessibleName(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+    notice->show();
 }
 
 }  // namespace quillmere
+
+#include "AccessibilityAnnouncement.moc"
