@@ -3,12 +3,17 @@
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QRegularExpression>
 #include <QString>
 
+#include <filesystem>
 #include <memory>
 #include <numeric>
 #include <optional>
+#include <string>
+
+#include <sqlite3.h>
 
 #include "App/Pages/ProcessTableColumns.h"
 #include "tests/Acceptance/OrcaSpeech.h"
@@ -19,12 +24,22 @@ namespace {
 
 using testing::waitUntil;
 
+// Runs `sql` on the database at `file`; whether all of it ran.
+bool execute(const std::filesystem::path& file, const std::string& sql) {
+    sqlite3* db = nullptr;
+    const bool ran = sqlite3_open(file.c_str(), &db) == SQLITE_OK &&
+                     sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(db);
+    return ran;
+}
+
 class SpeechJourney : public ScreenReaderDesktop {
 protected:
-    // Starts the app with its window open on the page titled `title`: a
-    // second launch brings the window forward.
-    std::unique_ptr<AppProcess> launchOn(const std::string& section, const QString& title) {
-        writeOwnSettings("desktop.selection=" + section);
+    // Starts the app with its window open on the page titled `title`, with
+    // these settings lines too: a second launch brings the window forward.
+    std::unique_ptr<AppProcess> launchOn(const std::string& section, const QString& title,
+                                         const std::string& settings = {}) {
+        writeOwnSettings("desktop.selection=" + section + "\n" + settings);
         auto app = launch();
         EXPECT_TRUE(app->waitForLog("Quillmere launched")) << app->log().toStdString();
         {
@@ -140,6 +155,39 @@ TEST_F(SpeechJourney, AMovedTileIsSpoken) {
         },
         10000))
         << setting(QStringLiteral("desktop.overview.tiles")).toStdString();
+    quit(*app);
+}
+
+// An event picked on the History page is explained, and the explanation is
+// spoken once it is in, with the keyboard left on the event.
+TEST_F(SpeechJourney, TheExplanationOfAPickedEventIsSpoken) {
+    // A first run makes the history file; then it holds a reading and a
+    // wake two minutes ago.
+    writeOwnSettings("history.enabled=true");
+    {
+        auto app = launch();
+        ASSERT_TRUE(app->waitForLog("History recording started")) << app->log().toStdString();
+        quit(*app);
+    }
+    const auto now = static_cast<long long>(QDateTime::currentSecsSinceEpoch());
+    const long long at = (now - 120) / 10 * 10;
+    ASSERT_TRUE(execute(historyDatabase(),
+                        "INSERT OR IGNORE INTO series (metric, field, label, unit, scale) "
+                        "VALUES ('cpu', 'total', '', 'fraction', 0.0001);"
+                        "INSERT INTO rollup_10s (series_id, ts, min, avg, max, count) "
+                        "SELECT id, " +
+                            std::to_string(at) +
+                            ", 2000, 2500, 3000, 10 FROM series "
+                            "WHERE metric = 'cpu' AND field = 'total' AND label = '';"
+                            "INSERT INTO event (ts, kind, severity) VALUES (" +
+                            std::to_string(at) + ", 3, 0);"));
+
+    auto app = launchOn("history", QStringLiteral("History"), "history.enabled=true");
+    ASSERT_TRUE(tabTo(QRegularExpression(QStringLiteral("^Wake")))) << orca->said();
+    const qsizetype before = orca->utterances().size();
+    key(QStringLiteral("space"));
+    EXPECT_TRUE(orca->waitFor(QRegularExpression(QStringLiteral("Your computer woke at")), before))
+        << orca->said(before);
     quit(*app);
 }
 
