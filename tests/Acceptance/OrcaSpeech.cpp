@@ -86,7 +86,7 @@ constexpr const char* settings = R"({
 const QRegularExpression speechLine(
     QStringLiteral(R"(SPEECH OUTPUT: '(.*)'(?: voice=\S+)?(?:\{.*\}|\[.*\])?$)"));
 
-void write(const fs::path& file, const char* text) {
+void writeFile(const fs::path& file, const char* text) {
     std::ofstream(file) << text;
 }
 
@@ -106,9 +106,9 @@ OrcaSpeech::OrcaSpeech(QDBusConnection bus, QProcessEnvironment environment, con
                        const fs::path& debugLog)
     : debugLog_(debugLog), log_(debugLog) {
     fs::create_directories(folder / "settings");
-    write(folder / "launch_orca.py", launcher);
-    write(folder / "quillmere_silent_speech.py", silentSpeech);
-    write(folder / "settings/user-settings.conf", settings);
+    writeFile(folder / "launch_orca.py", launcher);
+    writeFile(folder / "quillmere_silent_speech.py", silentSpeech);
+    writeFile(folder / "settings/user-settings.conf", settings);
 
     // Orca writes its debug output to a file it opens itself, buffered in
     // blocks, which would hold an utterance back until more follows; to a
