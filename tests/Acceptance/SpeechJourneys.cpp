@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <QDateTime>
+#include <QFile>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QString>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <numeric>
@@ -17,11 +20,13 @@
 
 #include "App/Pages/ProcessTableColumns.h"
 #include "tests/Acceptance/OrcaSpeech.h"
+#include "tests/Integration/TemporaryDirectory.h"
 #include "tests/SupportQt/EventLoopWaits.h"
 
 namespace quillmere::acceptance {
 namespace {
 
+using testing::TemporaryDirectory;
 using testing::waitUntil;
 
 // Runs `sql` on the database at `file`; whether all of it ran.
@@ -187,6 +192,41 @@ TEST_F(SpeechJourney, TheExplanationOfAPickedEventIsSpoken) {
     const qsizetype before = orca->utterances().size();
     key(QStringLiteral("space"));
     EXPECT_TRUE(orca->waitFor(QRegularExpression(QStringLiteral("Your computer woke at")), before))
+        << orca->said(before);
+    quit(*app);
+}
+
+// A process action that fails says why, spoken once it is known: here the
+// process ended while its quit waited for the confirmation.
+TEST_F(SpeechJourney, AFailedProcessActionIsSpoken) {
+    TemporaryDirectory folder;
+    const QString program = QString::fromStdString((folder.path() / "qm-speechcheck").string());
+    ASSERT_TRUE(QFile::copy(QStringLiteral("/bin/sleep"), program));
+    QProcess idle;
+    idle.start(program, {QStringLiteral("600")});
+    ASSERT_TRUE(idle.waitForStarted(5000));
+
+    const QString title = QStringLiteral("Processes");
+    auto app = launchOn("processes", title);
+    ASSERT_TRUE(tabTo(QRegularExpression(QStringLiteral("^Search")))) << orca->said();
+    type(QStringLiteral("qm-speechcheck"));
+    // Down in the search selects the first row once the search has found it.
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const auto nodes = tree.nodes(title);
+            return std::any_of(nodes.begin(), nodes.end(), [](const AccessibleTree::Node& node) {
+                return node.name.startsWith(QStringLiteral("qm-speechcheck"));
+            });
+        },
+        15000));
+    key(QStringLiteral("Down"));
+    key(QStringLiteral("ctrl+alt+q"));
+    ASSERT_TRUE(waitUntil([&] { return focusedWindowTitle() != title; }, 10000));
+    idle.kill();
+    ASSERT_TRUE(idle.waitForFinished(5000));
+    const qsizetype before = orca->utterances().size();
+    key(QStringLiteral("Return"));
+    EXPECT_TRUE(orca->waitFor(QRegularExpression(QStringLiteral("is no longer running")), before))
         << orca->said(before);
     quit(*app);
 }

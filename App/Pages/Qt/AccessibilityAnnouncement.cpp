@@ -3,7 +3,10 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QApplication>
+#include <QGuiApplication>
 #include <QWidget>
+
+#include <algorithm>
 
 #include "Core/LogSubsystem.h"
 #include "Platform/Logger.h"
@@ -50,6 +53,24 @@ QWidget* makeNotice(QWidget* window) {
     return new AnnouncementNotice(window);
 }
 
+// The window an announcement goes to: the active one; while the app is
+// active without one (a dialog has just closed, and the window it came from
+// is not yet active again), its first shown window.
+QWidget* announcementWindow() {
+    if (QWidget* active = QApplication::activeWindow()) {
+        return active;
+    }
+    if (QGuiApplication::applicationState() != Qt::ApplicationActive) {
+        return nullptr;
+    }
+    const auto windows = QApplication::topLevelWidgets();
+    const auto shown = std::find_if(windows.begin(), windows.end(), [](const QWidget* window) {
+        return window->isVisible() &&
+               (window->windowType() == Qt::Window || window->windowType() == Qt::Dialog);
+    });
+    return shown != windows.end() ? *shown : nullptr;
+}
+
 }  // namespace
 
 QWidget* announcementNotice(const QWidget* window) {
@@ -61,9 +82,9 @@ void postAccessibilityAnnouncement(std::string_view text) {
         log().debug("Announcement dropped, no assistive technology: {}", text);
         return;
     }
-    QWidget* window = QApplication::activeWindow();
+    QWidget* window = announcementWindow();
     if (window == nullptr) {
-        log().debug("Announcement dropped, no active window: {}", text);
+        log().debug("Announcement dropped, the app is not active: {}", text);
         return;
     }
     QWidget* notice = announcementNotice(window);
