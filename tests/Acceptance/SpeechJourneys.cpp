@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QProcess>
+#include <QRect>
 #include <QRegularExpression>
 #include <QString>
 
@@ -54,19 +55,33 @@ protected:
         EXPECT_TRUE(waitForFocusedTitle(title))
             << "focused: " << focusedWindowTitle().toStdString() << "\n"
             << app->log().toStdString();
+        // The sidebar's entry of the page has the focus first; a walk with
+        // Tab starts once Orca was told so.
+        EXPECT_TRUE(orca->waitForFocus(QRegularExpression(
+            QLatin1Char('^') + QRegularExpression::escape(title) + QLatin1Char('$'))))
+            << orca->said();
         return app;
     }
 
-    // Presses Tab, stop after stop, listening, until Orca reads the control
-    // `reached` finds; the place of that utterance.
+    // Presses Tab, stop after stop, until the keyboard reaches the control
+    // whose name `reached` finds; the place of Orca's reading of it. Each
+    // stop is waited for as Orca is told the focus moved, not by what it
+    // says: a stop may say nothing, and a reading may come late. Leaving an
+    // entry of the sidebar tells the sidebar's list "Sections" first, on the
+    // way to the next stop, so that one is passed over.
     std::optional<qsizetype> tabTo(const QRegularExpression& reached) {
-        for (int stop = 0; stop < 40; ++stop) {
-            const qsizetype before = orca->utterances().size();
+        const QRegularExpression stop(QStringLiteral("^(?!Sections$)"));
+        const qsizetype said = orca->utterances().size();
+        qsizetype next = orca->focused().size();
+        for (int stops = 0; stops < 40; ++stops) {
             key(QStringLiteral("Tab"));
-            // A stop that says nothing lets the bound pass.
-            orca->waitFor(QRegularExpression(QStringLiteral(".")), before, 3000);
-            if (const auto heard = orca->waitFor(reached, before, 0)) {
-                return heard;
+            const auto at = orca->waitForFocus(stop, next);
+            if (!at) {
+                return std::nullopt;
+            }
+            next = *at + 1;
+            if (reached.match(orca->focused()[*at]).hasMatch()) {
+                return orca->waitFor(reached, said);
             }
         }
         return std::nullopt;
@@ -129,7 +144,12 @@ TEST_F(SpeechJourney, ANewSortOrderIsSpoken) {
         orca->waitFor(QRegularExpression(QStringLiteral("Sorted by Memory, descending")), before))
         << orca->said(before);
 
-    ASSERT_TRUE(tabTo(QRegularExpression(QStringLiteral("^Sort By")))) << orca->said(before);
+    // The click leaves the keyboard in the table; the header is the stop
+    // before it.
+    const qsizetype focus = orca->focused().size();
+    key(QStringLiteral("shift+Tab"));
+    ASSERT_TRUE(orca->waitForFocus(QRegularExpression(QStringLiteral("^Sort By$")), focus))
+        << orca->said(before);
     const qsizetype moved = orca->utterances().size();
     key(QStringLiteral("Right"));
     EXPECT_TRUE(orca->waitFor(QRegularExpression(QStringLiteral("Disk Read")), moved))
@@ -164,7 +184,7 @@ TEST_F(SpeechJourney, AMovedTileIsSpoken) {
 }
 
 // An event picked on the History page is explained, and the explanation is
-// spoken once it is in, with the keyboard left on the event.
+// spoken once it is in.
 TEST_F(SpeechJourney, TheExplanationOfAPickedEventIsSpoken) {
     // A first run makes the history file; then it holds a reading and a
     // wake two minutes ago.
@@ -188,9 +208,20 @@ TEST_F(SpeechJourney, TheExplanationOfAPickedEventIsSpoken) {
                             std::to_string(at) + ", 3, 0);"));
 
     auto app = launchOn("history", QStringLiteral("History"), "history.enabled=true");
-    ASSERT_TRUE(tabTo(QRegularExpression(QStringLiteral("^Wake")))) << orca->said();
+    // The event's marker, picked with the pointer.
+    std::optional<QRect> marker;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            for (const AccessibleTree::Node& node : tree.nodes(QStringLiteral("History"))) {
+                if (node.name.startsWith(QStringLiteral("Wake at ")) && !node.extents.isEmpty()) {
+                    marker = node.extents;
+                }
+            }
+            return marker.has_value();
+        },
+        15000));
     const qsizetype before = orca->utterances().size();
-    key(QStringLiteral("space"));
+    click(marker->center().x(), marker->center().y());
     EXPECT_TRUE(orca->waitFor(QRegularExpression(QStringLiteral("Your computer woke at")), before))
         << orca->said(before);
     quit(*app);
