@@ -36,20 +36,23 @@ std::string AlertRuleEditing::thresholdText(const AlertRule& rule) {
 }
 
 const std::array<AlertRuleEditing::Option, 5>& AlertRuleEditing::durationOptions() {
-    static const std::array<Option, 5> options{{{60, "for 1 min"},
-                                                {120, "for 2 min"},
-                                                {300, "for 5 min"},
-                                                {600, "for 10 min"},
-                                                {900, "for 15 min"}}};
+    static const std::array<Option, 5> options{{{60, "for 1 min", "for 1 minute"},
+                                                {120, "for 2 min", "for 2 minutes"},
+                                                {300, "for 5 min", "for 5 minutes"},
+                                                {600, "for 10 min", "for 10 minutes"},
+                                                {900, "for 15 min", "for 15 minutes"}}};
     return options;
 }
 
 const std::array<AlertRuleEditing::Option, 2>& AlertRuleEditing::pressureOptions() {
-    static const std::array<Option, 2> options{{{1.0, "Elevated"}, {2.0, "High"}}};
+    static const std::array<Option, 2> options{
+        {{1.0, "Elevated", "Elevated"}, {2.0, "High", "High"}}};
     return options;
 }
 
-double AlertRuleEditing::rounded(double value) { return std::round(value * 100) / 100; }
+double AlertRuleEditing::rounded(double value) {
+    return std::round(value * 100) / 100;
+}
 
 AlertRule AlertRuleEditing::stepped(const AlertRule& rule, int direction) {
     const auto bounds = stepper(rule.kind);

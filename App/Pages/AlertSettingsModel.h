@@ -24,6 +24,8 @@ struct AlertRuleEditing {
     struct Option {
         double value;
         std::string_view title;
+        // The title as a screen reader says it, without abbreviations.
+        std::string_view spoken;
     };
 
     // "CPU Above", "Memory Pressure", "Battery Below".
@@ -33,7 +35,8 @@ struct AlertRuleEditing {
     // The threshold as a whole percent: "90%".
     static std::string thresholdText(const AlertRule& rule);
 
-    // "for 1 min" ... "for 15 min" (60, 120, 300, 600, 900 s).
+    // "for 1 min" ... "for 15 min" (60, 120, 300, 600, 900 s), spoken "for 1
+    // minute" ... "for 15 minutes".
     static const std::array<Option, 5>& durationOptions();
     // "Elevated" (1) and "High" (2).
     static const std::array<Option, 2>& pressureOptions();

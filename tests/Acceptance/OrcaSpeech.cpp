@@ -82,11 +82,16 @@ constexpr const char* settings = R"({
 }
 )";
 
+// The object that took the focus: "object:state-changed:focused for [role |
+// name] in [application | app] (1, ...".
+const QRegularExpression focusLine(QStringLiteral(
+    R"(EVENT MANAGER: object:state-changed:focused for \[[^|\]]*\| (.*)\] in \[application \| .*\] \(1, )"));
+
 // "SPEECH OUTPUT: 'text'" followed by the voice Orca chose.
 const QRegularExpression speechLine(
     QStringLiteral(R"(SPEECH OUTPUT: '(.*)'(?: voice=\S+)?(?:\{.*\}|\[.*\])?$)"));
 
-void write(const fs::path& file, const char* text) {
+void writeFile(const fs::path& file, const char* text) {
     std::ofstream(file) << text;
 }
 
@@ -106,9 +111,9 @@ OrcaSpeech::OrcaSpeech(QDBusConnection bus, QProcessEnvironment environment, con
                        const fs::path& debugLog)
     : debugLog_(debugLog), log_(debugLog) {
     fs::create_directories(folder / "settings");
-    write(folder / "launch_orca.py", launcher);
-    write(folder / "quillmere_silent_speech.py", silentSpeech);
-    write(folder / "settings/user-settings.conf", settings);
+    writeFile(folder / "launch_orca.py", launcher);
+    writeFile(folder / "quillmere_silent_speech.py", silentSpeech);
+    writeFile(folder / "settings/user-settings.conf", settings);
 
     // Orca writes its debug output to a file it opens itself, buffered in
     // blocks, which would hold an utterance back until more follows; to a
@@ -200,10 +205,13 @@ void OrcaSpeech::read() {
         while ((end = partial.find('\n')) != std::string::npos) {
             const QString line = QString::fromUtf8(partial.data(), static_cast<qsizetype>(end));
             partial.erase(0, end + 1);
-            const QRegularExpressionMatch match = speechLine.match(line);
-            if (match.hasMatch()) {
+            if (const QRegularExpressionMatch match = speechLine.match(line); match.hasMatch()) {
                 const std::lock_guard lock(mutex_);
                 utterances_ << match.captured(1);
+            } else if (const QRegularExpressionMatch focus = focusLine.match(line);
+                       focus.hasMatch()) {
+                const std::lock_guard lock(mutex_);
+                focused_ << focus.captured(1);
             }
         }
     }
@@ -215,27 +223,46 @@ bool OrcaSpeech::listening(int milliseconds) {
                .has_value();
 }
 
-QStringList OrcaSpeech::utterances() const {
+QStringList OrcaSpeech::entries(QStringList OrcaSpeech::*list) const {
     const std::lock_guard lock(mutex_);
-    return utterances_;
+    return this->*list;
+}
+
+QStringList OrcaSpeech::utterances() const {
+    return entries(&OrcaSpeech::utterances_);
+}
+
+QStringList OrcaSpeech::focused() const {
+    return entries(&OrcaSpeech::focused_);
 }
 
 std::optional<qsizetype> OrcaSpeech::waitFor(const QRegularExpression& expected, qsizetype from,
                                              int milliseconds) {
-    std::optional<qsizetype> heard;
+    return waitForEntry(&OrcaSpeech::utterances_, expected, from, milliseconds);
+}
+
+std::optional<qsizetype> OrcaSpeech::waitForFocus(const QRegularExpression& expected,
+                                                  qsizetype from, int milliseconds) {
+    return waitForEntry(&OrcaSpeech::focused_, expected, from, milliseconds);
+}
+
+std::optional<qsizetype> OrcaSpeech::waitForEntry(QStringList OrcaSpeech::*list,
+                                                  const QRegularExpression& expected,
+                                                  qsizetype from, int milliseconds) {
+    std::optional<qsizetype> found;
     testing::waitUntil(
         [&] {
-            const QStringList said = utterances();
-            for (qsizetype i = from; i < said.size(); ++i) {
-                if (expected.match(said[i]).hasMatch()) {
-                    heard = i;
+            const QStringList all = entries(list);
+            for (qsizetype i = from; i < all.size(); ++i) {
+                if (expected.match(all[i]).hasMatch()) {
+                    found = i;
                     return true;
                 }
             }
             return orca_ && !orca_->running();
         },
         milliseconds);
-    return heard;
+    return found;
 }
 
 std::string OrcaSpeech::said(qsizetype from) const {

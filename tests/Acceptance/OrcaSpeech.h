@@ -62,12 +62,26 @@ public:
     // passed (or Orca ended).
     std::optional<qsizetype> waitFor(const QRegularExpression& expected, qsizetype from = 0,
                                      int milliseconds = 20000);
+    // The names of the objects that took the keyboard focus, as Orca was
+    // told, one an entry, oldest first: a journey that walks with Tab waits
+    // for each stop here, since a stop may say nothing and a reading may
+    // come late.
+    QStringList focused() const;
+    // Waits for a focused object whose name `expected` finds, among those
+    // after the first `from`; its place in `focused`.
+    std::optional<qsizetype> waitForFocus(const QRegularExpression& expected, qsizetype from = 0,
+                                          int milliseconds = 20000);
     // The utterances after the first `from`, one a line, and where Orca's
     // debug output is: for a failure's message.
     std::string said(qsizetype from = 0) const;
 
 private:
     void read();
+    // The entries of one of the lists above, copied; and a wait on them.
+    QStringList entries(QStringList OrcaSpeech::*list) const;
+    std::optional<qsizetype> waitForEntry(QStringList OrcaSpeech::*list,
+                                          const QRegularExpression& expected, qsizetype from,
+                                          int milliseconds);
 
     std::filesystem::path debugLog_;
     std::string failure_;  // why Orca could not start, if it could not
@@ -78,6 +92,7 @@ private:
     std::thread reader_;
     mutable std::mutex mutex_;
     QStringList utterances_;
+    QStringList focused_;
     std::unique_ptr<AppProcess> registry_;
     std::unique_ptr<AppProcess> orca_;
 };

@@ -484,7 +484,7 @@ TEST(InsightsPageKeyboardTests, AlertControlsReadAsTheirLabelWithTheirValue) {
         QString value;
     } cases[] = {
         {"CPU Above threshold", s.rule(0)->stepper(), QAccessible::SpinBox, "90%"},
-        {"CPU Above duration", s.rule(0)->picker(), QAccessible::ComboBox, "for 5 min"},
+        {"CPU Above duration", s.rule(0)->picker(), QAccessible::ComboBox, "for 5 minutes"},
         {"Memory Pressure level", s.rule(1)->picker(), QAccessible::ComboBox, "High"},
         {"Battery Below threshold", s.rule(2)->stepper(), QAccessible::SpinBox, "10%"},
     };
@@ -561,7 +561,8 @@ TEST(InsightsPageKeyboardTests, AlertControlsTellANewValueOnce) {
     s.h.pushInsights(longer);
     s.h.pushInsights(longer);
     EXPECT_EQ(heard.about(duration, QAccessible::ValueChanged).size(), 1u);
-    EXPECT_EQ(accessible(duration)->text(QAccessible::Value), "for 10 min");
+    EXPECT_EQ(heard.about(duration, QAccessible::TextInserted).size(), 1u);
+    EXPECT_EQ(accessible(duration)->text(QAccessible::Value), "for 10 minutes");
     EXPECT_EQ(heard.about(stepper, QAccessible::ValueChanged).size(), 1u);
 }
 

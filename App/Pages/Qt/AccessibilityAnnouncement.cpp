@@ -1,8 +1,12 @@
 #include "App/Pages/Qt/AccessibilityAnnouncement.h"
 
 #include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
-#include <QLabel>
+#include <QGuiApplication>
+#include <QWidget>
+
+#include <algorithm>
 
 #include "Core/LogSubsystem.h"
 #include "Platform/Logger.h"
@@ -11,17 +15,66 @@ namespace quillmere {
 
 namespace {
 
-constexpr const char* labelName = "quillmere-announcement";
+constexpr const char* noticeName = "quillmere-announcement";
 
 const Logger& log() {
     static const Logger logger(LogSubsystem::app, "accessibility");
     return logger;
 }
 
+// The active window's invisible notice: to assistive tools a notification,
+// the role whose appearing they speak. No focus, no pointer.
+class AnnouncementNotice final : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit AnnouncementNotice(QWidget* window) : QWidget(window) {
+        setObjectName(QLatin1String(noticeName));
+        setFixedSize(1, 1);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        lower();
+    }
+};
+
+QAccessibleInterface* noticeAccessibleFactory(const QString& className, QObject* object) {
+    if (className == QLatin1String(AnnouncementNotice::staticMetaObject.className()) &&
+        object->isWidgetType()) {
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Notification);
+    }
+    return nullptr;
+}
+
+QWidget* makeNotice(QWidget* window) {
+    static const bool installed = [] {
+        QAccessible::installFactory(noticeAccessibleFactory);
+        return true;
+    }();
+    (void)installed;
+    return new AnnouncementNotice(window);
+}
+
+// The window an announcement goes to: the active one; while the app is
+// active without one (a dialog has just closed, and the window it came from
+// is not yet active again), its first shown window.
+QWidget* announcementWindow() {
+    if (QWidget* active = QApplication::activeWindow()) {
+        return active;
+    }
+    if (QGuiApplication::applicationState() != Qt::ApplicationActive) {
+        return nullptr;
+    }
+    const auto windows = QApplication::topLevelWidgets();
+    const auto shown = std::find_if(windows.begin(), windows.end(), [](const QWidget* window) {
+        return window->isVisible() &&
+               (window->windowType() == Qt::Window || window->windowType() == Qt::Dialog);
+    });
+    return shown != windows.end() ? *shown : nullptr;
+}
+
 }  // namespace
 
-QWidget* announcementLabel(const QWidget* window) {
-    return window ? window->findChild<QLabel*>(labelName, Qt::FindDirectChildrenOnly) : nullptr;
+QWidget* announcementNotice(const QWidget* window) {
+    return window ? window->findChild<QWidget*>(noticeName, Qt::FindDirectChildrenOnly) : nullptr;
 }
 
 void postAccessibilityAnnouncement(std::string_view text) {
@@ -29,22 +82,21 @@ void postAccessibilityAnnouncement(std::string_view text) {
         log().debug("Announcement dropped, no assistive technology: {}", text);
         return;
     }
-    QWidget* window = QApplication::activeWindow();
+    QWidget* window = announcementWindow();
     if (window == nullptr) {
-        log().debug("Announcement dropped, no active window: {}", text);
+        log().debug("Announcement dropped, the app is not active: {}", text);
         return;
     }
-    auto* label = static_cast<QLabel*>(announcementLabel(window));
-    if (label == nullptr) {
-        label = new QLabel(window);
-        label->setObjectName(labelName);
-        label->setTextFormat(Qt::PlainText);
-        label->setFixedSize(1, 1);
-        label->lower();
+    QWidget* notice = announcementNotice(window);
+    if (notice == nullptr) {
+        notice = makeNotice(window);
     }
-    label->setAccessibleName(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
-    QAccessibleEvent event(label, QAccessible::NameChanged);
-    QAccessible::updateAccessibility(&event);
+    // Shown again, so the same text twice is told twice.
+    notice->hide();
+    notice->setAccessibleName(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+    notice->show();
 }
 
 }  // namespace quillmere
+
+#include "AccessibilityAnnouncement.moc"

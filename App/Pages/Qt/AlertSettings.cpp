@@ -53,6 +53,7 @@ ValuePicker* makePicker(const std::string& label, const auto& options, QWidget* 
     auto* combo = new ValuePicker(label, parent);
     for (const auto& option : options) {
         combo->addItem(qs(option.title), option.value);
+        combo->setItemData(combo->count() - 1, qs(option.spoken), Qt::AccessibleTextRole);
     }
     return combo;
 }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "App/Pages/Qt/AccessibilityAnnouncement.h"
 #include "DesignSystem/DynamicColor.h"
 #include "DesignSystem/Qt/QtColor.h"
 #include "DesignSystem/SystemColors.h"
@@ -21,7 +22,8 @@ void ProcessTableHeader::focusInEvent(QFocusEvent* event) {
     if (isSortIndicatorShown() && sortIndicatorSection() >= 0) {
         focused_ = sortIndicatorSection();
     }
-    moveTo(focused_);
+    // The screen reader reads the description with the focus.
+    moveTo(focused_, false);
 }
 
 void ProcessTableHeader::focusOutEvent(QFocusEvent* event) {
@@ -37,16 +39,16 @@ void ProcessTableHeader::keyPressEvent(QKeyEvent* event) {
     }
     switch (event->key()) {
         case Qt::Key_Left:
-            moveTo(std::max(0, focused_ - 1));
+            moveTo(std::max(0, focused_ - 1), true);
             return;
         case Qt::Key_Right:
-            moveTo(std::min(last, focused_ + 1));
+            moveTo(std::min(last, focused_ + 1), true);
             return;
         case Qt::Key_Home:
-            moveTo(0);
+            moveTo(0, true);
             return;
         case Qt::Key_End:
-            moveTo(last);
+            moveTo(last, true);
             return;
         case Qt::Key_Space:
         case Qt::Key_Return:
@@ -78,22 +80,26 @@ void ProcessTableHeader::setModel(QAbstractItemModel* model) {
     QHeaderView::setModel(model);
     if (model) {
         // A new order rereads the column the keyboard is on, direction and
-        // all: the one change a screen reader is told while the header has
-        // the focus.
+        // all, and tells it while the header has the focus.
         connect(
             model, &QAbstractItemModel::headerDataChanged, this,
             [this](Qt::Orientation orientation, int first, int last) {
                 if (orientation == this->orientation() && first <= focused_ && focused_ <= last) {
                     describeFocused();
+                    announceFocused();
                 }
             });
     }
     describeFocused();
 }
 
-void ProcessTableHeader::moveTo(int section) {
+void ProcessTableHeader::moveTo(int section, bool told) {
+    const int before = focused_;
     focused_ = std::clamp(section, 0, std::max(0, count() - 1));
     describeFocused();
+    if (told && focused_ != before) {
+        announceFocused();
+    }
     viewport()->update();
 }
 
@@ -103,6 +109,14 @@ void ProcessTableHeader::describeFocused() {
     setAccessibleDescription(
         rows ? rows->headerData(focused_, orientation(), Qt::AccessibleTextRole).toString()
              : QString());
+}
+
+void ProcessTableHeader::announceFocused() const {
+    // A changed description is not spoken: Qt 6.4 hands screen readers the
+    // element in place of its text.
+    if (hasFocus() && !accessibleDescription().isEmpty()) {
+        postAccessibilityAnnouncement(accessibleDescription().toStdString());
+    }
 }
 
 }  // namespace quillmere

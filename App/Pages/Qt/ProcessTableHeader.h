@@ -9,7 +9,8 @@ namespace quillmere {
 // sorts by the column as a click on it does. It starts on the column the
 // table is sorted by, and rings the column it is on in the focus colour.
 // To assistive tools it is described as the column it is on and, for the
-// column the rows are sorted by, their direction.
+// column the rows are sorted by, their direction; while it has the focus, a
+// move to another column and a new order are announced.
 class ProcessTableHeader final : public QHeaderView {
 public:
     explicit ProcessTableHeader(QWidget* parent);
@@ -25,8 +26,10 @@ protected:
     void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;
 
 private:
-    void moveTo(int section);
+    // Puts the keyboard on `section`; `told` announces the column reached.
+    void moveTo(int section, bool told);
     void describeFocused();
+    void announceFocused() const;
 
     int focused_ = 0;
 };
