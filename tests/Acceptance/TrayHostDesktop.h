@@ -128,10 +128,18 @@ protected:
     // Moves the pointer without clicking.
     virtual void hover(QPoint at) = 0;
     // Waits until the app has placed the popover it opened after `logFrom`
-    // of its log, and the window shows at that place; false, with the
-    // reason added, when it never does. The app places a popover before it
-    // shows it unless the host moves windows itself.
+    // of its log (its "popover placed at" line), and the window shows at
+    // that place; false, with the reason added, when it never does. The app
+    // places a popover before it shows it unless the host moves windows
+    // itself.
     virtual bool waitForPopoverPlaced(AppProcess& app, qsizetype logFrom);
+    // Waits until the host has read the properties of `read` of the app's
+    // items (all `count` when not given) since the mark `callsFrom`
+    // (callsSeen), and draws at least `count` items, alike on two looks in a
+    // row, with the pointer off the panel; the places of those drawn (a
+    // failure said when they never are). The screen is saved as "items".
+    std::vector<QRect> waitForItemsDrawn(int count, std::size_t callsFrom = 0,
+                                         std::optional<int> read = std::nullopt);
     // How many clicks open an item's popover on this host.
     virtual int clicksToOpen() const { return 1; }
     // Whether the host, when busy, may take the two clicks of a double click
