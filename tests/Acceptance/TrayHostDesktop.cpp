@@ -157,6 +157,10 @@ namespace {
 const QString itemMatch =
     QStringLiteral("type='method_call',interface='org.kde.StatusNotifierItem'");
 const QString menuMatch = QStringLiteral("type='method_call',interface='com.canonical.dbusmenu'");
+// An item's registration with the watcher, naming the item's service.
+const QString registerMatch = QStringLiteral(
+    "type='method_call',interface='org.kde.StatusNotifierWatcher',"
+    "member='RegisterStatusNotifierItem'");
 // A host's reads of an item's properties, by which it learns what to draw.
 const QString readMatch = QStringLiteral(
     "type='method_call',interface='org.freedesktop.DBus.Properties',"
@@ -166,9 +170,10 @@ const QString readMatch = QStringLiteral(
 
 TrayCalls::TrayCalls(const QString& busAddress, const fs::path& output)
     : output_(output),
-      monitor_(QStringLiteral("dbus-monitor"),
-               {QStringLiteral("--address"), busAddress, itemMatch, menuMatch, readMatch},
-               QProcessEnvironment::systemEnvironment(), output) {}
+      monitor_(
+          QStringLiteral("dbus-monitor"),
+          {QStringLiteral("--address"), busAddress, itemMatch, menuMatch, readMatch, registerMatch},
+          QProcessEnvironment::systemEnvironment(), output) {}
 
 bool TrayCalls::watching() {
     // A monitor loses its unique name as it becomes one; it prints that.
@@ -525,20 +530,57 @@ std::vector<QRect> TrayHostDesktop::waitForItemsDrawn(int count, std::size_t cal
                                                       std::optional<int> read) {
     // The pointer off the panel, so that no item is drawn hovered.
     hover(QPoint(640, 500));
+    // Each item the app registered since the mark, by the service it
+    // registered (a host calls it by that name), is read once its latest
+    // registration has been made: the app registers an item again to mend
+    // its place, and the host then takes it anew.
     const auto itemsRead = [&] {
-        QSet<QString> items;
-        for (const QString& member : {QStringLiteral("GetAll"), QStringLiteral("Get")}) {
-            for (const TrayCalls::Call& call : hostCallsSince(callsFrom, member)) {
-                items.insert(call.destination);
+        const std::vector<TrayCalls::Call> calls = trayCalls->calls();
+        std::map<QString, std::size_t> registered;
+        for (std::size_t i = callsFrom; i < calls.size(); ++i) {
+            if (calls[i].member == QLatin1String("RegisterStatusNotifierItem")) {
+                registered[calls[i].firstText.section(QLatin1Char('/'), 0, 0)] = i;
             }
         }
-        return items.size() >= read.value_or(count);
+        std::map<QString, std::pair<bool, bool>> taken;  // read, and the taking call made
+        for (std::size_t i = callsFrom; i < calls.size(); ++i) {
+            const auto item = registered.find(calls[i].destination);
+            if (item == registered.end() || i < item->second || journeysOwn(calls[i].sender)) {
+                continue;
+            }
+            if (calls[i].member == QLatin1String("GetAll") ||
+                calls[i].member == QLatin1String("Get")) {
+                taken[item->first].first = true;
+            }
+            if (itemTakenCall().isEmpty() || calls[i].member == itemTakenCall()) {
+                taken[item->first].second = true;
+            }
+        }
+        const auto full = std::count_if(taken.begin(), taken.end(), [](const auto& item) {
+            return item.second.first && item.second.second;
+        });
+        return full >= read.value_or(count);
+    };
+    // An item draws its first reading in place of "–": in its label, where
+    // the host shows one (and makes room for it: the items beside it move),
+    // else in its picture, and its tool tip then tells the value, not only
+    // its name.
+    const auto itemsReading = [&] {
+        const QHash<QString, QString> items = registeredItems(0);
+        const auto reading = std::count_if(items.begin(), items.end(), [&](const QString& item) {
+            const DBusToolTip tip = reader->toolTip(item);
+            const QString label =
+                reader->itemProperty(item, QStringLiteral("XAyatanaLabel")).toString();
+            return label.isEmpty() ? !tip.title.isEmpty() && tip.title != tip.text
+                                   : !label.contains(QChar(0x2013));
+        });
+        return reading >= count;
     };
     std::vector<QRect> last;
     std::vector<QRect> drawn;
     const bool shown = waitUntil(
         [&] {
-            if (!itemsRead()) {
+            if (!itemsRead() || !itemsReading()) {
                 return false;
             }
             drawn = drawnItems(screenshot(QStringLiteral("items")));
