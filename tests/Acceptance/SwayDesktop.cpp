@@ -219,45 +219,6 @@ bool SwayDesktop::waitForSwayFocus(const QString& windowClass, int milliseconds)
         milliseconds);
 }
 
-bool SwayDesktop::waitForPopoverPlaced(AppProcess& app, qsizetype logFrom) {
-    static const QRegularExpression placedAt(
-        QStringLiteral("popover placed by Sway at (\\d+),(\\d+)"));
-    static const QRegularExpression notPlaced(
-        QStringLiteral("Sway (did not|would not)[^\n]*popover[^\n]*"));
-    // The place of the app's latest move (the popover may grow as it
-    // fills, and move again); X hears of each a moment after Sway answered
-    // it.
-    std::optional<QPoint> place;
-    QString failure;
-    const bool placed = waitUntil(
-        [&] {
-            const QString log = QString::fromUtf8(app.log().mid(logFrom));
-            if (const QRegularExpressionMatch refused = notPlaced.match(log); refused.hasMatch()) {
-                failure = refused.captured(0);
-                return true;
-            }
-            for (const QRegularExpressionMatch& move : placedAt.globalMatch(log)) {
-                place = QPoint(move.captured(1).toInt(), move.captured(2).toInt());
-            }
-            if (!place) {
-                return false;
-            }
-            const std::vector<QRect> windows = shownWindows(app);
-            return std::any_of(windows.begin(), windows.end(),
-                               [&](const QRect& w) { return w.topLeft() == *place; });
-        },
-        10000);
-    if (!failure.isEmpty() || !placed) {
-        ADD_FAILURE() << "the popover was not placed: "
-                      << (!failure.isEmpty() ? failure.toStdString()
-                          : place ? "X never showed it at " + std::to_string(place->x()) + "," +
-                                        std::to_string(place->y())
-                                  : std::string("the app never moved it"));
-        return false;
-    }
-    return true;
-}
-
 void SwayDesktop::galleryOpensBelowTheBar(int outputIndex) {
     auto widgets = launchWidgets();
     ASSERT_TRUE(widgets->started());

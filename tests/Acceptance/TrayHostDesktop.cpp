@@ -499,13 +499,20 @@ std::vector<QRect> TrayHostDesktop::drawnItems(const QImage& screen) const {
 }
 
 bool TrayHostDesktop::waitForPopoverPlaced(AppProcess& app, qsizetype logFrom) {
-    static const QRegularExpression placedAt(QStringLiteral("popover placed at (\\d+),(\\d+)"));
+    const QRegularExpression placedAt(popoverPlacedLine());
+    const QRegularExpression notPlaced(popoverNotPlacedLine());
     // The place of the app's latest move (the popover may grow as it fills,
     // and move again); X shows it there a moment later.
     std::optional<QPoint> place;
+    QString failure;
     const bool placed = waitUntil(
         [&] {
             const QString log = QString::fromUtf8(app.log().mid(logFrom));
+            if (const QRegularExpressionMatch refused = notPlaced.match(log);
+                !notPlaced.pattern().isEmpty() && refused.hasMatch()) {
+                failure = refused.captured(0);
+                return true;
+            }
             for (const QRegularExpressionMatch& move : placedAt.globalMatch(log)) {
                 place = QPoint(move.captured(1).toInt(), move.captured(2).toInt());
             }
@@ -517,13 +524,15 @@ bool TrayHostDesktop::waitForPopoverPlaced(AppProcess& app, qsizetype logFrom) {
                                [&](const QRect& w) { return w.topLeft() == *place; });
         },
         10000);
-    if (!placed) {
+    if (!failure.isEmpty() || !placed) {
         ADD_FAILURE() << "the popover was not placed: "
-                      << (place ? "X never showed it at " + std::to_string(place->x()) + "," +
-                                      std::to_string(place->y())
-                                : std::string("the app never placed it"));
+                      << (!failure.isEmpty() ? failure.toStdString()
+                          : place ? "X never showed it at " + std::to_string(place->x()) + "," +
+                                        std::to_string(place->y())
+                                  : std::string("the app never placed it"));
+        return false;
     }
-    return placed;
+    return true;
 }
 
 std::vector<QRect> TrayHostDesktop::waitForItemsDrawn(int count, std::size_t callsFrom,

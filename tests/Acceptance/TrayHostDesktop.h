@@ -128,11 +128,17 @@ protected:
     // Moves the pointer without clicking.
     virtual void hover(QPoint at) = 0;
     // Waits until the app has placed the popover it opened after `logFrom`
-    // of its log (its "popover placed at" line), and the window shows at
-    // that place; false, with the reason added, when it never does. The app
-    // places a popover before it shows it unless the host moves windows
-    // itself.
+    // of its log (its popoverPlacedLine), and the window shows at that
+    // place; false, with the reason added, when it never does or says it
+    // could not (popoverNotPlacedLine). The app places a popover before it
+    // shows it unless the host moves windows itself.
     virtual bool waitForPopoverPlaced(AppProcess& app, qsizetype logFrom);
+    // The app's log line that tells where it placed a popover, its x and y
+    // captured; and one that says it could not, if any.
+    virtual QString popoverPlacedLine() const {
+        return QStringLiteral("popover placed at (\\d+),(\\d+)");
+    }
+    virtual QString popoverNotPlacedLine() const { return {}; }
     // Waits until the host has read the properties of `read` of the app's
     // items (all `count` when not given) since the mark `callsFrom`
     // (callsSeen) and made its itemTakenCall on them, and draws at least

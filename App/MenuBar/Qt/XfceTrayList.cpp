@@ -223,32 +223,23 @@ void XfceTrayList::mendIfLost(const QString& property) {
     auto update = std::make_shared<XfceTrayListUpdate>(placement, property, names, ours, ranked_);
     update->mending = true;
     updates_.push_back(update);
-    auto* reading = new QDBusPendingCallWatcher(
-        QDBusConnection(connectionName_)
-            .asyncCall(
-                xfconfCall(QStringLiteral("GetProperty"), {QString::fromLatin1(channel), property}),
-                answerWaitMs),
-        this);
-    connect(reading, &QDBusPendingCallWatcher::finished, this,
-            [this, update](QDBusPendingCallWatcher* finished) {
-                finished->deleteLater();
-                const QDBusMessage reply = finished->reply();
-                if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
-                    finish(update);  // reset meanwhile, or xfconfd failed: left so
-                    return;
-                }
-                const auto list = update->list.read(stringsOf(reply.arguments().constFirst()));
-                if (list) {
-                    logger_.info(
-                        "{} lost from the tray's saved list {} by another program's "
-                        "save: put back",
-                        update->id, update->property.toStdString());
-                }
-                if (stepObserver_) {
-                    stepObserver_(Step::read, update->property);
-                }
-                write(update, list);
-            });
+    readList(property, [this, update](const QDBusMessage& reply) {
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
+            finish(update);  // reset meanwhile, or xfconfd failed: left so
+            return;
+        }
+        const auto list = update->list.read(stringsOf(reply.arguments().constFirst()));
+        if (list) {
+            logger_.info(
+                "{} lost from the tray's saved list {} by another program's "
+                "save: put back",
+                update->id, update->property.toStdString());
+        }
+        if (stepObserver_) {
+            stepObserver_(Step::read, update->property);
+        }
+        write(update, list);
+    });
 }
 
 void XfceTrayList::place(const std::string& id, const std::vector<std::string>& ranked,
@@ -383,31 +374,37 @@ void XfceTrayList::write(const std::shared_ptr<XfceTrayListUpdate>& update,
             });
 }
 
-void XfceTrayList::reread(const std::shared_ptr<XfceTrayListUpdate>& update) {
+void XfceTrayList::readList(const QString& property,
+                            std::function<void(const QDBusMessage&)> answered) {
     auto* reading = new QDBusPendingCallWatcher(
         QDBusConnection(connectionName_)
-            .asyncCall(xfconfCall(QStringLiteral("GetProperty"),
-                                  {QString::fromLatin1(channel), update->property}),
-                       answerWaitMs),
+            .asyncCall(
+                xfconfCall(QStringLiteral("GetProperty"), {QString::fromLatin1(channel), property}),
+                answerWaitMs),
         this);
     connect(reading, &QDBusPendingCallWatcher::finished, this,
-            [this, update](QDBusPendingCallWatcher* finished) {
+            [answered = std::move(answered)](QDBusPendingCallWatcher* finished) {
                 finished->deleteLater();
-                const QDBusMessage reply = finished->reply();
-                std::vector<std::string> now;
-                if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()) {
-                    now = stringsOf(reply.arguments().constFirst());
-                } else if (reply.errorName() != QLatin1String(propertyNotFound)) {
-                    // Written, and the panel has its own copy: it stands.
-                    finish(update);
-                    return;
-                }  // else removed since: an empty list
-                if (stepObserver_) {
-                    stepObserver_(Step::read, update->property);
-                }
-                update->reread = std::move(now);
-                judge(update);
+                answered(finished->reply());
             });
+}
+
+void XfceTrayList::reread(const std::shared_ptr<XfceTrayListUpdate>& update) {
+    readList(update->property, [this, update](const QDBusMessage& reply) {
+        std::vector<std::string> now;
+        if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()) {
+            now = stringsOf(reply.arguments().constFirst());
+        } else if (reply.errorName() != QLatin1String(propertyNotFound)) {
+            // Written, and the panel has its own copy: it stands.
+            finish(update);
+            return;
+        }  // else removed since: an empty list
+        if (stepObserver_) {
+            stepObserver_(Step::read, update->property);
+        }
+        update->reread = std::move(now);
+        judge(update);
+    });
 }
 
 void XfceTrayList::judge(const std::shared_ptr<XfceTrayListUpdate>& update) {

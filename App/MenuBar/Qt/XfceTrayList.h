@@ -15,6 +15,8 @@
 #include "App/MenuBar/Qt/TrayWatcherProcess.h"
 #include "Platform/Logger.h"
 
+class QDBusMessage;
+
 namespace quillmere {
 
 class XfceTrayListUpdate;
@@ -111,6 +113,9 @@ private:
     // Writes `list` when there is one, else the update is done.
     void write(const std::shared_ptr<XfceTrayListUpdate>& update,
                const std::optional<std::vector<std::string>>& list);
+    // Reads the list `property` as xfconfd holds it now; `answered` gets
+    // xfconfd's reply, or the error of a call that failed or timed out.
+    void readList(const QString& property, std::function<void(const QDBusMessage&)> answered);
     void reread(const std::shared_ptr<XfceTrayListUpdate>& update);
     // Judges the list read again once our write's announcement came, or
     // could not be awaited any longer.
