@@ -18,13 +18,12 @@ bool holds(const Ids& ids, const std::string& one) {
 // `now` without what our write of `written` did to `replaced`, the list it
 // took the place of: an Id our write removed and `now` lacks goes back after
 // the nearest Id before it in `replaced` that is there (else first), an Id
-// our write brought back goes again. Our own `id` stays where it is, and
-// `now` keeps its order.
-Ids withoutOurWrite(const Ids& replaced, const Ids& written, const Ids& now,
-                    const std::string& id) {
+// our write brought back goes again. Our own Ids (`ours`) stay where they
+// are, and `now` keeps its order.
+Ids withoutOurWrite(const Ids& replaced, const Ids& written, const Ids& now, const Ids& ours) {
     Ids result;
     for (const std::string& one : now) {
-        const bool broughtBack = one != id && holds(written, one) && !holds(replaced, one);
+        const bool broughtBack = !holds(ours, one) && holds(written, one) && !holds(replaced, one);
         if (!broughtBack) {
             result.push_back(one);
         }
@@ -48,8 +47,15 @@ Ids withoutOurWrite(const Ids& replaced, const Ids& written, const Ids& now,
 
 }  // namespace
 
-TraySavedListPlacement::TraySavedListPlacement(std::string id, Ids ranked)
-    : id_(std::move(id)), ranked_(std::move(ranked)) {}
+TraySavedListPlacement::TraySavedListPlacement(Ids ours, Ids ranked)
+    : ours_(std::move(ours)), ranked_(std::move(ranked)) {
+    // Placed left to right: each goes beside the one of ours before it.
+    std::stable_sort(ours_.begin(), ours_.end(),
+                     [this](const std::string& a, const std::string& b) {
+                         return std::find(ranked_.begin(), ranked_.end(), a) <
+                                std::find(ranked_.begin(), ranked_.end(), b);
+                     });
+}
 
 std::optional<Ids> TraySavedListPlacement::read(const Ids& list) {
     theirs_ = list;
@@ -85,15 +91,17 @@ std::optional<Ids> TraySavedListPlacement::reread(const Ids& now) {
     const Ids& written = written_.back();
     // Our write stands: the list should be what it replaced. Else another
     // program wrote after it: its list, less what our write did.
-    theirs_ = now == written ? replaced_ : withoutOurWrite(replaced_, written, now, id_);
+    theirs_ = now == written ? replaced_ : withoutOurWrite(replaced_, written, now, ours_);
     replaced_ = theirs_;
     judged_ = now;
     return write(theirs_, now);
 }
 
 std::optional<Ids> TraySavedListPlacement::write(Ids list, const Ids& now) {
-    if (auto placed = withItemPlaced(list, ranked_, id_)) {
-        list = std::move(*placed);
+    for (const std::string& id : ours_) {
+        if (auto placed = withItemPlaced(list, ranked_, id)) {
+            list = std::move(*placed);
+        }
     }
     if (list == now) {
         return std::nullopt;

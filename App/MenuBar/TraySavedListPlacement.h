@@ -6,7 +6,7 @@
 
 namespace quillmere {
 
-// An Id of ours being added to a tray's saved list (xfce4-panel's
+// Ids of ours being brought into a tray's saved list (xfce4-panel's
 // `known-items`) that other programs save whole too: the panel, and its user
 // through the panel's settings. The store keeps the last list written and
 // announces each change it takes, in the order it took them, but not
@@ -19,13 +19,18 @@ namespace quillmere {
 // a save that our write replaced before xfconfd got round to announcing it
 // is announced with our list, and what it held is lost to us too.
 //
-// The list ends as the other programs last left it, their Ids in their
-// order, with our Id at its place among ours (withItemPlaced): an Id that
-// our own write removed is put back, an Id another program removed stays
-// removed, and one that our write brought back after another program
-// removed it goes again.
+// Our Ids are the one being added and those added before whose items the
+// tray shows: a save of the panel's built on a list older than one of our
+// writes drops what that write added (the panel's Clear keeps the items it
+// shows), and it goes back too.
 //
-//   TraySavedListPlacement placement(id, ranked);
+// The list ends as the other programs last left it, their Ids in their
+// order, with each of ours at its place among ours (withItemPlaced, left to
+// right): an Id that our own write removed is put back, an Id another
+// program removed stays removed, and one that our write brought back after
+// another program removed it goes again.
+//
+//   TraySavedListPlacement placement(ours, ranked);
 //   if (auto list = placement.read(stored)) {
 //       write *list; hand every announced change to heard();
 //       once the write is taken and announced() (or that is late),
@@ -35,11 +40,12 @@ class TraySavedListPlacement {
 public:
     using Ids = std::vector<std::string>;
 
-    // `id` is ours; `ranked` is every Id of ours, left to right.
-    TraySavedListPlacement(std::string id, Ids ranked);
+    // `ours` are the Ids of ours the list is to hold; `ranked` is every Id
+    // of ours, left to right.
+    TraySavedListPlacement(Ids ours, Ids ranked);
 
-    // The list as first read: the list to write, or none when it holds our Id
-    // (an Id in the list is never moved).
+    // The list as first read: the list to write, or none when it holds all
+    // of ours (an Id in the list is never moved).
     std::optional<Ids> read(const Ids& list);
     // A change the store announced: the whole list as it took it (empty when
     // it removed the list).
@@ -57,7 +63,7 @@ public:
 private:
     std::optional<Ids> write(Ids list, const Ids& now);
 
-    std::string id_;
+    Ids ours_;
     Ids ranked_;
     // The list as the other programs left it, as far as we know: what our
     // next write adds our Id to.

@@ -13,6 +13,7 @@
 #include <QProcess>
 #include <QRect>
 
+#include <algorithm>
 #include <array>
 #include <iostream>
 #include <memory>
@@ -89,7 +90,8 @@ TEST_F(KeyboardJourney, F10AndAltWithATitlesLetterOpenTheWindowsMenus) {
 
     // F10 opens the first menu; Down and Return choose its first item.
     key(QStringLiteral("F10"));
-    settle(300);
+    EXPECT_TRUE(tree.find(QStringLiteral("About Quillmere"), QStringLiteral("menu item"), {}, 5000))
+        << "F10 opened no menu";
     screenshot(QStringLiteral("f10"));
     key(QStringLiteral("Down"));
     key(QStringLiteral("Return"));
@@ -103,7 +105,9 @@ TEST_F(KeyboardJourney, F10AndAltWithATitlesLetterOpenTheWindowsMenus) {
 
     // Alt+H opens Help, whose one item is the welcome.
     key(QStringLiteral("alt+h"));
-    settle(300);
+    EXPECT_TRUE(
+        tree.find(QStringLiteral("Welcome to Quillmere"), QStringLiteral("menu item"), {}, 5000))
+        << "Alt+H opened no menu";
     screenshot(QStringLiteral("alt-h"));
     key(QStringLiteral("Down"));
     key(QStringLiteral("Return"));
@@ -222,7 +226,19 @@ TEST_F(KeyboardJourney, FindProcessLeavesNothingOfTheLargerPaletteOnThePage) {
     type(QStringLiteral("qm-sortcheck"));
     key(QStringLiteral("Return"));
     EXPECT_TRUE(waitForFocusedTitle(QStringLiteral("Processes")));
-    settle(3000);
+    // Listed once the page has read the processes: a row each, named by
+    // the process and its figures.
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            const auto nodes = tree.nodes(QStringLiteral("Processes"));
+            return std::count_if(nodes.begin(), nodes.end(), [](const AccessibleTree::Node& node) {
+                       return node.role == QStringLiteral("list item") &&
+                              node.name.startsWith(QStringLiteral("qm-sortcheck, "));
+                   }) == 2;
+        },
+        15000))
+        << "the Processes page does not list the two";
+
     screenshot(QStringLiteral("found"));
     // Tab passes the buttons, which have no process yet, to the column
     // header on the CPU column; End and Space twice sort by PID, largest

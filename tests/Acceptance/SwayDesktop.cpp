@@ -1,6 +1,7 @@
 #include "tests/Acceptance/SwayDesktop.h"
 
 #include <QDBusConnectionInterface>
+#include <QDBusReply>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "tests/SupportQt/EventLoopWaits.h"
 
@@ -43,6 +45,30 @@ constexpr uid_t nobody = 65534;
 
 QString pathOf(const fs::path& p) {
     return QString::fromStdString(p.string());
+}
+
+// The session of a running process, from /proc/<pid>/stat ("<pid> (<name>)
+// <state> <parent> <group> <session> ...", the name holding any character);
+// none once it has gone.
+std::optional<pid_t> sessionOf(pid_t pid) {
+    QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!file.open(QIODevice::ReadOnly)) {
+        return std::nullopt;
+    }
+    const QByteArray stat = file.readAll();
+    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+    bool number = false;
+    const int session = fields.size() > 3 ? fields[3].toInt(&number) : 0;
+    return number ? std::optional<pid_t>(session) : std::nullopt;
+}
+
+// A process's command line, its arguments apart by spaces.
+QString commandLineOf(pid_t pid) {
+    QFile file(QStringLiteral("/proc/%1/cmdline").arg(pid));
+    if (!file.open(QIODevice::ReadOnly)) {
+        return QStringLiteral("(gone)");
+    }
+    return QString::fromLocal8Bit(file.readAll().replace('\0', ' ').trimmed());
 }
 
 // A variable of a running process's environment.
@@ -193,45 +219,6 @@ bool SwayDesktop::waitForSwayFocus(const QString& windowClass, int milliseconds)
         milliseconds);
 }
 
-bool SwayDesktop::waitForPopoverPlaced(AppProcess& app, qsizetype logFrom) {
-    static const QRegularExpression placedAt(
-        QStringLiteral("popover placed by Sway at (\\d+),(\\d+)"));
-    static const QRegularExpression notPlaced(
-        QStringLiteral("Sway (did not|would not)[^\n]*popover[^\n]*"));
-    // The place of the app's latest move (the popover may grow as it
-    // fills, and move again); X hears of each a moment after Sway answered
-    // it.
-    std::optional<QPoint> place;
-    QString failure;
-    const bool placed = waitUntil(
-        [&] {
-            const QString log = QString::fromUtf8(app.log().mid(logFrom));
-            if (const QRegularExpressionMatch refused = notPlaced.match(log); refused.hasMatch()) {
-                failure = refused.captured(0);
-                return true;
-            }
-            for (const QRegularExpressionMatch& move : placedAt.globalMatch(log)) {
-                place = QPoint(move.captured(1).toInt(), move.captured(2).toInt());
-            }
-            if (!place) {
-                return false;
-            }
-            const std::vector<QRect> windows = shownWindows(app);
-            return std::any_of(windows.begin(), windows.end(),
-                               [&](const QRect& w) { return w.topLeft() == *place; });
-        },
-        10000);
-    if (!failure.isEmpty() || !placed) {
-        ADD_FAILURE() << "the popover was not placed: "
-                      << (!failure.isEmpty() ? failure.toStdString()
-                          : place ? "X never showed it at " + std::to_string(place->x()) + "," +
-                                        std::to_string(place->y())
-                                  : std::string("the app never moved it"));
-        return false;
-    }
-    return true;
-}
-
 void SwayDesktop::galleryOpensBelowTheBar(int outputIndex) {
     auto widgets = launchWidgets();
     ASSERT_TRUE(widgets->started());
@@ -338,16 +325,32 @@ bool SwayDesktop::startHost() {
     hostProcesses.push_back(
         std::make_unique<HostProcess>(line.front(), line.mid(1), e, home.path() / "host-sway.log"));
 
-    // The bar takes the tray's watcher; Sway tells it its Xwayland and its
-    // socket.
+    // The bar this Sway started takes the tray's watcher; Sway tells it its
+    // Xwayland and its socket. Sway leads a session of its own (a host
+    // process's), and its bar, which it starts and leaves to init, stays in
+    // it: any other owner is not the journey's bar.
+    const pid_t sway = hostProcesses.back()->pid();
     QDBusConnection bus = sessionBus->connect(QStringLiteral("sway-names"));
     const QString watcher = QStringLiteral("org.kde.StatusNotifierWatcher");
+    pid_t barPid = -1;
     // waybar's default modules make it slow to start on a busy machine.
-    if (!waitUntil([&] { return bus.interface()->isServiceRegistered(watcher).value(); }, 60000)) {
-        ADD_FAILURE() << "the bar took no StatusNotifier watcher";
+    const bool barsOwn = waitUntil(
+        [&] {
+            const QDBusReply<uint> owner = bus.interface()->servicePid(watcher);
+            barPid = owner.isValid() ? static_cast<pid_t>(owner.value()) : -1;
+            return barPid > 0 && sessionOf(barPid) == sway;
+        },
+        60000);
+    if (!barsOwn) {
+        if (barPid > 0) {
+            ADD_FAILURE() << "the StatusNotifier watcher is not the bar of the journey's Sway (pid "
+                          << sway << ") but pid " << barPid
+                          << "'s: " << commandLineOf(barPid).toStdString();
+        } else {
+            ADD_FAILURE() << "the bar took no StatusNotifier watcher";
+        }
         return false;
     }
-    const auto barPid = static_cast<pid_t>(bus.interface()->servicePid(watcher).value());
     xwaylandDisplay_ = variableOf(barPid, "DISPLAY");
     swaySocket_ = variableOf(barPid, "SWAYSOCK");
     if (!xwaylandDisplay_.startsWith(QLatin1Char(':')) || swaySocket_.isEmpty()) {

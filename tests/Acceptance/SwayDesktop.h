@@ -41,8 +41,13 @@ protected:
     // are the app's items, whatever the bar moved aside for them.
     std::vector<QRect> appItems(const QImage& bare, const QImage& items, int count) const override;
     // Sway centres the popover, then the app asks Sway to move it and says
-    // where to.
-    bool waitForPopoverPlaced(AppProcess& app, qsizetype logFrom) override;
+    // where to, or that Sway did not.
+    QString popoverPlacedLine() const override {
+        return QStringLiteral("popover placed by Sway at (\\d+),(\\d+)");
+    }
+    QString popoverNotPlacedLine() const override {
+        return QStringLiteral("Sway (did not|would not)[^\\n]*popover[^\\n]*");
+    }
 
     // The widget program opens its gallery, as tall as it likes, below the
     // bar, its title bar included, and wholly on the `outputIndex`th output,

@@ -157,14 +157,23 @@ namespace {
 const QString itemMatch =
     QStringLiteral("type='method_call',interface='org.kde.StatusNotifierItem'");
 const QString menuMatch = QStringLiteral("type='method_call',interface='com.canonical.dbusmenu'");
+// An item's registration with the watcher, naming the item's service.
+const QString registerMatch = QStringLiteral(
+    "type='method_call',interface='org.kde.StatusNotifierWatcher',"
+    "member='RegisterStatusNotifierItem'");
+// A host's reads of an item's properties, by which it learns what to draw.
+const QString readMatch = QStringLiteral(
+    "type='method_call',interface='org.freedesktop.DBus.Properties',"
+    "arg0='org.kde.StatusNotifierItem'");
 
 }  // namespace
 
 TrayCalls::TrayCalls(const QString& busAddress, const fs::path& output)
     : output_(output),
-      monitor_(QStringLiteral("dbus-monitor"),
-               {QStringLiteral("--address"), busAddress, itemMatch, menuMatch},
-               QProcessEnvironment::systemEnvironment(), output) {}
+      monitor_(
+          QStringLiteral("dbus-monitor"),
+          {QStringLiteral("--address"), busAddress, itemMatch, menuMatch, readMatch, registerMatch},
+          QProcessEnvironment::systemEnvironment(), output) {}
 
 bool TrayCalls::watching() {
     // A monitor loses its unique name as it becomes one; it prints that.
@@ -244,12 +253,30 @@ void TrayHostDesktop::SetUp() {
     fs::create_directories(home.path() / "runtime");
     fs::permissions(home.path() / "runtime", fs::perms::owner_all);
     writeSettings("");
-    ASSERT_TRUE(startHost()) << "the host did not come up: see " << home.path() << "/host-*.log";
+    ASSERT_TRUE(startHost()) << "the host did not come up (its output follows)";
 }
 
 void TrayHostDesktop::TearDown() {
     hostProcesses.clear();
     trayCalls.reset();
+    // The journey's folder goes with it: what the host said is kept here.
+    if (HasFailure()) {
+        for (const fs::directory_entry& entry : fs::directory_iterator(home.path())) {
+            const std::string name = entry.path().filename().string();
+            if (!name.starts_with("host-") || !name.ends_with(".log")) {
+                continue;
+            }
+            QFile file(path(entry.path()));
+            if (!file.open(QIODevice::ReadOnly)) {
+                continue;
+            }
+            constexpr qint64 tail = 8192;
+            const qint64 from = std::max<qint64>(0, file.size() - tail);
+            file.seek(from);
+            std::cout << "--- " << name << (from > 0 ? " (its end)" : "") << "\n"
+                      << file.readAll().toStdString() << "\n--- end of " << name << "\n";
+        }
+    }
 }
 
 QString TrayHostDesktop::hostOutput(const char* name) const {
@@ -471,9 +498,111 @@ std::vector<QRect> TrayHostDesktop::drawnItems(const QImage& screen) const {
     return items;
 }
 
-bool TrayHostDesktop::waitForPopoverPlaced(AppProcess&, qsizetype) {
-    settle(500);  // drawn, for the screenshot
+bool TrayHostDesktop::waitForPopoverPlaced(AppProcess& app, qsizetype logFrom) {
+    const QRegularExpression placedAt(popoverPlacedLine());
+    const QRegularExpression notPlaced(popoverNotPlacedLine());
+    // The place of the app's latest move (the popover may grow as it fills,
+    // and move again); X shows it there a moment later.
+    std::optional<QPoint> place;
+    QString failure;
+    const bool placed = waitUntil(
+        [&] {
+            const QString log = QString::fromUtf8(app.log().mid(logFrom));
+            if (const QRegularExpressionMatch refused = notPlaced.match(log);
+                !notPlaced.pattern().isEmpty() && refused.hasMatch()) {
+                failure = refused.captured(0);
+                return true;
+            }
+            for (const QRegularExpressionMatch& move : placedAt.globalMatch(log)) {
+                place = QPoint(move.captured(1).toInt(), move.captured(2).toInt());
+            }
+            if (!place) {
+                return false;
+            }
+            const std::vector<QRect> windows = shownWindows(app);
+            return std::any_of(windows.begin(), windows.end(),
+                               [&](const QRect& w) { return w.topLeft() == *place; });
+        },
+        10000);
+    if (!failure.isEmpty() || !placed) {
+        ADD_FAILURE() << "the popover was not placed: "
+                      << (!failure.isEmpty() ? failure.toStdString()
+                          : place ? "X never showed it at " + std::to_string(place->x()) + "," +
+                                        std::to_string(place->y())
+                                  : std::string("the app never placed it"));
+        return false;
+    }
     return true;
+}
+
+std::vector<QRect> TrayHostDesktop::waitForItemsDrawn(int count, std::size_t callsFrom,
+                                                      std::optional<int> read) {
+    // The pointer off the panel, so that no item is drawn hovered.
+    hover(QPoint(640, 500));
+    // Each item the app registered since the mark, by the service it
+    // registered (a host calls it by that name), is read once its latest
+    // registration has been made: the app registers an item again to mend
+    // its place, and the host then takes it anew.
+    const auto itemsRead = [&] {
+        const std::vector<TrayCalls::Call> calls = trayCalls->calls();
+        std::map<QString, std::size_t> registered;
+        for (std::size_t i = callsFrom; i < calls.size(); ++i) {
+            if (calls[i].member == QLatin1String("RegisterStatusNotifierItem")) {
+                registered[calls[i].firstText.section(QLatin1Char('/'), 0, 0)] = i;
+            }
+        }
+        std::map<QString, std::pair<bool, bool>> taken;  // read, and the taking call made
+        for (std::size_t i = callsFrom; i < calls.size(); ++i) {
+            const auto item = registered.find(calls[i].destination);
+            if (item == registered.end() || i < item->second || journeysOwn(calls[i].sender)) {
+                continue;
+            }
+            if (calls[i].member == QLatin1String("GetAll") ||
+                calls[i].member == QLatin1String("Get")) {
+                taken[item->first].first = true;
+            }
+            if (itemTakenCall().isEmpty() || calls[i].member == itemTakenCall()) {
+                taken[item->first].second = true;
+            }
+        }
+        const auto full = std::count_if(taken.begin(), taken.end(), [](const auto& item) {
+            return item.second.first && item.second.second;
+        });
+        return full >= read.value_or(count);
+    };
+    // An item draws its first reading in place of "–": in its label, where
+    // the host shows one (and makes room for it: the items beside it move),
+    // else in its picture, and its tool tip then tells the value, not only
+    // its name.
+    const auto itemsReading = [&] {
+        const QHash<QString, QString> items = registeredItems(0);
+        const auto reading = std::count_if(items.begin(), items.end(), [&](const QString& item) {
+            const DBusToolTip tip = reader->toolTip(item);
+            const QString label =
+                reader->itemProperty(item, QStringLiteral("XAyatanaLabel")).toString();
+            return label.isEmpty() ? !tip.title.isEmpty() && tip.title != tip.text
+                                   : !label.contains(QChar(0x2013));
+        });
+        return reading >= count;
+    };
+    std::vector<QRect> last;
+    std::vector<QRect> drawn;
+    const bool shown = waitUntil(
+        [&] {
+            if (!itemsRead() || !itemsReading()) {
+                return false;
+            }
+            drawn = drawnItems(screenshot(QStringLiteral("items")));
+            const bool agree = drawn.size() >= static_cast<std::size_t>(count) && drawn == last;
+            last = drawn;
+            return agree;
+        },
+        15000);
+    EXPECT_TRUE(shown) << (itemsRead()
+                               ? "the host draws " + std::to_string(drawn.size()) + " items, not " +
+                                     std::to_string(count) + " that stand still"
+                               : "the host did not read the items");
+    return drawn;
 }
 
 std::vector<QRect> TrayHostDesktop::shownWindows(AppProcess& app) {
@@ -746,7 +875,7 @@ void TrayHostDesktop::itemsKeepTheirOrder() {
     ASSERT_TRUE(items.contains(QStringLiteral("CPU")) && items.contains(QStringLiteral("Memory")) &&
                 items.contains(QStringLiteral("Network")))
         << QStringList(items.keys()).join(' ').toStdString();
-    settle(2000);  // the host draws them
+    waitForItemsDrawn(3);
 
     const QStringList atLaunch = itemsLeftToRight(*app, QStringLiteral("at-launch"));
     for (const char* module : {"cpu", "memory", "network"}) {
@@ -791,7 +920,7 @@ void TrayHostDesktop::quickMenuStaysInStep() {
     const auto items = registeredItems(3);
     const QString cpu = items.value(QStringLiteral("CPU"));
     ASSERT_FALSE(cpu.isEmpty()) << QStringList(items.keys()).join(' ').toStdString();
-    settle(2000);
+    waitForItemsDrawn(3);
     testing::HostMenuClient menu(sessionBus->connect(QStringLiteral("host-menu")), cpu,
                                  menuRules());
     ASSERT_TRUE(menu.load()) << "the host could not read the menu";
@@ -871,14 +1000,13 @@ void TrayHostDesktop::escapeClosesThePopover() {
     auto app = launch();
     ASSERT_TRUE(app->waitForLog("Quillmere launched")) << app->log().toStdString();
     ASSERT_TRUE(registeredItems(3).contains(QStringLiteral("CPU")));
-    settle(2000);
-    const QImage screen = screenshot(QStringLiteral("items"));
-    const std::vector<QRect> drawn = drawnItems(screen);
+    const std::vector<QRect> drawn = waitForItemsDrawn(3);
     ASSERT_FALSE(drawn.empty()) << "no item drawn in the tray";
 
     // The first item's popover, opened as a person does on this host.
+    const qsizetype logFrom = app->log().size();
     ASSERT_TRUE(openPopover(*app, drawn.front().center())) << app->log().toStdString();
-    settle(500);
+    EXPECT_TRUE(waitForPopoverPlaced(*app, logFrom)) << app->log().toStdString();
     screenshot(QStringLiteral("popover-open"));
     // Beside the panel: below a top one, above a bottom one, within a few
     // pixels of its edge.
@@ -1043,11 +1171,7 @@ void TrayHostDesktop::hostMenuPausesSampling() {
     const auto items = registeredItems(3);
     const QString cpu = items.value(QStringLiteral("CPU"));
     ASSERT_FALSE(cpu.isEmpty()) << QStringList(items.keys()).join(' ').toStdString();
-    settle(2000);  // the host draws them
-    hover(QPoint(640, 500));
-    settle(300);
-    const QImage before = screenshot(QStringLiteral("items"));
-    const std::vector<QRect> drawn = drawnItems(before);
+    const std::vector<QRect> drawn = waitForItemsDrawn(3);
     ASSERT_FALSE(drawn.empty()) << "no item drawn in the tray";
 
     // Every item's menu starts with Pause Sampling: the first item's will do.

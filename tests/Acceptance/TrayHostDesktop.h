@@ -128,16 +128,35 @@ protected:
     // Moves the pointer without clicking.
     virtual void hover(QPoint at) = 0;
     // Waits until the app has placed the popover it opened after `logFrom`
-    // of its log, and the window shows at that place; false, with the
-    // reason added, when it never does. The app places a popover before it
+    // of its log (its popoverPlacedLine), and the window shows at that
+    // place; false, with the reason added, when it never does or says it
+    // could not (popoverNotPlacedLine). The app places a popover before it
     // shows it unless the host moves windows itself.
     virtual bool waitForPopoverPlaced(AppProcess& app, qsizetype logFrom);
+    // The app's log line that tells where it placed a popover, its x and y
+    // captured; and one that says it could not, if any.
+    virtual QString popoverPlacedLine() const {
+        return QStringLiteral("popover placed at (\\d+),(\\d+)");
+    }
+    virtual QString popoverNotPlacedLine() const { return {}; }
+    // Waits until the host has read the properties of `read` of the app's
+    // items (all `count` when not given) since the mark `callsFrom`
+    // (callsSeen) and made its itemTakenCall on them, and draws at least
+    // `count` items, alike on two looks in a row, with the pointer off the
+    // panel; the places of those drawn (a failure said when they never
+    // are). The screen is saved as "items".
+    std::vector<QRect> waitForItemsDrawn(int count, std::size_t callsFrom = 0,
+                                         std::optional<int> read = std::nullopt);
     // How many clicks open an item's popover on this host.
     virtual int clicksToOpen() const { return 1; }
     // Whether the host, when busy, may take the two clicks of a double click
     // as two single clicks and open its own menu of the item instead of
     // activating it (GNOME's AppIndicator extension does).
     virtual bool mayTakeADoubleClickAsSingleClicks() const { return false; }
+    // The call the host makes on an item's menu once it has taken the item
+    // in full, before which a click on it may do nothing; empty when the
+    // host makes none.
+    virtual QString itemTakenCall() const { return {}; }
     // How far from the panel's lightness (0–255) a pixel is ink of an item.
     virtual int inkContrast() const { return 100; }
     // The widest gap of bare panel inside one item, in pixels.
@@ -382,6 +401,9 @@ protected:
     void hover(QPoint at) override { moveTo(at); }
     int clicksToOpen() const override { return 2; }
     bool mayTakeADoubleClickAsSingleClicks() const override { return true; }
+    // The extension asks a menu's AboutToShow as soon as it has filled its
+    // copy of it.
+    QString itemTakenCall() const override { return QStringLiteral("AboutToShow"); }
     MenuRules menuRules() const override { return MenuRules::gnomeExtension; }
     // The top bar is one flat colour; the extension draws the items 16
     // pixels high, where little of them is left.

@@ -113,7 +113,7 @@ TEST_F(XfceSavedOrderJourney, TheTraysSavedOrderIsKeptAndANewItemStandsInItsPlac
     const auto items = registeredItems(3);
     const QString cpu = items.value(QStringLiteral("CPU"));
     ASSERT_FALSE(cpu.isEmpty()) << QStringList(items.keys()).join(' ').toStdString();
-    testing::settle(2000);
+    waitForItemsDrawn(3);
     EXPECT_EQ(itemsLeftToRight(*app, QStringLiteral("at-launch")).join(' ').toStdString(),
               "network memory cpu");
     EXPECT_EQ(countOf(*app, itemRegisteredLine), 3);
@@ -122,18 +122,22 @@ TEST_F(XfceSavedOrderJourney, TheTraysSavedOrderIsKeptAndANewItemStandsInItsPlac
     ASSERT_TRUE(choose(cpu, QStringLiteral("Memory")));
     EXPECT_TRUE(testing::waitUntil(
         [&] { return !registeredItems(0).contains(QStringLiteral("Memory")); }, 10000));
-    testing::settle(1000);
+    // The panel no longer draws it.
+    EXPECT_TRUE(testing::waitUntil(
+        [&] { return drawnItems(screenshot(QStringLiteral("memory-off"))).size() == 2; }, 10000));
+    std::size_t callsFrom = callsSeen();
     ASSERT_TRUE(choose(cpu, QStringLiteral("Memory")));
     EXPECT_TRUE(registeredItems(3).contains(QStringLiteral("Memory")));
-    testing::settle(2000);
+    waitForItemsDrawn(3, callsFrom, 1);
     EXPECT_EQ(itemsLeftToRight(*app, QStringLiteral("memory-off-and-on")).join(' ').toStdString(),
               "network memory cpu");
     EXPECT_EQ(countOf(*app, itemRegisteredLine), 4);
 
     // Sensors for the first time.
+    callsFrom = callsSeen();
     ASSERT_TRUE(choose(cpu, QStringLiteral("Sensors")));
     EXPECT_TRUE(registeredItems(4).contains(QStringLiteral("Sensors")));
-    testing::settle(2000);
+    waitForItemsDrawn(4, callsFrom, 1);
     EXPECT_EQ(itemsLeftToRight(*app, QStringLiteral("sensors-on")).join(' ').toStdString(),
               "network memory cpu sensors");
     EXPECT_EQ(countOf(*app, itemRegisteredLine), 5);

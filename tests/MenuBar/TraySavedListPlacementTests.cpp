@@ -85,7 +85,7 @@ TEST(TraySavedListPlacementTests, TheListEndsAsOthersLeftItWithOurIdInItsPlace) 
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        TraySavedListPlacement placement("memory", ranked);
+        TraySavedListPlacement placement({"memory"}, ranked);
         for (const Event& event : c.events) {
             switch (event.kind) {
                 case Event::read:
@@ -102,9 +102,40 @@ TEST(TraySavedListPlacementTests, TheListEndsAsOthersLeftItWithOurIdInItsPlace) 
     }
 }
 
+// Ids of ours added before, which a save built on an older list dropped, go
+// back with the one being added, each at its place among ours; one the list
+// holds stays where it is.
+TEST(TraySavedListPlacementTests, OursThatASaveDroppedGoBackInOurOrder) {
+    struct Case {
+        const char* what;
+        Ids ours;
+        Ids list;
+        std::optional<Ids> writes;
+    };
+    const std::vector<Case> cases = {
+        {"network dropped by the panel's save: back right of memory",
+         {"network", "memory"},
+         {"nm-applet"},
+         Ids{"memory", "network", "nm-applet"}},
+        {"memory dropped while cpu is added: cpu, memory and network in order",
+         {"cpu", "memory", "network"},
+         {"nm-applet", "network"},
+         Ids{"nm-applet", "cpu", "memory", "network"}},
+        {"every one there, in the user's order: nothing written",
+         {"cpu", "memory", "network"},
+         {"network", "nm-applet", "cpu", "memory"},
+         std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TraySavedListPlacement placement(c.ours, ranked);
+        EXPECT_EQ(placement.read(c.list), c.writes);
+    }
+}
+
 // Our write's own announcement says every earlier save has been announced.
 TEST(TraySavedListPlacementTests, OurWriteIsAnnouncedByItsOwnContent) {
-    TraySavedListPlacement placement("memory", ranked);
+    TraySavedListPlacement placement({"memory"}, ranked);
     ASSERT_EQ(placement.read({"cpu"}), (Ids{"cpu", "memory"}));
     EXPECT_FALSE(placement.announced());
     placement.heard({"cpu"});

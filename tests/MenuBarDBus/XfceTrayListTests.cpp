@@ -15,6 +15,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -440,6 +441,94 @@ TEST_F(XfceTrayListTests, ASaveThatCrossesOursStandsWhicheverComesFirst) {
     }
 }
 
+// The panel saves its whole list whenever an item new to it comes, built on
+// the list it last heard of: one built before it heard of our write of
+// Network drops Network. Whether xfconfd announces that save at once or only
+// after the next reading, Network goes back at its place, alone or with the
+// next item placed, and our items end CPU, Memory, Network among the
+// panel's.
+TEST_F(XfceTrayListTests, AnIdOfOursThatAnOlderSaveDroppedGoesBackInOrder) {
+    const QString known = QStringLiteral("/plugins/plugin-1/known-items");
+    xfconf->properties.remove(QStringLiteral("/plugins/plugin-12"));
+    for (const Announce announce : {Announce::atOnce, Announce::afterNextReading}) {
+        SCOPED_TRACE(announce == Announce::atOnce ? "announced at once"
+                                                  : "announced after the next reading");
+        xfconf->setList(known, {QStringLiteral("nm-applet")});
+        xfconf->announce = announce;
+        XfceTrayList list(appConnection.name());
+        // Placed right to left, as on Xfce's panel.
+        EXPECT_EQ(place(list, "quillmere-network"), 1);
+        xfconf->releaseNotices();
+        xfconf->save(known, {QStringLiteral("keepassxc"), QStringLiteral("nm-applet")});
+        EXPECT_EQ(place(list, "quillmere-memory"), 1);
+        EXPECT_EQ(place(list, "quillmere-cpu"), 1);
+        xfconf->releaseNotices();
+        EXPECT_EQ(xfconf->list(known).join(' ').toStdString(),
+                  "quillmere-cpu quillmere-memory quillmere-network keepassxc nm-applet");
+    }
+}
+
+// Heard when no item is being placed: the lost Id goes back at its place on
+// its own; the panel's items and their order stay as the save left them.
+TEST_F(XfceTrayListTests, AnIdOfOursLostLaterGoesBackByItself) {
+    const QString known = QStringLiteral("/plugins/plugin-1/known-items");
+    xfconf->properties.remove(QStringLiteral("/plugins/plugin-12"));
+    xfconf->setList(known, {QStringLiteral("nm-applet")});
+    XfceTrayList list(appConnection.name());
+    EXPECT_EQ(place(list, "quillmere-network"), 1);
+    EXPECT_EQ(place(list, "quillmere-memory"), 1);
+    ASSERT_EQ(xfconf->list(known).join(' ').toStdString(),
+              "quillmere-memory quillmere-network nm-applet");
+    // Built on the list that held only Network.
+    xfconf->save(known, {QStringLiteral("keepassxc"), QStringLiteral("quillmere-network"),
+                         QStringLiteral("nm-applet")});
+    EXPECT_TRUE(waitFor([&] { return xfconf->list(known).size() == 4; }));
+    EXPECT_EQ(xfconf->list(known).join(' ').toStdString(),
+              "keepassxc quillmere-memory quillmere-network nm-applet");
+}
+
+// The panel's Clear keeps the items it shows and drops the rest: an item of
+// ours turned off stays dropped, one shown was never dropped. A list reset
+// is left empty until the next placement, which puts the items shown back
+// with Sensors (the panel draws no item its list lacks). A reorder of the
+// user's is kept. Each is heard before that placement.
+TEST_F(XfceTrayListTests, AClearAResetAndAReorderStandAsTheUserLeftThem) {
+    const QString known = QStringLiteral("/plugins/plugin-1/known-items");
+    xfconf->properties.remove(QStringLiteral("/plugins/plugin-12"));
+    struct Case {
+        const char* what;
+        // The user's list; none: a reset.
+        std::optional<QStringList> saves;
+        const char* kept;
+    };
+    const std::vector<Case> cases = {
+        {"Clear with Network turned off", QStringList{"quillmere-cpu", "quillmere-memory"},
+         "quillmere-cpu quillmere-memory quillmere-sensors"},
+        {"the list reset", std::nullopt, "quillmere-cpu quillmere-memory quillmere-sensors"},
+        {"the user's order",
+         QStringList{"quillmere-network", "nm-applet", "quillmere-memory", "quillmere-cpu"},
+         "quillmere-network nm-applet quillmere-memory quillmere-cpu quillmere-sensors"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        xfconf->setList(known, {QStringLiteral("nm-applet")});
+        XfceTrayList list(appConnection.name());
+        for (const char* id : {"quillmere-network", "quillmere-memory", "quillmere-cpu"}) {
+            EXPECT_EQ(place(list, id), 1);
+        }
+        list.forget("quillmere-network");
+        if (c.saves) {
+            xfconf->save(known, *c.saves);
+        } else {
+            xfconf->remove(known);
+        }
+        const int reads = xfconf->reads;
+        EXPECT_EQ(place(list, "quillmere-sensors"), 1);
+        EXPECT_EQ(xfconf->list(known).join(' ').toStdString(), c.kept);
+        EXPECT_EQ(xfconf->reads, reads + 2) << "a list read other than the placement's own";
+    }
+}
+
 // The item registers only once xfconfd has announced the list that holds
 // it: the panel hears of that list before it hears of the item, so it never
 // takes the item for one it does not know (and puts it first).
@@ -531,17 +620,13 @@ public:
 
     // Saves a whole list, as the panel does, and waits for xfconfd to take it.
     void save(const QString& property, const QStringList& ids) {
-        QVariantList list;
-        for (const QString& id : ids) {
-            list.append(id);
-        }
-        QDBusMessage call = QDBusMessage::createMethodCall(
-            QStringLiteral("org.xfce.Xfconf"), QStringLiteral("/org/xfce/Xfconf"),
-            QStringLiteral("org.xfce.Xfconf"), QStringLiteral("SetProperty"));
-        call << QStringLiteral("xfce4-panel") << property
-             << QVariant::fromValue(QDBusVariant(list));
-        const QDBusMessage reply = panel_->call(call);
+        const QDBusMessage reply = panel_->call(saving(property, ids));
         EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+    }
+    // Sends the save and goes on at once: xfconfd takes it before any call
+    // sent after it.
+    void saveNow(const QString& property, const QStringList& ids) {
+        EXPECT_TRUE(panel_->send(saving(property, ids)));
     }
     // Removes a list, as a reset does, and waits for xfconfd to take it.
     void reset(const QString& property) {
@@ -571,25 +656,26 @@ public:
     }
 
 private:
+    static QDBusMessage saving(const QString& property, const QStringList& ids) {
+        QVariantList list;
+        for (const QString& id : ids) {
+            list.append(id);
+        }
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            QStringLiteral("org.xfce.Xfconf"), QStringLiteral("/org/xfce/Xfconf"),
+            QStringLiteral("org.xfce.Xfconf"), QStringLiteral("SetProperty"));
+        call << QStringLiteral("xfce4-panel") << property
+             << QVariant::fromValue(QDBusVariant(list));
+        return call;
+    }
+
     TemporaryDirectory home_;
     QProcess process_;
     std::optional<QDBusConnection> panel_;
     bool started_ = false;
 };
 
-// The panel saves its whole list while we add an item to it: whichever of
-// the two writes comes last, the list ends with the panel's new item and
-// ours; a list the user reset meanwhile ends with ours alone. Only the tray
-// plugin that serves the watcher is written to.
-//
-// xfconfd announces each change with the list as it holds it when it gets
-// round to announcing, which under load may be after our write: a save made
-// in the instant between our reading and our write may then be announced
-// with our list, and nobody but the panel ever sees what it held. So the
-// save between our reading and our write is one xfconfd announced before
-// our write went out; the fake xfconfd's tests take the other orders.
-TEST(XfceTrayListXfconfdTests, APanelSaveThatCrossesOursLosesNeitherItem) {
-    const std::string channel = R"(<?xml version="1.0" encoding="UTF-8"?>
+const char* const xfconfdChannel = R"(<?xml version="1.0" encoding="UTF-8"?>
 <channel name="xfce4-panel" version="1.0">
   <property name="plugins" type="empty">
     <property name="plugin-1" type="string" value="systray"/>
@@ -602,74 +688,162 @@ TEST(XfceTrayListXfconfdTests, APanelSaveThatCrossesOursLosesNeitherItem) {
   </property>
 </channel>
 )";
-    const QString known = QStringLiteral("/plugins/plugin-6/known-items");
+
+// The list the tray plugin 6 serving the watcher keeps, in xfconfd's
+// channel above.
+const QString plugin6Known = QStringLiteral("/plugins/plugin-6/known-items");
+
+// An XfceTrayList whose watcher is the panel's tray plugin 6, run by the
+// panel's wrapper.
+std::unique_ptr<XfceTrayList> plugin6List(const QDBusConnection& app) {
+    return std::make_unique<XfceTrayList>(app.name(), [](quint32) {
+        WatcherProcess process;
+        process.commandLine = {"/usr/lib/x86_64-linux-gnu/xfce4/panel/wrapper-2.0",
+                               "/usr/lib/x86_64-linux-gnu/xfce4/panel/plugins/libsystray.so",
+                               "6",
+                               "2097164",
+                               "systray",
+                               "Status Tray Plugin"};
+        return process;
+    });
+}
+
+// How the panel's save meets ours.
+enum class PanelSave {
+    announced,  // taken, and announced before our next call goes out
+    landing,    // sent at once: xfconfd takes it just before our next call
+    reset,      // the user resets the list, and xfconfd has taken it
+};
+
+// The panel saves its whole list while we add an item to it: whichever of
+// the two writes comes last, the list ends with the panel's new item and
+// ours; a list the user reset meanwhile ends with ours alone. Only the tray
+// plugin that serves the watcher is written to.
+//
+// xfconfd announces each change with the list as it holds it when it gets
+// round to announcing: a save that lands in the instant before our write
+// may be announced with our list, and nobody but the panel ever sees what
+// it held. The panel's item is then lost to the list (the README says so);
+// whenever xfconfd announced what the save held, it is kept.
+TEST(XfceTrayListXfconfdTests, APanelSaveThatCrossesOursLosesNeitherItem) {
     struct Case {
         const char* what;
         XfceTrayList::Step when;
-        // None: the user resets the list.
-        std::optional<QStringList> panelSaves;
+        PanelSave save;
         QStringList kept;
     };
+    const QStringList panelSaves{"keepassxc", "nm-applet", "quillmere-cpu"};
+    const QStringList bothKept{"keepassxc", "nm-applet", "quillmere-cpu", "quillmere-memory"};
     const std::vector<Case> cases = {
-        {"the panel saves between our reading and our write",
-         XfceTrayList::Step::read,
-         QStringList{"keepassxc", "nm-applet", "quillmere-cpu"},
-         {"keepassxc", "nm-applet", "quillmere-cpu", "quillmere-memory"}},
-        {"the panel saves the list it had after our write",
-         XfceTrayList::Step::written,
-         QStringList{"keepassxc", "nm-applet", "quillmere-cpu"},
-         {"keepassxc", "nm-applet", "quillmere-cpu", "quillmere-memory"}},
-        {"the user resets the list between our reading and our write",
-         XfceTrayList::Step::read,
-         std::nullopt,
-         {"quillmere-memory"}},
-        {"the user resets the list after our write",
-         XfceTrayList::Step::written,
-         std::nullopt,
-         {"quillmere-memory"}},
+        {"the panel saves between our reading and our write", XfceTrayList::Step::read,
+         PanelSave::announced, bothKept},
+        {"the panel's save lands just before our write", XfceTrayList::Step::read,
+         PanelSave::landing, bothKept},
+        {"the panel saves the list it had after our write", XfceTrayList::Step::written,
+         PanelSave::announced, bothKept},
+        {"the panel's save lands just after our write", XfceTrayList::Step::written,
+         PanelSave::landing, bothKept},
+        {"the user resets the list between our reading and our write", XfceTrayList::Step::read,
+         PanelSave::reset, QStringList{"quillmere-memory"}},
+        {"the user resets the list after our write", XfceTrayList::Step::written, PanelSave::reset,
+         QStringList{"quillmere-memory"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         PrivateSessionBus bus;
-        RealXfconfd xfconfd(bus, channel);
+        RealXfconfd xfconfd(bus, xfconfdChannel);
         ASSERT_TRUE(xfconfd.started());
-        // The watcher is the panel's tray plugin 6, run by the panel's wrapper.
         QDBusConnection watcher = bus.connect(QStringLiteral("watcher"));
         ASSERT_TRUE(watcher.registerService(QStringLiteral("org.kde.StatusNotifierWatcher")));
         QDBusConnection app = bus.connect(QStringLiteral("app"));
-        XfceTrayList list(app.name(), [](quint32) {
-            WatcherProcess process;
-            process.commandLine = {"/usr/lib/x86_64-linux-gnu/xfce4/panel/wrapper-2.0",
-                                   "/usr/lib/x86_64-linux-gnu/xfce4/panel/plugins/libsystray.so",
-                                   "6",
-                                   "2097164",
-                                   "systray",
-                                   "Status Tray Plugin"};
-            return process;
-        });
+        const auto list = plugin6List(app);
         // Connected after the list, so the list hears each change first.
         AnnouncementListener announcements(app);
         bool saved = false;
-        list.setStepObserver([&](XfceTrayList::Step step, const QString& property) {
-            if (step == c.when && property == known && !std::exchange(saved, true)) {
-                const std::size_t before = announcements.lists.size();
-                if (c.panelSaves) {
-                    xfconfd.save(known, *c.panelSaves);
-                } else {
-                    xfconfd.reset(known);
-                }
-                if (step == XfceTrayList::Step::read) {
-                    EXPECT_TRUE(waitUntil([&] { return announcements.lists.size() > before; }))
-                        << "xfconfd did not announce the panel's save";
-                }
+        list->setStepObserver([&](XfceTrayList::Step step, const QString& property) {
+            if (step != c.when || property != plugin6Known || std::exchange(saved, true)) {
+                return;
+            }
+            const std::size_t before = announcements.lists.size();
+            switch (c.save) {
+                case PanelSave::announced:
+                    xfconfd.save(plugin6Known, panelSaves);
+                    if (step == XfceTrayList::Step::read) {
+                        EXPECT_TRUE(waitUntil([&] { return announcements.lists.size() > before; }))
+                            << "xfconfd did not announce the panel's save";
+                    }
+                    break;
+                case PanelSave::landing:
+                    xfconfd.saveNow(plugin6Known, panelSaves);
+                    break;
+                case PanelSave::reset:
+                    xfconfd.reset(plugin6Known);
+                    break;
             }
         });
         int done = 0;
-        list.place("quillmere-memory", ranked, [&done] { ++done; });
+        list->place("quillmere-memory", ranked, [&done] { ++done; });
         ASSERT_TRUE(waitFor([&] { return done == 1; }));
         EXPECT_TRUE(saved);
-        EXPECT_EQ(xfconfd.list(known), c.kept);
+        const bool panelSaveHeard =
+            std::find(announcements.lists.begin(), announcements.lists.end(), panelSaves) !=
+            announcements.lists.end();
+        if (c.save == PanelSave::landing && !panelSaveHeard) {
+            std::cout << "xfconfd announced the panel's save with our list\n";
+            EXPECT_EQ(xfconfd.list(plugin6Known),
+                      (QStringList{"nm-applet", "quillmere-cpu", "quillmere-memory"}));
+        } else {
+            EXPECT_EQ(xfconfd.list(plugin6Known), c.kept);
+        }
         EXPECT_EQ(xfconfd.list(QStringLiteral("/plugins/plugin-1/known-items")), QStringList{});
+    }
+}
+
+// A first start beside another program's on the panel: Network is placed,
+// then the panel saves its list built on the one before our write (it adds
+// keepassxc to what it had heard of), after Network's placement or just
+// before Memory's write. Memory and Network end side by side, in order; the
+// panel's item stays unless xfconfd announced its save with our list.
+TEST(XfceTrayListXfconfdTests, AnOlderSaveOfThePanelsDropsNoneOfOurs) {
+    const QStringList panelSaves{"keepassxc", "nm-applet"};
+    for (const PanelSave save : {PanelSave::announced, PanelSave::landing}) {
+        SCOPED_TRACE(save == PanelSave::announced ? "after Network's placement"
+                                                  : "just before Memory's write");
+        PrivateSessionBus bus;
+        RealXfconfd xfconfd(bus, xfconfdChannel);
+        ASSERT_TRUE(xfconfd.started());
+        xfconfd.save(plugin6Known, {QStringLiteral("nm-applet")});
+        QDBusConnection watcher = bus.connect(QStringLiteral("watcher"));
+        ASSERT_TRUE(watcher.registerService(QStringLiteral("org.kde.StatusNotifierWatcher")));
+        QDBusConnection app = bus.connect(QStringLiteral("app"));
+        const auto list = plugin6List(app);
+        AnnouncementListener announcements(app);
+        int done = 0;
+        list->place("quillmere-network", ranked, [&done] { ++done; });
+        ASSERT_TRUE(waitFor([&] { return done == 1; }));
+        ASSERT_EQ(xfconfd.list(plugin6Known), (QStringList{"quillmere-network", "nm-applet"}));
+        bool saved = false;
+        if (save == PanelSave::announced) {
+            xfconfd.save(plugin6Known, panelSaves);
+            saved = true;
+        } else {
+            list->setStepObserver([&](XfceTrayList::Step step, const QString&) {
+                if (step == XfceTrayList::Step::read && !std::exchange(saved, true)) {
+                    xfconfd.saveNow(plugin6Known, panelSaves);
+                }
+            });
+        }
+        list->place("quillmere-memory", ranked, [&done] { ++done; });
+        ASSERT_TRUE(waitFor([&] { return done == 2; }));
+        EXPECT_TRUE(saved);
+        // Whatever mends the list has ended once it stands as it should.
+        const QStringList expected =
+            std::find(announcements.lists.begin(), announcements.lists.end(), panelSaves) !=
+                    announcements.lists.end()
+                ? QStringList{"quillmere-memory", "quillmere-network", "keepassxc", "nm-applet"}
+                : QStringList{"quillmere-memory", "quillmere-network", "nm-applet"};
+        EXPECT_TRUE(waitUntil([&] { return xfconfd.list(plugin6Known) == expected; }, 3000))
+            << xfconfd.list(plugin6Known).join(' ').toStdString();
     }
 }
 

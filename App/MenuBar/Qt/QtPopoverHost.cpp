@@ -249,11 +249,16 @@ void QtPopoverHost::place() {
     }
     const PopoverAnchor anchor = anchor_.value_or(PopoverPlacement::trayEnd(where));
     const LayoutPoint topLeft = PopoverPlacement::topLeft(anchor, width(), height(), where);
+    const bool newPlace = !shown_ || topLeft.x != placedAt_.x || topLeft.y != placedAt_.y;
     placedAt_ = topLeft;
     // Sway answers a shown window's own request to move by centring it
     // again: there only Sway moves it (moveInCompositor).
     if (!movedByCompositor() || !shown_) {
         move(static_cast<int>(topLeft.x), static_cast<int>(topLeft.y));
+    }
+    if (!movedByCompositor() && newPlace) {
+        logger().info("popover placed at {},{}", static_cast<int>(topLeft.x),
+                      static_cast<int>(topLeft.y));
     }
 }
 

@@ -141,6 +141,9 @@ void SniTray::setShown(const std::string& id, bool shown) {
         setTaken(id, false);
         if (auto found = items_.find(id); found != items_.end()) {
             found->second->setVisible(false);
+            if (xfceList_) {
+                xfceList_->forget(found->second->id().toStdString());
+            }
         }
     }
     stepSoon();

@@ -13,6 +13,7 @@
 #include <QVariantMap>
 
 #include <algorithm>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <utility>
@@ -81,15 +82,16 @@ QVariantList listValue(const std::vector<std::string>& ids) {
 
 }  // namespace
 
-// One tray's list being brought to hold an item of ours.
+// One tray's list being brought to hold items of ours: `id` added, with
+// `ours` (it among them) in their places.
 class XfceTrayListUpdate {
 public:
-    XfceTrayListUpdate(std::shared_ptr<Placement> placement, QString property,
-                       const std::string& id, const std::vector<std::string>& ranked)
+    XfceTrayListUpdate(std::shared_ptr<Placement> placement, QString property, std::string id,
+                       const std::vector<std::string>& ours, const std::vector<std::string>& ranked)
         : placement(std::move(placement)),
           property(std::move(property)),
-          id(id),
-          list(id, ranked) {}
+          id(std::move(id)),
+          list(ours, ranked) {}
 
     void finish() {
         if (!std::exchange(finished, true)) {
@@ -99,7 +101,7 @@ public:
 
     std::shared_ptr<Placement> placement;
     QString property;
-    std::string id;
+    std::string id;  // as the log names it
     TraySavedListPlacement list;
     // Our last write, counted: the steps of an earlier one are past.
     int round = 0;
@@ -108,6 +110,8 @@ public:
     // Our last write's announcement was awaited as long as it may be.
     bool waited = false;
     bool finished = false;
+    // Puts back Ids that another program's save lost, none added.
+    bool mending = false;
 };
 
 XfceTrayList::XfceTrayList(QString connectionName, TrayWatcherProcess::Reader processOf)
@@ -162,10 +166,86 @@ void XfceTrayList::heard(const QString& property, const std::vector<std::string>
             }
         }
     }
+    const std::vector<std::string> ours = kept(property);
+    const bool lost = std::any_of(ours.begin(), ours.end(), [&](const std::string& id) {
+        return std::find(list.begin(), list.end(), id) == list.end();
+    });
+    // An emptied list was reset, or cleared of every item the panel shows:
+    // left so.
+    if (lost && !list.empty()) {
+        lossHeard_[property] = list;
+    } else {
+        lossHeard_.erase(property);
+    }
+    mendIfLost(property);
+}
+
+std::vector<std::string> XfceTrayList::kept(const QString& property) const {
+    std::vector<std::string> ours;
+    if (const auto found = placed_.find(property); found != placed_.end()) {
+        std::set_intersection(found->second.begin(), found->second.end(), shown_.begin(),
+                              shown_.end(), std::back_inserter(ours));
+    }
+    return ours;
+}
+
+void XfceTrayList::forget(const std::string& id) {
+    shown_.erase(id);
+}
+
+void XfceTrayList::finish(const std::shared_ptr<XfceTrayListUpdate>& update) {
+    if (update->finished) {
+        return;
+    }
+    update->finish();
+    if (!update->mending) {
+        placed_[update->property].insert(update->id);
+    }
+    mendIfLost(update->property);
+}
+
+void XfceTrayList::mendIfLost(const QString& property) {
+    if (!lossHeard_.contains(property) ||
+        std::any_of(updates_.begin(), updates_.end(), [&](const auto& update) {
+            return update->property == property && !update->finished;
+        })) {
+        return;
+    }
+    lossHeard_.erase(property);
+    // Read afresh: the list announced may be older than the one xfconfd holds.
+    const std::vector<std::string> ours = kept(property);
+    std::string names;
+    for (const std::string& id : ours) {
+        names += (names.empty() ? "" : ", ") + id;
+    }
+    auto placement = std::make_shared<Placement>();
+    placement->pending = 1;
+    auto update = std::make_shared<XfceTrayListUpdate>(placement, property, names, ours, ranked_);
+    update->mending = true;
+    updates_.push_back(update);
+    readList(property, [this, update](const QDBusMessage& reply) {
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
+            finish(update);  // reset meanwhile, or xfconfd failed: left so
+            return;
+        }
+        const auto list = update->list.read(stringsOf(reply.arguments().constFirst()));
+        if (list) {
+            logger_.info(
+                "{} lost from the tray's saved list {} by another program's "
+                "save: put back",
+                update->id, update->property.toStdString());
+        }
+        if (stepObserver_) {
+            stepObserver_(Step::read, update->property);
+        }
+        write(update, list);
+    });
 }
 
 void XfceTrayList::place(const std::string& id, const std::vector<std::string>& ranked,
                          std::function<void()> done) {
+    shown_.insert(id);
+    ranked_ = ranked;
     // The tray plugin that serves the watcher: the plugin number is on its
     // process's command line.
     TrayWatcherProcess::ask(
@@ -220,8 +300,13 @@ void XfceTrayList::readPlugins(const std::string& id, const std::vector<std::str
             }
             std::erase_if(updates_, [](const auto& update) { return update->finished; });
             for (const QString& tray : trays) {
-                auto update = std::make_shared<XfceTrayListUpdate>(
-                    placement, tray + QStringLiteral("/known-items"), id, ranked);
+                const QString property = tray + QStringLiteral("/known-items");
+                std::vector<std::string> ours = kept(property);
+                if (std::find(ours.begin(), ours.end(), id) == ours.end()) {
+                    ours.push_back(id);
+                }
+                auto update =
+                    std::make_shared<XfceTrayListUpdate>(placement, property, id, ours, ranked);
                 updates_.push_back(update);
                 ++placement->pending;
                 const auto list = update->list.read(stringsOf(properties.value(update->property)));
@@ -237,13 +322,13 @@ void XfceTrayList::readPlugins(const std::string& id, const std::vector<std::str
 void XfceTrayList::write(const std::shared_ptr<XfceTrayListUpdate>& update,
                          const std::optional<std::vector<std::string>>& list) {
     if (!list) {
-        update->finish();  // as it should be
+        finish(update);  // as it should be
         return;
     }
     if (update->list.writes() > rounds) {
         logger_.info("{} could not be kept in the tray's saved list {}: it keeps being saved",
                      update->id, update->property.toStdString());
-        update->finish();
+        finish(update);
         return;
     }
     if (update->list.writes() > 1) {
@@ -267,10 +352,10 @@ void XfceTrayList::write(const std::shared_ptr<XfceTrayListUpdate>& update,
                     logger_.info("{} could not be added to {}: {}", update->id,
                                  update->property.toStdString(),
                                  finished->error().name().toStdString());
-                    update->finish();
+                    finish(update);
                     return;
                 }
-                if (update->list.writes() == 1) {
+                if (update->list.writes() == 1 && !update->mending) {
                     logger_.info("{} added to the tray's saved list {}", update->id,
                                  update->property.toStdString());
                 }
@@ -289,31 +374,37 @@ void XfceTrayList::write(const std::shared_ptr<XfceTrayListUpdate>& update,
             });
 }
 
-void XfceTrayList::reread(const std::shared_ptr<XfceTrayListUpdate>& update) {
+void XfceTrayList::readList(const QString& property,
+                            std::function<void(const QDBusMessage&)> answered) {
     auto* reading = new QDBusPendingCallWatcher(
         QDBusConnection(connectionName_)
-            .asyncCall(xfconfCall(QStringLiteral("GetProperty"),
-                                  {QString::fromLatin1(channel), update->property}),
-                       answerWaitMs),
+            .asyncCall(
+                xfconfCall(QStringLiteral("GetProperty"), {QString::fromLatin1(channel), property}),
+                answerWaitMs),
         this);
     connect(reading, &QDBusPendingCallWatcher::finished, this,
-            [this, update](QDBusPendingCallWatcher* finished) {
+            [answered = std::move(answered)](QDBusPendingCallWatcher* finished) {
                 finished->deleteLater();
-                const QDBusMessage reply = finished->reply();
-                std::vector<std::string> now;
-                if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()) {
-                    now = stringsOf(reply.arguments().constFirst());
-                } else if (reply.errorName() != QLatin1String(propertyNotFound)) {
-                    // Written, and the panel has its own copy: it stands.
-                    update->finish();
-                    return;
-                }  // else removed since: an empty list
-                if (stepObserver_) {
-                    stepObserver_(Step::read, update->property);
-                }
-                update->reread = std::move(now);
-                judge(update);
+                answered(finished->reply());
             });
+}
+
+void XfceTrayList::reread(const std::shared_ptr<XfceTrayListUpdate>& update) {
+    readList(update->property, [this, update](const QDBusMessage& reply) {
+        std::vector<std::string> now;
+        if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()) {
+            now = stringsOf(reply.arguments().constFirst());
+        } else if (reply.errorName() != QLatin1String(propertyNotFound)) {
+            // Written, and the panel has its own copy: it stands.
+            finish(update);
+            return;
+        }  // else removed since: an empty list
+        if (stepObserver_) {
+            stepObserver_(Step::read, update->property);
+        }
+        update->reread = std::move(now);
+        judge(update);
+    });
 }
 
 void XfceTrayList::judge(const std::shared_ptr<XfceTrayListUpdate>& update) {

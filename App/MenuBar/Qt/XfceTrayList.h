@@ -5,13 +5,17 @@
 #include <QString>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "App/MenuBar/Qt/TrayWatcherProcess.h"
 #include "Platform/Logger.h"
+
+class QDBusMessage;
 
 namespace quillmere {
 
@@ -33,6 +37,17 @@ class XfceTrayListUpdate;
 // content (TraySavedListPlacement): what our write removed goes back, what
 // others removed stays removed. The item goes on only then, when the panel
 // has heard of the list that holds it before it hears of the item.
+//
+// The panel saves its list whole whenever an item new to it comes, built on
+// the list it last heard of: a save of its made before it heard of one of
+// our writes drops what that write added, and the panel then shows that item
+// nowhere, or first once the item comes again. So each change announced
+// later is looked at too: a list that has lost an Id of ours whose item is
+// shown gets it back at its place (the panel's Clear keeps the items it
+// shows; an emptied or reset list is left so), and so does the next
+// placement. A save that our write replaced before xfconfd announced it is
+// announced with our list: what it held is not known to anyone but the
+// panel, and is lost.
 class XfceTrayList final : public QObject {
     Q_OBJECT
 public:
@@ -70,6 +85,8 @@ public:
     // object is gone.
     void place(const std::string& id, const std::vector<std::string>& ranked,
                std::function<void()> done);
+    // The item of `id` is no longer shown: a list that loses it keeps it so.
+    void forget(const std::string& id);
 
     // Called after each reading of a list and each write to it, before the
     // next step is taken.
@@ -86,9 +103,19 @@ private:
     void readPlugins(const std::string& id, const std::vector<std::string>& ranked,
                      std::optional<int> servingPlugin, std::function<void()> done);
     void heard(const QString& property, const std::vector<std::string>& list);
+    // Our Ids that the list `property` is to hold: those placed in it whose
+    // items are shown.
+    std::vector<std::string> kept(const QString& property) const;
+    // Puts back what the last list announced of `property` lost of ours,
+    // unless a placement of it is under way (it looks again when it ends).
+    void mendIfLost(const QString& property);
+    void finish(const std::shared_ptr<XfceTrayListUpdate>& update);
     // Writes `list` when there is one, else the update is done.
     void write(const std::shared_ptr<XfceTrayListUpdate>& update,
                const std::optional<std::vector<std::string>>& list);
+    // Reads the list `property` as xfconfd holds it now; `answered` gets
+    // xfconfd's reply, or the error of a call that failed or timed out.
+    void readList(const QString& property, std::function<void(const QDBusMessage&)> answered);
     void reread(const std::shared_ptr<XfceTrayListUpdate>& update);
     // Judges the list read again once our write's announcement came, or
     // could not be awaited any longer.
@@ -97,6 +124,12 @@ private:
     QString connectionName_;
     TrayWatcherProcess::Reader processOf_;
     std::vector<std::shared_ptr<XfceTrayListUpdate>> updates_;
+    // Our Ids placed in each list, and those whose items are shown.
+    std::map<QString, std::set<std::string>> placed_;
+    std::set<std::string> shown_;
+    std::vector<std::string> ranked_;
+    // The last list announced of each, while it lacks an Id it is to hold.
+    std::map<QString, std::vector<std::string>> lossHeard_;
     std::function<void(Step, const QString&)> stepObserver_;
     Logger logger_;
 };
