@@ -2,21 +2,9 @@
 
 #include <optional>
 
+#include "Platform/ScreenRect.h"
+
 namespace quillmere {
-
-// A rectangle on the desktop, in pixels, by its top-left corner with y
-// growing downwards, as screens and window managers give them.
-struct ScreenRect {
-    int x = 0;
-    int y = 0;
-    int width = 0;
-    int height = 0;
-
-    int right() const { return x + width; }
-    int bottom() const { return y + height; }
-
-    friend bool operator==(const ScreenRect&, const ScreenRect&) = default;
-};
 
 struct ScreenSize {
     int width = 0;

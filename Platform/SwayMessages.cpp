@@ -47,7 +47,7 @@ std::optional<bool> flag(const Json& object, const char* key) {
 
 // A whole number of pixels no farther from zero than largestCoordinate. A
 // positive number is held unsigned: read as a signed one, 2^64-1 would be -1.
-std::optional<double> coordinate(const Json& object, const char* key) {
+std::optional<int> coordinate(const Json& object, const char* key) {
     const auto it = object.find(key);
     if (it == object.end() || !it->is_number_integer()) {
         return std::nullopt;
@@ -55,13 +55,13 @@ std::optional<double> coordinate(const Json& object, const char* key) {
     const auto limit = static_cast<std::uint64_t>(largestCoordinate);
     if (it->is_number_unsigned()) {
         const auto value = it->get<std::uint64_t>();
-        return value <= limit ? std::optional<double>(static_cast<double>(value)) : std::nullopt;
+        return value <= limit ? std::optional<int>(static_cast<int>(value)) : std::nullopt;
     }
     const auto value = it->get<std::int64_t>();
     if (value < -static_cast<std::int64_t>(limit) || value > static_cast<std::int64_t>(limit)) {
         return std::nullopt;
     }
-    return static_cast<double>(value);
+    return static_cast<int>(value);
 }
 
 }  // namespace
@@ -136,25 +136,26 @@ std::vector<ShownWorkspace> shownWorkspaces(std::string_view reply) {
             return {};
         }
         if (*visible) {
-            shown.push_back({Rect{*x, *y, *width, *height}, *focused});
+            shown.push_back({ScreenRect{*x, *y, *width, *height}, *focused});
         }
     }
     return shown;
 }
 
-std::optional<Rect> usableArea(const std::vector<ShownWorkspace>& shown, const Rect& screen) {
+std::optional<ScreenRect> usableArea(const std::vector<ShownWorkspace>& shown,
+                                     const ScreenRect& screen) {
     for (const ShownWorkspace& workspace : shown) {
-        const Rect& area = workspace.area;
-        const bool onScreen = area.midX() >= screen.x && area.midX() < screen.maxX() &&
-                              area.midY() >= screen.y && area.midY() < screen.maxY();
+        const ScreenRect& area = workspace.area;
+        const bool onScreen = area.midX() >= screen.x && area.midX() < screen.right() &&
+                              area.midY() >= screen.y && area.midY() < screen.bottom();
         if (!onScreen) {
             continue;
         }
-        const double left = std::max(area.x, screen.x);
-        const double top = std::max(area.y, screen.y);
-        const double right = std::min(area.maxX(), screen.maxX());
-        const double bottom = std::min(area.maxY(), screen.maxY());
-        return Rect{left, top, right - left, bottom - top};
+        const int left = std::max(area.x, screen.x);
+        const int top = std::max(area.y, screen.y);
+        const int right = std::min(area.right(), screen.right());
+        const int bottom = std::min(area.bottom(), screen.bottom());
+        return ScreenRect{left, top, right - left, bottom - top};
     }
     return std::nullopt;
 }

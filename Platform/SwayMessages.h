@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "Platform/ScreenRect.h"
+
 namespace quillmere::sway_ipc {
 
 // The messages Sway takes on its IPC socket ($SWAYSOCK), i3's protocol: the
@@ -29,27 +31,14 @@ inline constexpr std::uint32_t largestPayload = 128 * 1024;
 // No output lies this far from the layout's origin or is this large.
 inline constexpr double largestCoordinate = 1 << 20;
 
-// A point and a rectangle of Sway's layout: the whole desktop, in pixels,
-// y growing downwards from the top edge, as the X screen has them too.
+// A point of Sway's layout: the whole desktop, in pixels, y growing
+// downwards from the top edge, as the X screen has it too. Its rectangles
+// are ScreenRects.
 struct Point {
     double x = 0;
     double y = 0;
 
     friend bool operator==(const Point&, const Point&) = default;
-};
-
-struct Rect {
-    double x = 0;
-    double y = 0;
-    double width = 0;
-    double height = 0;
-
-    double maxX() const { return x + width; }
-    double maxY() const { return y + height; }
-    double midX() const { return x + width / 2; }
-    double midY() const { return y + height / 2; }
-
-    friend bool operator==(const Rect&, const Rect&) = default;
 };
 
 std::string request(MessageType type, std::string_view payload = {});
@@ -91,7 +80,7 @@ private:
 // A workspace shown on an output: its rect is the part of the output the
 // bars leave to windows.
 struct ShownWorkspace {
-    Rect area;
+    ScreenRect area;
     bool focused = false;
 
     friend bool operator==(const ShownWorkspace&, const ShownWorkspace&) = default;
@@ -105,7 +94,8 @@ std::vector<ShownWorkspace> shownWorkspaces(std::string_view reply);
 // The part of `screen` that the workspace Sway shows on it leaves to
 // windows, never reaching beyond the screen; none when no shown workspace
 // lies on it.
-std::optional<Rect> usableArea(const std::vector<ShownWorkspace>& shown, const Rect& screen);
+std::optional<ScreenRect> usableArea(const std::vector<ShownWorkspace>& shown,
+                                     const ScreenRect& screen);
 
 // What RUN_COMMAND's reply says of the commands: each ran; one named a
 // window Sway does not show (yet), Sway's "No matching node."; or one failed

@@ -52,11 +52,12 @@ Framed framed(std::string_view stream) {
 
 void readPayload(const sway_ipc::Reply& reply) {
     for (const auto& shown : sway_ipc::shownWorkspaces(reply.payload)) {
-        const sway_ipc::Rect& area = shown.area;
-        CHECK(std::isfinite(area.x) && std::isfinite(area.y));
-        CHECK(std::isfinite(area.width) && area.width > 0);
-        CHECK(std::isfinite(area.height) && area.height > 0);
-        (void)sway_ipc::moveCommand(7, {area.x, area.y});
+        const ScreenRect& area = shown.area;
+        CHECK(std::abs(area.x) <= sway_ipc::largestCoordinate &&
+              std::abs(area.y) <= sway_ipc::largestCoordinate);
+        CHECK(area.width > 0 && area.width <= sway_ipc::largestCoordinate);
+        CHECK(area.height > 0 && area.height <= sway_ipc::largestCoordinate);
+        (void)sway_ipc::moveCommand(7, {static_cast<double>(area.x), static_cast<double>(area.y)});
     }
     (void)sway_ipc::commandOutcome(reply.payload);
 }

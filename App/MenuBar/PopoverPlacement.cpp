@@ -8,17 +8,17 @@ namespace quillmere {
 
 namespace {
 
-double distance(const LayoutRect& rect, PopoverAnchor point) {
-    const double dx = std::max({rect.x - point.x, 0.0, point.x - rect.maxX()});
-    const double dy = std::max({rect.y - point.y, 0.0, point.y - rect.maxY()});
+double distance(const ScreenRect& rect, PopoverAnchor point) {
+    const double dx = std::max({rect.x - point.x, 0.0, point.x - rect.right()});
+    const double dy = std::max({rect.y - point.y, 0.0, point.y - rect.bottom()});
     return std::hypot(dx, dy);
 }
 
 // The panel holding the click, or the one nearest to it.
-const LayoutRect* panelOf(PopoverAnchor anchor, const std::vector<LayoutRect>& panels) {
-    const LayoutRect* nearest = nullptr;
+const ScreenRect* panelOf(PopoverAnchor anchor, const std::vector<ScreenRect>& panels) {
+    const ScreenRect* nearest = nullptr;
     double nearestDistance = std::numeric_limits<double>::infinity();
-    for (const LayoutRect& panel : panels) {
+    for (const ScreenRect& panel : panels) {
         const double d = distance(panel, anchor);
         if (d < nearestDistance) {
             nearest = &panel;
@@ -28,27 +28,27 @@ const LayoutRect* panelOf(PopoverAnchor anchor, const std::vector<LayoutRect>& p
     return nearest;
 }
 
-LayoutPoint keptInside(double x, double y, double width, double height, const LayoutRect& area) {
-    return {std::clamp(x, area.x, std::max(area.x, area.maxX() - width)),
-            std::clamp(y, area.y, std::max(area.y, area.maxY() - height))};
+LayoutPoint keptInside(double x, double y, double width, double height, const ScreenRect& area) {
+    return {std::clamp<double>(x, area.x, std::max<double>(area.x, area.right() - width)),
+            std::clamp<double>(y, area.y, std::max<double>(area.y, area.bottom() - height))};
 }
 
 // The strips along the screen's edges that the usable area leaves out.
-std::vector<LayoutRect> edgeStrips(const LayoutRect& bounds, const LayoutRect& available) {
-    std::vector<LayoutRect> strips;
+std::vector<ScreenRect> edgeStrips(const ScreenRect& bounds, const ScreenRect& available) {
+    std::vector<ScreenRect> strips;
     if (available.y > bounds.y) {
         strips.push_back({bounds.x, bounds.y, bounds.width, available.y - bounds.y});
     }
-    if (available.maxY() < bounds.maxY()) {
+    if (available.bottom() < bounds.bottom()) {
         strips.push_back(
-            {bounds.x, available.maxY(), bounds.width, bounds.maxY() - available.maxY()});
+            {bounds.x, available.bottom(), bounds.width, bounds.bottom() - available.bottom()});
     }
     if (available.x > bounds.x) {
         strips.push_back({bounds.x, bounds.y, available.x - bounds.x, bounds.height});
     }
-    if (available.maxX() < bounds.maxX()) {
+    if (available.right() < bounds.right()) {
         strips.push_back(
-            {available.maxX(), bounds.y, bounds.maxX() - available.maxX(), bounds.height});
+            {available.right(), bounds.y, bounds.right() - available.right(), bounds.height});
     }
     return strips;
 }
@@ -70,11 +70,11 @@ std::optional<PopoverAnchor> PopoverPlacement::clickPlace(ActivatePoint meaning,
 }
 
 PopoverAnchor PopoverPlacement::trayEnd(const PopoverScreen& screen) {
-    const std::vector<LayoutRect> panels =
+    const std::vector<ScreenRect> panels =
         screen.panels.empty() ? edgeStrips(screen.bounds, screen.available) : screen.panels;
     // A bar along the top or bottom before one at a side, the highest first.
-    const LayoutRect* bar = nullptr;
-    for (const LayoutRect& panel : panels) {
+    const ScreenRect* bar = nullptr;
+    for (const ScreenRect& panel : panels) {
         const bool horizontal = panel.width >= panel.height;
         const bool barHorizontal = bar != nullptr && bar->width >= bar->height;
         if (bar == nullptr || (horizontal && !barHorizontal) ||
@@ -83,43 +83,44 @@ PopoverAnchor PopoverPlacement::trayEnd(const PopoverScreen& screen) {
         }
     }
     if (bar == nullptr) {
-        return {screen.available.maxX(), screen.available.y};
+        return {static_cast<double>(screen.available.right()),
+                static_cast<double>(screen.available.y)};
     }
     if (bar->width >= bar->height) {
-        return {bar->maxX(), bar->midY()};
+        return {static_cast<double>(bar->right()), bar->midY()};
     }
-    return {bar->midX(), bar->maxY()};
+    return {bar->midX(), static_cast<double>(bar->bottom())};
 }
 
 LayoutPoint PopoverPlacement::topLeft(PopoverAnchor anchor, double width, double height,
                                       const PopoverScreen& screen) {
-    const std::vector<LayoutRect> strips = screen.panels.empty()
+    const std::vector<ScreenRect> strips = screen.panels.empty()
                                                ? edgeStrips(screen.bounds, screen.available)
-                                               : std::vector<LayoutRect>{};
-    const LayoutRect* panel = panelOf(anchor, screen.panels.empty() ? strips : screen.panels);
+                                               : std::vector<ScreenRect>{};
+    const ScreenRect* panel = panelOf(anchor, screen.panels.empty() ? strips : screen.panels);
     if (panel == nullptr) {
         return topLeft(anchor, width, height, screen.available);
     }
     // A click beside the panel (in a popup of the tray's) stands at the
     // panel's edge too, along the panel where it was.
     const bool horizontal = panel->width >= panel->height;
-    const LayoutRect& area = screen.available;
+    const ScreenRect& area = screen.available;
     if (horizontal) {
         const bool top = panel->midY() < area.midY();
-        const double x = std::clamp(anchor.x, panel->x, panel->maxX()) - width / 2;
-        const double y = top ? panel->maxY() + gap : panel->y - gap - height;
+        const double x = std::clamp<double>(anchor.x, panel->x, panel->right()) - width / 2;
+        const double y = top ? panel->bottom() + gap : panel->y - gap - height;
         return keptInside(x, y, width, height, area);
     }
     const bool left = panel->midX() < area.midX();
-    const double y = std::clamp(anchor.y, panel->y, panel->maxY()) - height / 2;
-    const double x = left ? panel->maxX() + gap : panel->x - gap - width;
+    const double y = std::clamp<double>(anchor.y, panel->y, panel->bottom()) - height / 2;
+    const double x = left ? panel->right() + gap : panel->x - gap - width;
     return keptInside(x, y, width, height, area);
 }
 
 LayoutPoint PopoverPlacement::topLeft(PopoverAnchor anchor, double width, double height,
-                                      const LayoutRect& available) {
+                                      const ScreenRect& available) {
     const double top = available.y;
-    const double bottom = available.y + available.height;
+    const double bottom = available.bottom();
     const bool opensBelow = anchor.y < top + available.height / 2;
     // The anchor may lie on the panel itself, outside the usable area: the
     // popover starts at the usable area's edge, never over the panel.
@@ -128,7 +129,8 @@ LayoutPoint PopoverPlacement::topLeft(PopoverAnchor anchor, double width, double
     y = std::clamp(y, top, std::max(top, bottom - height));
 
     double x = anchor.x - width / 2;
-    x = std::clamp(x, available.x, std::max(available.x, available.x + available.width - width));
+    x = std::clamp<double>(x, available.x,
+                           std::max<double>(available.x, available.right() - width));
     return {x, y};
 }
 

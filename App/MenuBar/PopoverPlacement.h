@@ -5,6 +5,7 @@
 
 #include "App/MenuBar/PopoverHost.h"
 #include "App/Models/LayoutRect.h"
+#include "Platform/ScreenRect.h"
 
 namespace quillmere {
 
@@ -19,14 +20,13 @@ enum class ActivatePoint {
     inItem,
 };
 
-// The screen a popover opens on, in desktop pixels with y downwards (every
-// rect by its top-left corner): the whole screen, its usable area and the
+// The screen a popover opens on: the whole screen, its usable area and the
 // panels along its edges, as far as they are known (none: the strips the
 // usable area leaves out of the screen stand for them).
 struct PopoverScreen {
-    LayoutRect bounds;
-    LayoutRect available;
-    std::vector<LayoutRect> panels;
+    ScreenRect bounds;
+    ScreenRect available;
+    std::vector<ScreenRect> panels;
 };
 
 // Where a status item's popover goes. The popover opens at the item, away
@@ -66,7 +66,7 @@ struct PopoverPlacement {
     // With no panel known: below the anchor in the screen's upper half, above
     // it in the lower half.
     static LayoutPoint topLeft(PopoverAnchor anchor, double width, double height,
-                               const LayoutRect& available);
+                               const ScreenRect& available);
 };
 
 }  // namespace quillmere

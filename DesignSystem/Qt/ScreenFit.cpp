@@ -121,15 +121,7 @@ std::optional<ScreenRect> swayWorkArea(const QWidget& window,
     if (screen == nullptr) {
         return std::nullopt;
     }
-    const QRect bounds = screen->geometry();
-    const auto area = sway_ipc::usableArea(
-        shown, {static_cast<double>(bounds.x()), static_cast<double>(bounds.y()),
-                static_cast<double>(bounds.width()), static_cast<double>(bounds.height())});
-    if (!area) {
-        return std::nullopt;
-    }
-    return ScreenRect{static_cast<int>(area->x), static_cast<int>(area->y),
-                      static_cast<int>(area->width), static_cast<int>(area->height)};
+    return sway_ipc::usableArea(shown, screenRect(screen->geometry()));
 }
 
 // A window's fit under Sway, beside the window and going with it: a window

@@ -247,12 +247,12 @@ namespace {
 
 TEST(PopoverPlacementTests, OpensAwayFromThePanelAndStaysOnScreen) {
     // A 1920x1080 screen with a 28-pixel panel at the top or at the bottom.
-    const LayoutRect topPanel{0, 28, 1920, 1052};
-    const LayoutRect bottomPanel{0, 0, 1920, 1052};
+    const ScreenRect topPanel{0, 28, 1920, 1052};
+    const ScreenRect bottomPanel{0, 0, 1920, 1052};
     struct Case {
         const char* name;
         PopoverAnchor anchor;
-        LayoutRect available;
+        ScreenRect available;
         LayoutPoint expected;
     };
     const Case cases[] = {
@@ -270,7 +270,7 @@ TEST(PopoverPlacementTests, OpensAwayFromThePanelAndStaysOnScreen) {
 }
 
 TEST(PopoverPlacementTests, APopoverTallerThanTheScreenStartsAtItsTop) {
-    const LayoutRect screen{0, 0, 800, 600};
+    const ScreenRect screen{0, 0, 800, 600};
     EXPECT_EQ(PopoverPlacement::topLeft({400, 590}, 340, 700, screen), (LayoutPoint{230, 0}));
     EXPECT_EQ(PopoverPlacement::topLeft({400, 10}, 340, 700, screen), (LayoutPoint{230, 0}));
 }
@@ -312,11 +312,11 @@ TEST(PopoverPlacementTests, TheClickIsWhereTheTraysPointAndThePointerAgree) {
 
 // A 1280x800 screen in each desktop's own layout; the popover is 340x400.
 TEST(PopoverPlacementTests, APopoverOpensAtTheItemAwayFromItsPanel) {
-    const LayoutRect wholeScreen{0, 0, 1280, 800};
-    const LayoutRect mateTop{0, 0, 1280, 24};
-    const LayoutRect mateBottom{0, 776, 1280, 24};
-    const LayoutRect plasmaBottom{0, 756, 1280, 44};
-    const LayoutRect lxqtLeft{0, 0, 40, 800};
+    const ScreenRect wholeScreen{0, 0, 1280, 800};
+    const ScreenRect mateTop{0, 0, 1280, 24};
+    const ScreenRect mateBottom{0, 776, 1280, 24};
+    const ScreenRect plasmaBottom{0, 756, 1280, 44};
+    const ScreenRect lxqtLeft{0, 0, 40, 800};
     struct Case {
         const char* name;
         PopoverAnchor click;
@@ -357,7 +357,7 @@ TEST(PopoverPlacementTests, APopoverOpensAtTheItemAwayFromItsPanel) {
 // panel's far end, where the bars keep their trays. A 1280x800 screen; the
 // popover is 340x400.
 TEST(PopoverPlacementTests, AClickOfUnknownPlaceOpensAtTheTraysEndOfThePanel) {
-    const LayoutRect wholeScreen{0, 0, 1280, 800};
+    const ScreenRect wholeScreen{0, 0, 1280, 800};
     struct Case {
         const char* name;
         PopoverScreen screen;

@@ -131,16 +131,16 @@ TEST(SwayMessagesTests, TheShownWorkspacesSayWhatTheBarsLeaveOnEachOutput) {
 }
 
 TEST(SwayMessagesTests, AScreensUsableAreaIsWhatItsWorkspaceLeavesOnIt) {
-    const Rect left{0, 0, 1280, 800};
-    const Rect right{1280, 0, 1920, 1080};
+    const ScreenRect left{0, 0, 1280, 800};
+    const ScreenRect right{1280, 0, 1920, 1080};
     const std::vector<ShownWorkspace> shown{{{0, 30, 1280, 770}, false},
                                             {{1280, 0, 1920, 1050}, true}};
-    EXPECT_EQ(usableArea(shown, left), (Rect{0, 30, 1280, 770}));
-    EXPECT_EQ(usableArea(shown, right), (Rect{1280, 0, 1920, 1050}));
-    EXPECT_EQ(usableArea(shown, Rect{0, 800, 1280, 800}), std::nullopt);
+    EXPECT_EQ(usableArea(shown, left), (ScreenRect{0, 30, 1280, 770}));
+    EXPECT_EQ(usableArea(shown, right), (ScreenRect{1280, 0, 1920, 1050}));
+    EXPECT_EQ(usableArea(shown, ScreenRect{0, 800, 1280, 800}), std::nullopt);
     EXPECT_EQ(usableArea({}, left), std::nullopt);
     // Never beyond the screen, whatever Sway says.
-    EXPECT_EQ(usableArea({{{-500, 30, 2280, 1000}, true}}, left), (Rect{0, 30, 1280, 770}));
+    EXPECT_EQ(usableArea({{{-500, 30, 2280, 1000}, true}}, left), (ScreenRect{0, 30, 1280, 770}));
 }
 
 TEST(SwayMessagesTests, CommandsRunOnlyWhenEachOneDid) {

@@ -208,14 +208,13 @@ void QtPopoverHost::performClose() {
 
 void QtPopoverHost::place() {
     const auto rectOf = [](const QRect& rect) {
-        return LayoutRect{static_cast<double>(rect.x()), static_cast<double>(rect.y()),
-                          static_cast<double>(rect.width()), static_cast<double>(rect.height())};
+        return ScreenRect{rect.x(), rect.y(), rect.width(), rect.height()};
     };
     // Sway knows where its bars are, once it has answered; X knows its docks
     // and work area.
     const std::vector<sway_ipc::ShownWorkspace> workspaces =
         workspaces_.value_or(std::vector<sway_ipc::ShownWorkspace>{});
-    const auto centreOf = [](const sway_ipc::Rect& rect) {
+    const auto centreOf = [](const ScreenRect& rect) {
         return QPoint(static_cast<int>(rect.midX()), static_cast<int>(rect.midY()));
     };
     QScreen* screen = nullptr;
@@ -237,10 +236,8 @@ void QtPopoverHost::place() {
         return;
     }
     PopoverScreen where{rectOf(screen->geometry()), rectOf(screen->availableGeometry()), {}};
-    const LayoutRect& bounds = where.bounds;
-    if (const auto usable =
-            sway_ipc::usableArea(workspaces, {bounds.x, bounds.y, bounds.width, bounds.height})) {
-        where.available = LayoutRect{usable->x, usable->y, usable->width, usable->height};
+    if (const auto usable = sway_ipc::usableArea(workspaces, where.bounds)) {
+        where.available = *usable;
     }
     for (const QRect& panel : desktopPanels()) {
         if (panel.intersects(screen->geometry())) {
