@@ -7,7 +7,6 @@
 #include <QDrag>
 #include <QEnterEvent>
 #include <QHBoxLayout>
-#include <QIcon>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
@@ -111,30 +110,20 @@ QWidget* processesContent(DesktopSession& session, const ViewEnvironment& enviro
     };
     const auto list = ProcessList::list(std::string(), session.processes->value(), identity,
                                         ProcessList::CPU{}, 5);
-    std::vector<TopList::Row> rows;
     QStringList spoken{QString::fromUtf8(title(module).data())};
-    std::weak_ptr<DesktopSession> weak = session.shared_from_this();
     for (const auto& row : list.rows) {
-        TopList::Row out{row.id, row.name, row.value, row.isRemainder, std::nullopt, nullptr};
-        if (row.icon) {
-            const QIcon icon = QIcon::fromTheme(QString::fromStdString(row.icon->name));
-            if (!icon.isNull()) {
-                out.icon = icon.pixmap(processIconPixels, processIconPixels).toImage();
-            }
-        }
-        if (row.processID) {
-            out.action = [weak, pid = *row.processID] {
-                if (const auto live = weak.lock()) {
-                    live->showProcess(pid);
-                }
-            };
-        }
         spoken << QString::fromStdString(row.name + " " + row.value);
-        rows.push_back(std::move(out));
     }
-    auto* view = new TopList(list.title, std::move(rows), list.placeholderRows, list.showsIcons,
-                             list.actionHint, box);
-    view->setEmptyText(list.emptyText);
+    auto* view =
+        new TopList(list.title, {}, list.placeholderRows, list.showsIcons, list.actionHint, box);
+    std::weak_ptr<DesktopSession> weak = session.shared_from_this();
+    view->setList(
+        list, [](const std::string& name) { return TopList::themeIcon(name, processIconPixels); },
+        [weak](std::int32_t pid) {
+            if (const auto live = weak.lock()) {
+                live->showProcess(pid);
+            }
+        });
     stack->addWidget(view);
     stack->addStretch(1);
     box->setAccessibleName(spoken.join(QStringLiteral(", ")));
