@@ -11,7 +11,7 @@
 
 #include "Core/ByteScale.h"
 #include "Core/DisplayValue.h"
-#include "Core/EndedProcesses.h"
+#include "Core/UnlistedCPU.h"
 #include "Platform/CountText.h"
 
 namespace quillmere {
@@ -32,14 +32,6 @@ constexpr double wholeCore = 1;
 constexpr double fanComponentWatts = 5;
 // A process is named for its energy from this many watts.
 constexpr double namedWatts = 0.5;
-
-// The CPU no listed process accounts for: every process on the machine is
-// read, kernel threads included, so what is left is the kernel's own work
-// (interrupt handling is charged to no process). Where /proc hides processes
-// from the app (hidepid, a PID namespace of its own), theirs is there too.
-constexpr std::string_view unlistedPhrase = "the kernel's own work";
-constexpr std::string_view unlistedWithHiddenPhrase =
-    "the kernel's own work or in processes hidden from Quillmere";
 
 // Joins the pieces into one text with a single allocation. Process names
 // are among the pieces: they are copied as they are, never interpreted.
@@ -136,21 +128,19 @@ private:
         return duration;
     }
 
-    std::string_view unlisted() const {
-        return c_.hidesProcesses ? unlistedWithHiddenPhrase : unlistedPhrase;
+    std::string unlisted() const {
+        return UnlistedCPU::place(c_.hidesProcesses, c_.endedPerMinute);
     }
 
-    bool manyEnded() const { return EndedProcesses::areMany(c_.endedPerMinute); }
-
-    std::string_view ended() const { return EndedProcesses::clauseFor(c_.endedPerMinute); }
+    bool manyEnded() const { return UnlistedCPU::manyEnded(c_.endedPerMinute); }
 
     std::string unreadableSentence() const {
         const std::string share = Explainer::roundedShareText(c_.unreadableCPU);
         if (const auto duration = toldDuration(c_.unreadableBusySince)) {
             return concat({"For ", Explainer::durationText(*duration), ", about ", share,
-                           " CPU has been in ", unlisted(), ended(), "."});
+                           " CPU has been in ", unlisted(), "."});
         }
-        return concat({"About ", share, " CPU is in ", unlisted(), ended(), "."});
+        return concat({"About ", share, " CPU is in ", unlisted(), "."});
     }
 
     std::string unreadableClause() const {

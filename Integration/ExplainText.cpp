@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "Core/EndedProcesses.h"
+#include "Core/UnlistedCPU.h"
 #include "Integration/SnapshotText.h"
 
 namespace quillmere::ExplainText {
@@ -30,8 +30,7 @@ std::string cpuClause(const Reading& r) {
         readable = *r.machineCPU - unattributed;
     }
     if (unattributed >= r.meaningfulCPU && readable < unattributed) {
-        return ", mostly in the kernel's own work" +
-               std::string(EndedProcesses::clauseFor(r.endedPerMinute));
+        return ", mostly in " + UnlistedCPU::place(r.hidesProcesses, r.endedPerMinute);
     }
     if (busy.empty()) {
         return "";

@@ -87,17 +87,33 @@ std::optional<bool> LinuxBatterySource::internalBatteryPresence() {
     return batteryIsPresent_;
 }
 
+std::optional<bool> LinuxBatterySource::onExternalPower(
+    std::optional<bool> externalSupplies, std::optional<std::string_view> batteryStatus) {
+    if (externalSupplies || !batteryStatus) {
+        return externalSupplies;
+    }
+    if (*batteryStatus == "Charging" || *batteryStatus == "Full" ||
+        *batteryStatus == "Not charging") {
+        return true;
+    }
+    if (*batteryStatus == "Discharging") {
+        return false;
+    }
+    return std::nullopt;
+}
+
 void LinuxBatterySource::readCurrentState(BatteryRaw& raw) {
     const std::string_view battery = battery_;
     raw.isPresent = batteryIsPresent_;
-    raw.onACPower = onACPower_;
     bool discharging = false, charging = false;
-    if (const auto status = text(battery, "status")) {
+    const auto status = text(battery, "status");
+    if (status) {
         discharging = *status == "Discharging";
         charging = *status == "Charging";
         raw.isCharging = charging;
         raw.isCharged = *status == "Full";
     }
+    raw.onACPower = onExternalPower(onACPower_, status);
 
     const auto voltageNow = integer(battery, "voltage_now");
     const auto currentNow = integer(battery, "current_now");

@@ -34,7 +34,11 @@ namespace quillmere {
 //   isCharged           `status` is "Full"
 //   onACPower           an external supply with `online` other than 0: true;
 //                       one or more that read 0 and none online: false; no
-//                       external supply that answers: none
+//                       external supply that answers (some laptops list
+//                       only the battery): the battery's `status`, as it
+//                       only charges or stays full on external power:
+//                       "Charging", "Full", "Not charging" true,
+//                       "Discharging" false, anything else none
 //   timeToEmpty,        `time_to_empty_now`, `time_to_full_now` ÷ 60 where the
 //   timeToFull          driver gives them (macsmc does, ACPI does not). Else
 //                       computed while "Discharging" from `energy_now` ÷ power
@@ -80,6 +84,12 @@ public:
     // Nothing when the machine has no internal battery; else whether it is
     // present (true when the driver does not say).
     std::optional<bool> internalBatteryPresence();
+
+    // Whether the machine runs on external power: what the external supplies
+    // say (none when there is none that answers), else what the battery's
+    // `status` implies.
+    static std::optional<bool> onExternalPower(std::optional<bool> externalSupplies,
+                                               std::optional<std::string_view> batteryStatus);
 
 private:
     // Finds the battery (`battery_`, empty for none) and the external-power

@@ -140,7 +140,12 @@ std::optional<IOReportDelta> LinuxGPUResidencySource::sample() {
     };
     IOReportDelta delta;
     delta.intervalNanoseconds = interval;
-    if (gpu_ && gpu_->growth) {
+    // An idle counter that stood still would claim the GPU was on all the
+    // time; it cannot tell that from a counter that stopped (RC6 off, a
+    // suspended device), so it measured nothing. A still busy counter is an
+    // idle Neural Engine, a reading like any other.
+    const bool gpuStoodStill = gpu_ && gpu_->growth && *gpu_->growth == 0;
+    if (gpu_ && gpu_->growth && !gpuStoodStill) {
         const std::int64_t idle = clamp(*gpu_->growth);
         delta.channels.push_back(gpuChannel_);
         delta.values.push_back(idle);
@@ -153,6 +158,9 @@ std::optional<IOReportDelta> LinuxGPUResidencySource::sample() {
         delta.values.push_back(static_cast<std::int64_t>(interval) - busy);
     }
     if (delta.channels.empty()) {
+        if (gpuStoodStill) {
+            throw MetricError::unavailable(unavailableReason);
+        }
         // Every readable counter restarted or came back from a failed read:
         // this call was their baseline.
         return std::nullopt;

@@ -35,6 +35,10 @@ namespace quillmere {
 // tile's GT (gt0) is read. amdgpu has no such counter: its card gives no
 // channel here and is read by the accelerator source instead.
 //
+// An idle counter that does not move over an interval is no reading: its
+// channel is left out, and with nothing else to give the sample is
+// unavailable, never 100 % active.
+//
 // The first sample only takes the baseline. A counter that cannot be read
 // leaves its channel out of that delta and needs one more read to count
 // again; a counter that went back (a driver reload) is taken as restarted.

@@ -4,10 +4,17 @@
 #include <optional>
 #include <string>
 
+#include "Core/LogSubsystem.h"
+#include "Platform/Logger.h"
 #include "Platform/Precondition.h"
 
 namespace quillmere {
 namespace {
+
+const Logger& settingsLogger() {
+    static const Logger instance(LogSubsystem::app, "settings");
+    return instance;
+}
 
 Theme::Density loadDensity(const UserDefaults& defaults) {
     const auto raw = defaults.string(AppSettings::Keys::density);
@@ -148,7 +155,10 @@ void AppSettings::saveAlertRules() {
     std::string encoded;
     try {
         encoded = encodeAlertRules(alertRules_.get());
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
+        // The stored list stays the last one that could be written; the next
+        // rule change that can be saved replaces it.
+        settingsLogger().error("Alert rules not saved: {}", Private{std::string(error.what())});
         return;
     }
     defaults_->setData(Keys::alertRules, std::move(encoded));

@@ -362,14 +362,16 @@ void LiveSnapshotService::reading(Duration timeout, Duration hold, ReadingComple
                      };
                      auto& models = self->models_;
                      std::optional<ProcessSnapshot> top;
-                     std::optional<ProcessListing> listing;
                      if (auto sample = value(models.processes->feed().latest())) {
                          top = std::move(sample->top);
-                         listing = std::move(sample->listing);
+                     }
+                     std::optional<ExplanationContext> analysis;
+                     if (self->insights_) {
+                         analysis = self->insights_->explanationContext();
                      }
                      ExplainText::Reading reading = buildExplainReading(
                          value(models.cpu->feed().latest()), value(models.memory->feed().latest()),
-                         value(models.silicon.thermal->feed().latest()), top, listing);
+                         value(models.silicon.thermal->feed().latest()), top, analysis);
                      processes->release();
                      self->releaseHolds(keys, hold);
                      self->main_->post([done, reading = std::move(reading)]() mutable {

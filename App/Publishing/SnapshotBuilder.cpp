@@ -4,7 +4,6 @@
 #include <string>
 
 #include "App/Models/ThermalAlert.h"
-#include "App/Recording/InsightInputs.h"
 #include "Core/Thresholds.h"
 
 namespace quillmere {
@@ -186,7 +185,7 @@ ExplainText::Reading buildExplainReading(const std::optional<CPULoad>& cpu,
                                          const std::optional<MemoryUsage>& memory,
                                          const std::optional<ThermalStatus>& thermal,
                                          const std::optional<ProcessSnapshot>& processes,
-                                         const std::optional<ProcessListing>& listing) {
+                                         const std::optional<ExplanationContext>& analysis) {
     ExplainText::Reading reading(0.5, 0.5);
     if (cpu && std::isfinite(cpu->total)) {
         reading.cpu = ExplainText::Reading::CPU{
@@ -219,8 +218,9 @@ ExplainText::Reading buildExplainReading(const std::optional<CPULoad>& cpu,
         reading.unattributedCPU = finite(processes->otherCPU);
         reading.machineCPU = finite(processes->machineCPU);
     }
-    if (listing) {
-        reading.endedPerMinute = InsightInputs::endedPerMinute(*listing);
+    if (analysis) {
+        reading.endedPerMinute = analysis->endedPerMinute;
+        reading.hidesProcesses = analysis->hidesProcesses;
     }
     return reading;
 }

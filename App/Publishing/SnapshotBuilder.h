@@ -7,6 +7,7 @@
 #include "App/Models/ModuleModels.h"
 #include "App/Recording/InsightsController.h"
 #include "Core/StatusLevel.h"
+#include "Insights/ExplanationContext.h"
 #include "Insights/FindingKind.h"
 #include "Integration/ExplainText.h"
 #include "Integration/MetricsSnapshot.h"
@@ -33,14 +34,15 @@ MetricsSnapshot buildMetricsSnapshot(const SnapshotSectionSet& sections, const M
                                      const std::vector<InsightsController::Insight>& insights,
                                      bool hasBattery, double time);
 
-// Each input absent when its feed had no fresh value reading; the process
-// listing is there only while someone claims it, and only it counts the
-// processes that ended.
+// Each input absent when its feed had no fresh value reading. What ended or
+// is hidden among the processes comes from `analysis`, the insights'
+// explanation context, smoothed over the recent process listings as the
+// explanations of findings have it; absent, none is known.
 ExplainText::Reading buildExplainReading(const std::optional<CPULoad>& cpu,
                                          const std::optional<MemoryUsage>& memory,
                                          const std::optional<ThermalStatus>& thermal,
                                          const std::optional<ProcessSnapshot>& processes,
-                                         const std::optional<ProcessListing>& listing = {});
+                                         const std::optional<ExplanationContext>& analysis = {});
 
 // What the widget file carries: cpu, memory, network, battery, power,
 // thermal and insights.

@@ -47,10 +47,6 @@ SystemUpdate InsightInputs::fans(const SensorsSample& sample) {
     return SystemUpdate::fans(maximum);
 }
 
-double InsightInputs::endedPerMinute(const ProcessListing& listing) {
-    return listing.elapsedSeconds > 0 ? listing.endedCount * 60.0 / listing.elapsedSeconds : 0;
-}
-
 ProcessesObservation InsightInputs::processes(const ProcessListing& listing, double time) {
     ProcessesObservation observation;
     observation.time = time;
@@ -65,7 +61,10 @@ ProcessesObservation InsightInputs::processes(const ProcessListing& listing, dou
         });
     }
     observation.unreadableCPU = static_cast<double>(listing.otherCPU);
-    observation.endedPerMinute = endedPerMinute(listing);
+    // The processes that ended between the listing's two readings, per
+    // minute; 0 without time between them.
+    observation.endedPerMinute =
+        listing.elapsedSeconds > 0 ? listing.endedCount * 60.0 / listing.elapsedSeconds : 0;
     observation.hidesProcesses = listing.hidesProcesses;
     if (std::isfinite(listing.machineCPU)) {
         observation.machineCPU = static_cast<double>(listing.machineCPU);

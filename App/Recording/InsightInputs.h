@@ -23,9 +23,6 @@ struct InsightInputs {
 
     // One observation per row, in row order, at `time` (monotonic seconds).
     static ProcessesObservation processes(const ProcessListing& listing, double time);
-    // The processes that ended between the listing's two readings, per
-    // minute; 0 without time between them.
-    static double endedPerMinute(const ProcessListing& listing);
 };
 
 }  // namespace quillmere

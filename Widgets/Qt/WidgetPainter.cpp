@@ -153,8 +153,19 @@ double updatedHeight() {
     return lineHeight(Theme::Typography::caption());
 }
 
-double noticeHeight() {
-    return lineHeight(Theme::Typography::headline()) + 2 + lineHeight(Theme::Typography::caption());
+// Text wrapped at word boundaries within `width`, on as many lines as it
+// takes: a sentence is never cut.
+constexpr int wrapping = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap;
+
+double wrappedHeight(const QFont& font, const QString& s, double width) {
+    return QFontMetricsF(font).boundingRect(QRectF(0, 0, width, 1e6), wrapping, s).height();
+}
+
+// The headline on one line (made smaller to fit), the detail below it on as
+// many lines as it needs.
+double noticeHeight(const WidgetNoticeText& notice, double width) {
+    return lineHeight(Theme::Typography::headline()) + 2 +
+           wrappedHeight(Theme::Typography::caption(), text(notice.detail), width);
 }
 
 void drawNotice(QPainter& p, const QPointF& origin, double width, const WidgetNoticeText& notice,
@@ -162,8 +173,13 @@ void drawNotice(QPainter& p, const QPointF& origin, double width, const WidgetNo
     const QFont& headline = Theme::Typography::headline();
     drawLine(p, origin, width, fitted(headline, text(notice.headline), width, 0.8), c.label,
              text(notice.headline));
-    drawLine(p, {origin.x(), origin.y() + lineHeight(headline) + 2}, width,
-             Theme::Typography::caption(), c.secondary, text(notice.detail));
+    const QFont& caption = Theme::Typography::caption();
+    const QString detail = text(notice.detail);
+    p.setFont(caption);
+    p.setPen(c.secondary);
+    p.drawText(QRectF(origin.x(), origin.y() + lineHeight(headline) + 2, width,
+                      wrappedHeight(caption, detail, width)),
+               wrapping, detail);
 }
 
 // A line of value text: the hero, then a status icon right after it.
@@ -305,8 +321,8 @@ void WidgetPainter::paintMetric(QPainter& p, const QRectF& rect, const MetricWid
         if (content.sparkline) {
             body += spacing + Space::xs + Theme::Chart::sparklineHeight;
         }
-    } else {
-        body = noticeHeight();
+    } else if (content.notice) {
+        body = noticeHeight(*content.notice, rect.width());
     }
     const double updated = content.updatedAt ? updatedHeight() : 0;
     const int gaps = content.updatedAt ? 4 : 3;

@@ -110,27 +110,35 @@ TEST(ExplainTextReading, CPUClause) {
 }
 
 // Processes that ended between two readings took their last CPU with them;
-// they are named only when many ended, as in the insights' explanations.
-TEST(ExplainTextReading, EndedProcessesAreNamedOnlyWhenManyEnded) {
+// they are named only when many ended, and processes /proc hides whenever it
+// hides some, as in the insights' explanations.
+TEST(ExplainTextReading, EndedAndHiddenProcessesAreNamedAsInTheInsights) {
     struct Case {
         const char* name;
         double endedPerMinute;
+        bool hidesProcesses;
         const char* ending;
     };
     const Case cases[] = {
-        {"none ended", 0, " right now, mostly in the kernel's own work."},
-        {"a few ended", 29.5, " right now, mostly in the kernel's own work."},
-        {"thirty a minute", 30,
+        {"none ended", 0, false, " right now, mostly in the kernel's own work."},
+        {"a few ended", 29.5, false, " right now, mostly in the kernel's own work."},
+        {"thirty a minute", 30, false,
          " right now, mostly in the kernel's own work, or in processes that ended between "
          "readings."},
-        {"many", 240,
+        {"many", 240, false,
          " right now, mostly in the kernel's own work, or in processes that ended between "
          "readings."},
+        {"hidden", 0, true,
+         " right now, mostly in the kernel's own work or in processes hidden from Quillmere."},
+        {"hidden and many ended", 60, true,
+         " right now, mostly in the kernel's own work or in processes hidden from Quillmere, or "
+         "in processes that ended between readings."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         R r = busyCPU(0.9, {{"a", 0.5}}, 2.0, 3.0);
         r.endedPerMinute = c.endedPerMinute;
+        r.hidesProcesses = c.hidesProcesses;
         EXPECT_EQ(ExplainText::reading(r, true), busyStart + "CPU is at 90%" + c.ending);
     }
     // Named processes leave no CPU to the ended ones.

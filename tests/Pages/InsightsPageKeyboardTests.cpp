@@ -16,6 +16,7 @@
 #include <QToolButton>
 
 #include <functional>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -531,6 +532,39 @@ TEST(InsightsPageKeyboardTests, AStepperStepsByKeyAndTakesAValueFromAssistiveToo
     ASSERT_TRUE(value);
     value->setCurrentValue(70.000001);
     EXPECT_DOUBLE_EQ(s.h.fixture.settings->alertRules()[0].threshold, 0.7);
+}
+
+// What an assistive tool sets is checked where it enters: a value that is no
+// number leaves the rule, the stepper and its buttons as they were, and one
+// between two steps lands on the grid.
+TEST(InsightsPageKeyboardTests, AStepperRefusesAValueThatIsNotFiniteAndKeepsToItsGrid) {
+    ShownInsights s(stateOf({}, {}), 1400);
+    ValueStepper* cpu = s.rule(0)->stepper();
+    QAccessibleValueInterface* value = accessible(cpu)->valueInterface();
+    ASSERT_TRUE(value);
+    const auto buttonsEnabled = [&] {
+        int enabled = 0;
+        for (auto* button : cpu->findChildren<QToolButton*>()) {
+            enabled += button->isEnabled() ? 1 : 0;
+        }
+        return enabled;
+    };
+    for (const double wanted :
+         {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+          -std::numeric_limits<double>::infinity()}) {
+        SCOPED_TRACE(wanted);
+        value->setCurrentValue(wanted);
+        EXPECT_DOUBLE_EQ(s.h.fixture.settings->alertRules()[0].threshold, 0.9);
+        EXPECT_EQ(accessible(cpu)->text(QAccessible::Value), "90%");
+        EXPECT_EQ(buttonsEnabled(), 2);
+    }
+    value->setCurrentValue(QStringLiteral("ninety"));
+    EXPECT_DOUBLE_EQ(s.h.fixture.settings->alertRules()[0].threshold, 0.9);
+
+    value->setCurrentValue(92.5);
+    EXPECT_DOUBLE_EQ(s.h.fixture.settings->alertRules()[0].threshold, 0.95);
+    value->setCurrentValue(61);
+    EXPECT_DOUBLE_EQ(s.h.fixture.settings->alertRules()[0].threshold, 0.6);
 }
 
 // A screen reader hears a control's new value once, and nothing from a state

@@ -22,11 +22,13 @@
 #include "App/SharedViews/Qt/LiveChartWidget.h"
 #include "App/SharedViews/Qt/UnavailableNotice.h"
 #include "DesignSystem/ChartPalette.h"
+#include "DesignSystem/Qt/ApplicationAppearance.h"
 #include "DesignSystem/Qt/QtColor.h"
 #include "tests/Desktop/SessionFixture.h"
 #include "tests/PagesViews/ModulePageFixtures.h"
 #include "tests/PagesViews/PageProbe.h"
 #include "tests/SupportQt/ImageChecks.h"
+#include "tests/SupportQt/Screenshots.h"
 
 namespace quillmere {
 namespace {
@@ -142,6 +144,54 @@ TEST(CPUPageTests, ANewRevisionUpdatesThePageInPlace) {
     EXPECT_EQ(r.page->findChildren<QWidget*>(), before) << "no widget made or destroyed";
     EXPECT_TRUE(r.probe().says("User, 50%"));
     EXPECT_TRUE(r.probe().says("Performance 1 cluster"));
+}
+
+// Until the first listing comes, the CPU and Memory pages' Top Processes
+// card says what it waits for, as the popovers and the Overview tile do;
+// then it lists the processes.
+TEST(TopProcessesCardTests, SaysReadingProcessesUntilTheFirstListing) {
+    const auto cpuPage = [](bool listed) {
+        CPUPage::Inputs inputs = laptop();
+        if (!listed) {
+            inputs.processes.reset();
+        }
+        return inputs;
+    };
+    const auto memoryPage = [](bool listed) {
+        MemoryPage::Inputs inputs = fixtures::laptopMemory(Theme::ChartPalette::standard);
+        if (!listed) {
+            inputs.processes.reset();
+        }
+        return inputs;
+    };
+    const std::string reading = "Reading processes\u2026";
+    for (const Appearance& appearance : {Appearance::light(), Appearance::dark()}) {
+        ApplicationAppearance::apply(appearance);
+        const std::string scheme = appearance.isDark() ? "dark" : "light";
+        {
+            SCOPED_TRACE("CPU, " + scheme);
+            Rendered r = render(cpuPage(false));
+            EXPECT_TRUE(r.probe().says(reading));
+            testing::saveScreenshot(testing::renderWidget(*r.host),
+                                    "Pages/cpu-page-before-listing-" + scheme);
+            CPUPage::updatePage(*r.page, cpuPage(true));
+            EXPECT_FALSE(r.probe().says(reading));
+        }
+        {
+            SCOPED_TRACE("Memory, " + scheme);
+            std::unique_ptr<QWidget> host = std::make_unique<QWidget>();
+            host->resize(1000, 1100);
+            auto* layout = new QVBoxLayout(host.get());
+            ModulePage* page = MemoryPage::makePage(memoryPage(false), host.get());
+            layout->addWidget(page);
+            EXPECT_TRUE(PageProbe{page}.says(reading));
+            testing::saveScreenshot(testing::renderWidget(*host),
+                                    "Pages/memory-page-before-listing-" + scheme);
+            MemoryPage::updatePage(*page, memoryPage(true));
+            EXPECT_FALSE(PageProbe{page}.says(reading));
+        }
+    }
+    ApplicationAppearance::apply(Appearance::light());
 }
 
 struct ClusterCase {

@@ -2,7 +2,9 @@
 
 #include <cerrno>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "Core/MetricError.h"
 #include "Providers/LinuxGPUResidencySource.h"
@@ -70,7 +72,8 @@ TEST(LinuxGPUResidencySourceTests, OddCounterMovesStayInsideTheInterval) {
     const Case cases[] = {
         // Millisecond counters and the clock drift apart a little.
         {"more idle than the interval", "81236567", std::vector<std::int64_t>{1'000'000'000, 0}},
-        {"no idle at all", "81234567", std::vector<std::int64_t>{0, 1'000'000'000}},
+        {"almost no idle", "81234568", std::vector<std::int64_t>{1'000'000, 999'000'000}},
+        {"stood still: no reading", "81234567", std::nullopt},
         {"went back: restarted", "12", std::nullopt},
         {"garbage", "eighty\n", std::nullopt},
         {"overflowing", "99999999999999999999999", std::nullopt},
@@ -143,6 +146,61 @@ TEST(LinuxGPUResidencySourceTests, MachinesWithoutACounterAreUnavailable) {
     }
 }
 
+// An idle counter that does not move is no reading, whatever came before; a
+// busy counter that does not move is an idle Neural Engine.
+TEST(LinuxGPUResidencySourceTests, AStillIdleCounterIsNoReading) {
+    testing::TempTree tree(fixtures + "/laptop");
+    VirtualClock clock;
+    LinuxGPUResidencySource source(SystemRoot(tree.root()), SysfsReader(), clock.function());
+    source.sample();
+    struct Step {
+        const char* name;
+        const char* rc6;  // ms, from 81234567
+        const char* npu;  // µs, from 52340000
+        std::optional<std::vector<std::int64_t>> gpu, ane;
+        bool unavailable;
+    };
+    const Step steps[] = {
+        {"both still", "81234567", "52340000", std::nullopt,
+         std::vector<std::int64_t>{0, 1'000'000'000}, false},
+        {"the GPU idle half the time", "81235067", "52340000",
+         std::vector<std::int64_t>{500'000'000, 500'000'000},
+         std::vector<std::int64_t>{0, 1'000'000'000}, false},
+        {"the GPU still after moving", "81235067", "52840000", std::nullopt,
+         std::vector<std::int64_t>{500'000'000, 500'000'000}, false},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        tree.write(rc6, step.rc6);
+        tree.write(npu, step.npu);
+        *clock.now += 1'000'000'000;
+        const auto delta = source.sample();
+        ASSERT_TRUE(delta.has_value());
+        const auto of = [&](std::string_view channel) {
+            return delta->index(channel) ? std::optional(residencies(*delta, channel))
+                                         : std::nullopt;
+        };
+        EXPECT_EQ(of("GPUPH"), step.gpu);
+        EXPECT_EQ(of("ANE0"), step.ane);
+    }
+
+    // With no Neural Engine a still GPU counter leaves nothing to give.
+    testing::TempTree gpuOnly;
+    gpuOnly.link("/sys/class/drm/card0", "../../devices/pci0000:00/0000:00:02.0/drm/card0");
+    gpuOnly.link("/sys/devices/pci0000:00/0000:00:02.0/drm/card0/device", "../../../0000:00:02.0");
+    gpuOnly.link("/sys/devices/pci0000:00/0000:00:02.0/driver", "../../../bus/pci/drivers/i915");
+    gpuOnly.write(rc6, "0\n");  // RC6 switched off: the counter never moves
+    LinuxGPUResidencySource alone(SystemRoot(gpuOnly.root()), SysfsReader(), clock.function());
+    alone.sample();
+    *clock.now += 1'000'000'000;
+    try {
+        alone.sample();
+        ADD_FAILURE() << "a still counter gave a reading";
+    } catch (const MetricError& error) {
+        EXPECT_EQ(error.reason(), "GPU activity is not available on this computer");
+    }
+}
+
 TEST(LinuxGPUResidencySourceTests, AnUnreadableCounterLeavesItsChannelOutUntilItCountsAgain) {
     testing::TempTree tree(fixtures + "/laptop");
     auto failing = std::make_shared<int>(0);
@@ -168,6 +226,7 @@ TEST(LinuxGPUResidencySourceTests, AnUnreadableCounterLeavesItsChannelOutUntilIt
     *failing = 0;
     delta = tick();  // the GPU counter's baseline again
     EXPECT_FALSE(delta->index("GPUPH").has_value());
+    tree.write(rc6, "81234999\n");
     delta = tick();
     EXPECT_TRUE(delta->index("GPUPH").has_value());
     // Nothing readable at all: the source cannot deliver.

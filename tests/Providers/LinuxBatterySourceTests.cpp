@@ -4,7 +4,9 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <nlohmann/json.hpp>
 
 #include "Core/MetricError.h"
@@ -252,6 +254,56 @@ TEST(LinuxBatterySourceTests, ChargingOnACComputesTheTimeToFull) {
     EXPECT_EQ(source.read().onACPower, true);
 }
 
+// Where external power is known, it decides; where no supply but the
+// battery answers, the battery's own status does.
+TEST(LinuxBatterySourceTests, ExternalPowerFromTheSuppliesElseFromTheBatterysStatus) {
+    const struct {
+        const char* name;
+        std::optional<bool> supplies;
+        std::optional<std::string_view> status;
+        std::optional<bool> onExternalPower;
+    } cases[] = {
+        {"an online supply, discharging", true, "Discharging", true},
+        {"offline supplies, charging", false, "Charging", false},
+        {"supplies, no status", true, std::nullopt, true},
+        {"no supply, charging", std::nullopt, "Charging", true},
+        {"no supply, full", std::nullopt, "Full", true},
+        {"no supply, held by a charge limit", std::nullopt, "Not charging", true},
+        {"no supply, discharging", std::nullopt, "Discharging", false},
+        {"no supply, unknown", std::nullopt, "Unknown", std::nullopt},
+        {"no supply, no status", std::nullopt, std::nullopt, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(LinuxBatterySource::onExternalPower(c.supplies, c.status), c.onExternalPower);
+    }
+}
+
+// A laptop whose power_supply class lists the battery alone: charging reads
+// as charging, with its time to full.
+TEST(LinuxBatterySourceTests, ABatteryWithNoExternalSupplyListedIsReadByItsStatus) {
+    TempTree tree(fixture("laptop"));
+    const std::string bat = laptopBattery;
+    for (const char* supply : {"AC", "ucsi-source-psy-USBC000:001"}) {
+        std::filesystem::remove(tree.root() + "/sys/class/power_supply/" + supply);
+    }
+    tree.write(bat + "status", "Charging\n");
+    tree.write(bat + "current_now", "1500000\n");
+    LinuxBatterySource source{SystemRoot(tree.root())};
+    BatteryStatus status = BatteryCalculator::status(source.read());
+    EXPECT_EQ(status.state, BatteryState::charging);
+    EXPECT_EQ(status.minutesRemaining, 58);  // 1,460,000 µAh missing at 1,500,000 µA
+
+    tree.write(bat + "status", "Discharging\n");
+    status = BatteryCalculator::status(source.read());
+    EXPECT_EQ(status.state, BatteryState::discharging);
+    EXPECT_EQ(status.minutesRemaining, 88);  // 2,190,000 µAh at 1,500,000 µA
+
+    tree.write(bat + "status", "Full\n");
+    tree.write(bat + "capacity", "100\n");
+    EXPECT_EQ(BatteryCalculator::status(source.read()).state, BatteryState::charged);
+}
+
 TEST(LinuxBatterySourceTests, CurrentSignAndComputedTimes) {
     struct Case {
         const char* name;
@@ -318,7 +370,8 @@ TEST(LinuxBatterySourceTests, UnreadableOrGarbledFilesAreNoValue) {
         EXPECT_EQ(raw.currentCapacity, 2190000);  // charge now over charge full instead
         EXPECT_EQ(raw.maxCapacity, 3650000);
         EXPECT_EQ(raw.cycleCount, std::nullopt);
-        EXPECT_EQ(raw.onACPower, std::nullopt);  // no external supply answered
+        // No external supply answered: the battery's "Discharging" decides.
+        EXPECT_EQ(raw.onACPower, false);
         EXPECT_EQ(raw.timeToEmpty, std::nullopt);
         EXPECT_EQ(raw.voltage, 12154);
     }

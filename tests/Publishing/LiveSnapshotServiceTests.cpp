@@ -6,8 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "App/Foundation/AppSettings.h"
+#include "App/Foundation/InMemoryUserDefaults.h"
 #include "App/Publishing/LiveSnapshotService.h"
 #include "App/Publishing/SnapshotFeed.h"
+#include "App/Recording/InsightsController.h"
+#include "Core/UnlistedCPU.h"
 #include "tests/Publishing/PublishingHarness.h"
 
 namespace quillmere {
@@ -375,6 +379,64 @@ TEST_F(ExplainReadingTest, FreshProcessesEndTheWaitAndAreUsed) {
     EXPECT_EQ(got->topProcesses->front().name, "busy");
     EXPECT_EQ(got->machineCPU, 1.5);
     EXPECT_EQ(h.subscribers().count("processes"), 0u);
+}
+
+// What ended or is hidden among the processes comes from the insights'
+// recent listings, as the explanation of a finding has it, also while no
+// window lists processes: the intent's own process sample carries no listing.
+TEST(ExplainReadingAnalysisTest, EndedAndHiddenProcessesComeFromTheInsightsRecentListings) {
+    PublishingHarness h;
+    auto settings = std::make_shared<AppSettings>(std::make_shared<InMemoryUserDefaults>());
+    InsightsController::Environment environment;
+    environment.main = h.executor;
+    environment.monotonic = h.clocks().monotonicNow;
+    environment.currentDate = [] { return PublishingHarness::wallTime; };
+    environment.recorder = [] { return std::shared_ptr<HistoryRecorder>(); };
+    auto insights = InsightsController::make(InsightsFeeds::from(h.models, false), settings, false,
+                                             nullptr, environment);
+    insights->start();
+    // Background analysis reads the process list every minute: 60 ended a
+    // minute, with /proc hiding some processes.
+    ProcessListing listing;
+    listing.endedCount = 60;
+    listing.elapsedSeconds = 60;
+    listing.hidesProcesses = true;
+    for (int minute = 0; minute < 3; ++minute) {
+        h.executor->advance(60s);
+        PublishingHarness::deliver(h.models.processList->feed(), ProcessSample{{}, listing},
+                                   h.now());
+    }
+    h.executor->runUntilIdle();
+
+    auto service = LiveSnapshotService::create(h.models, insights, false, h.executor, h.clocks());
+    std::optional<ExplainText::Reading> got;
+    service->reading(3s, 5s, [&](ExplainText::Reading r) { got = std::move(r); });
+    const auto now = h.now();
+    PublishingHarness::deliver(h.models.cpu->feed(), CPULoad{0.9f, 0, 0, {}}, now);
+    PublishingHarness::deliver(h.models.memory->feed(), MemoryUsage{}, now);
+    PublishingHarness::deliver(h.models.silicon.thermal->feed(), ThermalStatus{}, now);
+    ProcessSnapshot top;
+    top.machineCPU = 7.2f;
+    top.otherCPU = 6.0f;  // most of the load is in no listed process
+    PublishingHarness::deliver(h.models.processes->feed(), ProcessSample{top, std::nullopt}, now);
+    h.executor->runUntilIdle();
+
+    ASSERT_TRUE(got);
+    const ExplanationContext context = insights->explanationContext();
+    EXPECT_NEAR(got->endedPerMinute, 60, 1);
+    EXPECT_EQ(got->endedPerMinute, context.endedPerMinute);
+    EXPECT_TRUE(got->hidesProcesses);
+    const std::string text = ExplainText::reading(*got, true);
+    EXPECT_NE(text.find("mostly in " +
+                        UnlistedCPU::place(context.hidesProcesses, context.endedPerMinute) + "."),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("the kernel's own work or in processes hidden from Quillmere, or in "
+                        "processes that ended between readings"),
+              std::string::npos)
+        << text;
+    service->stop();
+    insights->stop();
 }
 
 }  // namespace

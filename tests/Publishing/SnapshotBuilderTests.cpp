@@ -304,18 +304,18 @@ TEST(ExplainReadingBuilderTest, ProcessesWithoutFiniteFiguresAreLeftOut) {
     EXPECT_EQ(got.endedPerMinute, 0) << "nothing known to have ended";
 }
 
-TEST(ExplainReadingBuilderTest, EndedProcessesComeFromTheListing) {
-    ProcessListing listing;
-    listing.endedCount = 20;
-    listing.elapsedSeconds = 10;
+TEST(ExplainReadingBuilderTest, EndedAndHiddenProcessesComeFromTheInsightsAnalysis) {
+    ExplanationContext analysis;
+    analysis.endedPerMinute = 42.5;
+    analysis.hidesProcesses = true;
     const auto got =
-        buildExplainReading(std::nullopt, std::nullopt, std::nullopt, ProcessSnapshot{}, listing);
-    EXPECT_EQ(got.endedPerMinute, 120);
-    listing.elapsedSeconds = 0;
-    EXPECT_EQ(
-        buildExplainReading(std::nullopt, std::nullopt, std::nullopt, ProcessSnapshot{}, listing)
-            .endedPerMinute,
-        0);
+        buildExplainReading(std::nullopt, std::nullopt, std::nullopt, ProcessSnapshot{}, analysis);
+    EXPECT_EQ(got.endedPerMinute, 42.5);
+    EXPECT_TRUE(got.hidesProcesses);
+    const auto without =
+        buildExplainReading(std::nullopt, std::nullopt, std::nullopt, ProcessSnapshot{});
+    EXPECT_EQ(without.endedPerMinute, 0);
+    EXPECT_FALSE(without.hidesProcesses);
 }
 
 }  // namespace

@@ -5,11 +5,14 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "App/Foundation/AppSettings.h"
 #include "App/Foundation/InMemoryUserDefaults.h"
+#include "App/Foundation/StepperRange.h"
+#include "Platform/RecordingSinks.h"
 #include "tests/Support/TestObserver.h"
 
 namespace quillmere {
@@ -267,10 +270,42 @@ TEST(AppSettingsTests, RulesThatCannotBeEncodedAreKeptInMemoryButNotStored) {
 
     std::vector<AlertRule> rules = AlertRule::defaults();
     rules[0].threshold = std::numeric_limits<double>::quiet_NaN();
+    LogCapture log;
     settings.setAlertRules(rules);
     EXPECT_TRUE(std::isnan(settings.alertRules()[0].threshold));
     EXPECT_EQ(notices, 1);
     EXPECT_EQ(store->storedValue(Keys::alertRules), stored) << "the last good list stays stored";
+    // A change that is not kept says so.
+    EXPECT_TRUE(log.contains(LogLevel::error, "Alert rules not saved: <private>"))
+        << ::testing::PrintToString(log.messages("settings"));
+}
+
+// What a stepper takes from outside: a finite value, brought into its range
+// and onto its grid; anything else is refused.
+TEST(StepperRangeTests, AValueFromOutsideIsTakenOnlyWhenFiniteAndLandsOnTheGrid) {
+    const StepperRange percent{50, 100, 5};
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    constexpr double infinity = std::numeric_limits<double>::infinity();
+    const struct {
+        const char* name;
+        double wanted;
+        std::optional<double> accepted;
+    } cases[] = {
+        {"on the grid", 85, 85},
+        {"a hair off the grid", 70.000001, 70},
+        {"between two steps, nearer the lower", 87, 85},
+        {"halfway between two steps goes up", 92.5, 95},
+        {"below the range", 12, 50},
+        {"above the range", 250, 100},
+        {"the maximum", 100, 100},
+        {"not a number", nan, std::nullopt},
+        {"infinity", infinity, std::nullopt},
+        {"minus infinity", -infinity, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(percent.accepted(c.wanted), c.accepted);
+    }
 }
 
 TEST(AppSettingsTests, ObserversOfOneSettingHearOnlyItAndCanBeCancelled) {

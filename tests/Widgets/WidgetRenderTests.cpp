@@ -2,6 +2,11 @@
 
 #include <QImage>
 #include <QMenu>
+#include <QPaintDevice>
+#include <QPaintEngine>
+#include <QPainter>
+
+#include <climits>
 
 #include <string>
 
@@ -88,6 +93,93 @@ TEST(WidgetRenderTests, EveryFamilyAndKindDrawsItsPanelAtItsSize) {
         const QColor hue =
             toQColor(Theme::color(Theme::ChartPalette::standard, themeMetric(c.kind)), appearance);
         EXPECT_EQ(huePixels(image, hue) > 150, c.drawsSparkline) << huePixels(image, hue);
+    }
+}
+
+// A paint device that keeps the text of every line drawn on it and draws
+// nothing else, so a test reads what a painter wrote, whole or elided.
+class DrawnTexts final : public QPaintDevice {
+public:
+    explicit DrawnTexts(QSizeF size) : size_(size) {}
+    ~DrawnTexts() override = default;
+
+    QPaintEngine* paintEngine() const override { return &engine_; }
+    const QStringList& lines() const { return engine_.lines; }
+
+protected:
+    int metric(PaintDeviceMetric metric) const override {
+        switch (metric) {
+            case PdmWidth:
+                return static_cast<int>(size_.width());
+            case PdmHeight:
+                return static_cast<int>(size_.height());
+            case PdmWidthMM:
+                return static_cast<int>(size_.width() * 25.4 / 96);
+            case PdmHeightMM:
+                return static_cast<int>(size_.height() * 25.4 / 96);
+            case PdmNumColors:
+                return INT_MAX;
+            case PdmDepth:
+                return 32;
+            case PdmDpiX:
+            case PdmDpiY:
+            case PdmPhysicalDpiX:
+            case PdmPhysicalDpiY:
+                return 96;
+            case PdmDevicePixelRatio:
+                return 1;
+            case PdmDevicePixelRatioScaled:
+                return static_cast<int>(devicePixelRatioFScale());
+        }
+        return 0;
+    }
+
+private:
+    class Engine final : public QPaintEngine {
+    public:
+        QStringList lines;
+
+        bool begin(QPaintDevice*) override { return true; }
+        bool end() override { return true; }
+        void updateState(const QPaintEngineState&) override {}
+        void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+        void drawPath(const QPainterPath&) override {}
+        void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
+        void drawTextItem(const QPointF&, const QTextItem& item) override { lines << item.text(); }
+        Type type() const override { return User; }
+    };
+
+    QSizeF size_;
+    mutable Engine engine_;
+};
+
+// The small metric widget on a computer without a battery: the sentence
+// under "Not available" wraps onto as many lines as it needs, never cut.
+TEST(WidgetRenderTests, TheUnavailableSentenceWrapsInTheSmallMetricWidget) {
+    const auto size = widgetSize(WidgetFamily::small);
+    const WidgetRenderRequest request{Widget::metric, WidgetFamily::small, WidgetValueKind::battery,
+                                      testing::throttlingDesktopFile(now - 60), now};
+    DrawnTexts drawn(QSizeF(size.width, size.height));
+    {
+        QPainter painter(&drawn);
+        WidgetRenderer::paint(painter, QRectF(0, 0, size.width, size.height), request,
+                              Appearance::light());
+    }
+    const QStringList& lines = drawn.lines();
+    const qsizetype headline = lines.indexOf(QStringLiteral("Not available"));
+    ASSERT_GE(headline, 0) << lines.join(QStringLiteral(" | ")).toStdString();
+    QStringList sentence;
+    for (qsizetype i = headline + 1; i < lines.size() && !lines[i].contains(u':'); ++i) {
+        sentence << lines[i].trimmed();
+    }
+    EXPECT_EQ(sentence.join(u' '), QStringLiteral("This computer doesn't report it."))
+        << lines.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_GE(sentence.size(), 2) << "too long for one line at this size";
+
+    for (const auto& appearance : {Appearance::light(), Appearance::dark()}) {
+        testing::saveScreenshot(WidgetRenderer::render(request, appearance, 2),
+                                std::string("Widgets/metric-battery-unavailable-") +
+                                    (appearance.isDark() ? "dark" : "light"));
     }
 }
 

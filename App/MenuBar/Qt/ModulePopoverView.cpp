@@ -1,6 +1,5 @@
 #include "App/MenuBar/Qt/ModulePopoverView.h"
 
-#include <QIcon>
 #include <QVBoxLayout>
 
 #include "App/MenuBar/Qt/PopoverLayout.h"
@@ -171,32 +170,18 @@ std::unique_ptr<TopList> ModulePopoverView::makeList(const PopoverSpec::List& li
 
 std::vector<TopList::Row> ModulePopoverView::listRows(
     const std::vector<PopoverSpec::ListRow>& rows) {
-    std::vector<TopList::Row> out;
-    out.reserve(rows.size());
-    for (const auto& row : rows) {
-        TopList::Row next{row.id, row.name, row.value, row.isRemainder, std::nullopt, nullptr};
-        if (row.icon) {
-            next.icon = icon(row.icon->name);
-        }
-        if (row.processID && environment_.openProcess && environment_.openProcess->handler) {
-            next.action = [handler = environment_.openProcess->handler, pid = *row.processID] {
-                handler(pid);
-            };
-        }
-        out.push_back(std::move(next));
+    TopList::OpenProcess open;
+    if (environment_.openProcess && environment_.openProcess->handler) {
+        open = environment_.openProcess->handler;
     }
-    return out;
+    return TopList::rowsOf(
+        rows, [this](const std::string& name) { return icon(name); }, open);
 }
 
 const std::optional<QImage>& ModulePopoverView::icon(const std::string& name) {
     auto found = icons_.find(name);
     if (found == icons_.end()) {
-        std::optional<QImage> image;
-        const QIcon themed = QIcon::fromTheme(QString::fromStdString(name));
-        if (!themed.isNull()) {
-            image = themed.pixmap(iconPixels, iconPixels).toImage();
-        }
-        found = icons_.emplace(name, std::move(image)).first;
+        found = icons_.emplace(name, TopList::themeIcon(name, iconPixels)).first;
     }
     return found->second;
 }

@@ -44,8 +44,8 @@ public:
         strip_->setValues(inputs.cpu.load ? inputs.cpu.load->perCore : std::vector<float>{},
                           inputs.kinds);
         clusters_->setState(inputs.clusters);
-        processes_->setRows(topProcessRows(inputs.processes, inputs.identity, ProcessList::CPU{},
-                                           inputs.openProcess));
+        showTopProcesses(*processes_, inputs.processes, inputs.identity, ProcessList::CPU{},
+                         inputs.openProcess);
     }
 
 private:

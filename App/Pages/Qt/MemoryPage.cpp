@@ -99,10 +99,10 @@ public:
             rows.emplace_back(row.label, row.value);
         }
         swap_->setRows(rows);
-        processes_->setRows(topProcessRows(
-            inputs.processes, inputs.identity,
+        showTopProcesses(
+            *processes_, inputs.processes, inputs.identity,
             ProcessList::Memory{usage ? std::optional<std::uint64_t>(usage->used) : std::nullopt},
-            inputs.openProcess));
+            inputs.openProcess);
     }
 
 private:

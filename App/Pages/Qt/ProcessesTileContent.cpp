@@ -1,6 +1,5 @@
 #include "App/Pages/Qt/ProcessesTileContent.h"
 
-#include <QIcon>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -47,34 +46,22 @@ void ProcessesTileContent::refill() {
     };
     const auto list = ProcessList::list(std::string(), session_.processes->value(), identity,
                                         ProcessList::CPU{}, listedProcesses);
-    std::vector<TopList::Row> rows;
     std::vector<std::string> spoken{std::string(title(DashboardModule::processes))};
-    std::weak_ptr<DesktopSession> weak = session_.shared_from_this();
     for (const auto& row : list.rows) {
-        TopList::Row out{row.id, row.name, row.value, row.isRemainder, std::nullopt, nullptr};
-        if (row.icon) {
-            const QIcon icon = QIcon::fromTheme(QString::fromStdString(row.icon->name));
-            if (!icon.isNull()) {
-                out.icon = icon.pixmap(processIconPixels, processIconPixels).toImage();
-            }
-        }
-        if (row.processID) {
-            out.action = [weak, pid = *row.processID] {
-                if (const auto live = weak.lock()) {
-                    live->showProcess(pid);
-                }
-            };
-        }
         spoken.push_back(row.name + " " + row.value);
-        rows.push_back(std::move(out));
     }
-    if (list_) {
-        list_->setRows(std::move(rows));
-    } else {
-        list_ = new TopList(list.title, std::move(rows), list.placeholderRows, list.showsIcons,
-                            list.actionHint, this);
+    if (!list_) {
+        list_ = new TopList(list.title, {}, list.placeholderRows, list.showsIcons, list.actionHint,
+                            this);
     }
-    list_->setEmptyText(list.emptyText);
+    std::weak_ptr<DesktopSession> weak = session_.shared_from_this();
+    list_->setList(
+        list, [](const std::string& name) { return TopList::themeIcon(name, processIconPixels); },
+        [weak](std::int32_t pid) {
+            if (const auto live = weak.lock()) {
+                live->showProcess(pid);
+            }
+        });
     AccessibleElement::setName(*this, QString::fromStdString(joinSpoken(spoken)));
 }
 

@@ -1,6 +1,7 @@
 #include "App/SharedViews/Qt/TopList.h"
 
 #include <QFontMetricsF>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -209,6 +210,36 @@ void TopList::setEmptyText(std::string text) {
             first->setBlank(emptyText_);
         }
     }
+}
+
+std::vector<TopList::Row> TopList::rowsOf(const std::vector<PopoverSpec::ListRow>& rows,
+                                          const IconOf& icon, const OpenProcess& open) {
+    std::vector<Row> out;
+    out.reserve(rows.size());
+    for (const auto& row : rows) {
+        Row next{row.id, row.name, row.value, row.isRemainder, std::nullopt, nullptr};
+        if (row.icon && icon) {
+            next.icon = icon(row.icon->name);
+        }
+        if (row.processID && open) {
+            next.action = [open, pid = *row.processID] { open(pid); };
+        }
+        out.push_back(std::move(next));
+    }
+    return out;
+}
+
+void TopList::setList(const PopoverSpec::List& list, const IconOf& icon, const OpenProcess& open) {
+    setEmptyText(list.emptyText);
+    setRows(rowsOf(list.rows, icon, open));
+}
+
+std::optional<QImage> TopList::themeIcon(const std::string& name, int pixels) {
+    const QIcon themed = QIcon::fromTheme(QString::fromStdString(name));
+    if (themed.isNull()) {
+        return std::nullopt;
+    }
+    return themed.pixmap(pixels, pixels).toImage();
 }
 
 std::vector<QWidget*> TopList::controls() const {

@@ -3,10 +3,13 @@
 #include <QImage>
 #include <QWidget>
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "App/Models/PopoverSpec.h"
 
 class QVBoxLayout;
 
@@ -45,6 +48,23 @@ public:
     // What the first line says while the list has no entries, in the
     // secondary tone ("Reading processes…"); empty leaves it blank.
     void setEmptyText(std::string text);
+
+    // An icon by its theme name, none when the theme has none; a caller may
+    // keep them.
+    using IconOf = std::function<std::optional<QImage>(const std::string& name)>;
+    // Told the pid of the process row chosen.
+    using OpenProcess = std::function<void(std::int32_t)>;
+
+    // The one conversion of a list's rows (the popovers', the Overview
+    // tile's and the pages' process lists): each icon through `icon`, and
+    // each process row opening its process through `open` when there is one.
+    static std::vector<Row> rowsOf(const std::vector<PopoverSpec::ListRow>& rows,
+                                   const IconOf& icon, const OpenProcess& open);
+    // Refills the list with the rows of `list` and what it says without
+    // them.
+    void setList(const PopoverSpec::List& list, const IconOf& icon, const OpenProcess& open);
+    // The theme's icon of that name at `pixels`, none when it has none.
+    static std::optional<QImage> themeIcon(const std::string& name, int pixels);
 
     // The rows that Tab reaches, in the order shown.
     std::vector<QWidget*> controls() const;

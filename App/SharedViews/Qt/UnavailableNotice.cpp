@@ -15,7 +15,7 @@
 namespace quillmere {
 
 namespace {
-constexpr std::string_view symbol = "exclamationmark.circle";
+constexpr std::string_view noticeSymbol = "exclamationmark.circle";
 }
 
 UnavailableNotice::UnavailableNotice(std::string reason, QWidget* parent)
@@ -39,7 +39,8 @@ void UnavailableNotice::setReason(std::string reason) {
 // The reason's box beside the symbol, wrapped to what is left of `width`.
 QRectF UnavailableNotice::textRect(double width) const {
     const double size = font_.pixelSize();
-    const double symbolWidth = SymbolImages::width(symbol, size).value_or(0) + Theme::Space::xs;
+    const double symbolWidth =
+        SymbolImages::width(noticeSymbol, size).value_or(0) + Theme::Space::xs;
     const double room = std::max(1.0, width - symbolWidth);
     return QFontMetricsF(font_).boundingRect(
         QRectF(0, 0, room, 10000), Qt::TextWordWrap | Qt::AlignLeft, PopoverText::text(reason_));
@@ -62,13 +63,14 @@ void UnavailableNotice::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::TextAntialiasing);
     const QColor ink = PopoverText::color(PopoverText::Tone::secondary);
     const double size = font_.pixelSize();
-    const double symbolWidth = SymbolImages::width(symbol, size).value_or(0);
+    const double symbolWidth = SymbolImages::width(noticeSymbol, size).value_or(0);
     const QRectF text = textRect(width());
     const double total = symbolWidth + Theme::Space::xs + std::ceil(text.width());
     const double x = std::max(0.0, (width() - total) / 2);
     const double y = (height() - text.height()) / 2;
     const double firstLine = PopoverText::lineHeight(font_);
-    SymbolImages::paint(p, symbol, QRectF(x, y + (firstLine - size) / 2, symbolWidth, size), ink);
+    SymbolImages::paint(p, noticeSymbol, QRectF(x, y + (firstLine - size) / 2, symbolWidth, size),
+                        ink);
     p.setFont(font_);
     p.setPen(ink);
     p.drawText(

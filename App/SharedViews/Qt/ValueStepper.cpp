@@ -6,9 +6,6 @@
 #include <QKeyEvent>
 #include <QToolButton>
 
-#include <algorithm>
-#include <cmath>
-
 #include "App/SharedViews/Qt/FocusRing.h"
 #include "App/SharedViews/Qt/TextLine.h"
 
@@ -47,10 +44,11 @@ public:
 
     QVariant currentValue() const override { return stepper_->value(); }
     void setCurrentValue(const QVariant& value) override {
-        const double wanted =
-            std::clamp(value.toDouble(), stepper_->range().minimum, stepper_->range().maximum);
-        if (stepper_->onSet && wanted != stepper_->value()) {
-            stepper_->onSet(wanted);
+        bool isNumber = false;
+        const double asked = value.toDouble(&isNumber);
+        const auto wanted = isNumber ? stepper_->range().accepted(asked) : std::nullopt;
+        if (wanted && stepper_->onSet && *wanted != stepper_->value()) {
+            stepper_->onSet(*wanted);
         }
     }
     QVariant maximumValue() const override { return stepper_->range().maximum; }

@@ -6,6 +6,8 @@
 #include <functional>
 #include <string>
 
+#include "App/Foundation/StepperRange.h"
+
 class QToolButton;
 
 namespace quillmere {
@@ -23,11 +25,7 @@ class ValueStepper final : public QWidget {
     Q_OBJECT
 
 public:
-    struct Range {
-        double minimum;
-        double maximum;
-        double step;
-    };
+    using Range = StepperRange;
 
     // `widest` is the longest text the value can have, so the buttons stay
     // put as the value changes.
@@ -43,7 +41,8 @@ public:
 
     // Told -1 or 1 for a step down or up.
     std::function<void(int)> onStep;
-    // Told a value an assistive tool asks for, within the range.
+    // Told a value an assistive tool asks for, once the range accepted it:
+    // on the grid within the range; a value that is not finite is refused.
     std::function<void(double)> onSet;
 
 protected:
