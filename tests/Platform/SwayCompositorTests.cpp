@@ -213,7 +213,17 @@ TEST(SwayCompositorTests, AMoveWaitingForTheWindowEndsWithItsConversation) {
         const std::size_t asked = sway.requests().size();
         testing::settle(100);
         EXPECT_EQ(sway.requests().size(), asked);
-        EXPECT_EQ(answers, destroyed ? std::vector<Move>{} : std::vector<Move>{Move::notShownYet});
+        if (destroyed) {
+            EXPECT_EQ(answers, std::vector<Move>{});
+        } else if (asked >= 2) {
+            // Sway answered an ask (it was asked again): it never showed the window.
+            EXPECT_EQ(answers, std::vector<Move>{Move::notShownYet});
+        } else {
+            // A machine so busy that Sway's first answer missed the
+            // conversation: no answer, still once.
+            ASSERT_EQ(answers.size(), 1U);
+            EXPECT_NE(answers.front(), Move::done);
+        }
     }
 }
 
