@@ -113,9 +113,10 @@ ProcessSnapshot ProcessCalculator::snapshot(const ProcessTable& previous,
         out.reserve(list.entries.size());
         for (const TopList::Entry& entry : list.entries) {
             const std::int32_t pid = current.pids[entry.index];
-            out.push_back({pid, name(pid, current.starts[entry.index]),
-                           static_cast<float>(entry.cpu), current.footprints[entry.index],
-                           static_cast<float>(entry.watts)});
+            const std::uint64_t start = current.starts[entry.index];
+            out.push_back({pid, name(pid, start), static_cast<float>(entry.cpu),
+                           current.footprints[entry.index], static_cast<float>(entry.watts),
+                           start});
         }
         return out;
     };

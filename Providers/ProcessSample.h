@@ -15,6 +15,9 @@ struct ProcessUsage {
     float cpu = 0;  // CPU time per wall time; 1.0 is one core fully busy
     std::uint64_t footprint = 0;
     float watts = 0;
+    // When it started, in the listing's unit: with the pid, which the system
+    // gives to another process once this one has gone, it names the process.
+    std::uint64_t start = 0;
 
     friend bool operator==(const ProcessUsage&, const ProcessUsage&) = default;
 };

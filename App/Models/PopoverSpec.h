@@ -59,6 +59,8 @@ struct PopoverSpec {
     using Stats = std::variant<StatBlocks, MemoryStats, Legend>;
 
     struct ListRow {
+        // What the row stands for, kept from one reading to the next: a
+        // process by its pid and start ("4211/95310"), an interface by name.
         std::string id;
         std::string name;   // outside text: shown as plain text only
         std::string value;  // ready to show

@@ -14,8 +14,13 @@ PopoverSpec::ListRow processRow(const ProcessUsage& process, const Identity& ide
                                 std::string value) {
     ProcessIdentity who =
         identity ? identity(process) : ProcessIdentity{process.name, std::nullopt};
-    return {std::to_string(process.pid), std::move(who.name), std::move(value), false,
-            std::move(who.icon),         process.pid};
+    // A row stays with its process, not with a pid the system gave again.
+    return {std::to_string(process.pid) + "/" + std::to_string(process.start),
+            std::move(who.name),
+            std::move(value),
+            false,
+            std::move(who.icon),
+            process.pid};
 }
 
 PopoverSpec::ListRow remainderRow(std::string value) {

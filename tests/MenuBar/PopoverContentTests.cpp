@@ -173,6 +173,24 @@ TEST(CPUPopoverSpec, EfficiencyCoresGetTheLighterSwatch) {
 
 // ------------------------------------------------------------ process list
 
+// The system gives a pid again once its process has gone: a row is its
+// process's, by pid and start, so a newcomer with the same pid never takes
+// over the row (and the keyboard focus on it) of the one that went.
+TEST(ProcessListRows, ARowIsItsProcessByPidAndStart) {
+    ProcessSnapshot before;
+    before.topCPU = {process(300, "make", 0.5f)};
+    before.topCPU[0].start = 1000;
+    ProcessSnapshot after = before;
+    after.topCPU[0].name = "cc1plus";
+    after.topCPU[0].start = 2000;
+    const auto first = ProcessList::rows(before, nullptr, ProcessList::CPU{});
+    const auto again = ProcessList::rows(before, nullptr, ProcessList::CPU{});
+    const auto reused = ProcessList::rows(after, nullptr, ProcessList::CPU{});
+    EXPECT_EQ(first[0].id, again[0].id);
+    EXPECT_NE(first[0].id, reused[0].id);
+    EXPECT_EQ(reused[0].processID, 300);
+}
+
 TEST(ProcessListRows, CPUListsFourThenTheRestOfTheMachine) {
     ProcessSnapshot snapshot;
     for (int i = 0; i < 6; ++i) {
@@ -182,7 +200,7 @@ TEST(ProcessListRows, CPUListsFourThenTheRestOfTheMachine) {
     const auto rows = ProcessList::rows(snapshot, nullptr, ProcessList::CPU{});
     EXPECT_EQ(names(rows), (std::vector<std::string>{"p0=50%", "p1=45%", "p2=40%", "p3=35%",
                                                      "Kernel and unlisted=13%"}));
-    EXPECT_EQ(rows[0].id, "100");
+    EXPECT_EQ(rows[0].id, "100/0");
     EXPECT_EQ(rows[0].processID, 100);
     EXPECT_TRUE(rows[4].isRemainder);
     EXPECT_EQ(rows[4].id, "system");

@@ -127,12 +127,12 @@ TEST_F(PopoverInPlaceTests, TheHeaderAndTheRowsShowTheNewReading) {
     ASSERT_FALSE(header.isNull());
     EXPECT_TRUE(header->accessibleName().startsWith(QStringLiteral("CPU, 91%")))
         << header->accessibleName().toStdString();
-    QWidget* first = view->findChild<QWidget*>(QStringLiteral("3120"));
-    QWidget* second = view->findChild<QWidget*>(QStringLiteral("4211"));
+    QWidget* first = view->findChild<QWidget*>(QStringLiteral("3120/0"));
+    QWidget* second = view->findChild<QWidget*>(QStringLiteral("4211/0"));
     ASSERT_NE(first, nullptr);
     ASSERT_NE(second, nullptr);
     EXPECT_LT(first->y(), second->y()) << "the rows stand in the new order";
-    EXPECT_EQ(view->findChild<QWidget*>(QStringLiteral("1022")), nullptr)
+    EXPECT_EQ(view->findChild<QWidget*>(QStringLiteral("1022/0")), nullptr)
         << "a process no longer listed leaves no row";
 }
 
@@ -140,7 +140,7 @@ TEST_F(PopoverInPlaceTests, FocusOnARowStaysWithItsProcessWhenTheRowsReorder) {
     fixture.feedMinute();
     auto view = keyboardPopover();
     listProcesses({firefox, code, xorg});
-    const QPointer<QWidget> row = view->findChild<QWidget*>(QStringLiteral("3120"));
+    const QPointer<QWidget> row = view->findChild<QWidget*>(QStringLiteral("3120/0"));
     ASSERT_FALSE(row.isNull());
     row->setFocus(Qt::TabFocusReason);
 
@@ -152,9 +152,9 @@ TEST_F(PopoverInPlaceTests, FocusOnARowStaysWithItsProcessWhenTheRowsReorder) {
 
     // Tab goes on down the list as it stands now.
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    EXPECT_EQ(focusedName(), QStringLiteral("1022"));
+    EXPECT_EQ(focusedName(), QStringLiteral("1022/0"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    EXPECT_EQ(focusedName(), QStringLiteral("4211"));
+    EXPECT_EQ(focusedName(), QStringLiteral("4211/0"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     EXPECT_EQ(focusedName(), QStringLiteral("openInWindow")) << "the remainder is not a button";
 }
@@ -169,11 +169,11 @@ TEST_F(PopoverInPlaceTests, FocusMovesToTheNearestRowWhenItsProcessLeaves) {
     // The CPU list shows four processes and the remainder, which is no button.
     const Case cases[] = {
         {"the one that moves up into its place",
-         "1022",
+         "1022/0",
          {firefox, code, pipewire, kworker},
-         "2290"},
-        {"the one above when none comes after", "2290", {firefox, code, xorg}, "1022"},
-        {"the first row when the list shrinks", "4211", {kworker}, "5001"},
+         "2290/0"},
+        {"the one above when none comes after", "2290/0", {firefox, code, xorg}, "1022/0"},
+        {"the first row when the list shrinks", "4211/0", {kworker}, "5001/0"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -192,7 +192,7 @@ TEST_F(PopoverInPlaceTests, FocusStaysInThePopoverWhenNoRowIsLeft) {
     fixture.feedMinute();
     auto view = keyboardPopover();
     listProcesses({firefox, code});
-    view->findChild<QWidget*>(QStringLiteral("4211"))->setFocus(Qt::TabFocusReason);
+    view->findChild<QWidget*>(QStringLiteral("4211/0"))->setFocus(Qt::TabFocusReason);
     listProcesses({});
     QWidget* focused = QApplication::focusWidget();
     ASSERT_NE(focused, nullptr) << "the popover keeps the keyboard";
@@ -231,7 +231,7 @@ TEST_F(PopoverInPlaceTests, TheNoticeComesAndGoesAndTheRestStays) {
     auto view = keyboardPopover(environment);
     EXPECT_EQ(view->findChild<PopoverNoticeLine*>(), nullptr);
     const QPointer<PopoverHeader> header = view->frame()->findChild<PopoverHeader*>();
-    const QPointer<QWidget> row = view->findChild<QWidget*>(QStringLiteral("4211"));
+    const QPointer<QWidget> row = view->findChild<QWidget*>(QStringLiteral("4211/0"));
     const QPointer<QPushButton> openWindow = view->frame()->openWindowButton();
     const QPointer<LiveChartWidget> chart = view->chart();
 
@@ -251,7 +251,7 @@ TEST_F(PopoverInPlaceTests, TheNoticeComesAndGoesAndTheRestStays) {
     // Tab reaches the notice first, then the rows.
     line->setFocus(Qt::TabFocusReason);
     QTest::keyClick(line, Qt::Key_Tab);
-    EXPECT_EQ(focusedName(), QStringLiteral("4211"));
+    EXPECT_EQ(focusedName(), QStringLiteral("4211/0"));
 
     // The insight goes while the keyboard is on its line.
     line->setFocus(Qt::TabFocusReason);
@@ -259,7 +259,7 @@ TEST_F(PopoverInPlaceTests, TheNoticeComesAndGoesAndTheRestStays) {
     view->refresh();
     settle();
     EXPECT_EQ(view->findChild<PopoverNoticeLine*>(), nullptr);
-    EXPECT_EQ(focusedName(), QStringLiteral("4211")) << "the focus moves on to the first row";
+    EXPECT_EQ(focusedName(), QStringLiteral("4211/0")) << "the focus moves on to the first row";
     EXPECT_FALSE(header.isNull());
     EXPECT_FALSE(row.isNull());
     EXPECT_FALSE(openWindow.isNull());

@@ -117,7 +117,7 @@ TEST_F(PopoverViewsTests, AnUnavailableModuleShowsItsReasonInPlaceOfChartAndList
         SensorsModuleModel::SensorsFeedModel::Feed::Reading::unavailable(
             MetricError::unavailable("No temperature sensors were found.")));
     const auto rowShown = [&view] {
-        const QWidget* row = view->frame()->findChild<QWidget*>(QStringLiteral("4211"));
+        const QWidget* row = view->frame()->findChild<QWidget*>(QStringLiteral("4211/0"));
         return row != nullptr && row->isVisibleTo(view.get());
     };
     EXPECT_FALSE(view->chart()->isVisibleTo(view.get()));
@@ -159,14 +159,14 @@ TEST_F(PopoverViewsTests, ProcessRowsOpenTheirProcessOnlyWithAnAction) {
     auto view = PopoverViews::cpu(fixture.models, environment, {});
     view->adjustSize();
     view->show();
-    auto* firefox = view->findChild<QWidget*>(QStringLiteral("4211"));
+    auto* firefox = view->findChild<QWidget*>(QStringLiteral("4211/0"));
     ASSERT_NE(firefox, nullptr);
     QTest::mouseClick(firefox, Qt::LeftButton);
     QTest::mouseClick(view->findChild<QWidget*>(QStringLiteral("system")), Qt::LeftButton);
     EXPECT_EQ(opened, (std::vector<std::int32_t>{4211}));
 
     auto plain = PopoverViews::cpu(fixture.models, {}, {});
-    EXPECT_TRUE(plain->findChild<QWidget*>(QStringLiteral("4211"))->toolTip().isEmpty())
+    EXPECT_TRUE(plain->findChild<QWidget*>(QStringLiteral("4211/0"))->toolTip().isEmpty())
         << "without the action a row is not a button";
 }
 
