@@ -21,35 +21,12 @@ namespace {
 using testing::TemporaryDirectory;
 using testing::waitUntil;
 
-class FocusSpeechJourney : public ScreenReaderDesktop {
-protected:
-    // Starts the app with its window open on the page titled `title`: a
-    // second launch brings the window forward.
-    std::unique_ptr<AppProcess> launchOn(const std::string& section, const QString& title) {
-        writeOwnSettings("desktop.selection=" + section);
-        auto app = launch();
-        EXPECT_TRUE(app->waitForLog("Quillmere launched")) << app->log().toStdString();
-        {
-            auto second = launch();
-            EXPECT_TRUE(second->waitForExit(20000));
-        }
-        EXPECT_TRUE(waitForFocusedTitle(title))
-            << "focused: " << focusedWindowTitle().toStdString() << "\n"
-            << app->log().toStdString();
-        return app;
-    }
-
-    void quit(AppProcess& app) {
-        app.terminate();
-        ASSERT_TRUE(app.waitForExit(20000));
-        EXPECT_EQ(app.exitCode(), 0) << app.log().toStdString();
-    }
-};
+class FocusSpeechJourney : public ScreenReaderDesktop {};
 
 // Tab from the sections goes to the page, and the stop says what it is: a
 // page with no controls is a stop that scrolls it, named as the page.
 TEST_F(FocusSpeechJourney, TheFirstStopAfterTheSectionsSaysWhatItIs) {
-    auto app = launchOn("gpu", QStringLiteral("GPU & Neural Engine"));
+    auto app = launchOnPage("gpu", QStringLiteral("GPU & Neural Engine"));
     ASSERT_TRUE(orca->waitFor(QRegularExpression(QStringLiteral("^GPU"))));
     const qsizetype before = orca->utterances().size();
     key(QStringLiteral("Tab"));
@@ -68,7 +45,7 @@ TEST_F(FocusSpeechJourney, TheProcessTableIsReadByTheRowWithTheKeyboard) {
     idle.start(program, {QStringLiteral("600")});
     ASSERT_TRUE(idle.waitForStarted(5000));
 
-    auto app = launchOn("processes", QStringLiteral("Processes"));
+    auto app = launchOnPage("processes", QStringLiteral("Processes"));
     // The page's first stop is its search.
     key(QStringLiteral("Tab"));
     ASSERT_TRUE(orca->waitFor(QRegularExpression(QStringLiteral("^Search by name or PID"))))

@@ -54,16 +54,7 @@ protected:
     // Starts the app with its window on the Overview and the keyboard focus
     // in it: a second launch brings the window forward.
     std::unique_ptr<AppProcess> launchWithTheWindow() {
-        writeSettings("app.welcomeShown=true\ndesktop.selection=overview\n");
-        auto app = launch();
-        EXPECT_TRUE(app->waitForLog("Quillmere launched")) << app->log().toStdString();
-        {
-            auto second = launch();
-            EXPECT_TRUE(second->waitForExit(20000));
-        }
-        EXPECT_TRUE(waitForFocusedTitle(QStringLiteral("Overview")))
-            << "focused: " << focusedWindowTitle().toStdString() << "\n"
-            << app->log().toStdString();
+        auto app = launchOnPage("overview", QStringLiteral("Overview"));
         settle(500);
         return app;
     }
@@ -291,16 +282,7 @@ class InsightsKeyboardJourney : public PointerDesktop {};
 // choose another page.
 TEST_F(InsightsKeyboardJourney, AnsweringTheNoticeKeepsTheKeyboardOnThePage) {
     const QString title = QStringLiteral("Insights & Alerts");
-    writeOwnSettings("desktop.selection=insights\ninsights.background=false");
-    auto app = launch();
-    ASSERT_TRUE(app->waitForLog("Quillmere launched")) << app->log().toStdString();
-    {
-        auto second = launch();
-        EXPECT_TRUE(second->waitForExit(20000));
-    }
-    ASSERT_TRUE(waitForFocusedTitle(title))
-        << "focused: " << focusedWindowTitle().toStdString() << "\n"
-        << app->log().toStdString();
+    auto app = launchOnPage("insights", title, "insights.background=false");
     screenshot(QStringLiteral("notice"));
 
     ASSERT_TRUE(clickControl(QStringLiteral("Turn On"), QStringLiteral("push button"), title));

@@ -38,6 +38,28 @@ void PointerDesktop::writeOwnSettings(const std::string& lines) {
     std::ofstream(settingsFile()) << "[General]\napp.welcomeShown=true\n" << lines << "\n";
 }
 
+std::unique_ptr<AppProcess> PointerDesktop::launchOnPage(const std::string& section,
+                                                         const QString& title,
+                                                         const std::string& settings) {
+    writeOwnSettings("desktop.selection=" + section + "\n" + settings);
+    auto app = launch();
+    EXPECT_TRUE(app->waitForLog("Quillmere launched")) << app->log().toStdString();
+    {
+        auto second = launch();
+        EXPECT_TRUE(second->waitForExit(20000));
+    }
+    EXPECT_TRUE(waitForFocusedTitle(title))
+        << "focused: " << focusedWindowTitle().toStdString() << "\n"
+        << app->log().toStdString();
+    return app;
+}
+
+void PointerDesktop::quit(AppProcess& app) {
+    app.terminate();
+    ASSERT_TRUE(app.waitForExit(20000));
+    EXPECT_EQ(app.exitCode(), 0) << app.log().toStdString();
+}
+
 std::optional<QRect> PointerDesktop::settledPlace(const QString& name, const QString& role,
                                                   const QString& window) {
     // A window that has just opened may still be laid out or moved: the
@@ -134,8 +156,8 @@ QString PointerDesktop::trayItem(const QString& title) {
                 if (!id.isValid() || title.isEmpty()) {
                     return id.isValid();
                 }
-                const auto module =
-                    menuBarModuleFromRawValue(id.toString().section(QLatin1Char('-'), 1).toStdString());
+                const auto module = menuBarModuleFromRawValue(
+                    id.toString().section(QLatin1Char('-'), 1).toStdString());
                 if (!module) {
                     return false;
                 }

@@ -3,7 +3,9 @@
 #include <QRect>
 #include <QString>
 
+#include <memory>
 #include <optional>
+#include <string>
 
 #include "tests/Acceptance/AcceptanceSupport.h"
 #include "tests/Acceptance/AccessibleTree.h"
@@ -23,6 +25,13 @@ protected:
     // windows itself must not have the first launch's welcome come up over
     // them a moment later.
     void writeOwnSettings(const std::string& lines);
+    // Starts the app with its window open on the page `section`, titled
+    // `title`, with these settings lines too: a second launch brings the
+    // window forward.
+    std::unique_ptr<AppProcess> launchOnPage(const std::string& section, const QString& title,
+                                             const std::string& settings = {});
+    // Quits the app as the session does, and checks it ended well.
+    void quit(AppProcess& app);
     // Clicks the middle of the control with this accessible name (and role
     // and window, when given) once it is on the screen; false when it never
     // is.

@@ -41,20 +41,10 @@ bool execute(const std::filesystem::path& file, const std::string& sql) {
 
 class SpeechJourney : public ScreenReaderDesktop {
 protected:
-    // Starts the app with its window open on the page titled `title`, with
-    // these settings lines too: a second launch brings the window forward.
+    // The app with its window open on that page, once Orca knows.
     std::unique_ptr<AppProcess> launchOn(const std::string& section, const QString& title,
                                          const std::string& settings = {}) {
-        writeOwnSettings("desktop.selection=" + section + "\n" + settings);
-        auto app = launch();
-        EXPECT_TRUE(app->waitForLog("Quillmere launched")) << app->log().toStdString();
-        {
-            auto second = launch();
-            EXPECT_TRUE(second->waitForExit(20000));
-        }
-        EXPECT_TRUE(waitForFocusedTitle(title))
-            << "focused: " << focusedWindowTitle().toStdString() << "\n"
-            << app->log().toStdString();
+        auto app = launchOnPage(section, title, settings);
         // The sidebar's entry of the page has the focus first; a walk with
         // Tab starts once Orca was told so.
         EXPECT_TRUE(orca->waitForFocus(QRegularExpression(
@@ -85,12 +75,6 @@ protected:
             }
         }
         return std::nullopt;
-    }
-
-    void quit(AppProcess& app) {
-        app.terminate();
-        ASSERT_TRUE(app.waitForExit(20000));
-        EXPECT_EQ(app.exitCode(), 0) << app.log().toStdString();
     }
 };
 

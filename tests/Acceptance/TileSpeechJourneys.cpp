@@ -17,14 +17,7 @@ namespace {
 class TileSpeechJourney : public ScreenReaderDesktop {};
 
 TEST_F(TileSpeechJourney, APowerTileWithoutReadingsSaysWhy) {
-    writeOwnSettings("desktop.selection=overview");
-    auto app = launch();
-    ASSERT_TRUE(app->waitForLog("Quillmere launched")) << app->log().toStdString();
-    {
-        auto second = launch();  // brings the window forward
-        ASSERT_TRUE(second->waitForExit(20000));
-    }
-    ASSERT_TRUE(waitForFocusedTitle(QStringLiteral("Overview"))) << app->log().toStdString();
+    auto app = launchOnPage("overview", QStringLiteral("Overview"));
     ASSERT_TRUE(orca->waitFor(QRegularExpression(QStringLiteral("^Sections")))) << orca->said();
 
     // Tab goes from the sections through the page to the power tile, each
