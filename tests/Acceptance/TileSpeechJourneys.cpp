@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "tests/Acceptance/OrcaSpeech.h"
+#include "tests/SupportQt/EventLoopWaits.h"
 
 namespace quillmere::acceptance {
 namespace {
@@ -19,6 +20,19 @@ class TileSpeechJourney : public ScreenReaderDesktop {};
 TEST_F(TileSpeechJourney, APowerTileWithoutReadingsSaysWhy) {
     auto app = launchOnPage("overview", QStringLiteral("Overview"));
     ASSERT_TRUE(orca->waitFor(QRegularExpression(QStringLiteral("^Sections")))) << orca->said();
+    // Until the power module first reports, its tile has only the
+    // placeholder to say; the walk starts once it has more.
+    const auto powerTileSettled = [&] {
+        for (const AccessibleTree::Node& node : tree.nodes(QStringLiteral("Overview"))) {
+            if (node.role == QStringLiteral("push button") &&
+                node.name.startsWith(QStringLiteral("Power, ")) &&
+                node.name != QStringLiteral("Power, \u2013")) {
+                return true;
+            }
+        }
+        return false;
+    };
+    ASSERT_TRUE(testing::waitUntil(powerTileSettled, 30000)) << app->log().toStdString();
 
     // Tab goes from the sections through the page to the power tile, each
     // stop read as it is reached; a stop that says nothing lets the next Tab
