@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QTableView>
 #include <QTest>
 #include <QWindow>
@@ -39,10 +40,14 @@
 #include "App/Pages/Qt/SensorsPage.h"
 #include "App/Shell/Qt/SettingsPage.h"
 #include "App/Shell/Qt/WindowPages.h"
+#include "DesignSystem/Qt/QtColor.h"
 #include "DesignSystem/Qt/ViewEnvironmentProperty.h"
+#include "DesignSystem/SystemColors.h"
 #include "DesignSystem/WindowPlacement.h"
 #include "tests/Desktop/SessionFixture.h"
 #include "tests/Support/FakeDisplayOptions.h"
+#include "tests/SupportQt/ImageChecks.h"
+#include "tests/SupportQt/Screenshots.h"
 
 namespace quillmere {
 namespace {
@@ -184,6 +189,43 @@ TEST(DesktopRootViewTests, EveryStopOfTabOnEveryPageHasAName) {
         }
         EXPECT_TRUE(unnamed.isEmpty()) << unnamed.join(QStringLiteral(", ")).toStdString();
     }
+}
+
+// The stop of Tab that scrolls a page wears the focus ring over the page,
+// as every other stop wears it round itself, and only while it has the
+// keyboard. Pages whose controls lead the keyboard through them have none.
+TEST(DesktopRootViewTests, APagesScrollAreaWearsTheRingWithTheKeyboard) {
+    const QColor ring = toQColor(DynamicColor::system(&SystemColors::selectedContentBackground));
+    int pagesWithTheStop = 0;
+    for (DesktopSection section : allDesktopSections) {
+        SCOPED_TRACE(std::string(rawValue(section)));
+        RootFixture f;
+        f.session->setSelection(section);
+        f.makeRoot();
+        f.root->show();
+        QApplication::setActiveWindow(f.root.get());
+        QApplication::processEvents();
+        QScrollArea* area = nullptr;
+        f.root->sidebar()->setFocus(Qt::TabFocusReason);
+        for (int stop = 0; stop < 100 && !area; ++stop) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            if (QApplication::focusWidget() == f.root->sidebar()) {
+                break;
+            }
+            area = qobject_cast<QScrollArea*>(QApplication::focusWidget());
+        }
+        if (!area) {
+            continue;
+        }
+        ++pagesWithTheStop;
+        const QPoint edge = area->mapTo(f.root.get(), QPoint(0, area->height() / 2));
+        const QImage focused = testing::renderWidget(*f.root);
+        testing::saveScreenshot(focused, "DesktopWindow/scroll-stop-" + std::string(rawValue(section)));
+        EXPECT_TRUE(testing::pixelNear(focused, edge, ring, 40));
+        f.root->sidebar()->setFocus(Qt::TabFocusReason);
+        EXPECT_FALSE(testing::pixelNear(testing::renderWidget(*f.root), edge, ring, 40));
+    }
+    EXPECT_GT(pagesWithTheStop, 0);
 }
 
 TEST(DesktopRootViewTests, ABackdropClickClosesThePalette) {

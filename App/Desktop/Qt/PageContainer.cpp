@@ -5,6 +5,7 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include "App/SharedViews/Qt/FocusRing.h"
 #include "DesignSystem/Qt/ViewEnvironmentProperty.h"
 
 namespace quillmere {
@@ -23,6 +24,7 @@ PageContainer::PageContainer(QWidget* parent)
     stack_->setSpacing(static_cast<int>(Theme::stackSpacing(density)));
     stack_->addStretch(1);
     setWidget(content_);
+    FocusRing::drawOver(*this);
 }
 
 void PageContainer::addBlock(QWidget* block) {

@@ -22,8 +22,9 @@ public:
 // top left and using the full width. Every resize of the viewport publishes
 // whether the page is wide and how high the viewport is; before the first
 // measurement the page is narrow with a viewport height of 0. It is a stop
-// of Tab, so that the keyboard scrolls a page that has no controls, and a
-// screen reader hears it named as its page.
+// of Tab, so that the keyboard scrolls a page that has no controls: it wears
+// the focus ring over the page, and a screen reader hears it named as its
+// page.
 class PageContainer : public QScrollArea {
     Q_OBJECT
 

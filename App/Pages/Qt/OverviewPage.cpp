@@ -18,6 +18,7 @@
 #include "App/Pages/Qt/AccessibilityAnnouncement.h"
 #include "App/Pages/Qt/OverviewTile.h"
 #include "App/Pages/Qt/TileGridLayout.h"
+#include "App/SharedViews/Qt/FocusRing.h"
 #include "App/SharedViews/Qt/PopoverText.h"
 #include "App/SharedViews/Qt/TextLine.h"
 #include "DesignSystem/Qt/SymbolImages.h"
@@ -154,6 +155,7 @@ OverviewPage::OverviewPage(std::shared_ptr<DesktopSession> session,
     scroll_ = new QScrollArea(this);
     // A stop of Tab that scrolls the tiles; a screen reader hears the page.
     scroll_->setAccessibleName(accessibleName());
+    FocusRing::drawOver(*scroll_);
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setWidgetResizable(true);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -1,5 +1,7 @@
 #include "App/SharedViews/Qt/FocusRing.h"
 
+#include <QEvent>
+#include <QFocusFrame>
 #include <QPainter>
 #include <QPainterPath>
 #include <QWidget>
@@ -9,19 +11,64 @@
 
 namespace quillmere {
 
-void FocusRing::paintOn(QWidget& control) {
-    if (!control.hasFocus()) {
-        return;
-    }
-    QPainter painter(&control);
+namespace {
+
+void paintRing(QWidget& device) {
+    QPainter painter(&device);
     painter.setRenderHint(QPainter::Antialiasing);
-    const double half = width / 2;
+    const double half = FocusRing::width / 2;
     QPainterPath ring;
-    ring.addRoundedRect(QRectF(control.rect()).adjusted(half, half, -half, -half), radius, radius);
+    ring.addRoundedRect(QRectF(device.rect()).adjusted(half, half, -half, -half), FocusRing::radius,
+                        FocusRing::radius);
     painter.setPen(
-        QPen(toQColor(DynamicColor::system(&SystemColors::selectedContentBackground)), width));
+        QPen(toQColor(DynamicColor::system(&SystemColors::selectedContentBackground)), FocusRing::width));
     painter.setBrush(Qt::NoBrush);
     painter.drawPath(ring);
+}
+
+// Lies over its control, shown while the control has the focus. Qt keeps a
+// focus frame out of what assistive tools see, and it lets clicks through.
+class RingOverControl final : public QFocusFrame {
+public:
+    explicit RingOverControl(QWidget& control) : QFocusFrame(&control), control_(control) {
+        hide();
+        control.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched != &control_) {
+            return false;
+        }
+        switch (event->type()) {
+        case QEvent::FocusIn:
+            setGeometry(control_.rect());
+            raise();
+            show();
+            break;
+        case QEvent::FocusOut: hide(); break;
+        case QEvent::Resize: setGeometry(control_.rect()); break;
+        default: break;
+        }
+        return false;
+    }
+
+    void paintEvent(QPaintEvent*) override { paintRing(*this); }
+
+private:
+    QWidget& control_;
+};
+
+}  // namespace
+
+void FocusRing::paintOn(QWidget& control) {
+    if (control.hasFocus()) {
+        paintRing(control);
+    }
+}
+
+void FocusRing::drawOver(QWidget& control) {
+    new RingOverControl(control);
 }
 
 }  // namespace quillmere
