@@ -533,13 +533,13 @@ TEST(OverviewPageTests, TilesReadAsWhatTheyShow) {
     OverviewFixture f;
     f.feedLaptop();
     Shown shown(f, 900, 700);
-    const QString cpu = shown.tile(M::cpu)->accessibleName();
+    const QString cpu = shown.tile(M::cpu)->spokenName();
     EXPECT_TRUE(cpu.startsWith("CPU, 30%")) << cpu.toStdString();
     EXPECT_TRUE(cpu.contains("User 21%")) << cpu.toStdString();
-    const QString battery = shown.tile(M::battery)->accessibleName();
+    const QString battery = shown.tile(M::battery)->spokenName();
     EXPECT_TRUE(battery.startsWith("Battery, 76%")) << battery.toStdString();
-    EXPECT_TRUE(shown.tile(M::cores)->accessibleName().startsWith("Cores, Busiest "));
-    EXPECT_TRUE(shown.tile(M::insights)->accessibleName().contains("Nothing Unusual"));
+    EXPECT_TRUE(shown.tile(M::cores)->spokenName().startsWith("Cores, Busiest "));
+    EXPECT_TRUE(shown.tile(M::insights)->spokenName().contains("Nothing Unusual"));
 }
 
 TEST(OverviewPageTests, UnavailableModulesShowTheirReasonInPlaceOfTheChart) {
@@ -565,7 +565,7 @@ TEST(OverviewPageTests, UnavailableModulesShowTheirReasonInPlaceOfTheChart) {
     };
     for (const auto& [module, reason] : reasons) {
         SCOPED_TRACE(std::string(rawValue(module)));
-        const QString name = shown.tile(module)->accessibleName();
+        const QString name = shown.tile(module)->spokenName();
         EXPECT_TRUE(name.endsWith(QString::fromUtf8(reason))) << name.toStdString();
     }
 }
@@ -725,9 +725,9 @@ TEST(OverviewPageTests, NewReadingsRefillTheTilesInPlace) {
         SCOPED_TRACE(std::string(rawValue(tile->module())));
         EXPECT_EQ(tile->content(), before[i].data());
     }
-    EXPECT_TRUE(shown.tile(M::cpu)->accessibleName().startsWith(
+    EXPECT_TRUE(shown.tile(M::cpu)->spokenName().startsWith(
         QString::fromStdString("CPU, " + DisplayValue::fromFraction(0.46f).text())))
-        << shown.tile(M::cpu)->accessibleName().toStdString();
+        << shown.tile(M::cpu)->spokenName().toStdString();
     // The refilled page looks as a page made for the new figures does, in
     // either appearance.
     for (const Appearance& appearance : {Appearance::light(), Appearance::dark()}) {
@@ -748,13 +748,16 @@ TEST(OverviewPageTests, NewReadingsRefillTheTilesInPlace) {
     f.frame();
     EXPECT_NE(shown.tile(M::cpu)->content(), before[0].data());
     EXPECT_TRUE(
-        shown.tile(M::cpu)->accessibleName().endsWith("CPU load is not available on this computer"))
-        << shown.tile(M::cpu)->accessibleName().toStdString();
+        shown.tile(M::cpu)->spokenName().endsWith("CPU load is not available on this computer"))
+        << shown.tile(M::cpu)->spokenName().toStdString();
 }
 
-// A screen reader hears of a tile only when what the tile says changed;
-// nothing drawn inside a tile is an element of its own.
-TEST(OverviewPageTests, AnIdleOverviewTellsAScreenReaderNothing) {
+// An idle Overview tells a screen reader nothing, and new figures reach it
+// only when it asks: a tile's name is always what it shows, but it is told
+// of a new one only as the keyboard comes to the tile, just before the
+// focus, so the reader reads the new name there and never hears the
+// figures of the focused tile spoken as they move.
+TEST(OverviewPageTests, ATileIsToldRenamedOnlyAsTheKeyboardComesToIt) {
     OverviewFixture f;
     f.feedLaptop();
     f.configuration->setVisible(M::disk, true);
@@ -768,19 +771,40 @@ TEST(OverviewPageTests, AnIdleOverviewTellsAScreenReaderNothing) {
     }
     EXPECT_TRUE(heard.events().empty()) << told(heard.events());
 
-    // One figure moves: only the tile that shows it is renamed, once.
+    // New figures on the focused tile and on another: nothing is sent, and
+    // both read their new figures when asked.
+    f.feedSecond(10, 5011);
     GPUSample gpu;
     gpu.activeResidency = 0.9f;
     gpu.frequencyMHz = 1100;
     f.models.silicon.gpu->feed().receive(
-        MetricReading<GPUSample>::value(gpu, std::uint64_t{5011} * 1'000'000'000));
+        MetricReading<GPUSample>::value(gpu, std::uint64_t{5012} * 1'000'000'000));
     f.frame();
+    EXPECT_TRUE(heard.about(shown.tile(M::gpu), QAccessible::NameChanged).empty())
+        << told(heard.events());
+    EXPECT_TRUE(heard.about(shown.tile(M::cpu), QAccessible::NameChanged).empty())
+        << told(heard.events());
     OverviewTile* tile = shown.tile(M::gpu);
-    ASSERT_EQ(heard.events().size(), 1u) << told(heard.events());
-    EXPECT_EQ(heard.events()[0].object, tile);
-    EXPECT_EQ(heard.events()[0].type, QAccessible::NameChanged);
-    EXPECT_TRUE(tile->accessibleName().startsWith("GPU, 90%"))
-        << tile->accessibleName().toStdString();
+    const QString name = QAccessible::queryAccessibleInterface(tile)->text(QAccessible::Name);
+    EXPECT_TRUE(name.startsWith("GPU, 90%")) << name.toStdString();
+
+    // The keyboard comes to the renamed tile: its name is told, then the
+    // focus. Back on a tile whose name was told and has not changed since,
+    // only the focus.
+    heard.clear();
+    tile->setFocus(Qt::TabFocusReason);
+    std::vector<QAccessible::Event> aboutTile;
+    for (const auto& event : heard.events()) {
+        if (event.object == tile) {
+            aboutTile.push_back(event.type);
+        }
+    }
+    EXPECT_EQ(aboutTile, (std::vector{QAccessible::NameChanged, QAccessible::Focus}))
+        << told(heard.events());
+    shown.tile(M::cpu)->setFocus(Qt::TabFocusReason);
+    heard.clear();
+    tile->setFocus(Qt::TabFocusReason);
+    EXPECT_TRUE(heard.about(tile, QAccessible::NameChanged).empty()) << told(heard.events());
 }
 
 // The tile reads as one button: assistive tools find nothing inside it.

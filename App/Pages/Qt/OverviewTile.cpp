@@ -154,6 +154,9 @@ public:
         : CombinedAccessible(tile, QAccessible::Button), tile_(tile) {}
 
     QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Name) {
+            return tile_->spokenName();
+        }
         if (t == QAccessible::Description || t == QAccessible::Help) {
             return tile_->accessibleHint();
         }
@@ -253,7 +256,6 @@ void OverviewTile::refresh() {
         return;
     }
     keepFocusOnTile();
-    AccessibleElement::setName(*this, content_->accessibleName());
 }
 
 void OverviewTile::keepFocusOnTile() {
@@ -275,7 +277,6 @@ void OverviewTile::rebuild() {
     }
     content_ = next;
     keepFocusOnTile();
-    AccessibleElement::setName(*this, content_->accessibleName());
     overlay_->raise();
 }
 
@@ -460,7 +461,17 @@ void OverviewTile::dropEvent(QDropEvent* event) {
     event->acceptProposedAction();
 }
 
+QString OverviewTile::spokenName() const {
+    return content_->accessibleName();
+}
+
 void OverviewTile::focusInEvent(QFocusEvent* event) {
+    // Told before Qt tells of the focus, so the reader reads the new name.
+    if (const QString name = spokenName(); name != toldName_) {
+        toldName_ = name;
+        QAccessibleEvent renamed(this, QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&renamed);
+    }
     QWidget::focusInEvent(event);
     overlay_->update();
 }

@@ -35,7 +35,10 @@ class OverviewConfiguration;
 // widgets in place (refresh); the content is made anew only when the size
 // changes or the state needs other widgets (a badge comes, a chart gives way
 // to a reason). Nothing inside the tile is an accessibility element of its
-// own, so only a change of what the tile says reaches a screen reader.
+// own. The tile's name, everything it shows, is read when a screen reader
+// asks; it is told as it changes only when the keyboard comes to the tile:
+// figures that move every two seconds would otherwise be spoken as they
+// come on the focused tile, and sent for every other one.
 class OverviewTile final : public QWidget {
     Q_OBJECT
 
@@ -57,6 +60,8 @@ public:
     bool isDropTargeted() const { return dropTargeted_; }
     // The content shown now.
     QWidget* content() const { return content_; }
+    // What a screen reader reads as the tile's name: everything it shows.
+    QString spokenName() const;
     // The hint a screen reader gives: "Opens the CPU page".
     QString accessibleHint() const;
 
@@ -99,6 +104,7 @@ private:
     QWidget* content_ = nullptr;
     QWidget* overlay_ = nullptr;
     std::int64_t builtRevision_ = -1;
+    QString toldName_;  // the name assistive tools were last told
     bool hovering_ = false;
     bool dropTargeted_ = false;
     QPoint pressPosition_;
