@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QAccessible>
+#include <QApplication>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
@@ -20,6 +21,7 @@
 #include "App/SharedViews/Qt/TopList.h"
 #include "App/SharedViews/Qt/UnavailableNotice.h"
 #include "DesignSystem/Qt/ApplicationAppearance.h"
+#include "tests/SupportQt/HeardAccessibility.h"
 #include "tests/SupportQt/ImageChecks.h"
 #include "tests/SupportQt/Screenshots.h"
 
@@ -77,7 +79,7 @@ TEST_F(PopoverBlocksWidgetTests, AnEmptyListSaysWhyOnItsFirstLine) {
     testing::saveScreenshot(waiting, "MenuBarViews/top-list-empty");
     QWidget* first = list.findChild<QWidget*>(QStringLiteral("emptyListText"));
     ASSERT_NE(first, nullptr);
-    EXPECT_EQ(first->accessibleName(), QStringLiteral("Reading processes\u2026"));
+    EXPECT_EQ(testing::spokenName(first), QStringLiteral("Reading processes\u2026"));
     const QRect line(first->geometry().topLeft() * 2, first->geometry().size() * 2);
     EXPECT_FALSE(testing::inkBox(waiting, line).isEmpty()) << "the text is drawn";
 
@@ -258,6 +260,42 @@ TEST_F(PopoverBlocksWidgetTests, ARowWithAnActionIsAButtonForTheKeyboard) {
     }
 }
 
+// A row's name moves with every listing. A screen reader reads the newest
+// when it asks and is told nothing as the shares move, not even of the
+// focused row, whose every new name it would speak; it is told a row's new
+// name as the keyboard comes to the row, just before the focus.
+TEST_F(PopoverBlocksWidgetTests, ARowsMovingShareIsToldOnlyAsTheKeyboardComesToIt) {
+    const auto listing = [](const char* init, const char* sshd) {
+        return std::vector<TopList::Row>{{"1", "init", init, false, std::nullopt, [] {}},
+                                         {"2", "sshd", sshd, false, std::nullopt, [] {}}};
+    };
+    TopList list("Top Processes", listing("1.0%", "2.0%"), 5, true, "Shows it on the Processes page");
+    list.show();
+    QApplication::setActiveWindow(&list);
+    QWidget* init = list.findChild<QWidget*>(QStringLiteral("1"));
+    QWidget* sshd = list.findChild<QWidget*>(QStringLiteral("2"));
+    ASSERT_TRUE(init && sshd);
+    init->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(init->hasFocus());
+
+    testing::HeardAccessibility heard;
+    list.setRows(listing("5.0%", "7.0%"));
+    EXPECT_TRUE(heard.about(init, QAccessible::NameChanged).empty());
+    EXPECT_TRUE(heard.about(sshd, QAccessible::NameChanged).empty());
+    EXPECT_EQ(testing::spokenName(init), QStringLiteral("init, 5.0%"));
+    EXPECT_EQ(testing::spokenName(sshd), QStringLiteral("sshd, 7.0%"));
+
+    heard.clear();
+    sshd->setFocus(Qt::TabFocusReason);
+    std::vector<QAccessible::Event> aboutSshd;
+    for (const auto& event : heard.events()) {
+        if (event.object == sshd) {
+            aboutSshd.push_back(event.type);
+        }
+    }
+    EXPECT_EQ(aboutSshd, (std::vector{QAccessible::NameChanged, QAccessible::Focus}));
+}
+
 TEST_F(PopoverBlocksWidgetTests, ClickingARowRunsItsAction) {
     int clicked = 0;
     std::vector<TopList::Row> rows{
@@ -269,7 +307,7 @@ TEST_F(PopoverBlocksWidgetTests, ClickingARowRunsItsAction) {
     auto* row = list.findChild<QWidget*>(QStringLiteral("42"));
     ASSERT_NE(row, nullptr);
     // Outside names are read as they are, never as markup.
-    EXPECT_EQ(row->accessibleName(), QStringLiteral("<b>evil</b>, 9%"));
+    EXPECT_EQ(testing::spokenName(row), QStringLiteral("<b>evil</b>, 9%"));
     EXPECT_EQ(row->toolTip(), QStringLiteral("Shows it on the Processes page"));
     QTest::mouseClick(row, Qt::LeftButton);
     EXPECT_EQ(clicked, 1);

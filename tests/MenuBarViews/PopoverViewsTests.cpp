@@ -23,6 +23,7 @@
 #include "DesignSystem/Qt/ApplicationAppearance.h"
 #include "Platform/ManualExecutor.h"
 #include "tests/MenuBarViews/PopoverFixture.h"
+#include "tests/SupportQt/HeardAccessibility.h"
 #include "tests/SupportQt/ImageChecks.h"
 #include "tests/SupportQt/Screenshots.h"
 
@@ -93,7 +94,7 @@ TEST_F(PopoverViewsTests, ListsWithNothingToRankStillSaySomething) {
     cpu->show();
     QWidget* waiting = cpu->frame()->findChild<QWidget*>(QStringLiteral("emptyListText"));
     ASSERT_NE(waiting, nullptr);
-    EXPECT_EQ(waiting->accessibleName(), QStringLiteral("Reading processes\u2026"));
+    EXPECT_EQ(testing::spokenName(waiting), QStringLiteral("Reading processes\u2026"));
     testing::saveScreenshot(testing::renderWidget(*cpu, 2),
                             "MenuBarViews/popover-cpu-reading-processes");
 
@@ -105,8 +106,8 @@ TEST_F(PopoverViewsTests, ListsWithNothingToRankStillSaySomething) {
     network->show();
     QWidget* eth0 = network->frame()->findChild<QWidget*>(QStringLiteral("eth0"));
     ASSERT_NE(eth0, nullptr) << "an idle link is what the machine has";
-    EXPECT_TRUE(eth0->accessibleName().startsWith(QStringLiteral("eth0, ")))
-        << eth0->accessibleName().toStdString();
+    EXPECT_TRUE(testing::spokenName(eth0).startsWith(QStringLiteral("eth0, ")))
+        << testing::spokenName(eth0).toStdString();
     testing::saveScreenshot(testing::renderWidget(*network, 2),
                             "MenuBarViews/popover-network-idle");
 }

@@ -8,6 +8,7 @@
 
 #include "App/Desktop/Qt/PageCard.h"
 #include "App/SharedViews/Qt/TextLine.h"
+#include "tests/SupportQt/HeardAccessibility.h"
 
 namespace quillmere::testing {
 
@@ -41,12 +42,12 @@ struct PageProbe {
         }
         return out;
     }
-    // The accessible names of the shown elements ("User, 29%").
+    // The names a screen reader reads for the shown elements ("User, 29%").
     std::vector<std::string> spoken() const {
         std::vector<std::string> out;
         for (auto* widget : shown<QWidget>()) {
-            if (!widget->accessibleName().isEmpty()) {
-                out.push_back(widget->accessibleName().toStdString());
+            if (const QString name = spokenName(widget); !name.isEmpty()) {
+                out.push_back(name.toStdString());
             }
         }
         return out;

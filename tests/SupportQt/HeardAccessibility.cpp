@@ -55,4 +55,9 @@ void HeardAccessibility::hear(QAccessibleEvent* event) {
     listening->events_.push_back(std::move(heard));
 }
 
+QString spokenName(QObject* object) {
+    QAccessibleInterface* element = QAccessible::queryAccessibleInterface(object);
+    return element ? element->text(QAccessible::Name) : QString();
+}
+
 }  // namespace quillmere::testing

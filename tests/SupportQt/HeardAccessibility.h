@@ -38,4 +38,9 @@ private:
     QAccessible::UpdateHandler previous_ = nullptr;
 };
 
+// The name a screen reader reads for `object` when it asks: its accessible
+// interface's, which for an element with a live name is not the widget's
+// accessibleName property.
+QString spokenName(QObject* object);
+
 }  // namespace quillmere::testing

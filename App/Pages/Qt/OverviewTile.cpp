@@ -256,6 +256,7 @@ void OverviewTile::refresh() {
         return;
     }
     keepFocusOnTile();
+    name_.set(content_->accessibleName());
 }
 
 void OverviewTile::keepFocusOnTile() {
@@ -277,6 +278,7 @@ void OverviewTile::rebuild() {
     }
     content_ = next;
     keepFocusOnTile();
+    name_.set(content_->accessibleName());
     overlay_->raise();
 }
 
@@ -462,16 +464,11 @@ void OverviewTile::dropEvent(QDropEvent* event) {
 }
 
 QString OverviewTile::spokenName() const {
-    return content_->accessibleName();
+    return name_.current();
 }
 
 void OverviewTile::focusInEvent(QFocusEvent* event) {
-    // Told before Qt tells of the focus, so the reader reads the new name.
-    if (const QString name = spokenName(); name != toldName_) {
-        toldName_ = name;
-        QAccessibleEvent renamed(this, QAccessible::NameChanged);
-        QAccessible::updateAccessibility(&renamed);
-    }
+    name_.tellOnFocus(*this);
     QWidget::focusInEvent(event);
     overlay_->update();
 }

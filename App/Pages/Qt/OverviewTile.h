@@ -10,6 +10,7 @@
 
 #include "App/Desktop/DashboardModule.h"
 #include "App/Pages/TileConfig.h"
+#include "App/SharedViews/Qt/AccessibleElement.h"
 
 class QMenu;
 
@@ -35,10 +36,8 @@ class OverviewConfiguration;
 // widgets in place (refresh); the content is made anew only when the size
 // changes or the state needs other widgets (a badge comes, a chart gives way
 // to a reason). Nothing inside the tile is an accessibility element of its
-// own. The tile's name, everything it shows, is read when a screen reader
-// asks; it is told as it changes only when the keyboard comes to the tile:
-// figures that move every two seconds would otherwise be spoken as they
-// come on the focused tile, and sent for every other one.
+// own. The tile's name, everything it shows, is a live one: read when a
+// screen reader asks, told only as the keyboard comes to the tile.
 class OverviewTile final : public QWidget {
     Q_OBJECT
 
@@ -104,7 +103,7 @@ private:
     QWidget* content_ = nullptr;
     QWidget* overlay_ = nullptr;
     std::int64_t builtRevision_ = -1;
-    QString toldName_;  // the name assistive tools were last told
+    AccessibleElement::LiveName name_;
     bool hovering_ = false;
     bool dropTargeted_ = false;
     QPoint pressPosition_;

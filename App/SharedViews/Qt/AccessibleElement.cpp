@@ -26,6 +26,28 @@ QAccessibleInterface* partFactory(const QString&, QObject* object) {
     return nullptr;
 }
 
+// A widget named by its LiveName as it is now.
+class LiveNamedAccessible final : public QAccessibleWidget {
+public:
+    explicit LiveNamedAccessible(QWidget* widget) : QAccessibleWidget(widget) {}
+
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Name) {
+            if (const auto* named = dynamic_cast<const LiveNamed*>(object())) {
+                return named->liveName().current();
+            }
+        }
+        return QAccessibleWidget::text(t);
+    }
+};
+
+QAccessibleInterface* liveNamedFactory(const QString&, QObject* object) {
+    if (object->isWidgetType() && dynamic_cast<LiveNamed*>(object) && !isCombinedPart(object)) {
+        return new LiveNamedAccessible(static_cast<QWidget*>(object));
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 void setName(QWidget& widget, const QString& name) {
@@ -55,6 +77,23 @@ bool isCombinedPart(const QObject* object) {
         }
     }
     return false;
+}
+
+void LiveName::tellOnFocus(QWidget& element) {
+    if (current_ == told_) {
+        return;
+    }
+    told_ = current_;
+    QAccessibleEvent renamed(&element, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&renamed);
+}
+
+LiveNamed::LiveNamed() {
+    static const bool installed = [] {
+        QAccessible::installFactory(liveNamedFactory);
+        return true;
+    }();
+    (void)installed;
 }
 
 CombinedAccessible::CombinedAccessible(QWidget* element, QAccessible::Role role)

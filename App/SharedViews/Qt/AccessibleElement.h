@@ -32,6 +32,39 @@ void combineParts(QWidget& element);
 // does not). A factory of accessible interfaces leaves such a widget alone.
 bool isCombinedPart(const QObject* object);
 
+// The name of an element whose words move with the readings (a tile's
+// figures, a process's share of the CPU). Assistive tools read the newest
+// when they ask, and are told of a new one only as the keyboard comes to
+// the element, just before the focus, so a screen reader reads the new
+// name there. Orca speaks every new name of the element that has the focus
+// and works through those of every other: figures that move every few
+// seconds would be spoken on the focused element as they come, and cost it
+// its time on the rest.
+class LiveName {
+public:
+    const QString& current() const { return current_; }
+    void set(QString name) { current_ = std::move(name); }
+    // From the element's focusInEvent, before its base class's: tells
+    // assistive tools of a name they have not been told yet.
+    void tellOnFocus(QWidget& element);
+
+private:
+    QString current_;
+    QString told_;
+};
+
+// A widget named by a LiveName, and the interface assistive tools get for
+// it: a plain widget's, whose name is the live one. The first one made
+// puts the interface's factory in place.
+class LiveNamed {
+public:
+    LiveNamed();
+    virtual const LiveName& liveName() const = 0;
+
+protected:
+    ~LiveNamed() = default;
+};
+
 // The interface of a combined element: a widget without children.
 class CombinedAccessible : public QAccessibleWidget {
 public:

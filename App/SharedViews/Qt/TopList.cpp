@@ -35,8 +35,9 @@ int rowHeight() {
 }
 
 // One entry, painted whole: icon, name, value. Names come from other
-// programs and are drawn as plain text.
-class TopListRow final : public QWidget {
+// programs and are drawn as plain text. Its name moves with each listing:
+// a live one.
+class TopListRow final : public QWidget, public AccessibleElement::LiveNamed {
 public:
     TopListRow(bool showsIcons, std::string actionHint, QWidget* parent)
         : QWidget(parent),
@@ -59,7 +60,7 @@ public:
         row_ = std::move(row);
         blank_ = false;
         setObjectName(PopoverText::text(row_.id));
-        AccessibleElement::setName(*this, PopoverText::text(joinSpoken({row_.name, row_.value})));
+        name_.set(PopoverText::text(joinSpoken({row_.name, row_.value})));
         if (static_cast<bool>(row_.action) != hadAction) {
             setCursor(row_.action ? Qt::PointingHandCursor : Qt::ArrowCursor);
             setToolTip(row_.action ? PopoverText::text(actionHint_) : QString());
@@ -81,7 +82,7 @@ public:
         row_ = {};
         setObjectName(text.empty() ? QStringLiteral("placeholderRow")
                                    : QStringLiteral("emptyListText"));
-        AccessibleElement::setName(*this, PopoverText::text(text));
+        name_.set(PopoverText::text(text));
         AccessibleElement::setDescription(*this, QString());
         setToolTip(QString());
         unsetCursor();
@@ -94,6 +95,7 @@ public:
     bool blank() const { return blank_; }
     const std::string& id() const { return row_.id; }
     bool takesFocus() const { return !blank_ && row_.action; }
+    const AccessibleElement::LiveName& liveName() const override { return name_; }
 
     QSize sizeHint() const override { return {200, rowHeight()}; }
 
@@ -115,6 +117,7 @@ protected:
     }
 
     void focusInEvent(QFocusEvent* event) override {
+        name_.tellOnFocus(*this);
         QWidget::focusInEvent(event);
         // The ring shows where the keyboard took the focus, not where the
         // window put it on opening or coming back.
@@ -175,6 +178,7 @@ private:
     }
 
     TopList::Row row_;
+    AccessibleElement::LiveName name_;
     bool blank_ = false;
     bool showsRing_ = false;
     std::string blankText_;
