@@ -70,6 +70,16 @@ struct RootFixture : SessionFixture {
         root->setAnimatesPalette(false);
         root->resize(1100, 720);
     }
+    // The window shown and active on `section`'s page, the keyboard on the
+    // sidebar.
+    void showOn(DesktopSection section) {
+        session->setSelection(section);
+        makeRoot();
+        root->show();
+        QApplication::setActiveWindow(root.get());
+        QApplication::processEvents();
+        root->sidebar()->setFocus(Qt::TabFocusReason);
+    }
     ~RootFixture() {
         root.reset();
         session->tearDown();
@@ -169,12 +179,7 @@ TEST(DesktopRootViewTests, EveryStopOfTabOnEveryPageHasAName) {
     for (DesktopSection section : allDesktopSections) {
         SCOPED_TRACE(std::string(rawValue(section)));
         RootFixture f;
-        f.session->setSelection(section);
-        f.makeRoot();
-        f.root->show();
-        QApplication::setActiveWindow(f.root.get());
-        QApplication::processEvents();
-        f.root->sidebar()->setFocus(Qt::TabFocusReason);
+        f.showOn(section);
         QStringList unnamed;
         for (int stop = 0; stop < 100; ++stop) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -200,13 +205,8 @@ TEST(DesktopRootViewTests, APagesScrollAreaWearsTheRingWithTheKeyboard) {
     for (DesktopSection section : allDesktopSections) {
         SCOPED_TRACE(std::string(rawValue(section)));
         RootFixture f;
-        f.session->setSelection(section);
-        f.makeRoot();
-        f.root->show();
-        QApplication::setActiveWindow(f.root.get());
-        QApplication::processEvents();
+        f.showOn(section);
         QScrollArea* area = nullptr;
-        f.root->sidebar()->setFocus(Qt::TabFocusReason);
         for (int stop = 0; stop < 100 && !area; ++stop) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             if (QApplication::focusWidget() == f.root->sidebar()) {
@@ -220,7 +220,8 @@ TEST(DesktopRootViewTests, APagesScrollAreaWearsTheRingWithTheKeyboard) {
         ++pagesWithTheStop;
         const QPoint edge = area->mapTo(f.root.get(), QPoint(0, area->height() / 2));
         const QImage focused = testing::renderWidget(*f.root);
-        testing::saveScreenshot(focused, "DesktopWindow/scroll-stop-" + std::string(rawValue(section)));
+        testing::saveScreenshot(focused,
+                                "DesktopWindow/scroll-stop-" + std::string(rawValue(section)));
         EXPECT_TRUE(testing::pixelNear(focused, edge, ring, 40));
         f.root->sidebar()->setFocus(Qt::TabFocusReason);
         EXPECT_FALSE(testing::pixelNear(testing::renderWidget(*f.root), edge, ring, 40));

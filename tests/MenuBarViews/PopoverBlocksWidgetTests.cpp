@@ -269,7 +269,8 @@ TEST_F(PopoverBlocksWidgetTests, ARowsMovingShareIsToldOnlyAsTheKeyboardComesToI
         return std::vector<TopList::Row>{{"1", "init", init, false, std::nullopt, [] {}},
                                          {"2", "sshd", sshd, false, std::nullopt, [] {}}};
     };
-    TopList list("Top Processes", listing("1.0%", "2.0%"), 5, true, "Shows it on the Processes page");
+    TopList list("Top Processes", listing("1.0%", "2.0%"), 5, true,
+                 "Shows it on the Processes page");
     list.show();
     QApplication::setActiveWindow(&list);
     QWidget* init = list.findChild<QWidget*>(QStringLiteral("1"));
@@ -287,13 +288,7 @@ TEST_F(PopoverBlocksWidgetTests, ARowsMovingShareIsToldOnlyAsTheKeyboardComesToI
 
     heard.clear();
     sshd->setFocus(Qt::TabFocusReason);
-    std::vector<QAccessible::Event> aboutSshd;
-    for (const auto& event : heard.events()) {
-        if (event.object == sshd) {
-            aboutSshd.push_back(event.type);
-        }
-    }
-    EXPECT_EQ(aboutSshd, (std::vector{QAccessible::NameChanged, QAccessible::Focus}));
+    EXPECT_EQ(heard.typesAbout(sshd), (std::vector{QAccessible::NameChanged, QAccessible::Focus}));
 }
 
 TEST_F(PopoverBlocksWidgetTests, ClickingARowRunsItsAction) {

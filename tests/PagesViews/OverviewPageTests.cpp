@@ -793,13 +793,7 @@ TEST(OverviewPageTests, ATileIsToldRenamedOnlyAsTheKeyboardComesToIt) {
     // only the focus.
     heard.clear();
     tile->setFocus(Qt::TabFocusReason);
-    std::vector<QAccessible::Event> aboutTile;
-    for (const auto& event : heard.events()) {
-        if (event.object == tile) {
-            aboutTile.push_back(event.type);
-        }
-    }
-    EXPECT_EQ(aboutTile, (std::vector{QAccessible::NameChanged, QAccessible::Focus}))
+    EXPECT_EQ(heard.typesAbout(tile), (std::vector{QAccessible::NameChanged, QAccessible::Focus}))
         << told(heard.events());
     shown.tile(M::cpu)->setFocus(Qt::TabFocusReason);
     heard.clear();

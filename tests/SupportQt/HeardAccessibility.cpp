@@ -55,6 +55,16 @@ void HeardAccessibility::hear(QAccessibleEvent* event) {
     listening->events_.push_back(std::move(heard));
 }
 
+std::vector<QAccessible::Event> HeardAccessibility::typesAbout(const QObject* object) const {
+    std::vector<QAccessible::Event> types;
+    for (const Event& event : events_) {
+        if (event.object == object) {
+            types.push_back(event.type);
+        }
+    }
+    return types;
+}
+
 QString spokenName(QObject* object) {
     QAccessibleInterface* element = QAccessible::queryAccessibleInterface(object);
     return element ? element->text(QAccessible::Name) : QString();

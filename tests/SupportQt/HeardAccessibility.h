@@ -29,6 +29,8 @@ public:
     const std::vector<Event>& events() const { return events_; }
     // The events of this type about `object`.
     std::vector<Event> about(const QObject* object, QAccessible::Event type) const;
+    // The types of the events about `object`, in the order they came.
+    std::vector<QAccessible::Event> typesAbout(const QObject* object) const;
     void clear() { events_.clear(); }
 
 private:

@@ -20,8 +20,8 @@ void paintRing(QWidget& device) {
     QPainterPath ring;
     ring.addRoundedRect(QRectF(device.rect()).adjusted(half, half, -half, -half), FocusRing::radius,
                         FocusRing::radius);
-    painter.setPen(
-        QPen(toQColor(DynamicColor::system(&SystemColors::selectedContentBackground)), FocusRing::width));
+    const QColor colour = toQColor(DynamicColor::system(&SystemColors::selectedContentBackground));
+    painter.setPen(QPen(colour, FocusRing::width));
     painter.setBrush(Qt::NoBrush);
     painter.drawPath(ring);
 }
