@@ -690,24 +690,6 @@ TEST(OverviewPageTests, MediumTilesKeepTheirTwoHeaderStatsBesideWholeFigures) {
 
 // MARK: Redrawing
 
-// What a test heard, one line per event, for a failure's message.
-std::string told(const std::vector<testing::HeardAccessibility::Event>& events) {
-    std::string out;
-    for (const auto& event : events) {
-        out += "\n  event " + std::to_string(static_cast<int>(event.type)) + " from ";
-        if (!event.object) {
-            out += "(gone)";
-            continue;
-        }
-        out += event.object->metaObject()->className();
-        out += " \"" + event.object->objectName().toStdString() + "\"";
-        if (auto* widget = qobject_cast<QWidget*>(event.object.data())) {
-            out += " named \"" + widget->accessibleName().toStdString() + "\"";
-        }
-    }
-    return out;
-}
-
 TEST(OverviewPageTests, NewReadingsRefillTheTilesInPlace) {
     OverviewFixture f;
     f.feedLaptop();
@@ -769,7 +751,7 @@ TEST(OverviewPageTests, ATileIsToldRenamedOnlyAsTheKeyboardComesToIt) {
     for (std::uint64_t second = 5001; second <= 5010; ++second) {
         f.feedSteady(second);
     }
-    EXPECT_TRUE(heard.events().empty()) << told(heard.events());
+    EXPECT_TRUE(heard.events().empty()) << heard.told();
 
     // New figures on the focused tile and on another: nothing is sent, and
     // both read their new figures when asked.
@@ -781,9 +763,9 @@ TEST(OverviewPageTests, ATileIsToldRenamedOnlyAsTheKeyboardComesToIt) {
         MetricReading<GPUSample>::value(gpu, std::uint64_t{5012} * 1'000'000'000));
     f.frame();
     EXPECT_TRUE(heard.about(shown.tile(M::gpu), QAccessible::NameChanged).empty())
-        << told(heard.events());
+        << heard.told();
     EXPECT_TRUE(heard.about(shown.tile(M::cpu), QAccessible::NameChanged).empty())
-        << told(heard.events());
+        << heard.told();
     OverviewTile* tile = shown.tile(M::gpu);
     const QString name = QAccessible::queryAccessibleInterface(tile)->text(QAccessible::Name);
     EXPECT_TRUE(name.startsWith("GPU, 90%")) << name.toStdString();
@@ -794,11 +776,11 @@ TEST(OverviewPageTests, ATileIsToldRenamedOnlyAsTheKeyboardComesToIt) {
     heard.clear();
     tile->setFocus(Qt::TabFocusReason);
     EXPECT_EQ(heard.typesAbout(tile), (std::vector{QAccessible::NameChanged, QAccessible::Focus}))
-        << told(heard.events());
+        << heard.told();
     shown.tile(M::cpu)->setFocus(Qt::TabFocusReason);
     heard.clear();
     tile->setFocus(Qt::TabFocusReason);
-    EXPECT_TRUE(heard.about(tile, QAccessible::NameChanged).empty()) << told(heard.events());
+    EXPECT_TRUE(heard.about(tile, QAccessible::NameChanged).empty()) << heard.told();
 }
 
 // The tile reads as one button: assistive tools find nothing inside it.

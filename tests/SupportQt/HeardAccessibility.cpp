@@ -55,6 +55,23 @@ void HeardAccessibility::hear(QAccessibleEvent* event) {
     listening->events_.push_back(std::move(heard));
 }
 
+std::string HeardAccessibility::told() const {
+    std::string out;
+    for (const Event& event : events_) {
+        out += "\n  event " + std::to_string(static_cast<int>(event.type)) + " from ";
+        if (!event.object) {
+            out += "(gone)";
+            continue;
+        }
+        out += event.object->metaObject()->className();
+        out += " \"" + event.object->objectName().toStdString() + "\"";
+        if (auto* widget = qobject_cast<QWidget*>(event.object.data())) {
+            out += " named \"" + widget->accessibleName().toStdString() + "\"";
+        }
+    }
+    return out;
+}
+
 std::vector<QAccessible::Event> HeardAccessibility::typesAbout(const QObject* object) const {
     std::vector<QAccessible::Event> types;
     for (const Event& event : events_) {

@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <string>
 #include <vector>
 
 namespace quillmere::testing {
@@ -29,6 +30,9 @@ public:
     const std::vector<Event>& events() const { return events_; }
     // The events of this type about `object`.
     std::vector<Event> about(const QObject* object, QAccessible::Event type) const;
+    // Every event heard, one a line: its type and the class, object name
+    // and accessible name of what sent it; for a failure's message.
+    std::string told() const;
     // The types of the events about `object`, in the order they came.
     std::vector<QAccessible::Event> typesAbout(const QObject* object) const;
     void clear() { events_.clear(); }

@@ -5,6 +5,7 @@
 
 #include "App/Desktop/ModulePageLayout.h"
 #include "App/Desktop/Qt/MeterBar.h"
+#include "App/SharedViews/Qt/AccessibleElement.h"
 #include "App/SharedViews/Qt/PopoverText.h"
 #include "App/SharedViews/Qt/TextLine.h"
 #include "DesignSystem/Qt/Typography.h"
@@ -45,8 +46,8 @@ void MeterRow::setContent(const Content& content) {
     bar_->setFraction(content.fraction, content.color);
     const auto spoken = ModulePageLayout::meterRowSpoken(content.label, content.value, content.detail,
                                                          content.spokenLabel, content.spokenValue);
-    setAccessibleName(QString::fromStdString(spoken.label));
-    setAccessibleDescription(QString::fromStdString(spoken.value));
+    AccessibleElement::setName(*this, QString::fromStdString(spoken.label));
+    AccessibleElement::setDescription(*this, QString::fromStdString(spoken.value));
 }
 
 }  // namespace quillmere

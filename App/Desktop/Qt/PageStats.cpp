@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "App/Desktop/ModulePageLayout.h"
+#include "App/SharedViews/Qt/AccessibleElement.h"
 #include "App/SharedViews/Qt/LegendSwatch.h"
 #include "App/SharedViews/Qt/PopoverText.h"
 #include "App/SharedViews/Qt/StatRow.h"
@@ -66,8 +67,8 @@ void SwatchedStats::setRows(const std::vector<StatBlocks::Item>& rows) {
     for (std::size_t i = 0; i < rows.size(); ++i) {
         rows_[i].label->setText(rows[i].label);
         rows_[i].value->setText(rows[i].value);
-        rows_[i].widget->setAccessibleName(
-            QString::fromStdString(rows[i].label + ", " + rows[i].value));
+        AccessibleElement::setName(*rows_[i].widget,
+                                   QString::fromStdString(rows[i].label + ", " + rows[i].value));
     }
 }
 

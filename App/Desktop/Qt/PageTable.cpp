@@ -4,6 +4,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 
+#include "App/SharedViews/Qt/AccessibleElement.h"
 #include "App/SharedViews/Qt/TextLine.h"
 #include "DesignSystem/Qt/Typography.h"
 #include "DesignSystem/Qt/ViewEnvironmentProperty.h"
@@ -132,9 +133,10 @@ void PageTable::setRows(std::vector<Row> rows) {
         }
         for (std::size_t c = 0; c < cells_[r].size(); ++c) {
             CellView* cell = cells_[r][c];
-            cell->setAccessibleName(c == 0 ? QString::fromStdString(row.spokenLabel) : QString());
-            cell->setAccessibleDescription(c == 0 ? QString::fromStdString(row.spokenValue)
-                                                  : QString());
+            AccessibleElement::setName(
+                *cell, c == 0 ? QString::fromStdString(row.spokenLabel) : QString());
+            AccessibleElement::setDescription(
+                *cell, c == 0 ? QString::fromStdString(row.spokenValue) : QString());
         }
     }
     rows_ = std::move(rows);

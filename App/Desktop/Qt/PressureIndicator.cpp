@@ -5,6 +5,7 @@
 #include <QPainterPath>
 
 #include "App/Desktop/PressureIndicatorModel.h"
+#include "App/SharedViews/Qt/AccessibleElement.h"
 #include "App/SharedViews/Qt/PopoverText.h"
 #include "DesignSystem/Qt/ApplicationAppearance.h"
 #include "DesignSystem/Qt/QtColor.h"
@@ -42,7 +43,7 @@ PressureIndicator::PressureIndicator(std::optional<MemoryPressure> pressure, QWi
 
 void PressureIndicator::setPressure(std::optional<MemoryPressure> pressure) {
     pressure_ = pressure;
-    setAccessibleDescription(QString::fromStdString(name(pressure_)));
+    AccessibleElement::setDescription(*this, QString::fromStdString(name(pressure_)));
     update();
 }
 

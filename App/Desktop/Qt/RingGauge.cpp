@@ -3,6 +3,7 @@
 #include <QPainter>
 
 #include "App/Desktop/ModulePageLayout.h"
+#include "App/SharedViews/Qt/AccessibleElement.h"
 #include "App/SharedViews/Qt/PopoverText.h"
 #include "DesignSystem/Qt/ApplicationAppearance.h"
 #include "DesignSystem/Qt/QtColor.h"
@@ -26,8 +27,8 @@ RingGauge::RingGauge(std::optional<float> fraction, DynamicColor color, std::str
 void RingGauge::setContent(std::optional<float> fraction, DynamicColor color, std::string label,
                            const std::string& title) {
     const auto spoken = ModulePageLayout::ringGaugeSpoken(label, title);
-    setAccessibleName(QString::fromStdString(spoken.label));
-    setAccessibleDescription(QString::fromStdString(spoken.value));
+    AccessibleElement::setName(*this, QString::fromStdString(spoken.label));
+    AccessibleElement::setDescription(*this, QString::fromStdString(spoken.value));
     fraction_ = fraction;
     color_ = std::move(color);  // colours cannot be compared: always repaint
     label_ = std::move(label);

@@ -21,6 +21,7 @@
 #include "App/Desktop/Qt/PageCard.h"
 #include "App/Desktop/Qt/PageTable.h"
 #include "App/Desktop/Qt/RingGauge.h"
+#include "App/SharedViews/Qt/AccessibleElement.h"
 #include "App/SharedViews/Qt/PopoverText.h"
 #include "App/SharedViews/Qt/ProcessIcon.h"
 #include "App/SharedViews/Qt/ShowIf.h"
@@ -218,9 +219,9 @@ private:
         showIf(cell.elevated, row.status == StatusLevel::elevated);
         showIf(cell.high, row.status && *row.status != StatusLevel::elevated);
         cell.free->setText(row.free + " free");
-        cell.widget->setAccessibleName(qs(row.name));
-        cell.widget->setAccessibleDescription(
-            qs(row.usedPercent + " used, " + row.free + " free of " + row.capacity));
+        AccessibleElement::setName(*cell.widget, qs(row.name));
+        AccessibleElement::setDescription(
+            *cell.widget, qs(row.usedPercent + " used, " + row.free + " free of " + row.capacity));
     }
 
     // Puts the cells in `columns` columns, row by row.
@@ -359,8 +360,9 @@ public:
                 line.text->setTone(Tone::primary);
                 line.read->setText(read);
                 line.write->setText(write);
-                line.name->setAccessibleName(qs(row.name));
-                line.name->setAccessibleDescription(qs("read " + read + ", write " + write));
+                AccessibleElement::setName(*line.name, qs(row.name));
+                AccessibleElement::setDescription(*line.name,
+                                                  qs("read " + read + ", write " + write));
             } else {
                 const std::string text =
                     index == 0 ? (isLoaded ? "No disk activity" : "Reading processes\u2026") : " ";
@@ -369,8 +371,8 @@ public:
                 line.text->setTone(Tone::secondary);
                 line.read->setText("");
                 line.write->setText("");
-                line.name->setAccessibleName(index == 0 ? qs(text) : QString());
-                line.name->setAccessibleDescription(QString());
+                AccessibleElement::setName(*line.name, index == 0 ? qs(text) : QString());
+                AccessibleElement::setDescription(*line.name, QString());
             }
         }
     }

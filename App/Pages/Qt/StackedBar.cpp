@@ -4,6 +4,7 @@
 #include <QPainterPath>
 
 #include "App/Pages/SiliconPageContent.h"
+#include "App/SharedViews/Qt/AccessibleElement.h"
 #include "DesignSystem/Qt/ApplicationAppearance.h"
 #include "DesignSystem/Qt/QtColor.h"
 
@@ -45,8 +46,9 @@ void StackedBar::describe() {
     for (const auto& segment : segments_) {
         labels.push_back(segment.label);
     }
-    setAccessibleDescription(QString::fromStdString(
-        SiliconPageContent::stackedBarSpokenValue(labels, valuesOf(segments_), format_)));
+    AccessibleElement::setDescription(
+        *this, QString::fromStdString(
+                   SiliconPageContent::stackedBarSpokenValue(labels, valuesOf(segments_), format_)));
 }
 
 QSize StackedBar::sizeHint() const {
