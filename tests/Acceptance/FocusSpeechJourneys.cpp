@@ -26,8 +26,7 @@ class FocusSpeechJourney : public ScreenReaderDesktop {};
 // Tab from the sections goes to the page, and the stop says what it is: a
 // page with no controls is a stop that scrolls it, named as the page.
 TEST_F(FocusSpeechJourney, TheFirstStopAfterTheSectionsSaysWhatItIs) {
-    auto app = launchOnPage("gpu", QStringLiteral("GPU & Neural Engine"));
-    ASSERT_TRUE(orca->waitFor(QRegularExpression(QStringLiteral("^GPU"))));
+    auto app = launchRead("gpu", QStringLiteral("GPU & Neural Engine"));
     const qsizetype before = orca->utterances().size();
     key(QStringLiteral("Tab"));
     EXPECT_TRUE(orca->waitFor(QRegularExpression(QStringLiteral("^GPU")), before))
@@ -45,7 +44,7 @@ TEST_F(FocusSpeechJourney, TheProcessTableIsReadByTheRowWithTheKeyboard) {
     idle.start(program, {QStringLiteral("600")});
     ASSERT_TRUE(idle.waitForStarted(5000));
 
-    auto app = launchOnPage("processes", QStringLiteral("Processes"));
+    auto app = launchRead("processes", QStringLiteral("Processes"));
     // The page's first stop is its search.
     key(QStringLiteral("Tab"));
     ASSERT_TRUE(orca->waitFor(QRegularExpression(QStringLiteral("^Search by name or PID"))))

@@ -306,6 +306,17 @@ void ScreenReaderDesktop::SetUp() {
     ASSERT_TRUE(orca->listening()) << orca->said();
 }
 
+std::unique_ptr<AppProcess> ScreenReaderDesktop::launchRead(const std::string& section,
+                                                             const QString& title,
+                                                             const std::string& settings) {
+    auto app = launchOnPage(section, title, settings);
+    EXPECT_TRUE(orca->waitFor(QRegularExpression(QLatin1Char('^') +
+                                                 QRegularExpression::escape(title) +
+                                                 QStringLiteral(" frame"))))
+        << orca->said();
+    return app;
+}
+
 void ScreenReaderDesktop::TearDown() {
     orca.reset();
     PointerDesktop::TearDown();

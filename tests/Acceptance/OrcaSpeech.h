@@ -106,6 +106,14 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
+    // The app with its window open on the page `section`, titled `title`,
+    // with these settings lines too, once Orca has read the window ("Processes frame."). Orca works through
+    // the window's opening events in turn, late under load: a key pressed
+    // before it has caught up moves the focus while it still reads the
+    // opening, and it then never says where the focus went.
+    std::unique_ptr<AppProcess> launchRead(const std::string& section, const QString& title,
+                                           const std::string& settings = {});
+
     std::unique_ptr<OrcaSpeech> orca;
 };
 

@@ -44,7 +44,7 @@ protected:
     // The app with its window open on that page, once Orca knows.
     std::unique_ptr<AppProcess> launchOn(const std::string& section, const QString& title,
                                          const std::string& settings = {}) {
-        auto app = launchOnPage(section, title, settings);
+        auto app = launchRead(section, title, settings);
         // The sidebar's entry of the page has the focus first; a walk with
         // Tab starts once Orca was told so.
         EXPECT_TRUE(orca->waitForFocus(QRegularExpression(
