@@ -42,6 +42,7 @@ TEST_F(MateJourney, ItemsStayCpuMemoryNetworkFromLeftToRight) {
 TEST_F(MateJourney, EveryItemIsDrawnAsItsPictureAlsoAfterARelaunch) {
     for (const char* launchName : {"first-launch", "relaunch"}) {
         SCOPED_TRACE(launchName);
+        const std::size_t callsFrom = callsSeen();
         auto app = launch();
         ASSERT_TRUE(app->waitForLog("Quillmere launched")) << app->log().toStdString();
         const auto items = registeredItems(3);
@@ -51,7 +52,7 @@ TEST_F(MateJourney, EveryItemIsDrawnAsItsPictureAlsoAfterARelaunch) {
             EXPECT_FALSE(reader->itemProperty(service, QStringLiteral("XAyatanaLabel")).isValid())
                 << title << " offers a label, which MATE would draw instead of its picture";
         }
-        testing::settle(2000);  // the panel draws them
+        waitForItemsDrawn(3, callsFrom);
         const QStringList drawn = itemsLeftToRight(*app, QString::fromLatin1(launchName));
         for (const char* module : {"cpu", "memory", "network"}) {
             EXPECT_TRUE(drawn.contains(QLatin1String(module)))

@@ -875,7 +875,7 @@ void TrayHostDesktop::itemsKeepTheirOrder() {
     ASSERT_TRUE(items.contains(QStringLiteral("CPU")) && items.contains(QStringLiteral("Memory")) &&
                 items.contains(QStringLiteral("Network")))
         << QStringList(items.keys()).join(' ').toStdString();
-    waitForItemsDrawn(3);
+    const std::size_t drawnAtLaunch = waitForItemsDrawn(3).size();
 
     const QStringList atLaunch = itemsLeftToRight(*app, QStringLiteral("at-launch"));
     for (const char* module : {"cpu", "memory", "network"}) {
@@ -889,10 +889,15 @@ void TrayHostDesktop::itemsKeepTheirOrder() {
     ASSERT_TRUE(choose(items.value(QStringLiteral("CPU")), QStringLiteral("Memory")));
     EXPECT_TRUE(
         waitUntil([&] { return !registeredItems(0).contains(QStringLiteral("Memory")); }, 10000));
-    settle(1000);
+    // The host no longer draws it.
+    hover(QPoint(640, 500));
+    EXPECT_TRUE(waitUntil(
+        [&] { return drawnItems(screenshot(QStringLiteral("memory-off"))).size() < drawnAtLaunch; },
+        10000));
+    const std::size_t callsFrom = callsSeen();
     ASSERT_TRUE(choose(items.value(QStringLiteral("CPU")), QStringLiteral("Memory")));
     EXPECT_TRUE(registeredItems(3).contains(QStringLiteral("Memory")));
-    settle(2000);
+    waitForItemsDrawn(3, callsFrom, 1);
     const QStringList afterwards = itemsLeftToRight(*app, QStringLiteral("memory-off-and-on"));
     for (const char* module : {"cpu", "memory", "network"}) {
         EXPECT_TRUE(afterwards.contains(QLatin1String(module)))

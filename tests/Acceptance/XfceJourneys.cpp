@@ -90,7 +90,7 @@ TEST_F(XfceJourney, EveryItemIsDrawnWhileAnotherProgramListsTheTraysItems) {
         testing::settle(5);
     }
     ASSERT_TRUE(registeredItems(3).contains(QStringLiteral("CPU")));
-    testing::settle(1500);
+    waitForItemsDrawn(3);
     const QStringList drawn = itemsLeftToRight(*app, QStringLiteral("at-launch"));
     EXPECT_EQ(drawn.join(' ').toStdString(), "cpu memory network") << "drawn left to right";
     const QStringList known = knownItems();
