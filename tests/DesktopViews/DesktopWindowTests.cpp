@@ -18,6 +18,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "App/Desktop/DesktopWindowController.h"
 #include "App/Desktop/Qt/DesktopRootView.h"
@@ -44,6 +45,7 @@
 #include "DesignSystem/Qt/ViewEnvironmentProperty.h"
 #include "DesignSystem/SystemColors.h"
 #include "DesignSystem/WindowPlacement.h"
+#include "Providers/ProcessSample.h"
 #include "tests/Desktop/SessionFixture.h"
 #include "tests/Support/FakeDisplayOptions.h"
 #include "tests/SupportQt/ImageChecks.h"
@@ -193,6 +195,51 @@ TEST(DesktopRootViewTests, EveryStopOfTabOnEveryPageHasAName) {
             }
         }
         EXPECT_TRUE(unnamed.isEmpty()) << unnamed.join(QStringLiteral(", ")).toStdString();
+    }
+}
+
+// A page's scroll area is the page's first stop of Tab after the sections,
+// ahead of the controls it holds, as the page stands around them: a module
+// page's detail, made before the page that takes it in, and its Top
+// Processes rows, made as the first listing comes, are no exception.
+TEST(DesktopRootViewTests, APagesScrollAreaIsItsFirstStop) {
+    ProcessSnapshot listing;
+    listing.topCPU = {{2211, "firefox", 0.62f, 900ull << 20, 0},
+                      {1804, "gnome-shell", 0.21f, 400ull << 20, 0}};
+    listing.topMemory = listing.topCPU;
+    listing.processCount = 312;
+    listing.coreCount = 8;
+    for (DesktopSection section : allDesktopSections) {
+        SCOPED_TRACE(std::string(rawValue(section)));
+        RootFixture f;
+        f.showOn(section);
+        using Reading = std::remove_reference_t<decltype(f.models.processes->feed())>::Reading;
+        f.models.processes->feed().receive(Reading::value(ProcessSample{listing, std::nullopt}, 1));
+        f.session->refreshFrame();
+        QApplication::processEvents();
+        std::vector<QWidget*> ahead;
+        QScrollArea* area = nullptr;
+        for (int stop = 0; stop < 100 && !area; ++stop) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QWidget* focused = QApplication::focusWidget();
+            if (!focused || focused == f.root->sidebar()) {
+                break;
+            }
+            area = qobject_cast<QScrollArea*>(focused);
+            if (!area) {
+                ahead.push_back(focused);
+            }
+        }
+        if (!area) {
+            continue;
+        }
+        QStringList inside;
+        for (const QWidget* control : ahead) {
+            if (area->isAncestorOf(control)) {
+                inside << QString::fromUtf8(control->metaObject()->className());
+            }
+        }
+        EXPECT_TRUE(inside.isEmpty()) << inside.join(QStringLiteral(", ")).toStdString();
     }
 }
 

@@ -32,6 +32,11 @@ ModulePage::ModulePage(Content content, QWidget* detail, QWidget* parent) : Page
     place(Block::header, header_);
     if (detail) {
         detail_ = detail;
+        // Made before the page, the detail stands ahead of it in the
+        // window's chain of Tab, and so do the rows it makes later beside
+        // its own; out of its parent, it joins the chain after the page as
+        // the page takes it in, and the page's own stop leads its controls.
+        detail_->setParent(nullptr);
         place(Block::detail, detail_);
     }
     update(std::move(content));
