@@ -1001,6 +1001,27 @@ void TrayHostDesktop::quickMenuStaysInStep() {
     EXPECT_TRUE(app->waitForExit(15000));
 }
 
+std::optional<QRect> TrayHostDesktop::popoverBesideThePanel(AppProcess& app) {
+    const QRect bar = panel();
+    std::optional<QRect> popover;
+    waitUntil(
+        [&] {
+            const std::vector<QRect> windows = shownWindows(app);
+            const auto found = std::find_if(windows.begin(), windows.end(), [](const QRect& w) {
+                return w.width() > 100 && w.height() > 100;
+            });
+            popover = found != windows.end() ? std::optional<QRect>(*found) : std::nullopt;
+            if (!popover) {
+                return false;
+            }
+            const int away =
+                bar.top() == 0 ? popover->top() - bar.bottom() : bar.top() - popover->bottom();
+            return !popover->intersects(bar) && away <= 12;
+        },
+        5000);
+    return popover;
+}
+
 void TrayHostDesktop::escapeClosesThePopover() {
     auto app = launch();
     ASSERT_TRUE(app->waitForLog("Quillmere launched")) << app->log().toStdString();
@@ -1012,14 +1033,11 @@ void TrayHostDesktop::escapeClosesThePopover() {
     const qsizetype logFrom = app->log().size();
     ASSERT_TRUE(openPopover(*app, drawn.front().center())) << app->log().toStdString();
     EXPECT_TRUE(waitForPopoverPlaced(*app, logFrom)) << app->log().toStdString();
-    screenshot(QStringLiteral("popover-open"));
     // Beside the panel: below a top one, above a bottom one, within a few
     // pixels of its edge.
-    const std::vector<QRect> windows = shownWindows(*app);
-    const auto popover = std::find_if(windows.begin(), windows.end(), [](const QRect& w) {
-        return w.width() > 100 && w.height() > 100;
-    });
-    ASSERT_NE(popover, windows.end()) << "no popover window shown";
+    const std::optional<QRect> popover = popoverBesideThePanel(*app);
+    screenshot(QStringLiteral("popover-open"));
+    ASSERT_TRUE(popover) << "no popover window shown";
     const QRect bar = panel();
     std::cout << "popover at " << popover->x() << "," << popover->y() << " " << popover->width()
               << "x" << popover->height() << "\n";
@@ -1133,12 +1151,10 @@ void TrayHostDesktop::popoversOpenAtTheClickedItem() {
             },
             5000);
         EXPECT_TRUE(waitForPopoverPlaced(*app, logFrom)) << app->log().toStdString();
+        const std::optional<QRect> popover = popoverBesideThePanel(*app);
         screenshot(*module + QStringLiteral("-open"));
-        windows = shownWindows(*app);
-        const auto popover = std::find_if(windows.begin(), windows.end(), isPopover);
-        ASSERT_NE(popover, windows.end())
-            << "no popover window shown for " << module->toStdString() << "\n"
-            << app->log().toStdString();
+        ASSERT_TRUE(popover) << "no popover window shown for " << module->toStdString() << "\n"
+                             << app->log().toStdString();
         std::cout << module->toStdString() << " at " << item.x() << "," << item.y() << " "
                   << item.width() << "x" << item.height() << ", popover at " << popover->x() << ","
                   << popover->y() << " " << popover->width() << "x" << popover->height() << "\n";
