@@ -317,6 +317,24 @@ std::unique_ptr<AppProcess> ScreenReaderDesktop::launchRead(const std::string& s
     return app;
 }
 
+std::optional<qsizetype> ScreenReaderDesktop::tabTo(const QRegularExpression& reached) {
+    const QRegularExpression stop(QStringLiteral("^(?!Sections$)"));
+    const qsizetype said = orca->utterances().size();
+    qsizetype next = orca->focused().size();
+    for (int stops = 0; stops < 40; ++stops) {
+        key(QStringLiteral("Tab"));
+        const auto at = orca->waitForFocus(stop, next);
+        if (!at) {
+            return std::nullopt;
+        }
+        next = *at + 1;
+        if (reached.match(orca->focused()[*at]).hasMatch()) {
+            return orca->waitFor(reached, said);
+        }
+    }
+    return std::nullopt;
+}
+
 void ScreenReaderDesktop::TearDown() {
     orca.reset();
     PointerDesktop::TearDown();

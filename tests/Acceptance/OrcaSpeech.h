@@ -113,6 +113,15 @@ protected:
     // opening, and it then never says where the focus went.
     std::unique_ptr<AppProcess> launchRead(const std::string& section, const QString& title,
                                            const std::string& settings = {});
+    // Presses Tab, stop after stop, until the keyboard reaches the control
+    // whose name `reached` finds; the place of Orca's reading of it. Each
+    // stop is waited for as Orca is told the focus moved, not by what it
+    // says: a stop may say nothing, and a reading may come late; a Tab
+    // pressed before Orca has taken the last move has it pass over that
+    // stop unread. Leaving an entry of the sidebar tells the sidebar's list
+    // "Sections" first, on the way to the next stop, so that one is passed
+    // over.
+    std::optional<qsizetype> tabTo(const QRegularExpression& reached);
 
     std::unique_ptr<OrcaSpeech> orca;
 };

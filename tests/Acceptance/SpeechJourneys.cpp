@@ -52,30 +52,6 @@ protected:
             << orca->said();
         return app;
     }
-
-    // Presses Tab, stop after stop, until the keyboard reaches the control
-    // whose name `reached` finds; the place of Orca's reading of it. Each
-    // stop is waited for as Orca is told the focus moved, not by what it
-    // says: a stop may say nothing, and a reading may come late. Leaving an
-    // entry of the sidebar tells the sidebar's list "Sections" first, on the
-    // way to the next stop, so that one is passed over.
-    std::optional<qsizetype> tabTo(const QRegularExpression& reached) {
-        const QRegularExpression stop(QStringLiteral("^(?!Sections$)"));
-        const qsizetype said = orca->utterances().size();
-        qsizetype next = orca->focused().size();
-        for (int stops = 0; stops < 40; ++stops) {
-            key(QStringLiteral("Tab"));
-            const auto at = orca->waitForFocus(stop, next);
-            if (!at) {
-                return std::nullopt;
-            }
-            next = *at + 1;
-            if (reached.match(orca->focused()[*at]).hasMatch()) {
-                return orca->waitFor(reached, said);
-            }
-        }
-        return std::nullopt;
-    }
 };
 
 TEST_F(SpeechJourney, OrcaReadsTheWindowTheAppOpens) {

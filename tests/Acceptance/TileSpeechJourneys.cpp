@@ -34,19 +34,8 @@ TEST_F(TileSpeechJourney, APowerTileWithoutReadingsSaysWhy) {
     };
     ASSERT_TRUE(testing::waitUntil(powerTileSettled, 30000)) << app->log().toStdString();
 
-    // Tab goes from the sections through the page to the power tile, each
-    // stop read as it is reached; a stop that says nothing lets the next Tab
-    // go after a moment.
-    const QRegularExpression anything(QStringLiteral("."));
-    std::optional<qsizetype> heard;
-    for (int tab = 0; tab < 12 && !heard; ++tab) {
-        const qsizetype before = orca->utterances().size();
-        key(QStringLiteral("Tab"));
-        const auto reached = orca->waitFor(anything, before, 4000);
-        if (reached && orca->utterances()[*reached].startsWith(QStringLiteral("Power, "))) {
-            heard = reached;
-        }
-    }
+    // Tab goes from the sections through the page to the power tile.
+    const auto heard = tabTo(QRegularExpression(QStringLiteral("^Power, ")));
     ASSERT_TRUE(heard) << orca->said();
     // With a reading it says the figure; without one, never the bare
     // placeholder: the sentence the tile shows in its place.
