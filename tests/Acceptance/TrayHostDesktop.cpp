@@ -1141,15 +1141,6 @@ void TrayHostDesktop::popoversOpenAtTheClickedItem() {
         const qsizetype logFrom = app->log().size();
         const std::optional<QString> module = openPopover(*app, item.center());
         ASSERT_TRUE(module) << app->log().toStdString();
-        // A busy machine maps the window a moment after the popover opened.
-        const auto isPopover = [](const QRect& w) { return w.width() > 100 && w.height() > 100; };
-        std::vector<QRect> windows;
-        waitUntil(
-            [&] {
-                windows = shownWindows(*app);
-                return std::any_of(windows.begin(), windows.end(), isPopover);
-            },
-            5000);
         EXPECT_TRUE(waitForPopoverPlaced(*app, logFrom)) << app->log().toStdString();
         const std::optional<QRect> popover = popoverBesideThePanel(*app);
         screenshot(*module + QStringLiteral("-open"));

@@ -15,6 +15,7 @@
 #include <QTest>
 #include <QWindow>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -81,6 +82,24 @@ struct RootFixture : SessionFixture {
         QApplication::setActiveWindow(root.get());
         QApplication::processEvents();
         root->sidebar()->setFocus(Qt::TabFocusReason);
+    }
+    // Presses Tab from where the keyboard is, stop after stop, until a stop
+    // that `until` takes or the keyboard is back on the sidebar; the stops
+    // reached, that one last.
+    std::vector<QWidget*> tabThrough(const std::function<bool(const QWidget*)>& until = {}) {
+        std::vector<QWidget*> stops;
+        for (int stop = 0; stop < 100; ++stop) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QWidget* focused = QApplication::focusWidget();
+            if (!focused || focused == root->sidebar()) {
+                break;
+            }
+            stops.push_back(focused);
+            if (until && until(focused)) {
+                break;
+            }
+        }
+        return stops;
     }
     ~RootFixture() {
         root.reset();
@@ -174,6 +193,10 @@ TEST(DesktopRootViewTests, ArrowKeysSkipTheHeaders) {
     EXPECT_EQ(f.session->selection(), DesktopSection::battery);
 }
 
+bool isScrollArea(const QWidget* widget) {
+    return qobject_cast<const QScrollArea*>(widget) != nullptr;
+}
+
 // Every stop of Tab on every page says what it is: from the sidebar round
 // to it again, each control the keyboard lands on has a name for a screen
 // reader, the scroll area of a page included (the page's).
@@ -183,12 +206,7 @@ TEST(DesktopRootViewTests, EveryStopOfTabOnEveryPageHasAName) {
         RootFixture f;
         f.showOn(section);
         QStringList unnamed;
-        for (int stop = 0; stop < 100; ++stop) {
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-            QWidget* focused = QApplication::focusWidget();
-            if (!focused || focused == f.root->sidebar()) {
-                break;
-            }
+        for (QWidget* focused : f.tabThrough()) {
             QAccessibleInterface* element = QAccessible::queryAccessibleInterface(focused);
             if (!element || element->text(QAccessible::Name).trimmed().isEmpty()) {
                 unnamed << QString::fromUtf8(focused->metaObject()->className());
@@ -217,24 +235,14 @@ TEST(DesktopRootViewTests, APagesScrollAreaIsItsFirstStop) {
         f.models.processes->feed().receive(Reading::value(ProcessSample{listing, std::nullopt}, 1));
         f.session->refreshFrame();
         QApplication::processEvents();
-        std::vector<QWidget*> ahead;
-        QScrollArea* area = nullptr;
-        for (int stop = 0; stop < 100 && !area; ++stop) {
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-            QWidget* focused = QApplication::focusWidget();
-            if (!focused || focused == f.root->sidebar()) {
-                break;
-            }
-            area = qobject_cast<QScrollArea*>(focused);
-            if (!area) {
-                ahead.push_back(focused);
-            }
-        }
+        std::vector<QWidget*> stops = f.tabThrough(isScrollArea);
+        auto* area = stops.empty() ? nullptr : qobject_cast<QScrollArea*>(stops.back());
         if (!area) {
             continue;
         }
+        stops.pop_back();
         QStringList inside;
-        for (const QWidget* control : ahead) {
+        for (const QWidget* control : stops) {
             if (area->isAncestorOf(control)) {
                 inside << QString::fromUtf8(control->metaObject()->className());
             }
@@ -253,14 +261,8 @@ TEST(DesktopRootViewTests, APagesScrollAreaWearsTheRingWithTheKeyboard) {
         SCOPED_TRACE(std::string(rawValue(section)));
         RootFixture f;
         f.showOn(section);
-        QScrollArea* area = nullptr;
-        for (int stop = 0; stop < 100 && !area; ++stop) {
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-            if (QApplication::focusWidget() == f.root->sidebar()) {
-                break;
-            }
-            area = qobject_cast<QScrollArea*>(QApplication::focusWidget());
-        }
+        const std::vector<QWidget*> stops = f.tabThrough(isScrollArea);
+        auto* area = stops.empty() ? nullptr : qobject_cast<QScrollArea*>(stops.back());
         if (!area) {
             continue;
         }
