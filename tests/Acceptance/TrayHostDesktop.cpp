@@ -1010,8 +1010,9 @@ std::optional<QRect> TrayHostDesktop::popoverBesideThePanel(AppProcess& app) {
             const auto found = std::find_if(windows.begin(), windows.end(), [](const QRect& w) {
                 return w.width() > 100 && w.height() > 100;
             });
+            const std::optional<QRect> last = popover;
             popover = found != windows.end() ? std::optional<QRect>(*found) : std::nullopt;
-            if (!popover) {
+            if (!popover || popover != last) {
                 return false;
             }
             const int away =
@@ -1576,7 +1577,7 @@ void XfceDesktop::aClickInAnotherWindowFocusesIt(const QStringList& windowManage
     // on one let go over another window: Open in Window, at the popover's
     // bottom right, opens the window.
     ASSERT_TRUE(openPopover(*app, drawn[0].center()));
-    popover = shownPopover();
+    popover = popoverBesideThePanel(*app);
     ASSERT_TRUE(popover);
     const QPoint openInWindow(popover->right() - 50, popover->bottom() - 28);
     xdotool({QStringLiteral("mousemove"), QString::number(openInWindow.x()),

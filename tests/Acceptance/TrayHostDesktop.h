@@ -221,11 +221,11 @@ protected:
     std::vector<QRect> settledItems(const QString& step);
     // The app's windows shown on its display, as X sees them.
     std::vector<QRect> shownWindows(AppProcess& app);
-    // The popover's window once it stands beside the panel: off it and
-    // within 12 pixels of its edge. A popover that grows as it fills is
-    // placed again, and the window manager may show the new size a moment
-    // before the new place. The last look when it never stands there; none
-    // when no popover is shown.
+    // The popover's window once it stands beside the panel, off it and
+    // within 12 pixels of its edge, alike on two looks in a row. A popover
+    // that grows as it fills is placed again, and the window manager may
+    // show the new size a moment before the new place. The last look when
+    // it never stands there; none when no popover is shown.
     std::optional<QRect> popoverBesideThePanel(AppProcess& app);
     // The windows in the output of xdotool's `getwindowgeometry --shell`.
     static std::vector<QRect> windowGeometries(const QString& out);
