@@ -100,7 +100,12 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    void place();
+    // Where the popover stands beside its anchor at `size` (none: no screen
+    // to stand on).
+    std::optional<QPoint> placeFor(QSize size);
+    bool movesItself() const;
+    void place();  // at its size now
+    void fit();    // to its content's size, and the place for it
     void askCompositor();
     void moveInCompositor();
     void keyboardStayedAway();
