@@ -120,7 +120,7 @@ TEST_F(LaunchJourney, LaunchesOnceFollowsTheLockAndQuitsInOrderOnSigterm) {
     EXPECT_TRUE(app->exitedNormally());
     EXPECT_EQ(app->exitCode(), 0);
     // The recorder stops and writes before the app is gone, even when a busy
-    // disk keeps it past the half second the quit waits for it.
+    // machine keeps it past the half second the quit waits for it.
     EXPECT_TRUE(log.contains("History recording stopped")) << log.toStdString();
     EXPECT_TRUE(log.contains("Window closed")) << log.toStdString();
     EXPECT_TRUE(log.contains("Welcome closed")) << log.toStdString();

@@ -1532,21 +1532,6 @@ void XfceDesktop::aClickInAnotherWindowFocusesIt(const QStringList& windowManage
     std::unique_ptr<AppProcess> app;
     const std::vector<QRect> drawn = launchAmongThePanelsOwn(app);
     ASSERT_FALSE(drawn.empty());
-    // The popover shown, once it is.
-    const auto shownPopover = [&] {
-        std::optional<QRect> popover;
-        waitUntil(
-            [&] {
-                for (const QRect& window : shownWindows(*app)) {
-                    if (window.width() > 100 && window.height() > 100) {
-                        popover = window;
-                    }
-                }
-                return popover.has_value();
-            },
-            5000);
-        return popover;
-    };
     // No popover open: a click gives the left window the keyboard.
     click(windows[0].middle);
     ASSERT_TRUE(waitUntil([&] { return active() == windows[0].id; }, 5000))
@@ -1554,7 +1539,7 @@ void XfceDesktop::aClickInAnotherWindowFocusesIt(const QStringList& windowManage
 
     const std::optional<QString> module = openPopover(*app, drawn[0].center());
     ASSERT_TRUE(module) << app->log().toStdString();
-    std::optional<QRect> popover = shownPopover();
+    std::optional<QRect> popover = popoverBesideThePanel(*app);
     ASSERT_TRUE(popover);
     ASSERT_FALSE(popover->contains(windows[1].middle)) << "the popover covers the right window";
     const QByteArray closed = (*module + QStringLiteral(" popover closed")).toUtf8();

@@ -27,6 +27,7 @@
 #include "App/Desktop/Qt/QtDesktopWindow.h"
 #include "App/Desktop/Qt/TimerDisplayLink.h"
 #include "App/Foundation/AccessibilityDisplayOptions.h"
+#include "App/Models/ProcessesModel.h"
 #include "App/Pages/OverviewConfiguration.h"
 #include "App/Pages/Qt/CPUPage.h"
 #include "App/Pages/Qt/DiskPage.h"
@@ -231,8 +232,8 @@ TEST(DesktopRootViewTests, APagesScrollAreaIsItsFirstStop) {
         SCOPED_TRACE(std::string(rawValue(section)));
         RootFixture f;
         f.showOn(section);
-        using Reading = std::remove_reference_t<decltype(f.models.processes->feed())>::Reading;
-        f.models.processes->feed().receive(Reading::value(ProcessSample{listing, std::nullopt}, 1));
+        f.models.processes->feed().receive(
+            ProcessesModel::Feed::Reading::value(ProcessSample{listing, std::nullopt}, 1));
         f.session->refreshFrame();
         QApplication::processEvents();
         std::vector<QWidget*> stops = f.tabThrough(isScrollArea);

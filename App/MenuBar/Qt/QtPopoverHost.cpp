@@ -273,6 +273,9 @@ void QtPopoverHost::place() {
 void QtPopoverHost::fit() {
     ensurePolished();  // the content's style decides its size
     const QSize wanted = layout()->totalSizeHint();
+    if (shown_ && wanted == size()) {
+        return;  // most of the layout requests a shown popover gets
+    }
     const std::optional<QPoint> topLeft = placeFor(wanted);
     // The size and the place go to the window manager in one request: a
     // resize at the old place and then a move would reach it as two, and
@@ -287,6 +290,7 @@ void QtPopoverHost::fit() {
         resize(wanted);
     }
     setFixedSize(wanted);
+    moveInCompositor();
 }
 
 bool QtPopoverHost::movedByCompositor() const {
@@ -335,12 +339,7 @@ void QtPopoverHost::moveInCompositor() {
 bool QtPopoverHost::event(QEvent* event) {
     const bool handled = QWidget::event(event);
     if (event->type() == QEvent::LayoutRequest && shown_) {
-        fit();  // the content asks for another size
-    }
-    if (event->type() == QEvent::Resize && shown_) {
-        // The content grew or shrank: stay beside the anchor.
-        place();
-        moveInCompositor();
+        fit();  // the content may ask for another size: stay beside the anchor
     }
     return handled;
 }

@@ -136,7 +136,7 @@ private:
     KeyHandler keyHandler_;
     QPointer<QWidget> content_;
     std::optional<PopoverAnchor> anchor_;
-    LayoutPoint placedAt_;  // the top-left corner place() chose
+    LayoutPoint placedAt_;  // the top-left corner placeFor() chose last
     bool animates_ = true;
     bool shown_ = false;
     bool hasKeyboard_ = false;  // a key window that has had the keyboard since shown
