@@ -105,9 +105,7 @@ QtPopoverHost::QtPopoverHost(Kind kind, QWidget* parent)
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(1, 1, 1, 1);  // room for the border
     stack->setSpacing(0);
-    // The window takes the content's size itself (fit), together with the
-    // place that goes with it.
-    stack->setSizeConstraint(QLayout::SetNoConstraint);
+    stack->setSizeConstraint(QLayout::SetFixedSize);
 }
 
 QtPopoverHost::~QtPopoverHost() {
@@ -147,7 +145,8 @@ void QtPopoverHost::show(std::optional<PopoverAnchor> anchor) {
         becomeKind(kindNow_());
     }
     anchor_ = anchor;
-    fit();
+    adjustSize();
+    place();
     if (events_.willShow) {
         events_.willShow();
     }
@@ -207,7 +206,7 @@ void QtPopoverHost::performClose() {
     }
 }
 
-std::optional<QPoint> QtPopoverHost::placeFor(QSize size) {
+void QtPopoverHost::place() {
     const auto rectOf = [](const QRect& rect) {
         return ScreenRect{rect.x(), rect.y(), rect.width(), rect.height()};
     };
@@ -234,7 +233,7 @@ std::optional<QPoint> QtPopoverHost::placeFor(QSize size) {
         screen = QGuiApplication::primaryScreen();
     }
     if (!screen) {
-        return std::nullopt;
+        return;
     }
     PopoverScreen where{rectOf(screen->geometry()), rectOf(screen->availableGeometry()), {}};
     if (const auto usable = sway_ipc::usableArea(workspaces, where.bounds)) {
@@ -246,51 +245,18 @@ std::optional<QPoint> QtPopoverHost::placeFor(QSize size) {
         }
     }
     const PopoverAnchor anchor = anchor_.value_or(PopoverPlacement::trayEnd(where));
-    const LayoutPoint topLeft =
-        PopoverPlacement::topLeft(anchor, size.width(), size.height(), where);
+    const LayoutPoint topLeft = PopoverPlacement::topLeft(anchor, width(), height(), where);
     const bool newPlace = !shown_ || topLeft.x != placedAt_.x || topLeft.y != placedAt_.y;
     placedAt_ = topLeft;
+    // Sway answers a shown window's own request to move by centring it
+    // again: there only Sway moves it (moveInCompositor).
+    if (!movedByCompositor() || !shown_) {
+        move(static_cast<int>(topLeft.x), static_cast<int>(topLeft.y));
+    }
     if (!movedByCompositor() && newPlace) {
         logger().info("popover placed at {},{}", static_cast<int>(topLeft.x),
                       static_cast<int>(topLeft.y));
     }
-    return QPoint(static_cast<int>(topLeft.x), static_cast<int>(topLeft.y));
-}
-
-bool QtPopoverHost::movesItself() const {
-    // Sway answers a shown window's own request to move by centring it
-    // again: there only Sway moves it (moveInCompositor).
-    return !movedByCompositor() || !shown_;
-}
-
-void QtPopoverHost::place() {
-    const std::optional<QPoint> topLeft = placeFor(size());
-    if (topLeft && movesItself()) {
-        move(*topLeft);
-    }
-}
-
-void QtPopoverHost::fit() {
-    ensurePolished();  // the content's style decides its size
-    const QSize wanted = layout()->totalSizeHint();
-    if (shown_ && wanted == size()) {
-        return;  // most of the layout requests a shown popover gets
-    }
-    const std::optional<QPoint> topLeft = placeFor(wanted);
-    // The size and the place go to the window manager in one request: a
-    // resize at the old place and then a move would reach it as two, and
-    // in between a popover that grew above a bottom panel covers the
-    // panel's edge. Qt holds every size asked for within the window's fixed
-    // size, so the bounds first take in both sizes.
-    setMinimumSize(minimumSize().boundedTo(wanted));
-    setMaximumSize(maximumSize().expandedTo(wanted));
-    if (topLeft && movesItself()) {
-        setGeometry(QRect(*topLeft, wanted));
-    } else {
-        resize(wanted);
-    }
-    setFixedSize(wanted);
-    moveInCompositor();
 }
 
 bool QtPopoverHost::movedByCompositor() const {
@@ -338,8 +304,10 @@ void QtPopoverHost::moveInCompositor() {
 
 bool QtPopoverHost::event(QEvent* event) {
     const bool handled = QWidget::event(event);
-    if (event->type() == QEvent::LayoutRequest && shown_) {
-        fit();  // the content may ask for another size: stay beside the anchor
+    if (event->type() == QEvent::Resize && shown_) {
+        // The content grew or shrank: stay beside the anchor.
+        place();
+        moveInCompositor();
     }
     return handled;
 }

@@ -100,12 +100,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    // Where the popover stands beside its anchor at `size` (none: no screen
-    // to stand on).
-    std::optional<QPoint> placeFor(QSize size);
-    bool movesItself() const;
-    void place();  // at its size now
-    void fit();    // to its content's size, and the place for it
+    void place();
     void askCompositor();
     void moveInCompositor();
     void keyboardStayedAway();
@@ -136,7 +131,7 @@ private:
     KeyHandler keyHandler_;
     QPointer<QWidget> content_;
     std::optional<PopoverAnchor> anchor_;
-    LayoutPoint placedAt_;  // the top-left corner placeFor() chose last
+    LayoutPoint placedAt_;  // the top-left corner place() chose
     bool animates_ = true;
     bool shown_ = false;
     bool hasKeyboard_ = false;  // a key window that has had the keyboard since shown
