@@ -3,6 +3,7 @@
 #include <private/qguiapplication_p.h>
 #include <qpa/qplatformaccessibility.h>
 #include <qpa/qplatformintegration.h>
+#include <QWidget>
 
 namespace quillmere::testing {
 
