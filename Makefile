@@ -49,9 +49,11 @@ run: deps
 # Makefile, the scripts and the install script cmake generated in the tree, and
 # installs the programs built there, all of which that user may change; nothing
 # else that user does in the tree leads root to write anywhere but the install
-# folder and its list (scripts/install). Where another user can change the way
-# to the install folder (a DESTDIR of theirs), the install and the uninstall
-# run as that user, or not at all where more than one can.
+# folder and its list (scripts/install). The build runs in a session of its
+# own, with no terminal, descriptor or environment of root's (scripts/as-user).
+# Root installs and uninstalls only where no one but root can change the way
+# to the folders it writes in; anywhere else (a DESTDIR of a user's) it does
+# nothing and says who may run the same command there, without sudo.
 install: deps
 	@scripts/as-owner $(BUILD) cmake --preset $(PRESET) $(APP_ONLY) >/dev/null
 	@scripts/as-owner $(BUILD) cmake --build --preset $(PRESET) -j $(JOBS) --target quillmere quillmere-widgets

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <pty.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -293,17 +295,28 @@ protected:
         const auto executable = fs::perms::owner_all | fs::perms::group_read |
                                 fs::perms::group_exec | fs::perms::others_read |
                                 fs::perms::others_exec;
+        // The stubs log by the log's own path: what root runs as the
+        // checkout's owner gets none of root's environment.
+        const auto logged = [&](std::string text) {
+            const std::string variable = "$QUILLMERE_STUB_LOG";
+            for (auto at = text.find(variable); at != std::string::npos; at = text.find(variable)) {
+                text.replace(at, variable.size(), log.string());
+            }
+            return text;
+        };
         fs::create_directories(checkout / "scripts");
         fs::copy_file(sourceDir / "Makefile", checkout / "Makefile");
         for (const char* script : {"scripts/as-owner", "scripts/as-user", "scripts/install",
                                    "scripts/uninstall", "scripts/who-can-change"}) {
             fs::copy_file(sourceDir / script, checkout / script);
         }
-        writeFile(checkout / "scripts/install-deps",
-                  "#!/bin/sh\necho \"$(id -u) install-deps $*\" >>\"$QUILLMERE_STUB_LOG\"\n",
-                  executable);
+        writeFile(
+            checkout / "scripts/install-deps",
+            logged("#!/bin/sh\necho \"$(id -u) install-deps $*\" >>\"$QUILLMERE_STUB_LOG\"\n"),
+            executable);
         writeFile(root / "stubs/ctest",
-                  "#!/bin/sh\necho \"$(id -u) ctest $*\" >>\"$QUILLMERE_STUB_LOG\"\n", executable);
+                  logged("#!/bin/sh\necho \"$(id -u) ctest $*\" >>\"$QUILLMERE_STUB_LOG\"\n"),
+                  executable);
         // cmake --preset P [-D...]: a configured tree, with an install
         // script of the form cmake generates; cmake --build --preset P ...:
         // the app; cmake --install DIR ...: the real cmake runs DIR's install
@@ -333,7 +346,7 @@ file(WRITE "@BUILD@/${CMAKE_INSTALL_MANIFEST}"
                   fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
                       fs::perms::others_read);
         writeFile(root / "stubs/cmake",
-                  R"sh(#!/bin/sh
+                  logged(R"sh(#!/bin/sh
 echo "$(id -u) cmake $*" >>"$QUILLMERE_STUB_LOG"
 case "$1" in
   --preset)
@@ -341,6 +354,9 @@ case "$1" in
     sed "s|@BUILD@|$(pwd)/build/$2|" "$(dirname "$0")/cmake_install.cmake.in" \
       >"build/$2/cmake_install.cmake" ;;
   --build)
+    if [ -x "$(dirname "$0")/before-build" ]; then
+      "$(dirname "$0")/before-build" || exit
+    fi
     mkdir -p "build/$3/App" &&
     printf '#!/bin/sh\necho "$(id -u) quillmere $*" >>"$QUILLMERE_STUB_LOG"\n' >"build/$3/App/quillmere" &&
     chmod +x "build/$3/App/quillmere" ;;
@@ -349,22 +365,29 @@ case "$1" in
       "$(dirname "$0")/before-install" || exit
     fi
     exec )sh" + quoted(QUILLMERE_CMAKE_COMMAND) +
-                      R"sh( "$@" ;;
+                         R"sh( "$@" ;;
 esac
-)sh",
+)sh"),
                   executable);
         writeFile(log, "", fs::perms::all);
     }
 
     void TearDown() override { fs::remove_all(root); }
 
-    // `environment`: more variables, as NAME=value words for env.
-    Ran make(const std::string& arguments, const std::string& environment = {}) {
-        return shell(
-            "cd " + quoted(checkout) + " && env -u MAKEFLAGS -u MAKELEVEL -u MFLAGS -u DESTDIR " +
-            environment + " PATH=" + quoted(root / "stubs") +
-            ":\"$PATH\" QUILLMERE_STUB_LOG=" + quoted(log) +
-            " make --no-print-directory JOBS=3 PREFIX=" + quoted(prefix) + " " + arguments);
+    // `environment`: more variables, as NAME=value words for env; `runAs`:
+    // a command that runs make as another user.
+    std::string makeCommand(const std::string& arguments, const std::string& environment = {},
+                            const std::string& runAs = {}) {
+        return "cd " + quoted(checkout) + " && " + runAs +
+               " env -u MAKEFLAGS -u MAKELEVEL -u MFLAGS -u DESTDIR " + environment +
+               " PATH=" + quoted(root / "stubs") +
+               ":\"$PATH\" make --no-print-directory JOBS=3 PREFIX=" + quoted(prefix) + " " +
+               arguments;
+    }
+
+    Ran make(const std::string& arguments, const std::string& environment = {},
+             const std::string& runAs = {}) {
+        return shell(makeCommand(arguments, environment, runAs));
     }
 
     // What ran, one line each: the user id, the tool and its arguments, with
@@ -413,6 +436,24 @@ std::string me() {
     return std::to_string(::getuid());
 }
 
+// What runs cmake's install script into `prefix` as the user `uid`, as the
+// log shows it: root first runs it into a folder of its own, without
+// stripping, to learn the folders it would write in.
+std::vector<std::string> installRuns(const std::string& uid, const fs::path& prefix) {
+    const std::string run =
+        uid + " cmake --install TMP/quillmere-install --prefix " + prefix.string();
+    if (uid == "0") {
+        return {run, run + " --strip"};
+    }
+    return {run + " --strip"};
+}
+
+std::vector<std::string> operator+(std::vector<std::string> first,
+                                   const std::vector<std::string>& second) {
+    first.insert(first.end(), second.begin(), second.end());
+    return first;
+}
+
 TEST_F(MakeTargetTest, RunAndInstallAskForTheAppsPackagesAndANewTreeBuildsTheProgramsAlone) {
     const std::string jobs = " -j 3";
     const struct {
@@ -425,11 +466,13 @@ TEST_F(MakeTargetTest, RunAndInstallAskForTheAppsPackagesAndANewTreeBuildsThePro
           me() + " cmake --build --preset default" + jobs + " --target quillmere",
           me() + " quillmere "}},
         {"install",
-         {me() + " install-deps ",
-          me() + " cmake --preset default -DQUILLMERE_BUILD_TESTS=OFF -DQUILLMERE_BUILD_BENCH=OFF",
-          me() + " cmake --build --preset default" + jobs + " --target quillmere quillmere-widgets",
-          me() + " cmake --install TMP/quillmere-install --prefix " + prefix.string() +
-              " --strip"}},
+         std::vector<std::string>{
+             me() + " install-deps ",
+             me() +
+                 " cmake --preset default -DQUILLMERE_BUILD_TESTS=OFF -DQUILLMERE_BUILD_BENCH=OFF",
+             me() + " cmake --build --preset default" + jobs +
+                 " --target quillmere quillmere-widgets"} +
+             installRuns(me(), prefix)},
         {"test",
          {me() + " install-deps --for-tests",
           me() + " cmake --preset default -DQUILLMERE_BUILD_TESTS=ON",
@@ -466,14 +509,11 @@ TEST_F(MakeTargetTest, SudoMakeInstallBuildsAsTheCheckoutsOwnerAndLeavesTheTreeT
     const std::string owner = std::to_string(checkoutOwner);
     const std::string jobs = " -j 3";
     // Packages and the install as root; the build as the checkout's owner.
-    EXPECT_EQ(ran(), (std::vector<std::string>{
-                         "0 install-deps ",
-                         owner + " cmake --preset default -DQUILLMERE_BUILD_TESTS=OFF "
-                                 "-DQUILLMERE_BUILD_BENCH=OFF",
-                         owner + " cmake --build --preset default" + jobs +
-                             " --target quillmere quillmere-widgets",
-                         "0 cmake --install TMP/quillmere-install --prefix " + prefix.string() +
-                             " --strip"}));
+    const auto built = std::vector<std::string>{
+        "0 install-deps ",
+        owner + " cmake --preset default -DQUILLMERE_BUILD_TESTS=OFF -DQUILLMERE_BUILD_BENCH=OFF",
+        owner + " cmake --build --preset default" + jobs + " --target quillmere quillmere-widgets"};
+    EXPECT_EQ(ran(), built + installRuns("0", prefix));
     // Nothing of root's but the manifest that root follows when it removes
     // the app, which only root may change.
     const fs::path manifest = listOf();
@@ -496,6 +536,98 @@ TEST_F(MakeTargetTest, SudoMakeInstallBuildsAsTheCheckoutsOwnerAndLeavesTheTreeT
     writeFile(log, "", fs::perms::all);
     const Ran again = make("install");
     EXPECT_EQ(again.status, 0) << again.output;
+}
+
+// Runs `command` with sh in a session of its own whose terminal is a new
+// pseudo-terminal, on descriptors 0 to 2, with `kept` open on descriptor 7
+// too, as a root shell runs what root types. Returns the session's id and
+// what the terminal showed.
+std::pair<pid_t, Ran> onATerminal(const std::string& command, const fs::path& kept) {
+    int terminal = -1;
+    const pid_t child = ::forkpty(&terminal, nullptr, nullptr, nullptr);
+    if (child == 0) {
+        const int fd = ::open(kept.c_str(), O_RDONLY);
+        if (fd < 0 || ::dup2(fd, 7) < 0) {
+            ::_exit(126);
+        }
+        ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    Ran ran;
+    if (child < 0) {
+        return {child, ran};
+    }
+    // Until the last holder of the terminal's other side is gone.
+    char buffer[4096];
+    for (ssize_t n = 0; (n = ::read(terminal, buffer, sizeof buffer)) > 0;) {
+        ran.output.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(terminal);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ran.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return {child, ran};
+}
+
+// `sudo make install` from a root shell on a terminal, whose environment
+// holds root's agent, runtime folder and temporary folder: the build, which
+// the checkout's owner may stop and debug, keeps none of it. Nor any other
+// descriptor of root's, nor root's session, where a process that holds the
+// terminal can type into root's shell.
+TEST_F(MakeTargetTest, SudoMakeInstallBuildsWithNothingOfRoots) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "needs root, as sudo make install has";
+    }
+    const fs::path secret = root / "secret";
+    writeFile(secret, "root's own\n", fs::perms::owner_read | fs::perms::owner_write);
+    const fs::path rootsTemporary = root / "tmp";
+    fs::create_directories(rootsTemporary);
+    fs::permissions(rootsTemporary, fs::perms::owner_all);
+    // What the build has: terminals and root's file among its descriptors,
+    // its session and controlling terminal, and root's variables.
+    std::string probe = R"sh(#!/bin/sh
+kept=build/kept
+for fd in 0 1 2; do
+  if [ -t "$fd" ]; then echo "a terminal on $fd" >>"$kept"; fi
+done
+for fd in /proc/$$/fd/*; do
+  to=$(readlink "$fd")
+  case $to in
+    /dev/pts/* | /dev/tty* | /dev/ptmx | SECRET) echo "descriptor ${fd##*/} on $to" >>"$kept" ;;
+  esac
+done
+if (exec </dev/tty) 2>/dev/null; then echo "a controlling terminal" >>"$kept"; fi
+echo "session $(cut -d' ' -f6 /proc/$$/stat)" >>"$kept"
+for variable in SSH_AUTH_SOCK XDG_RUNTIME_DIR TMPDIR; do
+  eval "value=\${$variable-}"
+  if [ -n "$value" ]; then echo "$variable=$value" >>"$kept"; fi
+done
+printf 'built \033[31min red\033[0m\n'
+echo "warned" >&2
+)sh";
+    probe.replace(probe.find("SECRET"), std::string_view("SECRET").size(), secret.string());
+    writeFile(root / "stubs/before-build", probe,
+              fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                  fs::perms::others_read | fs::perms::others_exec);
+    fs::create_directories(checkout / "build");
+    giveCheckoutTo(checkoutOwner, checkoutOwner);
+
+    const auto [session, made] = onATerminal(
+        makeCommand("install",
+                    "SSH_AUTH_SOCK=/root/.ssh/agent XDG_RUNTIME_DIR=/run/user/0 TMPDIR=" +
+                        quoted(rootsTemporary)),
+        secret);
+    ASSERT_EQ(made.status, 0) << made.output;
+    ASSERT_GT(session, 0);
+    const auto kept = lines(readFile(checkout / "build/kept"));
+    ASSERT_EQ(kept.size(), 1u) << readFile(checkout / "build/kept");
+    EXPECT_TRUE(kept.front().starts_with("session "));
+    EXPECT_NE(kept.front(), "session " + std::to_string(session));
+    // What the build printed reaches root's terminal, without what the
+    // terminal would act on.
+    EXPECT_NE(made.output.find("built [31min red[0m"), std::string::npos) << made.output;
+    EXPECT_NE(made.output.find("warned"), std::string::npos) << made.output;
+    EXPECT_EQ(made.output.find('\033'), std::string::npos) << made.output;
 }
 
 TEST_F(MakeTargetTest, SudoMakeInstallSaysSoWhenAnEarlierOneLeftRootsFilesInTheTree) {
@@ -1003,26 +1135,39 @@ protected:
 };
 
 // `sudo make install` into a staging folder of the checkout's owner, in their
-// home: the install and the uninstall run as that user, so the files and the
-// list are theirs, and nothing of root's is left in the tree or the stage.
-TEST_F(SudoStagingTest, InstallAndUninstallInAUsersStagingFolderRunAsThatUser) {
+// home: root installs and removes nothing there, and says who may, which
+// that user then does, without sudo; nothing of root's is left in the tree
+// or the stage.
+TEST_F(SudoStagingTest, RootLeavesAUsersStagingFolderToThatUser) {
     fs::create_directories(stage);
     giveTreeTo(home, checkoutOwner, checkoutOwner);
     giveCheckoutTo(checkoutOwner, checkoutOwner);
+    const std::string asTheUser =
+        "setpriv --reuid=" + owner + " --regid=" + owner + " --clear-groups";
 
-    const Ran installed = make("install DESTDIR=" + quoted(stage));
+    const Ran refused = make("install DESTDIR=" + quoted(stage));
+    EXPECT_NE(refused.status, 0);
+    EXPECT_TRUE(has(lines(refused.output), "user " + owner + " owns " + home.string() +
+                                               ", so root installs nothing into " +
+                                               staged.string() + "."))
+        << refused.output;
+    EXPECT_TRUE(has(lines(refused.output),
+                    "The same command run as user " + owner + ", without sudo, installs there."));
+    EXPECT_FALSE(fs::exists(staged));
+
+    const Ran installed = make("install DESTDIR=" + quoted(stage), {}, asTheUser);
     ASSERT_EQ(installed.status, 0) << installed.output;
-    EXPECT_TRUE(has(lines(installed.output), "-- user " + owner + " owns " + home.string() +
-                                                 ", so the install into " + staged.string() +
-                                                 " runs as that user."))
-        << installed.output;
-    EXPECT_TRUE(has(ran(), owner + " cmake --install TMP/quillmere-install --prefix " +
-                               prefix.string() + " --strip"));
     EXPECT_EQ(readFile(staged / "bin/quillmere"), "installed\n");
     EXPECT_EQ(ownedBy(stage, 0), std::vector<std::string>{});
     EXPECT_EQ(ownedBy(checkout, 0), std::vector<std::string>{});
 
-    const Ran removed = make("uninstall DESTDIR=" + quoted(stage));
+    const Ran kept = make("uninstall DESTDIR=" + quoted(stage));
+    EXPECT_NE(kept.status, 0);
+    EXPECT_TRUE(has(lines(kept.output),
+                    "The same command run as user " + owner + ", without sudo, uninstalls there."))
+        << kept.output;
+    EXPECT_EQ(readFile(staged / "bin/quillmere"), "installed\n");
+    const Ran removed = make("uninstall DESTDIR=" + quoted(stage), {}, asTheUser);
     EXPECT_EQ(removed.status, 0) << removed.output;
     EXPECT_FALSE(fs::exists(staged));
 }
@@ -1050,12 +1195,12 @@ TEST_F(SudoStagingTest, UninstallLeavesRootsOtherTreeWhenAUserSwapsAFolderAsItEn
              {"bin/quillmere", "share/applications/com.kestrova.quillmere.desktop"}) {
             writeFile(copy / file, "root's own\n", fs::perms::owner_read | fs::perms::owner_write);
         }
-        // The user's folders reach down to the install folder, which the
-        // install makes.
+        // Root installed while the folders were root's; since, they have
+        // become the user's, down to the install folder and below.
         fs::create_directories(staged.parent_path());
-        giveTreeTo(home, checkoutOwner, checkoutOwner);
         giveCheckoutTo(checkoutOwner, checkoutOwner);
         ASSERT_EQ(make("install DESTDIR=" + quoted(stage)).status, 0);
+        giveTreeTo(home, checkoutOwner, checkoutOwner);
 
         // The paths have no blanks or quotes: they are written as they are.
         const std::string swapped = c.swapped.string();
@@ -1096,63 +1241,239 @@ TEST_F(SudoStagingTest, InstallFollowsNoLinkAUserPutInTheirStagingFolder) {
     EXPECT_EQ(tree(vault), std::vector<std::string>{"quillmere"});
 }
 
-// Where more than one user besides root can change the way to the install
-// folder, root installs and removes nothing there, and one sentence says
-// which folder and why.
-TEST_F(SudoStagingTest, InstallAndUninstallRefuseWhereMoreThanOneUserCanChangeTheWay) {
+// Where anyone but root can change the way to a folder the install writes
+// in, root installs and removes nothing, and says which folder, who can
+// change it, and who may run the same command instead. Those who can put a
+// link on the way to root's vault, which holds a copy of the app: root's
+// install would replace it.
+TEST_F(SudoStagingTest, InstallAndUninstallRefuseWhereAnyoneButRootCanChangeTheWay) {
     const fs::path shared = root / "shared";
+    const fs::path vault = root / "vault";
+    const fs::path inVault = vault / prefix.relative_path();
+    const fs::path newline = shared / "nl\nx";
     const std::string other = std::to_string(checkoutOwner + 1);
+    const std::string user = "user " + owner;
+    // A link of the user's, as one who may write in the folder it stands in
+    // puts it there.
+    const auto usersLink = [&](const fs::path& to, const fs::path& link) {
+        fs::create_directories(link.parent_path());
+        fs::create_directory_symlink(to, link);
+        ASSERT_EQ(::lchown(link.c_str(), checkoutOwner, checkoutOwner), 0);
+    };
+    const auto rootsFolder = [&](const fs::path& folder) {
+        fs::create_directories(folder);
+        fs::permissions(folder, fs::perms::owner_all | fs::perms::group_read |
+                                    fs::perms::group_exec | fs::perms::others_read |
+                                    fs::perms::others_exec);
+    };
+    const auto acl = [&](const std::string& entry) {
+        const Ran set = shell("setfacl -m " + entry + " " + quoted(shared));
+        ASSERT_EQ(set.status, 0) << set.output;
+    };
     const struct {
         const char* name;
         fs::path stage;
         std::function<void()> prepare;
         std::string why;
+        // Who may run the same command there; none where root would not.
+        std::string who;
     } cases[] = {
         {"a staging folder every user may write in", shared / "stage",
          [&] {
              fs::create_directories(shared / "stage");
              fs::permissions(shared / "stage", fs::perms::all);
          },
-         "every user may write in " + (shared / "stage").string()},
+         "every user may write in " + (shared / "stage").string(), "any user"},
         {"a staging folder not there yet, in a folder every user may add to", shared / "stage",
          [&] {
              fs::create_directories(shared);
              fs::permissions(shared, fs::perms::all | fs::perms::sticky_bit);
          },
          "every user may make " + (shared / "stage").string() + ", which is not there yet, in " +
-             shared.string() + " before root does"},
+             shared.string() + " before root does",
+         "any user"},
+        {"a user's link in a folder every user may add to", shared / "stage",
+         [&] {
+             fs::create_directories(shared);
+             fs::permissions(shared, fs::perms::all | fs::perms::sticky_bit);
+             makeFolderOf(home / "stage", checkoutOwner);
+             usersLink(home / "stage", shared / "stage");
+         },
+         user + " owns " + (shared / "stage").string(), user},
         {"one user's staging folder in another's folder", shared / "stage",
          [&] {
              makeFolderOf(shared, checkoutOwner + 1);
              makeFolderOf(shared / "stage", checkoutOwner);
          },
-         "user " + other + " owns " + shared.string() + " and user " +
-             std::to_string(checkoutOwner) + " owns " + (shared / "stage").string() +
-             ", so more than one user besides root can change where " +
-             (shared / "stage" / prefix.relative_path()).string() + " leads"},
+         "user " + other + " owns " + shared.string(), "user " + other},
+        {"a root's folder a user may write in by an ACL entry", shared / "stage",
+         [&] {
+             rootsFolder(shared);
+             acl("u:" + owner + ":rwx");
+             usersLink(vault, shared / "stage");
+         },
+         user + " may write in " + shared.string() + ", by its ACL", user},
+        {"a root's folder a group may write in by an ACL entry", shared / "stage",
+         [&] {
+             rootsFolder(shared);
+             acl("g:" + owner + ":rwx");
+             usersLink(vault, shared / "stage");
+         },
+         "the members of group " + owner + " may write in " + shared.string() + ", by its ACL",
+         "a member of group " + owner},
+        {"a user's folder below the install folder", shared / "stage",
+         [&] {
+             const fs::path staged = shared / "stage" / prefix.relative_path();
+             rootsFolder(staged);
+             makeFolderOf(staged / "share", checkoutOwner);
+             usersLink(inVault / "share/applications", staged / "share/applications");
+         },
+         user + " owns " + (shared / "stage" / prefix.relative_path() / "share").string(), user},
+        {"a root's link to a user's folder whose name holds a line break", shared / "stage",
+         [&] {
+             rootsFolder(shared);
+             makeFolderOf(newline / prefix.relative_path(), checkoutOwner);
+             usersLink(inVault / "bin", newline / prefix.relative_path() / "bin");
+             fs::create_directory_symlink(newline, shared / "stage");
+         },
+         (shared / "stage").string() + ", on the way to " +
+             (shared / "stage" / prefix.relative_path()).string() +
+             ", is a link whose target holds a control character",
+         ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         fs::remove_all(shared);
+        fs::remove_all(home);
+        fs::remove_all(vault);
+        for (const char* file :
+             {"bin/quillmere", "share/applications/com.kestrova.quillmere.desktop"}) {
+            writeFile(inVault / file, "root's own\n",
+                      fs::perms::owner_read | fs::perms::owner_write);
+        }
+        fs::permissions(vault, fs::perms::owner_all);
         writeFile(log, "", fs::perms::all);
         c.prepare();
         const auto before = tree(shared);
+        const auto vaultBefore = tree(vault);
         const fs::path staged = c.stage / prefix.relative_path();
 
         const Ran installed = make("install DESTDIR=" + quoted(c.stage));
         EXPECT_NE(installed.status, 0);
-        EXPECT_TRUE(has(lines(installed.output),
-                        c.why + ", so root installs nothing into " + staged.string() + "."))
+        const auto said = lines(installed.output);
+        EXPECT_TRUE(has(said, c.why + ", so root installs nothing into " + staged.string() + "."))
+            << installed.output;
+        EXPECT_EQ(has(said, "The same command run as " + c.who + ", without sudo, installs there."),
+                  !c.who.empty())
             << installed.output;
         const Ran removed = make("uninstall DESTDIR=" + quoted(c.stage));
         EXPECT_NE(removed.status, 0);
-        EXPECT_TRUE(has(lines(removed.output),
-                        c.why + ", so root removes nothing from " + staged.string() + "."))
-            << removed.output;
         EXPECT_EQ(tree(shared), before);
+        EXPECT_EQ(tree(vault), vaultBefore);
+        EXPECT_EQ(readFile(inVault / "bin/quillmere"), "root's own\n");
+        EXPECT_EQ(readFile(inVault / "share/applications/com.kestrova.quillmere.desktop"),
+                  "root's own\n");
+        // Root installed nothing: it may only have tried the install script
+        // into a folder of its own.
         for (const auto& line : ran()) {
-            EXPECT_EQ(line.find("cmake --install"), std::string::npos) << line;
+            EXPECT_FALSE(line.ends_with("--strip")) << line;
         }
+    }
+}
+
+// The same for uninstall, where what root would remove is in a folder a
+// user can change: given one of root's folders below the install folder
+// since the install, the user can lead root anywhere from there.
+TEST_F(SudoStagingTest, UninstallRefusesWhereAUserCanChangeAFolderBelowTheInstallFolder) {
+    const fs::path stage = root / "stage";
+    const fs::path staged = stage / prefix.relative_path();
+    ASSERT_EQ(make("install DESTDIR=" + quoted(stage)).status, 0);
+    ASSERT_EQ(::lchown((staged / "share").c_str(), checkoutOwner, checkoutOwner), 0);
+
+    const Ran removed = make("uninstall DESTDIR=" + quoted(stage));
+    EXPECT_NE(removed.status, 0);
+    EXPECT_TRUE(
+        has(lines(removed.output), "user " + owner + " owns " + (staged / "share").string() +
+                                       ", so root removes nothing from " + staged.string() + "."))
+        << removed.output;
+    EXPECT_EQ(readFile(staged / "bin/quillmere"), "installed\n");
+    EXPECT_EQ(readFile(staged / "share/applications/com.kestrova.quillmere.desktop"),
+              "installed\n");
+}
+
+// Where only root can change the way, root installs and removes: an ACL entry
+// that grants no write, or whose mask takes it away; a folder every user may
+// add to, where the next name on the way is root's; a root's link in root's
+// folder.
+TEST_F(SudoStagingTest, InstallAndUninstallAsRootWhereOnlyRootCanChangeTheWay) {
+    const fs::path shared = root / "shared";
+    const fs::path elsewhere = root / "elsewhere";
+    const auto acl = [&](const std::string& entries) {
+        fs::create_directories(shared);
+        const Ran set = shell("setfacl -m " + entries + " " + quoted(shared));
+        ASSERT_EQ(set.status, 0) << set.output;
+    };
+    const struct {
+        const char* name;
+        std::function<void()> prepare;
+    } cases[] = {
+        {"an ACL entry that lets a user read", [&] { acl("u:" + owner + ":r-x"); }},
+        {"an ACL entry whose mask takes write away",
+         [&] { acl("u:" + owner + ":rwx,g:" + owner + ":rwx,m::r-x"); }},
+        {"root's folder in a folder every user may add to",
+         [&] {
+             fs::create_directories(shared / "stage");
+             fs::permissions(shared, fs::perms::all | fs::perms::sticky_bit);
+         }},
+        {"root's link in root's folder",
+         [&] {
+             fs::create_directories(shared);
+             fs::create_directories(elsewhere);
+             fs::create_directory_symlink(elsewhere, shared / "stage");
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(shared);
+        fs::remove_all(elsewhere);
+        c.prepare();
+        const fs::path staged = shared / "stage" / prefix.relative_path();
+        const Ran installed = make("install DESTDIR=" + quoted(shared / "stage"));
+        EXPECT_EQ(installed.status, 0) << installed.output;
+        EXPECT_EQ(readFile(staged / "bin/quillmere"), "installed\n");
+        const Ran removed = make("uninstall DESTDIR=" + quoted(shared / "stage"));
+        EXPECT_EQ(removed.status, 0) << removed.output;
+        EXPECT_FALSE(fs::exists(staged / "bin/quillmere"));
+    }
+}
+
+// DESTDIR and PREFIX are refused with a "..": the kernel resolves "link/.."
+// above where the link leads, not where the text says. Root's link leads
+// into a user's staging folder; "<link>/.." is then the user's home, in
+// which the user's link leads to root's vault.
+TEST_F(SudoStagingTest, InstallAndUninstallRefuseDotDot) {
+    const fs::path shared = root / "shared";
+    const fs::path vault = root / "vault";
+    makeFolderOf(stage, checkoutOwner);
+    makeFolderOf(home / prefix.relative_path(), checkoutOwner);
+    ASSERT_EQ(::lchown(home.c_str(), checkoutOwner, checkoutOwner), 0);
+    writeFile(vault / "quillmere", "root's own\n", fs::perms::owner_read | fs::perms::owner_write);
+    fs::permissions(vault, fs::perms::owner_all);
+    fs::create_directory_symlink(vault, home / prefix.relative_path() / "bin");
+    ASSERT_EQ(
+        ::lchown((home / prefix.relative_path() / "bin").c_str(), checkoutOwner, checkoutOwner), 0);
+    fs::create_directories(shared);
+    fs::create_directory_symlink(stage, shared / "link");
+
+    for (const char* target : {"install", "uninstall"}) {
+        SCOPED_TRACE(target);
+        const Ran ran = make(std::string(target) + " DESTDIR=" + quoted(shared / "link/.."));
+        EXPECT_NE(ran.status, 0) << ran.output;
+        EXPECT_TRUE(has(lines(ran.output),
+                        "DESTDIR and PREFIX must not hold '..': name the folder without it."))
+            << ran.output;
+        EXPECT_EQ(readFile(vault / "quillmere"), "root's own\n");
+        EXPECT_EQ(tree(vault), std::vector<std::string>{"quillmere"});
     }
 }
 
