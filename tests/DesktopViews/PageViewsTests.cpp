@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -294,6 +295,50 @@ TEST(PageViewsTests, AHeatStripDrawsOnlyWhenTheLoadsChange) {
     }
     EXPECT_EQ(strip.accessibleDescription().toStdString(),
               HeatStripLayout::spokenSummary({0.5f, 0.75f}, std::nullopt));
+}
+
+// The pressure indicator and the ring gauge are shown again at every refresh
+// of their page too: the same reading draws nothing, a new one draws once.
+TEST(PageViewsTests, GaugesDrawOnlyWhenTheirReadingChanges) {
+    PressureIndicator pressure(MemoryPressure::normal);
+    const auto blue = DynamicColor::fixed({0, 0, 1, 1});
+    RingGauge ring(0.4f, blue, "40%", "Used", 8);
+    struct Step {
+        const char* what;
+        std::function<void()> show;
+        QWidget* widget;
+        int paints;
+    };
+    const Step steps[] = {
+        {"the same pressure", [&] { pressure.setPressure(MemoryPressure::normal); }, &pressure, 0},
+        {"a new pressure", [&] { pressure.setPressure(MemoryPressure::warning); }, &pressure, 1},
+        {"no pressure known", [&] { pressure.setPressure(std::nullopt); }, &pressure, 1},
+        {"the same ring", [&] { ring.setContent(0.4f, blue, "40%", "Used"); }, &ring, 0},
+        {"the same ring in an equal colour",
+         [&] {
+             ring.setContent(0.4f, DynamicColor::fixed({0, 0, 1, 1}), "40%", "Used");
+         },
+         &ring, 0},
+        {"a fuller ring", [&] { ring.setContent(0.5f, blue, "50%", "Used"); }, &ring, 1},
+        {"another colour",
+         [&] {
+             ring.setContent(0.5f, DynamicColor::fixed({1, 0, 0, 1}), "50%", "Used");
+         },
+         &ring, 1},
+    };
+    for (QWidget* widget : {static_cast<QWidget*>(&pressure), static_cast<QWidget*>(&ring)}) {
+        widget->resize(120, 72);
+        widget->show();
+    }
+    QApplication::processEvents();
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        PaintCounter counter(*step.widget);
+        step.show();
+        QApplication::processEvents();
+        EXPECT_EQ(counter.paints, step.paints);
+    }
+    EXPECT_EQ(pressure.accessibleDescription(), "Unknown");
 }
 
 TEST(PageViewsTests, InlineNoticeButtonNeedsTitleAndAction) {
