@@ -1,13 +1,18 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QEvent>
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include <QPointer>
 
+#include "App/Desktop/HeatStripLayout.h"
 #include "App/Desktop/Qt/CardRow.h"
 #include "App/Desktop/Qt/HeatStrip.h"
 #include "App/Desktop/Qt/HeroRow.h"
@@ -219,9 +224,11 @@ TEST(PageViewsTests, NarrowHeroRowsPutTheKeyFiguresBelow) {
         ModulePage::Content content;
         content.summary.title = "CPU";
         content.summary.hero = DisplayValue::fromFraction(0.4f);
-        content.heroes = std::vector<HeroItem>{{std::string("Total"), DisplayValue::fromFraction(0.4f), {}},
-                                               {std::string("Busiest"), DisplayValue::fromFraction(0.9f), {}}};
-        content.kpis = {{"User", "31%", std::nullopt}, {"System", "11%", std::nullopt},
+        content.heroes =
+            std::vector<HeroItem>{{std::string("Total"), DisplayValue::fromFraction(0.4f), {}},
+                                  {std::string("Busiest"), DisplayValue::fromFraction(0.9f), {}}};
+        content.kpis = {{"User", "31%", std::nullopt},
+                        {"System", "11%", std::nullopt},
                         {"Load", "3.42", std::nullopt}};
         auto* page = new ModulePage(std::move(content), nullptr, &host.host);
         host.show(page, QSize(width, 600));
@@ -241,6 +248,97 @@ TEST(PageViewsTests, SpokenSummaries) {
     RingGauge untitled(std::nullopt, DynamicColor::fixed({0, 0, 1, 1}), "42%", "", 8);
     EXPECT_EQ(untitled.accessibleName(), "42%");
     EXPECT_EQ(untitled.accessibleDescription(), "");
+}
+
+// Counts the paints a widget gets.
+class PaintCounter final : public QObject {
+public:
+    explicit PaintCounter(QWidget& widget) { widget.installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        paints += event->type() == QEvent::Paint ? 1 : 0;
+        return false;
+    }
+};
+
+// A page shows its heat strip again whenever any of its states refreshes
+// (the top processes, the clusters); loads that did not change draw nothing,
+// as each paint of the cells wakes the painter's helper threads.
+TEST(PageViewsTests, AHeatStripDrawsOnlyWhenTheLoadsChange) {
+    const std::vector<CoreKind> kinds{CoreKind::performance, CoreKind::efficiency};
+    HeatStrip strip({0.5f, 0.25f}, kinds, Theme::Metric::cpu);
+    strip.resize(240, 72);
+    strip.show();
+    QApplication::processEvents();
+    PaintCounter counter(strip);
+
+    struct Step {
+        const char* what;
+        std::vector<float> values;
+        std::optional<std::vector<CoreKind>> kinds;
+        int paints;
+    };
+    const Step steps[] = {
+        {"the same loads", {0.5f, 0.25f}, kinds, 0},
+        {"a core's load changed", {0.5f, 0.75f}, kinds, 1},
+        {"the same loads again", {0.5f, 0.75f}, kinds, 0},
+        {"the kinds forgotten", {0.5f, 0.75f}, std::nullopt, 1},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        counter.paints = 0;
+        strip.setValues(step.values, step.kinds);
+        QApplication::processEvents();
+        EXPECT_EQ(counter.paints, step.paints);
+    }
+    EXPECT_EQ(strip.accessibleDescription().toStdString(),
+              HeatStripLayout::spokenSummary({0.5f, 0.75f}, std::nullopt));
+}
+
+// The pressure indicator and the ring gauge are shown again at every refresh
+// of their page too: the same reading draws nothing, a new one draws once.
+TEST(PageViewsTests, GaugesDrawOnlyWhenTheirReadingChanges) {
+    PressureIndicator pressure(MemoryPressure::normal);
+    const auto blue = DynamicColor::fixed({0, 0, 1, 1});
+    RingGauge ring(0.4f, blue, "40%", "Used", 8);
+    struct Step {
+        const char* what;
+        std::function<void()> show;
+        QWidget* widget;
+        int paints;
+    };
+    const Step steps[] = {
+        {"the same pressure", [&] { pressure.setPressure(MemoryPressure::normal); }, &pressure, 0},
+        {"a new pressure", [&] { pressure.setPressure(MemoryPressure::warning); }, &pressure, 1},
+        {"no pressure known", [&] { pressure.setPressure(std::nullopt); }, &pressure, 1},
+        {"the same ring", [&] { ring.setContent(0.4f, blue, "40%", "Used"); }, &ring, 0},
+        {"the same ring in an equal colour",
+         [&] {
+             ring.setContent(0.4f, DynamicColor::fixed({0, 0, 1, 1}), "40%", "Used");
+         },
+         &ring, 0},
+        {"a fuller ring", [&] { ring.setContent(0.5f, blue, "50%", "Used"); }, &ring, 1},
+        {"another colour",
+         [&] {
+             ring.setContent(0.5f, DynamicColor::fixed({1, 0, 0, 1}), "50%", "Used");
+         },
+         &ring, 1},
+    };
+    for (QWidget* widget : {static_cast<QWidget*>(&pressure), static_cast<QWidget*>(&ring)}) {
+        widget->resize(120, 72);
+        widget->show();
+    }
+    QApplication::processEvents();
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        PaintCounter counter(*step.widget);
+        step.show();
+        QApplication::processEvents();
+        EXPECT_EQ(counter.paints, step.paints);
+    }
+    EXPECT_EQ(pressure.accessibleDescription(), "Unknown");
 }
 
 TEST(PageViewsTests, InlineNoticeButtonNeedsTitleAndAction) {

@@ -30,17 +30,27 @@ QColor withOpacity(QColor color, double opacity) {
 
 HeatStrip::HeatStrip(std::vector<float> values, std::optional<std::vector<CoreKind>> kinds,
                      Theme::Metric hue, QWidget* parent)
-    : QWidget(parent), hue_(hue) {
+    : QWidget(parent), values_(std::move(values)), kinds_(std::move(kinds)), hue_(hue) {
     AccessibleElement::setName(*this, QString::fromStdString(HeatStripLayout::spokenLabel()));
-    setValues(std::move(values), std::move(kinds));
+    AccessibleElement::setDescription(
+        *this, QString::fromStdString(HeatStripLayout::spokenSummary(values_, kinds_)));
 }
 
 void HeatStrip::setValues(std::vector<float> values, std::optional<std::vector<CoreKind>> kinds) {
+    // A page shows the strip again whenever any of its states refreshes; the
+    // same loads draw nothing, as every paint of the cells costs the painter's
+    // helper threads a wakeup. (NaN never equals itself and draws.)
+    if (values == values_ && kinds == kinds_) {
+        return;
+    }
+    const double legendBefore = legendHeight();
     values_ = std::move(values);
     kinds_ = std::move(kinds);
     AccessibleElement::setDescription(
         *this, QString::fromStdString(HeatStripLayout::spokenSummary(values_, kinds_)));
-    updateGeometry();
+    if (legendHeight() != legendBefore) {
+        updateGeometry();
+    }
     update();
 }
 

@@ -21,14 +21,14 @@ using namespace PressureIndicatorModel;
 
 QColor fillColor(Fill fill, const Appearance& appearance) {
     switch (fill) {
-    case Fill::secondary:
-        return PopoverText::color(PopoverText::Tone::secondary, appearance);
-    case Fill::elevated:
-        return toQColor(Theme::color(Theme::Status::elevated), appearance);
-    case Fill::critical:
-        return toQColor(Theme::color(Theme::Status::critical), appearance);
-    case Fill::track:
-        break;
+        case Fill::secondary:
+            return PopoverText::color(PopoverText::Tone::secondary, appearance);
+        case Fill::elevated:
+            return toQColor(Theme::color(Theme::Status::elevated), appearance);
+        case Fill::critical:
+            return toQColor(Theme::color(Theme::Status::critical), appearance);
+        case Fill::track:
+            break;
     }
     return toQColor(Theme::Surface::track(), appearance);
 }
@@ -36,12 +36,17 @@ QColor fillColor(Fill fill, const Appearance& appearance) {
 }  // namespace
 
 PressureIndicator::PressureIndicator(std::optional<MemoryPressure> pressure, QWidget* parent)
-    : QWidget(parent) {
+    : QWidget(parent), pressure_(pressure) {
     setAccessibleName(QString::fromStdString(spokenLabel()));
-    setPressure(pressure);
+    AccessibleElement::setDescription(*this, QString::fromStdString(name(pressure_)));
 }
 
 void PressureIndicator::setPressure(std::optional<MemoryPressure> pressure) {
+    // Shown again at every refresh of the memory page; the level it already
+    // shows draws nothing.
+    if (pressure == pressure_) {
+        return;
+    }
     pressure_ = pressure;
     AccessibleElement::setDescription(*this, QString::fromStdString(name(pressure_)));
     update();
@@ -78,7 +83,8 @@ void PressureIndicator::paintEvent(QPaintEvent*) {
         segment.addRoundedRect(QRectF(x, 0, share, segmentHeight), segmentRadius, segmentRadius);
         p.fillPath(segment, fillColor(row[i].fill, appearance));
         p.setPen(PopoverText::color(
-            row[i].emphasised ? PopoverText::Tone::primary : PopoverText::Tone::secondary, appearance));
+            row[i].emphasised ? PopoverText::Tone::primary : PopoverText::Tone::secondary,
+            appearance));
         // The names share the row equally, under their segments.
         const QRectF cell(i * width() / 3.0, labelTop, width() / 3.0, metrics.height());
         p.drawText(cell, alignments[i] | Qt::AlignVCenter, QString::fromStdString(row[i].name));

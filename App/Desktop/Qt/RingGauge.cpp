@@ -29,10 +29,18 @@ void RingGauge::setContent(std::optional<float> fraction, DynamicColor color, st
     const auto spoken = ModulePageLayout::ringGaugeSpoken(label, title);
     AccessibleElement::setName(*this, QString::fromStdString(spoken.label));
     AccessibleElement::setDescription(*this, QString::fromStdString(spoken.value));
+    // Shown again at every refresh of its page: the same ring draws nothing.
+    // Colours are compared as they would be painted now; a change of
+    // appearance repaints every widget anyway.
+    const Appearance appearance = ApplicationAppearance::current();
+    const bool same = fraction == fraction_ && label == label_ &&
+                      color.resolve(appearance) == color_.resolve(appearance);
     fraction_ = fraction;
-    color_ = std::move(color);  // colours cannot be compared: always repaint
+    color_ = std::move(color);
     label_ = std::move(label);
-    update();
+    if (!same) {
+        update();
+    }
 }
 
 QSize RingGauge::sizeHint() const {

@@ -1,0 +1,130 @@
+#!/usr/bin/env bash
+# What an open, idle desktop window costs: starts the app headless (its own
+# Xvfb, a private session bus, private XDG folders), opens the window on a
+# page through the intent command, lets it settle, then counts over a window
+# of seconds the CPU ticks (utime+stime of /proc/<pid>/stat) and the wakeups
+# (voluntary+nonvoluntary context switches summed over /proc/<pid>/task/*),
+# with the wakeups per thread name.
+#
+#   bench/idle-window.sh BINARY PAGE [SECONDS] [SETTLE] [CPUS]
+#   bench/idle-window.sh build/default/App/quillmere cpu 60 15 6,7
+#
+# PAGE is what `quillmere intent page` takes (overview, cpu, memory, disk...);
+# "none" measures the app with its window closed; "htop" measures Debian's htop
+# in a pseudo terminal of its own as a baseline (BINARY is then ignored).
+# CPUS pins the measured program with taskset. Everything it starts is ended
+# by its pid.
+set -euo pipefail
+
+binary=${1:?binary}
+page=${2:?page}
+seconds=${3:-60}
+settle=${4:-15}
+cpus=${5:-}
+
+work=$(mktemp -d /tmp/idle-window.XXXXXX)
+pids=()
+cleanup() {
+    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
+        kill "${pids[i]}" 2>/dev/null || true
+        wait "${pids[i]}" 2>/dev/null || true
+    done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+pin=()
+if [[ -n $cpus ]]; then
+    pin=(taskset -c "$cpus")
+fi
+
+# Counts of one process: "ticks" then "tid comm switches" lines.
+snapshot() {
+    local pid=$1
+    awk '{ sub(/^.*\) /, ""); print "ticks", $12 + $13 }' "/proc/$pid/stat"
+    for task in /proc/"$pid"/task/*; do
+        local tid=${task##*/}
+        local comm
+        comm=$(tr ' ' '_' <"$task/comm" 2>/dev/null) || continue
+        awk -v tid="$tid" -v comm="$comm" \
+            '/^(non)?voluntary_ctxt_switches/ { n += $2 } END { print tid, comm, n }' \
+            "$task/status" 2>/dev/null || true
+    done
+}
+
+measure() {
+    local pid=$1 label=$2
+    sleep "$settle"
+    snapshot "$pid" >"$work/before"
+    sleep "$seconds"
+    snapshot "$pid" >"$work/after"
+    awk -v label="$label" -v seconds="$seconds" '
+        FNR == NR { if ($1 == "ticks") t0 = $2; else { s0[$1] = $3 } next }
+        $1 == "ticks" { t1 = $2; next }
+        { d = $3 - ($1 in s0 ? s0[$1] : 0); total += d; byName[$2] += d; threads[$2]++ }
+        END {
+            scale = 60 / seconds
+            printf "%s: %d ticks/min, %d wakeups/min\n", label, (t1 - t0) * scale, total * scale
+            for (n in byName) printf "  %-24s %3d threads %8d wakeups/min\n", n, threads[n], byName[n] * scale | "sort -k3 -nr"
+        }' "$work/before" "$work/after"
+}
+
+if [[ $page == htop ]]; then
+    export HOME=$work TERM=xterm-256color
+    # A pseudo terminal of its own; htop redraws every 1.5 s by default.
+    # Its input is a pipe that stays open and silent, as a terminal no one
+    # types into.
+    mkfifo "$work/input"
+    script -qfc "${pin[*]} htop" /dev/null >/dev/null 2>&1 <"$work/input" &
+    pids+=($!)
+    exec 3>"$work/input"
+    sleep 2
+    htop_pid=$(pgrep -n -x htop)
+    measure "$htop_pid" "htop"
+    exit 0
+fi
+
+display=$((200 + RANDOM % 500))
+Xvfb ":$display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+pids+=($!)
+cat >"$work/bus.conf" <<EOF
+<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:path=$work/bus</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+EOF
+dbus-daemon --config-file="$work/bus.conf" --nofork >/dev/null 2>&1 &
+pids+=($!)
+mkdir -p "$work"/{config/Quillmere,data,cache,state,runtime}
+chmod 700 "$work/runtime"
+printf '[General]\nhistory.enabled=true\n' >"$work/config/Quillmere/Quillmere.ini"
+for _ in $(seq 50); do
+    [[ -S $work/bus && -S /tmp/.X11-unix/X$display ]] && break
+    sleep 0.1
+done
+
+export HOME=$work XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data
+export XDG_CACHE_HOME=$work/cache XDG_STATE_HOME=$work/state XDG_RUNTIME_DIR=$work/runtime
+export DBUS_SESSION_BUS_ADDRESS=unix:path=$work/bus DBUS_SYSTEM_BUS_ADDRESS=unix:path=$work/nobus
+export DISPLAY=:$display QT_QPA_PLATFORM=xcb LANG=C.UTF-8 QUILLMERE_LOG_LEVEL=info
+
+"${pin[@]}" "$binary" >"$work/log" 2>&1 &
+app=$!
+pids+=($app)
+for _ in $(seq 300); do
+    grep -q "Quillmere launched" "$work/log" && break
+    sleep 0.1
+done
+grep -q "Quillmere launched" "$work/log" || { cat "$work/log" >&2; exit 1; }
+if [[ $page != none ]]; then
+    "$binary" intent page "$page" >/dev/null
+fi
+measure "$app" "$page"
