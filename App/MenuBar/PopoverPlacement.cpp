@@ -53,6 +53,44 @@ std::vector<ScreenRect> edgeStrips(const ScreenRect& bounds, const ScreenRect& a
     return strips;
 }
 
+bool holds(const ScreenRect& rect, PopoverAnchor point) {
+    return rect.x <= point.x && point.x <= rect.right() && rect.y <= point.y &&
+           point.y <= rect.bottom();
+}
+
+// The strip along the screen's edge that a click near it came from, when no
+// panel is known there: a tray draws its items across the middle of its
+// panel, so the panel reaches as far again beyond the click. None for a
+// click further from every edge than a panel's middle lies (one in a tray's
+// own popup).
+std::optional<ScreenRect> clickedStrip(const ScreenRect& bounds, PopoverAnchor click) {
+    struct Edge {
+        double away;
+        ScreenRect strip;
+    };
+    const auto across = [](double away) { return static_cast<int>(std::ceil(2 * away)); };
+    const double top = click.y - bounds.y;
+    const double bottom = bounds.bottom() - click.y;
+    const double left = click.x - bounds.x;
+    const double right = bounds.right() - click.x;
+    const Edge edges[] = {
+        {top, {bounds.x, bounds.y, bounds.width, across(top)}},
+        {bottom, {bounds.x, bounds.bottom() - across(bottom), bounds.width, across(bottom)}},
+        {left, {bounds.x, bounds.y, across(left), bounds.height}},
+        {right, {bounds.right() - across(right), bounds.y, across(right), bounds.height}},
+    };
+    const Edge* nearest = &edges[0];
+    for (const Edge& edge : edges) {
+        if (edge.away < nearest->away) {
+            nearest = &edge;
+        }
+    }
+    if (nearest->away <= 0 || nearest->away > PopoverPlacement::edgeReach) {
+        return std::nullopt;
+    }
+    return nearest->strip;
+}
+
 }  // namespace
 
 std::optional<PopoverAnchor> PopoverPlacement::clickPlace(ActivatePoint meaning,
@@ -94,9 +132,21 @@ PopoverAnchor PopoverPlacement::trayEnd(const PopoverScreen& screen) {
 
 LayoutPoint PopoverPlacement::topLeft(PopoverAnchor anchor, double width, double height,
                                       const PopoverScreen& screen) {
-    const std::vector<ScreenRect> strips = screen.panels.empty()
-                                               ? edgeStrips(screen.bounds, screen.available)
-                                               : std::vector<ScreenRect>{};
+    std::vector<ScreenRect> strips;
+    if (screen.panels.empty()) {
+        // Nothing but the usable area is known: its strips stand for the
+        // panels, and the click's own strip is never covered, even while
+        // the usable area does not leave it out yet (a window manager that
+        // has just taken the panel over publishes it a moment later) or
+        // never will (a panel that reserves no space).
+        strips = edgeStrips(screen.bounds, screen.available);
+        const bool inAStrip = std::any_of(strips.begin(), strips.end(),
+                                          [&](const ScreenRect& s) { return holds(s, anchor); });
+        if (const std::optional<ScreenRect> clicked = clickedStrip(screen.bounds, anchor);
+            clicked && !inAStrip) {
+            strips.push_back(*clicked);
+        }
+    }
     const ScreenRect* panel = panelOf(anchor, screen.panels.empty() ? strips : screen.panels);
     if (panel == nullptr) {
         return topLeft(anchor, width, height, screen.available);

@@ -44,6 +44,10 @@ struct PopoverPlacement {
     // How far the tray's point may lie from the pointer and still be taken
     // as the click's place.
     static constexpr double pointerReach = 8;
+    // How far from the screen's edge a click may lie and still be taken, when
+    // no panel is known, for one on a panel along that edge: the middle of a
+    // panel up to 96 pixels across.
+    static constexpr double edgeReach = 48;
 
     // The click's place on the screen: the tray's `point` (none for 0,0)
     // where it means one and the pointer is within reach of it, else the
@@ -60,7 +64,9 @@ struct PopoverPlacement {
     // corner.
     static PopoverAnchor trayEnd(const PopoverScreen& screen);
 
-    // The popover's top-left corner for a click at `anchor`.
+    // The popover's top-left corner for a click at `anchor`. With no panel
+    // known, the strips the usable area leaves out stand for the panels, and
+    // so does the strip along the edge that a click near it came from.
     static LayoutPoint topLeft(PopoverAnchor anchor, double width, double height,
                                const PopoverScreen& screen);
     // With no panel known: below the anchor in the screen's upper half, above

@@ -8,6 +8,7 @@
 
 #include <QDBusConnectionInterface>
 #include <QSettings>
+#include <QStandardPaths>
 
 #include <filesystem>
 
@@ -53,16 +54,43 @@ protected:
         panelSettings.setValue(QStringLiteral("worldclock/useAdvancedManualFormat"), true);
         panelSettings.setValue(QStringLiteral("worldclock/customFormat"),
                                QStringLiteral("'Clock'"));
+        if (reservesNoSpace) {
+            panelSettings.setValue(QStringLiteral("panel1/reserve-space"), false);
+        }
         panelSettings.sync();
         if (panelSettings.status() != QSettings::NoError) {
             ADD_FAILURE() << "could not write " << settings;
             return false;
+        }
+        if (!windowManager.isEmpty()) {
+            if (QStandardPaths::findExecutable(windowManager).isEmpty()) {
+                ADD_FAILURE() << windowManager.toStdString() << " is not installed";
+                return false;
+            }
+            QProcessEnvironment e = sessionEnvironment();
+            addDesktopVariables(e);
+            e.insert("DISPLAY", appDisplay());
+            hostProcesses.push_back(std::make_unique<HostProcess>(windowManager, QStringList{}, e,
+                                                                  home.path() / "host-wm.log"));
         }
         if (!startLxqtPanel()) {
             return false;
         }
         testing::settle(1000);  // the panel draws its plugins
         return true;
+    }
+
+    // The window manager started before the panel, if any.
+    QString windowManager;
+};
+
+// The panel with reserve-space=false under Openbox, which keeps it in a
+// frame: the usable area is the whole screen.
+class LxqtNoSpaceReservedJourney : public LxqtDefaultPanelJourney {
+protected:
+    LxqtNoSpaceReservedJourney() {
+        reservesNoSpace = true;
+        windowManager = QStringLiteral("openbox");
     }
 };
 
@@ -83,6 +111,12 @@ TEST_F(LxqtDefaultPanelJourney, AClickOutsideThePopoverReachesWhatItWasAimedAt) 
 // keyboard through Openbox, LXQt's usual window manager, as with none open.
 TEST_F(LxqtDefaultPanelJourney, AClickInAnotherWindowFocusesIt) {
     aClickInAnotherWindowFocusesIt({QStringLiteral("openbox")});
+}
+
+// A click on CPU and on Memory opens that item's popover above the panel,
+// off it, over the item.
+TEST_F(LxqtNoSpaceReservedJourney, ThePopoverOpensAboveAPanelThatReservesNoSpace) {
+    popoversOpenAtTheClickedItem();
 }
 
 }  // namespace

@@ -45,6 +45,7 @@ protected:
     QString popoverPlacedLine() const override {
         return QStringLiteral("popover placed by Sway at (\\d+),(\\d+)");
     }
+    bool hostMovesThePopover() const override { return true; }
     QString popoverNotPlacedLine() const override {
         return QStringLiteral("Sway (did not|would not)[^\\n]*popover[^\\n]*");
     }

@@ -1012,6 +1012,9 @@ std::optional<QRect> TrayHostDesktop::popoverBesideThePanel(AppProcess& app) {
             });
             const std::optional<QRect> last = popover;
             popover = found != windows.end() ? std::optional<QRect>(*found) : std::nullopt;
+            if (!hostMovesThePopover()) {
+                return popover.has_value();
+            }
             if (!popover || popover != last) {
                 return false;
             }
@@ -1021,6 +1024,14 @@ std::optional<QRect> TrayHostDesktop::popoverBesideThePanel(AppProcess& app) {
         },
         5000);
     return popover;
+}
+
+bool TrayHostDesktop::popoverStaysAt(AppProcess& app, const QRect& first) {
+    if (hostMovesThePopover()) {
+        return true;
+    }
+    const std::vector<QRect> windows = shownWindows(app);
+    return std::find(windows.begin(), windows.end(), first) != windows.end();
 }
 
 void TrayHostDesktop::escapeClosesThePopover() {
@@ -1033,12 +1044,13 @@ void TrayHostDesktop::escapeClosesThePopover() {
     // The first item's popover, opened as a person does on this host.
     const qsizetype logFrom = app->log().size();
     ASSERT_TRUE(openPopover(*app, drawn.front().center())) << app->log().toStdString();
-    EXPECT_TRUE(waitForPopoverPlaced(*app, logFrom)) << app->log().toStdString();
-    // Beside the panel: below a top one, above a bottom one, within a few
-    // pixels of its edge.
+    // Beside the panel as it first shows: below a top one, above a bottom
+    // one, within a few pixels of its edge; and there it stays.
     const std::optional<QRect> popover = popoverBesideThePanel(*app);
+    EXPECT_TRUE(waitForPopoverPlaced(*app, logFrom)) << app->log().toStdString();
     screenshot(QStringLiteral("popover-open"));
     ASSERT_TRUE(popover) << "no popover window shown";
+    EXPECT_TRUE(popoverStaysAt(*app, *popover)) << "the popover moved or grew once shown";
     const QRect bar = panel();
     std::cout << "popover at " << popover->x() << "," << popover->y() << " " << popover->width()
               << "x" << popover->height() << "\n";
@@ -1142,11 +1154,13 @@ void TrayHostDesktop::popoversOpenAtTheClickedItem() {
         const qsizetype logFrom = app->log().size();
         const std::optional<QString> module = openPopover(*app, item.center());
         ASSERT_TRUE(module) << app->log().toStdString();
-        EXPECT_TRUE(waitForPopoverPlaced(*app, logFrom)) << app->log().toStdString();
         const std::optional<QRect> popover = popoverBesideThePanel(*app);
+        EXPECT_TRUE(waitForPopoverPlaced(*app, logFrom)) << app->log().toStdString();
         screenshot(*module + QStringLiteral("-open"));
         ASSERT_TRUE(popover) << "no popover window shown for " << module->toStdString() << "\n"
                              << app->log().toStdString();
+        EXPECT_TRUE(popoverStaysAt(*app, *popover))
+            << module->toStdString() << "'s popover moved or grew once shown";
         std::cout << module->toStdString() << " at " << item.x() << "," << item.y() << " "
                   << item.width() << "x" << item.height() << ", popover at " << popover->x() << ","
                   << popover->y() << " " << popover->width() << "x" << popover->height() << "\n";
@@ -1303,7 +1317,7 @@ bool XfceDesktop::startHost() {
       <property name="position" type="string" value="@POSITION@"/>
       <property name="length" type="uint" value="100"/>
       <property name="position-locked" type="bool" value="true"/>
-      <property name="size" type="uint" value="32"/>
+      <property name="size" type="uint" value="32"/>@STRUTS@
       <property name="plugin-ids" type="array">
         <value type="int" value="1"/>
       </property>
@@ -1317,6 +1331,10 @@ bool XfceDesktop::startHost() {
     // At the middle of the screen's top edge (p=6) or of its bottom edge (p=8).
     configuration.replace(configuration.find("@POSITION@"), 10,
                           bottomPanel ? "p=8;x=640;y=784" : "p=6;x=640;y=16");
+    configuration.replace(
+        configuration.find("@STRUTS@"), 8,
+        reservesNoSpace ? "\n      <property name=\"disable-struts\" type=\"bool\" value=\"true\"/>"
+                        : "");
     std::string known;
     if (!savedKnownItems.isEmpty()) {
         known = "\n      <property name=\"known-items\" type=\"array\">\n";

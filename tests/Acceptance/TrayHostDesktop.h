@@ -139,6 +139,12 @@ protected:
         return QStringLiteral("popover placed at (\\d+),(\\d+)");
     }
     virtual QString popoverNotPlacedLine() const { return {}; }
+    // Whether the host shows the popover where it likes and moves it to its
+    // place only later (Sway, which centres every window it manages).
+    virtual bool hostMovesThePopover() const { return false; }
+    // Whether the popover shown now stands where it was first seen
+    // (`first`): it does not grow or move once it is shown.
+    bool popoverStaysAt(AppProcess& app, const QRect& first);
     // Waits until the host has read the properties of `read` of the app's
     // items (all `count` when not given) since the mark `callsFrom`
     // (callsSeen) and made its itemTakenCall on them, and draws at least
@@ -221,11 +227,11 @@ protected:
     std::vector<QRect> settledItems(const QString& step);
     // The app's windows shown on its display, as X sees them.
     std::vector<QRect> shownWindows(AppProcess& app);
-    // The popover's window once it stands beside the panel, off it and
-    // within 12 pixels of its edge, alike on two looks in a row. A popover
-    // that grows as it fills is placed again, and the window manager may
-    // show the new size a moment before the new place. The last look when
-    // it never stands there; none when no popover is shown.
+    // The popover's window as it first shows: the app maps it at its final
+    // size and place, beside the panel. Where the host moves the popover
+    // itself (hostMovesThePopover), once it stands beside the panel, off it
+    // and within 12 pixels of its edge, alike on two looks in a row (the
+    // last look when it never does). None when no popover is shown.
     std::optional<QRect> popoverBesideThePanel(AppProcess& app);
     // The windows in the output of xdotool's `getwindowgeometry --shell`.
     static std::vector<QRect> windowGeometries(const QString& out);
@@ -353,6 +359,9 @@ protected:
 
     Xvfb display;
     bool bottomPanel = false;  // set before SetUp
+    // The panel's "Reserve space on borders" off (its disable-struts): the
+    // usable area keeps the whole screen. Set before SetUp.
+    bool reservesNoSpace = false;
     // The panels as Xfce ships them (its system-wide default.xml), in place
     // of one panel holding only the tray; plugins not installed are absent.
     // Set before SetUp.

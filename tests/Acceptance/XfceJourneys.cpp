@@ -34,6 +34,21 @@ protected:
     XfceBottomPanelJourney() { bottomPanel = true; }
 };
 
+// The panel with "Reserve space on borders" off, at the top or the bottom:
+// the usable area is the whole screen, and xfwm4 keeps the panel in a frame.
+class XfceNoSpaceReservedJourney : public XfceDesktop {
+protected:
+    XfceNoSpaceReservedJourney() { reservesNoSpace = true; }
+};
+
+class XfceBottomNoSpaceReservedJourney : public XfceDesktop {
+protected:
+    XfceBottomNoSpaceReservedJourney() {
+        bottomPanel = true;
+        reservesNoSpace = true;
+    }
+};
+
 // A user whose tray list was saved with our items as Network, Memory, CPU
 // (reordered in the tray's settings, or left so by an earlier build).
 class XfceSavedOrderJourney : public XfceDesktop {
@@ -164,6 +179,14 @@ TEST_F(XfceBottomPanelJourney, EscapeClosesThePopover) {
 // Each item says what it shows in the cell the panel gives it: its symbol in
 // a small cell, a caption over its value in a larger one, drawn as high as
 // the cell, not a line of small figures in its middle.
+TEST_F(XfceNoSpaceReservedJourney, ThePopoverOpensBelowAPanelThatReservesNoSpace) {
+    escapeClosesThePopover();
+}
+
+TEST_F(XfceBottomNoSpaceReservedJourney, ThePopoverOpensAboveAPanelThatReservesNoSpace) {
+    escapeClosesThePopover();
+}
+
 TEST_P(XfceCellSizeJourney, EachItemFillsItsCellWithItsNameOrSymbol) {
     auto app = launch();
     ASSERT_TRUE(app->waitForLog("Quillmere launched")) << app->log().toStdString();

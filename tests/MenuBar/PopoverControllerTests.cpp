@@ -287,21 +287,36 @@ TEST(PopoverPlacementTests, TheClickIsWhereTheTraysPointAndThePointerAgree) {
         std::optional<PopoverAnchor> expected;
     };
     const Case cases[] = {
-        {"a screen point under the pointer", ActivatePoint::onScreen, {{500, 10}}, {{503, 14}},
+        {"a screen point under the pointer",
+         ActivatePoint::onScreen,
+         {{500, 10}},
+         {{503, 14}},
          {{500, 10}}},
-        {"a screen point away from the pointer", ActivatePoint::onScreen, {{990, 395}},
-         {{1100, 780}}, {{1100, 780}}},
+        {"a screen point away from the pointer",
+         ActivatePoint::onScreen,
+         {{990, 395}},
+         {{1100, 780}},
+         {{1100, 780}}},
         {"no point", ActivatePoint::onScreen, std::nullopt, {{700, 12}}, {{700, 12}}},
         {"no pointer known", ActivatePoint::onScreen, {{500, 10}}, std::nullopt, {{500, 10}}},
         // MATE's notification area: its own widget's point, wherever the
         // area stands.
-        {"a point in the tray's widget", ActivatePoint::inTrayWidget, {{26, 26}}, {{1100, 12}},
+        {"a point in the tray's widget",
+         ActivatePoint::inTrayWidget,
+         {{26, 26}},
+         {{1100, 12}},
          {{1100, 12}}},
-        {"in the tray's widget, by chance under the pointer", ActivatePoint::inTrayWidget,
-         {{20, 12}}, {{22, 12}}, {{22, 12}}},
+        {"in the tray's widget, by chance under the pointer",
+         ActivatePoint::inTrayWidget,
+         {{20, 12}},
+         {{22, 12}},
+         {{22, 12}}},
         // waybar: the pointer's place in the item.
         {"a point in the item", ActivatePoint::inItem, {{11, 14}}, {{1210, 14}}, {{1210, 14}}},
-        {"a point in the item, no pointer", ActivatePoint::inItem, {{11, 14}}, std::nullopt,
+        {"a point in the item, no pointer",
+         ActivatePoint::inItem,
+         {{11, 14}},
+         std::nullopt,
          std::nullopt},
     };
     for (const auto& c : cases) {
@@ -325,26 +340,66 @@ TEST(PopoverPlacementTests, APopoverOpensAtTheItemAwayFromItsPanel) {
     };
     const Case cases[] = {
         // No window manager: the usable area is the whole screen.
-        {"MATE: an item by the clock", {1100, 12}, {wholeScreen, wholeScreen, {mateTop, mateBottom}},
+        {"MATE: an item by the clock",
+         {1100, 12},
+         {wholeScreen, wholeScreen, {mateTop, mateBottom}},
          {930, 28}},
-        {"MATE: an item near the right edge", {1270, 12}, {wholeScreen, wholeScreen, {mateTop, mateBottom}},
+        {"MATE: an item near the right edge",
+         {1270, 12},
+         {wholeScreen, wholeScreen, {mateTop, mateBottom}},
          {940, 28}},
-        {"a bottom panel", {1100, 790}, {wholeScreen, wholeScreen, {mateTop, mateBottom}}, {930, 372}},
-        {"the usable area leaves the panels out", {1100, 12}, {wholeScreen, {0, 24, 1280, 752}, {mateTop}},
+        {"a bottom panel",
+         {1100, 790},
+         {wholeScreen, wholeScreen, {mateTop, mateBottom}},
+         {930, 372}},
+        {"the usable area leaves the panels out",
+         {1100, 12},
+         {wholeScreen, {0, 24, 1280, 752}, {mateTop}},
          {930, 28}},
         // Plasma's hidden items: its popup has closed, the click stood in it.
-        {"a click above a bottom panel", {990, 395}, {wholeScreen, wholeScreen, {plasmaBottom}}, {820, 352}},
-        {"a click below a top panel", {400, 300}, {wholeScreen, wholeScreen, {mateTop, mateBottom}},
+        {"a click above a bottom panel",
+         {990, 395},
+         {wholeScreen, wholeScreen, {plasmaBottom}},
+         {820, 352}},
+        {"a click below a top panel",
+         {400, 300},
+         {wholeScreen, wholeScreen, {mateTop, mateBottom}},
          {230, 28}},
         {"a side panel", {20, 600}, {wholeScreen, wholeScreen, {lxqtLeft}}, {44, 400}},
         // The strips the usable area leaves out stand for panels not known
         // (a window manager that frames them, as KWin does).
-        {"no panel known, top strip", {1000, 12}, {wholeScreen, {0, 28, 1280, 772}, {}},
-         {830, 32}},
-        {"no panel known, a click above the bottom strip", {990, 395},
-         {wholeScreen, {0, 0, 1280, 756}, {}}, {820, 352}},
-        {"no panel known, no strip, lower half", {1000, 790}, {wholeScreen, wholeScreen, {}},
-         {830, 386}},
+        {"no panel known, top strip", {1000, 12}, {wholeScreen, {0, 28, 1280, 772}, {}}, {830, 32}},
+        {"no panel known, a click above the bottom strip",
+         {990, 395},
+         {wholeScreen, {0, 0, 1280, 756}, {}},
+         {820, 352}},
+        // Nothing known of the panel the click came from (one that reserves
+        // no space, or one whose usable area comes late): the popover stands
+        // off the strip along the edge as deep again as the click lies.
+        {"no panel known, no strip, a click by the bottom edge",
+         {1000, 790},
+         {wholeScreen, wholeScreen, {}},
+         {830, 376}},
+        {"no panel known, no strip, a click by the top edge",
+         {1000, 16},
+         {wholeScreen, wholeScreen, {}},
+         {830, 36}},
+        {"no panel known, no strip, a click by the left edge",
+         {20, 600},
+         {wholeScreen, wholeScreen, {}},
+         {44, 400}},
+        {"no panel known, only the top panel's strip, a click by the bottom edge",
+         {1000, 784},
+         {wholeScreen, {0, 28, 1280, 772}, {}},
+         {830, 364}},
+        {"no panel known, a click inside the usable area's strip",
+         {1000, 790},
+         {wholeScreen, {0, 0, 1280, 740}, {}},
+         {830, 336}},
+        {"no panel known, no strip, a click far from the edges",
+         {990, 300},
+         {wholeScreen, wholeScreen, {}},
+         {820, 304}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -368,17 +423,20 @@ TEST(PopoverPlacementTests, AClickOfUnknownPlaceOpensAtTheTraysEndOfThePanel) {
         {"a top bar", {wholeScreen, {0, 30, 1280, 770}, {}}, {940, 34}},
         {"a bottom bar", {wholeScreen, {0, 0, 1280, 770}, {}}, {940, 366}},
         {"a bar at the left", {wholeScreen, {40, 0, 1240, 800}, {}}, {44, 400}},
-        {"bars at the top and at the left: the top one", {wholeScreen, {40, 30, 1240, 770}, {}},
+        {"bars at the top and at the left: the top one",
+         {wholeScreen, {40, 30, 1240, 770}, {}},
          {940, 34}},
-        {"two docks: the higher", {wholeScreen, wholeScreen, {{0, 776, 1280, 24}, {0, 0, 1280, 24}}},
+        {"two docks: the higher",
+         {wholeScreen, wholeScreen, {{0, 776, 1280, 24}, {0, 0, 1280, 24}}},
          {940, 28}},
         {"no bar at all: the top right corner", {wholeScreen, wholeScreen, {}}, {940, 4}},
         {"a second screen", {{1280, 0, 1920, 1080}, {1280, 30, 1920, 1050}, {}}, {2860, 34}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(PopoverPlacement::topLeft(PopoverPlacement::trayEnd(c.screen), 340, 400, c.screen),
-                  c.expected);
+        EXPECT_EQ(
+            PopoverPlacement::topLeft(PopoverPlacement::trayEnd(c.screen), 340, 400, c.screen),
+            c.expected);
     }
 }
 

@@ -2,7 +2,9 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QGuiApplication>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 
 #include <cstdlib>
@@ -417,6 +419,58 @@ TEST_F(PopoverViewsTests, AnOpenPopoverLooksAsIfOpenedInTheAppearanceItSwitchedT
         EXPECT_LT(unlike, opened.width() * opened.height() / 200);
     }
     ApplicationAppearance::apply(Appearance::light());
+}
+
+// Where a popover stood at each move or resize Qt passed on to the window
+// system: the steps a window manager sees.
+class GeometrySteps : public QObject {
+public:
+    explicit GeometrySteps(QWidget& window) : window_(window) { window.installEventFilter(this); }
+    const std::vector<QRect>& steps() const { return steps_; }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Move || event->type() == QEvent::Resize) {
+            steps_.push_back(window_.geometry());
+        }
+        return false;
+    }
+
+private:
+    QWidget& window_;
+    std::vector<QRect> steps_;
+};
+
+// A popover whose content grows while it shows goes to its new size and
+// place in one step. A resize at the old place followed by a move reaches the
+// window manager as two requests, and between them a popover that opens above
+// a bottom panel covers the panel's edge.
+TEST_F(PopoverViewsTests, AGrowingPopoverTakesItsNewSizeAndPlaceInOneStep) {
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    const PopoverAnchor onABottomPanel{static_cast<double>(screen.center().x()),
+                                       static_cast<double>(screen.bottom() - 10)};
+    for (const auto kind : {QtPopoverHost::Kind::popup, QtPopoverHost::Kind::keyWindow}) {
+        SCOPED_TRACE(kind == QtPopoverHost::Kind::popup ? "popup" : "key window");
+        QtPopoverHost host(kind);
+        auto widget = std::make_unique<QWidget>();
+        widget->setFixedSize(300, 200);
+        QWidget* content = widget.get();
+        host.setContent(std::make_unique<QtPopoverContent>(std::move(widget)));
+        host.show(onABottomPanel);
+        const int bottom = host.geometry().bottom();
+
+        const GeometrySteps seen(host);
+        content->setFixedSize(320, 240);
+        QCoreApplication::sendPostedEvents();
+
+        EXPECT_EQ(host.size(), QSize(322, 242)) << "the content and its border";
+        EXPECT_EQ(host.geometry().bottom(), bottom) << "it keeps its place above the anchor";
+        ASSERT_FALSE(seen.steps().empty());
+        for (const QRect& step : seen.steps()) {
+            EXPECT_EQ(step, host.geometry()) << "a step on the way";
+        }
+        host.performClose();
+    }
 }
 
 }  // namespace

@@ -96,6 +96,7 @@ QtPopoverHost::QtPopoverHost(Kind kind, QWidget* parent)
           closingClick_ = ClosingClick{std::chrono::steady_clock::now(), where};
           performClose();
       })) {
+    panels_ = std::make_unique<DesktopPanels>([this] { placeAgainSoon(); });
     // A panel's window, not one for the task list or the window switcher.
     setAttribute(Qt::WA_X11NetWmWindowTypeUtility, kind_ == Kind::keyWindow);
     connect(qGuiApp, &QGuiApplication::focusWindowChanged, this,
@@ -105,7 +106,39 @@ QtPopoverHost::QtPopoverHost(Kind kind, QWidget* parent)
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(1, 1, 1, 1);  // room for the border
     stack->setSpacing(0);
-    stack->setSizeConstraint(QLayout::SetFixedSize);
+    // The window takes the content's size itself (fit), together with the
+    // place that goes with it.
+    stack->setSizeConstraint(QLayout::SetNoConstraint);
+    // A window manager that has just taken a panel over publishes the usable
+    // area it leaves a moment later.
+    for (QScreen* screen : QGuiApplication::screens()) {
+        followScreen(screen);
+    }
+    connect(qGuiApp, &QGuiApplication::screenAdded, this, &QtPopoverHost::followScreen);
+}
+
+void QtPopoverHost::followScreen(QScreen* screen) {
+    connect(screen, &QScreen::availableGeometryChanged, this, &QtPopoverHost::placeAgainSoon);
+    connect(screen, &QScreen::geometryChanged, this, &QtPopoverHost::placeAgainSoon);
+}
+
+void QtPopoverHost::placeAgainSoon() {
+    if (!shown_ || placingAgain_) {
+        return;
+    }
+    // Once: a window manager taking a panel over moves, maps and lists it in
+    // one go.
+    placingAgain_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            placingAgain_ = false;
+            if (shown_) {
+                place();
+                moveInCompositor();
+            }
+        },
+        Qt::QueuedConnection);
 }
 
 QtPopoverHost::~QtPopoverHost() {
@@ -145,8 +178,13 @@ void QtPopoverHost::show(std::optional<PopoverAnchor> anchor) {
         becomeKind(kindNow_());
     }
     anchor_ = anchor;
-    adjustSize();
-    place();
+    // The panel the click came from, while it is still the window there.
+    panels_->clickedAt(anchor ? std::optional<QPoint>(QPoint(static_cast<int>(anchor->x),
+                                                             static_cast<int>(anchor->y)))
+                              : std::nullopt);
+    // Mapped at its final size and place: nothing moves it once shown
+    // unless its content or the desktop around it changes.
+    fit();
     if (events_.willShow) {
         events_.willShow();
     }
@@ -206,7 +244,7 @@ void QtPopoverHost::performClose() {
     }
 }
 
-void QtPopoverHost::place() {
+std::optional<QPoint> QtPopoverHost::placeFor(QSize size) {
     const auto rectOf = [](const QRect& rect) {
         return ScreenRect{rect.x(), rect.y(), rect.width(), rect.height()};
     };
@@ -233,30 +271,63 @@ void QtPopoverHost::place() {
         screen = QGuiApplication::primaryScreen();
     }
     if (!screen) {
-        return;
+        return std::nullopt;
     }
     PopoverScreen where{rectOf(screen->geometry()), rectOf(screen->availableGeometry()), {}};
     if (const auto usable = sway_ipc::usableArea(workspaces, where.bounds)) {
         where.available = *usable;
     }
-    for (const QRect& panel : desktopPanels()) {
+    for (const QRect& panel : panels_->panels()) {
         if (panel.intersects(screen->geometry())) {
             where.panels.push_back(rectOf(panel));
         }
     }
     const PopoverAnchor anchor = anchor_.value_or(PopoverPlacement::trayEnd(where));
-    const LayoutPoint topLeft = PopoverPlacement::topLeft(anchor, width(), height(), where);
+    const LayoutPoint topLeft =
+        PopoverPlacement::topLeft(anchor, size.width(), size.height(), where);
     const bool newPlace = !shown_ || topLeft.x != placedAt_.x || topLeft.y != placedAt_.y;
     placedAt_ = topLeft;
-    // Sway answers a shown window's own request to move by centring it
-    // again: there only Sway moves it (moveInCompositor).
-    if (!movedByCompositor() || !shown_) {
-        move(static_cast<int>(topLeft.x), static_cast<int>(topLeft.y));
-    }
     if (!movedByCompositor() && newPlace) {
         logger().info("popover placed at {},{}", static_cast<int>(topLeft.x),
                       static_cast<int>(topLeft.y));
     }
+    return QPoint(static_cast<int>(topLeft.x), static_cast<int>(topLeft.y));
+}
+
+bool QtPopoverHost::movesItself() const {
+    // Sway answers a shown window's own request to move by centring it
+    // again: there only Sway moves it (moveInCompositor).
+    return !movedByCompositor() || !shown_;
+}
+
+void QtPopoverHost::place() {
+    const std::optional<QPoint> topLeft = placeFor(size());
+    if (topLeft && movesItself()) {
+        move(*topLeft);
+    }
+}
+
+void QtPopoverHost::fit() {
+    ensurePolished();  // the content's style decides its size
+    const QSize wanted = layout()->totalSizeHint();
+    if (shown_ && wanted == size()) {
+        return;  // most of the layout requests a shown popover gets
+    }
+    const std::optional<QPoint> topLeft = placeFor(wanted);
+    // The size and the place go to the window system in one request: a
+    // resize at the old place and then a move would reach it as two, and
+    // in between a popover that grew above a bottom panel covers the
+    // panel's edge. Qt holds every size asked for within the window's fixed
+    // size, so the bounds first take in both sizes.
+    setMinimumSize(minimumSize().boundedTo(wanted));
+    setMaximumSize(maximumSize().expandedTo(wanted));
+    if (topLeft && movesItself()) {
+        setGeometry(QRect(*topLeft, wanted));
+    } else {
+        resize(wanted);
+    }
+    setFixedSize(wanted);
+    moveInCompositor();
 }
 
 bool QtPopoverHost::movedByCompositor() const {
@@ -304,10 +375,8 @@ void QtPopoverHost::moveInCompositor() {
 
 bool QtPopoverHost::event(QEvent* event) {
     const bool handled = QWidget::event(event);
-    if (event->type() == QEvent::Resize && shown_) {
-        // The content grew or shrank: stay beside the anchor.
-        place();
-        moveInCompositor();
+    if (event->type() == QEvent::LayoutRequest && shown_) {
+        fit();  // the content may ask for another size: stay beside the anchor
     }
     return handled;
 }

@@ -14,10 +14,12 @@
 #include "Platform/MainExecutor.h"
 #include "Platform/SwayMessages.h"
 
+class QScreen;
 class QWindow;
 
 namespace quillmere {
 
+class DesktopPanels;
 class PopupGrab;
 class SwayCompositor;
 class SwayConversation;
@@ -25,7 +27,8 @@ class SwayConversation;
 // A status item's popover window: frameless, placed at the click, opening
 // away from the panel, closing on a click outside it and on Escape. It takes
 // its size from its content and keeps its place beside the anchor when the
-// content grows or shrinks.
+// content grows or shrinks, and beside the panel when the panel or the
+// screen's usable area changes while it is open.
 //
 // Two kinds of window do that (PopoverWindowKind says which tray needs
 // which):
@@ -100,7 +103,16 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    void place();
+    // Where the popover stands beside its anchor at `size` (none: no screen
+    // to stand on).
+    std::optional<QPoint> placeFor(QSize size);
+    bool movesItself() const;
+    void place();  // at its size now
+    void fit();    // to its content's size, and the place for it
+    // Places a shown popover again once the events at hand are handled: the
+    // usable area or a panel changed.
+    void placeAgainSoon();
+    void followScreen(QScreen* screen);
     void askCompositor();
     void moveInCompositor();
     void keyboardStayedAway();
@@ -120,6 +132,8 @@ private:
     std::shared_ptr<MainExecutor> clock_;
     DelayedTaskHandle keyboardGone_;
     std::unique_ptr<PopupGrab> grab_;  // a popup's, while shown
+    std::unique_ptr<DesktopPanels> panels_;
+    bool placingAgain_ = false;  // placeAgainSoon's call is on its way
     // The last press outside that closed a popup: when, and where.
     struct ClosingClick {
         std::chrono::steady_clock::time_point at;
@@ -131,7 +145,7 @@ private:
     KeyHandler keyHandler_;
     QPointer<QWidget> content_;
     std::optional<PopoverAnchor> anchor_;
-    LayoutPoint placedAt_;  // the top-left corner place() chose
+    LayoutPoint placedAt_;  // the top-left corner placeFor() chose last
     bool animates_ = true;
     bool shown_ = false;
     bool hasKeyboard_ = false;  // a key window that has had the keyboard since shown
