@@ -6,6 +6,7 @@
 #include <asio/post.hpp>
 #include <cstdlib>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -26,6 +27,9 @@ struct SharedPools {
     WorkerPool* sampling = nullptr;
     WorkerPool* background = nullptr;
     bool stopped = false;
+    // What the one stop of this process's threads said; later calls give it
+    // back at once.
+    std::optional<bool> finished;
     // The threads belong to this process; a forked child has none to wait for.
     pid_t owner = 0;
 };
@@ -35,29 +39,10 @@ SharedPools& sharedPools() {
     return *pools;
 }
 
-}  // namespace
-
-asio::io_context& SerialQueue::sharedContext(QueuePriority priority) {
-    auto& pools = sharedPools();
-    std::lock_guard lock(pools.mutex);
-    const bool background = priority == QueuePriority::background;
-    WorkerPool*& pool = background ? pools.background : pools.sampling;
-    if (pool == nullptr) {
-        if (pools.owner == 0) {
-            pools.owner = ::getpid();
-            // Runs before the leak check and before the statics made so far
-            // are destroyed; a main that stops the pools itself makes it a
-            // no-op.
-            std::atexit([] { stopSharedPools(); });
-        }
-        const unsigned threads = pools.stopped ? 0 : background ? 2 : utilityThreadCount();
-        pool = background ? new WorkerPool("qm-background", threads, 10)
-                          : new WorkerPool("qm-sampling", threads, 0);
-    }
-    return pool->context();
-}
-
-bool SerialQueue::stopSharedPools(std::chrono::milliseconds limit) {
+// Stops both pools once for the process: a second call (main's, then the exit
+// handler's) neither waits again for a task still running nor logs it again,
+// and gives back what the first found.
+bool stopPools(std::chrono::milliseconds limit, PoolStopLog log) {
     auto& pools = sharedPools();
     std::vector<WorkerPool*> running;
     {
@@ -65,6 +50,9 @@ bool SerialQueue::stopSharedPools(std::chrono::milliseconds limit) {
         pools.stopped = true;
         if (pools.owner != ::getpid()) {
             return true;
+        }
+        if (pools.finished) {
+            return *pools.finished;
         }
         for (WorkerPool* pool : {pools.sampling, pools.background}) {
             if (pool != nullptr) {
@@ -78,9 +66,37 @@ bool SerialQueue::stopSharedPools(std::chrono::milliseconds limit) {
     for (WorkerPool* pool : running) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());
-        finished = pool->stop(std::max(left, std::chrono::milliseconds::zero())) && finished;
+        finished = pool->stop(std::max(left, std::chrono::milliseconds::zero()), log) && finished;
     }
+    std::lock_guard lock(pools.mutex);
+    pools.finished = finished;
     return finished;
+}
+
+}  // namespace
+
+asio::io_context& SerialQueue::sharedContext(QueuePriority priority) {
+    auto& pools = sharedPools();
+    std::lock_guard lock(pools.mutex);
+    const bool background = priority == QueuePriority::background;
+    WorkerPool*& pool = background ? pools.background : pools.sampling;
+    if (pool == nullptr) {
+        if (pools.owner == 0) {
+            pools.owner = ::getpid();
+            // Runs before the leak check and before the statics made so far
+            // are destroyed, though after those made since: it logs nothing.
+            // A main that stops the pools itself makes it a no-op.
+            std::atexit([] { stopPools(SerialQueue::exitStopLimit, PoolStopLog::quiet); });
+        }
+        const unsigned threads = pools.stopped ? 0 : background ? 2 : utilityThreadCount();
+        pool = background ? new WorkerPool("qm-background", threads, 10)
+                          : new WorkerPool("qm-sampling", threads, 0);
+    }
+    return pool->context();
+}
+
+bool SerialQueue::stopSharedPools(std::chrono::milliseconds limit) {
+    return stopPools(limit, PoolStopLog::stragglers);
 }
 
 std::shared_ptr<SerialQueue> SerialQueue::make(std::string label, QueuePriority priority) {

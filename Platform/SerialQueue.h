@@ -47,8 +47,10 @@ public:
     // waited for up to `limit` (true when they all ended). The threads must
     // be gone before the process tears down what their tasks may touch, so
     // mains call this once their objects are gone, and it also runs at exit
-    // for processes whose main does not. Pools first used afterwards never
-    // run anything. From the main thread only, never from a queue.
+    // for processes whose main does not; only the first call stops and
+    // waits, later ones give back its answer at once and log nothing. Pools
+    // first used afterwards never run anything. From the main thread only,
+    // never from a queue.
     static bool stopSharedPools(std::chrono::milliseconds limit = exitStopLimit);
 
 private:

@@ -12,9 +12,11 @@
 namespace quillmere {
 namespace {
 
+// Leaked, as the pools are: a worker let go at exit may still log through it
+// while the statics are being destroyed.
 const Logger& poolLog() {
-    static const Logger logger("com.kestrova.quillmere", "queues");
-    return logger;
+    static const Logger* logger = new Logger("com.kestrova.quillmere", "queues");
+    return *logger;
 }
 
 }  // namespace
@@ -52,7 +54,10 @@ WorkerPool::~WorkerPool() {
     }
 }
 
-bool WorkerPool::stop(std::chrono::milliseconds limit) {
+bool WorkerPool::stop(std::chrono::milliseconds limit, PoolStopLog log) {
+    if (log == PoolStopLog::quiet) {
+        quiet_ = true;
+    }
     context_.stop();
     std::unique_lock lock(mutex_);
     const bool finished = finished_.wait_for(lock, limit, [this] { return running_ == 0; });
@@ -66,7 +71,7 @@ bool WorkerPool::stop(std::chrono::milliseconds limit) {
             thread.detach();
         }
     }
-    if (!finished) {
+    if (!finished && !quiet_) {
         poolLog().error("The pool stopped with a task still running on {} of its threads",
                         running_);
     }
@@ -81,10 +86,15 @@ void WorkerPool::runCatchingEverything() {
             context_.run();
             return;
         } catch (const std::exception& error) {
-            poolLog().error("A queued task failed: {}", Private{std::string_view(error.what())});
+            if (!quiet_) {
+                poolLog().error("A queued task failed: {}",
+                                Private{std::string_view(error.what())});
+            }
         } catch (...) {
-            poolLog().error("A queued task failed: {}",
-                            Private{std::string_view("an exception of an unknown type")});
+            if (!quiet_) {
+                poolLog().error("A queued task failed: {}",
+                                Private{std::string_view("an exception of an unknown type")});
+            }
         }
     }
 }

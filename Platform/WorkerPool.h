@@ -2,6 +2,7 @@
 
 #include <asio/executor_work_guard.hpp>
 #include <asio/io_context.hpp>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -10,6 +11,10 @@
 #include <vector>
 
 namespace quillmere {
+
+// Whether a stop logs the workers it lets go. The end of the process stops
+// quietly: by then the statics that logging goes through may be destroyed.
+enum class PoolStopLog { stragglers, quiet };
 
 // A fixed set of threads running one io_context until it is stopped. Unlike
 // asio::thread_pool it lets every worker be named and given its priority, and
@@ -39,13 +44,15 @@ public:
     // for the tasks running now to end; true when they all did and every
     // worker was joined. On false the remaining workers are detached and end
     // with their task. Calls after the first only wait again. Not for a
-    // worker thread to call: it would wait for itself until the limit.
-    bool stop(std::chrono::milliseconds limit);
+    // worker thread to call: it would wait for itself until the limit. A
+    // quiet stop logs nothing, nor do the workers it lets go.
+    bool stop(std::chrono::milliseconds limit, PoolStopLog log = PoolStopLog::stragglers);
 
 private:
     void runCatchingEverything();
 
     asio::io_context context_;
+    std::atomic<bool> quiet_{false};
     asio::executor_work_guard<asio::io_context::executor_type> guard_;
 
     std::mutex mutex_;  // guards running_ and threads_

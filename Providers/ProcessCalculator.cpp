@@ -129,6 +129,10 @@ ProcessSnapshot ProcessCalculator::snapshot(const ProcessTable& previous,
     snapshot.processCount = static_cast<int>(current.pids.size()) + current.unreadableCount;
     snapshot.unreadableCount = current.unreadableCount;
     snapshot.coreCount = current.coreCount;
+    const int ended = static_cast<int>(previous.pids.size()) - matcher.matched();
+    snapshot.endedPerMinute =
+        matcher.elapsedSeconds() > 0 ? ended * 60.0 / matcher.elapsedSeconds() : 0;
+    snapshot.hidesProcesses = current.hidesProcesses;
     return snapshot;
 }
 

@@ -32,6 +32,11 @@ struct ProcessSnapshot {
     int processCount = 0;  // readable plus unreadable
     int unreadableCount = 0;
     int coreCount = 0;
+    // What otherCPU may also hold besides the kernel's own work: processes
+    // that ended between the two readings, per minute (0 without time
+    // between them), and whether /proc hides processes (see ProcessTable).
+    double endedPerMinute = 0;
+    bool hidesProcesses = false;
 
     friend bool operator==(const ProcessSnapshot&, const ProcessSnapshot&) = default;
 };

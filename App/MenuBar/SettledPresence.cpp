@@ -15,9 +15,11 @@ void SettledPresence::read(bool present) {
     // Each reading starts the wait anew; one equal to the settled value ends
     // it, with nothing to change.
     pending_.cancel();
+    waiting_.reset();
     if (present == present_) {
         return;
     }
+    waiting_ = present;
     pending_ = main_->postAfter(settle_, [this, alive = std::weak_ptr<bool>(alive_), present] {
         if (alive.lock()) {
             take(present);
@@ -31,6 +33,7 @@ void SettledPresence::reset(bool present) {
 }
 
 void SettledPresence::take(bool present) {
+    waiting_.reset();
     if (present == present_) {
         return;
     }

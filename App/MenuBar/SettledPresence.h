@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "Core/Duration.h"
 #include "Platform/MainExecutor.h"
@@ -32,6 +33,8 @@ public:
     void reset(bool present);
 
     bool present() const { return present_; }
+    // The latest reading, settled or not.
+    bool latest() const { return waiting_.value_or(present_); }
     // After each change of present().
     std::function<void()> onChanged;
 
@@ -42,6 +45,7 @@ private:
     Duration settle_;
     bool present_;
     DelayedTaskHandle pending_;
+    std::optional<bool> waiting_;  // the reading pending_ takes
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

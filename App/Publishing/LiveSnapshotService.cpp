@@ -168,6 +168,26 @@ LiveSnapshotService::HoldKey LiveSnapshotService::acquireHold(const SnapshotFeed
         Hold hold;
         hold.lease = feed.acquire(interval);
         hold.deadline = clocks_.monotonicNow();
+        // A reading of any age, or a reason there is none, counts as read.
+        if (interval > firstReadingInterval && !feed.isFresh(0)) {
+            hold.firstReading = feed.acquire(firstReadingInterval);
+            std::weak_ptr<LiveSnapshotService> weak = weak_from_this();
+            hold.firstReadingListener =
+                feed.listen([weak, key, isFresh = feed.isFresh, main = main_] {
+                    if (!isFresh(0)) {
+                        return;  // not ready yet
+                    }
+                    // Not from within the feed's own call of its listeners.
+                    main->post([weak, key] {
+                        if (auto self = weak.lock()) {
+                            if (const auto found = self->holds_.find(key);
+                                found != self->holds_.end()) {
+                                endFirstReading(found->second);
+                            }
+                        }
+                    });
+                });
+        }
         it = holds_.emplace(key, std::move(hold)).first;
     }
     Hold& hold = it->second;
@@ -225,11 +245,20 @@ void LiveSnapshotService::expiryFired(const HoldKey& key) {
         armExpiry(key, hold);  // extended meanwhile
         return;
     }
+    endFirstReading(hold);
     SamplingLeasePtr lease = std::move(hold.lease);
     holds_.erase(it);
     if (lease) {
         lease->release();
     }
+}
+
+void LiveSnapshotService::endFirstReading(Hold& hold) {
+    if (!hold.firstReading) {
+        return;
+    }
+    hold.firstReadingListener.cancel();
+    std::exchange(hold.firstReading, nullptr)->release();
 }
 
 void LiveSnapshotService::stop() {
@@ -238,6 +267,7 @@ void LiveSnapshotService::stop() {
         if (hold.timerAt) {
             hold.timer.cancel();
         }
+        endFirstReading(hold);
         if (hold.lease) {
             hold.lease->release();
         }
@@ -365,13 +395,9 @@ void LiveSnapshotService::reading(Duration timeout, Duration hold, ReadingComple
                      if (auto sample = value(models.processes->feed().latest())) {
                          top = std::move(sample->top);
                      }
-                     std::optional<ExplanationContext> analysis;
-                     if (self->insights_) {
-                         analysis = self->insights_->explanationContext();
-                     }
                      ExplainText::Reading reading = buildExplainReading(
                          value(models.cpu->feed().latest()), value(models.memory->feed().latest()),
-                         value(models.silicon.thermal->feed().latest()), top, analysis);
+                         value(models.silicon.thermal->feed().latest()), top);
                      processes->release();
                      self->releaseHolds(keys, hold);
                      self->main_->post([done, reading = std::move(reading)]() mutable {

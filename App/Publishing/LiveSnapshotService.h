@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <compare>
 #include <cstdint>
 #include <functional>
@@ -15,6 +16,7 @@
 #include "App/Publishing/WaitCancellation.h"
 #include "App/Recording/InsightsController.h"
 #include "Core/Duration.h"
+#include "Core/FeedListener.h"
 #include "Integration/ExplainText.h"
 #include "Integration/MetricsSnapshot.h"
 #include "Integration/SnapshotSection.h"
@@ -67,7 +69,17 @@ public:
         // hold time, not one per request.
         std::optional<std::uint64_t> timerAt;
         DelayedTaskHandle timer;
+        // While the feed has not read at all: a lease at
+        // firstReadingInterval besides, so that its first reading comes
+        // within moments rather than one (long) interval after sampling
+        // starts, and a request that asks at once finds a value, not an
+        // absence. Both go with that reading.
+        SamplingLeasePtr firstReading;
+        FeedListener firstReadingListener;
     };
+
+    // How soon a held feed that has never read is read.
+    static constexpr Duration firstReadingInterval = std::chrono::seconds(1);
 
     struct Request {
         SnapshotSectionSet sections;
@@ -140,6 +152,7 @@ private:
     void releaseHolds(const std::vector<HoldKey>& keys, Duration hold);
     void armExpiry(const HoldKey& key, Hold& hold);
     void expiryFired(const HoldKey& key);
+    static void endFirstReading(Hold& hold);
     void waitForFresh(std::vector<SnapshotFeed> feeds, std::uint64_t threshold, Duration timeout,
                       WaitCancellation cancellation, std::function<void()> then);
     // Builds the record, releases the holds and hands the record on.

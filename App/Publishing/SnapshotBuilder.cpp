@@ -184,8 +184,7 @@ MetricsSnapshot buildMetricsSnapshot(const SnapshotSectionSet& sections, const M
 ExplainText::Reading buildExplainReading(const std::optional<CPULoad>& cpu,
                                          const std::optional<MemoryUsage>& memory,
                                          const std::optional<ThermalStatus>& thermal,
-                                         const std::optional<ProcessSnapshot>& processes,
-                                         const std::optional<ExplanationContext>& analysis) {
+                                         const std::optional<ProcessSnapshot>& processes) {
     ExplainText::Reading reading(0.5, 0.5);
     if (cpu && std::isfinite(cpu->total)) {
         reading.cpu = ExplainText::Reading::CPU{
@@ -217,10 +216,9 @@ ExplainText::Reading buildExplainReading(const std::optional<CPULoad>& cpu,
         reading.topProcesses = std::move(top);
         reading.unattributedCPU = finite(processes->otherCPU);
         reading.machineCPU = finite(processes->machineCPU);
-    }
-    if (analysis) {
-        reading.endedPerMinute = analysis->endedPerMinute;
-        reading.hidesProcesses = analysis->hidesProcesses;
+        reading.endedPerMinute =
+            std::isfinite(processes->endedPerMinute) ? processes->endedPerMinute : 0;
+        reading.hidesProcesses = processes->hidesProcesses;
     }
     return reading;
 }

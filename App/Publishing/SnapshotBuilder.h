@@ -7,7 +7,6 @@
 #include "App/Models/ModuleModels.h"
 #include "App/Recording/InsightsController.h"
 #include "Core/StatusLevel.h"
-#include "Insights/ExplanationContext.h"
 #include "Insights/FindingKind.h"
 #include "Integration/ExplainText.h"
 #include "Integration/MetricsSnapshot.h"
@@ -35,14 +34,13 @@ MetricsSnapshot buildMetricsSnapshot(const SnapshotSectionSet& sections, const M
                                      bool hasBattery, double time);
 
 // Each input absent when its feed had no fresh value reading. What ended or
-// is hidden among the processes comes from `analysis`, the insights'
-// explanation context, smoothed over the recent process listings as the
-// explanations of findings have it; absent, none is known.
+// is hidden among the processes comes from the same process sample as the
+// CPU no process accounts for, whatever else runs (background analysis, a
+// window listing processes), so the explanation is the same whichever is.
 ExplainText::Reading buildExplainReading(const std::optional<CPULoad>& cpu,
                                          const std::optional<MemoryUsage>& memory,
                                          const std::optional<ThermalStatus>& thermal,
-                                         const std::optional<ProcessSnapshot>& processes,
-                                         const std::optional<ExplanationContext>& analysis = {});
+                                         const std::optional<ProcessSnapshot>& processes);
 
 // What the widget file carries: cpu, memory, network, battery, power,
 // thermal and insights.

@@ -103,7 +103,12 @@ void AppDelegate::applicationDidFinishLaunching() {
     // items' sampling asks, whether a tray shows them (one has read them),
     // and shows the window when none does, as reopening does when no item
     // is visible. At login the panel may only be slower than we are.
-    if (main_) {
+    // Without any tray, no wait can help an ordinary start: the window shows
+    // at once. At login a panel may still come.
+    if (!launch_.trayFound && !launch_.launchedAsLoginItem) {
+        logger_.info("No tray to show the items in: showing the window");
+        showWindow();
+    } else if (main_) {
         const bool atLogin = launch_.launchedAsLoginItem;
         const std::chrono::seconds wait = atLogin ? trayWaitAtLogin : trayWaitAtStart;
         trayLook_ = main_->postAfter(wait, [this, wait, atLogin] {

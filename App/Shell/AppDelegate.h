@@ -84,6 +84,10 @@ public:
     struct Launch {
         bool launchedAsLoginItem = false;
         bool hasBattery = false;
+        // Whether the session has a tray to show the items in; the status
+        // bar's step clears it when it has none at all (no watcher, no
+        // XEmbed tray).
+        bool trayFound = true;
     };
 
     using Start = std::function<void(Launch&)>;
@@ -146,7 +150,8 @@ public:
     void applicationWillFinishLaunching();
     // Runs the launch steps; when no tray shows any item trayWaitAtStart
     // later (trayWaitAtLogin after a start at login), shows the desktop
-    // window.
+    // window, and at once after an ordinary start in a session with no tray
+    // at all.
     void applicationDidFinishLaunching();
     // Quitting has begun (a quit was asked for): from now on nothing opens a
     // window or a panel. Once; applicationWillTerminate begins it too.

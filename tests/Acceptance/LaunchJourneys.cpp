@@ -1,10 +1,10 @@
 // Launching and quitting the app: one copy per session, the lock followed,
 // the endpoint and the intent command reachable, an orderly quit on SIGTERM,
-// the welcome only on the first ordinary launch, the window a few seconds
-// after the launch where no tray shows the items (no tray, or a watcher whose
-// host reads nothing; a minute later after a start at login), --help,
-// --version and a wrong option answered on the terminal without starting
-// anything, and Qt's own options left to Qt.
+// the welcome only on the first ordinary launch, the window where no tray
+// shows the items (at once without any tray, a few seconds after the launch
+// with a watcher whose host reads nothing; a minute later after a start at
+// login), --help, --version and a wrong option answered on the terminal
+// without starting anything, and Qt's own options left to Qt.
 
 #include <gtest/gtest.h>
 
@@ -268,7 +268,8 @@ TEST_F(LaunchJourney, QtsOwnOptionsGoToQt) {
 
 // A desktop with no tray at all (GNOME without its AppIndicator extension,
 // and no XEmbed tray either) cannot show the items: a launch, the welcome
-// long seen, shows the window rather than nothing.
+// long seen, shows the window rather than nothing, at once, as no wait can
+// bring a tray to an ordinary start.
 TEST_F(LaunchJourney, WithoutATrayALaunchShowsTheWindow) {
     // The panel's watcher leaves the bus; this X server has no XEmbed tray.
     QDBusConnection panel = sessionBus.connect(QStringLiteral("acceptance-watcher"));
@@ -281,8 +282,9 @@ TEST_F(LaunchJourney, WithoutATrayALaunchShowsTheWindow) {
     screenshot(QStringLiteral("window"));
     EXPECT_TRUE(watcher.registered.isEmpty());
     EXPECT_EQ(app->log().count("No tray host was found"), 1) << app->log().toStdString();
-    EXPECT_TRUE(
-        app->log().contains("No tray showed the items within 5 s of the start: showing the window"))
+    EXPECT_TRUE(app->log().contains("No tray to show the items in: showing the window"))
+        << app->log().toStdString();
+    EXPECT_FALSE(app->log().contains("No tray showed the items within"))
         << app->log().toStdString();
     EXPECT_FALSE(app->log().contains("Welcome opened"));
 

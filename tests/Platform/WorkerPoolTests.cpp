@@ -119,5 +119,46 @@ TEST(SharedPoolExitTests, ExitWaitsForTheTaskAPoolThreadIsRunning) {
                 "the task ended before the process");
 }
 
+// Main stops the pools once its objects are gone, and the exit handler stops
+// them again. A task that outlived the first stop's limit is not waited for a
+// second time, nor logged again: by the exit handler's turn the statics the
+// log goes through may be gone.
+std::atomic<bool> stopsAgreed{false};
+LogCapture* exitLogs = nullptr;
+
+void reportThePoolLinesAtExit() {
+    const std::size_t lines = exitLogs->messages("queues").size();
+    const std::string text = std::string(stopsAgreed ? "both stops agreed" : "the stops differed") +
+                             "; pool lines: " + std::to_string(lines) + "\n";
+    [[maybe_unused]] const auto written = ::write(STDERR_FILENO, text.data(), text.size());
+}
+
+[[noreturn]] void stopTwiceWhileATaskNeverEnds() {
+    // Before the pool is first used, so it runs after the pool's exit handler.
+    std::atexit(reportThePoolLinesAtExit);
+    exitLogs = new LogCapture();  // leaked: read by the exit report
+    auto queue = SerialQueue::make("com.kestrova.quillmere.test.stop", QueuePriority::background);
+    static Gate started;
+    // Leaked: a condition still waited on must never be destroyed.
+    static Gate* never = new Gate();
+    queue->post([] {
+        started.open();
+        never->wait();
+    });
+    started.wait();
+    const bool first = SerialQueue::stopSharedPools(0ms);
+    // Had it waited again, it would wait the whole limit for a task that
+    // never ends, and say so once more.
+    const bool second = SerialQueue::stopSharedPools(SerialQueue::exitStopLimit);
+    stopsAgreed = !first && !second;
+    std::exit(0);
+}
+
+TEST(SharedPoolExitTests, OnlyTheFirstStopWaitsAndLogs) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(stopTwiceWhileATaskNeverEnds(), ::testing::ExitedWithCode(0),
+                "both stops agreed; pool lines: 1\n");
+}
+
 }  // namespace
 }  // namespace quillmere

@@ -52,6 +52,13 @@ TEST(ProcessCalculatorTests, MatchesByPidAndStartTime) {
     // machine CPU: 200 busy of 400 ticks on 4 cores = 2 cores; processes use 1
     EXPECT_FLOAT_EQ(listing.machineCPU, 2.0f);
     EXPECT_FLOAT_EQ(listing.otherCPU, 1.0f);
+
+    // The top lists, taken without the full listing, say as much of what
+    // the CPU no process accounts for may hold.
+    const ProcessSnapshot snapshot = ProcessCalculator::snapshot(previous, current, 3, nameOf);
+    EXPECT_FLOAT_EQ(snapshot.otherCPU, 1.0f);
+    EXPECT_DOUBLE_EQ(snapshot.endedPerMinute, 60);  // 2 in 2 s
+    EXPECT_TRUE(snapshot.hidesProcesses);
 }
 
 TEST(ProcessCalculatorTests, AgainstTheEmptyTableEveryRateIsZero) {
@@ -60,6 +67,8 @@ TEST(ProcessCalculatorTests, AgainstTheEmptyTableEveryRateIsZero) {
         ProcessCalculator::snapshot(ProcessTable{}, current, 5, nameOf);
     ASSERT_EQ(snapshot.topCPU.size(), 1u);
     EXPECT_FLOAT_EQ(snapshot.topCPU[0].cpu, 0.0f);
+    EXPECT_EQ(snapshot.endedPerMinute, 0) << "no time between the tables";
+    EXPECT_FALSE(snapshot.hidesProcesses);
 }
 
 TEST(ProcessCalculatorTests, MachineCPUAndOtherCPU) {

@@ -224,6 +224,7 @@ TEST_F(LiveSnapshotServiceTest, CancellingEndsTheWaitButStillAnswers) {
 }
 
 TEST_F(LiveSnapshotServiceTest, OverlappingRequestsShareOneLeaseUntilTheLaterDeadline) {
+    deliverCPU(0.5f, h.now() - 1);  // read before, so nothing but the hold leases
     auto first = request(cpuOnly(std::nullopt, 10s));
     h.executor->advance(1s);
     auto second = request({{SnapshotSection::cpu}, 10s, std::nullopt, 3s, 30s});
@@ -249,6 +250,7 @@ TEST_F(LiveSnapshotServiceTest, OverlappingRequestsShareOneLeaseUntilTheLaterDea
 }
 
 TEST_F(LiveSnapshotServiceTest, TwoIntervalsOnOneFeedAreTwoHolds) {
+    PublishingHarness::deliver(h.models.memory->feed(), MemoryUsage{}, h.now() - 1);
     request({{SnapshotSection::memory}, 10s, std::nullopt, 3s, 60s});
     request({{SnapshotSection::memory}, 1s, std::nullopt, 3s, 5s});
     EXPECT_EQ(service->holds().size(), 2u);
@@ -321,6 +323,51 @@ TEST_F(LiveSnapshotServiceTest, StopEndsEveryHoldAndAWaitingRequestLeavesNone) {
     EXPECT_EQ(service->holds().size(), 2u);
 }
 
+// A widget's request holds its feeds at a minute; a feed that has never read
+// (the battery, when nothing else shows it) would give its first reading only
+// a minute after sampling starts, and the file written meanwhile would say
+// the machine has no battery. It is read within moments instead, then at the
+// hold's interval; a feed that has read already, at any age, is not.
+TEST_F(LiveSnapshotServiceTest, AFeedThatHasNeverReadIsReadAtOnceThenAtTheHoldsInterval) {
+    PublishingHarness::deliver(h.models.memory->feed(), MemoryUsage{}, h.now() - 90'000 * ms);
+    auto answer = request({{SnapshotSection::battery, SnapshotSection::memory}, 60s, 70s, 3s, 75s});
+    EXPECT_EQ(h.subscribers(), (std::map<std::string, int>{{"battery", 2}, {"memory", 1}}));
+
+    // Not ready is not a reading yet.
+    h.models.battery->feed().receive(
+        MetricReading<BatteryStatus>::unavailable(MetricError::notReady()));
+    h.executor->runUntilIdle();
+    EXPECT_EQ(h.subscribers().at("battery"), 2);
+
+    h.executor->advance(1s);
+    PublishingHarness::deliver(h.models.battery->feed(), BatteryStatus{.charge = 0.8f}, h.now());
+    h.executor->runUntilIdle();
+    EXPECT_EQ(h.subscribers(), (std::map<std::string, int>{{"battery", 1}, {"memory", 1}}))
+        << "back to the hold's one lease";
+    h.executor->advance(2s);
+    ASSERT_TRUE(answer->snapshot);
+    ASSERT_TRUE(answer->snapshot->battery) << "the reading that came is no absence";
+    EXPECT_FLOAT_EQ(static_cast<float>(answer->snapshot->battery->charge), 0.8f);
+
+    // Its hold ends as ever, and takes nothing more with it.
+    h.executor->advance(75s);
+    EXPECT_TRUE(h.subscribers().empty());
+    EXPECT_TRUE(service->holds().empty());
+}
+
+TEST_F(LiveSnapshotServiceTest, AFeedThatNeverReadsLeavesWithItsHold) {
+    request({{SnapshotSection::battery}, 60s, 70s, 3s, 75s});
+    EXPECT_EQ(h.subscribers(), (std::map<std::string, int>{{"battery", 2}}));
+    h.executor->advance(3s + 75s);
+    EXPECT_TRUE(h.subscribers().empty());
+
+    request({{SnapshotSection::battery}, 60s, 70s, 3s, 75s});
+    h.executor->runUntilIdle();
+    EXPECT_EQ(h.subscribers(), (std::map<std::string, int>{{"battery", 2}}));
+    service->stop();
+    EXPECT_TRUE(h.subscribers().empty());
+}
+
 class ExplainReadingTest : public LiveSnapshotServiceTest {
 protected:
     std::optional<ExplainText::Reading> got;
@@ -381,62 +428,67 @@ TEST_F(ExplainReadingTest, FreshProcessesEndTheWaitAndAreUsed) {
     EXPECT_EQ(h.subscribers().count("processes"), 0u);
 }
 
-// What ended or is hidden among the processes comes from the insights'
-// recent listings, as the explanation of a finding has it, also while no
-// window lists processes: the intent's own process sample carries no listing.
-TEST(ExplainReadingAnalysisTest, EndedAndHiddenProcessesComeFromTheInsightsRecentListings) {
-    PublishingHarness h;
-    auto settings = std::make_shared<AppSettings>(std::make_shared<InMemoryUserDefaults>());
-    InsightsController::Environment environment;
-    environment.main = h.executor;
-    environment.monotonic = h.clocks().monotonicNow;
-    environment.currentDate = [] { return PublishingHarness::wallTime; };
-    environment.recorder = [] { return std::shared_ptr<HistoryRecorder>(); };
-    auto insights = InsightsController::make(InsightsFeeds::from(h.models, false), settings, false,
-                                             nullptr, environment);
-    insights->start();
-    // Background analysis reads the process list every minute: 60 ended a
-    // minute, with /proc hiding some processes.
-    ProcessListing listing;
-    listing.endedCount = 60;
-    listing.elapsedSeconds = 60;
-    listing.hidesProcesses = true;
-    for (int minute = 0; minute < 3; ++minute) {
-        h.executor->advance(60s);
-        PublishingHarness::deliver(h.models.processList->feed(), ProcessSample{{}, listing},
-                                   h.now());
+// What ended or is hidden among the processes comes from the process sample
+// the explanation waits for, the one whose CPU no process accounts for: the
+// same whether background analysis runs and has heard other listings (a
+// window listing processes) or nothing has listed processes at all.
+TEST(ExplainReadingAnalysisTest, EndedAndHiddenProcessesComeFromTheExplanationsOwnSample) {
+    struct Case {
+        const char* name;
+        bool analysisHeardListings;
+    };
+    for (const Case& c : {Case{"no analysis, no window", false},
+                          Case{"analysis heard listings without hidden processes", true}}) {
+        SCOPED_TRACE(c.name);
+        PublishingHarness h;
+        auto settings = std::make_shared<AppSettings>(std::make_shared<InMemoryUserDefaults>());
+        InsightsController::Environment environment;
+        environment.main = h.executor;
+        environment.monotonic = h.clocks().monotonicNow;
+        environment.currentDate = [] { return PublishingHarness::wallTime; };
+        environment.recorder = [] { return std::shared_ptr<HistoryRecorder>(); };
+        auto insights = InsightsController::make(InsightsFeeds::from(h.models, false), settings,
+                                                 false, nullptr, environment);
+        insights->start();
+        if (c.analysisHeardListings) {
+            ProcessListing listing;
+            listing.elapsedSeconds = 60;
+            for (int minute = 0; minute < 3; ++minute) {
+                h.executor->advance(60s);
+                PublishingHarness::deliver(h.models.processList->feed(), ProcessSample{{}, listing},
+                                           h.now());
+            }
+            h.executor->runUntilIdle();
+        }
+
+        auto service =
+            LiveSnapshotService::create(h.models, insights, false, h.executor, h.clocks());
+        std::optional<ExplainText::Reading> got;
+        service->reading(3s, 5s, [&](ExplainText::Reading r) { got = std::move(r); });
+        const auto now = h.now();
+        PublishingHarness::deliver(h.models.cpu->feed(), CPULoad{0.9f, 0, 0, {}}, now);
+        PublishingHarness::deliver(h.models.memory->feed(), MemoryUsage{}, now);
+        PublishingHarness::deliver(h.models.silicon.thermal->feed(), ThermalStatus{}, now);
+        ProcessSnapshot top;
+        top.machineCPU = 7.2f;
+        top.otherCPU = 6.0f;  // most of the load is in no listed process
+        top.endedPerMinute = 60;
+        top.hidesProcesses = true;
+        PublishingHarness::deliver(h.models.processes->feed(), ProcessSample{top, std::nullopt},
+                                   now);
+        h.executor->runUntilIdle();
+
+        ASSERT_TRUE(got);
+        EXPECT_EQ(got->endedPerMinute, 60);
+        EXPECT_TRUE(got->hidesProcesses);
+        const std::string text = ExplainText::reading(*got, false);
+        EXPECT_NE(text.find("mostly in the kernel's own work or in processes hidden from "
+                            "Quillmere, or in processes that ended between readings."),
+                  std::string::npos)
+            << text;
+        service->stop();
+        insights->stop();
     }
-    h.executor->runUntilIdle();
-
-    auto service = LiveSnapshotService::create(h.models, insights, false, h.executor, h.clocks());
-    std::optional<ExplainText::Reading> got;
-    service->reading(3s, 5s, [&](ExplainText::Reading r) { got = std::move(r); });
-    const auto now = h.now();
-    PublishingHarness::deliver(h.models.cpu->feed(), CPULoad{0.9f, 0, 0, {}}, now);
-    PublishingHarness::deliver(h.models.memory->feed(), MemoryUsage{}, now);
-    PublishingHarness::deliver(h.models.silicon.thermal->feed(), ThermalStatus{}, now);
-    ProcessSnapshot top;
-    top.machineCPU = 7.2f;
-    top.otherCPU = 6.0f;  // most of the load is in no listed process
-    PublishingHarness::deliver(h.models.processes->feed(), ProcessSample{top, std::nullopt}, now);
-    h.executor->runUntilIdle();
-
-    ASSERT_TRUE(got);
-    const ExplanationContext context = insights->explanationContext();
-    EXPECT_NEAR(got->endedPerMinute, 60, 1);
-    EXPECT_EQ(got->endedPerMinute, context.endedPerMinute);
-    EXPECT_TRUE(got->hidesProcesses);
-    const std::string text = ExplainText::reading(*got, true);
-    EXPECT_NE(text.find("mostly in " +
-                        UnlistedCPU::place(context.hidesProcesses, context.endedPerMinute) + "."),
-              std::string::npos)
-        << text;
-    EXPECT_NE(text.find("the kernel's own work or in processes hidden from Quillmere, or in "
-                        "processes that ended between readings"),
-              std::string::npos)
-        << text;
-    service->stop();
-    insights->stop();
 }
 
 }  // namespace

@@ -304,16 +304,44 @@ TEST(ExplainReadingBuilderTest, ProcessesWithoutFiniteFiguresAreLeftOut) {
     EXPECT_EQ(got.endedPerMinute, 0) << "nothing known to have ended";
 }
 
-TEST(ExplainReadingBuilderTest, EndedAndHiddenProcessesComeFromTheInsightsAnalysis) {
-    ExplanationContext analysis;
-    analysis.endedPerMinute = 42.5;
-    analysis.hidesProcesses = true;
-    const auto got =
-        buildExplainReading(std::nullopt, std::nullopt, std::nullopt, ProcessSnapshot{}, analysis);
-    EXPECT_EQ(got.endedPerMinute, 42.5);
-    EXPECT_TRUE(got.hidesProcesses);
+// The CPU no listed process accounts for is explained from the sample that
+// measured it: what /proc hides then and what ended between its readings.
+TEST(ExplainReadingBuilderTest, EndedAndHiddenProcessesComeFromTheProcessSample) {
+    struct Case {
+        const char* name;
+        double endedPerMinute;
+        bool hidden;
+        const char* place;
+    };
+    for (const Case& c : {
+             Case{"nothing hidden, few ended", 2, false, "the kernel's own work"},
+             Case{"hidden processes", 0, true,
+                  "the kernel's own work or in processes hidden from Quillmere"},
+             Case{"many ended", 60, false,
+                  "the kernel's own work, or in processes that ended between readings"},
+             Case{"both", 60, true,
+                  "the kernel's own work or in processes hidden from Quillmere, or in processes "
+                  "that ended between readings"},
+             Case{"a rate that is not a number", std::numeric_limits<double>::quiet_NaN(), false,
+                  "the kernel's own work"},
+         }) {
+        SCOPED_TRACE(c.name);
+        ProcessSnapshot processes;
+        processes.machineCPU = 7.2f;
+        processes.otherCPU = 6.0f;  // most of the load is in no listed process
+        processes.endedPerMinute = c.endedPerMinute;
+        processes.hidesProcesses = c.hidden;
+        const auto got =
+            buildExplainReading(CPULoad{0.9f, 0, 0, {}}, std::nullopt, std::nullopt, processes);
+        EXPECT_EQ(got.hidesProcesses, c.hidden);
+        for (const bool analyzing : {false, true}) {
+            const std::string text = ExplainText::reading(got, analyzing);
+            EXPECT_NE(text.find(std::string("mostly in ") + c.place + "."), std::string::npos)
+                << text;
+        }
+    }
     const auto without =
-        buildExplainReading(std::nullopt, std::nullopt, std::nullopt, ProcessSnapshot{});
+        buildExplainReading(std::nullopt, std::nullopt, std::nullopt, std::nullopt);
     EXPECT_EQ(without.endedPerMinute, 0);
     EXPECT_FALSE(without.hidesProcesses);
 }

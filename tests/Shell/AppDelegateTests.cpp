@@ -315,6 +315,39 @@ TEST_F(AppDelegateTests, ALaunchShowsTheWindowWhenNoTrayShowsTheItemsInTime) {
     }
 }
 
+// With no tray at all (no watcher, no XEmbed tray) an ordinary start knows at
+// once that nothing of it can show, and shows the window then; at login a
+// panel may still come, so the wait holds there.
+TEST_F(AppDelegateTests, WithoutAnyTrayAnOrdinaryStartShowsTheWindowAtOnce) {
+    struct Case {
+        const char* name;
+        bool atLogin;
+        int shownAtOnce;
+        int shownInTheEnd;
+    };
+    for (const auto& c :
+         {Case{"an ordinary start", false, 1, 1}, Case{"a start at login", true, 0, 1}}) {
+        SCOPED_TRACE(c.name);
+        auto main = std::make_shared<ManualExecutor>();
+        auto delegate = std::make_unique<AppDelegate>(AppDelegate::Dependencies{
+            environmentWith({}, c.atLogin ? std::vector<std::string>{"--login-item"}
+                                          : std::vector<std::string>{}),
+            harness.scheduler, applier, main});
+        delegate->setLaunchStep(Step::statusBar,
+                                [](AppDelegate::Launch& launch) { launch.trayFound = false; });
+        delegate->handlers().trayShowsItems = [] { return false; };
+        int shown = 0;
+        delegate->handlers().showWindow = [&] { ++shown; };
+        LogCapture logs;
+        delegate->applicationDidFinishLaunching();
+        EXPECT_EQ(shown, c.shownAtOnce);
+        EXPECT_EQ(logs.contains(LogLevel::info, "No tray to show the items in: showing the window"),
+                  c.shownAtOnce == 1);
+        main->advance(std::chrono::minutes(10));
+        EXPECT_EQ(shown, c.shownInTheEnd) << "the window shows once";
+    }
+}
+
 TEST_F(AppDelegateTests, AQuitBeforeTheWaitIsOutLooksForNoTray) {
     for (const bool atLogin : {false, true}) {
         SCOPED_TRACE(atLogin ? "at login" : "a normal start");

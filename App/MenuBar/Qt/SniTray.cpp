@@ -173,6 +173,11 @@ void SniTray::answered(const std::string& id, TrayAnswer answer) {
 
 void SniTray::read(const std::string& id) {
     order_.read(id);
+    // A host that reads the items is there, whether or not the watcher's
+    // word of it has settled yet.
+    if (hostPresence_) {
+        hostPresence_->hostRead();
+    }
     // Shown with the rest of its round (step).
     read_.insert(id);
     stepSoon();

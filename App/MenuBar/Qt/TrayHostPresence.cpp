@@ -32,10 +32,41 @@ void TrayHostPresence::follow(const QString& owner) {
     ++asked_;
     // Until it answers, a new watcher is taken to have a host; its first
     // answer replaces that guess at once.
+    guessed_ = !owner_.isEmpty();
+    readSinceAnswer_ = false;
     registered_.reset(!owner_.isEmpty());
-    guessed_ = true;
     if (!owner_.isEmpty()) {
         ask();
+    }
+}
+
+void TrayHostPresence::hostRead() {
+    if (owner_.isEmpty()) {
+        return;
+    }
+    if (guessed_ || !registered_.latest()) {
+        // Before the watcher's word that a host came: taken with that word.
+        // A last read from a host that has gone does not bring it back.
+        readSinceAnswer_ = true;
+        return;
+    }
+    registered_.reset(true);
+}
+
+void TrayHostPresence::answered(bool registered) {
+    const bool read = std::exchange(readSinceAnswer_, false);
+    if (!std::exchange(guessed_, false)) {
+        if (registered && read) {
+            registered_.reset(true);
+        } else {
+            registered_.read(registered);
+        }
+        return;
+    }
+    if (registered == registered_.present()) {
+        logState();  // the guess was right: said now that it is known
+    } else {
+        registered_.reset(registered);
     }
 }
 
@@ -60,25 +91,26 @@ void TrayHostPresence::ask() {
                 const QDBusPendingReply<QDBusVariant> reply = *finished;
                 // No answer, or no such property: the watcher does not say.
                 const QVariant value = reply.isError() ? QVariant() : reply.value().variant();
-                const bool registered = value.typeId() == QMetaType::Bool ? value.toBool() : true;
-                if (std::exchange(guessed_, false)) {
-                    registered_.reset(registered);
-                } else {
-                    registered_.read(registered);
-                }
+                answered(value.typeId() == QMetaType::Bool ? value.toBool() : true);
             });
 }
 
 void TrayHostPresence::changed() {
+    if (!guessed_) {
+        logState();
+    }
+    if (onChanged) {
+        onChanged();
+    }
+}
+
+void TrayHostPresence::logState() {
     if (owner_.isEmpty()) {
         // The watcher went: said where that is followed.
     } else if (registered_.present()) {
         logger_.info("The tray watcher has a host: the items show once it reads them");
     } else {
         logger_.info("The tray watcher has no host: no item shows, and none samples");
-    }
-    if (onChanged) {
-        onChanged();
     }
 }
 

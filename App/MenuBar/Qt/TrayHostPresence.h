@@ -25,7 +25,11 @@ namespace quillmere {
 // have the items subscribe and unsubscribe with every flicker: an answer
 // counts only once it has held for `settle` (SettledPresence), and each
 // change is logged once. A new watcher, and its first answer, are taken at
-// once.
+// once; so is the watcher's word that a host came when a host has read an
+// item, before that word or after it: a host that registers and reads the
+// items at once shows them at once, not a settle later (a last read from a
+// host that went brings nothing back). What is logged is what the watcher
+// answered, never the guess made while it has not answered yet.
 // Main thread only.
 class TrayHostPresence final : public QObject {
     Q_OBJECT
@@ -39,7 +43,11 @@ public:
 
     // Follows the watcher now owned by `owner`: none when empty.
     void follow(const QString& owner);
+    // A host of the followed watcher read one of the items.
+    void hostRead();
     bool hostRegistered() const { return registered_.present(); }
+    // What the watcher last said (or guessed), settled or not.
+    bool latestWord() const { return registered_.latest(); }
 
     // After every change of hostRegistered().
     std::function<void()> onChanged;
@@ -49,11 +57,16 @@ private Q_SLOTS:
 
 private:
     void changed();
+    void logState();
+    // Takes what the watcher answered.
+    void answered(bool registered);
 
     QString connectionName_;
     QString owner_;
     SettledPresence registered_;
     bool guessed_ = false;  // registered_ is a guess until the watcher answers
+    // A host read an item while the watcher had not said it has one.
+    bool readSinceAnswer_ = false;
     unsigned asked_ = 0;  // the latest question: an older answer says nothing
     Logger logger_;
 };
