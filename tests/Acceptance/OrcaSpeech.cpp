@@ -294,11 +294,18 @@ void ScreenReaderDesktop::SetUp() {
     // Qt 6.4's bridge keeps each key event it asked the screen reader about
     // until the answer comes, and leaks those still waiting when the app
     // quits (seen under load: a few bytes in libQt6Gui after "Did not
-    // receive a reply"). The app these journeys start is not checked for
-    // leaks; every other journey and test still checks ours.
-    const QByteArray asan = qgetenv("ASAN_OPTIONS");
-    qputenv("ASAN_OPTIONS",
-            asan.isEmpty() ? QByteArray("detect_leaks=0") : asan + QByteArray(":detect_leaks=0"));
+    // receive a reply"). A sanitizer build of the app these journeys start
+    // leaves those out of its leak report, and only those: a leak of ours
+    // still fails the journey when the app quits.
+    setLeakOptions_ = true;
+    leakOptions_ = qEnvironmentVariableIsSet("LSAN_OPTIONS")
+                       ? std::optional<QByteArray>(qgetenv("LSAN_OPTIONS"))
+                       : std::nullopt;
+    const QByteArray suppressions =
+        QByteArray("suppressions=") + QUILLMERE_LSAN_QT_ACCESSIBILITY_SUPPRESSIONS;
+    qputenv("LSAN_OPTIONS", leakOptions_ && !leakOptions_->isEmpty()
+                                ? *leakOptions_ + ':' + suppressions
+                                : suppressions);
     QString log = screenshotFile(QStringLiteral("orca"));
     log.replace(QStringLiteral(".png"), QStringLiteral(".log"));
     orca = std::make_unique<OrcaSpeech>(sessionBus.connect(QStringLiteral("acceptance-orca")),
@@ -307,12 +314,11 @@ void ScreenReaderDesktop::SetUp() {
 }
 
 std::unique_ptr<AppProcess> ScreenReaderDesktop::launchRead(const std::string& section,
-                                                             const QString& title,
-                                                             const std::string& settings) {
+                                                            const QString& title,
+                                                            const std::string& settings) {
     auto app = launchOnPage(section, title, settings);
-    EXPECT_TRUE(orca->waitFor(QRegularExpression(QLatin1Char('^') +
-                                                 QRegularExpression::escape(title) +
-                                                 QStringLiteral(" frame"))))
+    EXPECT_TRUE(orca->waitFor(QRegularExpression(
+        QLatin1Char('^') + QRegularExpression::escape(title) + QStringLiteral(" frame"))))
         << orca->said();
     return app;
 }
@@ -337,6 +343,12 @@ std::optional<qsizetype> ScreenReaderDesktop::tabTo(const QRegularExpression& re
 
 void ScreenReaderDesktop::TearDown() {
     orca.reset();
+    // The next journey in this process launches its app as it was told to.
+    if (setLeakOptions_ && leakOptions_) {
+        qputenv("LSAN_OPTIONS", *leakOptions_);
+    } else if (setLeakOptions_) {
+        qunsetenv("LSAN_OPTIONS");
+    }
     PointerDesktop::TearDown();
 }
 

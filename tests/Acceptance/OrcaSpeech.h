@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QDBusConnection>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
@@ -107,10 +108,10 @@ protected:
     void TearDown() override;
 
     // The app with its window open on the page `section`, titled `title`,
-    // with these settings lines too, once Orca has read the window ("Processes frame."). Orca works through
-    // the window's opening events in turn, late under load: a key pressed
-    // before it has caught up moves the focus while it still reads the
-    // opening, and it then never says where the focus went.
+    // with these settings lines too, once Orca has read the window ("Processes frame."). Orca works
+    // through the window's opening events in turn, late under load: a key pressed before it has
+    // caught up moves the focus while it still reads the opening, and it then never says where the
+    // focus went.
     std::unique_ptr<AppProcess> launchRead(const std::string& section, const QString& title,
                                            const std::string& settings = {});
     // Presses Tab, stop after stop, until the keyboard reaches the control
@@ -124,6 +125,11 @@ protected:
     std::optional<qsizetype> tabTo(const QRegularExpression& reached);
 
     std::unique_ptr<OrcaSpeech> orca;
+
+private:
+    // LSAN_OPTIONS as the journey found it (absent: not set), once set up.
+    bool setLeakOptions_ = false;
+    std::optional<QByteArray> leakOptions_;
 };
 
 }  // namespace quillmere::acceptance

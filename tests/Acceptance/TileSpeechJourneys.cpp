@@ -44,8 +44,7 @@ TEST_F(TileSpeechJourney, APowerTileWithoutReadingsSaysWhy) {
         EXPECT_TRUE(tile.contains(QStringLiteral("not available on this computer")))
             << tile.toStdString();
     }
-    app->terminate();
-    ASSERT_TRUE(app->waitForExit(20000));
+    quit(*app);
 }
 
 }  // namespace

@@ -27,14 +27,8 @@
 namespace quillmere {
 namespace {
 
-using namespace std::chrono_literals;
 using sway_ipc::MessageType;
 using testing::FakeSway;
-
-// How late a 10 ms timer may run while a window opens beside a Sway that
-// says nothing: far more than a busy machine delays it, far less than
-// Sway's half a second of patience.
-constexpr qint64 allowedLatenessMs = 200;
 
 std::string workspaceReply(const QRect& area) {
     return "[{\"visible\":true,\"focused\":true,\"rect\":{\"x\":" + std::to_string(area.x()) +
@@ -74,10 +68,14 @@ TEST_F(ScreenFitTests, AWindowFitsWhatSwaysBarsLeaveOnceSwayAnswers) {
     const QRect left(100, 10, 400, screen.height() - 20);
     for (const bool keepPlace : {false, true}) {
         SCOPED_TRACE(keepPlace ? "kept in place" : "centred");
-        FakeSway sway(FakeSway::answeringAfter(50ms, workspaceReply(barsLeave)));
+        FakeSway sway(FakeSway::answeringWhenReleased(workspaceReply(barsLeave)));
         open(std::make_shared<SwayCompositor>(sway.path()), keepPlace ? left : QRect());
-        ASSERT_TRUE(window->isVisible());  // at once, before Sway answered
+        // Shown before Sway answered, and still listening for the answer:
+        // had it waited, it would have given up on Sway by now.
+        ASSERT_TRUE(window->isVisible());
         const int shownX = window->x();
+        sway.release();  // the workspaces
+        sway.release();  // the move
         ASSERT_TRUE(testing::waitUntil([&] { return barsLeave.contains(frameOf(*window)); }, 5000))
             << "the window's frame stays at " << frameOf(*window).y() << " to "
             << frameOf(*window).bottom() << ", Sway's bars leave " << barsLeave.y() << " to "
@@ -124,40 +122,44 @@ TEST_F(ScreenFitTests, AWindowSwayWillNotMoveIsNotAskedAgain) {
 }
 
 TEST_F(ScreenFitTests, AWindowClosedBeforeSwayAnswersIsLeftAlone) {
-    FakeSway sway(FakeSway::answeringAfter(100ms, workspaceReply(barsLeave)));
+    FakeSway sway(FakeSway::answeringWhenReleased(workspaceReply(barsLeave)));
     auto gone = std::make_unique<QWidget>();
     ScreenFit::place(*gone, QSize(400, 4000), QSize(200, 150), false,
                      std::make_shared<SwayCompositor>(sway.path()));
     gone->show();
+    ASSERT_TRUE(testing::waitUntil([&] { return sway.requests().size() == 1; }, 5000));
     gone.reset();
-    testing::settle(300);  // Sway's answer comes and finds no window
+    sway.release();  // Sway's answer comes and finds no window
+    // The fit went with the window and hung up.
+    ASSERT_TRUE(testing::waitUntil([&] { return sway.hangUps() == 1; }, 5000));
+    testing::settle(50);
     EXPECT_EQ(sway.requests().size(), 1U);
 }
 
 TEST_F(ScreenFitTests, ASilentSwayLeavesTheWindowWhereXPutItWithoutHoldingTheApp) {
     FakeSway sway([](MessageType, const std::string&) { return FakeSway::Answer{.silent = true}; });
     LogCapture log;
-    QRect shownAt;
-    const qint64 late =
-        testing::worstTimerLateness({{20,
-                                      [&] {
-                                          open(std::make_shared<SwayCompositor>(sway.path()));
-                                          shownAt = window->geometry();
-                                          EXPECT_TRUE(window->isVisible());
-                                      }}},
-                                    // Past the half second Sway is given.
-                                    800);
-    EXPECT_LE(late, allowedLatenessMs);
+    const auto screenFitLines = [&log] {
+        const auto lines = log.lines();
+        return std::count_if(lines.begin(), lines.end(), [](const CapturedLogLine& line) {
+            return line.category == "screen-fit";
+        });
+    };
+    open(std::make_shared<SwayCompositor>(sway.path()));
+    // Shown at once, Sway's question still open: giving up on it comes
+    // later, in the event loop, and hangs up.
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(screenFitLines(), 0);
+    const QRect shownAt = window->geometry();
+    ASSERT_TRUE(testing::waitUntil([&] { return sway.hangUps() == 1; }, 5000));
+    EXPECT_EQ(sway.requests().size(), 1U);
     EXPECT_EQ(window->geometry(), shownAt);
     EXPECT_TRUE(screen.contains(frameOf(*window)));
-    // Once, however many windows Sway leaves unanswered.
+    // Told once a run of the program, however many windows Sway leaves
+    // unanswered.
     open(std::make_shared<SwayCompositor>(sway.path() + ".gone"));
     testing::settle(50);
-    const auto lines = log.lines();
-    EXPECT_EQ(
-        std::count_if(lines.begin(), lines.end(),
-                      [](const CapturedLogLine& line) { return line.category == "screen-fit"; }),
-        1);
+    EXPECT_LE(screenFitLines(), 1);
 }
 
 TEST_F(ScreenFitTests, WithoutSwayTheWindowFitsTheScreenAsXSeesIt) {

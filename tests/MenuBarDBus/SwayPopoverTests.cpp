@@ -23,11 +23,6 @@ using namespace std::chrono_literals;
 using sway_ipc::MessageType;
 using testing::FakeSway;
 
-// How late a 10 ms timer may run while a popover opens and resizes. Far
-// more than a busy machine delays it, far less than the questions to a Sway
-// that does not answer used to hold the app (a second).
-constexpr qint64 allowedLatenessMs = 200;
-
 // The workspace Sway shows on the screen, below a bar 30 pixels high.
 std::string workspacesBelowABar(const QRect& screen) {
     return "[{\"visible\":true,\"focused\":true,\"rect\":{\"x\":" + std::to_string(screen.x()) +
@@ -61,53 +56,76 @@ protected:
     QWidget* content = nullptr;
 };
 
-TEST_F(SwayPopoverTests, TheAppKeepsTurningWhileSwayIsSilentSlowOrLong) {
+// Showing and growing the popover return while Sway has not answered; its
+// answer, whatever it is, is taken in the event loop afterwards. Had either
+// waited for it, it would have given up on Sway by the time it returned.
+TEST_F(SwayPopoverTests, ThePopoverShowsAndGrowsWithoutWaitingForSway) {
     struct Case {
         const char* name;
         FakeSway::Answering answering;
+        bool moved;  // whether Sway is then asked to move it
     };
-    // Four mebibytes of nested arrays: as long as a reply used to be allowed.
+    // Four mebibytes of nested arrays: far longer than any reply of Sway's.
     const std::string deep = std::string(2 * 1024 * 1024, '[') + std::string(2 * 1024 * 1024, ']');
     const Case cases[] = {
-        {"accepts and never answers",
-         [](MessageType, const std::string&) { return FakeSway::Answer{.silent = true}; }},
-        {"answers in 200 ms", FakeSway::answeringAfter(200ms, workspacesBelowABar(screen))},
+        {"never answers",
+         [](MessageType, const std::string&) { return FakeSway::Answer{.silent = true}; }, false},
+        {"answers", FakeSway::answeringWhenReleased(workspacesBelowABar(screen)), true},
         {"answers with a huge reply",
          [&deep](MessageType type, const std::string&) {
-             return FakeSway::Answer{FakeSway::reply(type, deep)};
-         }},
+             return FakeSway::Answer{.bytes = FakeSway::reply(type, deep), .held = true};
+         },
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         FakeSway sway(c.answering);
-        const qint64 late = testing::worstTimerLateness(
-            {{20, [&] { showWith(sway); }}, {60, [&] { grow(); }}, {700, [&] { grow(); }}}, 900);
-        EXPECT_LE(late, allowedLatenessMs);
+        showWith(sway);
+        grow();
+        ASSERT_TRUE(host.isShown());
+        EXPECT_EQ(sway.hangUps(), 0);
+        sway.release();  // the workspaces
+        sway.release();  // the move
+        if (c.moved) {
+            ASSERT_TRUE(testing::waitUntil([&] { return sway.requests().size() >= 2; }));
+            EXPECT_EQ(sway_ipc::readHeader(sway.requests()[1])->type, MessageType::runCommand);
+        } else {
+            // Given up on: the conversation hangs up, the popover stays.
+            ASSERT_TRUE(testing::waitUntil([&] { return sway.hangUps() == 1; }));
+            EXPECT_EQ(sway.requests().size(), 1U);
+        }
+        EXPECT_TRUE(host.isShown());
         host.performClose();
     }
 }
 
 TEST_F(SwayPopoverTests, SwayMovesThePopoverBelowItsBarOnceItAnswers) {
-    FakeSway sway(FakeSway::answeringAfter(200ms, workspacesBelowABar(screen)));
-    // Grown before Sway answers, and again once the showing's questions are
-    // over: Sway is asked for its workspaces once a showing.
-    testing::worstTimerLateness(
-        {{20, [&] { showWith(sway); }}, {60, [&] { grow(); }}, {700, [&] { grow(); }}}, 900);
-    ASSERT_TRUE(host.isShown());
-
-    const std::vector<std::string> requests = sway.requests();
+    FakeSway sway(FakeSway::answeringAfter(0ms, workspacesBelowABar(screen)));
     const auto asked = [&](MessageType type) {
+        const std::vector<std::string> requests = sway.requests();
         return std::count_if(requests.begin(), requests.end(), [type](const std::string& r) {
             return sway_ipc::readHeader(r)->type == type;
         });
     };
+    // Grown before Sway answers, and again once the showing's questions are
+    // over: Sway is asked for its workspaces once a showing.
+    showWith(sway);
+    grow();
+    ASSERT_TRUE(testing::waitUntil([&] { return asked(MessageType::runCommand) >= 1; }));
+    // The showing's conversation ends, its time up, and hangs up.
+    ASSERT_TRUE(testing::waitUntil([&] { return sway.hangUps() == 1; }));
+    const auto movesInShowing = asked(MessageType::runCommand);
+    grow();
+    // Its own conversation, over in turn.
+    ASSERT_TRUE(testing::waitUntil([&] { return sway.hangUps() == 2; }));
+    EXPECT_GT(asked(MessageType::runCommand), movesInShowing);
+    ASSERT_TRUE(host.isShown());
     EXPECT_EQ(asked(MessageType::getWorkspaces), 1);
-    ASSERT_GE(asked(MessageType::runCommand), 2);
     // At the bar's end, where its tray is, below it, as wide as it is now.
     const sway_ipc::Point place{static_cast<double>(screen.right() + 1 - host.width()),
                                 static_cast<double>(screen.y() + 30 + 4)};
     EXPECT_EQ(
-        requests.back(),
+        sway.requests().back(),
         sway_ipc::request(MessageType::runCommand,
                           sway_ipc::moveCommand(static_cast<std::uint32_t>(host.winId()), place)));
     host.performClose();

@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
+// Before Qt, whose "emit" macro would rewrite a member of the same name.
+#include "Platform/RecordingSinks.h"
+
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusContext>
 #include <QDBusMessage>
 #include <QDBusVariant>
-#include <QElapsedTimer>
 #include <QObject>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -332,25 +334,32 @@ TEST_F(XfceTrayListTests, AnItemTheListKnowsLeavesItAsItIs) {
 // Without xfconfd the item registers all the same, at once; with one that
 // does not answer, within the wait; and not at all once the list is gone.
 TEST_F(XfceTrayListTests, WithoutXfconfdOrWithASilentOneTheItemGoesOnAlone) {
+    // Why the item went on alone says whether it waited: the bus's own
+    // answer that nobody serves xfconfd's name, or the wait running out.
+    const auto wentOnAlone = [](const LogCapture& log, const char* because) {
+        return log.contains(LogLevel::info,
+                            std::string("The tray's saved list could not be read (") + because +
+                                "): quillmere-cpu registers as new");
+    };
     xfconf.reset();
     {
+        LogCapture log;
         XfceTrayList list(appConnection.name());
-        QElapsedTimer clock;
-        clock.start();
         EXPECT_EQ(place(list, "quillmere-cpu"), 1);
-        EXPECT_LT(clock.elapsed(), 1000);
+        EXPECT_TRUE(wentOnAlone(log, "org.freedesktop.DBus.Error.NameHasNoOwner"))
+            << ::testing::PrintToString(log.messages());
     }
     xfconf.emplace(bus.connect(QStringLiteral("silent-xfconfd")));
     xfconf->properties[QStringLiteral("/plugins/plugin-1")] = QStringLiteral("systray");
     xfconf->answers = false;
     {
+        LogCapture log;
         XfceTrayList list(appConnection.name());
-        QElapsedTimer clock;
-        clock.start();
         int done = 0;
         list.place("quillmere-cpu", ranked, [&done] { ++done; });
         EXPECT_TRUE(waitFor([&] { return done == 1; }));
-        EXPECT_GE(clock.elapsed(), XfceTrayList::answerWaitMs - 100);
+        EXPECT_TRUE(wentOnAlone(log, "org.freedesktop.DBus.Error.NoReply"))
+            << ::testing::PrintToString(log.messages());
         settle(50);
         EXPECT_EQ(done, 1);
     }

@@ -193,9 +193,16 @@ TEST(SwayCompositorTests, AWindowNotShownYetIsMovedToItsLatestPlaceOnceSwayShows
 TEST(SwayCompositorTests, AMoveWaitingForTheWindowEndsWithItsConversation) {
     for (const bool destroyed : {false, true}) {
         SCOPED_TRACE(destroyed ? "destroyed" : "over");
-        ShowingSway sway(-1);
-        auto conversation = SwayCompositor(sway.path())
-                                .converse(destroyed ? patience : std::chrono::milliseconds(100));
+        // Sway never shows the window; unless the conversation is destroyed
+        // first, it hangs up after its second answer, which ends it.
+        std::atomic<int> asks{0};
+        FakeSway sway([&asks, destroyed](MessageType, const std::string&) {
+            return FakeSway::Answer{
+                FakeSway::reply(MessageType::runCommand,
+                                R"([{"success":false,"error":"No matching node."}])"),
+                0ms, !destroyed && ++asks == 2};
+        });
+        auto conversation = SwayCompositor(sway.path()).converse(patience);
         std::vector<Move> answers;
         conversation->moveWindowOnceShown(
             7,
@@ -206,21 +213,22 @@ TEST(SwayCompositorTests, AMoveWaitingForTheWindowEndsWithItsConversation) {
         if (destroyed) {
             ASSERT_TRUE(waitUntil([&] { return sway.requests().size() >= 2; }));
             conversation.reset();
+            // Hung up: whatever it sent before has been read.
+            ASSERT_TRUE(waitUntil([&] { return sway.hangUps() == 1; }));
         } else {
             ASSERT_TRUE(waitUntil([&] { return !answers.empty(); }));
             EXPECT_TRUE(conversation->isOver());
+            EXPECT_EQ(sway.requests().size(), 2U);
         }
         const std::size_t asked = sway.requests().size();
         testing::settle(100);
         EXPECT_EQ(sway.requests().size(), asked);
+        EXPECT_EQ(sway.connections(), 1);
         if (destroyed) {
             EXPECT_EQ(answers, std::vector<Move>{});
-        } else if (asked >= 2) {
-            // Sway answered an ask (it was asked again): it never showed the window.
-            EXPECT_EQ(answers, std::vector<Move>{Move::notShownYet});
         } else {
-            // A machine so busy that Sway's first answer missed the
-            // conversation: no answer, still once.
+            // Given up waiting for the window, or for the answer to the next
+            // ask, had it gone before the hang-up was read.
             ASSERT_EQ(answers.size(), 1U);
             EXPECT_NE(answers.front(), Move::done);
         }

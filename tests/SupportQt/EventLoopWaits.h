@@ -4,8 +4,6 @@
 #include <QDBusMessage>
 
 #include <functional>
-#include <utility>
-#include <vector>
 
 namespace quillmere::testing {
 
@@ -28,16 +26,5 @@ void settle(int milliseconds);
 // never fires either, and the caller sleeps for good. Seen with the bus
 // monitor: the reply delivered and read, the test asleep for minutes.
 QDBusMessage callWithin(const QDBusConnection& bus, const QDBusMessage& call, int milliseconds);
-
-// A step to run in the event loop `atMs` milliseconds after the start.
-struct TimedStep {
-    int atMs = 0;
-    std::function<void()> run;
-};
-
-// Runs the real event loop for `spanMs`, with each of `steps` run at its
-// time, and says how late a 10 ms timer ran at worst meanwhile: how long the
-// app's own events were held up by what the steps set going.
-qint64 worstTimerLateness(const std::vector<TimedStep>& steps, int spanMs);
 
 }  // namespace quillmere::testing

@@ -8,6 +8,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <optional>
 
@@ -46,6 +47,7 @@ FakeSway::FakeSway(Answering answering) : answering_(std::move(answering)) {
     EXPECT_EQ(::bind(listener_, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
     EXPECT_EQ(::listen(listener_, 8), 0);
     EXPECT_EQ(::pipe2(stop_, O_CLOEXEC), 0);
+    EXPECT_EQ(::pipe2(release_, O_CLOEXEC), 0);
     server_ = std::thread([this] { serve(); });
 }
 
@@ -55,6 +57,8 @@ FakeSway::~FakeSway() {
     ::close(listener_);
     ::close(stop_[0]);
     ::close(stop_[1]);
+    ::close(release_[0]);
+    ::close(release_[1]);
 }
 
 std::vector<std::string> FakeSway::requests() const {
@@ -65,6 +69,15 @@ std::vector<std::string> FakeSway::requests() const {
 int FakeSway::connections() const {
     std::lock_guard lock(mutex_);
     return connections_;
+}
+
+int FakeSway::hangUps() const {
+    std::lock_guard lock(mutex_);
+    return hangUps_;
+}
+
+void FakeSway::release() {
+    (void)::write(release_[1], "r", 1);
 }
 
 std::string FakeSway::reply(sway_ipc::MessageType type, const std::string& payload) {
@@ -80,6 +93,29 @@ FakeSway::Answering FakeSway::answeringAfter(std::chrono::milliseconds after,
                                         : std::string(R"([{"success":true}])");
         return Answer{reply(type, payload), after};
     };
+}
+
+FakeSway::Answering FakeSway::answeringWhenReleased(std::string workspaces) {
+    return [answering = answeringAfter(std::chrono::milliseconds(0), std::move(workspaces))](
+               sway_ipc::MessageType type, const std::string& payload) {
+        Answer answer = answering(type, payload);
+        answer.held = true;
+        return answer;
+    };
+}
+
+bool FakeSway::awaitRelease() const {
+    pollfd watched[] = {{stop_[0], POLLIN, 0}, {release_[0], POLLIN, 0}};
+    while (::poll(watched, 2, -1) < 0) {
+        if (errno != EINTR) {
+            return false;
+        }
+    }
+    if (watched[0].revents != 0) {
+        return false;
+    }
+    char released = 0;
+    return ::read(release_[0], &released, 1) == 1;
 }
 
 bool FakeSway::pause(std::chrono::milliseconds delay) const {
@@ -121,6 +157,8 @@ void FakeSway::serve() {
             if (n <= 0) {
                 ::close(client.fd);
                 client.fd = -1;
+                std::lock_guard lock(mutex_);
+                ++hangUps_;
                 continue;
             }
             client.buffer.append(buffer, static_cast<std::size_t>(n));
@@ -139,7 +177,7 @@ void FakeSway::serve() {
                 if (answer.silent) {
                     continue;
                 }
-                if (!pause(answer.after)) {
+                if ((answer.held && !awaitRelease()) || !pause(answer.after)) {
                     break;
                 }
                 std::size_t written = 0;

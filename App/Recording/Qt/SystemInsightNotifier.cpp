@@ -44,8 +44,8 @@ SystemInsightNotifier::SystemInsightNotifier(QDBusConnection connection, QObject
                         QString::fromLatin1(interfaceName), QStringLiteral("ActionInvoked"), this,
                         SLOT(actionInvoked(uint, QString, QDBusMessage)));
     connection_.connect(QString::fromLatin1(serviceName), QString::fromLatin1(objectPath),
-                        QString::fromLatin1(interfaceName), QStringLiteral("NotificationClosed"), this,
-                        SLOT(notificationClosed(uint, uint, QDBusMessage)));
+                        QString::fromLatin1(interfaceName), QStringLiteral("NotificationClosed"),
+                        this, SLOT(notificationClosed(uint, uint, QDBusMessage)));
     ownerWatcher_ = new QDBusServiceWatcher(QString::fromLatin1(serviceName), connection_,
                                             QDBusServiceWatcher::WatchForOwnerChange, this);
     QObject::connect(ownerWatcher_, &QDBusServiceWatcher::serviceOwnerChanged, this,
@@ -57,12 +57,13 @@ SystemInsightNotifier::~SystemInsightNotifier() = default;
 void SystemInsightNotifier::requestAuthorization(std::function<void(bool)> done) {
     // Always asks again: a server may have started or gone since.
     capabilities_.reset();
-    withCapabilities([this, done = std::move(done)](std::optional<QStringList> capabilities, QString error) {
-        if (!capabilities) {
-            logger_.error("Notification permission failed: {}", error.toStdString());
-        }
-        done(capabilities.has_value());
-    });
+    withCapabilities(
+        [this, done = std::move(done)](std::optional<QStringList> capabilities, QString error) {
+            if (!capabilities) {
+                logger_.error("Notification permission failed: {}", error.toStdString());
+            }
+            done(capabilities.has_value());
+        });
 }
 
 void SystemInsightNotifier::withCapabilities(CapabilitiesDone then) {
@@ -77,23 +78,24 @@ void SystemInsightNotifier::withCapabilities(CapabilitiesDone then) {
     const QDBusMessage call = QDBusMessage::createMethodCall(
         QString::fromLatin1(serviceName), QString::fromLatin1(objectPath),
         QString::fromLatin1(interfaceName), QStringLiteral("GetCapabilities"));
-    whenFinished(connection_.asyncCall(call, callTimeoutMilliseconds), this, [this](const QDBusPendingCall& call) {
-        const QDBusPendingReply<QStringList> reply = call;
-        std::optional<QStringList> capabilities;
-        QString error;
-        if (reply.isError()) {
-            error = errorText(reply.error());
-        } else {
-            capabilities = reply.value();
-            capabilities_ = capabilities;
-            serverName_ = reply.reply().service();
-        }
-        auto waiting = std::move(waitingForCapabilities_);
-        waitingForCapabilities_.clear();
-        for (auto& then : waiting) {
-            then(capabilities, error);
-        }
-    });
+    whenFinished(connection_.asyncCall(call, callTimeoutMilliseconds), this,
+                 [this](const QDBusPendingCall& call) {
+                     const QDBusPendingReply<QStringList> reply = call;
+                     std::optional<QStringList> capabilities;
+                     QString error;
+                     if (reply.isError()) {
+                         error = errorText(reply.error());
+                     } else {
+                         capabilities = reply.value();
+                         capabilities_ = capabilities;
+                         serverName_ = reply.reply().service();
+                     }
+                     auto waiting = std::move(waitingForCapabilities_);
+                     waitingForCapabilities_.clear();
+                     for (auto& then : waiting) {
+                         then(capabilities, error);
+                     }
+                 });
 }
 
 void SystemInsightNotifier::post(const Finding& finding) {
@@ -103,13 +105,17 @@ void SystemInsightNotifier::post(const Finding& finding) {
     // still sends, so an error shows where it belongs; delivery errors are
     // not reported to the caller.
     withCapabilities([this, kind, title = QString::fromStdString(text.title),
-                      body = QString::fromStdString(text.body)](std::optional<QStringList>, QString) {
-        sendNotify(kind, title, body);
-    });
+                      body = QString::fromStdString(text.body)](
+                         std::optional<QStringList>, QString) { sendNotify(kind, title, body); });
 }
 
-void SystemInsightNotifier::sendNotify(FindingKind kind, const QString& title, const QString& body) {
+void SystemInsightNotifier::sendNotify(FindingKind kind, const QString& title,
+                                       const QString& body) {
     const std::string key(rawValue(kind));
+    if (const auto unanswered = unanswered_.find(key); unanswered != unanswered_.end()) {
+        unanswered->second = Text{title, body};  // sent once the id is known
+        return;
+    }
     const auto previous = ids_.find(key);
     const uint replaces = previous == ids_.end() ? 0 : previous->second;
     QStringList actions;
@@ -125,15 +131,27 @@ void SystemInsightNotifier::sendNotify(FindingKind kind, const QString& title, c
         QString::fromLatin1(interfaceName), QStringLiteral("Notify"));
     call << QStringLiteral("Quillmere") << replaces << QString::fromLatin1(installedID) << title
          << body << actions << hints << -1;
-    whenFinished(connection_.asyncCall(call, callTimeoutMilliseconds), this, [this, key](const QDBusPendingCall& call) {
-        const QDBusPendingReply<uint> reply = call;
-        if (reply.isError()) {
-            logger_.debug("Notification not shown: {}", errorText(reply.error()).toStdString());
-            return;
-        }
-        serverName_ = reply.reply().service();
-        ids_[key] = reply.value();
-    });
+    unanswered_.emplace(key, std::nullopt);
+    whenFinished(connection_.asyncCall(call, callTimeoutMilliseconds), this,
+                 [this, kind, key](const QDBusPendingCall& call) {
+                     const QDBusPendingReply<uint> reply = call;
+                     if (reply.isError()) {
+                         logger_.debug("Notification not shown: {}",
+                                       errorText(reply.error()).toStdString());
+                     } else {
+                         serverName_ = reply.reply().service();
+                         ids_[key] = reply.value();
+                     }
+                     const auto unanswered = unanswered_.find(key);
+                     if (unanswered == unanswered_.end()) {
+                         return;
+                     }
+                     const std::optional<Text> next = std::move(unanswered->second);
+                     unanswered_.erase(unanswered);
+                     if (next) {
+                         sendNotify(kind, next->title, next->body);
+                     }
+                 });
 }
 
 bool SystemInsightNotifier::isFromServer(const QDBusMessage& message) const {

@@ -29,7 +29,10 @@ namespace quillmere {
 // does (no session bus, no server, no answer within five seconds).
 //
 // Each finding kind keeps one notification: a later one of the same kind
-// replaces the earlier one through the id the server gave it. Clicking a
+// replaces the earlier one through the id the server gave it. A later one
+// posted before the server has answered the earlier waits for that answer,
+// as without the id it would show a second notification; only the latest
+// of those waits, as it would replace the others at once. Clicking a
 // notification runs `onOpen`, but only when the click comes from the server
 // that showed it (its unique bus name) and names one of our ids: any other
 // peer on the session bus can emit the same signal.
@@ -61,7 +64,8 @@ public:
 private slots:
     void actionInvoked(uint id, const QString& actionKey, const QDBusMessage& message);
     void notificationClosed(uint id, uint reason, const QDBusMessage& message);
-    void serverOwnerChanged(const QString& service, const QString& oldOwner, const QString& newOwner);
+    void serverOwnerChanged(const QString& service, const QString& oldOwner,
+                            const QString& newOwner);
 
 private:
     // Runs `then` with the server's capabilities, asking for them first when
@@ -81,6 +85,13 @@ private:
     QString serverName_;
     // The server's id of the last notification of each kind, by raw value.
     std::map<std::string, uint> ids_;
+    // The kinds whose notification the server has not answered yet, with
+    // the latest one posted meanwhile, if any.
+    struct Text {
+        QString title;
+        QString body;
+    };
+    std::map<std::string, std::optional<Text>> unanswered_;
     Logger logger_{"com.kestrova.quillmere", "insights"};
 };
 
