@@ -1,5 +1,6 @@
 #include "Providers/GPUProvider.h"
 
+#include <optional>
 #include <utility>
 
 #include "Core/LogSubsystem.h"
@@ -34,6 +35,7 @@ GPUProvider GPUProvider::live() {
 GPUSample GPUProvider::sample() {
     return signpost_.interval("gpu.sample", [&] {
         std::optional<GPUSample> fromIOReport;
+        std::optional<MetricError> sourceFailure;
         try {
             const auto delta = source_->sample();
             if (!delta) {
@@ -48,6 +50,7 @@ GPUSample GPUProvider::sample() {
             if (error.isNotReady()) {
                 throw;
             }
+            sourceFailure = error;
         }
 
         std::optional<GPUAcceleratorStatistics> statistics;
@@ -64,6 +67,11 @@ GPUSample GPUProvider::sample() {
             return *fromIOReport;
         }
         if (!statistics || !statistics->deviceUtilization) {
+            // The source's own reason, when it gave one, says more than ours:
+            // a counter that stands still is not a machine without counters.
+            if (sourceFailure) {
+                throw *sourceFailure;
+            }
             throw MetricError::unavailable(unavailableReason);
         }
         if (!loggedFallback_) {

@@ -159,7 +159,7 @@ std::optional<IOReportDelta> LinuxGPUResidencySource::sample() {
     }
     if (delta.channels.empty()) {
         if (gpuStoodStill) {
-            throw MetricError::unavailable(unavailableReason);
+            throw MetricError::unavailable(notUpdatingReason);
         }
         // Every readable counter restarted or came back from a failed read:
         // this call was their baseline.

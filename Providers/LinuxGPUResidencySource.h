@@ -37,7 +37,8 @@ namespace quillmere {
 //
 // An idle counter that does not move over an interval is no reading: its
 // channel is left out, and with nothing else to give the sample is
-// unavailable, never 100 % active.
+// unavailable as not updating, never 100 % active. That is a reason of its
+// own: the counter is there, so "no driver reports here" would be false.
 //
 // The first sample only takes the baseline. A counter that cannot be read
 // leaves its channel out of that delta and needs one more read to count
@@ -48,13 +49,16 @@ public:
 
     static constexpr const char* unavailableReason =
         "GPU activity is not available on this computer";
+    static constexpr const char* notUpdatingReason =
+        "GPU activity counters are not updating on this computer";
 
     explicit LinuxGPUResidencySource(SystemRoot root = {}, SysfsReader reader = {},
                                      Clock clock = {});
 
     // A delta over the time since the previous call, or none when this call
     // only took a baseline; throws MetricError::unavailable when there is no
-    // counter at all or none could be read.
+    // counter at all or none could be read, and with `notUpdatingReason` when
+    // the GPU's idle counter stood still and nothing else moved.
     std::optional<IOReportDelta> sample() override;
 
     bool hasGPU() const { return gpu_.has_value(); }

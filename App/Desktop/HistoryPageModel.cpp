@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <vector>
 
 #include "App/Recording/HistoryController.h"
 #include "Store/HistoryReader.h"
@@ -13,6 +15,9 @@ namespace quillmere {
 namespace {
 
 using Date = std::chrono::system_clock::time_point;
+
+// The store's finest buckets, read where the recorder's rings hold nothing.
+constexpr std::int64_t storeBucketWidth = 10;
 
 bool sameSeries(const std::optional<SeriesKey>& a, const std::optional<SeriesKey>& b) {
     if (a.has_value() != b.has_value()) {
@@ -341,13 +346,65 @@ void HistoryPageModel::refresh(std::shared_ptr<MainExecutor> main, std::function
         }
     };
 
+    // The rings hold only what this run recorded. After a restart the part
+    // of the window before them comes from the file, in its 10 s buckets,
+    // each only where it ends before its series' ring begins, so nothing is
+    // shown twice. Once the rings reach back over the window the file is no
+    // longer read.
+    const auto earlierFromStore = [reload, readEvents] {
+        const auto ringStart = [](const std::vector<HistoryPoint>& points) {
+            return std::min_element(
+                       points.begin(), points.end(),
+                       [](const HistoryPoint& a, const HistoryPoint& b) { return a.time < b.time; })
+                ->time;
+        };
+        std::optional<double> ringsBegin;
+        for (const auto& entry : reload->points) {
+            if (!entry.second.empty()) {
+                const double start = ringStart(entry.second);
+                ringsBegin = ringsBegin ? std::min(*ringsBegin, start) : start;
+            }
+        }
+        const double until = ringsBegin.value_or(reload->to);
+        if (!reload->reader || until - reload->from < storeBucketWidth) {
+            readEvents();
+            return;
+        }
+        reload->reader->points(
+            reload->keys, storeBucketWidth, reload->from, until,
+            Reply<StoreResult<PointsBySeries>>(
+                reload->main,
+                [reload, readEvents, ringsBegin, ringStart](StoreResult<PointsBySeries> result) {
+                    if (!result.ok()) {
+                        readEvents();
+                        return;
+                    }
+                    for (const auto& [key, stored] : result.value()) {
+                        auto& points = reload->points[key];
+                        // A series this run has not recorded yet stops where
+                        // the others begin; with no ring begun, nothing stops.
+                        const std::optional<double> stop =
+                            points.empty() ? ringsBegin : std::optional(ringStart(points));
+                        std::vector<HistoryPoint> earlier;
+                        for (const auto& point : stored) {
+                            if (!stop || point.time + storeBucketWidth <= *stop) {
+                                earlier.push_back(point);
+                            }
+                        }
+                        points.insert(points.begin(), earlier.begin(), earlier.end());
+                    }
+                    readEvents();
+                }));
+    };
+
     const auto& rangeTraits = traits(reload->range);
     if (!rangeTraits.readsStoredBuckets && reload->recorder) {
-        fromRecorder(&HistoryRecorder::recentPoints, readEvents);
+        fromRecorder(&HistoryRecorder::recentPoints, earlierFromStore);
         return;
     }
-    const std::int64_t width =
-        rangeTraits.readsStoredBuckets ? static_cast<std::int64_t>(rangeTraits.bucketWidth) : 10;
+    const std::int64_t width = rangeTraits.readsStoredBuckets
+                                   ? static_cast<std::int64_t>(rangeTraits.bucketWidth)
+                                   : storeBucketWidth;
     const auto afterStored = [reload, fromRecorder, readEvents] {
         if (reload->recorder) {
             fromRecorder(&HistoryRecorder::pendingPoints, readEvents);

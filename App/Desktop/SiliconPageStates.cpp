@@ -264,6 +264,12 @@ ModuleSummary SensorsPageState::summary() const {
     if (hottest) {
         out.hero = DisplayValue::fromCelsius(hottest->maximum);
         out.caption = "Hottest: " + std::string(sensors.sample->groupTitle(hottest->group));
+    } else if (!sensors.sample && !sensors.unavailableReason) {
+        // No reading yet: the first one comes an interval after the lease
+        // (5 s on the overview). The caption keeps its label over a
+        // placeholder, as the other summaries do while they wait, so a lone
+        // dash does not read as a machine without sensors.
+        out.caption = "Hottest: " + placeholder();
     }
     if (const auto alert = thermalAlert(thermal.sample)) {
         out.status = alert->first;

@@ -74,6 +74,14 @@ std::string powerUnavailableText(const std::string& reason) {
 }
 
 std::string gpuUnavailableText(const std::string& reason) {
+    // A driver that counts but whose idle counter stands still: the counter
+    // is there, so the sentence for machines without one would be false.
+    if (reason == LinuxGPUResidencySource::notUpdatingReason) {
+        return reason +
+               ": the graphics driver's idle counter has not moved since the last reading (the "
+               "GPU's power saving may be off, or the GPU never rested), so how busy the GPU is "
+               "cannot be measured.";
+    }
     return explained(reason, LinuxGPUResidencySource::unavailableReason,
                      GPUProvider::unavailableReason,
                      "how busy the GPU is and its memory come from the Intel (i915, xe) and AMD "

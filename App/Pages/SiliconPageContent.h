@@ -44,7 +44,8 @@ ModuleSummary powerSummary(const PowerPageState& state, bool hasBattery);
 std::string powerSymbol(bool hasBattery);
 // A feed's reason as the page shows it: for the reason this system's power
 // and GPU sources give, followed by what would be shown and where it comes
-// from, in one sentence; any other reason as it is.
+// from, in one sentence; for the GPU's idle counter standing still, why that
+// gives no figure; any other reason as it is.
 std::string powerUnavailableText(const std::string& reason);
 std::string gpuUnavailableText(const std::string& reason);
 // "Power" with the summary's hero and caption; then, with a battery that can

@@ -153,6 +153,45 @@ TEST_F(PopoverViewsTests, TheNoticeLineBelongsToItsModuleAndOpensInsights) {
     EXPECT_EQ(network->findChild<PopoverNoticeLine*>(), nullptr);
 }
 
+TEST_F(PopoverViewsTests, TabReachesTheNoticeLineWearingTheRingAndReturnOpensInsights) {
+    fixture.feedMinute();
+    int opened = 0;
+    auto environment = PopoverFixture::environment();
+    environment.insights->open = [&opened] { ++opened; };
+    auto cpu = PopoverViews::cpu(fixture.models, environment, {});
+    auto* line = cpu->findChild<PopoverNoticeLine*>();
+    QWidget* firstRow = cpu->findChild<QWidget*>(QStringLiteral("4211/0"));
+    ASSERT_NE(line, nullptr);
+    ASSERT_NE(firstRow, nullptr);
+    cpu->adjustSize();
+    cpu->show();
+    cpu->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(cpu.get()));
+
+    // The ring's blue is the only saturated ink past the severity symbol.
+    const auto ringInk = [line] {
+        const QImage image = testing::renderWidget(*line, 1);
+        const int h = image.height();
+        return testing::countPixels(
+            image, [](QColor c) { return c.alpha() > 128 && c.hsvSaturation() > 120; },
+            QRect(h, 0, image.width() - 2 * h, h));
+    };
+    line->setFocus(Qt::MouseFocusReason);
+    EXPECT_EQ(ringInk(), 0) << "a click shows no ring";
+
+    firstRow->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(firstRow, Qt::Key_Backtab);
+    ASSERT_EQ(QApplication::focusWidget(), line) << "the notice is the stop before the rows";
+    EXPECT_GT(ringInk(), 0) << "a stop the keyboard reaches shows where it is";
+    testing::saveScreenshot(testing::renderWidget(*cpu, 1), "MenuBar/popover-notice-focused");
+
+    QTest::keyClick(line, Qt::Key_Return);
+    EXPECT_EQ(opened, 1);
+    QTest::keyClick(line, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), firstRow);
+    EXPECT_EQ(ringInk(), 0) << "the ring leaves with the focus";
+}
+
 TEST_F(PopoverViewsTests, ProcessRowsOpenTheirProcessOnlyWithAnAction) {
     fixture.feedMinute();
     std::vector<std::int32_t> opened;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -328,29 +329,58 @@ TEST_F(HistoryPageModelTest, LongRangesMergeStoredAndUnwrittenBucketsIntoOnePlot
     EXPECT_EQ(total.points[1].segment, 1) << "1400 s apart breaks the 75 s gap limit";
 }
 
-TEST_F(HistoryPageModelTest, ShortRangesWithARecorderShowItsRingsNotTheFile) {
-    // The file holds a bucket in the last five minutes that the recorder
-    // never saw (an earlier run); the live range shows only the recorder.
-    database("INSERT INTO rollup_10s VALUES (1, 1700000300, 9000, 9000, 9000, 1);");
+TEST_F(HistoryPageModelTest, AfterARestartShortRangesShowTheFileBeforeTheRingsBegin) {
+    // An earlier run left buckets in the file; this run's rings begin at
+    // now + 5, inside the file's last bucket, which the rings hold already.
+    database(
+        "INSERT INTO rollup_10s VALUES (1, 1699996000, 1000, 1000, 1000, 1), "  // before the hour
+        "(1, 1699997400, 9000, 9000, 9000, 1), "                                // in the hour
+        "(1, 1700000390, 8000, 8000, 8000, 1), "   // in five minutes, ends as the rings begin
+        "(1, 1700000400, 7000, 7000, 7000, 1);");  // this run's, seen by the rings
     controller->start();
     executor->runUntilIdle();
     auto recorder = controller->recorder();
     ASSERT_TRUE(recorder);
+    const auto values = [&] {
+        std::vector<double> out;
+        for (const auto& point : line("cpu").points) {
+            out.push_back(std::round(point.value * 10) / 10);
+        }
+        return out;
+    };
+
+    monotonic += 5'000'000'000;
+    clock->advance(5);
+    wallNow = now + 5;
+
+    // Nothing recorded yet: the whole window comes from the file.
+    load();
+    EXPECT_EQ(values(), (std::vector<double>{0.9, 0.8, 0.7}));
+    task->cancel();
+
     const auto handle = recorder->handle({"cpu", "total", "", "fraction", 0.0001});
     ASSERT_TRUE(handle);
     recorder->record({{*handle, 0.25f}}, monotonic);
     executor->runUntilIdle();
 
-    model->setRange(HistoryRange::fiveMinutes);
-    load();
-    ASSERT_EQ(line("cpu").points.size(), 1u);
-    EXPECT_NEAR(line("cpu").points[0].value, 0.25, 1e-6);
-
-    task->cancel();
-    model->setRange(HistoryRange::sixHours);
-    load();
-    ASSERT_EQ(line("cpu").points.size(), 2u) << "the long range reads the file and adds the ring";
-    EXPECT_NEAR(line("cpu").points[0].value, 0.9, 1e-6);
+    struct Case {
+        HistoryRange range;
+        std::vector<double> values;
+    };
+    const Case cases[] = {
+        {HistoryRange::hour, {0.9, 0.8, 0.3}},
+        {HistoryRange::fifteenMinutes, {0.8, 0.3}},
+        {HistoryRange::fiveMinutes, {0.8, 0.3}},
+        // The long range as it always read: 0.7 stored and 0.25 unwritten merge.
+        {HistoryRange::sixHours, {0.1, 0.9, 0.8, 0.5}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(title(c.range)));
+        model->setRange(c.range);
+        load();
+        EXPECT_EQ(values(), c.values);
+        task->cancel();
+    }
 }
 
 TEST_F(HistoryPageModelTest, EventsOverlappingTheWindowAreShownOpenOnesReachingNow) {

@@ -152,6 +152,17 @@ TEST(GPUPageContentTests, TheUnavailableGPUSaysWhatWouldShowAndWhy) {
               "GPU statistics could not be read");
 }
 
+TEST(GPUPageContentTests, AStillIdleCounterIsToldApartFromAMachineWithoutOne) {
+    // The driver is there and counts; its idle counter did not move. Saying
+    // that no driver reports here would send the user looking for one.
+    const std::string text =
+        gpuUnavailableText("GPU activity counters are not updating on this computer");
+    EXPECT_EQ(text.rfind("GPU activity counters are not updating on this computer: ", 0), 0u);
+    EXPECT_NE(text.find("idle counter has not moved"), std::string::npos);
+    EXPECT_EQ(text.find("none of them reports here"), std::string::npos);
+    EXPECT_EQ(text.back(), '.');
+}
+
 TEST(PowerPageContentTests, StackedBarSharesTheWidthLessTheGaps) {
     struct Case {
         const char* label;

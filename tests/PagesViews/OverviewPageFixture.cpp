@@ -163,12 +163,14 @@ std::unique_ptr<OverviewPage> OverviewFixture::makePage(QWidget* parent) {
 }
 
 OverviewSubject::OverviewSubject(int width, int height, Theme::Density density, bool laptop,
-                                 bool allVisible, bool hasBattery)
+                                 bool allVisible, bool hasBattery, bool fed)
     : fixture_(std::make_unique<OverviewFixture>(hasBattery)) {
     ViewEnvironment environment;
     environment.density = density;
     setViewEnvironment(*this, environment);
-    if (laptop) {
+    if (!fed) {
+        fixture_->frame();
+    } else if (laptop) {
         fixture_->feedLaptop();
     } else {
         fixture_->feedUnavailable();

@@ -43,11 +43,12 @@ struct OverviewFixture : testing::SessionFixture {
 };
 
 // A page over its own fixture, sized and shown offscreen, as the gallery and
-// the benchmarks use it.
+// the benchmarks use it. Unfed, it is the window just opened, before any
+// reading came in.
 class OverviewSubject final : public QWidget {
 public:
     OverviewSubject(int width, int height, Theme::Density density, bool laptop = true,
-                    bool allVisible = false, bool hasBattery = true);
+                    bool allVisible = false, bool hasBattery = true, bool fed = true);
     ~OverviewSubject() override;
 
     OverviewFixture& fixture() { return *fixture_; }

@@ -39,6 +39,12 @@ const gallery::Registration narrowest{
 const gallery::Registration narrowestUnavailable{
     "Pages", "overview-narrowest-window-unavailable",
     overview(narrowestWidth, 640, Theme::Density::comfortable, false, false, false)};
+// The window just opened: no reading has come in yet.
+const gallery::Registration waiting{
+    "Pages", "overview-waiting", [](const gallery::Context&) {
+        return gallery::Subject{std::make_unique<fixtures::OverviewSubject>(
+            900, 720, Theme::Density::comfortable, true, false, true, false)};
+    }};
 const gallery::Registration empty{
     "Pages", "overview-empty", [](const gallery::Context&) {
         auto subject =

@@ -152,6 +152,13 @@ GPUPageState virtualMachineGPU() {
     return state;
 }
 
+GPUPageState stillCounterGPU() {
+    GPUPageState state = intelGPU();
+    state.gpu.sample.reset();
+    state.gpu.unavailableReason = "GPU activity counters are not updating on this computer";
+    return state;
+}
+
 namespace {
 
 // Five minutes of readings every `interval` seconds that wander around

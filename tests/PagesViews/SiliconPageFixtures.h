@@ -26,6 +26,9 @@ PowerPageState desktopPower();
 PowerPageState virtualMachinePower();
 SensorsPageState virtualMachineSensors();
 GPUPageState virtualMachineGPU();
+// An Intel laptop whose GPU idle counter stands still (RC6 off): the driver
+// is there, its counter gives no figure.
+GPUPageState stillCounterGPU();
 
 // Five minutes of each module's first history (and the Neural Engine's),
 // ending on the state's current figure.

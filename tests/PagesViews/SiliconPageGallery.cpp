@@ -106,6 +106,9 @@ const gallery::Registration gpuAMD{"Pages", "gpu-amd-desktop", [](const gallery:
 const gallery::Registration gpuVM{"Pages", "gpu-virtual-machine", [](const gallery::Context&) {
                                       return page(gpu(fixtures::virtualMachineGPU()), 1000, 320);
                                   }};
+const gallery::Registration gpuStill{"Pages", "gpu-counter-still", [](const gallery::Context&) {
+                                         return page(gpu(fixtures::stillCounterGPU()), 1000, 320);
+                                     }};
 
 }  // namespace
 }  // namespace quillmere

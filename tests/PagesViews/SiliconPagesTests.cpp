@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "App/Pages/SiliconPageContent.h"
 #include "App/Desktop/Qt/CardRow.h"
 #include "App/Desktop/Qt/HeroRow.h"
 #include "App/Desktop/Qt/InlineNotice.h"
@@ -23,6 +22,7 @@
 #include "App/Pages/Qt/StackedBar.h"
 #include "App/Pages/Qt/TemperatureTable.h"
 #include "App/Pages/Qt/ThermalStatePill.h"
+#include "App/Pages/SiliconPageContent.h"
 #include "App/SharedViews/Qt/TextLine.h"
 #include "App/SharedViews/Qt/UnavailableNotice.h"
 #include "DesignSystem/Qt/Typography.h"
@@ -459,6 +459,14 @@ TEST(GPUPageTests, CardsFollowTheKindOfSample) {
          {},
          {SiliconPageContent::gpuUnavailableText("GPU activity is not available on this computer")},
          {}},
+        {"a driver whose idle counter stands still",
+         fixtures::stillCounterGPU(),
+         false,
+         {},
+         {SiliconPageContent::gpuUnavailableText(
+             "GPU activity counters are not updating on this computer")},
+         {SiliconPageContent::gpuUnavailableText(
+             "GPU activity is not available on this computer")}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);

@@ -307,6 +307,20 @@ TEST(GPUProviderTests, NoResidenciesAndNoUtilizationIsUnavailable) {
     }
 }
 
+TEST(GPUProviderTests, ASourcesOwnReasonIsPassedOnWhenNothingStandsIn) {
+    // A residency counter that stands still is not a machine without one:
+    // the source's sentence reaches the page instead of the provider's.
+    const MetricError still =
+        MetricError::unavailable("GPU activity counters are not updating on this computer");
+    Fixture f;
+    f.ioReport->fail(still).fail(still);
+    f.accelerator->fail(statisticsUnavailable)
+        .then(GPUAcceleratorStatistics{0.25, std::nullopt, std::nullopt});
+    GPUProvider provider = f.provider();
+    EXPECT_EQ(failureOf(provider), still);
+    EXPECT_EQ(provider.sample().utilization(), 0.25) << "a driver's utilization still stands in";
+}
+
 TEST(GPUProviderTests, ABaselineTickIsNotReadyAndReadsNoStatistics) {
     Fixture f;
     f.ioReport->then(std::nullopt);

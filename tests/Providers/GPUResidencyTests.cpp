@@ -68,15 +68,19 @@ TEST(LinuxGPUResidencySourceTests, OddCounterMovesStayInsideTheInterval) {
         const char* name;
         const char* after;  // rc6 ms after one second; it starts at 81234567
         std::optional<std::vector<std::int64_t>> gpu;
+        const char* failure;  // the reason the read fails with, if it does
     };
+    const char* unreadable = "GPU activity is not available on this computer";
     const Case cases[] = {
         // Millisecond counters and the clock drift apart a little.
-        {"more idle than the interval", "81236567", std::vector<std::int64_t>{1'000'000'000, 0}},
-        {"almost no idle", "81234568", std::vector<std::int64_t>{1'000'000, 999'000'000}},
-        {"stood still: no reading", "81234567", std::nullopt},
-        {"went back: restarted", "12", std::nullopt},
-        {"garbage", "eighty\n", std::nullopt},
-        {"overflowing", "99999999999999999999999", std::nullopt},
+        {"more idle than the interval", "81236567", std::vector<std::int64_t>{1'000'000'000, 0},
+         nullptr},
+        {"almost no idle", "81234568", std::vector<std::int64_t>{1'000'000, 999'000'000}, nullptr},
+        {"stood still: no reading", "81234567", std::nullopt,
+         "GPU activity counters are not updating on this computer"},
+        {"went back: restarted", "12", std::nullopt, nullptr},
+        {"garbage", "eighty\n", std::nullopt, unreadable},
+        {"overflowing", "99999999999999999999999", std::nullopt, unreadable},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -92,11 +96,13 @@ TEST(LinuxGPUResidencySourceTests, OddCounterMovesStayInsideTheInterval) {
         *clock.now += 1'000'000'000;
         tree.write(rc6, c.after);
         std::optional<IOReportDelta> delta;
+        std::string failure;
         try {
             delta = source.sample();
         } catch (const MetricError& error) {
-            EXPECT_EQ(error.reason(), "GPU activity is not available on this computer");
+            failure = error.reason();
         }
+        EXPECT_EQ(failure, c.failure ? c.failure : "");
         EXPECT_EQ(delta ? std::optional(residencies(*delta, "GPUPH")) : std::nullopt, c.gpu);
     }
 }
@@ -197,7 +203,8 @@ TEST(LinuxGPUResidencySourceTests, AStillIdleCounterIsNoReading) {
         alone.sample();
         ADD_FAILURE() << "a still counter gave a reading";
     } catch (const MetricError& error) {
-        EXPECT_EQ(error.reason(), "GPU activity is not available on this computer");
+        EXPECT_EQ(error.reason(), "GPU activity counters are not updating on this computer")
+            << "the counter is there: not the reason of a machine without one";
     }
 }
 

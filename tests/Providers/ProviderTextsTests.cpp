@@ -27,6 +27,7 @@ TEST(ProviderTextsTests, ReasonsAndNotesSpeakOfThisComputer) {
         LinuxCPUClusterSource::unavailableText,
         LinuxGPUAcceleratorSource::unavailableReason,
         LinuxGPUResidencySource::unavailableReason,
+        LinuxGPUResidencySource::notUpdatingReason,
         LinuxPowerSource::unavailableReason,
         LinuxThermalSource::unavailableText,
         PowerProvider::unavailableReason,

@@ -2,6 +2,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFontMetrics>
+#include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -12,7 +14,10 @@
 #include <utility>
 #include <vector>
 
+#include "App/Shell/Qt/AboutBox.h"
 #include "App/Shell/Qt/QtMainMenu.h"
+#include "DesignSystem/Qt/Typography.h"
+#include "DesignSystem/Theme.h"
 #include "tests/SupportQt/Screenshots.h"
 
 namespace quillmere {
@@ -167,6 +172,35 @@ TEST_F(QtMainMenuTests, F10AndAltWithATitlesLetterOpenTheMenus) {
         QApplication::processEvents();
         ASSERT_EQ(QApplication::activePopupWidget(), nullptr);
     }
+}
+
+TEST_F(QtMainMenuTests, TheAboutBoxIsWideEnoughForItsTitleInATitleBar) {
+    ASSERT_TRUE(QtMainMenu::performStandardAction("orderFrontStandardAboutPanel:"));
+    QApplication::processEvents();
+    AboutBox* about = window.findChild<AboutBox*>();
+    ASSERT_NE(about, nullptr) << "the box belongs to the window it was asked from";
+    EXPECT_TRUE(about->isVisible());
+    EXPECT_EQ(about->windowTitle(), "About Quillmere");
+    EXPECT_TRUE(about->isModal()) << "it answers for its window until closed";
+
+    // A window manager shows the title beside its buttons: a box about as
+    // wide as the title's text alone (the old one was) shows "Ab…re".
+    const QFontMetrics headline(Theme::Typography::headline());
+    const int buttons = 4 * headline.height();
+    EXPECT_GE(about->width(), headline.horizontalAdvance(about->windowTitle()) + buttons);
+    EXPECT_GE(about->width(), static_cast<int>(Theme::Layout::popoverWidth));
+    EXPECT_GE(about->minimumWidth(), AboutBox::titleBarWidth(about->windowTitle()))
+        << "and it cannot be made narrower";
+    auto* name = about->findChild<QLabel*>("aboutName");
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name->text(), "Quillmere");
+    EXPECT_LE(name->fontMetrics().horizontalAdvance(name->text()), name->width()) << "not cut";
+    testing::saveScreenshot(testing::renderWidget(*about), "Shell/about");
+
+    QTest::keyClick(about, Qt::Key_Return);
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(window.findChild<AboutBox*>(), nullptr) << "Return closes the box, and it is gone";
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "App/Shell/MainMenu.h"
+#include "App/Shell/Qt/AboutBox.h"
 #include "App/Shell/Qt/QtMainMenu.h"
 #include "tests/SupportQt/Gallery.h"
 
@@ -54,6 +55,11 @@ QImage mainMenu(bool hasBattery) {
     }
     return image;
 }
+
+// The About box as the main menu opens it (no version in this build).
+const gallery::Registration about{"Shell", "about", [](const gallery::Context&) {
+                                      return gallery::Subject{std::make_unique<AboutBox>()};
+                                  }};
 
 const gallery::Registration withBattery{
     "Shell", "main-menu", [](const gallery::Context&) { return gallery::Subject{mainMenu(true)}; }};

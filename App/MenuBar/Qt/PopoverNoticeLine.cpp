@@ -1,5 +1,6 @@
 #include "App/MenuBar/Qt/PopoverNoticeLine.h"
 
+#include <QFocusEvent>
 #include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -7,6 +8,7 @@
 
 #include <cmath>
 
+#include "App/SharedViews/Qt/FocusRing.h"
 #include "App/SharedViews/Qt/PopoverText.h"
 #include "DesignSystem/Qt/QtColor.h"
 #include "DesignSystem/Qt/SymbolImages.h"
@@ -18,7 +20,10 @@ namespace quillmere {
 
 namespace {
 constexpr double spacing = 4;
-}
+// Room on every side for the focus ring, so it goes round the line rather
+// than through its symbol and text.
+constexpr double ringRoom = FocusRing::width + 1;
+}  // namespace
 
 PopoverNoticeLine::PopoverNoticeLine(PopoverNotice notice, std::function<void()> action,
                                      QWidget* parent)
@@ -55,18 +60,21 @@ void PopoverNoticeLine::describe() {
 QSize PopoverNoticeLine::sizeHint() const {
     const double text = QFontMetricsF(font_).horizontalAdvance(PopoverText::text(notice_.text));
     const int line = PopoverText::lineHeight(font_);
-    return {static_cast<int>(std::ceil(text + 2 * (line + spacing) + spacing)), line};
+    return {static_cast<int>(std::ceil(text + 2 * (line + spacing) + spacing + 2 * ringRoom)),
+            line + static_cast<int>(2 * ringRoom)};
 }
 
 QSize PopoverNoticeLine::minimumSizeHint() const {
-    return {0, PopoverText::lineHeight(font_)};
+    return {0, PopoverText::lineHeight(font_) + static_cast<int>(2 * ringRoom)};
 }
 
 void PopoverNoticeLine::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
-    const double h = height();
+    p.translate(ringRoom, ringRoom);
+    const double w = width() - 2 * ringRoom;
+    const double h = height() - 2 * ringRoom;
     const double symbolSide = font_.pixelSize() > 0 ? font_.pixelSize() : h * 0.8;
     const auto status = Theme::status(notice_.severity);
     const QColor severityColor = notice_.severity == StatusLevel::normal
@@ -77,7 +85,7 @@ void PopoverNoticeLine::paintEvent(QPaintEvent*) {
 
     // The chevron keeps its place at the trailing edge; the text gives way.
     const double chevronWidth = symbolSide * 0.6;
-    const QRectF chevron(width() - chevronWidth, (h - symbolSide) / 2, chevronWidth, symbolSide);
+    const QRectF chevron(w - chevronWidth, (h - symbolSide) / 2, chevronWidth, symbolSide);
     SymbolImages::paint(p, PopoverNoticeTexts::chevronSymbol, chevron,
                         PopoverText::color(PopoverText::Tone::tertiary));
 
@@ -88,6 +96,26 @@ void PopoverNoticeLine::paintEvent(QPaintEvent*) {
     p.drawText(QRectF(textX, 0, textWidth, h), Qt::AlignLeft | Qt::AlignVCenter,
                QFontMetricsF(font_).elidedText(PopoverText::text(notice_.text), Qt::ElideRight,
                                                textWidth));
+    p.end();
+    if (showsRing_) {
+        FocusRing::paintOn(*this);
+    }
+}
+
+void PopoverNoticeLine::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    // The ring shows where the keyboard took the focus, as on the popover's
+    // other stops, not where the window put it on opening or coming back.
+    if (event->reason() != Qt::ActiveWindowFocusReason) {
+        showsRing_ =
+            event->reason() != Qt::MouseFocusReason && event->reason() != Qt::PopupFocusReason;
+    }
+    update();
+}
+
+void PopoverNoticeLine::focusOutEvent(QFocusEvent* event) {
+    QWidget::focusOutEvent(event);
+    update();
 }
 
 void PopoverNoticeLine::mouseReleaseEvent(QMouseEvent* event) {

@@ -11,7 +11,8 @@ namespace quillmere {
 
 // One line about the most relevant active insight, under a popover's header:
 // the severity symbol, the headline cut to one line, and a chevron at the
-// trailing edge. Clicking anywhere on it opens Insights & Alerts.
+// trailing edge. Clicking anywhere on it opens Insights & Alerts; so do
+// Space and Return when Tab reached it, and it then wears the focus ring.
 class PopoverNoticeLine final : public QWidget {
     Q_OBJECT
 
@@ -29,6 +30,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     void describe();
@@ -36,6 +39,7 @@ private:
     PopoverNotice notice_;
     std::function<void()> action_;
     QFont font_;
+    bool showsRing_ = false;
 };
 
 }  // namespace quillmere

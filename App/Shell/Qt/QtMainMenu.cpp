@@ -5,10 +5,11 @@
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
-#include <QMessageBox>
 #include <QWidget>
 
 #include <map>
+
+#include "App/Shell/Qt/AboutBox.h"
 
 namespace quillmere {
 
@@ -124,14 +125,11 @@ bool QtMainMenu::performStandardAction(const std::string& action) {
             window->close();
         }
     } else if (action == "orderFrontStandardAboutPanel:") {
-        QString text = QCoreApplication::applicationName();
-        if (!QCoreApplication::applicationVersion().isEmpty()) {
-            text += QLatin1Char(' ') + QCoreApplication::applicationVersion();
-        }
-        QMessageBox about(QMessageBox::NoIcon, QStringLiteral("About Quillmere"), text,
-                          QMessageBox::Ok, window);
-        about.setTextFormat(Qt::PlainText);
-        about.exec();
+        // Modal to its window, without a nested event loop: the box goes
+        // away by itself once closed.
+        auto* about = new AboutBox(window);
+        about->setAttribute(Qt::WA_DeleteOnClose);
+        about->open();
     } else {
         return false;
     }

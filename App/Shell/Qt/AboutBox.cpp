@@ -1,0 +1,99 @@
+#include "App/Shell/Qt/AboutBox.h"
+
+#include <QCoreApplication>
+#include <QDialogButtonBox>
+#include <QFontMetrics>
+#include <QIcon>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+#include "App/SharedViews/Qt/PopoverText.h"
+#include "DesignSystem/Qt/ApplicationIcon.h"
+#include "DesignSystem/Qt/Typography.h"
+#include "DesignSystem/Theme.h"
+
+namespace quillmere {
+
+namespace {
+
+// A title bar's controls: the window menu, minimise, maximise and close.
+constexpr int titleBarControls = 4;
+
+int px(double points) {
+    return static_cast<int>(std::ceil(points));
+}
+
+QLabel* centredLabel(const QString& text, const QFont& font, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(font);
+    label->setAlignment(Qt::AlignHCenter);
+    return label;
+}
+
+}  // namespace
+
+AboutBox::AboutBox(QWidget* parent) : QDialog(parent) {
+    const QString name = QStringLiteral("Quillmere");
+    setWindowTitle(QStringLiteral("About ") + name);
+    setAccessibleName(windowTitle());
+
+    auto* stack = new QVBoxLayout(this);
+    stack->setContentsMargins(px(Theme::Space::xl), px(Theme::Space::xl), px(Theme::Space::xl),
+                              px(Theme::Space::l));
+    stack->setSpacing(px(Theme::Space::s));
+
+    if (const QIcon icon = applicationIcon(); !icon.isNull()) {
+        auto* image = new QLabel(this);
+        const int side = px(Theme::Welcome::iconSize);
+        image->setPixmap(icon.pixmap(side, side));
+        image->setFixedSize(side, side);
+        image->setAccessibleName(QString());
+        stack->addWidget(image, 0, Qt::AlignHCenter);
+    }
+    auto* title = centredLabel(name, Theme::Typography::title(), this);
+    title->setObjectName(QStringLiteral("aboutName"));
+    stack->addWidget(title);
+    if (const QString version = QCoreApplication::applicationVersion(); !version.isEmpty()) {
+        auto* line =
+            centredLabel(QStringLiteral("Version ") + version, Theme::Typography::body(), this);
+        line->setObjectName(QStringLiteral("aboutVersion"));
+        PopoverText::setTone(*line, PopoverText::Tone::secondary);
+        stack->addWidget(line);
+    }
+    stack->addSpacing(px(Theme::Space::s));
+
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
+    buttons->setCenterButtons(true);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    stack->addWidget(buttons);
+    buttons->button(QDialogButtonBox::Ok)->setDefault(true);
+
+    setMinimumWidth(fittingWidth());
+}
+
+int AboutBox::titleBarWidth(const QString& title) {
+    const QFontMetrics metrics(Theme::Typography::headline());
+    const int control = metrics.height() + px(Theme::Space::m);
+    return metrics.horizontalAdvance(title) + titleBarControls * control + 2 * px(Theme::Space::xl);
+}
+
+int AboutBox::fittingWidth() const {
+    return std::max(titleBarWidth(windowTitle()), px(Theme::Layout::popoverWidth));
+}
+
+QSize AboutBox::sizeHint() const {
+    const QSize content = QDialog::sizeHint();
+    return {std::max(content.width(), fittingWidth()), content.height()};
+}
+
+QSize AboutBox::minimumSizeHint() const {
+    const QSize content = QDialog::minimumSizeHint();
+    return {std::max(content.width(), fittingWidth()), content.height()};
+}
+
+}  // namespace quillmere

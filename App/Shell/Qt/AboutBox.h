@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QDialog>
+
+namespace quillmere {
+
+// The window of the main menu's "About Quillmere": the app's icon, its name
+// and, when the build carries one, its version, over an OK button.
+//
+// Window managers draw the title themselves, beside their own buttons, and
+// cut it when the window is narrow; the box is therefore at least as wide as
+// its title needs in a title bar, and never narrower than a popover.
+class AboutBox final : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit AboutBox(QWidget* parent = nullptr);
+
+    // The width a title bar needs to show `title` whole: the text in the
+    // headline font, room for the window manager's buttons and its margins.
+    static int titleBarWidth(const QString& title);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+private:
+    int fittingWidth() const;
+};
+
+}  // namespace quillmere
