@@ -97,10 +97,13 @@ struct GrabFixture {
         event.detail = button;
         event.event = window;
         event.root = rootWindow;
-        event.event_x = static_cast<xcb_input_fp1616_t>(at.x()) << 16;
-        event.event_y = static_cast<xcb_input_fp1616_t>(at.y()) << 16;
-        event.root_x = static_cast<xcb_input_fp1616_t>(at.x() + 300) << 16;
-        event.root_y = static_cast<xcb_input_fp1616_t>(at.y() + 40) << 16;
+        // Fixed point, 16 bits of fraction; multiplied, as a shift of a
+        // negative value is undefined before C++20.
+        const auto fixed = [](int whole) { return static_cast<xcb_input_fp1616_t>(whole * 65536); };
+        event.event_x = fixed(at.x());
+        event.event_y = fixed(at.y());
+        event.root_x = fixed(at.x() + 300);
+        event.root_y = fixed(at.y() + 40);
         return filter(&event);
     }
     bool onPopup(bool press, std::uint32_t button, QPoint at) {
