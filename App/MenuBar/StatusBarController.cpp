@@ -260,20 +260,33 @@ void StatusBarController::closePopoversBut(const PopoverController* opening) {
     }
 }
 
-PopoverContentRequest StatusBarController::contentRequest(
-    std::optional<MenuBarModule> module) const {
+void StatusBarController::route(const std::function<void(WindowRouting&)>& open) {
+    if (!router_) {
+        return;
+    }
+    // The window shows only once no popover stands over it. A popup holds
+    // the pointer and the keyboard until it closes, and hears of no window
+    // of the app's own showing: left open, it would keep the keyboard from
+    // the window and stay over it until the next click. The router may go
+    // as the popovers close; it is held for the call.
+    const std::shared_ptr<WindowRouting> router = router_;
+    closePopoversBut(nullptr);
+    open(*router);
+}
+
+PopoverContentRequest StatusBarController::contentRequest(std::optional<MenuBarModule> module) {
     PopoverContentRequest request;
     request.module = module;
     request.environment.view.chartPalette = palette_ ? palette_() : Theme::ChartPalette::standard;
-    std::weak_ptr<WindowRouting> router = router_;
-    request.openInWindow = [router](MenuBarModule picked) {
-        if (auto strong = router.lock()) {
-            strong->openModule(picked);
+    std::weak_ptr<StatusBarController> weak = weak_from_this();
+    request.openInWindow = [weak](MenuBarModule picked) {
+        if (auto self = weak.lock()) {
+            self->route([picked](WindowRouting& router) { router.openModule(picked); });
         }
     };
-    request.environment.openProcess = OpenProcessAction{[router](std::int32_t pid) {
-        if (auto strong = router.lock()) {
-            strong->openProcess(pid);
+    request.environment.openProcess = OpenProcessAction{[weak](std::int32_t pid) {
+        if (auto self = weak.lock()) {
+            self->route([pid](WindowRouting& router) { router.openProcess(pid); });
         }
     }};
     if (insights) {
@@ -283,9 +296,9 @@ PopoverContentRequest StatusBarController::contentRequest(
             auto strong = weakInsights.lock();
             return strong ? strong->active() : std::vector<InsightsController::Insight>{};
         };
-        popoverInsights.open = [router] {
-            if (auto strong = router.lock()) {
-                strong->openInsights();
+        popoverInsights.open = [weak] {
+            if (auto self = weak.lock()) {
+                self->route([](WindowRouting& router) { router.openInsights(); });
             }
         };
         popoverInsights.source = weakInsights;
@@ -488,9 +501,7 @@ TrayMenu StatusBarController::menu(StatusItemController& item) {
     }
     TrayMenuEntry settingsEntry =
         actionEntry("settings", "Settings\xE2\x80\xA6", [](StatusBarController& bar) {
-            if (bar.router_) {
-                bar.router_->openSettings();
-            }
+            bar.route([](WindowRouting& router) { router.openSettings(); });
         });
     settingsEntry.keyEquivalent = ",";
     entries.push_back(std::move(settingsEntry));
@@ -512,9 +523,8 @@ void StatusBarController::menuNeedsUpdate(TrayMenu& menu, bool optionHeld) {
 }
 
 void StatusBarController::openWindow(StatusItemController& item) {
-    if (router_) {
-        router_->openModule(item.descriptor().module.value_or(MenuBarModule::cpu));
-    }
+    const MenuBarModule module = item.descriptor().module.value_or(MenuBarModule::cpu);
+    route([module](WindowRouting& router) { router.openModule(module); });
 }
 
 void StatusBarController::itemRemovedByUser(StatusItemController& item) {

@@ -33,8 +33,8 @@
 namespace quillmere {
 
 // What a popover's content is made from, each time it opens. The closures
-// hold the status bar's collaborators weakly and do nothing once they are
-// gone.
+// hold the status bar and its collaborators weakly and do nothing once they
+// are gone; those that open the desktop window close every popover first.
 struct PopoverContentRequest {
     // The module of the popover; none for the compact item's.
     std::optional<MenuBarModule> module;
@@ -163,7 +163,10 @@ private:
     std::shared_ptr<StatusItemController> makeCompactItem();
     std::shared_ptr<PopoverController> makePopover(std::optional<MenuBarModule> module);
     void closePopoversBut(const PopoverController* opening);
-    PopoverContentRequest contentRequest(std::optional<MenuBarModule> module) const;
+    // Every way the status bar opens the desktop window: the popovers close
+    // first, then `open` runs on the router (nothing without one).
+    void route(const std::function<void(WindowRouting&)>& open);
+    PopoverContentRequest contentRequest(std::optional<MenuBarModule> module);
     std::shared_ptr<ItemModel> modelOf(MenuBarModule module) const;
     void applyVisibility();
     void installObservers();

@@ -1589,9 +1589,28 @@ void XfceDesktop::aClickInAnotherWindowFocusesIt(const QStringList& windowManage
              QString::number(windows[1].middle.y()), QStringLiteral("mouseup"),
              QStringLiteral("1")});
     hover(openInWindow);
+    const int closedBeforeOpening = countOf(*app, closed);
     click(openInWindow);
     EXPECT_TRUE(waitUntil([&] { return countOf(*app, "Window opened") == 1; }, 5000))
         << "one click on Open in Window did not open the window\n"
+        << app->log().toStdString();
+    // The popover closes as the window opens, and lets the window have the
+    // keyboard: Ctrl+W typed next closes the window.
+    EXPECT_TRUE(waitUntil([&] { return countOf(*app, closed) > closedBeforeOpening; }, 3000))
+        << "the popover stays open over the window it opened";
+    const QString appPid = QString::number(app->pid());
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return xdotool({QStringLiteral("getactivewindow"), QStringLiteral("getwindowpid")})
+                       .trimmed() == appPid;
+        },
+        5000))
+        << "the window opened is not the active window: "
+        << xdotool({QStringLiteral("getactivewindow"), QStringLiteral("getwindowname")})
+               .toStdString();
+    key(QStringLiteral("ctrl+w"));
+    EXPECT_TRUE(waitUntil([&] { return countOf(*app, "Window closed") == 1; }, 5000))
+        << "Ctrl+W typed after Open in Window did not reach the window\n"
         << app->log().toStdString();
 
     app->terminate();

@@ -354,7 +354,7 @@ protected:
     // program's window closes the popover and gives that window the
     // keyboard, as it does with no popover open: the keys typed next reach
     // it. A click on the popover's own Open in Window still opens the
-    // window.
+    // window, closes the popover and leaves the window the keyboard.
     void aClickInAnotherWindowFocusesIt(const QStringList& windowManager = {});
 
     Xvfb display;

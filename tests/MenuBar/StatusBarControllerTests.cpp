@@ -33,15 +33,23 @@ using testing::FakeStatusItemHost;
 
 class RecordingRouter final : public WindowRouting {
 public:
-    void openModule(MenuBarModule module) override {
-        calls.push_back(std::string(rawValue(module)));
-    }
-    void openSettings() override { calls.push_back("settings"); }
-    void openInsights() override { calls.push_back("insights"); }
-    void openProcess(std::int32_t pid) override {
-        calls.push_back("process " + std::to_string(pid));
-    }
+    void openModule(MenuBarModule module) override { record(std::string(rawValue(module))); }
+    void openSettings() override { record("settings"); }
+    void openInsights() override { record("insights"); }
+    void openProcess(std::int32_t pid) override { record("process " + std::to_string(pid)); }
     std::vector<std::string> calls;
+    // Whether a popover was open at each call, when the test tells how to
+    // see it.
+    std::function<bool()> popoverOpen;
+    std::vector<bool> popoverOpenAtCall;
+
+private:
+    void record(std::string call) {
+        calls.push_back(std::move(call));
+        if (popoverOpen) {
+            popoverOpenAtCall.push_back(popoverOpen());
+        }
+    }
 };
 
 class FakeUpdates final : public UpdateChecking {
@@ -454,6 +462,49 @@ TEST(StatusBarControllerTest, TheCompactPopoverLeasesTheCPUAndMemoryFeedsAndTheP
     fixture.requests[0].openInWindow(MenuBarModule::memory);
     fixture.requests[0].environment.openProcess->handler(4242);
     EXPECT_EQ(fixture.router->calls, (std::vector<std::string>{"memory", "process 4242"}));
+}
+
+// Whatever opens the desktop window closes the open popover first: a popup
+// that holds the pointer and the keyboard would otherwise stand over the
+// window and keep the keyboard from it.
+TEST(StatusBarControllerTest, EveryWayToTheWindowClosesTheOpenPopoverFirst) {
+    struct Row {
+        const char* name;
+        std::function<void(BarFixture&)> open;
+        const char* routed;
+    };
+    const Row rows[] = {
+        {"Open in Window",
+         [](BarFixture& f) { f.requests.back().openInWindow(MenuBarModule::cpu); }, "cpu"},
+        {"a process row",
+         [](BarFixture& f) { f.requests.back().environment.openProcess->handler(4242); },
+         "process 4242"},
+        // The item's own way to the window, where a tray delivers it with the
+        // popover open, and the quick menu's Settings.
+        {"the item's Open in Window",
+         [](BarFixture& f) { f.item(MenuBarModule::cpu).openWindow(); }, "cpu"},
+        {"Settings",
+         [](BarFixture& f) {
+             EXPECT_TRUE(f.menuOf(f.item(MenuBarModule::memory)).activate("settings"));
+         },
+         "settings"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        BarFixture fixture;
+        fixture.router->popoverOpen = [&] {
+            return fixture.windows->host != nullptr && fixture.windows->host->isShown();
+        };
+        fixture.controller->start();
+        fixture.item(MenuBarModule::cpu).handleClick({});
+        ASSERT_TRUE(fixture.item(MenuBarModule::cpu).popover()->isShown());
+
+        row.open(fixture);
+        EXPECT_EQ(fixture.router->calls, std::vector<std::string>{row.routed});
+        EXPECT_EQ(fixture.router->popoverOpenAtCall, std::vector<bool>{false});
+        EXPECT_EQ(fixture.windows->closes, 1);
+        EXPECT_EQ(fixture.item(MenuBarModule::cpu).popover()->heldLeaseCount(), 0U);
+    }
 }
 
 TEST(StatusBarControllerTest, EveryPopoverFollowsTheReduceMotionOption) {

@@ -2,22 +2,33 @@
 
 #include <QtGui/qguiapplication_platform.h>
 #include <QCoreApplication>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QWidget>
 
 #include <xcb/xcb.h>
 #include <xcb/xinput.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <optional>
+
+#include "App/Foundation/Qt/QtMainExecutor.h"
+#include "Core/LogSubsystem.h"
+#include "Platform/Logger.h"
 
 namespace quillmere {
 
 namespace {
 
-constexpr int retryMs = 20;
+constexpr std::chrono::milliseconds retryAfter(20);
 constexpr int tries = 50;
+
+const Logger& logger() {
+    static const Logger instance(LogSubsystem::menuBar, "popover");
+    return instance;
+}
 
 struct FreeReply {
     void operator()(void* reply) const { std::free(reply); }
@@ -30,6 +41,68 @@ xcb_connection_t* x11Connection() {
         qApp != nullptr ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     return x11 != nullptr ? x11->connection() : nullptr;
 }
+
+// The grab's requests on the app's connection to the X server.
+class XcbDisplay final : public PopupGrab::Display {
+public:
+    explicit XcbDisplay(xcb_connection_t* connection) : connection_(connection) {}
+
+    std::uint8_t inputExtension() override {
+        const xcb_query_extension_reply_t* input =
+            xcb_get_extension_data(connection_, &xcb_input_id);
+        return input != nullptr && input->present ? input->major_opcode : 0;
+    }
+
+    bool grabPointer(std::uint32_t window) override {
+        const ReplyPtr<xcb_get_geometry_reply_t> geometry(
+            xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, window), nullptr));
+        if (!geometry) {
+            return false;
+        }
+        // The app's windows get their own events as ever (owner events); a
+        // press or release anywhere else comes to the root window.
+        constexpr std::uint16_t pointerEvents =
+            XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE;
+        const ReplyPtr<xcb_grab_pointer_reply_t> pointer(xcb_grab_pointer_reply(
+            connection_,
+            xcb_grab_pointer(connection_, 1, geometry->root, pointerEvents, XCB_GRAB_MODE_SYNC,
+                             XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE, XCB_CURRENT_TIME),
+            nullptr));
+        return pointer && pointer->status == XCB_GRAB_STATUS_SUCCESS;
+    }
+
+    bool grabKeyboard(std::uint32_t window) override {
+        const ReplyPtr<xcb_grab_keyboard_reply_t> keyboard(
+            xcb_grab_keyboard_reply(connection_,
+                                    xcb_grab_keyboard(connection_, 0, window, XCB_CURRENT_TIME,
+                                                      XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
+                                    nullptr));
+        return keyboard && keyboard->status == XCB_GRAB_STATUS_SUCCESS;
+    }
+
+    void ungrabPointer() override {
+        xcb_ungrab_pointer(connection_, XCB_CURRENT_TIME);
+        xcb_flush(connection_);
+    }
+
+    void ungrabKeyboard() override {
+        xcb_ungrab_keyboard(connection_, XCB_CURRENT_TIME);
+        xcb_flush(connection_);
+    }
+
+    void continuePointer() override {
+        xcb_allow_events(connection_, XCB_ALLOW_SYNC_POINTER, XCB_CURRENT_TIME);
+        xcb_flush(connection_);
+    }
+
+    void replayPointer() override {
+        xcb_allow_events(connection_, XCB_ALLOW_REPLAY_POINTER, XCB_CURRENT_TIME);
+        xcb_flush(connection_);
+    }
+
+private:
+    xcb_connection_t* connection_;
+};
 
 // A press or release of a pointer button, as the core protocol reports it
 // (to the root window, for another program's windows) or as the X Input
@@ -74,15 +147,22 @@ std::optional<ButtonEvent> buttonEventOf(const xcb_generic_event_t& event,
 
 }  // namespace
 
-PopupGrab::PopupGrab(QWidget& window, std::function<void(QPoint)> pressedOutside)
-    : window_(window), pressedOutside_(std::move(pressedOutside)) {
-    retry_.setSingleShot(true);
-    retry_.setInterval(retryMs);
-    connect(&retry_, &QTimer::timeout, this, [this] {
-        if (!tryToTake() && --triesLeft_ > 0) {
-            retry_.start();
-        }
-    });
+std::shared_ptr<PopupGrab::Display> PopupGrab::x11Display() {
+    xcb_connection_t* connection = x11Connection();
+    return connection != nullptr ? std::make_shared<XcbDisplay>(connection) : nullptr;
+}
+
+PopupGrab::PopupGrab(QWidget& window, std::function<void(QPoint)> pressedOutside,
+                     std::shared_ptr<Display> display, std::shared_ptr<MainExecutor> clock)
+    : window_(&window),
+      pressedOutside_(std::move(pressedOutside)),
+      display_(std::move(display)),
+      clock_(clock ? std::move(clock) : std::make_shared<QtMainExecutor>()) {
+    // Whoever hides the window, or deletes it, the grab goes with it: the
+    // pointer is held on the root window, which never hides, so the server
+    // would keep it held for a window that is gone.
+    window.installEventFilter(this);
+    connect(&window, &QObject::destroyed, this, [this] { release(); });
     QCoreApplication::instance()->installNativeEventFilter(this);
 }
 
@@ -94,74 +174,71 @@ PopupGrab::~PopupGrab() {
 }
 
 void PopupGrab::take() {
-    if (held_ || x11Connection() == nullptr) {
+    if (held_ || !display_) {
         return;
     }
+    retry_.cancel();
     triesLeft_ = tries;
     if (!tryToTake()) {
-        retry_.start();
+        tryAgainLater();
     }
 }
 
+void PopupGrab::tryAgainLater() {
+    if (--triesLeft_ <= 0) {
+        logger().notice(
+            "another program kept the pointer or the keyboard: the popover holds neither, and "
+            "neither a click elsewhere nor Escape closes it");
+        return;
+    }
+    QPointer<PopupGrab> self(this);
+    retry_ = clock_->postAfter(retryAfter, [self] {
+        if (self && !self->tryToTake()) {
+            self->tryAgainLater();
+        }
+    });
+}
+
 bool PopupGrab::tryToTake() {
-    xcb_connection_t* connection = x11Connection();
-    if (connection == nullptr || !window_.isVisible()) {
+    if (!display_ || window_.isNull() || !window_->isVisible()) {
         return true;  // nothing to hold, nor to try again
     }
-    const auto window = static_cast<xcb_window_t>(window_.winId());
-    const ReplyPtr<xcb_get_geometry_reply_t> geometry(
-        xcb_get_geometry_reply(connection, xcb_get_geometry(connection, window), nullptr));
-    if (!geometry) {
+    const auto window = static_cast<std::uint32_t>(window_->winId());
+    inputExtension_ = display_->inputExtension();
+    if (!display_->grabPointer(window)) {
         return false;
     }
-    const xcb_query_extension_reply_t* input = xcb_get_extension_data(connection, &xcb_input_id);
-    inputExtension_ = input != nullptr && input->present ? input->major_opcode : 0;
-    // The app's windows get their own events as ever (owner events); a
-    // press or release anywhere else comes to the root window.
-    constexpr std::uint16_t pointerEvents =
-        XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE;
-    const ReplyPtr<xcb_grab_pointer_reply_t> pointer(xcb_grab_pointer_reply(
-        connection,
-        xcb_grab_pointer(connection, 1, geometry->root, pointerEvents, XCB_GRAB_MODE_SYNC,
-                         XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE, XCB_CURRENT_TIME),
-        nullptr));
-    if (!pointer || pointer->status != XCB_GRAB_STATUS_SUCCESS) {
-        return false;
-    }
-    const ReplyPtr<xcb_grab_keyboard_reply_t> keyboard(
-        xcb_grab_keyboard_reply(connection,
-                                xcb_grab_keyboard(connection, 0, window, XCB_CURRENT_TIME,
-                                                  XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
-                                nullptr));
-    if (!keyboard || keyboard->status != XCB_GRAB_STATUS_SUCCESS) {
-        xcb_ungrab_pointer(connection, XCB_CURRENT_TIME);
-        xcb_flush(connection);
+    if (!display_->grabKeyboard(window)) {
+        display_->ungrabPointer();
         return false;
     }
     // The pointer moves freely and stops at the next press or release.
-    xcb_allow_events(connection, XCB_ALLOW_SYNC_POINTER, XCB_CURRENT_TIME);
-    xcb_flush(connection);
+    display_->continuePointer();
     held_ = true;
     return true;
 }
 
 void PopupGrab::release() {
-    retry_.stop();
-    const bool holding = held_ || pressedInside_.has_value();
+    retry_.cancel();
+    const bool holding = holds();
     held_ = false;
     pressedInside_.reset();
-    if (!holding) {
+    if (!holding || !display_) {
         return;
     }
-    if (xcb_connection_t* connection = x11Connection()) {
-        xcb_ungrab_pointer(connection, XCB_CURRENT_TIME);
-        xcb_ungrab_keyboard(connection, XCB_CURRENT_TIME);
-        xcb_flush(connection);
+    display_->ungrabPointer();
+    display_->ungrabKeyboard();
+}
+
+bool PopupGrab::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == window_ && event->type() == QEvent::Hide) {
+        release();
     }
+    return false;
 }
 
 bool PopupGrab::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {
-    if ((!held_ && !pressedInside_) || eventType != "xcb_generic_event_t") {
+    if (!holds() || eventType != "xcb_generic_event_t" || window_.isNull()) {
         return false;
     }
     const std::optional<ButtonEvent> button =
@@ -178,48 +255,42 @@ bool PopupGrab::nativeEventFilter(const QByteArray& eventType, void* message, qi
         }
         return false;
     }
-    xcb_connection_t* connection = x11Connection();
     if (!button->press) {
         // The release of a press from before the grab.
-        xcb_allow_events(connection, XCB_ALLOW_SYNC_POINTER, XCB_CURRENT_TIME);
-        xcb_flush(connection);
+        display_->continuePointer();
         return false;
     }
-    const qreal scale = window_.devicePixelRatioF();
-    const bool inside = button->window == static_cast<xcb_window_t>(window_.winId()) &&
-                        button->x >= 0 && button->y >= 0 && button->x < window_.width() * scale &&
-                        button->y < window_.height() * scale;
+    const qreal scale = window_->devicePixelRatioF();
+    const bool inside = button->window == static_cast<std::uint32_t>(window_->winId()) &&
+                        button->x >= 0 && button->y >= 0 && button->x < window_->width() * scale &&
+                        button->y < window_->height() * scale;
     // Either way the server delivers the press anew, the grab gone, and it
     // is not delivered here. A press inside goes to the window as if nobody
     // held the pointer, so that the window has every motion and the release
     // of that button wherever the pointer goes meanwhile; the keyboard stays
     // held.
     held_ = false;
-    retry_.stop();
-    xcb_allow_events(connection, XCB_ALLOW_REPLAY_POINTER, XCB_CURRENT_TIME);
+    retry_.cancel();
+    display_->replayPointer();
     if (inside) {
         pressedInside_ = button->button;
-        xcb_flush(connection);
         return true;
     }
     // A press elsewhere goes to the window manager if it holds that button
     // on the window under the pointer, else to the window; the keyboard
     // goes too, before that window's program answers the press (with a menu
     // that takes the keyboard, say).
-    xcb_ungrab_keyboard(connection, XCB_CURRENT_TIME);
-    xcb_flush(connection);
+    display_->ungrabKeyboard();
     // Told after this event: the owner closes the window, which is no work
     // for the middle of Qt's event dispatch.
     const QPoint where(static_cast<int>(button->rootX / scale),
                        static_cast<int>(button->rootY / scale));
-    QMetaObject::invokeMethod(
-        this,
-        [this, where] {
-            if (pressedOutside_) {
-                pressedOutside_(where);
-            }
-        },
-        Qt::QueuedConnection);
+    QPointer<PopupGrab> self(this);
+    clock_->post([self, where] {
+        if (self && self->pressedOutside_) {
+            self->pressedOutside_(where);
+        }
+    });
     return true;
 }
 

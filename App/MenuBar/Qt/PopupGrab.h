@@ -3,13 +3,15 @@
 #include <QAbstractNativeEventFilter>
 #include <QObject>
 #include <QPoint>
-#include <QTimer>
+#include <QPointer>
+#include <QWidget>
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 
-class QWidget;
+#include "Platform/MainExecutor.h"
 
 namespace quillmere {
 
@@ -37,13 +39,44 @@ namespace quillmere {
 //
 // Another program may hold the pointer as the popup shows (a panel whose
 // button is still down): the grab is tried again every few milliseconds for
-// about a second. Without an X display (offscreen, Wayland) nothing is held.
+// about a second, then given up (and logged): the popup then closes only
+// through its owner. Both are let go as the window hides or goes, whoever
+// hides it. Without an X display (offscreen, Wayland) nothing is held.
 // Main thread only.
 class PopupGrab final : public QObject, public QAbstractNativeEventFilter {
 public:
+    // What the grab asks of the X server, one request each, sent at once:
+    // the app's display (x11Display), or a test's stand-in.
+    class Display {
+    public:
+        virtual ~Display() = default;
+        // The X Input extension's opcode, whose events Qt asks for on the
+        // app's own windows; 0 without it.
+        virtual std::uint8_t inputExtension() = 0;
+        // Holds the pointer on the root window of `window`'s screen,
+        // synchronously (it stops at every press and release), the app's
+        // windows getting their own events; whether the server granted it.
+        virtual bool grabPointer(std::uint32_t window) = 0;
+        // Holds the keyboard for `window`; whether the server granted it.
+        virtual bool grabKeyboard(std::uint32_t window) = 0;
+        virtual void ungrabPointer() = 0;
+        virtual void ungrabKeyboard() = 0;
+        // Lets the held pointer move on to its next press or release.
+        virtual void continuePointer() = 0;
+        // Delivers the press the pointer stopped at anew, as if nobody held
+        // the pointer; that ends the pointer's grab.
+        virtual void replayPointer() = 0;
+    };
+    // The app's X display; none without one.
+    static std::shared_ptr<Display> x11Display();
+
     // `pressedOutside` is told where on the screen the press was, in the
-    // desktop's logical pixels.
-    PopupGrab(QWidget& window, std::function<void(QPoint)> pressedOutside);
+    // desktop's logical pixels, on `clock` after the press's event. Nothing
+    // is held without a display. The clock times the tries again (the event
+    // loop's unless given).
+    PopupGrab(QWidget& window, std::function<void(QPoint)> pressedOutside,
+              std::shared_ptr<Display> display = x11Display(),
+              std::shared_ptr<MainExecutor> clock = nullptr);
     ~PopupGrab() override;
     PopupGrab(const PopupGrab&) = delete;
     PopupGrab& operator=(const PopupGrab&) = delete;
@@ -52,15 +85,24 @@ public:
     void take();
     // Lets both go; nothing when not held.
     void release();
+    // Whether the pointer and keyboard are held, or the keyboard only while
+    // a press inside the window lasts.
+    bool holds() const { return held_ || pressedInside_.has_value(); }
 
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     bool tryToTake();
+    void tryAgainLater();
 
-    QWidget& window_;
+    QPointer<QWidget> window_;
     std::function<void(QPoint)> pressedOutside_;
-    QTimer retry_;
+    std::shared_ptr<Display> display_;
+    std::shared_ptr<MainExecutor> clock_;
+    DelayedTaskHandle retry_;
     int triesLeft_ = 0;
     std::uint8_t inputExtension_ = 0;  // the X Input extension's opcode; 0 without it
     bool held_ = false;

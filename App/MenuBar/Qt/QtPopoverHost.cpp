@@ -459,7 +459,7 @@ void QtPopoverHost::keyPressEvent(QKeyEvent* event) {
 
 void QtPopoverHost::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
-    grab_->release();
+    // The grab, if any, has let go as the window hid.
     // Sway's answer was this showing's; the next one asks again.
     compositorTalk_.reset();
     workspaces_.reset();
