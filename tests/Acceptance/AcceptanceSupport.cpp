@@ -325,18 +325,33 @@ bool Desktop::windowShown(const QString& title) {
     return !ids.isEmpty();
 }
 
-QRect Desktop::focusedWindowFrame() {
-    const QString shell = xdotool({QStringLiteral("getwindowfocus"),
-                                   QStringLiteral("getwindowgeometry"), QStringLiteral("--shell")});
+std::vector<QRect> windowGeometries(const QString& xdotoolShellOutput) {
+    // Blocks of WINDOW=, X=, Y=, WIDTH=, HEIGHT=, SCREEN= lines.
+    std::vector<QRect> windows;
     QMap<QString, int> values;
-    for (const QString& line : shell.split(QLatin1Char('\n'))) {
-        const auto parts = line.split(QLatin1Char('='));
-        if (parts.size() == 2) {
-            values[parts[0]] = parts[1].toInt();
+    for (const QString& line : xdotoolShellOutput.split(QLatin1Char('\n'))) {
+        values.insert(line.section(QLatin1Char('='), 0, 0),
+                      line.section(QLatin1Char('='), 1).toInt());
+        if (line.startsWith(QLatin1String("SCREEN="))) {
+            windows.emplace_back(
+                values.value(QStringLiteral("X")), values.value(QStringLiteral("Y")),
+                values.value(QStringLiteral("WIDTH")), values.value(QStringLiteral("HEIGHT")));
         }
     }
-    return QRect(values.value("X"), values.value("Y"), values.value("WIDTH"),
-                 values.value("HEIGHT"));
+    return windows;
+}
+
+QRect Desktop::focusedWindowFrame() {
+    const std::vector<QRect> focused =
+        windowGeometries(xdotool({QStringLiteral("getwindowfocus"),
+                                  QStringLiteral("getwindowgeometry"), QStringLiteral("--shell")}));
+    return focused.empty() ? QRect() : focused.front();
+}
+
+QRect Desktop::windowGeometry(const QString& window) {
+    const std::vector<QRect> windows = windowGeometries(
+        xdotool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window}));
+    return windows.empty() ? QRect() : windows.front();
 }
 
 void Desktop::key(const QString& chord) {

@@ -39,6 +39,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "tests/Integration/TemporaryDirectory.h"
 #include "tests/MenuBarDBus/TrayTestPeers.h"
@@ -127,6 +128,10 @@ private:
     bool started_ = false;
 };
 
+// The windows in the output of xdotool's `getwindowgeometry --shell`, in
+// root coordinates, one for each block it prints.
+std::vector<QRect> windowGeometries(const QString& xdotoolShellOutput);
+
 // A desktop session of the test's own for the real app: an X server, a
 // session bus with a tray watcher on it (the panel's side), a system bus with
 // logind, and a fresh home with private XDG folders. The app is started with
@@ -162,6 +167,8 @@ protected:
     bool windowShown(const QString& title);
     // The root-relative frame of the focused window.
     QRect focusedWindowFrame();
+    // The root-relative frame of this X window; empty when X knows none.
+    QRect windowGeometry(const QString& window);
     // Key chords in xdotool's spelling ("ctrl+k", "Return", "alt+h").
     void key(const QString& chord);
     void type(const QString& text);

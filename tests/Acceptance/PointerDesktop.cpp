@@ -95,28 +95,11 @@ std::optional<QRect> PointerDesktop::windowFrame(const QString& title) {
     if (ids.isEmpty()) {
         return std::nullopt;
     }
-    // X=.. Y=.. WIDTH=.. HEIGHT=.., one a line.
-    const QStringList lines =
-        xdotool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), ids.first()})
-            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    int x = 0, y = 0, width = 0, height = 0;
-    for (const QString& line : lines) {
-        const QString key = line.section(QLatin1Char('='), 0, 0);
-        const int value = line.section(QLatin1Char('='), 1).toInt();
-        if (key == QLatin1String("X")) {
-            x = value;
-        } else if (key == QLatin1String("Y")) {
-            y = value;
-        } else if (key == QLatin1String("WIDTH")) {
-            width = value;
-        } else if (key == QLatin1String("HEIGHT")) {
-            height = value;
-        }
-    }
-    if (width <= 0 || height <= 0) {
+    const QRect frame = windowGeometry(ids.first());
+    if (frame.width() <= 0 || frame.height() <= 0) {
         return std::nullopt;
     }
-    return QRect(x, y, width, height);
+    return frame;
 }
 
 void PointerDesktop::raiseWindow(const QString& title) {

@@ -32,21 +32,7 @@ protected:
                                          QStringLiteral("--pid"), QString::number(app.pid())})
                                     .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         for (const QString& id : ids) {
-            QRect frame;
-            for (const QString& line :
-                 xdotool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), id})
-                     .split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-                const QString key = line.section(QLatin1Char('='), 0, 0);
-                const int value = line.section(QLatin1Char('='), 1).toInt();
-                if (key == QLatin1String("X"))
-                    frame.moveLeft(value);
-                if (key == QLatin1String("Y"))
-                    frame.moveTop(value);
-                if (key == QLatin1String("WIDTH"))
-                    frame.setWidth(value);
-                if (key == QLatin1String("HEIGHT"))
-                    frame.setHeight(value);
-            }
+            const QRect frame = windowGeometry(id);
             if (frame.width() > 100 && frame.height() > 100) {
                 return frame;
             }

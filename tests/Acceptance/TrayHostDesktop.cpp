@@ -627,20 +627,6 @@ std::vector<QRect> TrayHostDesktop::shownWindows(AppProcess& app) {
     return windowGeometries(QString::fromUtf8(run.readAllStandardOutput()));
 }
 
-std::vector<QRect> TrayHostDesktop::windowGeometries(const QString& out) {
-    // Blocks of WINDOW=, X=, Y=, WIDTH=, HEIGHT=, SCREEN= lines.
-    std::vector<QRect> windows;
-    QMap<QString, int> values;
-    for (const QString& line : out.split('\n')) {
-        values.insert(line.section('=', 0, 0), line.section('=', 1).toInt());
-        if (line.startsWith(QLatin1String("SCREEN="))) {
-            windows.emplace_back(values.value("X"), values.value("Y"), values.value("WIDTH"),
-                                 values.value("HEIGHT"));
-        }
-    }
-    return windows;
-}
-
 QString TrayHostDesktop::firstInstalled(std::initializer_list<const char*> paths) {
     for (const char* candidate : paths) {
         if (fs::exists(candidate)) {

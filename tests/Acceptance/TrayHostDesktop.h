@@ -233,8 +233,6 @@ protected:
     // and within 12 pixels of its edge, alike on two looks in a row (the
     // last look when it never does). None when no popover is shown.
     std::optional<QRect> popoverBesideThePanel(AppProcess& app);
-    // The windows in the output of xdotool's `getwindowgeometry --shell`.
-    static std::vector<QRect> windowGeometries(const QString& out);
     // The first of these programs' paths that is installed; empty if none.
     static QString firstInstalled(std::initializer_list<const char*> paths);
     // The number of "<what>" lines in the app's log.

@@ -50,24 +50,6 @@ protected:
             5000);
         return popover;
     }
-    QRect geometry(const QString& window) {
-        QRect frame;
-        for (const QString& line :
-             xdotool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window})
-                 .split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-            const QString key = line.section(QLatin1Char('='), 0, 0);
-            const int value = line.section(QLatin1Char('='), 1).toInt();
-            if (key == QLatin1String("X"))
-                frame.moveLeft(value);
-            if (key == QLatin1String("Y"))
-                frame.moveTop(value);
-            if (key == QLatin1String("WIDTH"))
-                frame.setWidth(value);
-            if (key == QLatin1String("HEIGHT"))
-                frame.setHeight(value);
-        }
-        return frame;
-    }
     // What an X tool (xprop, xwininfo) prints about the test's display.
     QString x11(const QString& program, const QStringList& arguments) {
         QProcess tool;
@@ -108,7 +90,7 @@ TEST_F(TrayJourney, ClicksOpenThePopoverAndTheWindowAndTheQuickMenuControlsTheIt
     // just below the click.
     const QString popover = clickForPopover(*app, cpu);
     ASSERT_FALSE(popover.isEmpty()) << app->log().toStdString();
-    const QRect frame = geometry(popover);
+    const QRect frame = windowGeometry(popover);
     screenshot(QStringLiteral("popover"));
     EXPECT_GE(frame.top(), 12);
     EXPECT_LT(frame.top(), 60);
