@@ -679,6 +679,11 @@ bool ProcessesPage::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
+QWidget* ProcessesPage::keyboardEntry() {
+    // None while the page says the list cannot be read.
+    return search_->isVisibleTo(this) && search_->isEnabled() ? search_ : nullptr;
+}
+
 void ProcessesPage::focusInEvent(QFocusEvent* event) {
     // The keyboard meets the page at its search, as Find Process brings it up.
     QWidget::focusInEvent(event);

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "App/Desktop/Qt/PageKeyboardEntry.h"
 #include "App/Foundation/Observers.h"
 
 class QLabel;
@@ -34,7 +35,7 @@ struct ProcessTarget;
 // processes it cannot read. Holds no state of its own: it shows the
 // session's process list, table model and actions model, and writes back
 // only what the user does.
-class ProcessesPage final : public QWidget {
+class ProcessesPage final : public QWidget, public PageKeyboardEntry {
     Q_OBJECT
 
 public:
@@ -70,6 +71,9 @@ public:
     std::vector<RowAction> accessibleActions(const ProcessTarget& target) const;
     static QString accessibleActionName(RowAction action);
     void perform(RowAction action, const ProcessTarget& target);
+
+    // The search, as Find Process brings the page up.
+    QWidget* keyboardEntry() override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
