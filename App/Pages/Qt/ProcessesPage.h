@@ -115,6 +115,11 @@ private:
     QWidget* content_ = nullptr;
     QVBoxLayout* contentStack_ = nullptr;
     InlineNotice* notice_ = nullptr;
+    // The keyboard left a notice that the next request cleared, not its
+    // Dismiss: the table holds it until that request's failure, if any,
+    // brings a notice to hand it back to.
+    bool keyboardAwaitsFailure_ = false;
+    bool dismissing_ = false;
     QTableView* table_ = nullptr;
     ProcessTableItemModel* model_ = nullptr;
     QWidget* footer_ = nullptr;
