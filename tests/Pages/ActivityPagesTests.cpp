@@ -98,8 +98,7 @@ TEST(HistoryPageTests, TheRangeChoicesReadAsARadioGroup) {
     h.settle();
     EXPECT_EQ(range->selected(), 0);
     EXPECT_EQ(checked(), QStringList{range->segment(0)->text()});
-    EXPECT_FALSE(heard.about(range->segment(0), QAccessible::StateChanged).empty())
-        << heard.told();
+    EXPECT_FALSE(heard.about(range->segment(0), QAccessible::StateChanged).empty()) << heard.told();
 }
 
 // On a desktop without a battery the last chart is Thermal Pressure, which

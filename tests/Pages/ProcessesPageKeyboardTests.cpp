@@ -23,9 +23,9 @@
 
 #include "App/Pages/ProcessTableColumns.h"
 #include "App/Pages/Qt/ProcessTableView.h"
-#include "tests/Pages/ProcessesPageFixture.h"
 #include "DesignSystem/Qt/QtColor.h"
 #include "DesignSystem/SystemColors.h"
+#include "tests/Pages/ProcessesPageFixture.h"
 #include "tests/SupportQt/HeardAccessibility.h"
 #include "tests/SupportQt/ImageChecks.h"
 #include "tests/SupportQt/Screenshots.h"

@@ -113,9 +113,8 @@ void postAccessibilityAnnouncement(std::string_view text, MainExecutor& main) {
     QWidget* notice = makeNotice(window);
     notice->setAccessibleName(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
     notice->show();
-    (void)main.postAfter(announcementLifetime, [notice = QPointer<QWidget>(notice)] {
-        delete notice.data();
-    });
+    (void)main.postAfter(announcementLifetime,
+                         [notice = QPointer<QWidget>(notice)] { delete notice.data(); });
 }
 
 }  // namespace quillmere
