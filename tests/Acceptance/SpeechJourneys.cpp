@@ -86,6 +86,18 @@ TEST_F(SpeechJourney, ThePickerIsHeardWithItsLabelAndValueAndItsChange) {
     quit(*app);
 }
 
+// The Settings page's pickers are heard as the alert pickers are: by their
+// label, with the chosen value after it.
+TEST_F(SpeechJourney, TheSettingsPickersAreHeardWithTheirLabelAndValue) {
+    auto app = launchOn("settings", QStringLiteral("Settings"),
+                        "menuBar.cpu.enabled=true\nmenuBar.cpu.style=glyphValue");
+    const auto label = tabTo(QRegularExpression(QStringLiteral("^CPU style")));
+    ASSERT_TRUE(label) << orca->said();
+    EXPECT_TRUE(orca->waitFor(QRegularExpression(QStringLiteral("^Icon and Value")), *label + 1))
+        << orca->said(*label);
+    quit(*app);
+}
+
 // What the pages announce is spoken without moving the focus: a sort chosen
 // with the pointer, and with the keyboard on the column header the column
 // reached and the new order.

@@ -50,6 +50,7 @@
 #include "Providers/ProcessSample.h"
 #include "tests/Desktop/SessionFixture.h"
 #include "tests/Support/FakeDisplayOptions.h"
+#include "tests/SupportQt/HeardAccessibility.h"
 #include "tests/SupportQt/ImageChecks.h"
 #include "tests/SupportQt/Screenshots.h"
 
@@ -279,6 +280,34 @@ TEST(DesktopRootViewTests, APagesScrollAreaWearsTheRingWithTheKeyboard) {
     EXPECT_GT(pagesWithTheStop, 0);
 }
 
+// A click on a page's blank space (the margin above its first block, the
+// room between the Overview's tiles) takes no focus: the keyboard stays
+// where it was and no ring is drawn round the page.
+TEST(DesktopRootViewTests, AClickOnAPagesBlankSpaceTakesNoFocus) {
+    const QColor ring = toQColor(DynamicColor::system(&SystemColors::selectedContentBackground));
+    int pagesWithTheStop = 0;
+    for (DesktopSection section : allDesktopSections) {
+        SCOPED_TRACE(std::string(rawValue(section)));
+        RootFixture f;
+        f.showOn(section);
+        const std::vector<QWidget*> stops = f.tabThrough(isScrollArea);
+        auto* area = stops.empty() ? nullptr : qobject_cast<QScrollArea*>(stops.back());
+        if (!area) {
+            continue;
+        }
+        ++pagesWithTheStop;
+        f.root->sidebar()->setFocus(Qt::TabFocusReason);
+        const QPoint blank(2, 2);
+        QWidget* under = area->viewport()->childAt(blank);
+        QWidget* target = under ? under : area->viewport();
+        QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(area->viewport(), blank));
+        EXPECT_EQ(QApplication::focusWidget(), f.root->sidebar());
+        const QPoint edge = area->mapTo(f.root.get(), QPoint(0, area->height() / 2));
+        EXPECT_FALSE(testing::pixelNear(testing::renderWidget(*f.root), edge, ring, 40));
+    }
+    EXPECT_GT(pagesWithTheStop, 0);
+}
+
 TEST(DesktopRootViewTests, ABackdropClickClosesThePalette) {
     RootFixture f;
     f.makeRoot();
@@ -379,6 +408,43 @@ TEST(DesktopRootViewTests, AControlThatWentUnderThePaletteLeavesTheKeyboardOnIts
     ASSERT_TRUE(focused);
     EXPECT_TRUE(page->isAncestorOf(focused)) << focused->metaObject()->className();
     EXPECT_NE(focused, page) << "a control of the page, not the page as a whole";
+}
+
+// A page that brings up another one with the keyboard on it (Show in
+// History, Return on a tile) hands the keyboard to the page that comes, on
+// its first control; a section chosen in the sidebar leaves it there.
+TEST(DesktopRootViewTests, APageThatGoesWithTheKeyboardHandsItToTheNextPage) {
+    for (const bool fromPage : {true, false}) {
+        SCOPED_TRACE(fromPage ? "from a control of the page" : "from the sidebar");
+        RootFixture f;
+        f.showOn(DesktopSection::overview);
+        auto* overview = qobject_cast<OverviewPage*>(f.root->page());
+        ASSERT_TRUE(overview);
+        ASSERT_FALSE(overview->tiles().empty());
+        if (fromPage) {
+            overview->tiles().front()->setFocus(Qt::TabFocusReason);
+        }
+        testing::HeardAccessibility heard;
+        f.session->setSelection(DesktopSection::history);
+        QApplication::processEvents();
+
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_TRUE(focused);
+        if (fromPage) {
+            EXPECT_TRUE(f.root->page()->isAncestorOf(focused))
+                << focused->metaObject()->className();
+            // A screen reader is told of it last.
+            QObject* toldLast = nullptr;
+            for (const auto& event : heard.events()) {
+                if (event.type == QAccessible::Focus) {
+                    toldLast = event.object;
+                }
+            }
+            EXPECT_EQ(toldLast, focused) << heard.told();
+        } else {
+            EXPECT_EQ(focused, f.root->sidebar());
+        }
+    }
 }
 
 TEST(DesktopRootViewTests, HistoryDeleteConfirmation) {

@@ -4,11 +4,16 @@
 #include <QApplication>
 #include <QWidget>
 
+#include <chrono>
+
 #include "App/Pages/Qt/AccessibilityAnnouncement.h"
+#include "Platform/ManualExecutor.h"
 #include "tests/SupportQt/HeardAccessibility.h"
 
 namespace quillmere {
 namespace {
+
+using namespace std::chrono_literals;
 
 // Offscreen there is no assistive technology: the text is dropped and the
 // window gains nothing.
@@ -17,32 +22,65 @@ TEST(AccessibilityAnnouncementTests, WithoutAScreenReaderNothingIsPosted) {
     QWidget window;
     window.show();
     window.activateWindow();
-    postAccessibilityAnnouncement("CPU moved to position 2 of 10");
-    EXPECT_EQ(announcementNotice(&window), nullptr);
+    ManualExecutor main;
+    postAccessibilityAnnouncement("CPU moved to position 2 of 10", main);
+    EXPECT_TRUE(announcementNotices(&window).empty());
 }
 
 // Screen readers on Linux speak a notification that appears (Orca 43
-// ignores a label that is renamed): every announcement, the same text again
-// too, shows the window's notification anew under the text's name.
-TEST(AccessibilityAnnouncementTests, EachAnnouncementShowsANotificationNamedByTheText) {
+// ignores a label that is renamed). Each announcement, the same text again
+// too, shows a notification of its own named by its text; one that came
+// before keeps its text, as the screen reader may not have read it yet.
+TEST(AccessibilityAnnouncementTests, EachAnnouncementShowsANotificationOfItsOwn) {
     QWidget window;
     window.show();
     QApplication::setActiveWindow(&window);
     testing::HeardAccessibility heard;
     ASSERT_EQ(QApplication::activeWindow(), &window);
+    ManualExecutor main;
 
-    for (const char* text : {"Sorted by Memory, descending", "Sorted by Memory, descending"}) {
-        postAccessibilityAnnouncement(text);
-        QWidget* notice = announcementNotice(&window);
-        ASSERT_NE(notice, nullptr);
-        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(notice);
+    const QStringList texts = {"Sorted by CPU, descending", "Sorted by Memory, descending",
+                               "Sorted by Memory, descending"};
+    for (const QString& text : texts) {
+        postAccessibilityAnnouncement(text.toStdString(), main);
+    }
+    const auto notices = announcementNotices(&window);
+    ASSERT_EQ(notices.size(), 3u);
+    for (std::size_t i = 0; i < notices.size(); ++i) {
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(notices[i]);
         ASSERT_NE(accessible, nullptr);
         EXPECT_EQ(accessible->role(), QAccessible::Notification);
-        EXPECT_EQ(accessible->text(QAccessible::Name), QString::fromUtf8(text));
+        EXPECT_EQ(accessible->text(QAccessible::Name), texts[static_cast<int>(i)]);
         EXPECT_FALSE(accessible->state().invisible);
-        EXPECT_EQ(notice->focusPolicy(), Qt::NoFocus);
+        EXPECT_EQ(notices[i]->focusPolicy(), Qt::NoFocus);
+        EXPECT_EQ(heard.about(notices[i], QAccessible::ObjectShow).size(), 1u);
     }
-    EXPECT_EQ(heard.about(announcementNotice(&window), QAccessible::ObjectShow).size(), 2u);
+}
+
+// An announcement leaves the window once it has had time to be read, so a
+// screen reader reviewing the window later meets no old text; one made
+// later stays its own time.
+TEST(AccessibilityAnnouncementTests, AnAnnouncementLeavesTheWindowAfterAWhile) {
+    QWidget window;
+    window.show();
+    QApplication::setActiveWindow(&window);
+    testing::HeardAccessibility heard;
+    ManualExecutor main;
+
+    postAccessibilityAnnouncement("CPU moved to position 2 of 9", main);
+    main.advance(announcementLifetime / 2);
+    postAccessibilityAnnouncement("Memory moved to position 3 of 9", main);
+    ASSERT_EQ(announcementNotices(&window).size(), 2u);
+
+    main.advance(announcementLifetime / 2 - 1ms);
+    EXPECT_EQ(announcementNotices(&window).size(), 2u);
+    main.advance(1ms);
+    auto left = announcementNotices(&window);
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(left[0])->text(QAccessible::Name),
+              QStringLiteral("Memory moved to position 3 of 9"));
+    main.advance(announcementLifetime);
+    EXPECT_TRUE(announcementNotices(&window).empty());
 }
 
 }  // namespace

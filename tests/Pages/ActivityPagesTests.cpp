@@ -66,6 +66,41 @@ TEST(HistoryPageTests, ADayShowsEveryChartWithOnlyTheLastLabellingTime) {
     EXPECT_TRUE(cpuSummary.contains(". User averaged ")) << cpuSummary.toStdString();
 }
 
+// The range is one choice of several: a screen reader hears each choice as
+// a radio button, the chosen one checked, and hears the check move with
+// the range, whether picked here or elsewhere.
+TEST(HistoryPageTests, TheRangeChoicesReadAsARadioGroup) {
+    ActivityPageHarness h(Page::history, Theme::Density::comfortable, [](ActivityPageHarness& f) {
+        f.fixture.settings->setHistoryEnabled(true);
+    });
+    h.loadDay();
+    SegmentedPicker* range = historyOf(h)->rangePicker();
+    ASSERT_TRUE(range);
+    testing::HeardAccessibility heard;
+    const auto checked = [range] {
+        QStringList names;
+        for (int i = 0; range->segment(i); ++i) {
+            QAccessibleInterface* choice = QAccessible::queryAccessibleInterface(range->segment(i));
+            EXPECT_EQ(choice->role(), QAccessible::RadioButton);
+            EXPECT_EQ(choice->text(QAccessible::Name), range->segment(i)->text());
+            EXPECT_TRUE(choice->state().checkable);
+            if (choice->state().checked) {
+                names << choice->text(QAccessible::Name);
+            }
+        }
+        return names;
+    };
+    EXPECT_EQ(checked(), QStringList{range->segment(range->selected())->text()});
+
+    QAccessibleInterface* first = QAccessible::queryAccessibleInterface(range->segment(0));
+    ASSERT_TRUE(first->actionInterface());
+    first->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    h.settle();
+    EXPECT_EQ(range->selected(), 0);
+    EXPECT_EQ(checked(), QStringList{range->segment(0)->text()});
+    EXPECT_FALSE(heard.about(range->segment(0), QAccessible::StateChanged).empty()) << heard.told();
+}
+
 // On a desktop without a battery the last chart is Thermal Pressure, which
 // Linux never records: it still labels the time axis for every chart above.
 // Each chart this machine cannot read says why, with its sampler's reason,

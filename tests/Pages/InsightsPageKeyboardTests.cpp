@@ -323,6 +323,7 @@ TEST(InsightsPageKeyboardTests, AnInsightEndingWhileTheKeyboardIsAwayHandsItOn) 
         field->setFocus();
         ASSERT_EQ(QApplication::focusWidget(), field);
         s.h.pushInsights(after);
+        testing::HeardAccessibility heard;
         s.h.session->setPalette(nullptr);
         s.h.settle();
 
@@ -330,6 +331,15 @@ TEST(InsightsPageKeyboardTests, AnInsightEndingWhileTheKeyboardIsAwayHandsItOn) 
         ASSERT_TRUE(expected);
         EXPECT_EQ(QApplication::focusWidget(), expected)
             << described(QApplication::focusWidget()).toStdString();
+        // A screen reader is told of that control last, not of the page
+        // that handed it on.
+        QObject* toldLast = nullptr;
+        for (const auto& event : heard.events()) {
+            if (event.type == QAccessible::Focus) {
+                toldLast = event.object;
+            }
+        }
+        EXPECT_EQ(toldLast, expected) << heard.told();
     }
 }
 

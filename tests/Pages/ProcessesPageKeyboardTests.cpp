@@ -23,8 +23,12 @@
 
 #include "App/Pages/ProcessTableColumns.h"
 #include "App/Pages/Qt/ProcessTableView.h"
+#include "DesignSystem/Qt/QtColor.h"
+#include "DesignSystem/SystemColors.h"
 #include "tests/Pages/ProcessesPageFixture.h"
 #include "tests/SupportQt/HeardAccessibility.h"
+#include "tests/SupportQt/ImageChecks.h"
+#include "tests/SupportQt/Screenshots.h"
 
 namespace quillmere {
 namespace {
@@ -150,6 +154,28 @@ TEST_F(ProcessesPageKeyboardTests, DownFromTheSearchWithoutMatchesKeepsTheFocusT
     ASSERT_EQ(table().model()->rowCount(), 0);
     QTest::keyClick(&search, Qt::Key_Down);
     EXPECT_EQ(QApplication::focusWidget(), &search);
+}
+
+// A table without rows has no current row to show where the keyboard is:
+// it wears the focus ring round its body while it has the keyboard.
+TEST_F(ProcessesPageKeyboardTests, TheEmptyTableWearsTheFocusRingWithTheKeyboard) {
+    const QColor ring = toQColor(DynamicColor::system(&SystemColors::selectedContentBackground));
+    QLineEdit& search = *h.page->searchField();
+    search.setFocus();
+    QTest::keyClicks(&search, "no-such-process");
+    QApplication::processEvents();
+    ASSERT_EQ(table().model()->rowCount(), 0);
+    QWidget* body = table().viewport();
+    const QPoint edge = body->mapTo(&h, QPoint(0, body->height() / 2));
+
+    table().setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    const QImage focused = testing::renderWidget(h);
+    testing::saveScreenshot(focused, "Pages/processes-empty-table-focused");
+    EXPECT_TRUE(testing::pixelNear(focused, edge, ring, 40));
+    search.setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    EXPECT_FALSE(testing::pixelNear(testing::renderWidget(h), edge, ring, 40));
 }
 
 TEST_F(ProcessesPageKeyboardTests, TheMenuKeyAndShiftF10OpenTheSelectedRowsMenuUnderIt) {
@@ -344,6 +370,53 @@ TEST_F(ProcessesPageKeyboardTests, TheFailureNoticeComesBeforeTheTableAndHandsIt
         QApplication::processEvents();
         EXPECT_EQ(h.page->failureNotice(), nullptr);
         EXPECT_EQ(QApplication::focusWidget(), &table());
+    }
+}
+
+// With the keyboard on Dismiss, the next request (Ctrl+Alt+Q, confirmed)
+// clears the notice first: the table holds the keyboard meanwhile, and the
+// request's own failure hands it to its notice's Dismiss. A notice the user
+// dismissed, or a keyboard that went elsewhere since, keeps it where it is.
+TEST_F(ProcessesPageKeyboardTests, AFailureOfTheNextRequestTakesTheKeyboardBackToItsNotice) {
+    const auto dismiss = [this] {
+        QWidget* notice = h.page->failureNotice();
+        return notice ? notice->findChild<QPushButton*>() : nullptr;
+    };
+    enum class Between { nothing, dismissed, searched };
+    const struct {
+        const char* name;
+        Between between;
+        bool onTheNotice;
+    } cases[] = {
+        {"the request's failure", Between::nothing, true},
+        {"after Dismiss", Between::dismissed, false},
+        {"after the keyboard went to the search", Between::searched, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        h.session->processActions->setFailure("\u201Cfirefox\u201D is no longer running.");
+        QApplication::processEvents();
+        ASSERT_TRUE(dismiss());
+        dismiss()->setFocus(Qt::TabFocusReason);
+        if (c.between == Between::dismissed) {
+            QTest::keyClick(dismiss(), Qt::Key_Space);
+        } else {
+            // The next request clears the failure before it asks.
+            h.session->processActions->setFailure(std::nullopt);
+        }
+        QApplication::processEvents();
+        ASSERT_EQ(QApplication::focusWidget(), &table());
+        if (c.between == Between::searched) {
+            h.page->searchField()->setFocus(Qt::TabFocusReason);
+            table().setFocus(Qt::TabFocusReason);
+        }
+        h.session->processActions->setFailure("\u201Cbash\u201D is no longer running.");
+        QApplication::processEvents();
+        ASSERT_TRUE(dismiss());
+        EXPECT_EQ(QApplication::focusWidget(),
+                  c.onTheNotice ? static_cast<QWidget*>(dismiss()) : &table());
+        h.session->processActions->setFailure(std::nullopt);
+        QApplication::processEvents();
     }
 }
 

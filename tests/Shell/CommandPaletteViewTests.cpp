@@ -262,6 +262,25 @@ TEST(CommandPaletteView, EscapeInCommandsModeCloses) {
     EXPECT_EQ(window.session().palette(), nullptr);
 }
 
+// The palette keeps the keyboard until it closes: Tab and Shift+Tab leave
+// it on the field, never on the page drawn behind, and Escape still closes.
+TEST(CommandPaletteView, TabStaysInThePalette) {
+    for (const auto key : {Qt::Key_Tab, Qt::Key_Backtab}) {
+        SCOPED_TRACE(key == Qt::Key_Tab ? "Tab" : "Shift+Tab");
+        PaletteWindow window;
+        window.open();
+        CommandPaletteView* view = window.palette();
+        ASSERT_NE(view, nullptr);
+        QTest::keyClick(view->field(), key);
+        QApplication::processEvents();
+        EXPECT_EQ(window.focusWidget(), view->field());
+        EXPECT_NE(window.session().palette(), nullptr);
+        QTest::keyClick(window.focusWidget(), Qt::Key_Escape);
+        QApplication::processEvents();
+        EXPECT_EQ(window.session().palette(), nullptr);
+    }
+}
+
 TEST(CommandPaletteView, HoverHighlightsSilentlyAndDisabledRowsIgnoreClicks) {
     PaletteWindow window(true);  // the compact item disables item and style rows
     window.open();

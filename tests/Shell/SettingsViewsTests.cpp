@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -216,6 +217,50 @@ TEST(SettingsPageViewTests, ModuleRowsFollowTheSwitches) {
     EXPECT_TRUE(sample.menuBarSettings->compactEnabled());
     EXPECT_FALSE(showCPU->parentWidget()->isEnabled());
     EXPECT_TRUE(compact->isEnabled());
+}
+
+// The pickers read by their label with the chosen value, as a screen reader
+// says them ("CPU style combo box, Icon and Value"), and Tab follows the page
+// from the top: each item's picker and switch before Compact Item below them.
+TEST(SettingsPageViewTests, PickersReadByLabelAndTabFollowsThePage) {
+    SettingsSample sample;
+    SettingsPage page(sample.services);
+    page.resize(800, 1200);
+    page.show();
+    QApplication::setActiveWindow(&page);
+
+    QStringList pickers;
+    for (QComboBox* picker : page.findChildren<QComboBox*>()) {
+        QAccessibleInterface* element = QAccessible::queryAccessibleInterface(picker);
+        ASSERT_NE(element, nullptr);
+        const QString name = element->text(QAccessible::Name);
+        pickers << name;
+        EXPECT_EQ(element->role(), QAccessible::ComboBox);
+        EXPECT_NE(name, picker->currentText());
+        EXPECT_EQ(element->text(QAccessible::Value), picker->currentText()) << name.toStdString();
+    }
+    EXPECT_TRUE(pickers.contains(QStringLiteral("CPU style"))) << pickers.join(", ").toStdString();
+    EXPECT_TRUE(pickers.contains(QStringLiteral("Chart Colors")));
+
+    QCheckBox* start = named<QCheckBox>(page, "Launch at Login");
+    ASSERT_NE(start, nullptr);
+    start->setFocus(Qt::TabFocusReason);
+    QStringList stops;
+    for (int stop = 0; stop < 80; ++stop) {
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_NE(focused, nullptr);
+        stops << QAccessible::queryAccessibleInterface(focused)->text(QAccessible::Name);
+        QTest::keyClick(focused, Qt::Key_Tab);
+        if (QApplication::focusWidget() == start) {
+            break;
+        }
+    }
+    const auto at = [&stops](const char* name) { return stops.indexOf(QString::fromUtf8(name)); };
+    ASSERT_GE(at("Compact Item"), 0) << stops.join(", ").toStdString();
+    EXPECT_LT(at("Launch at Login"), at("CPU style"));
+    EXPECT_LT(at("CPU style"), at("Show CPU"));
+    EXPECT_LT(at("Show CPU"), at("Compact Item")) << stops.join(", ").toStdString();
+    EXPECT_LT(at("Compact Item"), at("Record History"));
 }
 
 // On a panel of square cells the previews show the square each item gets,

@@ -19,6 +19,7 @@
 #include "App/Desktop/DesktopServices.h"
 #include "App/Desktop/DesktopSession.h"
 #include "App/Desktop/Qt/DesktopSidebar.h"
+#include "App/Desktop/Qt/PageKeyboardEntry.h"
 #include "App/Desktop/Qt/PlaceholderPage.h"
 #include "App/Foundation/AccessibilityDisplayOptions.h"
 #include "App/Foundation/AppSettings.h"
@@ -112,14 +113,15 @@ private:
 };
 
 // The first control of `page` in Tab's order takes the keyboard.
-void focusFirstControl(QWidget* page) {
+bool focusFirstControl(QWidget* page) {
     for (QWidget* w = page->nextInFocusChain(); w && w != page; w = w->nextInFocusChain()) {
         if (page->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isEnabled() &&
             w->isVisibleTo(page)) {
             w->setFocus(Qt::TabFocusReason);
-            return;
+            return true;
         }
     }
+    return false;
 }
 
 }  // namespace
@@ -207,8 +209,16 @@ bool DesktopRootView::animatesPalette() const {
 
 void DesktopRootView::showPage() {
     // Only the selected page exists: the old one goes before the new one is
-    // made.
+    // made. A page that goes with the keyboard (Show in History, a rebuild
+    // for a new density) hands it to the page that comes, never to the
+    // sidebar Qt would pass it to on the way.
+    bool keyboardOnPage = false;
     if (page_) {
+        QWidget* focused = window()->focusWidget();
+        keyboardOnPage = focused && page_->isAncestorOf(focused);
+        if (keyboardOnPage) {
+            focused->clearFocus();
+        }
         detailLayout_->removeWidget(page_);
         delete page_;
         page_ = nullptr;
@@ -216,6 +226,25 @@ void DesktopRootView::showPage() {
     page_ = pages_(session_->selection(), *session_, detail_);
     if (page_) {
         detailLayout_->addWidget(page_);
+        if (keyboardOnPage) {
+            focusPage();
+        }
+    }
+}
+
+void DesktopRootView::focusPage() {
+    // A page made a moment ago is shown by its layout only later.
+    page_->show();
+    // A page that places the keyboard itself names the control; the control
+    // takes it straight away, so a screen reader hears it last.
+    auto* entry = dynamic_cast<PageKeyboardEntry*>(page_);
+    if (QWidget* control = entry ? entry->keyboardEntry() : nullptr) {
+        control->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    // Otherwise its first control, never the page as a whole.
+    if (!focusFirstControl(page_)) {
+        page_->setFocus(Qt::OtherFocusReason);
     }
 }
 
@@ -298,14 +327,7 @@ void DesktopRootView::returnFocusFromPalette() {
     const bool backThere = focusBeforePalette_ && focusBeforePalette_->isVisible() &&
                            isAncestorOf(focusBeforePalette_);
     if (page_ && (pageChanged || searchedInPalette_ || (keyboardOnPage_ && !backThere))) {
-        // A page made a moment ago is shown by its layout only later.
-        page_->show();
-        page_->setFocus(Qt::OtherFocusReason);
-        if (QApplication::focusWidget() == page_) {
-            // A page that does not place the keyboard itself has it on its
-            // first control, never on the page as a whole.
-            focusFirstControl(page_);
-        }
+        focusPage();
     } else if (backThere) {
         focusBeforePalette_->setFocus(Qt::OtherFocusReason);
     }

@@ -63,6 +63,8 @@ protected:
 private:
     void applyEnvironment();
     void showPage();
+    // Gives the keyboard to the page shown now.
+    void focusPage();
     void updatePalette();
     void returnFocusFromPalette();
     void updateConfirmation();

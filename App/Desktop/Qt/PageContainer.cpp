@@ -24,6 +24,9 @@ PageContainer::PageContainer(QWidget* parent)
     stack_->setSpacing(static_cast<int>(Theme::stackSpacing(density)));
     stack_->addStretch(1);
     setWidget(content_);
+    // Tab reaches it; a click on the page's blank space takes no focus and
+    // leaves the keyboard where it was.
+    setFocusPolicy(Qt::TabFocus);
     FocusRing::drawOver(*this);
 }
 

@@ -4,12 +4,15 @@
 #include <QAccessibleWidget>
 #include <QApplication>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QWidget>
 
 #include <algorithm>
 
+#include "App/Foundation/Qt/QtMainExecutor.h"
 #include "Core/LogSubsystem.h"
 #include "Platform/Logger.h"
+#include "Platform/MainExecutor.h"
 
 namespace quillmere {
 
@@ -73,11 +76,29 @@ QWidget* announcementWindow() {
 
 }  // namespace
 
-QWidget* announcementNotice(const QWidget* window) {
-    return window ? window->findChild<QWidget*>(noticeName, Qt::FindDirectChildrenOnly) : nullptr;
+std::vector<QWidget*> announcementNotices(const QWidget* window) {
+    std::vector<QWidget*> notices;
+    if (window) {
+        for (QWidget* notice :
+             window->findChildren<QWidget*>(noticeName, Qt::FindDirectChildrenOnly)) {
+            notices.push_back(notice);
+        }
+    }
+    // Each is lowered under the window's other children as it comes, which
+    // puts the newest first.
+    std::reverse(notices.begin(), notices.end());
+    return notices;
 }
 
 void postAccessibilityAnnouncement(std::string_view text) {
+    // The app's event loop, made once by the only caller, the main thread,
+    // and kept to the end: a timer still waiting at exit must not outlive
+    // the executor it runs on.
+    static QtMainExecutor* const main = new QtMainExecutor;
+    postAccessibilityAnnouncement(text, *main);
+}
+
+void postAccessibilityAnnouncement(std::string_view text, MainExecutor& main) {
     if (!QAccessible::isActive()) {
         log().debug("Announcement dropped, no assistive technology: {}", text);
         return;
@@ -87,14 +108,13 @@ void postAccessibilityAnnouncement(std::string_view text) {
         log().debug("Announcement dropped, the app is not active: {}", text);
         return;
     }
-    QWidget* notice = announcementNotice(window);
-    if (notice == nullptr) {
-        notice = makeNotice(window);
-    }
-    // Shown again, so the same text twice is told twice.
-    notice->hide();
+    // An element of its own: renaming one that is still waiting to be read
+    // would lose its text.
+    QWidget* notice = makeNotice(window);
     notice->setAccessibleName(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
     notice->show();
+    (void)main.postAfter(announcementLifetime,
+                         [notice = QPointer<QWidget>(notice)] { delete notice.data(); });
 }
 
 }  // namespace quillmere

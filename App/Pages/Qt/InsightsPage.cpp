@@ -348,10 +348,9 @@ InsightsPage::InsightsPage(DesktopSession& session, QWidget* parent,
     refresh();
 }
 
-void InsightsPage::focusInEvent(QFocusEvent* event) {
+QWidget* InsightsPage::keyboardEntry() {
     // The keyboard comes back to the control it left, or to the one that
     // took its place while it was away; else to the page's first control.
-    QWidget::focusInEvent(event);
     QWidget* target = PageFocus::canTakeFocus(place_) ? place_.data() : nullptr;
     if (!target && body_) {
         for (QWidget* control : PageFocus::controls(body_)) {
@@ -363,6 +362,13 @@ void InsightsPage::focusInEvent(QFocusEvent* event) {
     }
     if (target) {
         container_->ensureWidgetVisible(target);
+    }
+    return target;
+}
+
+void InsightsPage::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    if (QWidget* target = keyboardEntry()) {
         target->setFocus(event->reason());
     }
 }

@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "App/Desktop/Qt/PageKeyboardEntry.h"
 #include "App/Foundation/ObserverToken.h"
 #include "App/Recording/InsightsController.h"
 #include "Platform/MainExecutor.h"
@@ -92,8 +93,9 @@ private:
 // leaves that control where it was on the screen. The same holds while the
 // keyboard is away (another window active, the palette open): it comes back
 // to the control that took the place of the one it left. The page given the
-// keyboard as a whole hands it to that control, else to its first one.
-class InsightsPage final : public QWidget {
+// keyboard as a whole hands it to that control, else to its first one; the
+// window hands it there directly (keyboardEntry).
+class InsightsPage final : public QWidget, public PageKeyboardEntry {
     Q_OBJECT
 
 public:
@@ -110,6 +112,9 @@ public:
     QWidget* nowCard() const { return now_; }
     QWidget* recentCard() const { return recent_; }
     AlertSettings* alerts() const { return alerts_; }
+
+    // The control it left or the one that took its place, else the first.
+    QWidget* keyboardEntry() override;
 
 protected:
     void focusInEvent(QFocusEvent* event) override;

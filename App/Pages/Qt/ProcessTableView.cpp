@@ -7,6 +7,7 @@
 
 #include "App/Pages/Qt/ProcessTableHeader.h"
 #include "App/Pages/Qt/ProcessTableItemModel.h"
+#include "App/SharedViews/Qt/FocusRing.h"
 
 namespace quillmere {
 
@@ -51,6 +52,19 @@ void ProcessTableView::focusInEvent(QFocusEvent* event) {
     // handler is done, and a screen reader then reads the list ("Processes,
     // list with 1 item"); the row told after it is what it reads.
     QMetaObject::invokeMethod(this, &ProcessTableView::tellFocusedRow, Qt::QueuedConnection);
+    viewport()->update();
+}
+
+void ProcessTableView::focusOutEvent(QFocusEvent* event) {
+    QTableView::focusOutEvent(event);
+    viewport()->update();
+}
+
+void ProcessTableView::paintEvent(QPaintEvent* event) {
+    QTableView::paintEvent(event);
+    if (hasFocus() && model() && model()->rowCount() == 0) {
+        FocusRing::paintInside(*viewport());
+    }
 }
 
 void ProcessTableView::tellFocusedRow() {

@@ -27,6 +27,10 @@ protected:
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     // With the keyboard the table tells assistive tools of its current row.
     void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    // Without rows the table wears the focus ring round its body, as there
+    // is no current row to show where the keyboard is.
+    void paintEvent(QPaintEvent* event) override;
     void selectionChanged(const QItemSelection& selected,
                           const QItemSelection& deselected) override;
 

@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QShortcut>
 #include <QTableView>
@@ -301,6 +302,13 @@ ProcessesPage::ProcessesPage(std::shared_ptr<DesktopSession> session, QWidget* p
     tokens_.push_back(
         actions.confirmationValue().observe(self_, [](Page& p) { p->updateConfirmation(); }));
 
+    // The table keeps the keyboard for a notice to come only while nothing
+    // else in the window took it.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (now && now != table_ && now->window() == window()) {
+            keyboardAwaitsFailure_ = false;
+        }
+    });
     updateState();
     updateFailure();
     updateConfirmation();
@@ -465,13 +473,24 @@ void ProcessesPage::updateFailure() {
     if (gone) {
         contentStack_->removeWidget(gone);
     }
+    QWidget* focused = window()->focusWidget();
+    // Still on the table the last notice handed it to, in this window or
+    // behind the confirmation of the request that cleared that notice.
+    const bool handBack = keyboardAwaitsFailure_ && focused == table_;
+    keyboardAwaitsFailure_ = false;
     if (failure) {
         std::weak_ptr<DesktopSession> weak = session_;
         notice_ = new InlineNotice(
             *failure, "exclamationmark.circle", std::string("Dismiss"),
-            [weak] {
+            [weak, page = QPointer<ProcessesPage>(this)] {
+                if (page) {
+                    page->dismissing_ = true;
+                }
                 if (auto session = weak.lock()) {
                     session->processActions->setFailure(std::nullopt);
+                }
+                if (page) {
+                    page->dismissing_ = false;
                 }
             },
             content_);
@@ -480,15 +499,19 @@ void ProcessesPage::updateFailure() {
         // Tab meets it where it is drawn: after the header's buttons, before
         // the table.
         QWidget::setTabOrder(revealButton_, notice_->button());
+        if (handBack) {
+            notice_->button()->setFocus(Qt::OtherFocusReason);
+        }
     }
     if (gone) {
         // The keyboard on the notice that goes stays on the page: on the
         // Dismiss of the failure that replaces it, else on the table the
-        // notice sat above.
-        QWidget* focused = window()->focusWidget();
+        // notice sat above, until the failure of the request that cleared
+        // it comes.
         if (focused && gone->isAncestorOf(focused)) {
             (notice_ ? static_cast<QWidget*>(notice_->button()) : table_)
                 ->setFocus(Qt::OtherFocusReason);
+            keyboardAwaitsFailure_ = !notice_ && !dismissing_;
         }
         gone->hide();
         gone->deleteLater();
@@ -677,6 +700,11 @@ bool ProcessesPage::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+QWidget* ProcessesPage::keyboardEntry() {
+    // None while the page says the list cannot be read.
+    return search_->isVisibleTo(this) && search_->isEnabled() ? search_ : nullptr;
 }
 
 void ProcessesPage::focusInEvent(QFocusEvent* event) {

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "App/Desktop/Qt/PageKeyboardEntry.h"
 #include "App/Foundation/Observers.h"
 
 class QLabel;
@@ -34,7 +35,7 @@ struct ProcessTarget;
 // processes it cannot read. Holds no state of its own: it shows the
 // session's process list, table model and actions model, and writes back
 // only what the user does.
-class ProcessesPage final : public QWidget {
+class ProcessesPage final : public QWidget, public PageKeyboardEntry {
     Q_OBJECT
 
 public:
@@ -70,6 +71,9 @@ public:
     std::vector<RowAction> accessibleActions(const ProcessTarget& target) const;
     static QString accessibleActionName(RowAction action);
     void perform(RowAction action, const ProcessTarget& target);
+
+    // The search, as Find Process brings the page up.
+    QWidget* keyboardEntry() override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -111,6 +115,11 @@ private:
     QWidget* content_ = nullptr;
     QVBoxLayout* contentStack_ = nullptr;
     InlineNotice* notice_ = nullptr;
+    // The keyboard left a notice that the next request cleared, not its
+    // Dismiss: the table holds it until that request's failure, if any,
+    // brings a notice to hand it back to.
+    bool keyboardAwaitsFailure_ = false;
+    bool dismissing_ = false;
     QTableView* table_ = nullptr;
     ProcessTableItemModel* model_ = nullptr;
     QWidget* footer_ = nullptr;

@@ -67,6 +67,10 @@ void FocusRing::paintOn(QWidget& control) {
     }
 }
 
+void FocusRing::paintInside(QWidget& surface) {
+    paintRing(surface);
+}
+
 void FocusRing::drawOver(QWidget& control) {
     new RingOverControl(control);
 }

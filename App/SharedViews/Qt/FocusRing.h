@@ -12,6 +12,10 @@ struct FocusRing {
 
     // Paints the ring on `control` when it has the focus; nothing else.
     static void paintOn(QWidget& control);
+    // Paints the ring on `surface` whoever has the focus: for a control that
+    // draws on a child of its own (a table's viewport), asked while the
+    // control has it.
+    static void paintInside(QWidget& surface);
     // Draws the ring over `control` and all it holds while it has the focus,
     // for a control its own children cover, such as a scroll area. The ring
     // takes no click and is nothing a screen reader meets.

@@ -1,5 +1,7 @@
 #include "App/SharedViews/Qt/SegmentedPicker.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -10,15 +12,75 @@
 
 namespace quillmere {
 
+namespace {
+
+// One choice of the picker: a button drawn as a segment.
+class Segment final : public QPushButton {
+    Q_OBJECT
+
+public:
+    Segment(const QString& title, QWidget* parent) : QPushButton(title, parent) {}
+};
+
+// A segment to a screen reader: one choice of several, a radio button that
+// is checked while it is the chosen one. Qt reads a checkable push button as
+// a check box, which says each choice is on or off by itself.
+class SegmentAccessible final : public QAccessibleWidget {
+public:
+    explicit SegmentAccessible(Segment* segment)
+        : QAccessibleWidget(segment, QAccessible::RadioButton), segment_(segment) {}
+
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Name && segment_->accessibleName().isEmpty()) {
+            return segment_->text();
+        }
+        return QAccessibleWidget::text(t);
+    }
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.checkable = true;
+        state.checked = segment_->isChecked();
+        return state;
+    }
+    QStringList actionNames() const override {
+        return QStringList{pressAction()} + QAccessibleWidget::actionNames();
+    }
+    void doAction(const QString& action) override {
+        if (action == pressAction()) {
+            segment_->click();
+            return;
+        }
+        QAccessibleWidget::doAction(action);
+    }
+
+private:
+    Segment* segment_;
+};
+
+QAccessibleInterface* segmentAccessibleFactory(const QString& className, QObject* object) {
+    if (className == QLatin1String(Segment::staticMetaObject.className()) &&
+        object->isWidgetType()) {
+        return new SegmentAccessible(static_cast<Segment*>(object));
+    }
+    return nullptr;
+}
+
+}  // namespace
+
 SegmentedPicker::SegmentedPicker(std::string label, const std::vector<std::string>& titles,
                                  int selected, bool small, QWidget* parent)
     : QWidget(parent), selected_(selected) {
+    static const bool installed = [] {
+        QAccessible::installFactory(segmentAccessibleFactory);
+        return true;
+    }();
+    (void)installed;
     setAccessibleName(QString::fromStdString(label));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
     for (std::size_t i = 0; i < titles.size(); ++i) {
-        auto* button = new QPushButton(QString::fromStdString(titles[i]), this);
+        auto* button = new Segment(QString::fromStdString(titles[i]), this);
         button->setCheckable(true);
         button->setAutoExclusive(false);
         button->setFocusPolicy(Qt::TabFocus);
@@ -75,3 +137,5 @@ QPushButton* SegmentedPicker::segment(int index) const {
 }
 
 }  // namespace quillmere
+
+#include "SegmentedPicker.moc"

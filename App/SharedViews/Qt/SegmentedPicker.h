@@ -15,7 +15,8 @@ namespace quillmere {
 // History page's range, a ranking, a level). Shows the index it is given and
 // reports the index the user picks; it never changes its own selection, the
 // owner sets it again from its model. The label is kept for assistive tools
-// only.
+// only, which read the segments as the radio buttons of one group, the
+// chosen one checked.
 class SegmentedPicker final : public QWidget {
     Q_OBJECT
 

@@ -264,6 +264,11 @@ void PaletteField::showEvent(QShowEvent* event) {
     setFocus(Qt::OtherFocusReason);
 }
 
+bool PaletteField::focusNextPrevChild(bool) {
+    // The keyboard stays in the palette until Escape or a command closes it.
+    return true;
+}
+
 PaletteResults::PaletteResults(QWidget* parent) : QListView(parent) {
     setFrameShape(QFrame::NoFrame);
     setFocusPolicy(Qt::NoFocus);

@@ -24,7 +24,9 @@ class PaletteResultsModel;
 
 // The search field of the palette: Up and Down move the highlighted row,
 // Return submits and Escape cancels; every other key edits the text. It
-// takes the keyboard focus as soon as it is shown.
+// takes the keyboard focus as soon as it is shown and keeps it: the field is
+// the palette's one stop, so Tab and Shift+Tab stay on it rather than move
+// into the window behind while the palette is drawn over it.
 class PaletteField final : public QLineEdit {
     Q_OBJECT
 
@@ -38,6 +40,7 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
 };
 
 // The ranked rows: at most nine visible, the rest scroll. The pointer

@@ -19,8 +19,10 @@
 #include "App/Desktop/Qt/PageCard.h"
 #include "App/Desktop/Qt/PageContainer.h"
 #include "App/Foundation/UpdateChecking.h"
+#include "App/Pages/Qt/PageFocus.h"
 #include "App/SharedViews/Qt/PopoverText.h"
 #include "App/SharedViews/Qt/SegmentedPicker.h"
+#include "App/SharedViews/Qt/ValuePicker.h"
 #include "App/Shell/Qt/MenuBarStylePreview.h"
 #include "App/Shell/Qt/SettingsRows.h"
 #include "DesignSystem/Qt/DateTimeText.h"
@@ -76,6 +78,7 @@ SettingsPage::SettingsPage(std::shared_ptr<DesktopServices> services, QWidget* p
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     auto* page = new PageContainer(this);
+    container_ = page;
     layout->addWidget(page);
     for (auto which : model_->sections()) {
         switch (which) {
@@ -162,9 +165,8 @@ void SettingsPage::rebuildModuleRows() {
         widgets.preview =
             new MenuBarStylePreview(row.module, row.style, widgets.row, row.presentation);
         line->addWidget(widgets.preview, 0, Qt::AlignVCenter);
-        widgets.picker = new QComboBox(widgets.row);
-        widgets.picker->setAccessibleName(QString::fromStdString(row.pickerName));
-        widgets.picker->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+        // Read by its label with the chosen style as its value.
+        widgets.picker = new ValuePicker(row.pickerName, widgets.row);
         for (const auto& [style, title] : row.styleOptions) {
             widgets.picker->addItem(QString::fromStdString(title), static_cast<int>(style));
         }
@@ -183,6 +185,15 @@ void SettingsPage::rebuildModuleRows() {
         moduleLayout_->addWidget(widgets.row);
         modules_[module] = widgets;
         shownModules_.push_back(module);
+    }
+    orderFocusChain();
+}
+
+void SettingsPage::orderFocusChain() {
+    // Rows made after the controls below them would come after those in
+    // Tab's order: it follows the page from the top, as drawn.
+    if (container_ && container_->widget()) {
+        PageFocus::chain(PageFocus::controls(container_->widget()));
     }
 }
 
@@ -310,8 +321,7 @@ void SettingsPage::buildAppearance(PageContainer& page) {
         model_->setDensity(Theme::allDensities[static_cast<std::size_t>(index)]);
     };
     rows->addWidget(SettingsRows::labelled("Density", density_, content));
-    chartColors_ = new QComboBox;
-    chartColors_->setAccessibleName(QStringLiteral("Chart Colors"));
+    chartColors_ = new ValuePicker("Chart Colors");
     for (Theme::ChartPalette palette : Theme::allChartPalettes) {
         chartColors_->addItem(qs(Theme::title(palette)), static_cast<int>(palette));
     }
@@ -348,6 +358,7 @@ void SettingsPage::sync() {
             notice_ = new InlineNotice(notice->text, "exclamationmark.triangle", notice->actionTitle,
                                        std::move(action), noticeHolder_);
             noticeHolder_->layout()->addWidget(notice_);
+            orderFocusChain();
         }
         shownNotice_ = notice;
     }

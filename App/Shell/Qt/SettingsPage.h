@@ -63,6 +63,7 @@ private:
     void buildUpdates(PageContainer& page);
     void buildAppearance(PageContainer& page);
     void rebuildModuleRows();
+    void orderFocusChain();
     void sync();
     void syncConfirmation();
     // `submitted`: Return was pressed, which also retries a failed start.
@@ -106,6 +107,7 @@ private:
     // Appearance.
     SegmentedPicker* density_ = nullptr;
     QComboBox* chartColors_ = nullptr;
+    PageContainer* container_ = nullptr;
 };
 
 }  // namespace quillmere
