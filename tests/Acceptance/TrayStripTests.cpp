@@ -7,7 +7,6 @@
 #include <QImage>
 #include <QRect>
 
-#include <string>
 #include <utility>
 #include <vector>
 
