@@ -460,16 +460,58 @@ std::vector<QRect> TrayHostDesktop::drawnItems(const QImage& screen) const {
     };
     const int panel = lightness(background);
     const auto differs = [&](QRgb c) { return std::abs(lightness(c) - panel) > inkContrast(); };
+    // The pixels of ink in each column of the strip.
+    std::vector<int> columnInk(static_cast<std::size_t>(std::max(strip.width(), 0)), 0);
+    for (int x = strip.left(); x <= strip.right(); ++x) {
+        for (int y = strip.top(); y <= strip.bottom(); ++y) {
+            columnInk[static_cast<std::size_t>(x - strip.left())] +=
+                differs(screen.pixel(x, y)) ? 1 : 0;
+        }
+    }
+    const auto inkAt = [&](int x) {
+        return x >= strip.left() && x <= strip.right()
+                   ? columnInk[static_cast<std::size_t>(x - strip.left())]
+                   : 0;
+    };
+    const int pitch = itemPitch();
+    // Ink as wide as several cells is as many items, parted at the column
+    // with the least ink near each cell's edge, whatever the items read.
+    const auto addItem = [&](std::vector<QRect>& items, const QRect& run) {
+        const int cells = pitch > 0 ? std::max(1, (run.width() + pitch / 2) / pitch) : 1;
+        int from = run.left();
+        for (int cell = 1; cell <= cells; ++cell) {
+            int to = run.right();
+            if (cell < cells) {
+                const int edge = run.left() + run.width() * cell / cells;
+                int cut = edge;
+                for (int x = edge - pitch / 4; x <= edge + pitch / 4; ++x) {
+                    if (x > from && x <= run.right() &&
+                        (inkAt(x) < inkAt(cut) ||
+                         (inkAt(x) == inkAt(cut) && std::abs(x - edge) < std::abs(cut - edge)))) {
+                        cut = x;
+                    }
+                }
+                to = cut - 1;
+            }
+            // Each part keeps only its own ink, not the bare columns at
+            // its ends.
+            int left = from;
+            int right = to;
+            while (left < right && inkAt(left) == 0) {
+                ++left;
+            }
+            while (right > left && inkAt(right) == 0) {
+                --right;
+            }
+            items.emplace_back(left, run.top(), right - left + 1, run.height());
+            from = to + 1;
+        }
+    };
     std::vector<QRect> items;
     int start = -1;
     int lastInk = -100;
     for (int x = strip.left(); x <= strip.right() + itemGap() + 1; ++x) {
-        int ink = 0;
-        if (x <= strip.right()) {
-            for (int y = strip.top(); y <= strip.bottom(); ++y) {
-                ink += differs(screen.pixel(x, y)) ? 1 : 0;
-            }
-        }
+        const int ink = inkAt(x);
         if (ink >= 1) {
             if (start < 0) {
                 start = x;
@@ -490,7 +532,7 @@ std::vector<QRect> TrayHostDesktop::drawnItems(const QImage& screen) const {
             // An item is ink on the panel; a filled shape is the host's own
             // (GNOME's screen-sharing indicator).
             if (item.width() >= narrowestItem() && filled < item.width() * item.height() * 6 / 10) {
-                items.push_back(item);
+                addItem(items, item);
             }
             start = -1;
         }
@@ -1217,6 +1259,16 @@ void TrayHostDesktop::hostMenuPausesSampling() {
 
 QString XfceDesktop::hostProgram() const {
     return QStringLiteral("xfce4-panel");
+}
+
+int XfceDesktop::itemPitch() const {
+    // Another host run in this desktop (MATE's, LXQt's...) lays its items
+    // out its own way; the panels as Xfce ships them hold the clock and
+    // the pager in the strip too, and leave room between the items.
+    if (hostProgram() != XfceDesktop::hostProgram() || defaultLayout) {
+        return 0;
+    }
+    return iconSize > 0 ? iconSize : 22;
 }
 
 QString XfceDesktop::onDisplay(const QString& program, const QStringList& arguments) {

@@ -167,6 +167,13 @@ protected:
     virtual int inkContrast() const { return 100; }
     // The widest gap of bare panel inside one item, in pixels.
     virtual int itemGap() const { return 2; }
+    // Where the host draws each item in a cell of its own, side by side,
+    // and the strip holds nothing else: the cells' pitch in pixels. Two
+    // items whose figures reach their cells' edges leave no wider gap
+    // between them than inside one, so ink wider than a cell is parted
+    // into cells. 0 where the items take the width they need or the strip
+    // holds the host's own words too.
+    virtual int itemPitch() const { return 0; }
     // The narrowest item drawn; narrower ink is the host's own (a handle).
     virtual int narrowestItem() const { return 2; }
     // How the host keeps its copy of an item's quick menu.
@@ -318,6 +325,9 @@ protected:
         return QRect(0, bottomPanel ? 800 - 32 : 0, 1280, 32);
     }
     QRect trayStrip() const override { return panel().adjusted(0, 2, 0, -2); }
+    // The notification area alone in the panel draws each item in a square
+    // cell of its icon size, one against the next.
+    int itemPitch() const override;
     bool grabScreen(const QString& file) override;
     void click(QPoint at, int count = 1) override;
     void key(const QString& name) override;
