@@ -42,7 +42,7 @@ struct HeroRow::Figure {
         if (caption) {
             caption->setText(*item.caption);
         }
-        AccessibleElement::setName(*widget, spokenText(item));
+        AccessibleElement::setLiveName(*widget, spokenText(item));
     }
 };
 
@@ -64,7 +64,7 @@ HeroRow::Figure HeroRow::makeFigure(const HeroItem& item, QWidget* parent) {
                          PopoverText::Tone::secondary, figure.widget);
         stack->addWidget(figure.caption);
     }
-    figure.widget->setAccessibleName(spokenText(item));
+    AccessibleElement::setLiveName(*figure.widget, spokenText(item));
     figure.widget->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     return figure;
 }

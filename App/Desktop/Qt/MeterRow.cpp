@@ -19,7 +19,8 @@ MeterRow::MeterRow(Content content, QWidget* parent) : QWidget(parent) {
     stack->setSpacing(static_cast<int>(ModulePageLayout::meterRowSpacing));
     auto* row = new QHBoxLayout;
     row->setSpacing(8);
-    label_ = new TextLine(content.label, Theme::Typography::body(), PopoverText::Tone::primary, this);
+    label_ =
+        new TextLine(content.label, Theme::Typography::body(), PopoverText::Tone::primary, this);
     row->addWidget(label_, 0, Qt::AlignBaseline);
     row->addStretch(1);
     detail_ = new TextLine(content.detail.value_or(""),
@@ -44,10 +45,10 @@ void MeterRow::setContent(const Content& content) {
     }
     value_->setText(content.value);
     bar_->setFraction(content.fraction, content.color);
-    const auto spoken = ModulePageLayout::meterRowSpoken(content.label, content.value, content.detail,
-                                                         content.spokenLabel, content.spokenValue);
-    AccessibleElement::setName(*this, QString::fromStdString(spoken.label));
-    AccessibleElement::setDescription(*this, QString::fromStdString(spoken.value));
+    const auto spoken = ModulePageLayout::meterRowSpoken(
+        content.label, content.value, content.detail, content.spokenLabel, content.spokenValue);
+    AccessibleElement::setLiveName(*this, QString::fromStdString(spoken.label));
+    AccessibleElement::setLiveDescription(*this, QString::fromStdString(spoken.value));
 }
 
 }  // namespace quillmere

@@ -67,8 +67,8 @@ void SwatchedStats::setRows(const std::vector<StatBlocks::Item>& rows) {
     for (std::size_t i = 0; i < rows.size(); ++i) {
         rows_[i].label->setText(rows[i].label);
         rows_[i].value->setText(rows[i].value);
-        AccessibleElement::setName(*rows_[i].widget,
-                                   QString::fromStdString(rows[i].label + ", " + rows[i].value));
+        AccessibleElement::setLiveName(
+            *rows_[i].widget, QString::fromStdString(rows[i].label + ", " + rows[i].value));
     }
 }
 
@@ -93,7 +93,8 @@ void SwatchedStats::build(const std::vector<StatBlocks::Item>& rows) {
             new TextLine(item.value, PopoverText::monospacedDigits(Theme::Typography::body()),
                          PopoverText::Tone::primary, rowWidget);
         row->addWidget(value);
-        rowWidget->setAccessibleName(QString::fromStdString(item.label + ", " + item.value));
+        AccessibleElement::setLiveName(*rowWidget,
+                                       QString::fromStdString(item.label + ", " + item.value));
         layout()->addWidget(rowWidget);
         rows_.push_back({rowWidget, item.swatch.has_value(), label, value});
     }

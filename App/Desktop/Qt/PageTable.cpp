@@ -133,9 +133,9 @@ void PageTable::setRows(std::vector<Row> rows) {
         }
         for (std::size_t c = 0; c < cells_[r].size(); ++c) {
             CellView* cell = cells_[r][c];
-            AccessibleElement::setName(
+            AccessibleElement::setLiveName(
                 *cell, c == 0 ? QString::fromStdString(row.spokenLabel) : QString());
-            AccessibleElement::setDescription(
+            AccessibleElement::setLiveDescription(
                 *cell, c == 0 ? QString::fromStdString(row.spokenValue) : QString());
         }
     }

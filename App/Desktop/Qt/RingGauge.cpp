@@ -20,15 +20,15 @@ RingGauge::RingGauge(std::optional<float> fraction, DynamicColor color, std::str
       label_(std::move(label)),
       lineWidth_(lineWidth) {
     const auto spoken = ModulePageLayout::ringGaugeSpoken(label_, title);
-    setAccessibleName(QString::fromStdString(spoken.label));
-    setAccessibleDescription(QString::fromStdString(spoken.value));
+    AccessibleElement::setLiveName(*this, QString::fromStdString(spoken.label));
+    AccessibleElement::setLiveDescription(*this, QString::fromStdString(spoken.value));
 }
 
 void RingGauge::setContent(std::optional<float> fraction, DynamicColor color, std::string label,
                            const std::string& title) {
     const auto spoken = ModulePageLayout::ringGaugeSpoken(label, title);
-    AccessibleElement::setName(*this, QString::fromStdString(spoken.label));
-    AccessibleElement::setDescription(*this, QString::fromStdString(spoken.value));
+    AccessibleElement::setLiveName(*this, QString::fromStdString(spoken.label));
+    AccessibleElement::setLiveDescription(*this, QString::fromStdString(spoken.value));
     // Shown again at every refresh of its page: the same ring draws nothing.
     // Colours are compared as they would be painted now; a change of
     // appearance repaints every widget anyway.

@@ -219,8 +219,8 @@ private:
         showIf(cell.elevated, row.status == StatusLevel::elevated);
         showIf(cell.high, row.status && *row.status != StatusLevel::elevated);
         cell.free->setText(row.free + " free");
-        AccessibleElement::setName(*cell.widget, qs(row.name));
-        AccessibleElement::setDescription(
+        AccessibleElement::setLiveName(*cell.widget, qs(row.name));
+        AccessibleElement::setLiveDescription(
             *cell.widget, qs(row.usedPercent + " used, " + row.free + " free of " + row.capacity));
     }
 
@@ -360,9 +360,9 @@ public:
                 line.text->setTone(Tone::primary);
                 line.read->setText(read);
                 line.write->setText(write);
-                AccessibleElement::setName(*line.name, qs(row.name));
-                AccessibleElement::setDescription(*line.name,
-                                                  qs("read " + read + ", write " + write));
+                AccessibleElement::setLiveName(*line.name, qs(row.name));
+                AccessibleElement::setLiveDescription(*line.name,
+                                                      qs("read " + read + ", write " + write));
             } else {
                 const std::string text =
                     index == 0 ? (isLoaded ? "No disk activity" : "Reading processes\u2026") : " ";
@@ -371,8 +371,8 @@ public:
                 line.text->setTone(Tone::secondary);
                 line.read->setText("");
                 line.write->setText("");
-                AccessibleElement::setName(*line.name, index == 0 ? qs(text) : QString());
-                AccessibleElement::setDescription(*line.name, QString());
+                AccessibleElement::setLiveName(*line.name, index == 0 ? qs(text) : QString());
+                AccessibleElement::setLiveDescription(*line.name, QString());
             }
         }
     }

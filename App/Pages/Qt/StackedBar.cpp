@@ -46,9 +46,9 @@ void StackedBar::describe() {
     for (const auto& segment : segments_) {
         labels.push_back(segment.label);
     }
-    AccessibleElement::setDescription(
-        *this, QString::fromStdString(
-                   SiliconPageContent::stackedBarSpokenValue(labels, valuesOf(segments_), format_)));
+    AccessibleElement::setLiveDescription(
+        *this, QString::fromStdString(SiliconPageContent::stackedBarSpokenValue(
+                   labels, valuesOf(segments_), format_)));
 }
 
 QSize StackedBar::sizeHint() const {

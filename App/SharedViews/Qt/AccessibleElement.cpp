@@ -1,6 +1,7 @@
 #include "App/SharedViews/Qt/AccessibleElement.h"
 
 #include <QAccessible>
+#include <QEvent>
 #include <QVariant>
 #include <QWidget>
 
@@ -9,6 +10,9 @@ namespace quillmere::AccessibleElement {
 namespace {
 
 constexpr const char* combinesParts = "quillmereCombinesParts";
+// The texts of a live widget assistive tools were last told.
+constexpr const char* toldName = "quillmereToldName";
+constexpr const char* toldDescription = "quillmereToldDescription";
 
 // A widget inside a combined element. Qt drops every event of an interface
 // that is not valid, and the element reports no children, so no assistive
@@ -46,6 +50,48 @@ QAccessibleInterface* liveNamedFactory(const QString&, QObject* object) {
         return new LiveNamedAccessible(static_cast<QWidget*>(object));
     }
     return nullptr;
+}
+
+// Tells assistive tools of a text of `widget` they have not been told yet.
+void tellLive(QWidget& widget, const QString& now, const char* told, QAccessible::Event type) {
+    if (const QVariant before = widget.property(told); before.isValid() && before == now) {
+        return;
+    }
+    widget.setProperty(told, now);
+    QAccessibleEvent changed(&widget, type);
+    QAccessible::updateAccessibility(&changed);
+}
+
+// Tells a live widget's new texts as the keyboard comes to it: before the
+// widget sees the focus, and so before Qt tells of it.
+class LiveFocus final : public QObject {
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::FocusIn && watched->isWidgetType()) {
+            auto& widget = *static_cast<QWidget*>(watched);
+            tellLive(widget, widget.accessibleName(), toldName, QAccessible::NameChanged);
+            tellLive(widget, widget.accessibleDescription(), toldDescription,
+                     QAccessible::DescriptionChanged);
+        }
+        return false;
+    }
+};
+
+// Installed again, a filter still sees each event once.
+void watchFocus(QWidget& widget) {
+    static LiveFocus focus;
+    widget.installEventFilter(&focus);
+}
+
+void untold(QAccessibleEvent*) {}
+
+// Runs `change`, which sets one of the widget's texts, dropping the event
+// the setter sends: it reaches neither the bus nor any other listener.
+template <typename Change>
+void quietly(Change&& change) {
+    const QAccessible::UpdateHandler previous = QAccessible::installUpdateHandler(&untold);
+    change();
+    QAccessible::installUpdateHandler(previous);
 }
 
 }  // namespace
@@ -86,6 +132,20 @@ void LiveName::tellOnFocus(QWidget& element) {
     told_ = current_;
     QAccessibleEvent renamed(&element, QAccessible::NameChanged);
     QAccessible::updateAccessibility(&renamed);
+}
+
+void setLiveName(QWidget& widget, const QString& name) {
+    watchFocus(widget);
+    if (widget.accessibleName() != name) {
+        quietly([&] { widget.setAccessibleName(name); });
+    }
+}
+
+void setLiveDescription(QWidget& widget, const QString& description) {
+    watchFocus(widget);
+    if (widget.accessibleDescription() != description) {
+        quietly([&] { widget.setAccessibleDescription(description); });
+    }
 }
 
 LiveNamed::LiveNamed() {

@@ -53,6 +53,13 @@ private:
     QString told_;
 };
 
+// The same for a widget of any kind, its texts kept as its accessible name
+// and description: a figure, a stat, a meter, a chart. Assistive tools read
+// the newest when they ask and are told of a new one only as the keyboard
+// comes to the widget, just before the focus.
+void setLiveName(QWidget& widget, const QString& name);
+void setLiveDescription(QWidget& widget, const QString& description);
+
 // A widget named by a LiveName, and the interface assistive tools get for
 // it: a plain widget's, whose name is the live one. The first one made
 // puts the interface's factory in place.

@@ -29,7 +29,7 @@ HeroValue::HeroValue(DisplayValue value, Size size, QWidget* parent)
       unitFont_(PopoverText::monospacedDigits(size == Size::display
                                                   ? Theme::Typography::displayUnit()
                                                   : Theme::Typography::heroUnit())) {
-    AccessibleElement::setName(*this, PopoverText::text(value_.text()));
+    AccessibleElement::setLiveName(*this, PopoverText::text(value_.text()));
 }
 
 void HeroValue::setValue(DisplayValue value) {
@@ -38,7 +38,7 @@ void HeroValue::setValue(DisplayValue value) {
     }
     const QSize before = sizeHint();
     value_ = value;
-    AccessibleElement::setName(*this, PopoverText::text(value_.text()));
+    AccessibleElement::setLiveName(*this, PopoverText::text(value_.text()));
     if (sizeHint() != before) {
         updateGeometry();
     }

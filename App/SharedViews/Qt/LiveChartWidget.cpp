@@ -98,7 +98,7 @@ void LiveChartWidget::redraw() {
         // A chart without room keeps what it showed.
         if (next.hasArea) {
             frame_ = std::move(next);
-            AccessibleElement::setName(*this, qs(frame_.spokenText));
+            AccessibleElement::setLiveName(*this, qs(frame_.spokenText));
         }
     });
     update();

@@ -22,14 +22,14 @@ MemoryBarView::MemoryBarView(std::vector<PopoverSpec::Segment> segments, std::ui
     setFixedHeight(static_cast<int>(height));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     AccessibleElement::setName(*this, QString::fromUtf8(MemoryBar::accessibilityLabel));
-    AccessibleElement::setDescription(*this, PopoverText::text(accessibilityValue));
+    AccessibleElement::setLiveDescription(*this, PopoverText::text(accessibilityValue));
 }
 
 void MemoryBarView::setSegments(std::vector<PopoverSpec::Segment> segments, std::uint64_t total,
                                 const std::string& accessibilityValue) {
     segments_ = std::move(segments);
     total_ = total;
-    AccessibleElement::setDescription(*this, PopoverText::text(accessibilityValue));
+    AccessibleElement::setLiveDescription(*this, PopoverText::text(accessibilityValue));
     update();
 }
 

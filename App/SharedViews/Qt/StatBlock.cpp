@@ -42,7 +42,7 @@ StatBlock::StatBlock(std::string label, std::string value, std::optional<Dynamic
       swatch_(std::move(swatch)),
       labelFont_(Theme::Typography::caption()),
       valueFont_(valueFont(false)) {
-    AccessibleElement::setName(*this, PopoverText::text(joinSpoken({label_, value_})));
+    AccessibleElement::setLiveName(*this, PopoverText::text(joinSpoken({label_, value_})));
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
@@ -58,7 +58,7 @@ void StatBlock::setContent(std::string label, std::string value,
     label_ = std::move(label);
     value_ = std::move(value);
     swatch_ = std::move(swatch);
-    AccessibleElement::setName(*this, PopoverText::text(joinSpoken({label_, value_})));
+    AccessibleElement::setLiveName(*this, PopoverText::text(joinSpoken({label_, value_})));
     if (sizeHint() != before) {
         updateGeometry();
     }

@@ -22,7 +22,7 @@ StatRow::StatRow(std::string label, std::string value, QWidget* parent)
       value_(std::move(value)),
       labelFont_(Theme::Typography::body()),
       valueFont_(PopoverText::monospacedDigits(Theme::Typography::body())) {
-    AccessibleElement::setName(*this, PopoverText::text(joinSpoken({label_, value_})));
+    AccessibleElement::setLiveName(*this, PopoverText::text(joinSpoken({label_, value_})));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
@@ -33,7 +33,7 @@ void StatRow::setContent(std::string label, std::string value) {
     const QSize before = sizeHint();
     label_ = std::move(label);
     value_ = std::move(value);
-    AccessibleElement::setName(*this, PopoverText::text(joinSpoken({label_, value_})));
+    AccessibleElement::setLiveName(*this, PopoverText::text(joinSpoken({label_, value_})));
     if (sizeHint() != before) {
         updateGeometry();
     }

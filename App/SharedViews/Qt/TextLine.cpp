@@ -11,7 +11,7 @@ namespace quillmere {
 
 TextLine::TextLine(std::string text, QFont font, PopoverText::Tone tone, QWidget* parent)
     : QWidget(parent), text_(std::move(text)), font_(std::move(font)), tone_(tone) {
-    AccessibleElement::setName(*this, PopoverText::text(text_));
+    AccessibleElement::setLiveName(*this, PopoverText::text(text_));
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
@@ -21,7 +21,7 @@ void TextLine::setText(std::string text) {
     }
     const QSize before = sizeHint();
     text_ = std::move(text);
-    AccessibleElement::setName(*this, PopoverText::text(text_));
+    AccessibleElement::setLiveName(*this, PopoverText::text(text_));
     if (sizeHint() != before) {
         updateGeometry();
     }
