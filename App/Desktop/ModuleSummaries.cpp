@@ -85,6 +85,12 @@ ModuleSummary summary(const BatteryPageState& state) {
     out.hero =
         DisplayValue::fromFraction(field(battery, [](const BatteryStatus& b) { return b.charge; }));
     out.caption = BatteryModel::timeRemainingText(battery);
+    if (!battery && !state.unavailableReason) {
+        // No reading yet: the caption keeps a label over a placeholder, as
+        // the other summaries do while they wait, so a lone dash does not
+        // read as a machine without a battery.
+        out.caption = "Time remaining " + placeholder();
+    }
     out.status = state.status;
     out.unavailableReason = state.unavailableReason;
     if (battery) {

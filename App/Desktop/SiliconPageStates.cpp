@@ -114,6 +114,12 @@ ModuleSummary GPUPageState::summary() const {
         out.hero = DisplayValue::fromFraction(static_cast<float>(*busy));
     }
     out.caption = caption();
+    if (!sample && !gpu.unavailableReason) {
+        // No reading yet (the first one comes an interval after the lease):
+        // the caption keeps its label over a placeholder, as the other
+        // summaries do while they wait.
+        out.caption = "Active at " + placeholder();
+    }
     const auto limited = field(sample, [](const GPUSample& s) { return s.thermalLimitedFraction; });
     if (limited && *limited > 0.05) {
         out.status = StatusLevel::elevated;
@@ -345,6 +351,12 @@ ModuleSummary PowerPageState::summary() const {
             out.hero = DisplayValue::fromWatts(chip);
             out.caption = "Chip power";
         }
+    } else if (!power.unavailableReason) {
+        // No reading yet. Whether the figure will be the whole machine's or
+        // the chip's is known only from the first reading, so the caption
+        // names neither and keeps a placeholder, as the other summaries do
+        // while they wait.
+        out.caption = "Power draw " + placeholder();
     }
     out.unavailableReason = power.unavailableReason;
     out.stats = {

@@ -128,6 +128,14 @@ TEST(ModuleSummariesTests, BatterySummaryAndRows) {
     EXPECT_EQ(summary(none).statusText, std::nullopt);
     EXPECT_EQ(values(summary(none).stats), (std::vector<std::string>(3, dash)));
     EXPECT_TRUE(batteryRows(none).empty());
+    // Waiting for the first reading the caption keeps a label over a
+    // placeholder; a battery that cannot be read has none, so the tile shows
+    // the reason.
+    EXPECT_EQ(summary(none).hero.text(), dash);
+    EXPECT_EQ(summary(none).caption, "Time remaining " + dash);
+    BatteryPageState unreadable;
+    unreadable.unavailableReason = "No battery";
+    EXPECT_EQ(summary(unreadable).caption, std::nullopt);
 
     BatteryStatus battery;
     battery.charge = 0.8f;

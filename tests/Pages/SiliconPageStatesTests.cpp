@@ -110,11 +110,11 @@ TEST(GPUPageStateTests, RowsFiguresAndNoteFollowTheKindOfSample) {
         std::optional<std::string> note;
     };
     const Case cases[] = {
-        {"no sample yet: placeholders, no caption (nothing is known), no note",
+        {"no sample yet: placeholders, the caption's label over a placeholder, no note",
          gpuState(std::nullopt),
          false,
          dash,
-         std::nullopt,
+         "Active at " + dash,
          {{"Active", dash},
           {"Frequency", dash},
           {"Peak Frequency", dash},
@@ -251,6 +251,12 @@ TEST(GPUPageStateTests, CaptionSaysIdleOnlyWhenNothingRan) {
     EXPECT_EQ(unavailable.summary().caption, std::nullopt);
     EXPECT_EQ(OverviewTileContent::smallTileLastLine(unavailable.summary()),
               "GPU activity is not available on this computer");
+    // Waiting for the first reading: the summary's caption keeps its label
+    // over a placeholder; the page's own caption still says nothing.
+    const GPUPageState waiting{};
+    EXPECT_EQ(waiting.caption(), std::nullopt);
+    EXPECT_EQ(waiting.summary().hero.text(), dash);
+    EXPECT_EQ(OverviewTileContent::smallTileLastLine(waiting.summary()), "Active at " + dash);
 }
 
 TEST(GPUPageStateTests, ThermallyLimitedOnlyAboveFivePercent) {
@@ -638,6 +644,13 @@ TEST(PowerPageStateTests, SummaryBreakdownAndRowsFromFedReadings) {
          {{"CPU", dash}, {"GPU", dash}, {"Neural Engine", dash}, {"System", dash}},
          {},
          {{"Performance Clusters", w(1.1)}}},
+        {"waiting for the first reading: a caption that names no scope",
+         powerState(std::nullopt),
+         dash,
+         "Power draw " + dash,
+         {{"CPU", dash}, {"GPU", dash}, {"Neural Engine", dash}, {"System", dash}},
+         {},
+         {}},
         {"no sample (this machine)",
          powerState(std::nullopt, "Power readings are not available on this computer"),
          dash,
