@@ -20,6 +20,7 @@
 #include "App/MenuBar/Qt/PopoverNoticeLine.h"
 #include "App/MenuBar/Qt/PopoverViews.h"
 #include "App/SharedViews/Qt/LiveChartWidget.h"
+#include "App/SharedViews/Qt/TopList.h"
 #include "DesignSystem/Qt/ApplicationAppearance.h"
 #include "tests/MenuBarViews/PopoverFixture.h"
 #include "tests/SupportQt/ImageChecks.h"
@@ -159,21 +160,35 @@ TEST_F(PopoverInPlaceTests, FocusOnARowStaysWithItsProcessWhenTheRowsReorder) {
     EXPECT_EQ(focusedName(), QStringLiteral("openInWindow")) << "the remainder is not a button";
 }
 
-TEST_F(PopoverInPlaceTests, FocusMovesToTheNearestRowWhenItsProcessLeaves) {
+// The list keeps the keyboard in the place of a row whose process leaves,
+// and Tab goes on from there: to the row now in that place, Shift+Tab to
+// the one above it.
+TEST_F(PopoverInPlaceTests, TheListKeepsTheKeyboardInThePlaceOfARowWhoseProcessLeaves) {
     struct Case {
         const char* name;
         QString focused;
         std::vector<ProcessUsage> next;
+        Qt::Key key;
         QString expected;
     };
     // The CPU list shows four processes and the remainder, which is no button.
     const Case cases[] = {
-        {"the one that moves up into its place",
+        {"the one that moved up into its place",
          "1022/0",
          {firefox, code, pipewire, kworker},
+         Qt::Key_Tab,
          "2290/0"},
-        {"the one above when none comes after", "2290/0", {firefox, code, xorg}, "1022/0"},
-        {"the first row when the list shrinks", "4211/0", {kworker}, "5001/0"},
+        {"the one above it",
+         "1022/0",
+         {firefox, code, pipewire, kworker},
+         Qt::Key_Backtab,
+         "3120/0"},
+        {"past the list when no button follows",
+         "2290/0",
+         {firefox, code, xorg},
+         Qt::Key_Tab,
+         "openInWindow"},
+        {"the first row when the list shrinks", "4211/0", {kworker}, Qt::Key_Tab, "5001/0"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -184,6 +199,8 @@ TEST_F(PopoverInPlaceTests, FocusMovesToTheNearestRowWhenItsProcessLeaves) {
         ASSERT_NE(row, nullptr);
         row->setFocus(Qt::TabFocusReason);
         listProcesses(c.next);
+        EXPECT_EQ(QApplication::focusWidget(), view->frame()->findChild<TopList*>());
+        QTest::keyClick(QApplication::focusWidget(), c.key);
         EXPECT_EQ(focusedName(), c.expected);
     }
 }

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QImage>
+#include <QTest>
 #include <QVBoxLayout>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,6 +23,7 @@
 #include "App/Recording/InsightsController.h"
 #include "App/Recording/InsightsFeeds.h"
 #include "App/SharedViews/Qt/LiveChartWidget.h"
+#include "App/SharedViews/Qt/TopList.h"
 #include "App/SharedViews/Qt/UnavailableNotice.h"
 #include "DesignSystem/ChartPalette.h"
 #include "DesignSystem/Qt/ApplicationAppearance.h"
@@ -27,6 +31,7 @@
 #include "tests/Desktop/SessionFixture.h"
 #include "tests/PagesViews/ModulePageFixtures.h"
 #include "tests/PagesViews/PageProbe.h"
+#include "tests/SupportQt/HeardAccessibility.h"
 #include "tests/SupportQt/ImageChecks.h"
 #include "tests/SupportQt/Screenshots.h"
 
@@ -192,6 +197,77 @@ TEST(TopProcessesCardTests, SaysReadingProcessesUntilTheFirstListing) {
         }
     }
     ApplicationAppearance::apply(Appearance::light());
+}
+
+// The keyboard on a Top Processes row whose process drops out of the list
+// stays in its place on the list: a screen reader hears the list, not a
+// row nobody went to, and the next Tab (Shift+Tab) reads the row after
+// (before) the one that went, the one row it moved to.
+TEST(TopProcessesCardTests, AFocusedRowThatDropsOutLeavesTheKeyboardInItsPlace) {
+    struct Case {
+        const char* name;
+        std::vector<std::int32_t> next;  // the pids listed after, busiest first
+        Qt::Key key;
+        QString heard;  // the row the key goes to
+    };
+    // Xorg (1022) has the focus, third of firefox, code, Xorg, pipewire.
+    const Case cases[] = {
+        {"Tab reads the row that took its place", {4211, 3120, 2290, 5001}, Qt::Key_Tab, "2290/0"},
+        {"Shift+Tab reads the row above it", {4211, 3120, 2290, 5001}, Qt::Key_Backtab, "3120/0"},
+        {"Shift+Tab reads the last row above its place when the list shrinks",
+         {2290, 5001},
+         Qt::Key_Backtab,
+         "5001/0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CPUPage::Inputs inputs = laptop();
+        inputs.openProcess = [](std::int32_t) {};
+        Rendered r = render(inputs);
+        r.host->show();
+        QApplication::setActiveWindow(r.host.get());
+        auto* list = r.page->findChild<TopList*>();
+        ASSERT_NE(list, nullptr);
+        QWidget* xorg = list->findChild<QWidget*>(QStringLiteral("1022/0"));
+        ASSERT_NE(xorg, nullptr);
+        xorg->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(xorg->hasFocus());
+
+        testing::HeardAccessibility heard;
+        const ProcessSnapshot before = *inputs.processes;
+        inputs.processes->topCPU.clear();
+        for (const std::int32_t pid : c.next) {
+            for (const ProcessUsage& usage : before.topCPU) {
+                if (usage.pid == pid) {
+                    inputs.processes->topCPU.push_back(usage);
+                }
+            }
+        }
+        CPUPage::updatePage(*r.page, inputs);
+        const auto rowsFocused = [&] {
+            std::vector<QString> out;
+            for (const auto& event : heard.events()) {
+                if (event.type == QAccessible::Focus && event.object &&
+                    event.object->parent() == list) {
+                    out.push_back(event.object->objectName());
+                }
+            }
+            return out;
+        };
+        EXPECT_EQ(QApplication::focusWidget(), list) << heard.told();
+        EXPECT_TRUE(rowsFocused().empty()) << heard.told();
+        EXPECT_EQ(heard.about(list, QAccessible::Focus).size(), 1u) << heard.told();
+        EXPECT_EQ(testing::spokenName(list), QStringLiteral("Top Processes"));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        testing::saveScreenshot(testing::renderWidget(*list->parentWidget()),
+                                "Pages/cpu-page-top-processes-holding-the-keyboard");
+
+        heard.clear();
+        QTest::keyClick(QApplication::focusWidget(), c.key);
+        ASSERT_NE(QApplication::focusWidget(), nullptr);
+        EXPECT_EQ(QApplication::focusWidget()->objectName(), c.heard);
+        EXPECT_EQ(rowsFocused(), std::vector<QString>{c.heard}) << heard.told();
+    }
 }
 
 struct ClusterCase {

@@ -1,5 +1,6 @@
 #include "App/SharedViews/Qt/TopList.h"
 
+#include <QAccessible>
 #include <QFontMetricsF>
 #include <QIcon>
 #include <QKeyEvent>
@@ -193,10 +194,14 @@ private:
 TopList::TopList(std::string title, std::vector<Row> rows, int placeholderRows, bool showsIcons,
                  std::string actionHint, QWidget* parent)
     : QWidget(parent),
+      title_(PopoverText::text(title)),
       placeholderRows_(placeholderRows),
       showsIcons_(showsIcons),
       actionHint_(std::move(actionHint)) {
-    AccessibleElement::setName(*this, PopoverText::text(title));
+    name_.set(title_);
+    AccessibleElement::setName(*this, title_);
+    // Shown while the list itself holds the keyboard, round the rows.
+    FocusRing::drawOver(*this);
     stack_ = new QVBoxLayout(this);
     stack_->setContentsMargins(0, 0, 0, 0);
     stack_->setSpacing(static_cast<int>(Theme::Space::xs));
@@ -264,15 +269,21 @@ void TopList::setRows(std::vector<Row> rows) {
     const std::size_t blanks = PopoverBlocks::placeholderRowCount(rows.size(), placeholderRows_);
     const std::size_t shown = rows.size() + blanks;
 
-    QWidget* const focusHolder = window() ? window()->focusWidget() : nullptr;
-    const auto focusedPlace = std::find(lines_.begin(), lines_.end(), focusHolder);
-    auto* focused =
-        focusedPlace != lines_.end() ? static_cast<TopListRow*>(*focusedPlace) : nullptr;
-    const std::size_t focusedAt = static_cast<std::size_t>(focusedPlace - lines_.begin());
-
     std::unordered_map<std::string, std::size_t> places;
     for (std::size_t i = 0; i < rows.size(); ++i) {
         places.emplace(rows[i].id, i);
+    }
+
+    // A focused row whose entry went, or no longer takes the focus, hands
+    // the focus to the list before it is refilled with another entry.
+    QWidget* const focusHolder = window() ? window()->focusWidget() : nullptr;
+    const auto focusedPlace = std::find(lines_.begin(), lines_.end(), focusHolder);
+    if (focusedPlace != lines_.end()) {
+        const auto* focused = static_cast<const TopListRow*>(*focusedPlace);
+        const auto place = focused->blank() ? places.end() : places.find(focused->id());
+        if (place == places.end() || !rows[place->second].action) {
+            holdFocusAt(static_cast<std::size_t>(focusedPlace - lines_.begin()));
+        }
     }
     std::vector<QWidget*> order(shown, nullptr);
     std::vector<QWidget*> spare;
@@ -281,16 +292,9 @@ void TopList::setRows(std::vector<Row> rows) {
         const auto place = line->blank() ? places.end() : places.find(line->id());
         if (place != places.end() && order[place->second] == nullptr) {
             order[place->second] = line;
-        } else if (line != focused) {
+        } else {
             spare.push_back(line);
         }
-    }
-    // A focused line whose entry went is refilled last, so the focus does
-    // not sit unnoticed on another entry.
-    const bool focusedStays =
-        focused != nullptr && std::find(order.begin(), order.end(), focused) != order.end();
-    if (focused != nullptr && !focusedStays) {
-        spare.push_back(focused);
     }
     bool added = false;
     auto nextSpare = spare.begin();
@@ -327,25 +331,77 @@ void TopList::setRows(std::vector<Row> rows) {
         chainControls();
     }
 
-    if (focused != nullptr && (!focusedStays || !focused->takesFocus())) {
-        // The nearest entry that takes the focus, looking down the list
-        // first: the one that moved up into the place of the one that went.
-        QWidget* heir = nullptr;
-        const std::size_t last = std::min(rows.size(), lines_.size());
-        for (std::size_t distance = 0; heir == nullptr && distance < last; ++distance) {
-            for (const std::size_t i : {focusedAt + distance, focusedAt - distance}) {
-                if (i < last && static_cast<TopListRow*>(lines_[i])->takesFocus()) {
-                    heir = lines_[i];
-                    break;
-                }
-            }
-        }
-        (heir != nullptr ? heir : this)->setFocus(Qt::OtherFocusReason);
-    }
     for (std::size_t i = shown; i < lines_.size(); ++i) {
         if (lines_[i]->isVisibleTo(this)) {
             lines_[i]->setVisible(false);
         }
+    }
+}
+
+void TopList::holdFocusAt(std::size_t place) {
+    heldPlace_ = place;
+    QString name = title_;
+    for (const QWidget* up = parentWidget(); name.isEmpty() && up; up = up->parentWidget()) {
+        if (QAccessibleInterface* around =
+                QAccessible::queryAccessibleInterface(const_cast<QWidget*>(up))) {
+            name = around->text(QAccessible::Name);
+        }
+    }
+    name_.set(name);
+    setFocus(Qt::OtherFocusReason);
+}
+
+bool TopList::focusNextPrevChild(bool next) {
+    if (!hasFocus()) {
+        return QWidget::focusNextPrevChild(next);
+    }
+    // From the place of the entry that went: on to the row now there, or
+    // back to the one above it, else past the rows.
+    QWidget* to = nullptr;
+    const std::size_t count = lines_.size();
+    for (std::size_t step = 0; to == nullptr && step < count; ++step) {
+        const std::size_t i = next ? heldPlace_ + step : heldPlace_ - 1 - step;
+        if (i >= count) {
+            break;
+        }
+        auto* line = static_cast<TopListRow*>(lines_[i]);
+        if (line->takesFocus() && line->isVisibleTo(this)) {
+            to = line;
+        }
+    }
+    if (to == nullptr) {
+        to = pastTheRows(next);
+    }
+    if (to == nullptr) {
+        return QWidget::focusNextPrevChild(next);
+    }
+    to->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
+}
+
+QWidget* TopList::pastTheRows(bool next) const {
+    const std::vector<QWidget*> rows = controls();
+    QWidget* from = rows.empty() ? const_cast<TopList*>(this) : next ? rows.back() : rows.front();
+    for (QWidget* w = next ? from->nextInFocusChain() : from->previousInFocusChain(); w != from;
+         w = next ? w->nextInFocusChain() : w->previousInFocusChain()) {
+        if (w != this && !isAncestorOf(w) && w->window() == window() &&
+            (w->focusPolicy() & Qt::TabFocus) && w->isVisible() && w->isEnabled()) {
+            return w;
+        }
+    }
+    return nullptr;
+}
+
+void TopList::focusInEvent(QFocusEvent* event) {
+    name_.tellOnFocus(*this);
+    QWidget::focusInEvent(event);
+}
+
+void TopList::focusOutEvent(QFocusEvent* event) {
+    QWidget::focusOutEvent(event);
+    // Another window taking the keyboard leaves the list its place.
+    if (event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason) {
+        name_.set(title_);
     }
 }
 

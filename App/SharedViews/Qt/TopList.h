@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "App/Models/PopoverSpec.h"
+#include "App/SharedViews/Qt/AccessibleElement.h"
 
 class QVBoxLayout;
 
@@ -25,7 +26,13 @@ namespace quillmere {
 // Each entry keeps its row widget from one refill to the next, found by its
 // id, so the keyboard focus, the pointer and assistive tools stay with the
 // entry as the ranking changes.
-class TopList final : public QWidget {
+//
+// When the entry with the focus leaves the list, the list itself takes the
+// focus and keeps its place: a screen reader hears the list's name (an
+// untitled list's is the one around it, "Top Processes" on its card), not
+// an entry nobody went to, and Tab goes on to the row now in that place,
+// Shift+Tab back to the one above it, as if the entry had never been there.
+class TopList final : public QWidget, public AccessibleElement::LiveNamed {
     Q_OBJECT
 
 public:
@@ -42,8 +49,8 @@ public:
             std::string actionHint, QWidget* parent = nullptr);
 
     // Refills the list in place with new entries. The focus stays on the
-    // entry that holds it while that entry is listed; when it goes, the
-    // focus moves to the nearest entry that takes it, else to the list.
+    // entry that holds it while that entry is listed; when it goes, or no
+    // longer takes the focus, the list holds it in the entry's place.
     void setRows(std::vector<Row> rows);
     // What the first line says while the list has no entries, in the
     // secondary tone ("Reading processes…"); empty leaves it blank.
@@ -69,10 +76,25 @@ public:
     // The rows that Tab reaches, in the order shown.
     std::vector<QWidget*> controls() const;
 
+    const AccessibleElement::LiveName& liveName() const override { return name_; }
+
+protected:
+    bool focusNextPrevChild(bool next) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
 private:
     void restack();
     void chainControls() const;
+    // Takes the focus from the row at `place` whose entry went.
+    void holdFocusAt(std::size_t place);
+    // The first control outside the list that Tab (Shift+Tab) reaches after
+    // (before) the list's rows; none when there is none.
+    QWidget* pastTheRows(bool next) const;
 
+    QString title_;
+    AccessibleElement::LiveName name_;
+    std::size_t heldPlace_ = 0;  // the place the list keeps while it holds the focus
     int placeholderRows_;
     std::string emptyText_;
     bool showsIcons_;
