@@ -31,9 +31,11 @@ TEST(LiveSnapshotSource, TheWritersTicksKeepTheWidgetFeedsHeldBetweenThem) {
     presence->answer(true);
     harness.executor->runUntilIdle();
 
-    const std::map<std::string, int> held{{"cpu", 1},     {"cpu-clusters", 1}, {"memory", 1},
-                                          {"network", 1}, {"power", 1},        {"thermal", 1},
-                                          {"sensors", 1}};
+    // No feed has read yet, so each is leased for its first reading beside
+    // the tick's hold.
+    const std::map<std::string, int> held{{"cpu", 2},     {"cpu-clusters", 2}, {"memory", 2},
+                                          {"network", 2}, {"power", 2},        {"thermal", 2},
+                                          {"sensors", 2}};
     EXPECT_EQ(harness.subscribers(), held);
     harness.executor->advance(3s);  // nothing delivers: the tick writes what the models hold
     ASSERT_TRUE(WidgetSnapshotStore(directory.path()).read());
