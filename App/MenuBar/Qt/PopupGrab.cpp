@@ -25,7 +25,7 @@ namespace {
 constexpr std::chrono::milliseconds retryAfter(20);
 constexpr int tries = 50;
 
-const Logger& logger() {
+const Logger& grabLogger() {
     static const Logger instance(LogSubsystem::menuBar, "popover");
     return instance;
 }
@@ -186,7 +186,7 @@ void PopupGrab::take() {
 
 void PopupGrab::tryAgainLater() {
     if (--triesLeft_ <= 0) {
-        logger().notice(
+        grabLogger().notice(
             "another program kept the pointer or the keyboard: the popover holds neither, and "
             "neither a click elsewhere nor Escape closes it");
         return;

@@ -5,17 +5,14 @@
 #include <QPushButton>
 #include <QUrl>
 
+#include "App/SharedViews/Qt/PopoverText.h"
 #include "App/Shell/UpdateConfiguration.h"
 
 namespace quillmere {
 
-namespace {
-
-QString text(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
-
-}  // namespace
-
-QtUpdatePresenter::~QtUpdatePresenter() { delete window_.data(); }
+QtUpdatePresenter::~QtUpdatePresenter() {
+    delete window_.data();
+}
 
 bool QtUpdatePresenter::appIsActive() const {
     return QGuiApplication::applicationState() == Qt::ApplicationActive;
@@ -37,10 +34,11 @@ QMessageBox* QtUpdatePresenter::makeMessageWindow(QMessageBox::Icon icon, const 
 
 QMessageBox* QtUpdatePresenter::makeUpdateWindow(const UpdateRelease& release,
                                                  const std::string& currentVersion) {
-    QString message = QStringLiteral("Quillmere %1 is available. You have %2.")
-                          .arg(text(release.displayVersion), text(currentVersion));
+    QString message =
+        QStringLiteral("Quillmere %1 is available. You have %2.")
+            .arg(PopoverText::text(release.displayVersion), PopoverText::text(currentVersion));
     if (!release.notes.empty()) {
-        message += QStringLiteral("\n\n") + text(release.notes);
+        message += QStringLiteral("\n\n") + PopoverText::text(release.notes);
     }
     QMessageBox* box = makeMessageWindow(QMessageBox::Information, message);
     QPushButton* open = box->addButton(QString::fromUtf8(openPageButton), QMessageBox::AcceptRole);
@@ -67,19 +65,17 @@ void QtUpdatePresenter::showUpdate(const UpdateRelease& release, const std::stri
     QMessageBox* box = makeUpdateWindow(release, currentVersion);
     QAbstractButton* open = box->defaultButton();
     const std::string page = release.page;
-    QObject::connect(box, &QMessageBox::finished, box,
-                     [box, open, page, dismissed = std::move(dismissed)](int) {
-                         // The feed checked the page already; it is checked
-                         // again where it leaves the app.
-                         if (box->clickedButton() == open &&
-                             UpdateConfiguration::isSecureAddress(page)) {
-                             QDesktopServices::openUrl(QUrl(QString::fromStdString(page),
-                                                            QUrl::StrictMode));
-                         }
-                         if (dismissed) {
-                             dismissed();
-                         }
-                     });
+    QObject::connect(
+        box, &QMessageBox::finished, box, [box, open, page, dismissed = std::move(dismissed)](int) {
+            // The feed checked the page already; it is checked
+            // again where it leaves the app.
+            if (box->clickedButton() == open && UpdateConfiguration::isSecureAddress(page)) {
+                QDesktopServices::openUrl(QUrl(QString::fromStdString(page), QUrl::StrictMode));
+            }
+            if (dismissed) {
+                dismissed();
+            }
+        });
     present(box);
 }
 
@@ -87,14 +83,15 @@ void QtUpdatePresenter::showUpToDate(const std::string& currentVersion) {
     QMessageBox* box = makeMessageWindow(
         QMessageBox::Information,
         QStringLiteral("You\u2019re up to date.\n\nQuillmere %1 is the newest version available.")
-            .arg(text(currentVersion)));
+            .arg(PopoverText::text(currentVersion)));
     box->addButton(QMessageBox::Ok);
     present(box);
 }
 
 void QtUpdatePresenter::showFailure(const std::string& sentence) {
-    QMessageBox* box = makeMessageWindow(
-        QMessageBox::Warning, QStringLiteral("Update check failed.\n\n") + text(sentence));
+    QMessageBox* box =
+        makeMessageWindow(QMessageBox::Warning,
+                          QStringLiteral("Update check failed.\n\n") + PopoverText::text(sentence));
     box->addButton(QMessageBox::Ok);
     present(box);
 }
