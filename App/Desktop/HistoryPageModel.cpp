@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "App/Recording/HistoryController.h"
+#include "Store/BucketAccumulator.h"
 #include "Store/HistoryReader.h"
 #include "Store/HistoryRecorder.h"
 #include "Store/WallClock.h"
@@ -17,7 +18,7 @@ namespace {
 using Date = std::chrono::system_clock::time_point;
 
 // The store's finest buckets, read where the recorder's rings hold nothing.
-constexpr std::int64_t storeBucketWidth = 10;
+constexpr std::int64_t storeBucketWidth = BucketAccumulator::width;
 
 bool sameSeries(const std::optional<SeriesKey>& a, const std::optional<SeriesKey>& b) {
     if (a.has_value() != b.has_value()) {

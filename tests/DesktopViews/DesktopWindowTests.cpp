@@ -103,6 +103,18 @@ struct RootFixture : SessionFixture {
         }
         return stops;
     }
+    // Presses Tab until the page's scroll area has the keyboard: that area,
+    // none when Tab does not reach one; the stops before it in `before`.
+    QScrollArea* tabToScrollArea(std::vector<QWidget*>* before = nullptr) {
+        std::vector<QWidget*> stops = tabThrough(
+            [](const QWidget* w) { return qobject_cast<const QScrollArea*>(w) != nullptr; });
+        auto* area = stops.empty() ? nullptr : qobject_cast<QScrollArea*>(stops.back());
+        if (area && before) {
+            stops.pop_back();
+            *before = std::move(stops);
+        }
+        return area;
+    }
     ~RootFixture() {
         root.reset();
         session->tearDown();
@@ -195,10 +207,6 @@ TEST(DesktopRootViewTests, ArrowKeysSkipTheHeaders) {
     EXPECT_EQ(f.session->selection(), DesktopSection::battery);
 }
 
-bool isScrollArea(const QWidget* widget) {
-    return qobject_cast<const QScrollArea*>(widget) != nullptr;
-}
-
 // Every stop of Tab on every page says what it is: from the sidebar round
 // to it again, each control the keyboard lands on has a name for a screen
 // reader, the scroll area of a page included (the page's).
@@ -237,12 +245,11 @@ TEST(DesktopRootViewTests, APagesScrollAreaIsItsFirstStop) {
             ProcessesModel::Feed::Reading::value(ProcessSample{listing, std::nullopt}, 1));
         f.session->refreshFrame();
         QApplication::processEvents();
-        std::vector<QWidget*> stops = f.tabThrough(isScrollArea);
-        auto* area = stops.empty() ? nullptr : qobject_cast<QScrollArea*>(stops.back());
+        std::vector<QWidget*> stops;
+        QScrollArea* area = f.tabToScrollArea(&stops);
         if (!area) {
             continue;
         }
-        stops.pop_back();
         QStringList inside;
         for (const QWidget* control : stops) {
             if (area->isAncestorOf(control)) {
@@ -263,8 +270,7 @@ TEST(DesktopRootViewTests, APagesScrollAreaWearsTheRingWithTheKeyboard) {
         SCOPED_TRACE(std::string(rawValue(section)));
         RootFixture f;
         f.showOn(section);
-        const std::vector<QWidget*> stops = f.tabThrough(isScrollArea);
-        auto* area = stops.empty() ? nullptr : qobject_cast<QScrollArea*>(stops.back());
+        QScrollArea* area = f.tabToScrollArea();
         if (!area) {
             continue;
         }
@@ -290,8 +296,7 @@ TEST(DesktopRootViewTests, AClickOnAPagesBlankSpaceTakesNoFocus) {
         SCOPED_TRACE(std::string(rawValue(section)));
         RootFixture f;
         f.showOn(section);
-        const std::vector<QWidget*> stops = f.tabThrough(isScrollArea);
-        auto* area = stops.empty() ? nullptr : qobject_cast<QScrollArea*>(stops.back());
+        QScrollArea* area = f.tabToScrollArea();
         if (!area) {
             continue;
         }

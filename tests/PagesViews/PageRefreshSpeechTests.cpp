@@ -98,6 +98,17 @@ std::vector<Case> cases() {
     };
 }
 
+// The page `make` builds, laid out in `host` and shown.
+ModulePage* showPageIn(QWidget& host, const std::function<ModulePage*(QWidget*)>& make) {
+    host.resize(1000, 1100);
+    auto* layout = new QVBoxLayout(&host);
+    ModulePage* page = make(&host);
+    layout->addWidget(page);
+    host.show();
+    QApplication::processEvents();
+    return page;
+}
+
 // A module page shown again for the readings it already shows tells a
 // screen reader nothing: an element sends an event only when what it says
 // changed, so an idle page costs the reader nothing.
@@ -105,12 +116,7 @@ TEST(PageRefreshSpeechTests, ThePagesShownAgainForTheSameReadingsTellNothing) {
     for (const Case& c : cases()) {
         SCOPED_TRACE(c.page);
         QWidget host;
-        host.resize(1000, 1100);
-        auto* layout = new QVBoxLayout(&host);
-        ModulePage* page = c.make(&host);
-        layout->addWidget(page);
-        host.show();
-        QApplication::processEvents();
+        ModulePage* page = showPageIn(host, c.make);
         c.refresh(*page, 2);
         QApplication::processEvents();
 
@@ -221,12 +227,7 @@ TEST(PageRefreshSpeechTests, AMinuteOfMovingReadingsTellsNoFigure) {
     for (const MovingCase& c : movingCases()) {
         SCOPED_TRACE(c.page);
         QWidget host;
-        host.resize(1000, 1100);
-        auto* layout = new QVBoxLayout(&host);
-        ModulePage* page = c.make(&host);
-        layout->addWidget(page);
-        host.show();
-        QApplication::processEvents();
+        ModulePage* page = showPageIn(host, c.make);
 
         testing::HeardAccessibility heard;
         for (int second = 1; second <= 60; ++second) {

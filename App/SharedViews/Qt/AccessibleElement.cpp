@@ -134,17 +134,19 @@ void LiveName::tellOnFocus(QWidget& element) {
     QAccessible::updateAccessibility(&renamed);
 }
 
+// Only a text set quietly has anything left to tell, so the focus is watched
+// from the first change on, not at every refill with the same text.
 void setLiveName(QWidget& widget, const QString& name) {
-    watchFocus(widget);
     if (widget.accessibleName() != name) {
         quietly([&] { widget.setAccessibleName(name); });
+        watchFocus(widget);
     }
 }
 
 void setLiveDescription(QWidget& widget, const QString& description) {
-    watchFocus(widget);
     if (widget.accessibleDescription() != description) {
         quietly([&] { widget.setAccessibleDescription(description); });
+        watchFocus(widget);
     }
 }
 
