@@ -52,12 +52,6 @@ void ProcessTableView::focusInEvent(QFocusEvent* event) {
     // handler is done, and a screen reader then reads the list ("Processes,
     // list with 1 item"); the row told after it is what it reads.
     QMetaObject::invokeMethod(this, &ProcessTableView::tellFocusedRow, Qt::QueuedConnection);
-    viewport()->update();
-}
-
-void ProcessTableView::focusOutEvent(QFocusEvent* event) {
-    QTableView::focusOutEvent(event);
-    viewport()->update();
 }
 
 void ProcessTableView::paintEvent(QPaintEvent* event) {

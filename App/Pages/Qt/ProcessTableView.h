@@ -27,9 +27,9 @@ protected:
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     // With the keyboard the table tells assistive tools of its current row.
     void focusInEvent(QFocusEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
     // Without rows the table wears the focus ring round its body, as there
-    // is no current row to show where the keyboard is.
+    // is no current row to show where the keyboard is. (The view repaints
+    // its body as the focus comes and goes.)
     void paintEvent(QPaintEvent* event) override;
     void selectionChanged(const QItemSelection& selected,
                           const QItemSelection& deselected) override;
