@@ -439,13 +439,7 @@ TEST(DesktopRootViewTests, APageThatGoesWithTheKeyboardHandsItToTheNextPage) {
             EXPECT_TRUE(f.root->page()->isAncestorOf(focused))
                 << focused->metaObject()->className();
             // A screen reader is told of it last.
-            QObject* toldLast = nullptr;
-            for (const auto& event : heard.events()) {
-                if (event.type == QAccessible::Focus) {
-                    toldLast = event.object;
-                }
-            }
-            EXPECT_EQ(toldLast, focused) << heard.told();
+            EXPECT_EQ(heard.lastFocused(), focused) << heard.told();
         } else {
             EXPECT_EQ(focused, f.root->sidebar());
         }

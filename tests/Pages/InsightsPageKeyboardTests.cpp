@@ -333,13 +333,7 @@ TEST(InsightsPageKeyboardTests, AnInsightEndingWhileTheKeyboardIsAwayHandsItOn) 
             << described(QApplication::focusWidget()).toStdString();
         // A screen reader is told of that control last, not of the page
         // that handed it on.
-        QObject* toldLast = nullptr;
-        for (const auto& event : heard.events()) {
-            if (event.type == QAccessible::Focus) {
-                toldLast = event.object;
-            }
-        }
-        EXPECT_EQ(toldLast, expected) << heard.told();
+        EXPECT_EQ(heard.lastFocused(), expected) << heard.told();
     }
 }
 

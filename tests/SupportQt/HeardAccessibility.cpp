@@ -83,6 +83,16 @@ std::vector<QAccessible::Event> HeardAccessibility::typesAbout(const QObject* ob
     return types;
 }
 
+QObject* HeardAccessibility::lastFocused() const {
+    QObject* last = nullptr;
+    for (const Event& event : events_) {
+        if (event.type == QAccessible::Focus) {
+            last = event.object;
+        }
+    }
+    return last;
+}
+
 QString spokenName(QObject* object) {
     QAccessibleInterface* element = QAccessible::queryAccessibleInterface(object);
     return element ? element->text(QAccessible::Name) : QString();

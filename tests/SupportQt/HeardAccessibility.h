@@ -35,6 +35,9 @@ public:
     std::string told() const;
     // The types of the events about `object`, in the order they came.
     std::vector<QAccessible::Event> typesAbout(const QObject* object) const;
+    // What the last focus event was about, the one a screen reader reads;
+    // none without one.
+    QObject* lastFocused() const;
     void clear() { events_.clear(); }
 
 private:
