@@ -52,7 +52,6 @@ AboutBox::AboutBox(QWidget* parent) : QDialog(parent) {
         const int side = px(Theme::Welcome::iconSize);
         image->setPixmap(icon.pixmap(side, side));
         image->setFixedSize(side, side);
-        image->setAccessibleName(QString());
         stack->addWidget(image, 0, Qt::AlignHCenter);
     }
     auto* title = centredLabel(name, Theme::Typography::title(), this);
@@ -73,27 +72,14 @@ AboutBox::AboutBox(QWidget* parent) : QDialog(parent) {
     stack->addWidget(buttons);
     buttons->button(QDialogButtonBox::Ok)->setDefault(true);
 
-    setMinimumWidth(fittingWidth());
+    // Never narrower than its title needs in a title bar, nor than a popover.
+    setMinimumWidth(std::max(titleBarWidth(windowTitle()), px(Theme::Layout::popoverWidth)));
 }
 
 int AboutBox::titleBarWidth(const QString& title) {
     const QFontMetrics metrics(Theme::Typography::headline());
     const int control = metrics.height() + px(Theme::Space::m);
     return metrics.horizontalAdvance(title) + titleBarControls * control + 2 * px(Theme::Space::xl);
-}
-
-int AboutBox::fittingWidth() const {
-    return std::max(titleBarWidth(windowTitle()), px(Theme::Layout::popoverWidth));
-}
-
-QSize AboutBox::sizeHint() const {
-    const QSize content = QDialog::sizeHint();
-    return {std::max(content.width(), fittingWidth()), content.height()};
-}
-
-QSize AboutBox::minimumSizeHint() const {
-    const QSize content = QDialog::minimumSizeHint();
-    return {std::max(content.width(), fittingWidth()), content.height()};
 }
 
 }  // namespace quillmere

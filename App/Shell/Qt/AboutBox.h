@@ -19,12 +19,6 @@ public:
     // The width a title bar needs to show `title` whole: the text in the
     // headline font, room for the window manager's buttons and its margins.
     static int titleBarWidth(const QString& title);
-
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
-
-private:
-    int fittingWidth() const;
 };
 
 }  // namespace quillmere
