@@ -53,11 +53,6 @@ std::vector<ScreenRect> edgeStrips(const ScreenRect& bounds, const ScreenRect& a
     return strips;
 }
 
-bool holds(const ScreenRect& rect, PopoverAnchor point) {
-    return rect.x <= point.x && point.x <= rect.right() && rect.y <= point.y &&
-           point.y <= rect.bottom();
-}
-
 // The strip along the screen's edge that a click near it came from, when no
 // panel is known there: a tray draws its items across the middle of its
 // panel, so the panel reaches as far again beyond the click. None for a
@@ -140,8 +135,9 @@ LayoutPoint PopoverPlacement::topLeft(PopoverAnchor anchor, double width, double
         // has just taken the panel over publishes it a moment later) or
         // never will (a panel that reserves no space).
         strips = edgeStrips(screen.bounds, screen.available);
-        const bool inAStrip = std::any_of(strips.begin(), strips.end(),
-                                          [&](const ScreenRect& s) { return holds(s, anchor); });
+        const bool inAStrip = std::any_of(strips.begin(), strips.end(), [&](const ScreenRect& s) {
+            return distance(s, anchor) == 0;
+        });
         if (const std::optional<ScreenRect> clicked = clickedStrip(screen.bounds, anchor);
             clicked && !inAStrip) {
             strips.push_back(*clicked);

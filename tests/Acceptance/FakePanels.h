@@ -4,8 +4,8 @@
 #include <QRect>
 
 #include <cstdint>
-#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct xcb_connection_t;

@@ -5,13 +5,10 @@
 
 #include <gtest/gtest.h>
 
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QRect>
 #include <QString>
 #include <QStringList>
 
-#include <iostream>
 #include <memory>
 #include <optional>
 

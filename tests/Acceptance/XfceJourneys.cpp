@@ -176,9 +176,6 @@ TEST_F(XfceBottomPanelJourney, EscapeClosesThePopover) {
     escapeClosesThePopover();
 }
 
-// Each item says what it shows in the cell the panel gives it: its symbol in
-// a small cell, a caption over its value in a larger one, drawn as high as
-// the cell, not a line of small figures in its middle.
 TEST_F(XfceNoSpaceReservedJourney, ThePopoverOpensBelowAPanelThatReservesNoSpace) {
     escapeClosesThePopover();
 }
@@ -187,6 +184,9 @@ TEST_F(XfceBottomNoSpaceReservedJourney, ThePopoverOpensAboveAPanelThatReservesN
     escapeClosesThePopover();
 }
 
+// Each item says what it shows in the cell the panel gives it: its symbol in
+// a small cell, a caption over its value in a larger one, drawn as high as
+// the cell, not a line of small figures in its middle.
 TEST_P(XfceCellSizeJourney, EachItemFillsItsCellWithItsNameOrSymbol) {
     auto app = launch();
     ASSERT_TRUE(app->waitForLog("Quillmere launched")) << app->log().toStdString();

@@ -1,25 +1,19 @@
 #include "App/MenuBar/Qt/DesktopPanels.h"
 
-#include <QtGui/qguiapplication_platform.h>
 #include <QGuiApplication>
 #include <QScreen>
 
 #include <xcb/xcb.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
+
+#include "App/MenuBar/Qt/X11Connection.h"
 
 namespace quillmere {
 
 namespace {
-
-struct FreeReply {
-    void operator()(void* reply) const { std::free(reply); }
-};
-template <class Reply>
-using ReplyPtr = std::unique_ptr<Reply, FreeReply>;
 
 // How deep a panel may sit in the frames around it: kwin and xfwm4 put a
 // client in a wrapper inside the frame.
@@ -32,7 +26,7 @@ xcb_intern_atom_cookie_t askAtom(xcb_connection_t* connection, const char* name,
 }
 
 xcb_atom_t atomOf(xcb_connection_t* connection, xcb_intern_atom_cookie_t cookie) {
-    const ReplyPtr<xcb_intern_atom_reply_t> reply(
+    const XcbReply<xcb_intern_atom_reply_t> reply(
         xcb_intern_atom_reply(connection, cookie, nullptr));
     return reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
 }
@@ -58,7 +52,7 @@ xcb_get_property_cookie_t askType(xcb_connection_t* connection, xcb_window_t win
 
 bool isDock(xcb_connection_t* connection, xcb_get_property_cookie_t typeCookie,
             const DockAtoms& atoms) {
-    const ReplyPtr<xcb_get_property_reply_t> type(
+    const XcbReply<xcb_get_property_reply_t> type(
         xcb_get_property_reply(connection, typeCookie, nullptr));
     if (!type || type->type != XCB_ATOM_ATOM || type->format != 32) {
         return false;
@@ -72,7 +66,7 @@ bool isDock(xcb_connection_t* connection, xcb_get_property_cookie_t typeCookie,
 std::vector<xcb_window_t> windowsIn(xcb_connection_t* connection, xcb_window_t window,
                                     xcb_atom_t property) {
     // A client list of a few thousand windows is as long as it gets.
-    const ReplyPtr<xcb_get_property_reply_t> reply(xcb_get_property_reply(
+    const XcbReply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
         connection, xcb_get_property(connection, 0, window, property, XCB_ATOM_WINDOW, 0, 4096),
         nullptr));
     if (!reply || reply->type != XCB_ATOM_WINDOW || reply->format != 32) {
@@ -109,24 +103,18 @@ PlaceCookies askPlace(xcb_connection_t* connection, xcb_window_t root, xcb_windo
 }
 
 std::optional<QRect> placeFrom(xcb_connection_t* connection, const PlaceCookies& cookies) {
-    const ReplyPtr<xcb_get_window_attributes_reply_t> attributes(
+    const XcbReply<xcb_get_window_attributes_reply_t> attributes(
         xcb_get_window_attributes_reply(connection, cookies.attributes, nullptr));
-    const ReplyPtr<xcb_get_geometry_reply_t> geometry(
+    const XcbReply<xcb_get_geometry_reply_t> geometry(
         xcb_get_geometry_reply(connection, cookies.geometry, nullptr));
     // Where the window's origin is on the root, whatever frames it sits in
     // and whenever it passed into them: its own x and y are its parent's.
-    const ReplyPtr<xcb_translate_coordinates_reply_t> origin(
+    const XcbReply<xcb_translate_coordinates_reply_t> origin(
         xcb_translate_coordinates_reply(connection, cookies.origin, nullptr));
     if (!attributes || !geometry || !origin || attributes->map_state != XCB_MAP_STATE_VIEWABLE) {
         return std::nullopt;
     }
     return QRect(origin->dst_x, origin->dst_y, geometry->width, geometry->height);
-}
-
-xcb_connection_t* x11Connection() {
-    auto* x11 =
-        qApp != nullptr ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return x11 != nullptr ? x11->connection() : nullptr;
 }
 
 xcb_window_t firstRoot(xcb_connection_t* connection) {
@@ -154,7 +142,7 @@ std::vector<Dock> docks(xcb_connection_t* connection, Window root) {
     if (clientList != XCB_ATOM_NONE && windowManagerRuns(connection, root, check)) {
         candidates = windowsIn(connection, root, clientList);
     } else {
-        const ReplyPtr<xcb_query_tree_reply_t> tree(
+        const XcbReply<xcb_query_tree_reply_t> tree(
             xcb_query_tree_reply(connection, xcb_query_tree(connection, root), nullptr));
         if (tree) {
             const xcb_window_t* children = xcb_query_tree_children(tree.get());
@@ -195,7 +183,7 @@ std::optional<Dock> dockAt(xcb_connection_t* connection, Window root, QPoint poi
     // shown there, the wrappers inside it, the client.
     xcb_window_t parent = root;
     for (int depth = 0; depth < deepestFrame; ++depth) {
-        const ReplyPtr<xcb_translate_coordinates_reply_t> there(xcb_translate_coordinates_reply(
+        const XcbReply<xcb_translate_coordinates_reply_t> there(xcb_translate_coordinates_reply(
             connection,
             xcb_translate_coordinates(connection, root, parent,
                                       static_cast<std::int16_t>(point.x()),
@@ -224,7 +212,7 @@ std::optional<QRect> placeOf(xcb_connection_t* connection, Window root, Window w
 }  // namespace x11_panels
 
 DesktopPanels::DesktopPanels(std::function<void()> changed)
-    : changed_(std::move(changed)), connection_(x11Connection()) {
+    : changed_(std::move(changed)), connection_(appX11Connection()) {
     if (connection_ == nullptr) {
         return;
     }
@@ -343,7 +331,7 @@ bool DesktopPanels::nativeEventFilter(const QByteArray& eventType, void* message
 bool onXwayland() {
     // Xwayland names its outputs XWAYLAND0, XWAYLAND1…, whatever the
     // compositor calls them.
-    if (qApp == nullptr || x11Connection() == nullptr) {
+    if (qApp == nullptr || appX11Connection() == nullptr) {
         return false;
     }
     const QList<QScreen*> screens = QGuiApplication::screens();

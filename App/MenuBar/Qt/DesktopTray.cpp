@@ -50,7 +50,7 @@ SessionDescription readDesktopSession(const QDBusConnection& bus) {
 std::unique_ptr<StatusBarHost> makeDesktopTray(const SessionDescription& session,
                                                const PanelInk& panelInk,
                                                std::shared_ptr<CurrentTrayHost> current,
-                                               bool* trayFound) {
+                                               bool& trayFound) {
     const Logger logger(LogSubsystem::menuBar, "status-bar");
     current->set(session.trayHost());
     const bool watcher = hasWatcher(QDBusConnection::sessionBus());
@@ -61,9 +61,7 @@ std::unique_ptr<StatusBarHost> makeDesktopTray(const SessionDescription& session
     if (!watcher) {
         logger.warning(
             "No tray host was found: menu-bar items show once a panel with a tray starts");
-        if (trayFound != nullptr) {
-            *trayFound = false;
-        }
+        trayFound = false;
     }
     // Where the watcher's program cannot be read when it comes (one in
     // another PID namespace), the tray the desktop comes with is the one to

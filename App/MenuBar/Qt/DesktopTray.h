@@ -18,13 +18,13 @@ SessionDescription readDesktopSession(const QDBusConnection& bus);
 // the session bus; else an XEmbed tray when one is there; else still
 // StatusNotifierItems, which register as soon as a panel with a watcher
 // starts (a panel that comes up after us at login). In that last case no
-// item shows until then, which is logged once, and `trayFound` is set false
-// when given. The items are drawn and their menus written for the tray
-// `current` names, which starts as the one `session` names and follows each
-// panel that takes the watcher over.
+// item shows until then, which is logged once, and `trayFound` is set
+// false. The items are drawn and their menus written for the tray `current`
+// names, which starts as the one `session` names and follows each panel
+// that takes the watcher over.
 std::unique_ptr<StatusBarHost> makeDesktopTray(const SessionDescription& session,
                                                const PanelInk& panelInk,
                                                std::shared_ptr<CurrentTrayHost> current,
-                                               bool* trayFound = nullptr);
+                                               bool& trayFound);
 
 }  // namespace quillmere

@@ -106,10 +106,7 @@ void PopoverNoticeLine::focusInEvent(QFocusEvent* event) {
     QWidget::focusInEvent(event);
     // The ring shows where the keyboard took the focus, as on the popover's
     // other stops, not where the window put it on opening or coming back.
-    if (event->reason() != Qt::ActiveWindowFocusReason) {
-        showsRing_ =
-            event->reason() != Qt::MouseFocusReason && event->reason() != Qt::PopupFocusReason;
-    }
+    showsRing_ = FocusRing::showsAfter(*event, showsRing_);
     update();
 }
 

@@ -1,6 +1,5 @@
 #include "App/MenuBar/Qt/PopupGrab.h"
 
-#include <QtGui/qguiapplication_platform.h>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QGuiApplication>
@@ -10,11 +9,11 @@
 #include <xcb/xinput.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <memory>
 #include <optional>
 
 #include "App/Foundation/Qt/QtMainExecutor.h"
+#include "App/MenuBar/Qt/X11Connection.h"
 #include "Core/LogSubsystem.h"
 #include "Platform/Logger.h"
 
@@ -30,18 +29,6 @@ const Logger& grabLogger() {
     return instance;
 }
 
-struct FreeReply {
-    void operator()(void* reply) const { std::free(reply); }
-};
-template <class Reply>
-using ReplyPtr = std::unique_ptr<Reply, FreeReply>;
-
-xcb_connection_t* x11Connection() {
-    auto* x11 =
-        qApp != nullptr ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return x11 != nullptr ? x11->connection() : nullptr;
-}
-
 // The grab's requests on the app's connection to the X server.
 class XcbDisplay final : public PopupGrab::Display {
 public:
@@ -54,7 +41,7 @@ public:
     }
 
     bool grabPointer(std::uint32_t window) override {
-        const ReplyPtr<xcb_get_geometry_reply_t> geometry(
+        const XcbReply<xcb_get_geometry_reply_t> geometry(
             xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, window), nullptr));
         if (!geometry) {
             return false;
@@ -63,7 +50,7 @@ public:
         // press or release anywhere else comes to the root window.
         constexpr std::uint16_t pointerEvents =
             XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE;
-        const ReplyPtr<xcb_grab_pointer_reply_t> pointer(xcb_grab_pointer_reply(
+        const XcbReply<xcb_grab_pointer_reply_t> pointer(xcb_grab_pointer_reply(
             connection_,
             xcb_grab_pointer(connection_, 1, geometry->root, pointerEvents, XCB_GRAB_MODE_SYNC,
                              XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE, XCB_CURRENT_TIME),
@@ -72,7 +59,7 @@ public:
     }
 
     bool grabKeyboard(std::uint32_t window) override {
-        const ReplyPtr<xcb_grab_keyboard_reply_t> keyboard(
+        const XcbReply<xcb_grab_keyboard_reply_t> keyboard(
             xcb_grab_keyboard_reply(connection_,
                                     xcb_grab_keyboard(connection_, 0, window, XCB_CURRENT_TIME,
                                                       XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
@@ -148,7 +135,7 @@ std::optional<ButtonEvent> buttonEventOf(const xcb_generic_event_t& event,
 }  // namespace
 
 std::shared_ptr<PopupGrab::Display> PopupGrab::x11Display() {
-    xcb_connection_t* connection = x11Connection();
+    xcb_connection_t* connection = appX11Connection();
     return connection != nullptr ? std::make_shared<XcbDisplay>(connection) : nullptr;
 }
 

@@ -135,7 +135,6 @@ void QtPopoverHost::placeAgainSoon() {
             placingAgain_ = false;
             if (shown_) {
                 place();
-                moveInCompositor();
             }
         },
         Qt::QueuedConnection);
@@ -305,6 +304,7 @@ void QtPopoverHost::place() {
     if (topLeft && movesItself()) {
         move(*topLeft);
     }
+    moveInCompositor();
 }
 
 void QtPopoverHost::fit() {
@@ -348,7 +348,6 @@ void QtPopoverHost::askCompositor() {
             }
             workspaces_ = std::move(*workspaces);
             place();
-            moveInCompositor();
         });
 }
 

@@ -107,8 +107,10 @@ private:
     // to stand on).
     std::optional<QPoint> placeFor(QSize size);
     bool movesItself() const;
-    void place();  // at its size now
-    void fit();    // to its content's size, and the place for it
+    // Stand beside the anchor at the popover's size now (place) or at its
+    // content's (fit); where Sway moves it, Sway is asked to.
+    void place();
+    void fit();
     // Places a shown popover again once the events at hand are handled: the
     // usable area or a panel changed.
     void placeAgainSoon();

@@ -1,6 +1,7 @@
 #include "App/SharedViews/Qt/FocusRing.h"
 
 #include <QEvent>
+#include <QFocusEvent>
 #include <QFocusFrame>
 #include <QPainter>
 #include <QPainterPath>
@@ -73,6 +74,14 @@ void FocusRing::paintInside(QWidget& surface) {
 
 void FocusRing::drawOver(QWidget& control) {
     new RingOverControl(control);
+}
+
+bool FocusRing::showsAfter(const QFocusEvent& event, bool shown) {
+    const Qt::FocusReason reason = event.reason();
+    if (reason == Qt::ActiveWindowFocusReason) {
+        return shown;
+    }
+    return reason != Qt::MouseFocusReason && reason != Qt::PopupFocusReason;
 }
 
 }  // namespace quillmere

@@ -1,5 +1,6 @@
 #pragma once
 
+class QFocusEvent;
 class QWidget;
 
 namespace quillmere {
@@ -20,6 +21,11 @@ struct FocusRing {
     // for a control its own children cover, such as a scroll area. The ring
     // takes no click and is nothing a screen reader meets.
     static void drawOver(QWidget& control);
+    // Whether a control that paints the ring only where the keyboard took
+    // the focus shows it once the focus came in by `event`, `shown` being
+    // whether it did: not after a click or a popup's closing, and as before
+    // where the window put the focus back on opening or coming back.
+    static bool showsAfter(const QFocusEvent& event, bool shown);
 };
 
 }  // namespace quillmere

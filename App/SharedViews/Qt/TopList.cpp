@@ -122,10 +122,7 @@ protected:
         QWidget::focusInEvent(event);
         // The ring shows where the keyboard took the focus, not where the
         // window put it on opening or coming back.
-        if (event->reason() != Qt::ActiveWindowFocusReason) {
-            showsRing_ =
-                event->reason() != Qt::MouseFocusReason && event->reason() != Qt::PopupFocusReason;
-        }
+        showsRing_ = FocusRing::showsAfter(*event, showsRing_);
         update();
     }
 

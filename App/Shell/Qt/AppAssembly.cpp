@@ -370,7 +370,7 @@ void AppAssembly::fillSteps() {
         readPanel(currentTrayHost_->get());
         readTrayCell(currentTrayHost_->get());
         tray_ = makeDesktopTray(desktopSession, panelInkFor(panelPalette_->background()),
-                                currentTrayHost_, &launch.trayFound);
+                                currentTrayHost_, launch.trayFound);
         panelFollowsTray_ = currentTrayHost_->observe(WeakObserver{
             followingTrayHost_,
             [this, readPanel, readTrayCell, read = currentTrayHost_->get()]() mutable {
