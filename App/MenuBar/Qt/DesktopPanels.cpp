@@ -278,8 +278,7 @@ void DesktopPanels::watch(x11_panels::Window window) {
     // The app's own interest in someone else's window: it hears the window
     // move, resize, map, unmap, pass into a frame and go. A window manager
     // tells a client it moved with its frame by a ConfigureNotify too.
-    const std::uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
-    xcb_change_window_attributes(connection_, window, XCB_CW_EVENT_MASK, &mask);
+    listenTo(connection_, window, XCB_EVENT_MASK_STRUCTURE_NOTIFY);
 }
 
 bool DesktopPanels::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {

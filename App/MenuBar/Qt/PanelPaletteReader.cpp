@@ -1,5 +1,7 @@
 #include "App/MenuBar/Qt/PanelPaletteReader.h"
 
+#include "App/MenuBar/Qt/X11Connection.h"
+
 #include <QtGui/qguiapplication_platform.h>
 #include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
@@ -65,20 +67,6 @@ xcb_atom_t atomNamed(xcb_connection_t* connection, const char* name) {
     const xcb_atom_t atom = reply->atom;
     std::free(reply);
     return atom;
-}
-
-// Adds events to those this client hears of a window, keeping the ones
-// selected already (Qt's, on the root window).
-void listenTo(xcb_connection_t* connection, xcb_window_t window, std::uint32_t events) {
-    xcb_get_window_attributes_reply_t* attributes = xcb_get_window_attributes_reply(
-        connection, xcb_get_window_attributes(connection, window), nullptr);
-    if (attributes == nullptr) {
-        return;
-    }
-    const std::uint32_t mask = attributes->your_event_mask | events;
-    std::free(attributes);
-    xcb_change_window_attributes(connection, window, XCB_CW_EVENT_MASK, &mask);
-    xcb_flush(connection);
 }
 
 }  // namespace
