@@ -75,10 +75,7 @@ TEST_F(SwaybarOnTwoOutputsJourney, ThePopoverOpensOnTheClickedItemsOutput) {
 // windows: a click on the next item opens that item's popover in place of
 // the open one, and a click on the desktop (where the keyboard goes) closes
 // it.
-// Off for now: since the popover maps at its final size and grows in one
-// request, a click on Sway's desktop leaves the waybar popover open in 3 of 4
-// runs. The mend comes before it is turned on again.
-TEST_F(WaybarJourney, DISABLED_TheNextItemOrAClickOnTheDesktopClosesThePopover) {
+TEST_F(WaybarJourney, TheNextItemOrAClickOnTheDesktopClosesThePopover) {
     auto app = launch();
     ASSERT_TRUE(app->waitForLog("Quillmere launched")) << app->log().toStdString();
     ASSERT_GE(registeredItems(3).size(), 3);
@@ -114,6 +111,9 @@ TEST_F(WaybarJourney, DISABLED_TheNextItemOrAClickOnTheDesktopClosesThePopover) 
         if (w.width() > 100 && w.height() > 100) {
             EXPECT_FALSE(holdsADarkBox(shown, w.adjusted(0, 0, 0, -w.height() / 2)))
                 << "waybar's tool tip shows over the open popover";
+            // Its content grew with the first readings: Sway, which centres
+            // a window that resizes itself, has moved it back below the item.
+            EXPECT_LT(w.top(), second.bottom() + 40) << "the popover left its item as it grew";
         }
     }
     EXPECT_EQ(countOf(*app, (*next + QStringLiteral(" popover closed")).toUtf8()), 0)

@@ -195,6 +195,9 @@ void QtPopoverHost::show(std::optional<PopoverAnchor> anchor) {
         setAttribute(Qt::WA_X11NetWmWindowTypeUtility, false);
         setAttribute(Qt::WA_X11NetWmWindowTypeUtility);
     }
+    if (windowHandle() != nullptr) {
+        windowHandle()->installEventFilter(this);  // Qt keeps it once however often
+    }
     closingClick_.reset();
     pointerLeftAt_.reset();
     closeTheOthers();
@@ -327,7 +330,14 @@ void QtPopoverHost::fit() {
         resize(wanted);
     }
     setFixedSize(wanted);
-    moveInCompositor();
+    if (shown_ && movedByCompositor()) {
+        // Sway centres a window again when it takes the window's own
+        // request to resize, which may reach it after a move asked over
+        // its socket: the move waits for the new size to arrive.
+        moveOnceResized_ = true;
+    } else {
+        moveInCompositor();
+    }
 }
 
 bool QtPopoverHost::movedByCompositor() const {
@@ -370,6 +380,16 @@ void QtPopoverHost::moveInCompositor() {
         [this](SwayConversation::Move move) {
             logMove(move, placedAt_, compositorTalk_ && compositorTalk_->isOver());
         });
+}
+
+bool QtPopoverHost::eventFilter(QObject* watched, QEvent* event) {
+    // The window, unlike the widget, hears of a new size only once the
+    // window system has given it.
+    if (watched == windowHandle() && event->type() == QEvent::Resize && moveOnceResized_) {
+        moveOnceResized_ = false;
+        moveInCompositor();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 bool QtPopoverHost::event(QEvent* event) {
@@ -464,6 +484,7 @@ void QtPopoverHost::hideEvent(QHideEvent* event) {
     workspaces_.reset();
     keyboardGone_.cancel();
     hasKeyboard_ = false;
+    moveOnceResized_ = false;
     if (!shown_) {
         return;
     }

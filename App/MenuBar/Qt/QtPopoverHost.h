@@ -96,6 +96,7 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -136,6 +137,7 @@ private:
     std::unique_ptr<PopupGrab> grab_;  // a popup's, while shown
     std::unique_ptr<DesktopPanels> panels_;
     bool placingAgain_ = false;  // placeAgainSoon's call is on its way
+    bool moveOnceResized_ = false;  // Sway moves it once the new size is the window's
     // The last press outside that closed a popup: when, and where.
     struct ClosingClick {
         std::chrono::steady_clock::time_point at;
