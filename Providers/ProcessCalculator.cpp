@@ -31,7 +31,8 @@ public:
     }
 
     double elapsedSeconds() const { return seconds_; }
-    int matched() const { return matched_; }
+    // The previous table's processes without a match so far.
+    int ended() const { return static_cast<int>(p_.pids.size()) - matched_; }
 
     Rates next(std::size_t i) {
         const std::int32_t pid = c_.pids[i];
@@ -129,9 +130,7 @@ ProcessSnapshot ProcessCalculator::snapshot(const ProcessTable& previous,
     snapshot.processCount = static_cast<int>(current.pids.size()) + current.unreadableCount;
     snapshot.unreadableCount = current.unreadableCount;
     snapshot.coreCount = current.coreCount;
-    const int ended = static_cast<int>(previous.pids.size()) - matcher.matched();
-    snapshot.endedPerMinute =
-        matcher.elapsedSeconds() > 0 ? ended * 60.0 / matcher.elapsedSeconds() : 0;
+    snapshot.endedPerMinute = processesEndedPerMinute(matcher.ended(), matcher.elapsedSeconds());
     snapshot.hidesProcesses = current.hidesProcesses;
     return snapshot;
 }
@@ -158,7 +157,7 @@ ProcessListing ProcessCalculator::listing(const ProcessTable& previous, const Pr
     listing.otherCPU = static_cast<float>(std::max(machine - cpuSum, 0.0));
     listing.unreadableCount = current.unreadableCount;
     listing.coreCount = current.coreCount;
-    listing.endedCount = static_cast<int>(previous.pids.size()) - matcher.matched();
+    listing.endedCount = matcher.ended();
     listing.elapsedSeconds = matcher.elapsedSeconds();
     listing.hidesProcesses = current.hidesProcesses;
     return listing;

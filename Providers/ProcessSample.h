@@ -41,6 +41,12 @@ struct ProcessSnapshot {
     friend bool operator==(const ProcessSnapshot&, const ProcessSnapshot&) = default;
 };
 
+// Processes that ended between two readings of the process table
+// `elapsedSeconds` apart, per minute; 0 without time between them.
+inline double processesEndedPerMinute(int ended, double elapsedSeconds) {
+    return elapsedSeconds > 0 ? ended * 60.0 / elapsedSeconds : 0;
+}
+
 // A process's identity: its pid with its start time, which survives pid reuse.
 struct ProcessRowID {
     std::int32_t pid = 0;

@@ -61,10 +61,8 @@ ProcessesObservation InsightInputs::processes(const ProcessListing& listing, dou
         });
     }
     observation.unreadableCPU = static_cast<double>(listing.otherCPU);
-    // The processes that ended between the listing's two readings, per
-    // minute; 0 without time between them.
     observation.endedPerMinute =
-        listing.elapsedSeconds > 0 ? listing.endedCount * 60.0 / listing.elapsedSeconds : 0;
+        processesEndedPerMinute(listing.endedCount, listing.elapsedSeconds);
     observation.hidesProcesses = listing.hidesProcesses;
     if (std::isfinite(listing.machineCPU)) {
         observation.machineCPU = static_cast<double>(listing.machineCPU);

@@ -88,10 +88,6 @@ double InsightsController::engineNow() const {
     return static_cast<double>(environment_.monotonic()) / 1e9;
 }
 
-ExplanationContext InsightsController::explanationContext() const {
-    return engine_.explanationContext(engineNow());
-}
-
 double InsightsController::dateOf(double engineTime, double now) const {
     return environment_.currentDate() + (engineTime - now);
 }

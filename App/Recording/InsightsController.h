@@ -138,10 +138,6 @@ public:
     std::uint64_t revision() const { return revision_; }
     double startedAt() const { return startedAt_; }
     const InsightsEngine& engine() const { return engine_; }
-    // What the explanations of findings are told of this moment: the
-    // engine's smoothed figures of the recent process listings. Any other
-    // text that explains the machine reads them here, so both say the same.
-    ExplanationContext explanationContext() const;
     const std::shared_ptr<AppSettings>& settings() const { return settings_; }
     Observers& observers() { return observers_; }
     bool isRunning() const { return isRunning_; }

@@ -1341,6 +1341,12 @@ TEST_F(SudoStagingTest, InstallAndUninstallRefuseWhereAnyoneButRootCanChangeTheW
              ", is a link whose target holds a control character",
          ""},
     };
+    // The lines that name someone who may run the command instead.
+    const auto offers = [](const std::vector<std::string>& said) {
+        return std::count_if(said.begin(), said.end(), [](const std::string& line) {
+            return line.starts_with("The same command run as ");
+        });
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         fs::remove_all(shared);
@@ -1366,8 +1372,11 @@ TEST_F(SudoStagingTest, InstallAndUninstallRefuseWhereAnyoneButRootCanChangeTheW
         EXPECT_EQ(has(said, "The same command run as " + c.who + ", without sudo, installs there."),
                   !c.who.empty())
             << installed.output;
+        EXPECT_EQ(offers(said), c.who.empty() ? 0 : 1) << installed.output;
         const Ran removed = make("uninstall DESTDIR=" + quoted(c.stage));
         EXPECT_NE(removed.status, 0);
+        // Where the install folder is root's alone, it may find no list.
+        EXPECT_LE(offers(lines(removed.output)), c.who.empty() ? 0 : 1) << removed.output;
         EXPECT_EQ(tree(shared), before);
         EXPECT_EQ(tree(vault), vaultBefore);
         EXPECT_EQ(readFile(inVault / "bin/quillmere"), "root's own\n");

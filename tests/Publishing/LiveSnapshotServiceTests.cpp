@@ -11,7 +11,6 @@
 #include "App/Publishing/LiveSnapshotService.h"
 #include "App/Publishing/SnapshotFeed.h"
 #include "App/Recording/InsightsController.h"
-#include "Core/UnlistedCPU.h"
 #include "tests/Publishing/PublishingHarness.h"
 
 namespace quillmere {

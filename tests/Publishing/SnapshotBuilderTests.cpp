@@ -322,8 +322,7 @@ TEST(ExplainReadingBuilderTest, EndedAndHiddenProcessesComeFromTheProcessSample)
              Case{"both", 60, true,
                   "the kernel's own work or in processes hidden from Quillmere, or in processes "
                   "that ended between readings"},
-             Case{"a rate that is not a number", std::numeric_limits<double>::quiet_NaN(), false,
-                  "the kernel's own work"},
+             Case{"a rate that is not a number", nan, false, "the kernel's own work"},
          }) {
         SCOPED_TRACE(c.name);
         ProcessSnapshot processes;
