@@ -19,9 +19,9 @@ namespace quillmere {
 // Main thread only.
 class LaunchAtLoginModel {
 public:
-    static constexpr const char* addFailedMessage = "Quillmere could not be added to Login Items.";
+    static constexpr const char* addFailedMessage = "Quillmere could not be set to open at login.";
     static constexpr const char* removeFailedMessage =
-        "Quillmere could not be removed from Login Items.";
+        "Quillmere could not be stopped from opening at login.";
 
     // Reads nothing yet: disabled, no message, until refresh.
     explicit LaunchAtLoginModel(std::shared_ptr<LoginItemService> service);

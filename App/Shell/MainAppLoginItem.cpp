@@ -218,9 +218,6 @@ void MainAppLoginItem::enable() {
 }
 
 void MainAppLoginItem::disable() {
-    if (!places_.entry) {
-        fail(std::make_error_code(std::errc::no_such_file_or_directory));
-    }
     bool systemEntry = false;
     for (const auto& entry : places_.systemEntries) {
         if (readEntry(entry)) {
@@ -229,6 +226,9 @@ void MainAppLoginItem::disable() {
         }
     }
     if (systemEntry) {
+        if (!places_.entry) {
+            fail(std::make_error_code(std::errc::no_such_file_or_directory));
+        }
         // Removing ours would let the system's entry start the app.
         const std::string hidden =
             "[Desktop Entry]\nType=Application\nName=Quillmere\nHidden=true\n";
@@ -237,7 +237,9 @@ void MainAppLoginItem::disable() {
         }
         return;
     }
-    if (::unlink(places_.entry->c_str()) != 0) {
+    // Nothing else starts the app: without the user's entry, gone already or
+    // never written, it stays off at login, which is what was asked.
+    if (places_.entry && ::unlink(places_.entry->c_str()) != 0 && errno != ENOENT) {
         fail({errno, std::generic_category()});
     }
 }

@@ -25,8 +25,9 @@ namespace quillmere {
 //                      no entry (or one that cannot be read): disabled
 //   setEnabled(true)   writes the user's entry
 //   setEnabled(false)  removes it, or, when a system-wide entry would still
-//                      start the app, writes one that hides it; with neither
-//                      there is nothing to unregister (ENOENT)
+//                      start the app, writes one that hides it; an entry
+//                      already gone, or no config home, with no system-wide
+//                      entry leaves the app off at login, as asked: done
 //   openSystemSettings opens the autostart folder (desktops differ in where
 //                      they list these entries)
 //

@@ -4,11 +4,14 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <system_error>
 #include <vector>
 
+#include "App/Shell/LaunchAtLoginModel.h"
 #include "App/Shell/MainAppLoginItem.h"
 #include "Core/LogSubsystem.h"
 #include "Platform/RecordingSinks.h"
@@ -184,19 +187,49 @@ TEST_F(MainAppLoginItemTests, DisablingRemovesTheEntry) {
     EXPECT_TRUE(logs.contains(LogLevel::info, "Launch at login unregistered"));
 }
 
-TEST_F(MainAppLoginItemTests, DisablingWhenNotRegisteredFailsAndSaysSo) {
-    auto loginItem = item();
-    LogCapture logs;
-    try {
-        loginItem.setEnabled(false);
-        FAIL() << "expected an error";
-    } catch (const std::system_error& error) {
-        EXPECT_EQ(error.code(), std::errc::no_such_file_or_directory);
+// Turning it off where nothing starts the app at login already holds: the
+// user removed the entry meanwhile, it was never written, or there is no
+// config home to hold one. That is done, with no error for the user; an
+// entry that is there and cannot be removed still fails.
+TEST_F(MainAppLoginItemTests, TurningOffWhatIsOffAlreadyIsDone) {
+    struct Case {
+        const char* name;
+        std::function<void(MainAppLoginItem::Places&)> prepare;
+        bool fails;
+    };
+    const std::vector<Case> cases = {
+        {"its entry removed since it was turned on",
+         [](const auto& p) {
+             MainAppLoginItem(Logger(LogSubsystem::app, "login-item"), p).setEnabled(true);
+             fs::remove(*p.entry);
+         },
+         false},
+        {"never turned on", [](auto&) {}, false},
+        {"no config home", [](auto& p) { p.entry.reset(); }, false},
+        {"an entry that is a folder with something in it",
+         [](const auto& p) { writeFile(*p.entry / "kept", "x"); }, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(folder.path() / "config");
+        auto p = places();
+        c.prepare(p);
+        auto loginItem =
+            std::make_shared<MainAppLoginItem>(Logger(LogSubsystem::app, "login-item"), p);
+        LaunchAtLoginModel model(loginItem);
+        model.refresh();
+        LogCapture logs;
+        model.setEnabled(false);
+        EXPECT_EQ(model.status().get(), LoginItemStatus::disabled);
+        EXPECT_EQ(logs.contains(LogLevel::info, "Launch at login unregistered"), !c.fails);
+        if (c.fails) {
+            EXPECT_EQ(model.errorMessage().get(),
+                      std::optional<std::string>(
+                          "Quillmere could not be stopped from opening at login."));
+        } else {
+            EXPECT_EQ(model.errorMessage().get(), std::nullopt);
+        }
     }
-    const std::string message =
-        std::make_error_code(std::errc::no_such_file_or_directory).message();
-    EXPECT_TRUE(logs.contains(LogLevel::error, "Launch at login change failed: " + message));
-    EXPECT_FALSE(logs.contains(LogLevel::info, "Launch at login unregistered"));
 }
 
 TEST_F(MainAppLoginItemTests, DisablingOverASystemEntryHidesIt) {

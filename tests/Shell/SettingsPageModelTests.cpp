@@ -42,14 +42,14 @@ TEST(LaunchAtLoginModelTests, FollowsTheSystemAndExplainsFailedChanges) {
          LoginItemStatus::requiresApproval, true, std::nullopt},
         {"a refused registration explains itself", LoginItemStatus::disabled,
          LoginItemStatus::enabled, true, [](auto& m) { m.setEnabled(true); },
-         LoginItemStatus::disabled, false, "Quillmere could not be added to Login Items."},
+         LoginItemStatus::disabled, false, "Quillmere could not be set to open at login."},
         {"a refused removal stays on when the system still has the item", LoginItemStatus::enabled,
          LoginItemStatus::enabled, true,
          [](auto& m) {
              m.refresh();
              m.setEnabled(false);
          },
-         LoginItemStatus::enabled, true, "Quillmere could not be removed from Login Items."},
+         LoginItemStatus::enabled, true, "Quillmere could not be stopped from opening at login."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -515,7 +515,7 @@ TEST_F(WelcomeWindowViewTest, ApprovalRowWhileTheSystemWaits) {
     QWidget* content = window()->content();
     QCheckBox* login = named<QCheckBox>(*content, "Launch at Login");
     ASSERT_NE(login, nullptr);
-    QPushButton* approve = named<QPushButton>(*content, "Open Login Items…");
+    QPushButton* approve = named<QPushButton>(*content, "Open Autostart Folder…");
     ASSERT_NE(approve, nullptr);
     EXPECT_FALSE(approve->isVisibleTo(content));
     login->click();

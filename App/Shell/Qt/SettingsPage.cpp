@@ -112,7 +112,7 @@ void SettingsPage::buildGeneral(PageContainer& page) {
             [this](bool on) { model_->setLaunchAtLogin(on); });
     rows->addWidget(launchAtLogin_);
 
-    auto* approve = new QPushButton(QStringLiteral("Open Login Items…"));
+    auto* approve = new QPushButton(QStringLiteral("Open Autostart Folder…"));
     approve->setFont(Theme::Typography::caption());
     connect(approve, &QPushButton::clicked, this,
             [this] { model_->launchAtLogin().openSystemSettings(); });

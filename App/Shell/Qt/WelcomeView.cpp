@@ -189,7 +189,7 @@ WelcomeView::WelcomeView(std::shared_ptr<WelcomeModel> model, std::function<void
             [this](bool on) { model_->launchAtLogin().setEnabled(on); });
     choiceRows->addSpacing(4);
     choiceRows->addWidget(launchAtLogin_);
-    auto* approve = new QPushButton(QStringLiteral("Open Login Items…"));
+    auto* approve = new QPushButton(QStringLiteral("Open Autostart Folder…"));
     approve->setFont(Theme::Typography::caption());
     connect(approve, &QPushButton::clicked, this, [this] { model_->launchAtLogin().openSystemSettings(); });
     approvalRow_ = SettingsRows::labelled("Quillmere needs your approval to open at login.", approve, choices);
