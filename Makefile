@@ -54,6 +54,7 @@ run: deps
 # Root installs and uninstalls only where no one but root can change the way
 # to the folders it writes in; anywhere else (a DESTDIR of a user's) it does
 # nothing and says who may run the same command there, without sudo.
+# Whatever the umask, what it installs is for every user to read.
 install: deps
 	@scripts/as-owner $(BUILD) cmake --preset $(PRESET) $(APP_ONLY) >/dev/null
 	@scripts/as-owner $(BUILD) cmake --build --preset $(PRESET) -j $(JOBS) --target quillmere quillmere-widgets

@@ -215,12 +215,23 @@ TEST(InstallRulesTests, AStagedInstallWritesOnlyItsManifestIntoTheBuildTreeAndLi
 #endif
 }
 
+// Whether the user `uid`, in no group, can read `file` (and so reach it).
+bool readableBy(uid_t uid, const fs::path& file) {
+    const std::string id = std::to_string(uid);
+    return shell("setpriv --reuid=" + id + " --regid=" + id + " --clear-groups cat -- " +
+                 quoted(file) + " >/dev/null")
+               .status == 0;
+}
+
 // scripts/install with this tree's own install script, as cmake generated
 // it, and the build tree read-only: cmake's list of what it installed is
 // written outside the tree, where no link put there can lead it, and the
 // list make uninstall follows names every file, which uninstall removes.
 // scripts/install writes that list into a tree of the test's own, which
 // holds a copy of the top install script; the copy reads the rest from here.
+// Run with umask 077, as `sudo` keeps a private caller's: every folder it
+// makes is 755, the programs 755 and the other files 644, which another
+// user reads.
 TEST(InstallRulesTests, TheInstallRunsThisTreesRulesWritingNothingIntoTheBuildTree) {
 #ifndef QUILLMERE_PROGRAMS_BUILT
     GTEST_SKIP() << "this build has no programs to install";
@@ -236,12 +247,14 @@ TEST(InstallRulesTests, TheInstallRunsThisTreesRulesWritingNothingIntoTheBuildTr
     const fs::path prefix = scratch / "prefix";
     const fs::path stage = scratch / "stage";
     fs::create_directories(tree);
+    fs::permissions(scratch, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                 fs::perms::others_read | fs::perms::others_exec);
     fs::copy_file(build / "cmake_install.cmake", tree / "cmake_install.cmake");
     const std::string scripts = (sourceDir / "scripts").string();
-    const Ran installed =
-        shell("unshare -m sh -c 'mount --bind " + build.string() + " " + build.string() +
-              " && mount -o remount,bind,ro " + build.string() + " && DESTDIR=" + stage.string() +
-              " " + scripts + "/install " + tree.string() + " " + prefix.string() + "'");
+    const Ran installed = shell("umask 077 && unshare -m sh -c 'mount --bind " + build.string() +
+                                " " + build.string() + " && mount -o remount,bind,ro " +
+                                build.string() + " && DESTDIR=" + stage.string() + " " + scripts +
+                                "/install " + tree.string() + " " + prefix.string() + "'");
     ASSERT_EQ(installed.status, 0) << installed.output;
 
     std::vector<std::string> lists;
@@ -260,6 +273,17 @@ TEST(InstallRulesTests, TheInstallRunsThisTreesRulesWritingNothingIntoTheBuildTr
         SCOPED_TRACE(file);
         EXPECT_TRUE(fs::is_regular_file(installedAt / file));
         EXPECT_TRUE(has(listed, "file " + (installedAt / file).string()));
+        EXPECT_TRUE(readableBy(checkoutOwner, installedAt / file));
+    }
+    const auto readAndRun = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                            fs::perms::others_read | fs::perms::others_exec;
+    const auto read = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                      fs::perms::others_read;
+    for (const auto& entry : fs::recursive_directory_iterator(stage)) {
+        SCOPED_TRACE(entry.path());
+        const bool program = entry.path().parent_path().filename() == "bin";
+        EXPECT_EQ(entry.status().permissions(),
+                  entry.is_directory() || program ? readAndRun : read);
     }
 
     const Ran removed = shell("DESTDIR=" + stage.string() + " " + scripts + "/uninstall " +
@@ -628,6 +652,36 @@ echo "warned" >&2
     EXPECT_NE(made.output.find("built [31min red[0m"), std::string::npos) << made.output;
     EXPECT_NE(made.output.find("warned"), std::string::npos) << made.output;
     EXPECT_EQ(made.output.find('\033'), std::string::npos) << made.output;
+}
+
+// `sudo` keeps the caller's umask. Whatever it is, the folders root's install
+// makes, down from a new prefix, are 755 and its files 644, and another user
+// reads each file.
+TEST_F(MakeTargetTest, WhateverTheUmaskEveryUserReadsWhatRootInstalled) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "needs root, as sudo make install has";
+    }
+    const auto folder = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                        fs::perms::others_read | fs::perms::others_exec;
+    const auto file = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                      fs::perms::others_read;
+    for (const char* umask : {"022", "027", "077"}) {
+        SCOPED_TRACE(umask);
+        fs::remove_all(prefix);
+        const Ran installed = make("install", {}, std::string("umask ") + umask + " &&");
+        ASSERT_EQ(installed.status, 0) << installed.output;
+        EXPECT_EQ(fs::status(prefix).permissions(), folder);
+        for (const auto& entry : fs::recursive_directory_iterator(prefix)) {
+            SCOPED_TRACE(entry.path());
+            EXPECT_EQ(entry.status().permissions(), entry.is_directory() ? folder : file);
+            if (entry.is_regular_file()) {
+                EXPECT_TRUE(readableBy(checkoutOwner + 1, entry.path()));
+            }
+        }
+        const Ran removed = make("uninstall", {}, std::string("umask ") + umask + " &&");
+        EXPECT_EQ(removed.status, 0) << removed.output;
+        EXPECT_FALSE(fs::exists(prefix));
+    }
 }
 
 TEST_F(MakeTargetTest, SudoMakeInstallSaysSoWhenAnEarlierOneLeftRootsFilesInTheTree) {
