@@ -53,8 +53,9 @@ run: deps
 # own, with no terminal, descriptor or environment of root's (scripts/as-user).
 # Root installs and uninstalls only where no one but root can change the way
 # to the folders it writes in; anywhere else (a DESTDIR of a user's) it does
-# nothing and says who may run the same command there, without sudo.
-# Whatever the umask, what it installs is for every user to read.
+# nothing and says who may run the same command there, without sudo, or,
+# where only a group no user but root is in may write, what makes the folder
+# root's. Whatever the umask, what it installs is for every user to read.
 install: deps
 	@scripts/as-owner $(BUILD) cmake --preset $(PRESET) $(APP_ONLY) >/dev/null
 	@scripts/as-owner $(BUILD) cmake --build --preset $(PRESET) -j $(JOBS) --target quillmere quillmere-widgets

@@ -1367,14 +1367,14 @@ TEST_F(SudoStagingTest, InstallAndUninstallRefuseWhereAnyoneButRootCanChangeTheW
              usersLink(vault, shared / "stage");
          },
          user + " may write in " + shared.string() + ", by its ACL", user},
+        // No user is in that group: no one is named to run it instead.
         {"a root's folder a group may write in by an ACL entry", shared / "stage",
          [&] {
              rootsFolder(shared);
              acl("g:" + owner + ":rwx");
              usersLink(vault, shared / "stage");
          },
-         "the members of group " + owner + " may write in " + shared.string() + ", by its ACL",
-         "a member of group " + owner},
+         "the members of group " + owner + " may write in " + shared.string() + ", by its ACL", ""},
         {"a user's folder below the install folder", shared / "stage",
          [&] {
              const fs::path staged = shared / "stage" / prefix.relative_path();
@@ -1508,6 +1508,166 @@ TEST_F(SudoStagingTest, InstallAndUninstallAsRootWhereOnlyRootCanChangeTheWay) {
         EXPECT_EQ(removed.status, 0) << removed.output;
         EXPECT_FALSE(fs::exists(staged / "bin/quillmere"));
     }
+}
+
+// What the scripts said, without make's own line on the target that failed.
+std::vector<std::string> withoutMakes(std::vector<std::string> said) {
+    std::erase_if(said, [](const std::string& line) { return line.starts_with("make: "); });
+    return said;
+}
+
+// The install folder as some Debian systems have /usr/local: of a group,
+// which may write there (2775). Where a user other than root is in that
+// group, root says that the same command run as one of them installs there.
+// Where none is (group root, a group of root's alone, an empty one), no
+// one is named to run it: following that would leave what every user's
+// session runs to whoever joins the group. Root is told what works instead,
+// and it does. The groups are the test's own, in /etc/group and /etc/passwd
+// as a mount namespace of the make's own sees them.
+TEST_F(SudoStagingTest, WhereOnlyAGroupNoUserButRootIsInMayWriteRootIsToldWhatWorks) {
+    if (shell("unshare -m true").status != 0) {
+        GTEST_SKIP() << "needs a mount namespace of its own";
+    }
+    const fs::path accounts = root / "accounts";
+    fs::create_directories(accounts);
+    writeFile(accounts / "group",
+              readFile("/etc/group") +
+                  "quillmere-empty:x:4250:\n"
+                  "quillmere-roots:x:4251:root\n"
+                  "quillmere-team:x:4252:root,alice\n"
+                  "quillmere-own:x:4253:\n",
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                  fs::perms::others_read);
+    // Bob is in quillmere-own as his own group.
+    writeFile(accounts / "passwd",
+              readFile("/etc/passwd") + "bob:x:4253:4253::/nonexistent:/usr/sbin/nologin\n",
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                  fs::perms::others_read);
+    const std::string withAccounts =
+        "unshare -m sh -c 'mount --bind " + (accounts / "group").string() +
+        " /etc/group && mount --bind " + (accounts / "passwd").string() +
+        " /etc/passwd && exec \"$@\"' sh";
+    const std::string takeGroupWrite = "chmod g-w " + prefix.string();
+    const std::string takeDefaultWrite = "setfacl -d -m m::r-x " + prefix.string();
+    const struct {
+        const char* name;
+        gid_t group;
+        // Gives the group write in the install folder.
+        std::function<void()> share;
+        std::string members;
+        // Who may run it instead; none: what root may do, which takes the
+        // group's write off.
+        std::string who;
+        std::string fix;
+    } cases[] = {
+        {"group staff's 2775 with no user in it", 4250,
+         [&] {
+             fs::permissions(prefix,
+                             (fs::perms::all & ~fs::perms::others_write) | fs::perms::set_gid);
+         },
+         "the members of group quillmere-empty may write in " + prefix.string(), "",
+         takeGroupWrite},
+        {"group root's 775", 0,
+         [&] { fs::permissions(prefix, fs::perms::all & ~fs::perms::others_write); },
+         "the members of group root may write in " + prefix.string(), "", takeGroupWrite},
+        {"a group root alone is in", 4251,
+         [&] { fs::permissions(prefix, fs::perms::all & ~fs::perms::others_write); },
+         "the members of group quillmere-roots may write in " + prefix.string(), "",
+         takeGroupWrite},
+        {"a default ACL entry of a group no user is in", 0,
+         [&] { ASSERT_EQ(shell("setfacl -d -m g:4250:rwx " + prefix.string()).status, 0); },
+         "the members of group quillmere-empty may write in what is made in " + prefix.string() +
+             ", by its default ACL",
+         "", takeDefaultWrite},
+        {"a group with a user besides root", 4252,
+         [&] { fs::permissions(prefix, fs::perms::all & ~fs::perms::others_write); },
+         "the members of group quillmere-team may write in " + prefix.string(),
+         "a member of group quillmere-team", ""},
+        {"a user's own group", 4253,
+         [&] { fs::permissions(prefix, fs::perms::all & ~fs::perms::others_write); },
+         "the members of group quillmere-own may write in " + prefix.string(),
+         "a member of group quillmere-own", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(prefix);
+        fs::create_directory(prefix);
+        ASSERT_EQ(::chown(prefix.c_str(), 0, c.group), 0);
+        fs::permissions(prefix, fs::perms::owner_all | fs::perms::group_read |
+                                    fs::perms::group_exec | fs::perms::others_read |
+                                    fs::perms::others_exec);
+        c.share();
+
+        const Ran installed = make("install", {}, withAccounts);
+        EXPECT_NE(installed.status, 0);
+        const auto said = lines(installed.output);
+        EXPECT_TRUE(
+            has(said, c.members + ", so root installs nothing into " + prefix.string() + "."))
+            << installed.output;
+        const Ran removed = make("uninstall", {}, withAccounts);
+        EXPECT_NE(removed.status, 0);
+        const auto saidRemoving = lines(removed.output);
+        EXPECT_TRUE(has(saidRemoving,
+                        c.members + ", so root removes nothing from " + prefix.string() + "."))
+            << removed.output;
+        EXPECT_FALSE(fs::exists(prefix / "bin/quillmere"));
+        if (!c.who.empty()) {
+            EXPECT_TRUE(
+                has(said, "The same command run as " + c.who + ", without sudo, installs there."))
+                << installed.output;
+            EXPECT_TRUE(has(saidRemoving, "The same command run as " + c.who +
+                                              ", without sudo, uninstalls there."))
+                << removed.output;
+            continue;
+        }
+        const std::string group = c.members.substr(
+            std::string_view("the members of ").size(),
+            c.members.find(" may write") - std::string_view("the members of ").size());
+        EXPECT_EQ(withoutMakes(said),
+                  (std::vector<std::string>{
+                      c.members + ", so root installs nothing into " + prefix.string() + ".",
+                      "No user but root is in " + group + ": install with a PREFIX of root's own,",
+                      "or take the group's write off that folder (" + c.fix +
+                          ") and run the same command again."}));
+        EXPECT_TRUE(has(saidRemoving, "No user but root is in " + group +
+                                          ": take the group's write off that folder (" + c.fix +
+                                          ")"))
+            << removed.output;
+
+        // As root was told: the folder is root's alone, and the install
+        // and uninstall go through.
+        ASSERT_EQ(shell(c.fix).status, 0);
+        const Ran again = make("install", {}, withAccounts);
+        EXPECT_EQ(again.status, 0) << again.output;
+        EXPECT_EQ(readFile(prefix / "bin/quillmere"), "installed\n");
+        const Ran removedAgain = make("uninstall", {}, withAccounts);
+        EXPECT_EQ(removedAgain.status, 0) << removedAgain.output;
+        EXPECT_FALSE(fs::exists(prefix / "bin/quillmere"));
+    }
+}
+
+// Staged below a DESTDIR, the folder root is told to make its own may be
+// the staging folder's.
+TEST_F(SudoStagingTest, AStagingFolderOfAGroupNoUserIsInIsRootsOnceItsWriteIsOff) {
+    const fs::path shared = root / "shared";
+    fs::create_directories(shared / "stage");
+    ASSERT_EQ(::chown(shared.c_str(), 0, checkoutOwner), 0);
+    fs::permissions(shared, (fs::perms::all & ~fs::perms::others_write) | fs::perms::set_gid);
+    const fs::path staged = shared / "stage" / prefix.relative_path();
+
+    const Ran installed = make("install DESTDIR=" + quoted(shared / "stage"));
+    EXPECT_NE(installed.status, 0);
+    EXPECT_EQ(withoutMakes(lines(installed.output)),
+              (std::vector<std::string>{
+                  "the members of group " + owner + " may write in " + shared.string() +
+                      ", so root installs nothing into " + staged.string() + ".",
+                  "No user but root is in group " + owner +
+                      ": install with a DESTDIR or PREFIX of root's own,",
+                  "or take the group's write off that folder (chmod g-w " + shared.string() +
+                      ") and run the same command again."}));
+    ASSERT_EQ(shell("chmod g-w " + shared.string()).status, 0);
+    const Ran again = make("install DESTDIR=" + quoted(shared / "stage"));
+    EXPECT_EQ(again.status, 0) << again.output;
 }
 
 // DESTDIR and PREFIX are refused with a "..": the kernel resolves "link/.."
