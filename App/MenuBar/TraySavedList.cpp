@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <iterator>
 #include <string_view>
 
 namespace quillmere {
@@ -38,6 +39,31 @@ std::optional<std::vector<std::string>> withItemPlaced(const std::vector<std::st
     }
     placed.insert(at == list.end() ? placed.begin() : placed.begin() + (at - list.begin()), id);
     return placed;
+}
+
+std::vector<std::string> withItemRestored(const std::vector<std::string>& list,
+                                          const std::vector<std::string>& before,
+                                          const std::vector<std::string>& ranked,
+                                          const std::string& id) {
+    std::vector<std::string> restored = list;
+    const auto self = std::find(before.begin(), before.end(), id);
+    for (auto left = std::make_reverse_iterator(self); left != before.rend(); ++left) {
+        const auto found = std::find(restored.begin(), restored.end(), *left);
+        if (found != restored.end()) {
+            restored.insert(found + 1, id);
+            return restored;
+        }
+    }
+    for (auto right = self == before.end() ? self : self + 1; right != before.end(); ++right) {
+        const auto found = std::find(restored.begin(), restored.end(), *right);
+        if (found != restored.end() &&
+            std::find(ranked.begin(), ranked.end(), *right) != ranked.end()) {
+            restored.insert(found, id);
+            return restored;
+        }
+    }
+    restored.insert(restored.begin(), id);
+    return restored;
 }
 
 std::optional<int> xfceTrayPluginOf(const std::vector<std::string>& arguments) {

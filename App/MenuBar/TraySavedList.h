@@ -20,6 +20,16 @@ std::optional<std::vector<std::string>> withItemPlaced(const std::vector<std::st
                                                        const std::vector<std::string>& ranked,
                                                        const std::string& id);
 
+// The list with the Id `id` of ours, which it lacks, put back where it stood
+// in `before`, an earlier state of the list, in whatever order the user left
+// it: right of the nearest Id left of it there that the list holds; with
+// none, left of the nearest of ours (`ranked`) right of it there that the
+// list holds; else first, where the tray puts what is new to it.
+std::vector<std::string> withItemRestored(const std::vector<std::string>& list,
+                                          const std::vector<std::string>& before,
+                                          const std::vector<std::string>& ranked,
+                                          const std::string& id);
+
 // The plugin number of xfce4-panel's tray plugin from the command line of
 // the process that runs it: the panel starts each plugin as
 // `wrapper-2.0 <module> <plugin number> <socket> <plugin name> ...`, and

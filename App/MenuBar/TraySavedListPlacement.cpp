@@ -47,8 +47,8 @@ Ids withoutOurWrite(const Ids& replaced, const Ids& written, const Ids& now, con
 
 }  // namespace
 
-TraySavedListPlacement::TraySavedListPlacement(Ids ours, Ids ranked)
-    : ours_(std::move(ours)), ranked_(std::move(ranked)) {
+TraySavedListPlacement::TraySavedListPlacement(Ids ours, Ids ranked, Ids before)
+    : ours_(std::move(ours)), ranked_(std::move(ranked)), before_(std::move(before)) {
     // Placed left to right: each goes beside the one of ours before it.
     std::stable_sort(ours_.begin(), ours_.end(),
                      [this](const std::string& a, const std::string& b) {
@@ -98,6 +98,13 @@ std::optional<Ids> TraySavedListPlacement::reread(const Ids& now) {
 }
 
 std::optional<Ids> TraySavedListPlacement::write(Ids list, const Ids& now) {
+    // Those `before` held first, each where it stood there, left to right;
+    // then the others, each at its place among ours.
+    for (const std::string& id : before_) {
+        if (holds(ours_, id) && !holds(list, id)) {
+            list = withItemRestored(list, before_, ranked_, id);
+        }
+    }
     for (const std::string& id : ours_) {
         if (auto placed = withItemPlaced(list, ranked_, id)) {
             list = std::move(*placed);

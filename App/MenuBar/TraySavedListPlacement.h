@@ -25,12 +25,13 @@ namespace quillmere {
 // shows), and it goes back too.
 //
 // The list ends as the other programs last left it, their Ids in their
-// order, with each of ours at its place among ours (withItemPlaced, left to
-// right): an Id that our own write removed is put back, an Id another
-// program removed stays removed, and one that our write brought back after
-// another program removed it goes again.
+// order, with each of ours that it lacks where it stood when the list last
+// held it (withItemRestored: the user may have moved it), else at its place
+// among ours (withItemPlaced, left to right): an Id that our own write
+// removed is put back, an Id another program removed stays removed, and one
+// that our write brought back after another program removed it goes again.
 //
-//   TraySavedListPlacement placement(ours, ranked);
+//   TraySavedListPlacement placement(ours, ranked, before);
 //   if (auto list = placement.read(stored)) {
 //       write *list; hand every announced change to heard();
 //       once the write is taken and announced() (or that is late),
@@ -41,8 +42,9 @@ public:
     using Ids = std::vector<std::string>;
 
     // `ours` are the Ids of ours the list is to hold; `ranked` is every Id
-    // of ours, left to right.
-    TraySavedListPlacement(Ids ours, Ids ranked);
+    // of ours, left to right; `before` is the list as it last held every one
+    // of ours it held (none: not known), in the order the user left it.
+    TraySavedListPlacement(Ids ours, Ids ranked, Ids before = {});
 
     // The list as first read: the list to write, or none when it holds all
     // of ours (an Id in the list is never moved).
@@ -65,6 +67,7 @@ private:
 
     Ids ours_;
     Ids ranked_;
+    Ids before_;
     // The list as the other programs left it, as far as we know: what our
     // next write adds our Id to.
     Ids theirs_;

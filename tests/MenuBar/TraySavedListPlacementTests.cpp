@@ -133,6 +133,44 @@ TEST(TraySavedListPlacementTests, OursThatASaveDroppedGoBackInOurOrder) {
     }
 }
 
+// A save that drops Ids of ours from a list the user had put in an order of
+// their own: each goes back where it stood in that list, whatever our own
+// order; one whose place is not known goes at its place among ours.
+TEST(TraySavedListPlacementTests, WhatASaveDroppedGoesBackWhereTheUserHadIt) {
+    const Ids all{"cpu", "memory", "network"};
+    const Ids users{"network", "cpu", "memory"};
+    struct Case {
+        const char* what;
+        Ids before;
+        Ids list;
+        Ids writes;
+    };
+    const std::vector<Case> cases = {
+        {"the middle one dropped", users, {"network", "memory"}, users},
+        {"the first one dropped", users, {"cpu", "memory"}, users},
+        {"the last one dropped", users, {"network", "cpu"}, users},
+        {"two dropped", users, {"memory"}, users},
+        {"all dropped, the panel's item kept",
+         users,
+         {"nm-applet"},
+         {"network", "cpu", "memory", "nm-applet"}},
+        {"among other programs' items, which the save moved",
+         {"nm-applet", "network", "cpu", "keepassxc", "memory"},
+         {"keepassxc", "nm-applet", "network", "memory"},
+         {"keepassxc", "nm-applet", "network", "cpu", "memory"}},
+        {"the first one dropped behind an item the save added first",
+         users,
+         {"keepassxc", "cpu", "memory"},
+         {"keepassxc", "network", "cpu", "memory"}},
+        {"where it stood not known", {}, {"network", "memory"}, {"cpu", "network", "memory"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TraySavedListPlacement placement(all, ranked, c.before);
+        EXPECT_EQ(placement.read(c.list), std::optional<Ids>(c.writes));
+    }
+}
+
 // Our write's own announcement says every earlier save has been announced.
 TEST(TraySavedListPlacementTests, OurWriteIsAnnouncedByItsOwnContent) {
     TraySavedListPlacement placement({"memory"}, ranked);

@@ -496,6 +496,50 @@ TEST_F(XfceTrayListTests, AnIdOfOursLostLaterGoesBackByItself) {
               "keepassxc quillmere-memory quillmere-network nm-applet");
 }
 
+// The user orders our items Network, CPU, Memory in the panel's settings; a
+// later save drops some of them. Each goes back where the user had it, and
+// the log names only what was lost.
+TEST_F(XfceTrayListTests, AnIdOfOursLostGoesBackWhereTheUserHadItAndTheLogNamesItAlone) {
+    const QString known = QStringLiteral("/plugins/plugin-1/known-items");
+    xfconf->properties.remove(QStringLiteral("/plugins/plugin-12"));
+    const QStringList users{"quillmere-network", "quillmere-cpu", "quillmere-memory", "nm-applet"};
+    struct Case {
+        const char* what;
+        QStringList saves;
+        const char* lost;
+    };
+    const std::vector<Case> cases = {
+        {"the middle one", {"quillmere-network", "quillmere-memory", "nm-applet"}, "quillmere-cpu"},
+        {"the first one", {"quillmere-cpu", "quillmere-memory", "nm-applet"}, "quillmere-network"},
+        {"the last one", {"quillmere-network", "quillmere-cpu", "nm-applet"}, "quillmere-memory"},
+        {"two of them", {"quillmere-memory", "nm-applet"}, "quillmere-cpu, quillmere-network"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        xfconf->setList(known, {QStringLiteral("nm-applet")});
+        XfceTrayList list(appConnection.name());
+        for (const char* id : {"quillmere-network", "quillmere-memory", "quillmere-cpu"}) {
+            EXPECT_EQ(place(list, id), 1);
+        }
+        // Heard before the next save: xfconfd announces changes in order.
+        xfconf->save(known, users);
+        LogCapture log;
+        xfconf->save(known, c.saves);
+        EXPECT_TRUE(waitFor([&] { return xfconf->list(known).size() == users.size(); }));
+        EXPECT_EQ(xfconf->list(known), users);
+        std::vector<std::string> told;
+        for (const std::string& message : log.messages()) {
+            if (message.find(" lost from ") != std::string::npos) {
+                told.push_back(message);
+            }
+        }
+        EXPECT_EQ(told, std::vector<std::string>{
+                            std::string(c.lost) +
+                            " lost from the tray's saved list /plugins/plugin-1/known-items by "
+                            "another program's save: put back"});
+    }
+}
+
 // The panel's Clear keeps the items it shows and drops the rest: an item of
 // ours turned off stays dropped, one shown was never dropped. A list reset
 // is left empty until the next placement, which puts the items shown back

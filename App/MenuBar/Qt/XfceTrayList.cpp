@@ -87,11 +87,12 @@ QVariantList listValue(const std::vector<std::string>& ids) {
 class XfceTrayListUpdate {
 public:
     XfceTrayListUpdate(std::shared_ptr<Placement> placement, QString property, std::string id,
-                       const std::vector<std::string>& ours, const std::vector<std::string>& ranked)
+                       const std::vector<std::string>& ours, const std::vector<std::string>& ranked,
+                       const std::vector<std::string>& before)
         : placement(std::move(placement)),
           property(std::move(property)),
           id(std::move(id)),
-          list(ours, ranked) {}
+          list(ours, ranked, before) {}
 
     void finish() {
         if (!std::exchange(finished, true)) {
@@ -177,7 +178,15 @@ void XfceTrayList::heard(const QString& property, const std::vector<std::string>
     } else {
         lossHeard_.erase(property);
     }
+    if (!lost && !list.empty()) {
+        held_[property] = list;
+    }
     mendIfLost(property);
+}
+
+std::vector<std::string> XfceTrayList::heldBefore(const QString& property) const {
+    const auto found = held_.find(property);
+    return found == held_.end() ? std::vector<std::string>{} : found->second;
 }
 
 std::vector<std::string> XfceTrayList::kept(const QString& property) const {
@@ -214,21 +223,25 @@ void XfceTrayList::mendIfLost(const QString& property) {
     lossHeard_.erase(property);
     // Read afresh: the list announced may be older than the one xfconfd holds.
     const std::vector<std::string> ours = kept(property);
-    std::string names;
-    for (const std::string& id : ours) {
-        names += (names.empty() ? "" : ", ") + id;
-    }
     auto placement = std::make_shared<Placement>();
     placement->pending = 1;
-    auto update = std::make_shared<XfceTrayListUpdate>(placement, property, names, ours, ranked_);
+    auto update = std::make_shared<XfceTrayListUpdate>(placement, property, std::string(), ours,
+                                                       ranked_, heldBefore(property));
     update->mending = true;
     updates_.push_back(update);
-    readList(property, [this, update](const QDBusMessage& reply) {
+    readList(property, [this, update, ours](const QDBusMessage& reply) {
         if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
             finish(update);  // reset meanwhile, or xfconfd failed: left so
             return;
         }
-        const auto list = update->list.read(stringsOf(reply.arguments().constFirst()));
+        const std::vector<std::string> now = stringsOf(reply.arguments().constFirst());
+        // The log names what this list lost, not all of ours it holds.
+        for (const std::string& id : ours) {
+            if (std::find(now.begin(), now.end(), id) == now.end()) {
+                update->id += (update->id.empty() ? "" : ", ") + id;
+            }
+        }
+        const auto list = update->list.read(now);
         if (list) {
             logger_.info(
                 "{} lost from the tray's saved list {} by another program's "
@@ -302,14 +315,20 @@ void XfceTrayList::readPlugins(const std::string& id, const std::vector<std::str
             for (const QString& tray : trays) {
                 const QString property = tray + QStringLiteral("/known-items");
                 std::vector<std::string> ours = kept(property);
+                const std::vector<std::string> now = stringsOf(properties.value(property));
+                if (!now.empty() && std::all_of(ours.begin(), ours.end(), [&](const auto& one) {
+                        return std::find(now.begin(), now.end(), one) != now.end();
+                    })) {
+                    held_[property] = now;
+                }
                 if (std::find(ours.begin(), ours.end(), id) == ours.end()) {
                     ours.push_back(id);
                 }
-                auto update =
-                    std::make_shared<XfceTrayListUpdate>(placement, property, id, ours, ranked);
+                auto update = std::make_shared<XfceTrayListUpdate>(placement, property, id, ours,
+                                                                   ranked, heldBefore(property));
                 updates_.push_back(update);
                 ++placement->pending;
-                const auto list = update->list.read(stringsOf(properties.value(update->property)));
+                const auto list = update->list.read(now);
                 if (stepObserver_) {
                     stepObserver_(Step::read, update->property);
                 }

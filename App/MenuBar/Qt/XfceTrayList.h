@@ -43,11 +43,11 @@ class XfceTrayListUpdate;
 // our writes drops what that write added, and the panel then shows that item
 // nowhere, or first once the item comes again. So each change announced
 // later is looked at too: a list that has lost an Id of ours whose item is
-// shown gets it back at its place (the panel's Clear keeps the items it
-// shows; an emptied or reset list is left so), and so does the next
-// placement. A save that our write replaced before xfconfd announced it is
-// announced with our list: what it held is not known to anyone but the
-// panel, and is lost.
+// shown gets it back where it stood when the list last held it, in the
+// user's order (the panel's Clear keeps the items it shows; an emptied or
+// reset list is left so), and so does the next placement. A save that our
+// write replaced before xfconfd announced it is announced with our list:
+// what it held is not known to anyone but the panel, and is lost.
 class XfceTrayList final : public QObject {
     Q_OBJECT
 public:
@@ -106,6 +106,9 @@ private:
     // Our Ids that the list `property` is to hold: those placed in it whose
     // items are shown.
     std::vector<std::string> kept(const QString& property) const;
+    // The list `property` as it last held all of ours placed in it and shown,
+    // in its order (empty: not known).
+    std::vector<std::string> heldBefore(const QString& property) const;
     // Puts back what the last list announced of `property` lost of ours,
     // unless a placement of it is under way (it looks again when it ends).
     void mendIfLost(const QString& property);
@@ -130,6 +133,9 @@ private:
     std::vector<std::string> ranked_;
     // The last list announced of each, while it lacks an Id it is to hold.
     std::map<QString, std::vector<std::string>> lossHeard_;
+    // The last list of each, announced or read, that held every Id it is to
+    // hold: where a lost one goes back.
+    std::map<QString, std::vector<std::string>> held_;
     std::function<void(Step, const QString&)> stepObserver_;
     Logger logger_;
 };
