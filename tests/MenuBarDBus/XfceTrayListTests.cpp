@@ -900,6 +900,30 @@ TEST(XfceTrayListXfconfdTests, AnOlderSaveOfThePanelsDropsNoneOfOurs) {
     }
 }
 
+// With xfconfd itself: the user's order Network, CPU, Memory, then a save of
+// the panel's that drops CPU; CPU goes back between Network and Memory.
+TEST(XfceTrayListXfconfdTests, CpuDroppedFromTheUsersOrderGoesBackBetweenNetworkAndMemory) {
+    PrivateSessionBus bus;
+    RealXfconfd xfconfd(bus, xfconfdChannel);
+    ASSERT_TRUE(xfconfd.started());
+    xfconfd.save(plugin6Known, {QStringLiteral("nm-applet")});
+    QDBusConnection watcher = bus.connect(QStringLiteral("watcher"));
+    ASSERT_TRUE(watcher.registerService(QStringLiteral("org.kde.StatusNotifierWatcher")));
+    QDBusConnection app = bus.connect(QStringLiteral("app"));
+    const auto list = plugin6List(app);
+    int done = 0;
+    for (const char* id : {"quillmere-network", "quillmere-memory", "quillmere-cpu"}) {
+        list->place(id, ranked, [&done] { ++done; });
+        const int placed = done + 1;
+        ASSERT_TRUE(waitFor([&] { return done == placed; }));
+    }
+    const QStringList users{"quillmere-network", "quillmere-cpu", "quillmere-memory", "nm-applet"};
+    xfconfd.save(plugin6Known, users);
+    xfconfd.save(plugin6Known, {"quillmere-network", "quillmere-memory", "nm-applet"});
+    EXPECT_TRUE(waitUntil([&] { return xfconfd.list(plugin6Known) == users; }, 3000))
+        << xfconfd.list(plugin6Known).join(' ').toStdString();
+}
+
 // On Xfce's panel the app puts each item into the tray's list before it
 // registers it: Sensors, turned on for the first time, stands right of
 // CPU in the list the user saved, and then registers.
