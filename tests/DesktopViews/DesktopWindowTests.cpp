@@ -41,6 +41,7 @@
 #include "App/Pages/Qt/PowerPage.h"
 #include "App/Pages/Qt/ProcessesPage.h"
 #include "App/Pages/Qt/SensorsPage.h"
+#include "App/SharedViews/Qt/DialogTitle.h"
 #include "App/Shell/Qt/SettingsPage.h"
 #include "App/Shell/Qt/WindowPages.h"
 #include "DesignSystem/Qt/QtColor.h"
@@ -472,6 +473,12 @@ TEST(DesktopRootViewTests, HistoryDeleteConfirmation) {
                          box->buttonRole(button) == QMessageBox::DestructiveRole;
         }
         EXPECT_TRUE(hasDelete);
+        // Wide enough for a window manager to show the title beside its
+        // buttons, whatever Qt's own sizing made of it.
+        QApplication::processEvents();
+        ASSERT_TRUE(box->isVisible());
+        EXPECT_GE(box->width(), DialogTitle::barWidth(box->windowTitle())) << box->width();
+        testing::saveScreenshot(testing::renderWidget(*box), "DesktopWindow/delete-history");
         box->button(QMessageBox::Cancel)->click();
         EXPECT_FALSE(f.session->confirmsHistoryDelete());
     }

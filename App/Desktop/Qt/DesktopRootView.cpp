@@ -4,20 +4,18 @@
 #include <QChildEvent>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
-#include <QMessageBox>
 #include <QMouseEvent>
 #include <QMoveEvent>
 #include <QPainter>
 #include <QPropertyAnimation>
-#include <QPushButton>
 #include <QResizeEvent>
 #include <QVBoxLayout>
 
 #include <cmath>
 
-#include "App/Desktop/DeleteHistoryConfirmation.h"
 #include "App/Desktop/DesktopServices.h"
 #include "App/Desktop/DesktopSession.h"
+#include "App/Desktop/Qt/DeleteHistoryBox.h"
 #include "App/Desktop/Qt/DesktopSidebar.h"
 #include "App/Desktop/Qt/PageKeyboardEntry.h"
 #include "App/Desktop/Qt/PlaceholderPage.h"
@@ -346,36 +344,12 @@ void DesktopRootView::updateConfirmation() {
     if (confirmation_) {
         return;
     }
-    auto* box = new QMessageBox(this);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setIcon(QMessageBox::Warning);
-    box->setWindowTitle(QString::fromUtf8(DeleteHistoryConfirmation::title));
-    box->setText(QString::fromUtf8(DeleteHistoryConfirmation::title));
-    box->setInformativeText(QString::fromStdString(DeleteHistoryConfirmation::message()));
-    box->setTextFormat(Qt::PlainText);
-    // The same action the settings page offers, so both delete the same way.
-    std::vector<std::pair<QPushButton*, std::function<void()>>> actions;
-    for (auto& action : DeleteHistoryConfirmation::actions(history)) {
-        actions.emplace_back(box->addButton(QString::fromStdString(action.title),
-                                            action.destructive ? QMessageBox::DestructiveRole
-                                                               : QMessageBox::AcceptRole),
-                             std::move(action.perform));
-    }
-    box->addButton(QMessageBox::Cancel);
-    box->setDefaultButton(QMessageBox::Cancel);
     std::weak_ptr<DesktopSession> weakSession = session_;
-    connect(box, &QMessageBox::finished, this, [box, actions, weakSession](int) {
+    confirmation_ = DeleteHistoryBox::open(history, this, [weakSession] {
         if (auto session = weakSession.lock()) {
             session->setConfirmsHistoryDelete(false);
         }
-        for (const auto& [button, perform] : actions) {
-            if (box->clickedButton() == button) {
-                perform();
-            }
-        }
     });
-    confirmation_ = box;
-    box->open();
 }
 
 void DesktopRootView::resizeEvent(QResizeEvent* event) {
