@@ -309,7 +309,8 @@ TEST_F(KeyboardJourney, TheKeyboardIsInThePageOpenedFromOutsideAndInThePageClick
     ASSERT_TRUE(waitUntil(
         [&] {
             for (const AccessibleTree::Node& node : tree.nodes(QStringLiteral("CPU"))) {
-                if (node.name == QStringLiteral("CPU") && node.role != QStringLiteral("list item") &&
+                if (node.name == QStringLiteral("CPU") &&
+                    node.role != QStringLiteral("list item") &&
                     node.extents.left() > row->extents.right() && !node.extents.isEmpty() &&
                     node.extents.height() < 100) {
                     title = node.extents;
