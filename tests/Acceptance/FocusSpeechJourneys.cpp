@@ -1,6 +1,7 @@
-// Where the keyboard lands, as Debian's screen reader, Orca, tells it: in
-// the process table it reads the row with the keyboard, not the list; every
-// stop of Tab says what it is.
+// Where the keyboard lands, as Debian's screen reader, Orca, tells it: a
+// window opened on a page has it in the page; in the process table it reads
+// the row with the keyboard, not the list; every stop of Tab says what it
+// is.
 
 #include <gtest/gtest.h>
 
@@ -23,11 +24,17 @@ using testing::waitUntil;
 
 class FocusSpeechJourney : public ScreenReaderDesktop {};
 
-// Tab from the sections goes to the page, and the stop says what it is: a
-// page with no controls is a stop that scrolls it, named as the page.
+// A window opened on a page has the keyboard in the page: Shift+Tab goes
+// back to the sections, and Tab from there to the page again, whose stop
+// says what it is: a page with no controls is a stop that scrolls it, named
+// as the page.
 TEST_F(FocusSpeechJourney, TheFirstStopAfterTheSectionsSaysWhatItIs) {
     auto app = launchRead("gpu", QStringLiteral("GPU & Neural Engine"));
-    const qsizetype before = orca->utterances().size();
+    qsizetype before = orca->utterances().size();
+    key(QStringLiteral("shift+Tab"));
+    ASSERT_TRUE(orca->waitFor(QRegularExpression(QStringLiteral("^List with")), before))
+        << orca->said(before);
+    before = orca->utterances().size();
     key(QStringLiteral("Tab"));
     EXPECT_TRUE(orca->waitFor(QRegularExpression(QStringLiteral("^GPU")), before))
         << orca->said(before);
@@ -45,8 +52,8 @@ TEST_F(FocusSpeechJourney, TheProcessTableIsReadByTheRowWithTheKeyboard) {
     ASSERT_TRUE(idle.waitForStarted(5000));
 
     auto app = launchRead("processes", QStringLiteral("Processes"));
-    // The page's first stop is its search.
-    key(QStringLiteral("Tab"));
+    // Opened on the page from outside, the page has the keyboard, in its
+    // search: what is typed next searches, and does not choose a section.
     ASSERT_TRUE(orca->waitFor(QRegularExpression(QStringLiteral("^Search by name or PID"))))
         << orca->said();
     type(QStringLiteral("qm-rowcheck"));

@@ -3,8 +3,9 @@
 // self-monitor closed by Ctrl+W and Escape, and the palette's Find Process,
 // which must leave nothing of the larger palette on the page beneath and
 // hands the keyboard to the Processes search: from there the column header
-// sorts, Down selects a row and Ctrl+Alt+Q quits it. On Insights & Alerts
-// the keyboard stays on the page when the control it is on goes.
+// sorts, Down selects a row and Ctrl+Alt+Q quits it. A window opened on a
+// page, and a page clicked, have the keyboard. On Insights & Alerts the
+// keyboard stays on the page when the control it is on goes.
 
 #include <gtest/gtest.h>
 
@@ -270,6 +271,64 @@ TEST_F(KeyboardJourney, FindProcessLeavesNothingOfTheLargerPaletteOnThePage) {
             process.waitForFinished(5000);
         }
     }
+    quit(*app);
+}
+
+// Opened on the Processes page from outside, the window has the keyboard in
+// the page: "cc1" typed there is searched for, and does not choose the CPU
+// page through the sidebar's search by typing. A click on a page's blank
+// space gives that page the keyboard: Down and Page Down then scroll it,
+// and do not choose the next sections. Each check follows the palette's
+// opening, which comes after the keys before it were taken.
+TEST_F(KeyboardJourney, TheKeyboardIsInThePageOpenedFromOutsideAndInThePageClicked) {
+    auto app = launchOnPage("processes", QStringLiteral("Processes"));
+    ASSERT_TRUE(app && app->running());
+    type(QStringLiteral("cc1"));
+    key(QStringLiteral("ctrl+k"));
+    ASSERT_TRUE(tree.find(QStringLiteral("Command Palette"), QStringLiteral("text"), {}, 15000))
+        << "no palette shows";
+    EXPECT_EQ(focusedWindowTitle(), QStringLiteral("Processes")) << "the sidebar took the keys";
+    screenshot(QStringLiteral("typed-on-processes"));
+    key(QStringLiteral("Escape"));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return !tree.find(QStringLiteral("Command Palette"), QStringLiteral("text"), {}, 0);
+        },
+        15000));
+
+    // CPU from the sidebar, with the pointer: the sidebar has the keyboard.
+    const auto row = tree.find(QStringLiteral("CPU"), QStringLiteral("list item"),
+                               QStringLiteral("Processes"), 15000);
+    ASSERT_TRUE(row) << "no CPU row in the sidebar";
+    click(row->extents.center().x(), row->extents.center().y());
+    ASSERT_TRUE(waitForFocusedTitle(QStringLiteral("CPU")))
+        << "focused: " << focusedWindowTitle().toStdString();
+    // A click on the page's header, its title, which takes no focus of its
+    // own.
+    std::optional<QRect> title;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            for (const AccessibleTree::Node& node : tree.nodes(QStringLiteral("CPU"))) {
+                if (node.name == QStringLiteral("CPU") &&
+                    node.role != QStringLiteral("list item") &&
+                    node.extents.left() > row->extents.right() && !node.extents.isEmpty() &&
+                    node.extents.height() < 100) {
+                    title = node.extents;
+                    return true;
+                }
+            }
+            return false;
+        },
+        15000))
+        << "the CPU page shows no title";
+    click(title->center().x(), title->center().y());
+    key(QStringLiteral("Down"));
+    key(QStringLiteral("Next"));
+    key(QStringLiteral("ctrl+k"));
+    ASSERT_TRUE(tree.find(QStringLiteral("Command Palette"), QStringLiteral("text"), {}, 15000))
+        << "no palette shows";
+    EXPECT_EQ(focusedWindowTitle(), QStringLiteral("CPU")) << "the sidebar took the keys";
+    screenshot(QStringLiteral("scrolled-cpu"));
     quit(*app);
 }
 

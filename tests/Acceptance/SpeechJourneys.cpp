@@ -211,7 +211,8 @@ TEST_F(SpeechJourney, AFailedProcessActionIsSpoken) {
 
     const QString title = QStringLiteral("Processes");
     auto app = launchOn("processes", title);
-    ASSERT_TRUE(tabTo(QRegularExpression(QStringLiteral("^Search")))) << orca->said();
+    // Opened on the page, the window has the keyboard in its search.
+    ASSERT_TRUE(orca->waitFor(QRegularExpression(QStringLiteral("^Search")))) << orca->said();
     type(QStringLiteral("qm-speechcheck"));
     // Down in the search selects the first row once the search has found it.
     ASSERT_TRUE(waitUntil(

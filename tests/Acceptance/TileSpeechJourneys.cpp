@@ -18,8 +18,7 @@ namespace {
 class TileSpeechJourney : public ScreenReaderDesktop {};
 
 TEST_F(TileSpeechJourney, APowerTileWithoutReadingsSaysWhy) {
-    auto app = launchOnPage("overview", QStringLiteral("Overview"));
-    ASSERT_TRUE(orca->waitFor(QRegularExpression(QStringLiteral("^Sections")))) << orca->said();
+    auto app = launchRead("overview", QStringLiteral("Overview"));
     // Until the power module first reports, its tile has only the
     // placeholder to say; the walk starts once it has more.
     const auto powerTileSettled = [&] {
@@ -34,7 +33,8 @@ TEST_F(TileSpeechJourney, APowerTileWithoutReadingsSaysWhy) {
     };
     ASSERT_TRUE(testing::waitUntil(powerTileSettled, 30000)) << app->log().toStdString();
 
-    // Tab goes from the sections through the page to the power tile.
+    // Tab goes from where the window put the keyboard, in the page, to the
+    // power tile.
     const auto heard = tabTo(QRegularExpression(QStringLiteral("^Power, ")));
     ASSERT_TRUE(heard) << orca->said();
     // With a reading it says the figure; without one, never the bare

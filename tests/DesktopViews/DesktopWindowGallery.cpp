@@ -1,8 +1,10 @@
 #include <QApplication>
+#include <QMessageBox>
 
 #include <memory>
 #include <string>
 
+#include "App/Desktop/Qt/DeleteHistoryBox.h"
 #include "App/Desktop/Qt/DesktopRootView.h"
 #include "App/Pages/OverviewConfiguration.h"
 #include "App/Shell/Qt/WindowPages.h"
@@ -69,6 +71,16 @@ struct Registrations {
 };
 
 const Registrations registrations;
+
+// The question before all history is deleted, as the settings page and the
+// window ask it, at the size it opens at.
+const gallery::Registration deleteHistory{
+    "DesktopWindow", "delete-history", [](const gallery::Context&) {
+        QMessageBox* box = DeleteHistoryBox::open(nullptr, nullptr, {});
+        box->setAttribute(Qt::WA_DeleteOnClose, false);
+        QApplication::processEvents();
+        return gallery::Subject{std::unique_ptr<QWidget>(box)};
+    }};
 
 }  // namespace
 }  // namespace quillmere

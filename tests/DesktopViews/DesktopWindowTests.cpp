@@ -3,6 +3,7 @@
 #include <QAccessible>
 
 #include <QApplication>
+#include <QCursor>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -11,6 +12,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTest>
 #include <QWindow>
@@ -41,6 +43,8 @@
 #include "App/Pages/Qt/PowerPage.h"
 #include "App/Pages/Qt/ProcessesPage.h"
 #include "App/Pages/Qt/SensorsPage.h"
+#include "App/SharedViews/Qt/DialogTitle.h"
+#include "App/SharedViews/Qt/SegmentedPicker.h"
 #include "App/Shell/Qt/SettingsPage.h"
 #include "App/Shell/Qt/WindowPages.h"
 #include "DesignSystem/Qt/QtColor.h"
@@ -287,15 +291,19 @@ TEST(DesktopRootViewTests, APagesScrollAreaWearsTheRingWithTheKeyboard) {
 }
 
 // A click on a page's blank space (the margin above its first block, the
-// room between the Overview's tiles) takes no focus: the keyboard stays
-// where it was and no ring is drawn round the page.
-TEST(DesktopRootViewTests, AClickOnAPagesBlankSpaceTakesNoFocus) {
+// room between the Overview's tiles) gives the page's scroll area the
+// keyboard, without a ring: Down and Page Down then scroll the page instead
+// of choosing another section in the sidebar.
+TEST(DesktopRootViewTests, AClickOnAPagesBlankSpaceGivesItTheKeyboardWithoutTheRing) {
     const QColor ring = toQColor(DynamicColor::system(&SystemColors::selectedContentBackground));
     int pagesWithTheStop = 0;
     for (DesktopSection section : allDesktopSections) {
         SCOPED_TRACE(std::string(rawValue(section)));
         RootFixture f;
         f.showOn(section);
+        // Short enough that every page scrolls.
+        f.root->resize(1100, 300);
+        QApplication::processEvents();
         QScrollArea* area = f.tabToScrollArea();
         if (!area) {
             continue;
@@ -306,11 +314,36 @@ TEST(DesktopRootViewTests, AClickOnAPagesBlankSpaceTakesNoFocus) {
         QWidget* under = area->viewport()->childAt(blank);
         QWidget* target = under ? under : area->viewport();
         QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(area->viewport(), blank));
-        EXPECT_EQ(QApplication::focusWidget(), f.root->sidebar());
+        EXPECT_EQ(QApplication::focusWidget(), area);
         const QPoint edge = area->mapTo(f.root.get(), QPoint(0, area->height() / 2));
         EXPECT_FALSE(testing::pixelNear(testing::renderWidget(*f.root), edge, ring, 40));
+
+        for (const Qt::Key key : {Qt::Key_Down, Qt::Key_PageDown}) {
+            QTest::keyClick(QApplication::focusWidget(), key);
+        }
+        if (f.session->selection() != section) {
+            ADD_FAILURE() << "the sidebar took the keys";
+            continue;
+        }
+        if (area->verticalScrollBar()->maximum() > 0) {
+            EXPECT_GT(area->verticalScrollBar()->value(), 0) << "the page scrolled";
+        }
     }
     EXPECT_GT(pagesWithTheStop, 0);
+}
+
+// A click on a control that only Tab reaches (a segment of a picker) gives
+// the keyboard to the page around it, not to the control.
+TEST(DesktopRootViewTests, AClickOnAControlTabAloneReachesGivesThePageTheKeyboard) {
+    RootFixture f;
+    f.showOn(DesktopSection::settings);
+    auto* density = f.root->page()->findChild<SegmentedPicker*>();
+    ASSERT_NE(density, nullptr);
+    auto* area = f.root->page()->findChild<QScrollArea*>();
+    ASSERT_NE(area, nullptr);
+    area->ensureWidgetVisible(density);
+    QTest::mouseClick(density->segment(0), Qt::LeftButton);
+    EXPECT_EQ(QApplication::focusWidget(), area);
 }
 
 TEST(DesktopRootViewTests, ABackdropClickClosesThePalette) {
@@ -472,8 +505,73 @@ TEST(DesktopRootViewTests, HistoryDeleteConfirmation) {
                          box->buttonRole(button) == QMessageBox::DestructiveRole;
         }
         EXPECT_TRUE(hasDelete);
+        // Wide enough for a window manager to show the title beside its
+        // buttons, whatever Qt's own sizing made of it.
+        QApplication::processEvents();
+        ASSERT_TRUE(box->isVisible());
+        EXPECT_GE(box->width(), DialogTitle::barWidth(box->windowTitle())) << box->width();
+        testing::saveScreenshot(testing::renderWidget(*box), "DesktopWindow/delete-history");
         box->button(QMessageBox::Cancel)->click();
         EXPECT_FALSE(f.session->confirmsHistoryDelete());
+    }
+}
+
+// A density chosen on the Settings page leaves the page where it was: the
+// picker just used shows where it showed, and the keyboard is on the same
+// segment, as it came there (by Tab: with its ring); chosen with the
+// pointer, the keyboard stays on the page and the picker under it.
+TEST(DesktopRootViewTests, ADensityChangeKeepsThePlaceAndTheKeyboard) {
+    struct Case {
+        const char* name;
+        bool byKeyboard;
+    };
+    for (const Case& c : {Case{"by keyboard", true}, Case{"by pointer", false}}) {
+        SCOPED_TRACE(c.name);
+        RootFixture f;
+        f.showOn(DesktopSection::settings);
+        f.root->resize(900, 260);
+        QApplication::processEvents();
+        auto pickerOf = [&] {
+            for (auto* picker : f.root->page()->findChildren<SegmentedPicker*>()) {
+                if (picker->accessibleName() == "Density") {
+                    return picker;
+                }
+            }
+            return static_cast<SegmentedPicker*>(nullptr);
+        };
+        SegmentedPicker* picker = pickerOf();
+        ASSERT_NE(picker, nullptr);
+        auto* area = f.root->page()->findChild<QScrollArea*>();
+        ASSERT_NE(area, nullptr);
+        area->ensureWidgetVisible(picker);
+        QApplication::processEvents();
+        ASSERT_GT(area->verticalScrollBar()->value(), 0) << "the picker lies down the page";
+        QPushButton* compact = picker->segment(1);
+        ASSERT_EQ(compact->text(), "Compact");
+        const int top = compact->mapTo(area->viewport(), QPoint(0, 0)).y();
+        if (c.byKeyboard) {
+            compact->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(compact, Qt::Key_Space);
+        } else {
+            QCursor::setPos(compact->mapToGlobal(compact->rect().center()));
+            QTest::mouseClick(compact, Qt::LeftButton);
+        }
+        ASSERT_EQ(f.settings->density(), Theme::Density::compact);
+        QApplication::processEvents();
+
+        picker = pickerOf();
+        ASSERT_NE(picker, nullptr) << "the page was rebuilt";
+        area = f.root->page()->findChild<QScrollArea*>();
+        compact = picker->segment(1);
+        const QRect shown(compact->mapTo(area->viewport(), QPoint(0, 0)), compact->size());
+        EXPECT_TRUE(area->viewport()->rect().contains(shown)) << "in view";
+        EXPECT_NEAR(shown.top(), top, 12) << "where it was";
+        QWidget* focused = QApplication::focusWidget();
+        EXPECT_EQ(focused, c.byKeyboard ? static_cast<QWidget*>(compact) : area)
+            << (focused ? focused->metaObject()->className() : "nothing");
+        testing::saveScreenshot(
+            testing::renderWidget(*f.root),
+            std::string("DesktopWindow/density-kept-") + (c.byKeyboard ? "keyboard" : "pointer"));
     }
 }
 
@@ -553,6 +651,59 @@ TEST(QtDesktopWindowTests, OpensAtItsSizeWithTheSectionAsTitle) {
     window->close();
     EXPECT_EQ(window->centralWidget(), nullptr) << "closing drops the content";
     EXPECT_TRUE(f.defaults->data("DesktopWindow").has_value()) << "the frame is saved";
+}
+
+// Opened on a page from outside (an intent, a tray menu, a second launch)
+// the window gives that page the keyboard: what is typed goes to the page
+// (the Processes search), never to the sidebar's search by typing, which
+// would choose another section. Opened from the window itself (its menu)
+// the keyboard stays where it was.
+TEST(QtDesktopWindowTests, OpenedOnAPageFromOutsideThePageHasTheKeyboard) {
+    struct Case {
+        const char* name;
+        DesktopSection section;
+        bool reopened;  // a window already open, behind another one
+    };
+    for (const Case& c :
+         {Case{"Processes, new", DesktopSection::processes, false},
+          Case{"CPU, new", DesktopSection::cpu, false},
+          Case{"Processes, behind another window", DesktopSection::processes, true}}) {
+        SCOPED_TRACE(c.name);
+        WindowFixture f;
+        QWidget other;
+        if (c.reopened) {
+            f.controller->show(DesktopSection::overview);
+            auto* window = dynamic_cast<QtDesktopWindow*>(f.controller->window());
+            ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+            window->rootView()->sidebar()->setFocus(Qt::TabFocusReason);
+            other.show();
+            QApplication::setActiveWindow(&other);
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+        }
+        f.controller->show(c.section);
+        auto* window = dynamic_cast<QtDesktopWindow*>(f.controller->window());
+        ASSERT_NE(window, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_NE(focused, nullptr);
+        EXPECT_TRUE(window->rootView()->page()->isAncestorOf(focused))
+            << focused->metaObject()->className();
+        QTest::keyClicks(focused, "cc1");
+        EXPECT_EQ(f.controller->session()->selection(), c.section);
+        window->close();
+    }
+    {
+        SCOPED_TRACE("from the window itself");
+        WindowFixture f;
+        f.controller->show(DesktopSection::overview);
+        auto* window = dynamic_cast<QtDesktopWindow*>(f.controller->window());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        window->rootView()->sidebar()->setFocus(Qt::TabFocusReason);
+        f.controller->show(DesktopSection::gpu);
+        QApplication::processEvents();
+        EXPECT_EQ(QApplication::focusWidget(), window->rootView()->sidebar());
+        window->close();
+    }
 }
 
 TEST(QtDesktopWindowTests, HidingAndMinimisingReleaseEveryLease) {

@@ -4,6 +4,7 @@
 
 #include <QAccessible>
 #include <QClipboard>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -20,6 +21,7 @@
 
 #include "App/Pages/ProcessTableColumns.h"
 #include "App/Pages/Qt/ProcessTableItemModel.h"
+#include "App/SharedViews/Qt/DialogTitle.h"
 #include "App/SharedViews/Qt/UnavailableNotice.h"
 #include "DesignSystem/ColorContrast.h"
 #include "DesignSystem/Qt/ApplicationAppearance.h"
@@ -233,6 +235,12 @@ TEST(ProcessesPageTests, ConfirmationOffersTheKindsButtonsAndCancelClearsIt) {
         for (const QString& b : c.buttons)
             EXPECT_TRUE(texts.contains(b)) << b.toStdString();
         EXPECT_EQ(texts.size(), c.buttons.size());
+        // Wide enough for a window manager to show its title whole: the
+        // app's name, as it has no title of its own.
+        QApplication::processEvents();
+        ASSERT_TRUE(dialog->isVisible());
+        EXPECT_GE(dialog->width(),
+                  DialogTitle::barWidth(QGuiApplication::applicationDisplayName()));
         for (auto* button : dialog->buttons()) {
             if (button->text() == "Cancel")
                 button->click();

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "App/SharedViews/Qt/DialogTitle.h"
 #include "App/Shell/Qt/AboutBox.h"
 #include "App/Shell/Qt/QtMainMenu.h"
 #include "DesignSystem/Qt/Typography.h"
@@ -189,7 +190,7 @@ TEST_F(QtMainMenuTests, TheAboutBoxIsWideEnoughForItsTitleInATitleBar) {
     const int buttons = 4 * headline.height();
     EXPECT_GE(about->width(), headline.horizontalAdvance(about->windowTitle()) + buttons);
     EXPECT_GE(about->width(), static_cast<int>(Theme::Layout::popoverWidth));
-    EXPECT_GE(about->minimumWidth(), AboutBox::titleBarWidth(about->windowTitle()))
+    EXPECT_GE(about->minimumWidth(), DialogTitle::barWidth(about->windowTitle()))
         << "and it cannot be made narrower";
     auto* name = about->findChild<QLabel*>("aboutName");
     ASSERT_NE(name, nullptr);

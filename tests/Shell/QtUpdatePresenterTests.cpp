@@ -1,10 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDesktopServices>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QUrl>
 
+#include <functional>
+#include <utility>
+#include <vector>
+
+#include "App/SharedViews/Qt/DialogTitle.h"
 #include "App/Shell/Qt/QtUpdatePresenter.h"
 #include "tests/SupportQt/Screenshots.h"
 
@@ -86,6 +92,25 @@ TEST_F(QtUpdatePresenterTest, ANewWindowReplacesTheOneBefore) {
     presenter.showUpToDate("1.0.0");
     EXPECT_NE(presenter.window(), first.data());
     EXPECT_TRUE(presenter.window()->text().contains("Quillmere 1.0.0 is the newest version"));
+}
+
+// Every window it shows is wide enough for a window manager to show its
+// title whole beside its buttons, whatever its text.
+TEST_F(QtUpdatePresenterTest, EveryWindowShowsItsTitleWhole) {
+    const std::vector<std::pair<const char*, std::function<void()>>> windows = {
+        {"update", [&] { presenter.showUpdate(release, "1.0.0", [] {}); }},
+        {"up to date", [&] { presenter.showUpToDate("1.0.0"); }},
+        {"failure", [&] { presenter.showFailure("No."); }},
+    };
+    for (const auto& [name, show] : windows) {
+        SCOPED_TRACE(name);
+        show();
+        QMessageBox* box = presenter.window();
+        ASSERT_NE(box, nullptr);
+        QApplication::processEvents();
+        ASSERT_TRUE(box->isVisible());
+        EXPECT_GE(box->width(), DialogTitle::barWidth(box->windowTitle())) << box->width();
+    }
 }
 
 }  // namespace

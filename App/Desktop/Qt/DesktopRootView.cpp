@@ -2,24 +2,25 @@
 
 #include <QApplication>
 #include <QChildEvent>
+#include <QFocusEvent>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
-#include <QMessageBox>
 #include <QMouseEvent>
 #include <QMoveEvent>
 #include <QPainter>
 #include <QPropertyAnimation>
-#include <QPushButton>
 #include <QResizeEvent>
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <optional>
 
-#include "App/Desktop/DeleteHistoryConfirmation.h"
 #include "App/Desktop/DesktopServices.h"
 #include "App/Desktop/DesktopSession.h"
+#include "App/Desktop/Qt/DeleteHistoryBox.h"
 #include "App/Desktop/Qt/DesktopSidebar.h"
 #include "App/Desktop/Qt/PageKeyboardEntry.h"
+#include "App/Desktop/Qt/PagePlace.h"
 #include "App/Desktop/Qt/PlaceholderPage.h"
 #include "App/Foundation/AccessibilityDisplayOptions.h"
 #include "App/Foundation/AppSettings.h"
@@ -113,11 +114,11 @@ private:
 };
 
 // The first control of `page` in Tab's order takes the keyboard.
-bool focusFirstControl(QWidget* page) {
+bool focusFirstControl(QWidget* page, Qt::FocusReason reason) {
     for (QWidget* w = page->nextInFocusChain(); w && w != page; w = w->nextInFocusChain()) {
         if (page->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isEnabled() &&
             w->isVisibleTo(page)) {
-            w->setFocus(Qt::TabFocusReason);
+            w->setFocus(reason);
             return true;
         }
     }
@@ -168,7 +169,7 @@ DesktopRootView::DesktopRootView(std::shared_ptr<DesktopSession> session, PageFa
         for (auto property : {AppSettings::Property::density, AppSettings::Property::chartPalette}) {
             tokens_.push_back(settings->observe(property, self_, [](DesktopRootView*& view) {
                 view->applyEnvironment();
-                view->showPage();
+                view->rebuildPage();
             }));
         }
     }
@@ -182,6 +183,9 @@ DesktopRootView::DesktopRootView(std::shared_ptr<DesktopSession> session, PageFa
     showPage();
     updatePalette();
     updateConfirmation();
+    // How the focus came to the control that has it, which a rebuilt page
+    // repeats so that its ring shows as it did.
+    qApp->installEventFilter(this);
 }
 
 DesktopRootView::~DesktopRootView() {
@@ -208,6 +212,30 @@ bool DesktopRootView::animatesPalette() const {
 }
 
 void DesktopRootView::showPage() {
+    if (replacePage()) {
+        focusPage(Qt::OtherFocusReason);
+    }
+}
+
+void DesktopRootView::rebuildPage() {
+    // The same page in the new environment, where the person was on it: as
+    // far down, with the keyboard on the control that had it (the density
+    // picker just used, say), else on the page as after any other change.
+    std::optional<PagePlace> place;
+    if (page_) {
+        place = PagePlace::of(*page_, focusReason_);
+    }
+    const bool keyboardOnPage = replacePage();
+    if (!page_) {
+        return;
+    }
+    const bool restored = place && place->restore(*page_);
+    if (keyboardOnPage && !restored) {
+        focusPage(Qt::OtherFocusReason);
+    }
+}
+
+bool DesktopRootView::replacePage() {
     // Only the selected page exists: the old one goes before the new one is
     // made. A page that goes with the keyboard (Show in History, a rebuild
     // for a new density) hands it to the page that comes, never to the
@@ -226,26 +254,38 @@ void DesktopRootView::showPage() {
     page_ = pages_(session_->selection(), *session_, detail_);
     if (page_) {
         detailLayout_->addWidget(page_);
-        if (keyboardOnPage) {
-            focusPage();
-        }
+    }
+    return keyboardOnPage && page_;
+}
+
+void DesktopRootView::givePageTheKeyboard() {
+    if (page_) {
+        focusPage(Qt::ActiveWindowFocusReason);
     }
 }
 
-void DesktopRootView::focusPage() {
+void DesktopRootView::focusPage(Qt::FocusReason reason) {
     // A page made a moment ago is shown by its layout only later.
     page_->show();
     // A page that places the keyboard itself names the control; the control
     // takes it straight away, so a screen reader hears it last.
     auto* entry = dynamic_cast<PageKeyboardEntry*>(page_);
     if (QWidget* control = entry ? entry->keyboardEntry() : nullptr) {
-        control->setFocus(Qt::OtherFocusReason);
+        control->setFocus(reason);
         return;
     }
     // Otherwise its first control, never the page as a whole.
-    if (!focusFirstControl(page_)) {
-        page_->setFocus(Qt::OtherFocusReason);
+    if (!focusFirstControl(page_, reason == Qt::OtherFocusReason ? Qt::TabFocusReason : reason)) {
+        page_->setFocus(reason);
     }
+}
+
+bool DesktopRootView::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::FocusIn && watched->isWidgetType() &&
+        isAncestorOf(static_cast<QWidget*>(watched))) {
+        focusReason_ = static_cast<QFocusEvent*>(event)->reason();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void DesktopRootView::updatePalette() {
@@ -277,7 +317,9 @@ void DesktopRootView::updatePalette() {
         overlay_->hide();
         overlay_->deleteLater();
     } else {
-        focusBeforePalette_ = QApplication::focusWidget();
+        // The window's own focus, also while it is not active yet (opened
+        // from outside with the palette): where the keyboard will be.
+        focusBeforePalette_ = window()->focusWidget();
         pageBeforePalette_ = page_;
         keyboardOnPage_ = page_ && page_->isAncestorOf(focusBeforePalette_);
         searchedInPalette_ = false;
@@ -327,7 +369,7 @@ void DesktopRootView::returnFocusFromPalette() {
     const bool backThere = focusBeforePalette_ && focusBeforePalette_->isVisible() &&
                            isAncestorOf(focusBeforePalette_);
     if (page_ && (pageChanged || searchedInPalette_ || (keyboardOnPage_ && !backThere))) {
-        focusPage();
+        focusPage(Qt::OtherFocusReason);
     } else if (backThere) {
         focusBeforePalette_->setFocus(Qt::OtherFocusReason);
     }
@@ -346,36 +388,12 @@ void DesktopRootView::updateConfirmation() {
     if (confirmation_) {
         return;
     }
-    auto* box = new QMessageBox(this);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setIcon(QMessageBox::Warning);
-    box->setWindowTitle(QString::fromUtf8(DeleteHistoryConfirmation::title));
-    box->setText(QString::fromUtf8(DeleteHistoryConfirmation::title));
-    box->setInformativeText(QString::fromStdString(DeleteHistoryConfirmation::message()));
-    box->setTextFormat(Qt::PlainText);
-    // The same action the settings page offers, so both delete the same way.
-    std::vector<std::pair<QPushButton*, std::function<void()>>> actions;
-    for (auto& action : DeleteHistoryConfirmation::actions(history)) {
-        actions.emplace_back(box->addButton(QString::fromStdString(action.title),
-                                            action.destructive ? QMessageBox::DestructiveRole
-                                                               : QMessageBox::AcceptRole),
-                             std::move(action.perform));
-    }
-    box->addButton(QMessageBox::Cancel);
-    box->setDefaultButton(QMessageBox::Cancel);
     std::weak_ptr<DesktopSession> weakSession = session_;
-    connect(box, &QMessageBox::finished, this, [box, actions, weakSession](int) {
+    confirmation_ = DeleteHistoryBox::open(history, this, [weakSession] {
         if (auto session = weakSession.lock()) {
             session->setConfirmsHistoryDelete(false);
         }
-        for (const auto& [button, perform] : actions) {
-            if (box->clickedButton() == button) {
-                perform();
-            }
-        }
     });
-    confirmation_ = box;
-    box->open();
 }
 
 void DesktopRootView::resizeEvent(QResizeEvent* event) {

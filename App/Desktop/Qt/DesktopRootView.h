@@ -26,7 +26,8 @@ class DesktopSidebar;
 // top; and the confirmation for deleting all history while the session asks
 // for it and history control exists. The user's density and chart palette
 // reach every page through the view environment; a change of either rebuilds
-// the open page at once. The desktop's reduce motion travels the same way,
+// the open page at once, scrolled as it was and with the keyboard on the same
+// control. The desktop's reduce motion travels the same way,
 // live, without a rebuild: the palette and the pages stop animating.
 class DesktopRootView final : public QWidget {
     Q_OBJECT
@@ -51,6 +52,10 @@ public:
     QWidget* paletteOverlay() const { return overlay_; }
     QMessageBox* historyConfirmation() const { return confirmation_; }
 
+    // Gives the keyboard to the page shown now, as when the window opens on
+    // it from outside: to the control the page names, else its first one.
+    void givePageTheKeyboard();
+
     // Whether the palette fades in and out: never while the desktop asks for
     // reduced motion, and not at all once turned off here.
     void setAnimatesPalette(bool animates) { animatesPalette_ = animates; }
@@ -59,12 +64,19 @@ public:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void applyEnvironment();
+    // Shows the selected section's page; the keyboard goes with it.
     void showPage();
+    // Makes the open page anew for a new environment, keeping the place.
+    void rebuildPage();
+    // Puts the selected section's page in place of the old one; whether the
+    // keyboard was on the old one.
+    bool replacePage();
     // Gives the keyboard to the page shown now.
-    void focusPage();
+    void focusPage(Qt::FocusReason reason);
     void updatePalette();
     void returnFocusFromPalette();
     void updateConfirmation();
@@ -88,6 +100,7 @@ private:
     bool keyboardOnPage_ = false;
     bool searchedInPalette_ = false;
     bool animatesPalette_ = true;
+    Qt::FocusReason focusReason_ = Qt::OtherFocusReason;
 };
 
 }  // namespace quillmere

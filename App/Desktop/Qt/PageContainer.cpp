@@ -24,9 +24,10 @@ PageContainer::PageContainer(QWidget* parent)
     stack_->setSpacing(static_cast<int>(Theme::stackSpacing(density)));
     stack_->addStretch(1);
     setWidget(content_);
-    // Tab reaches it; a click on the page's blank space takes no focus and
-    // leaves the keyboard where it was.
-    setFocusPolicy(Qt::TabFocus);
+    // Tab reaches it, and so does a click anywhere in the page that no
+    // control inside takes (blank space, a label, a button Tab alone
+    // reaches): the keyboard then scrolls the page, with no ring.
+    setFocusPolicy(Qt::StrongFocus);
     FocusRing::drawOver(*this);
 }
 

@@ -24,7 +24,8 @@ public:
 // measurement the page is narrow with a viewport height of 0. It is a stop
 // of Tab, so that the keyboard scrolls a page that has no controls: it wears
 // the focus ring over the page, and a screen reader hears it named as its
-// page. A click takes no focus.
+// page. A click in the page that no control inside takes gives it the
+// keyboard too, without the ring.
 class PageContainer : public QScrollArea {
     Q_OBJECT
 

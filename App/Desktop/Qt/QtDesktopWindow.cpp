@@ -61,12 +61,20 @@ DesktopRootView* QtDesktopWindow::rootView() const {
 }
 
 void QtDesktopWindow::bringToFront() {
+    // Brought forward from outside (a tray menu, an intent, a second
+    // launch), the window opens on its page with the keyboard in it: typed
+    // keys go to the page, not to the sidebar's search by typing. From
+    // inside (a menu of the window itself) the keyboard stays where it is.
+    const bool fromOutside = !isActiveWindow();
     if (isMinimized()) {
         setWindowState(windowState() & ~Qt::WindowMinimized);
     }
     show();
     raise();
     activateWindow();
+    if (DesktopRootView* root = rootView(); root && fromOutside) {
+        root->givePageTheKeyboard();
+    }
     if (windowHandle()) {
         windowHandle()->removeEventFilter(this);
         windowHandle()->installEventFilter(this);

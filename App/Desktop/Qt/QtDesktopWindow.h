@@ -16,7 +16,8 @@ class UserDefaults;
 // centred unless a frame saved under DesktopWindowSpec's autosave name wins (the
 // frame is saved when the window closes, which the app also does at quit).
 // The title follows the section and stays visible, since the window
-// manager draws it. Closing tells the controller and keeps the window.
+// manager draws it. Brought forward from outside, it gives its page the
+// keyboard. Closing tells the controller and keeps the window.
 //
 // Visible means shown, not minimised and exposed; Qt cannot tell a window
 // covered by others on X11 or Wayland, so a covered window still counts as

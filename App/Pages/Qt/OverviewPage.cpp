@@ -154,9 +154,9 @@ OverviewPage::OverviewPage(std::shared_ptr<DesktopSession> session,
 
     scroll_ = new QScrollArea(this);
     // A stop of Tab that scrolls the tiles; a screen reader hears the page.
-    // A click between the tiles takes no focus.
+    // A click between the tiles gives it the keyboard, without the ring.
     scroll_->setAccessibleName(accessibleName());
-    scroll_->setFocusPolicy(Qt::TabFocus);
+    scroll_->setFocusPolicy(Qt::StrongFocus);
     FocusRing::drawOver(*scroll_);
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setWidgetResizable(true);

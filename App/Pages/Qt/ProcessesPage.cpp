@@ -35,6 +35,7 @@
 #include "App/Pages/Qt/ProcessTableView.h"
 #include "App/Pages/Qt/ProcessesFooter.h"
 #include "App/SharedViews/Qt/CardBackground.h"
+#include "App/SharedViews/Qt/DialogTitle.h"
 #include "App/SharedViews/Qt/PopoverText.h"
 #include "App/SharedViews/Qt/UnavailableNotice.h"
 #include "Core/DisplayValue.h"
@@ -548,6 +549,7 @@ void ProcessesPage::updateConfirmation() {
     QPushButton* cancel = dialog_->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
     dialog_->setDefaultButton(quit ? quit : cancel);
     dialog_->setEscapeButton(cancel);
+    DialogTitle::keepWhole(*dialog_);
     const ProcessTarget target = confirmation->target;
     std::weak_ptr<DesktopSession> weak = session_;
     QMessageBox* dialog = dialog_;

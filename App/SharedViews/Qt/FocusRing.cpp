@@ -27,8 +27,9 @@ void paintRing(QWidget& device) {
     painter.drawPath(ring);
 }
 
-// Lies over its control, shown while the control has the focus. Qt keeps a
-// focus frame out of what assistive tools see, and it lets clicks through.
+// Lies over its control, shown while the control has the focus that the
+// keyboard gave it, by the same rule as every other ring. Qt keeps a focus
+// frame out of what assistive tools see, and it lets clicks through.
 class RingOverControl final : public QFocusFrame {
 public:
     explicit RingOverControl(QWidget& control) : QFocusFrame(&control), control_(control) {
@@ -43,9 +44,14 @@ protected:
         }
         switch (event->type()) {
         case QEvent::FocusIn:
-            setGeometry(control_.rect());
-            raise();
-            show();
+            shown_ = FocusRing::showsAfter(*static_cast<QFocusEvent*>(event), shown_);
+            if (shown_) {
+                setGeometry(control_.rect());
+                raise();
+                show();
+            } else {
+                hide();
+            }
             break;
         case QEvent::FocusOut: hide(); break;
         case QEvent::Resize: setGeometry(control_.rect()); break;
@@ -58,6 +64,7 @@ protected:
 
 private:
     QWidget& control_;
+    bool shown_ = false;
 };
 
 }  // namespace

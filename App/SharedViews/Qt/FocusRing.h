@@ -18,8 +18,9 @@ struct FocusRing {
     // control has it.
     static void paintInside(QWidget& surface);
     // Draws the ring over `control` and all it holds while it has the focus,
-    // for a control its own children cover, such as a scroll area. The ring
-    // takes no click and is nothing a screen reader meets.
+    // for a control its own children cover, such as a scroll area; as
+    // showsAfter says, not after a click. The ring takes no click and is
+    // nothing a screen reader meets.
     static void drawOver(QWidget& control);
     // Whether a control that paints the ring only where the keyboard took
     // the focus shows it once the focus came in by `event`, `shown` being

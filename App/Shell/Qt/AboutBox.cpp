@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QDialogButtonBox>
-#include <QFontMetrics>
 #include <QIcon>
 #include <QLabel>
 #include <QPushButton>
@@ -11,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "App/SharedViews/Qt/DialogTitle.h"
 #include "App/SharedViews/Qt/PopoverText.h"
 #include "DesignSystem/Qt/ApplicationIcon.h"
 #include "DesignSystem/Qt/Typography.h"
@@ -19,9 +19,6 @@
 namespace quillmere {
 
 namespace {
-
-// A title bar's controls: the window menu, minimise, maximise and close.
-constexpr int titleBarControls = 4;
 
 int px(double points) {
     return static_cast<int>(std::ceil(points));
@@ -73,13 +70,8 @@ AboutBox::AboutBox(QWidget* parent) : QDialog(parent) {
     buttons->button(QDialogButtonBox::Ok)->setDefault(true);
 
     // Never narrower than its title needs in a title bar, nor than a popover.
-    setMinimumWidth(std::max(titleBarWidth(windowTitle()), px(Theme::Layout::popoverWidth)));
-}
-
-int AboutBox::titleBarWidth(const QString& title) {
-    const QFontMetrics metrics(Theme::Typography::headline());
-    const int control = metrics.height() + px(Theme::Space::m);
-    return metrics.horizontalAdvance(title) + titleBarControls * control + 2 * px(Theme::Space::xl);
+    setMinimumWidth(
+        std::max(DialogTitle::barWidth(windowTitle()), px(Theme::Layout::popoverWidth)));
 }
 
 }  // namespace quillmere

@@ -15,10 +15,6 @@ class AboutBox final : public QDialog {
 
 public:
     explicit AboutBox(QWidget* parent = nullptr);
-
-    // The width a title bar needs to show `title` whole: the text in the
-    // headline font, room for the window manager's buttons and its margins.
-    static int titleBarWidth(const QString& title);
 };
 
 }  // namespace quillmere

@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QUrl>
 
+#include "App/SharedViews/Qt/DialogTitle.h"
 #include "App/SharedViews/Qt/PopoverText.h"
 #include "App/Shell/UpdateConfiguration.h"
 
@@ -29,6 +30,7 @@ QMessageBox* QtUpdatePresenter::makeMessageWindow(QMessageBox::Icon icon, const 
     box->setTextFormat(Qt::PlainText);
     box->setText(message);
     box->setWindowModality(Qt::NonModal);
+    DialogTitle::keepWhole(*box);
     return box;
 }
 

@@ -6,15 +6,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
 #include <algorithm>
 
-#include "App/Desktop/DeleteHistoryConfirmation.h"
 #include "App/Desktop/DesktopServices.h"
+#include "App/Desktop/Qt/DeleteHistoryBox.h"
 #include "App/Desktop/Qt/InlineNotice.h"
 #include "App/Desktop/Qt/PageCard.h"
 #include "App/Desktop/Qt/PageContainer.h"
@@ -447,32 +446,8 @@ void SettingsPage::syncConfirmation() {
     if (!model_->confirmDelete() || confirmation_) {
         return;
     }
-    auto* box = new QMessageBox(this);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setIcon(QMessageBox::Warning);
-    box->setTextFormat(Qt::PlainText);
-    box->setWindowTitle(QString::fromUtf8(DeleteHistoryConfirmation::title));
-    box->setText(QString::fromUtf8(DeleteHistoryConfirmation::title));
-    box->setInformativeText(QString::fromStdString(DeleteHistoryConfirmation::message()));
-    std::vector<std::pair<QPushButton*, std::function<void()>>> actions;
-    for (auto& action : DeleteHistoryConfirmation::actions(model_->services()->history)) {
-        QPushButton* button = box->addButton(QString::fromStdString(action.title),
-                                             action.destructive ? QMessageBox::DestructiveRole
-                                                                : QMessageBox::AcceptRole);
-        actions.emplace_back(button, std::move(action.perform));
-    }
-    box->addButton(QMessageBox::Cancel);
-    box->setDefaultButton(QMessageBox::Cancel);
-    connect(box, &QMessageBox::finished, this, [this, box, actions](int) {
-        model_->setConfirmDelete(false);
-        for (const auto& [button, perform] : actions) {
-            if (box->clickedButton() == button) {
-                perform();
-            }
-        }
-    });
-    confirmation_ = box;
-    box->open();
+    confirmation_ = DeleteHistoryBox::open(model_->services()->history, this,
+                                           [this] { model_->setConfirmDelete(false); });
 }
 
 }  // namespace quillmere
