@@ -183,7 +183,9 @@ protected:
     // The environment of every program of the session: private folders and
     // buses.
     QProcessEnvironment sessionEnvironment() const;
-    std::unique_ptr<AppProcess> launch();
+    // The app, or with `arguments` another run of its program (a second
+    // launch, the intent command), in the session.
+    std::unique_ptr<AppProcess> launch(const QStringList& arguments = {});
     void writeSettings(const std::string& lines);
     // The whole screen, also saved as <host>Journey-<journey>-<name>.png.
     QImage screenshot(const QString& name);
@@ -364,6 +366,12 @@ protected:
     // it. A click on the popover's own Open in Window still opens the
     // window, closes the popover and leaves the window the keyboard.
     void aClickInAnotherWindowFocusesIt(const QStringList& windowManager = {});
+    // Under the desktop's window manager (`windowManager`, started here), with
+    // a popover open, each way the window is raised from outside (a second
+    // launch, the intent command) closes the popover first and leaves the
+    // window the keyboard: Ctrl+W typed next closes the window, and the
+    // window manager's Alt+Tab moves to another program's window.
+    void aWindowRaisedFromOutsideTakesTheKeyboard(const QStringList& windowManager);
 
     Xvfb display;
     bool bottomPanel = false;  // set before SetUp
