@@ -1893,12 +1893,21 @@ enable-animations=false
     e.remove("WAYLAND_DISPLAY");  // the shell's own, not yet there
     e.insert("GSETTINGS_BACKEND", "keyfile");
     e.insert("LIBGL_ALWAYS_SOFTWARE", "1");
-    hostProcesses.push_back(std::make_unique<HostProcess>(
-        QStringLiteral("gnome-shell"),
-        QStringList{QStringLiteral("--headless"), QStringLiteral("--virtual-monitor"),
-                    QStringLiteral("1280x800"), QStringLiteral("--wayland"),
-                    QStringLiteral("--wayland-display"), QString::fromLatin1(waylandDisplay)},
-        e, home.path() / "host-shell.log"));
+    QStringList arguments{QStringLiteral("--headless"),        QStringLiteral("--virtual-monitor"),
+                          QStringLiteral("1280x800"),          QStringLiteral("--wayland"),
+                          QStringLiteral("--wayland-display"), QString::fromLatin1(waylandDisplay)};
+    if (onX11) {
+        x11Server_ = std::make_unique<Xvfb>();
+        if (x11Server_->display().empty()) {
+            ADD_FAILURE() << "no Xvfb for GNOME Shell's X11 session";
+            return false;
+        }
+        xwaylandDisplay_ = QString::fromStdString(x11Server_->display());
+        e.insert("DISPLAY", xwaylandDisplay_);
+        arguments = QStringList{QStringLiteral("--x11"), QStringLiteral("--replace")};
+    }
+    hostProcesses.push_back(std::make_unique<HostProcess>(QStringLiteral("gnome-shell"), arguments,
+                                                          e, home.path() / "host-shell.log"));
     const pid_t shell = hostProcesses.back()->pid();
     shellPid_ = shell;
     shellConnection_ = sessionBus->connect(QStringLiteral("gnome-journey"));
@@ -1914,6 +1923,9 @@ enable-animations=false
     // its authority from the file the shell wrote.
     waitUntil(
         [&] {
+            if (onX11) {
+                return true;  // the app's display is the shell's own
+            }
             for (const auto& entry : fs::directory_iterator("/proc")) {
                 std::ifstream stat(entry.path() / "stat");
                 std::string pid, comm, state;
@@ -1984,6 +1996,10 @@ enable-animations=false
 
 void GnomeDesktop::addDesktopVariables(QProcessEnvironment& e) const {
     e.insert("XDG_CURRENT_DESKTOP", "GNOME");
+    if (onX11) {
+        e.insert("XDG_SESSION_TYPE", "x11");
+        return;
+    }
     e.insert("XDG_SESSION_TYPE", "wayland");
     e.insert("WAYLAND_DISPLAY", QString::fromLatin1(waylandDisplay));
 }

@@ -446,6 +446,11 @@ protected:
     // GNOME's top bar is black in either style; the journeys run in the
     // default style unless a journey chooses the dark one before SetUp.
     StylePortal portal;
+    // The shell as an X11 window manager and compositor on an Xvfb of the
+    // journey's own (its X11 session), in place of Wayland; the app runs
+    // on that X server. Input and screenshots come from the shell as on
+    // Wayland. Set before SetUp.
+    bool onX11 = false;
     // The shell's own process, for a journey that stops it a moment (as a
     // busy shell would be).
     pid_t shellPid() const { return shellPid_; }
@@ -456,6 +461,7 @@ private:
 
     QString xwaylandDisplay_;
     QString xauthority_;
+    std::unique_ptr<Xvfb> x11Server_;  // onX11's
     pid_t shellPid_ = -1;
     std::size_t hostMenuFrom_ = 0;  // the calls seen when the host's menu was clicked
     QString inputSession_;
