@@ -12,10 +12,13 @@ enum class PopoverWindowKind {
     // X11 but GNOME Shell's and Plasma's.
     popup,
     // A window that takes the keyboard when shown and closes once it loses
-    // it. GNOME Shell's top bar needs it: on Wayland a popup's grab never
-    // sees clicks or keys that go to the shell, and on X11 it swallows the
-    // first click of the double click that opens an item, so the shell takes
-    // the second as a single click and opens its menu. Plasma's tray too,
+    // it, or on a press outside it that the X server reports (GNOME Shell
+    // moves the keyboard for no click on its desktop or top bar; under
+    // Wayland those clicks reach no X client at all). GNOME Shell's top bar
+    // needs it: on Wayland a popup's grab never sees clicks or keys that go
+    // to the shell, and on X11 it swallows the first click of the double
+    // click that opens an item, so the shell takes the second as a single
+    // click and opens its menu. Plasma's tray too,
     // whose own popups switch at once on a click on the next item, and the
     // bars on Sway (a popup's grab sees nothing of Wayland windows there).
     keyWindow,

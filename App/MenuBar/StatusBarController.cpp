@@ -260,6 +260,10 @@ void StatusBarController::closePopoversBut(const PopoverController* opening) {
     }
 }
 
+void StatusBarController::closePopovers() {
+    closePopoversBut(nullptr);
+}
+
 void StatusBarController::route(const std::function<void(WindowRouting&)>& open) {
     if (!router_) {
         return;

@@ -118,6 +118,11 @@ public:
     // module items.
     void restoreDefaultItems();
     void showSelfMonitor();
+    // Closes every open popover, which lets go of the pointer and keyboard
+    // it holds: before a window of the app is raised from outside (a second
+    // launch, an intent, an activation over the bus), as Open in Window
+    // closes them before it opens the window.
+    void closePopovers();
 
     // MenuBarControlling
     std::vector<MenuBarModule> modules() const override;

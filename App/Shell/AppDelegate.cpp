@@ -200,6 +200,14 @@ void AppDelegate::showWindow(std::optional<DesktopSection> section) {
     if (quitting_) {
         return;
     }
+    // A popover open as the window is raised from outside would keep the
+    // pointer and keyboard it holds: the window would show without the
+    // keyboard, Escape would no longer reach the popover, and the window
+    // manager's keys (Alt+Tab) nobody, until the next click. So every way in
+    // closes the popovers first, as the tray's Open in Window does.
+    if (handlers_.closePopovers) {
+        handlers_.closePopovers();
+    }
     if (section && handlers_.showSection) {
         handlers_.showSection(*section);
     } else if (!section && handlers_.showWindow) {

@@ -103,6 +103,8 @@ public:
         std::function<bool()> canCheckForUpdates;
         // Shows the desktop window on the section it had.
         std::function<void()> showWindow;
+        // Closes the tray's popovers, letting go of what they hold.
+        std::function<void()> closePopovers;
         std::function<bool()> hasVisibleItem;
         std::function<void()> restoreDefaultItems;
         std::function<void()> showSelfMonitor;
@@ -175,7 +177,7 @@ public:
 
     // --- What the app's other surfaces ask for. ---
     // The desktop window, on `section` when given (an intent, a notification,
-    // the tray's routing).
+    // the tray's routing, a reopen), once the tray's popovers have closed.
     void showWindow(std::optional<DesktopSection> section = std::nullopt);
     void showSelfMonitor();
 

@@ -1,7 +1,8 @@
 // The app in GNOME Shell's top bar (headless on Wayland, with the
 // AppIndicator extension; the app on the shell's Xwayland): the items'
 // order, the quick menu as the extension keeps it, the popover closing on
-// Escape, and a quit while the shell is busy that changes nothing on the
+// Escape and (in the shell's X11 session) on a press on the desktop or the
+// top bar, and a quit while the shell is busy that changes nothing on the
 // way out. On GNOME a double click opens an item's popover; a click opens
 // the extension's menu. The top bar is black in either style: the journeys
 // run in the default style, the popover's in the dark one too.
@@ -52,6 +53,13 @@ protected:
         }
         return errors;
     }
+};
+
+// GNOME Shell's X11 session: the shell is the window manager of the app's
+// X server.
+class GnomeX11Journey : public GnomeDesktop {
+protected:
+    GnomeX11Journey() { onX11 = true; }
 };
 
 class GnomeDarkJourney : public GnomeDesktop {
@@ -131,6 +139,50 @@ TEST_F(GnomeJourney, AQuitWhileTheShellIsBusyChangesNothingOnTheWayOut) {
 
 TEST_F(GnomeJourney, TheQuickMenuFollowsPauseAStyleAndAModuleTurnedOff) {
     quickMenuStaysInStep();
+}
+
+// The shell moves the keyboard for neither press, so the popover, which
+// holds it, closes on the press itself; the press still reaches the shell
+// (the clock opens the calendar, which Escape closes again). Under Wayland
+// the shell's own surfaces tell the app's X server of no press at all.
+TEST_F(GnomeX11Journey, APressOnTheDesktopOrTheClockClosesThePopover) {
+    auto app = launch();
+    ASSERT_TRUE(app->waitForLog("Quillmere launched")) << app->log().toStdString();
+    ASSERT_TRUE(registeredItems(3).contains(QStringLiteral("CPU")));
+    const std::vector<QRect> drawn = waitForItemsDrawn(3);
+    ASSERT_FALSE(drawn.empty()) << "no item drawn in the top bar";
+    struct Press {
+        const char* name;
+        QPoint at;
+        bool opensAShellMenu;
+    };
+    const Press presses[] = {
+        {"the empty desktop", QPoint(200, 600), false},
+        {"the clock", QPoint(640, 15), true},
+    };
+    for (const Press& press : presses) {
+        SCOPED_TRACE(press.name);
+        const std::optional<QString> module = openPopover(*app, drawn.front().center());
+        ASSERT_TRUE(module) << app->log().toStdString();
+        const std::optional<QRect> popover = popoverBesideThePanel(*app);
+        ASSERT_TRUE(popover) << "no popover window shown";
+        ASSERT_FALSE(popover->contains(press.at)) << "the popover covers the place pressed";
+        const QByteArray closed = (*module + QStringLiteral(" popover closed")).toUtf8();
+        const int closedBefore = countOf(*app, closed);
+        click(press.at);
+        EXPECT_TRUE(testing::waitUntil([&] { return countOf(*app, closed) > closedBefore; }, 3000))
+            << "a press on " << press.name << " left the popover open";
+        screenshot(QStringLiteral("pressed-") + QString::fromLatin1(press.name).replace(' ', '-'));
+        if (press.opensAShellMenu) {
+            key(QStringLiteral("Escape"));
+        }
+    }
+    app->terminate();
+    EXPECT_TRUE(app->waitForExit(15000));
+}
+
+TEST_F(GnomeX11Journey, EscapeClosesThePopover) {
+    escapeClosesThePopover();
 }
 
 TEST_F(GnomeDarkJourney, EscapeClosesThePopover) {

@@ -123,6 +123,14 @@ TEST_F(MateJourney, AClickInAnotherWindowFocusesIt) {
     aClickInAnotherWindowFocusesIt({QStringLiteral("marco"), QStringLiteral("--no-composite")});
 }
 
+// A popover open as the window is raised from outside (a second launch, the
+// intent command): the popover closes and lets go of the keyboard, which
+// the window and MATE's window manager have again.
+TEST_F(MateJourney, AWindowRaisedFromOutsideClosesThePopoverAndTakesTheKeyboard) {
+    aWindowRaisedFromOutsideTakesTheKeyboard(
+        {QStringLiteral("marco"), QStringLiteral("--no-composite")});
+}
+
 TEST_F(MateJourney, TheQuickMenuFollowsPauseAStyleAndAModuleTurnedOff) {
     quickMenuStaysInStep();
 }

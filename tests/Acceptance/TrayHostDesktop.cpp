@@ -314,7 +314,7 @@ void TrayHostDesktop::writeSettings(const std::string& lines) {
     std::ofstream(file) << "[General]\napp.welcomeShown=true\nhistory.enabled=false\n" << lines;
 }
 
-std::unique_ptr<AppProcess> TrayHostDesktop::launch() {
+std::unique_ptr<AppProcess> TrayHostDesktop::launch(const QStringList& arguments) {
     QProcessEnvironment e = sessionEnvironment();
     addDesktopVariables(e);
     e.insert("DISPLAY", appDisplay());
@@ -323,7 +323,7 @@ std::unique_ptr<AppProcess> TrayHostDesktop::launch() {
     }
     e.insert("QT_QPA_PLATFORM", "xcb");
     e.insert("QUILLMERE_LOG_LEVEL", "info");
-    return std::make_unique<AppProcess>(QStringLiteral(QUILLMERE_APP_BINARY), QStringList{}, e);
+    return std::make_unique<AppProcess>(QStringLiteral(QUILLMERE_APP_BINARY), arguments, e);
 }
 
 QImage TrayHostDesktop::screenshot(const QString& name) {
@@ -1655,6 +1655,97 @@ void XfceDesktop::aClickInAnotherWindowFocusesIt(const QStringList& windowManage
     EXPECT_TRUE(app->waitForExit(15000));
 }
 
+void XfceDesktop::aWindowRaisedFromOutsideTakesTheKeyboard(const QStringList& windowManager) {
+    if (QStandardPaths::findExecutable(windowManager.first()).isEmpty()) {
+        GTEST_SKIP() << windowManager.first().toStdString()
+                     << " is not installed (scripts/install-deps --for-tests)";
+    }
+    QProcessEnvironment e = sessionEnvironment();
+    addDesktopVariables(e);
+    e.insert("DISPLAY", appDisplay());
+    hostProcesses.push_back(std::make_unique<HostProcess>(
+        windowManager.first(), windowManager.mid(1), e, home.path() / "host-wm.log"));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return onDisplay(QStringLiteral("xprop"),
+                             {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
+                .contains(QLatin1String("window id"));
+        },
+        10000))
+        << "no window manager runs";
+    // Another program's window, for Alt+Tab to move to.
+    const QString otherName = QStringLiteral("quillmere-journey-other");
+    hostProcesses.push_back(std::make_unique<HostProcess>(
+        QStringLiteral("xev"),
+        QStringList{QStringLiteral("-name"), otherName, QStringLiteral("-geometry"),
+                    QStringLiteral("300x150+60+560")},
+        e, home.path() / "xev-other.log"));
+    const QString other = xdotool({QStringLiteral("search"), QStringLiteral("--sync"),
+                                   QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                                   QLatin1Char('^') + otherName + QLatin1Char('$')})
+                              .section(QLatin1Char('\n'), 0, 0);
+    ASSERT_FALSE(other.isEmpty()) << otherName.toStdString() << " did not show";
+
+    std::unique_ptr<AppProcess> app;
+    const std::vector<QRect> drawn = launchAmongThePanelsOwn(app);
+    ASSERT_FALSE(drawn.empty());
+    const QString appPid = QString::number(app->pid());
+    const auto activeIsTheApps = [&] {
+        return xdotool({QStringLiteral("getactivewindow"), QStringLiteral("getwindowpid")})
+                   .trimmed() == appPid;
+    };
+    struct Way {
+        const char* name;
+        QStringList arguments;
+    };
+    const Way ways[] = {
+        {"a second launch", {}},
+        {"the intent command",
+         {QStringLiteral("intent"), QStringLiteral("page"), QStringLiteral("processes")}},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        const std::optional<QString> module = openPopover(*app, drawn[0].center());
+        ASSERT_TRUE(module) << app->log().toStdString();
+        ASSERT_TRUE(popoverBesideThePanel(*app));
+        const QByteArray closed = (*module + QStringLiteral(" popover closed")).toUtf8();
+        const int closedBefore = countOf(*app, closed);
+        const int openedBefore = countOf(*app, "Window opened");
+        const int windowClosedBefore = countOf(*app, "Window closed");
+
+        auto raise = launch(way.arguments);
+        EXPECT_TRUE(raise->waitForExit(20000));
+        EXPECT_EQ(raise->exitCode(), 0) << raise->log().toStdString();
+        EXPECT_TRUE(waitUntil([&] { return countOf(*app, "Window opened") > openedBefore; }, 5000))
+            << "the window did not open\n"
+            << app->log().toStdString();
+        EXPECT_TRUE(waitUntil([&] { return countOf(*app, closed) > closedBefore; }, 3000))
+            << "the popover stays open over the window raised";
+        EXPECT_TRUE(waitUntil(activeIsTheApps, 5000))
+            << "the window raised is not the active window: "
+            << xdotool({QStringLiteral("getactivewindow"), QStringLiteral("getwindowname")})
+                   .toStdString();
+        screenshot(QStringLiteral("raised-") + QString::fromLatin1(way.name).replace(' ', '-'));
+
+        // The window manager has its keys: Alt+Tab moves to the other window,
+        // and back.
+        key(QStringLiteral("alt+Tab"));
+        EXPECT_TRUE(waitUntil(
+            [&] { return xdotool({QStringLiteral("getactivewindow")}).trimmed() == other; }, 5000))
+            << "Alt+Tab did not reach the window manager";
+        key(QStringLiteral("alt+Tab"));
+        EXPECT_TRUE(waitUntil(activeIsTheApps, 5000)) << "Alt+Tab did not come back";
+        // The window has the keyboard: Ctrl+W closes it.
+        key(QStringLiteral("ctrl+w"));
+        EXPECT_TRUE(
+            waitUntil([&] { return countOf(*app, "Window closed") > windowClosedBefore; }, 5000))
+            << "Ctrl+W typed in the window raised did not reach it\n"
+            << app->log().toStdString();
+    }
+    app->terminate();
+    EXPECT_TRUE(app->waitForExit(15000));
+}
+
 void XfceDesktop::addDesktopVariables(QProcessEnvironment& e) const {
     e.insert("XDG_CURRENT_DESKTOP", "XFCE");
     e.insert("XDG_SESSION_TYPE", "x11");
@@ -1802,12 +1893,21 @@ enable-animations=false
     e.remove("WAYLAND_DISPLAY");  // the shell's own, not yet there
     e.insert("GSETTINGS_BACKEND", "keyfile");
     e.insert("LIBGL_ALWAYS_SOFTWARE", "1");
-    hostProcesses.push_back(std::make_unique<HostProcess>(
-        QStringLiteral("gnome-shell"),
-        QStringList{QStringLiteral("--headless"), QStringLiteral("--virtual-monitor"),
-                    QStringLiteral("1280x800"), QStringLiteral("--wayland"),
-                    QStringLiteral("--wayland-display"), QString::fromLatin1(waylandDisplay)},
-        e, home.path() / "host-shell.log"));
+    QStringList arguments{QStringLiteral("--headless"),        QStringLiteral("--virtual-monitor"),
+                          QStringLiteral("1280x800"),          QStringLiteral("--wayland"),
+                          QStringLiteral("--wayland-display"), QString::fromLatin1(waylandDisplay)};
+    if (onX11) {
+        x11Server_ = std::make_unique<Xvfb>();
+        if (x11Server_->display().empty()) {
+            ADD_FAILURE() << "no Xvfb for GNOME Shell's X11 session";
+            return false;
+        }
+        xwaylandDisplay_ = QString::fromStdString(x11Server_->display());
+        e.insert("DISPLAY", xwaylandDisplay_);
+        arguments = QStringList{QStringLiteral("--x11"), QStringLiteral("--replace")};
+    }
+    hostProcesses.push_back(std::make_unique<HostProcess>(QStringLiteral("gnome-shell"), arguments,
+                                                          e, home.path() / "host-shell.log"));
     const pid_t shell = hostProcesses.back()->pid();
     shellPid_ = shell;
     shellConnection_ = sessionBus->connect(QStringLiteral("gnome-journey"));
@@ -1823,6 +1923,9 @@ enable-animations=false
     // its authority from the file the shell wrote.
     waitUntil(
         [&] {
+            if (onX11) {
+                return true;  // the app's display is the shell's own
+            }
             for (const auto& entry : fs::directory_iterator("/proc")) {
                 std::ifstream stat(entry.path() / "stat");
                 std::string pid, comm, state;
@@ -1893,6 +1996,10 @@ enable-animations=false
 
 void GnomeDesktop::addDesktopVariables(QProcessEnvironment& e) const {
     e.insert("XDG_CURRENT_DESKTOP", "GNOME");
+    if (onX11) {
+        e.insert("XDG_SESSION_TYPE", "x11");
+        return;
+    }
     e.insert("XDG_SESSION_TYPE", "wayland");
     e.insert("WAYLAND_DISPLAY", QString::fromLatin1(waylandDisplay));
 }

@@ -183,7 +183,9 @@ protected:
     // The environment of every program of the session: private folders and
     // buses.
     QProcessEnvironment sessionEnvironment() const;
-    std::unique_ptr<AppProcess> launch();
+    // The app, or with `arguments` another run of its program (a second
+    // launch, the intent command), in the session.
+    std::unique_ptr<AppProcess> launch(const QStringList& arguments = {});
     void writeSettings(const std::string& lines);
     // The whole screen, also saved as <host>Journey-<journey>-<name>.png.
     QImage screenshot(const QString& name);
@@ -364,6 +366,12 @@ protected:
     // it. A click on the popover's own Open in Window still opens the
     // window, closes the popover and leaves the window the keyboard.
     void aClickInAnotherWindowFocusesIt(const QStringList& windowManager = {});
+    // Under the desktop's window manager (`windowManager`, started here), with
+    // a popover open, each way the window is raised from outside (a second
+    // launch, the intent command) closes the popover first and leaves the
+    // window the keyboard: Ctrl+W typed next closes the window, and the
+    // window manager's Alt+Tab moves to another program's window.
+    void aWindowRaisedFromOutsideTakesTheKeyboard(const QStringList& windowManager);
 
     Xvfb display;
     bool bottomPanel = false;  // set before SetUp
@@ -438,6 +446,11 @@ protected:
     // GNOME's top bar is black in either style; the journeys run in the
     // default style unless a journey chooses the dark one before SetUp.
     StylePortal portal;
+    // The shell as an X11 window manager and compositor on an Xvfb of the
+    // journey's own (its X11 session), in place of Wayland; the app runs
+    // on that X server. Input and screenshots come from the shell as on
+    // Wayland. Set before SetUp.
+    bool onX11 = false;
     // The shell's own process, for a journey that stops it a moment (as a
     // busy shell would be).
     pid_t shellPid() const { return shellPid_; }
@@ -448,6 +461,7 @@ private:
 
     QString xwaylandDisplay_;
     QString xauthority_;
+    std::unique_ptr<Xvfb> x11Server_;  // onX11's
     pid_t shellPid_ = -1;
     std::size_t hostMenuFrom_ = 0;  // the calls seen when the host's menu was clicked
     QString inputSession_;

@@ -266,6 +266,40 @@ TEST_F(AppDelegateTests, ReopenRestoresHiddenItemsAndShowsTheWindow) {
     EXPECT_FALSE(AppDelegate::applicationShouldTerminateAfterLastWindowClosed());
 }
 
+// A window raised from outside while a popover is open: the popover closes
+// first, letting go of the pointer and keyboard it holds, or the window
+// shows without the keyboard and Escape no longer reaches the popover.
+TEST_F(AppDelegateTests, EveryWayTheWindowIsRaisedClosesThePopoversFirst) {
+    struct Way {
+        const char* name;
+        std::function<void(AppDelegate&)> raise;
+        const char* opens;
+    };
+    const std::vector<Way> ways = {
+        {"a second launch's activation", [](AppDelegate& d) { d.applicationShouldHandleReopen(); },
+         "window"},
+        {"an intent opening a page",
+         [](AppDelegate& d) { d.showWindow(DesktopSection::processes); }, "section processes"},
+        {"a notification's action", [](AppDelegate& d) { d.showWindow(DesktopSection::insights); },
+         "section insights"},
+        {"the tray's Open in Window", [](AppDelegate& d) { d.showWindow(); }, "window"},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        auto delegate = makeDelegate();
+        std::vector<std::string> calls;
+        AppDelegate::Handlers& handlers = delegate->handlers();
+        handlers.closePopovers = [&] { calls.emplace_back("popovers closed"); };
+        handlers.showWindow = [&] { calls.emplace_back("window"); };
+        handlers.showSection = [&](DesktopSection section) {
+            calls.push_back("section " + std::string(rawValue(section)));
+        };
+        handlers.hasVisibleItem = [] { return true; };
+        way.raise(*delegate);
+        EXPECT_EQ(calls, (std::vector<std::string>{"popovers closed", way.opens}));
+    }
+}
+
 // Where no tray shows the items (GNOME without the extension that gives it
 // a tray, a panel that never starts, a watcher whose host reads nothing, as
 // kded5's without plasmashell) nothing of the app would show: once a tray

@@ -14,6 +14,7 @@
 #include "App/MenuBar/Qt/DesktopPanels.h"
 #include "App/MenuBar/Qt/PopoverViews.h"
 #include "App/MenuBar/Qt/PopupGrab.h"
+#include "App/MenuBar/Qt/PressWatch.h"
 #include "Core/LogSubsystem.h"
 #include "DesignSystem/Qt/QtColor.h"
 #include "DesignSystem/Surface.h"
@@ -92,10 +93,9 @@ QtPopoverHost::QtPopoverHost(Kind kind, QWidget* parent)
       kind_(kind),
       keyboardGrace_(keyboardGrace),
       clock_(std::make_shared<QtMainExecutor>()),
-      grab_(std::make_unique<PopupGrab>(*this, [this](QPoint where) {
-          closingClick_ = ClosingClick{std::chrono::steady_clock::now(), where};
-          performClose();
-      })) {
+      grab_(std::make_unique<PopupGrab>(*this, [this](QPoint where) { closedByAPressAt(where); })),
+      pressWatch_(
+          std::make_unique<PressWatch>(*this, [this](QPoint where) { closedByAPressAt(where); })) {
     panels_ = std::make_unique<DesktopPanels>([this] { placeAgainSoon(); });
     // A panel's window, not one for the task list or the window switcher.
     setAttribute(Qt::WA_X11NetWmWindowTypeUtility, kind_ == Kind::keyWindow);
@@ -115,6 +115,15 @@ QtPopoverHost::QtPopoverHost(Kind kind, QWidget* parent)
         followScreen(screen);
     }
     connect(qGuiApp, &QGuiApplication::screenAdded, this, &QtPopoverHost::followScreen);
+}
+
+void QtPopoverHost::closedByAPressAt(QPoint where) {
+    if (!shown_) {
+        return;
+    }
+    closingClick_ = ClosingClick{std::chrono::steady_clock::now(), where};
+    logger().info("popover closed by a press outside it");
+    performClose();
 }
 
 void QtPopoverHost::followScreen(QScreen* screen) {
@@ -210,6 +219,7 @@ void QtPopoverHost::show(std::optional<PopoverAnchor> anchor) {
     if (kind_ == Kind::keyWindow) {
         raise();
         activateWindow();
+        pressWatch_->start();
     } else {
         grab_->take();
     }

@@ -21,6 +21,7 @@ namespace quillmere {
 
 class DesktopPanels;
 class PopupGrab;
+class PressWatch;
 class SwayCompositor;
 class SwayConversation;
 
@@ -40,9 +41,11 @@ class SwayConversation;
 //   a key elsewhere), on which its controller closes it. Under Sway, whose
 //   keyboard follows the pointer, a keyboard that leaves as the pointer
 //   leaves the window went with the pointer, not with a click: the window
-//   stays, and gets the keyboard back when the pointer comes back. It is an ordinary top-level of
-//   the utility type, stays on top and belongs to no other window: the app has none shown to belong
-//   to.
+//   stays, and gets the keyboard back when the pointer comes back. It also
+//   closes on a press outside it that the X server reports (PressWatch):
+//   GNOME Shell moves the keyboard for no click on its desktop or top bar.
+//   It is an ordinary top-level of the utility type, stays on top and
+//   belongs to no other window: the app has none shown to belong to.
 //
 // Under Sway, which centres every window it manages, a key window is moved
 // to its place through the compositor once it shows and Sway has said where
@@ -121,6 +124,8 @@ private:
     void keyboardStayedAway();
     bool keyboardFollowedThePointer() const;
     void closeTheOthers();
+    // A press outside the popover, heard by its grab or its watch.
+    void closedByAPressAt(QPoint where);
     bool movedByCompositor() const;
     void focusWindowChanged(QWindow* now);
     void becomeKind(Kind kind);
@@ -134,9 +139,10 @@ private:
     std::chrono::milliseconds keyboardGrace_;
     std::shared_ptr<MainExecutor> clock_;
     DelayedTaskHandle keyboardGone_;
-    std::unique_ptr<PopupGrab> grab_;  // a popup's, while shown
+    std::unique_ptr<PopupGrab> grab_;         // a popup's, while shown
+    std::unique_ptr<PressWatch> pressWatch_;  // a key window's, while shown
     std::unique_ptr<DesktopPanels> panels_;
-    bool placingAgain_ = false;  // placeAgainSoon's call is on its way
+    bool placingAgain_ = false;     // placeAgainSoon's call is on its way
     bool moveOnceResized_ = false;  // Sway moves it once the new size is the window's
     // The last press outside that closed a popup: when, and where.
     struct ClosingClick {

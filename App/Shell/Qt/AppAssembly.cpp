@@ -566,6 +566,11 @@ void AppAssembly::fillHandlers() {
         }
     };
     handlers.canCheckForUpdates = [this] { return updates_ && updates_->canCheckForUpdates(); };
+    handlers.closePopovers = [this] {
+        if (statusBar_) {
+            statusBar_->closePopovers();
+        }
+    };
     handlers.hasVisibleItem = [this] { return statusBar_ && statusBar_->hasVisibleItem(); };
     handlers.showSelfMonitor = [this] {
         if (selfMonitor_) {
