@@ -46,9 +46,12 @@ public:
     // Starts the registry and Orca for the desktop of `environment` (its
     // display and session bus, which is the accessibility bus that the
     // desktop's AccessibilityBus names), with `bus` a connection to that
-    // bus. Orca's settings go to `folder`.
+    // bus. Orca's settings go to `folder`; with `speaksPositions`, Orca says
+    // where an item stands among its siblings ("2 of 5"), as a person who
+    // turned that on hears it.
     OrcaSpeech(QDBusConnection bus, QProcessEnvironment environment,
-               const std::filesystem::path& folder, const std::filesystem::path& debugLog);
+               const std::filesystem::path& folder, const std::filesystem::path& debugLog,
+               bool speaksPositions = false);
     ~OrcaSpeech();
     OrcaSpeech(const OrcaSpeech&) = delete;
     OrcaSpeech& operator=(const OrcaSpeech&) = delete;
@@ -125,6 +128,8 @@ protected:
     std::optional<qsizetype> tabTo(const QRegularExpression& reached);
 
     std::unique_ptr<OrcaSpeech> orca;
+    // Set before SetUp: Orca says where an item stands ("2 of 5").
+    bool speaksPositions = false;
 
 private:
     // LSAN_OPTIONS as the journey found it (absent: not set), once set up.
