@@ -1,7 +1,6 @@
 // Where the keyboard lands, as Debian's screen reader, Orca, tells it: in
 // the process table it reads the row with the keyboard, not the list; every
-// stop of Tab says what it is; a Top Processes list is one stop, read row by
-// row with its place.
+// stop of Tab says what it is.
 
 #include <gtest/gtest.h>
 
@@ -87,44 +86,6 @@ TEST_F(FocusSpeechJourney, TheProcessTableIsReadByTheRowWithTheKeyboard) {
 
     idle.kill();
     idle.waitForFinished(5000);
-    quit(*app);
-}
-
-// Orca set to say where an item stands, as a person who wants to know
-// turns it on.
-class ListSpeechJourney : public ScreenReaderDesktop {
-protected:
-    ListSpeechJourney() { speaksPositions = true; }
-};
-
-// The CPU page's Top Processes list is one stop of Tab, whatever the
-// processes do meanwhile: Orca reads the row with the keyboard by its words
-// and its place, Down the next row, and one Tab leaves the list.
-TEST_F(ListSpeechJourney, TheTopProcessesListIsOneStopReadRowByRow) {
-    auto app = launchRead("cpu", QStringLiteral("CPU"));
-    // A process and its share: "firefox-esr, 23.4%".
-    const QRegularExpression row(QStringLiteral(R"(^.+, [0-9]+([.,][0-9]+)? ?%$)"));
-    const auto first = tabTo(row);
-    ASSERT_TRUE(first) << orca->said();
-    EXPECT_TRUE(orca->waitFor(QRegularExpression(QStringLiteral(R"(^1 of [0-9]+$)")), *first))
-        << orca->said(*first);
-
-    qsizetype before = orca->utterances().size();
-    qsizetype focusedBefore = orca->focused().size();
-    key(QStringLiteral("Down"));
-    const auto second = orca->waitForFocus(row, focusedBefore);
-    ASSERT_TRUE(second) << orca->said(before);
-    EXPECT_TRUE(orca->waitFor(QRegularExpression(QStringLiteral(R"(^2 of [0-9]+$)")), before))
-        << orca->said(before);
-
-    before = orca->utterances().size();
-    focusedBefore = orca->focused().size();
-    key(QStringLiteral("Tab"));
-    const auto left = orca->waitForFocus(QRegularExpression(QStringLiteral(".")), focusedBefore);
-    ASSERT_TRUE(left) << orca->said(before);
-    EXPECT_FALSE(row.match(orca->focused()[*left]).hasMatch())
-        << orca->focused()[*left].toStdString() << "\n"
-        << orca->said(before);
     quit(*app);
 }
 

@@ -108,17 +108,12 @@ QString OrcaSpeech::missing() {
 }
 
 OrcaSpeech::OrcaSpeech(QDBusConnection bus, QProcessEnvironment environment, const fs::path& folder,
-                       const fs::path& debugLog, bool speaksPositions)
+                       const fs::path& debugLog)
     : debugLog_(debugLog), log_(debugLog) {
     fs::create_directories(folder / "settings");
     writeFile(folder / "launch_orca.py", launcher);
     writeFile(folder / "quillmere_silent_speech.py", silentSpeech);
-    std::string chosen = settings;
-    if (speaksPositions) {
-        const std::string general = "\"general\": {";
-        chosen.insert(chosen.find(general) + general.size(), "\"enablePositionSpeaking\": true, ");
-    }
-    std::ofstream(folder / "settings/user-settings.conf") << chosen;
+    writeFile(folder / "settings/user-settings.conf", settings);
 
     // Orca writes its debug output to a file it opens itself, buffered in
     // blocks, which would hold an utterance back until more follows; to a
@@ -314,8 +309,7 @@ void ScreenReaderDesktop::SetUp() {
     QString log = screenshotFile(QStringLiteral("orca"));
     log.replace(QStringLiteral(".png"), QStringLiteral(".log"));
     orca = std::make_unique<OrcaSpeech>(sessionBus.connect(QStringLiteral("acceptance-orca")),
-                                        environment(), home.path() / "orca", log.toStdString(),
-                                        speaksPositions);
+                                        environment(), home.path() / "orca", log.toStdString());
     ASSERT_TRUE(orca->listening()) << orca->said();
 }
 

@@ -46,12 +46,9 @@ public:
     // Starts the registry and Orca for the desktop of `environment` (its
     // display and session bus, which is the accessibility bus that the
     // desktop's AccessibilityBus names), with `bus` a connection to that
-    // bus. Orca's settings go to `folder`; with `speaksPositions`, Orca says
-    // where an item stands among its siblings ("2 of 5"), as a person who
-    // turned that on hears it.
+    // bus. Orca's settings go to `folder`.
     OrcaSpeech(QDBusConnection bus, QProcessEnvironment environment,
-               const std::filesystem::path& folder, const std::filesystem::path& debugLog,
-               bool speaksPositions = false);
+               const std::filesystem::path& folder, const std::filesystem::path& debugLog);
     ~OrcaSpeech();
     OrcaSpeech(const OrcaSpeech&) = delete;
     OrcaSpeech& operator=(const OrcaSpeech&) = delete;
@@ -128,8 +125,6 @@ protected:
     std::optional<qsizetype> tabTo(const QRegularExpression& reached);
 
     std::unique_ptr<OrcaSpeech> orca;
-    // Set before SetUp: Orca says where an item stands ("2 of 5").
-    bool speaksPositions = false;
 
 private:
     // LSAN_OPTIONS as the journey found it (absent: not set), once set up.

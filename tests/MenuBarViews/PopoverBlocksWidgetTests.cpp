@@ -540,15 +540,20 @@ TEST_F(TopListKeyboard, AScreenReaderIsToldWhereTheKeyboardGoesAndNothingElse) {
     list->setRows(std::move(moved));
     EXPECT_TRUE(heard.events().empty()) << heard.told();
 
-    // The entry with the keyboard leaves and a new one takes its row: the
-    // new entry is told on that row.
+    // The entry with the keyboard leaves and a new one comes into its place:
+    // the keyboard goes to the new entry's row, which is told as the
+    // keyboard comes to it, once, with its words. (Orca says nothing of an
+    // item's new name, so the row that held the entry gives it up.)
     heard.clear();
     list_("1 4 3 rest");
-    ASSERT_EQ(QApplication::focusWidget(), two) << "the same line, now entry 4";
-    EXPECT_EQ(two->objectName(), QStringLiteral("4"));
-    EXPECT_EQ(heard.typesAbout(two), std::vector{QAccessible::NameChanged}) << heard.told();
-    EXPECT_EQ(testing::spokenName(two), QStringLiteral("process 4, 4%"));
-    EXPECT_EQ(heard.lastFocused(), nullptr) << heard.told();
+    QWidget* four = list->findChild<QWidget*>(QStringLiteral("4"));
+    ASSERT_NE(four, nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), four);
+    EXPECT_NE(four, two);
+    EXPECT_EQ(heard.lastFocused(), four) << heard.told();
+    EXPECT_EQ(heard.about(four, QAccessible::Focus).size(), 1u) << heard.told();
+    EXPECT_EQ(testing::spokenName(four), QStringLiteral("process 4, 4%"));
+    EXPECT_TRUE(heard.about(list, QAccessible::Focus).empty()) << heard.told();
 }
 
 }  // namespace

@@ -138,9 +138,6 @@ public:
     // Tab stops on.
     bool focusable() const { return focusable_; }
     void setFocusable(bool focusable) { focusable_ = focusable; }
-    // With the keyboard on the row as it came to stand for another entry:
-    // tells assistive tools the entry now there.
-    void tellName() { name_.tellOnFocus(*this); }
 
     QSize sizeHint() const override { return {200, rowHeight()}; }
 
@@ -445,8 +442,6 @@ void TopList::setRows(std::vector<Row> rows) {
         const auto at = std::find(before.begin(), before.end(), current_);
         currentPlace = at == before.end() ? 0 : static_cast<std::size_t>(at - before.begin());
     }
-    const std::string holderID =
-        hadKeyboard ? static_cast<TopListRow*>(holder)->id() : std::string();
 
     // The lines are kept and refilled: an entry keeps its line by id, a new
     // entry takes a line that lost its own, a list that gains or loses an
@@ -463,11 +458,17 @@ void TopList::setRows(std::vector<Row> rows) {
 
     std::vector<QWidget*> order(shown, nullptr);
     std::vector<QWidget*> spare;
+    // The row with the keyboard whose entry leaves takes no other entry:
+    // the keyboard moves to the row now in its place, and a screen reader,
+    // which is told of a new row but not of an item's new name, reads it.
+    QWidget* leaving = nullptr;
     for (QWidget* widget : lines_) {
         auto* line = static_cast<TopListRow*>(widget);
         const auto place = line->blank() ? places.end() : places.find(line->id());
         if (place != places.end() && order[place->second] == nullptr) {
             order[place->second] = line;
+        } else if (hadKeyboard && widget == holder) {
+            leaving = widget;
         } else {
             spare.push_back(line);
         }
@@ -489,10 +490,14 @@ void TopList::setRows(std::vector<Row> rows) {
         }
     }
     order.insert(order.end(), nextSpare, spare.end());
+    if (leaving != nullptr) {
+        order.push_back(leaving);
+    }
     const bool moved = added || order != lines_;
     lines_ = std::move(order);
     if (moved) {
         restack();
+        chainLines();
     }
 
     for (std::size_t i = 0; i < lines_.size(); ++i) {
@@ -531,8 +536,6 @@ void TopList::setRows(std::vector<Row> rows) {
             }
         } else if (next != holder) {
             next->setFocus(Qt::OtherFocusReason);
-        } else if (static_cast<TopListRow*>(next)->id() != holderID) {
-            static_cast<TopListRow*>(next)->tellName();
         }
     }
 
@@ -544,14 +547,6 @@ void TopList::setRows(std::vector<Row> rows) {
 }
 
 void TopList::setCurrent(QWidget* line) {
-    if (line != nullptr && line != current_) {
-        // The row takes the list's place in the chain, so Tab and Shift+Tab
-        // leave the list from there.
-        if (QWidget* place = current_ ? current_ : chainPlace_; place && place != line) {
-            QWidget::setTabOrder(place, line);
-        }
-        chainPlace_ = line;
-    }
     current_ = line;
     const bool stop = takesTab();
     for (QWidget* widget : lines_) {
@@ -607,8 +602,8 @@ bool TopList::focusNextPrevChild(bool next) {
         return QWidget::focusNextPrevChild(next);
     }
     // The list holds the keyboard without entries: Tab leaves it from the
-    // place its rows stood in the chain.
-    QWidget* const from = chainPlace_ ? chainPlace_ : element_;
+    // place its rows stand in the chain.
+    QWidget* const from = lines_.empty() ? element_ : next ? lines_.back() : lines_.front();
     for (QWidget* w = next ? from->nextInFocusChain() : from->previousInFocusChain(); w != from;
          w = next ? w->nextInFocusChain() : w->previousInFocusChain()) {
         if (w != this && !isAncestorOf(w) && w->window() == window() &&
@@ -618,6 +613,23 @@ bool TopList::focusNextPrevChild(bool next) {
         }
     }
     return QWidget::focusNextPrevChild(next);
+}
+
+// Tab goes through the lines in the order shown, so the one it reaches
+// stands where the list stands. Qt leaves the chain of a widget Tab does not
+// reach as it is: each line reaches it while it is put in its place.
+void TopList::chainLines() const {
+    for (std::size_t i = 1; i < lines_.size(); ++i) {
+        QWidget* before = lines_[i - 1];
+        QWidget* line = lines_[i];
+        const Qt::FocusPolicy beforePolicy = before->focusPolicy();
+        const Qt::FocusPolicy linePolicy = line->focusPolicy();
+        before->setFocusPolicy(Qt::TabFocus);
+        line->setFocusPolicy(Qt::TabFocus);
+        QWidget::setTabOrder(before, line);
+        before->setFocusPolicy(beforePolicy);
+        line->setFocusPolicy(linePolicy);
+    }
 }
 
 // Puts the lines in the layout in the order shown.

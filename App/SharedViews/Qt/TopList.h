@@ -87,9 +87,9 @@ protected:
 
 private:
     void restack();
+    void chainLines() const;
     // Makes `line` (none: no entry is left) the row with the list's keyboard
-    // place: the one row Tab reaches, standing where the list stands in the
-    // window's Tab chain.
+    // place: the one row Tab reaches.
     void setCurrent(QWidget* line);
     // Up, Down, Home or End pressed on the row `from`; whether it moved.
     bool step(QWidget* from, int key);
@@ -99,9 +99,8 @@ private:
     bool takesTab() const;
 
     QString title_;
-    QWidget* element_;               // the list to assistive tools, holding the rows
-    QWidget* current_ = nullptr;     // the row with the keyboard place
-    QWidget* chainPlace_ = nullptr;  // the last row that stood in the list's place in the chain
+    QWidget* element_;            // the list to assistive tools, holding the rows
+    QWidget* current_ = nullptr;  // the row with the keyboard place
     int placeholderRows_;
     std::string emptyText_;
     bool showsIcons_;
