@@ -5,9 +5,12 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QVBoxLayout>
 
+#include <iterator>
 #include <memory>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -228,7 +231,7 @@ TEST_F(PopoverBlocksWidgetTests, EachEntryKeepsItsRowAsTheRankingChanges) {
     ASSERT_NE(four, nullptr);
     EXPECT_LT(three->y(), four->y());
     EXPECT_LT(four->y(), one->y());
-    EXPECT_EQ(list.controls(), (std::vector<QWidget*>{three.data(), four, one.data()}));
+    EXPECT_EQ(list.entries(), (std::vector<QWidget*>{three.data(), four, one.data()}));
     EXPECT_EQ(list.sizeHint().height(), height);
 }
 
@@ -311,6 +314,246 @@ TEST_F(PopoverBlocksWidgetTests, ClickingARowRunsItsAction) {
     EXPECT_TRUE(remainder->toolTip().isEmpty());
     QTest::mouseClick(remainder, Qt::LeftButton);
     EXPECT_EQ(clicked, 1);
+}
+
+// A window with the list between two buttons, its rows opening their
+// entries: where Tab comes from and goes to.
+class TopListKeyboard : public PopoverBlocksWidgetTests {
+protected:
+    void SetUp() override {
+        PopoverBlocksWidgetTests::SetUp();
+        auto* column = new QVBoxLayout(&window);
+        before = new QPushButton(QStringLiteral("Before"), &window);
+        before->setObjectName(QStringLiteral("before"));
+        list = new TopList("Top Processes", {}, 5, true, "Shows it on the Processes page", &window);
+        after = new QPushButton(QStringLiteral("After"), &window);
+        after->setObjectName(QStringLiteral("after"));
+        for (QWidget* w : {static_cast<QWidget*>(before), static_cast<QWidget*>(list),
+                           static_cast<QWidget*>(after)}) {
+            w->setFocusPolicy(w == list ? Qt::NoFocus : Qt::StrongFocus);
+            column->addWidget(w);
+        }
+        window.show();
+        QApplication::setActiveWindow(&window);
+        before->setFocus(Qt::OtherFocusReason);
+    }
+
+    // Entries by id, as "1 2 rest": "rest" stands for everything not
+    // listed and opens nothing.
+    void list_(const std::string& ids) {
+        std::vector<TopList::Row> rows;
+        std::istringstream words(ids);
+        for (std::string id; words >> id;) {
+            TopList::Row row{id, "process " + id, id + "%", id == "rest", std::nullopt, nullptr};
+            if (id != "rest") {
+                row.action = [this, id] { opened.push_back(id); };
+            }
+            rows.push_back(std::move(row));
+        }
+        list->setRows(std::move(rows));
+    }
+
+    void press(Qt::Key key) {
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_NE(focused, nullptr);
+        QTest::keyClick(focused, key);
+    }
+
+    // The object name of the widget with the keyboard; "list" for the list
+    // itself.
+    QString focused() const {
+        QWidget* w = QApplication::focusWidget();
+        if (w == nullptr) {
+            return QStringLiteral("(nothing)");
+        }
+        if (w->parentWidget() == list && w->findChildren<QWidget*>().size() > 0) {
+            return QStringLiteral("list");
+        }
+        return w->objectName();
+    }
+
+    QWidget window;
+    QPushButton* before = nullptr;
+    TopList* list = nullptr;
+    QPushButton* after = nullptr;
+    std::vector<std::string> opened;
+};
+
+// One stop of Tab, as a list view: Up and Down (Home, End) walk the rows,
+// the remainder too, and Tab and Shift+Tab leave the list from any row,
+// coming back to the row it left from.
+TEST_F(TopListKeyboard, TheListIsOneTabStopWhoseRowsUpAndDownWalk) {
+    list_("1 2 3 4 rest");
+    struct Step {
+        Qt::Key key;
+        const char* focused;
+    };
+    const Step walk[] = {
+        {Qt::Key_Tab, "1"},          {Qt::Key_Up, "1"},      {Qt::Key_Down, "2"},
+        {Qt::Key_Down, "3"},         {Qt::Key_Up, "2"},      {Qt::Key_End, "rest"},
+        {Qt::Key_Down, "rest"},      {Qt::Key_Home, "1"},    {Qt::Key_Down, "2"},
+        {Qt::Key_Down, "3"},         {Qt::Key_Tab, "after"}, {Qt::Key_Backtab, "3"},
+        {Qt::Key_Backtab, "before"}, {Qt::Key_Tab, "3"},     {Qt::Key_Return, "3"},
+    };
+    for (std::size_t i = 0; i < std::size(walk); ++i) {
+        SCOPED_TRACE("key " + std::to_string(i + 1));
+        press(walk[i].key);
+        EXPECT_EQ(focused(), QString::fromUtf8(walk[i].focused));
+        EXPECT_LE(list->controls().size(), 1u) << "one row takes Tab";
+    }
+    EXPECT_EQ(opened, std::vector<std::string>{"3"});
+}
+
+// The rows change between every two key presses, the one with the keyboard
+// among them: the keyboard stays on the list, on the entry while it is
+// listed, else on the row now in its place; Tab and Shift+Tab still leave
+// the list in one press. The row with the keyboard always has words for a
+// screen reader.
+TEST_F(TopListKeyboard, TabLeavesTheListWhileRowsComeAndGoBetweenEveryTwoKeys) {
+    struct Step {
+        const char* listing;  // the rows now; nullptr: as before
+        const char* held;     // where the keyboard is after the refill
+        Qt::Key key;
+        const char* focused;  // where it is after the key
+    };
+    const Step walk[] = {
+        {"1 2 3 4 rest", "before", Qt::Key_Tab, "1"},
+        {nullptr, nullptr, Qt::Key_Down, "2"},
+        {"1 2 3 4 rest", "2", Qt::Key_Down, "3"},
+        {nullptr, nullptr, Qt::Key_Down, "4"},
+        // Its entry leaves: the row now in its place.
+        {"1 2 3 5 rest", "5", Qt::Key_Tab, "after"},
+        {nullptr, nullptr, Qt::Key_Backtab, "5"},
+        // Its entry moves: the keyboard goes with it.
+        {"5 1 2 3 rest", "5", Qt::Key_Down, "1"},
+        {nullptr, nullptr, Qt::Key_Backtab, "before"},
+        // Away from the list, its place follows the entries as well.
+        {"6 7 rest", "before", Qt::Key_Tab, "7"},
+        {nullptr, nullptr, Qt::Key_Up, "6"},
+        // No entry is left: the list itself holds the keyboard.
+        {"", "list", Qt::Key_Tab, "after"},
+        {nullptr, nullptr, Qt::Key_Backtab, "before"},
+        {"8 9", "before", Qt::Key_Tab, "8"},
+        {nullptr, nullptr, Qt::Key_Down, "9"},
+        {"", "list", Qt::Key_Backtab, "before"},
+        {nullptr, nullptr, Qt::Key_Tab, "after"},
+        {"10 11 12", "after", Qt::Key_Backtab, "10"},
+        {nullptr, nullptr, Qt::Key_End, "12"},
+        // Fewer entries: the last row.
+        {"10", "10", Qt::Key_Tab, "after"},
+    };
+    for (std::size_t i = 0; i < std::size(walk); ++i) {
+        const Step& step = walk[i];
+        SCOPED_TRACE("step " + std::to_string(i + 1));
+        if (step.listing != nullptr) {
+            list_(step.listing);
+            EXPECT_EQ(focused(), QString::fromUtf8(step.held));
+        }
+        press(step.key);
+        EXPECT_EQ(focused(), QString::fromUtf8(step.focused));
+        QWidget* keyboard = QApplication::focusWidget();
+        ASSERT_NE(keyboard, nullptr);
+        EXPECT_FALSE(testing::spokenName(keyboard).isEmpty()) << focused().toStdString();
+    }
+}
+
+// Assistive tools read the list as a list of the rows seen, so a screen
+// reader can say "2 of 5"; blank rows that only keep the height are none
+// of its items, and an empty list reads the words it shows.
+TEST_F(TopListKeyboard, AssistiveToolsReadTheRowsAsItemsOfTheList) {
+    list_("1 2 3 rest");
+    press(Qt::Key_Tab);
+    press(Qt::Key_Down);
+    QWidget* two = list->findChild<QWidget*>(QStringLiteral("2"));
+    ASSERT_EQ(QApplication::focusWidget(), two);
+    QAccessibleInterface* item = QAccessible::queryAccessibleInterface(two);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->role(), QAccessible::ListItem);
+    EXPECT_EQ(item->text(QAccessible::Name), QStringLiteral("process 2, 2%"));
+    EXPECT_TRUE(item->state().focused);
+    EXPECT_TRUE(item->state().focusable);
+    QAccessibleInterface* element = item->parent();
+    ASSERT_NE(element, nullptr);
+    EXPECT_EQ(element->role(), QAccessible::List);
+    EXPECT_EQ(element->text(QAccessible::Name), QStringLiteral("Top Processes"));
+    EXPECT_EQ(element->childCount(), 4) << "the entries, not the blank rows";
+    EXPECT_EQ(element->indexOfChild(item), 1);
+    std::vector<QString> names;
+    for (int i = 0; i < element->childCount(); ++i) {
+        QAccessibleInterface* child = element->child(i);
+        ASSERT_NE(child, nullptr);
+        EXPECT_EQ(element->indexOfChild(child), i);
+        EXPECT_EQ(child->parent()->object(), element->object());
+        names.push_back(child->text(QAccessible::Name));
+    }
+    EXPECT_EQ(names, (std::vector<QString>{"process 1, 1%", "process 2, 2%", "process 3, 3%",
+                                           "process rest, rest%"}));
+    EXPECT_FALSE(
+        QAccessible::queryAccessibleInterface(list->findChild<QWidget*>("1"))->state().focused);
+
+    // The entry above leaves and another comes last: the row with the
+    // keyboard is now the first of four.
+    list_("2 3 4 rest");
+    EXPECT_EQ(QApplication::focusWidget(), two);
+    EXPECT_EQ(element->indexOfChild(item), 0);
+    EXPECT_EQ(element->childCount(), 4);
+
+    list->setEmptyText("Reading processes\u2026");
+    list_("");
+    ASSERT_EQ(element->childCount(), 1);
+    EXPECT_EQ(element->child(0)->role(), QAccessible::StaticText);
+    EXPECT_EQ(element->child(0)->text(QAccessible::Name),
+              QStringLiteral("Reading processes\u2026"));
+    EXPECT_TRUE(element->state().focused) << "the list itself holds the keyboard";
+}
+
+// What a screen reader is told as the keyboard moves and the rows change:
+// the row the keyboard comes to, once; the entry that comes into the row
+// with the keyboard; nothing for a share that moves, nor for the list.
+TEST_F(TopListKeyboard, AScreenReaderIsToldWhereTheKeyboardGoesAndNothingElse) {
+    list_("1 2 3 rest");
+    press(Qt::Key_Tab);
+    QWidget* one = list->findChild<QWidget*>(QStringLiteral("1"));
+    QWidget* two = list->findChild<QWidget*>(QStringLiteral("2"));
+    QWidget* three = list->findChild<QWidget*>(QStringLiteral("3"));
+    ASSERT_TRUE(one && two && three);
+
+    testing::HeardAccessibility heard;
+    press(Qt::Key_Down);
+    EXPECT_EQ(heard.lastFocused(), two) << heard.told();
+    EXPECT_EQ(heard.about(two, QAccessible::Focus).size(), 1u) << heard.told();
+    EXPECT_TRUE(heard.about(one, QAccessible::Focus).empty()) << heard.told();
+
+    // At the end of the list the key moves nothing and tells nothing.
+    press(Qt::Key_Up);
+    heard.clear();
+    press(Qt::Key_Up);
+    EXPECT_TRUE(heard.events().empty()) << heard.told();
+    press(Qt::Key_Down);
+
+    // The same entries with new shares: nothing.
+    heard.clear();
+    std::vector<TopList::Row> moved;
+    for (const char* id : {"1", "2", "3"}) {
+        moved.push_back({id, std::string("process ") + id, "9%", false, std::nullopt, [] {}});
+    }
+    list->setRows(std::move(moved));
+    EXPECT_TRUE(heard.events().empty()) << heard.told();
+
+    // The entry with the keyboard leaves and a new one comes into its place:
+    // the keyboard goes to the new entry's row, which is told as the
+    // keyboard comes to it, once, with its words. (Orca says nothing of an
+    // item's new name, so the row that held the entry gives it up.)
+    heard.clear();
+    list_("1 4 3 rest");
+    QWidget* four = list->findChild<QWidget*>(QStringLiteral("4"));
+    ASSERT_NE(four, nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), four);
+    EXPECT_NE(four, two);
+    EXPECT_EQ(heard.lastFocused(), four) << heard.told();
+    EXPECT_EQ(heard.about(four, QAccessible::Focus).size(), 1u) << heard.told();
+    EXPECT_EQ(testing::spokenName(four), QStringLiteral("process 4, 4%"));
+    EXPECT_TRUE(heard.about(list, QAccessible::Focus).empty()) << heard.told();
 }
 
 }  // namespace

@@ -151,44 +151,47 @@ TEST_F(PopoverInPlaceTests, FocusOnARowStaysWithItsProcessWhenTheRowsReorder) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     EXPECT_EQ(opened, (std::vector<std::int32_t>{3120}));
 
-    // Tab goes on down the list as it stands now.
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    // Down goes on down the list as it stands now; Tab leaves the list.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
     EXPECT_EQ(focusedName(), QStringLiteral("1022/0"));
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
     EXPECT_EQ(focusedName(), QStringLiteral("4211/0"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    EXPECT_EQ(focusedName(), QStringLiteral("openInWindow")) << "the remainder is not a button";
+    EXPECT_EQ(focusedName(), QStringLiteral("openInWindow"));
 }
 
 // The list keeps the keyboard in the place of a row whose process leaves,
-// and Tab goes on from there: to the row now in that place, Shift+Tab to
-// the one above it.
+// on the row now there, and stays one stop: Tab leaves it, Up goes on from
+// that place.
 TEST_F(PopoverInPlaceTests, TheListKeepsTheKeyboardInThePlaceOfARowWhoseProcessLeaves) {
     struct Case {
         const char* name;
         QString focused;
         std::vector<ProcessUsage> next;
+        QString held;  // the row with the keyboard after the reading
         Qt::Key key;
         QString expected;
     };
     // The CPU list shows four processes and the remainder, which is no button.
     const Case cases[] = {
-        {"the one that moved up into its place",
+        {"Tab leaves from the row that moved up into its place",
          "1022/0",
          {firefox, code, pipewire, kworker},
-         Qt::Key_Tab,
-         "2290/0"},
-        {"the one above it",
-         "1022/0",
-         {firefox, code, pipewire, kworker},
-         Qt::Key_Backtab,
-         "3120/0"},
-        {"past the list when no button follows",
          "2290/0",
-         {firefox, code, xorg},
          Qt::Key_Tab,
          "openInWindow"},
-        {"the first row when the list shrinks", "4211/0", {kworker}, Qt::Key_Tab, "5001/0"},
+        {"Up goes to the row above its place",
+         "1022/0",
+         {firefox, code, pipewire, kworker},
+         "2290/0",
+         Qt::Key_Up,
+         "3120/0"},
+        {"the first row when the list shrinks",
+         "4211/0",
+         {kworker},
+         "5001/0",
+         Qt::Key_Tab,
+         "openInWindow"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -199,7 +202,7 @@ TEST_F(PopoverInPlaceTests, TheListKeepsTheKeyboardInThePlaceOfARowWhoseProcessL
         ASSERT_NE(row, nullptr);
         row->setFocus(Qt::TabFocusReason);
         listProcesses(c.next);
-        EXPECT_EQ(QApplication::focusWidget(), view->frame()->findChild<TopList*>());
+        EXPECT_EQ(focusedName(), c.held);
         QTest::keyClick(QApplication::focusWidget(), c.key);
         EXPECT_EQ(focusedName(), c.expected);
     }

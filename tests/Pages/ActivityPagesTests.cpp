@@ -92,7 +92,24 @@ TEST(HistoryPageTests, TheRangeChoicesReadAsARadioGroup) {
     };
     EXPECT_EQ(checked(), QStringList{range->segment(range->selected())->text()});
 
+    // The choices stand in one group named "Range", which labels each, so a
+    // screen reader names the group and says which of how many it is on.
     QAccessibleInterface* first = QAccessible::queryAccessibleInterface(range->segment(0));
+    QAccessibleInterface* group = first->parent();
+    ASSERT_TRUE(group);
+    EXPECT_EQ(group->role(), QAccessible::Grouping);
+    EXPECT_EQ(group->text(QAccessible::Name), QStringLiteral("Range"));
+    int choices = 0;
+    for (; range->segment(choices); ++choices) {
+        QAccessibleInterface* choice =
+            QAccessible::queryAccessibleInterface(range->segment(choices));
+        EXPECT_EQ(group->indexOfChild(choice), choices);
+        const auto labels = choice->relations(QAccessible::Label);
+        EXPECT_TRUE(std::any_of(labels.begin(), labels.end(),
+                                [group](const auto& label) { return label.first == group; }));
+    }
+    EXPECT_EQ(group->childCount(), choices);
+
     ASSERT_TRUE(first->actionInterface());
     first->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     h.settle();

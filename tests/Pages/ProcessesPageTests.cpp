@@ -28,6 +28,7 @@
 #include "DesignSystem/Qt/QtColor.h"
 #include "DesignSystem/SystemColors.h"
 #include "tests/Pages/ProcessesPageFixture.h"
+#include "tests/SupportQt/HeardAccessibility.h"
 #include "tests/SupportQt/Screenshots.h"
 
 namespace quillmere {
@@ -108,6 +109,52 @@ TEST(ProcessesPageTests, TheFooterCountsProcessesThatEndedOrCouldNotBeRead) {
             EXPECT_TRUE(shown.contains(c.text)) << all;
         }
     }
+}
+
+// The footer's figures move with every listing, once a second. A screen
+// reader reads the newest when it asks and is not sent each one: nothing
+// is told while the words stay, nor as the figures move; the count's line
+// coming and going is.
+TEST(ProcessesPageTests, TheFooterTellsAScreenReaderNothingAsItsFiguresMove) {
+    ProcessesPageHarness h;
+    h.deliver(sampleProcessRows(3), 0.183f, 57);
+    const auto footerLine = [&](const QString& start) -> QLabel* {
+        for (QLabel* label : h.page->footer()->findChildren<QLabel*>()) {
+            if (label->text().startsWith(start)) {
+                return label;
+            }
+        }
+        return nullptr;
+    };
+    QLabel* unreadable = footerLine(QStringLiteral("57 processes"));
+    QLabel* unlisted = footerLine(QStringLiteral("Kernel and unlisted"));
+    ASSERT_TRUE(unreadable && unlisted);
+
+    testing::HeardAccessibility heard;
+    const auto renamed = [&] {
+        std::size_t count = 0;
+        for (QLabel* label : {unreadable, unlisted}) {
+            count += heard.about(label, QAccessible::NameChanged).size();
+            count += heard.about(label, QAccessible::DescriptionChanged).size();
+        }
+        return count;
+    };
+    h.deliver(sampleProcessRows(3), 0.183f, 57);
+    h.deliver(sampleProcessRows(3), 0.183f, 57);
+    EXPECT_EQ(renamed(), 0u) << heard.told();
+    for (int i = 0; i < 6; ++i) {
+        h.deliver(sampleProcessRows(3), 0.183f + 0.01f * static_cast<float>(i), 57 + i);
+    }
+    EXPECT_EQ(renamed(), 0u) << heard.told();
+    EXPECT_EQ(testing::spokenName(unreadable),
+              QStringLiteral("62 processes ended or could not be read"));
+    EXPECT_EQ(testing::spokenName(unlisted),
+              QStringLiteral("Kernel and unlisted processes: 23.3% CPU"));
+
+    heard.clear();
+    h.deliver(sampleProcessRows(3), 0.183f, 0);
+    EXPECT_EQ(heard.about(unreadable, QAccessible::ObjectHide).size(), 1u) << heard.told();
+    EXPECT_EQ(renamed(), 0u) << heard.told();
 }
 
 TEST(ProcessesPageTests, SubtitleCountsEveryRowWhateverTheSearch) {

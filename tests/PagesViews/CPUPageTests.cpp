@@ -56,7 +56,9 @@ Rendered render(const CPUPage::Inputs& inputs) {
     return r;
 }
 
-CPUPage::Inputs laptop() { return fixtures::laptopCPU(Theme::ChartPalette::standard); }
+CPUPage::Inputs laptop() {
+    return fixtures::laptopCPU(Theme::ChartPalette::standard);
+}
 
 TEST(CPUPageTests, KeyFiguresAndCardsFollowTheLoad) {
     struct Case {
@@ -68,10 +70,12 @@ TEST(CPUPageTests, KeyFiguresAndCardsFollowTheLoad) {
     CPUPage::Inputs noLoad = laptop();
     noLoad.cpu.load.reset();
     const Case cases[] = {
-        {"a busy laptop", laptop(),
+        {"a busy laptop",
+         laptop(),
          {"User, 29%", "System, 13%", "Peak Core, 81%", "Cores, 8"},
          {"Cores", "Clusters", "Top Processes"}},
-        {"no reading yet", noLoad,
+        {"no reading yet",
+         noLoad,
          {"User, \u2013", "System, \u2013", "Peak Core, \u2013", "Cores, \u2013"},
          {"Cores", "Clusters", "Top Processes"}},
     };
@@ -138,6 +142,28 @@ TEST(CPUPageTests, TheHeatStripNamesCoreKindsOnlyWhenTheTopologyIsKnown) {
     }
 }
 
+// The strip's summary moves with every reading. A screen reader reads the
+// newest when it asks and is not sent each one.
+TEST(CPUPageTests, TheHeatStripTellsAScreenReaderNothingAsTheLoadsMove) {
+    CPUPage::Inputs inputs = laptop();
+    Rendered r = render(inputs);
+    const auto strips = r.probe().shown<HeatStrip>();
+    ASSERT_EQ(strips.size(), 1u);
+    testing::HeardAccessibility heard;
+    for (int i = 1; i <= 4; ++i) {
+        inputs.revision = i + 1;
+        auto& cores = inputs.cpu.load->perCore;
+        cores.assign(cores.size(), 0.1f * static_cast<float>(i));
+        CPUPage::updatePage(*r.page, inputs);
+    }
+    EXPECT_TRUE(heard.about(strips[0], QAccessible::DescriptionChanged).empty()) << heard.told();
+    EXPECT_TRUE(heard.about(strips[0], QAccessible::NameChanged).empty()) << heard.told();
+    QAccessibleInterface* strip = QAccessible::queryAccessibleInterface(strips[0]);
+    ASSERT_NE(strip, nullptr);
+    EXPECT_EQ(strip->text(QAccessible::Description).toStdString(),
+              "4 performance cores, average 40 percent; 4 efficiency cores, average 40 percent");
+}
+
 TEST(CPUPageTests, ANewRevisionUpdatesThePageInPlace) {
     Rendered r = render(laptop());
     const auto before = r.page->findChildren<QWidget*>();
@@ -199,25 +225,19 @@ TEST(TopProcessesCardTests, SaysReadingProcessesUntilTheFirstListing) {
     ApplicationAppearance::apply(Appearance::light());
 }
 
-// The keyboard on a Top Processes row whose process drops out of the list
-// stays in its place on the list: a screen reader hears the list, not a
-// row nobody went to, and the next Tab (Shift+Tab) reads the row after
-// (before) the one that went, the one row it moved to.
+// The keyboard on a Top Processes row whose process drops out stays on the
+// list, on the row now in that place, which a screen reader hears with its
+// words; the list is still one stop: Tab leaves it, Shift+Tab comes back.
 TEST(TopProcessesCardTests, AFocusedRowThatDropsOutLeavesTheKeyboardInItsPlace) {
     struct Case {
         const char* name;
         std::vector<std::int32_t> next;  // the pids listed after, busiest first
-        Qt::Key key;
-        QString heard;  // the row the key goes to
+        QString held;                    // the row with the keyboard after
     };
-    // Xorg (1022) has the focus, third of firefox, code, Xorg, pipewire.
+    // Xorg (1022) has the keyboard, third of firefox, code, Xorg, pipewire.
     const Case cases[] = {
-        {"Tab reads the row that took its place", {4211, 3120, 2290, 5001}, Qt::Key_Tab, "2290/0"},
-        {"Shift+Tab reads the row above it", {4211, 3120, 2290, 5001}, Qt::Key_Backtab, "3120/0"},
-        {"Shift+Tab reads the last row above its place when the list shrinks",
-         {2290, 5001},
-         Qt::Key_Backtab,
-         "5001/0"},
+        {"the row that took its place", {4211, 3120, 2290, 5001}, "2290/0"},
+        {"the remainder now in its place when the list shrinks", {2290, 5001}, "system"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -244,38 +264,30 @@ TEST(TopProcessesCardTests, AFocusedRowThatDropsOutLeavesTheKeyboardInItsPlace) 
             }
         }
         CPUPage::updatePage(*r.page, inputs);
-        const auto rowsFocused = [&] {
-            std::vector<QString> out;
-            for (const auto& event : heard.events()) {
-                if (event.type == QAccessible::Focus && event.object &&
-                    event.object->parent() == list) {
-                    out.push_back(event.object->objectName());
-                }
-            }
-            return out;
-        };
-        EXPECT_EQ(QApplication::focusWidget(), list) << heard.told();
-        EXPECT_TRUE(rowsFocused().empty()) << heard.told();
-        EXPECT_EQ(heard.about(list, QAccessible::Focus).size(), 1u) << heard.told();
-        EXPECT_EQ(testing::spokenName(list), QStringLiteral("Top Processes"));
+        QWidget* held = QApplication::focusWidget();
+        ASSERT_NE(held, nullptr);
+        EXPECT_EQ(held->objectName(), c.held) << heard.told();
+        EXPECT_EQ(heard.lastFocused(), held) << heard.told();
+        EXPECT_FALSE(testing::spokenName(held).isEmpty());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         testing::saveScreenshot(testing::renderWidget(*list->parentWidget()),
                                 "Pages/cpu-page-top-processes-holding-the-keyboard");
 
-        heard.clear();
-        QTest::keyClick(QApplication::focusWidget(), c.key);
+        QTest::keyClick(held, Qt::Key_Tab);
         ASSERT_NE(QApplication::focusWidget(), nullptr);
-        EXPECT_EQ(QApplication::focusWidget()->objectName(), c.heard);
-        EXPECT_EQ(rowsFocused(), std::vector<QString>{c.heard}) << heard.told();
+        EXPECT_FALSE(list->isAncestorOf(QApplication::focusWidget()))
+            << QApplication::focusWidget()->objectName().toStdString();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        EXPECT_EQ(QApplication::focusWidget(), held);
     }
 }
 
 struct ClusterCase {
     const char* label;
     FeedState<CPUClusterSample> state;
-    std::string notice;                // the reason shown; empty: none
-    bool dash;                         // the placeholder alone
-    std::vector<std::string> meters;   // spoken labels of the meter rows
+    std::string notice;               // the reason shown; empty: none
+    bool dash;                        // the placeholder alone
+    std::vector<std::string> meters;  // spoken labels of the meter rows
 };
 
 TEST(ClusterTableTests, ShowsTheReasonTheRowsOrTheDash) {
@@ -290,10 +302,16 @@ TEST(ClusterTableTests, ShowsTheReasonTheRowsOrTheDash) {
     const ClusterCase cases[] = {
         {"no sample yet", {}, "", true, {}},
         {"a sample without clusters", empty, "", true, {}},
-        {"the feed failed", failed, "Cluster frequencies are not available on this system.", false,
+        {"the feed failed",
+         failed,
+         "Cluster frequencies are not available on this system.",
+         false,
          {}},
         {"a failure wins over an old sample", failedAfterSample, "lost", false, {}},
-        {"a laptop", laptop, "", false,
+        {"a laptop",
+         laptop,
+         "",
+         false,
          {"Performance 1 cluster", "Performance 2 cluster", "Efficiency cluster"}},
     };
     // One table refilled through every state, as a live page does, and a
@@ -304,8 +322,8 @@ TEST(ClusterTableTests, ShowsTheReasonTheRowsOrTheDash) {
         SCOPED_TRACE(c.label);
         live->setState(c.state);
         ClusterTable fresh(c.state);
-        for (const ClusterTable* table : {static_cast<const ClusterTable*>(live),
-                                          static_cast<const ClusterTable*>(&fresh)}) {
+        for (const ClusterTable* table :
+             {static_cast<const ClusterTable*>(live), static_cast<const ClusterTable*>(&fresh)}) {
             const PageProbe probe{table};
             const auto notices = probe.shown<UnavailableNotice>();
             EXPECT_EQ(notices.size(), c.notice.empty() ? 0u : 1u);
@@ -411,9 +429,9 @@ TEST(ModulePageChartTests, OnlyTheCPUChartShowsTheCPUAlertLine) {
             environment.monotonic = [] { return std::uint64_t{0}; };
             environment.currentDate = [] { return 0.0; };
             environment.recorder = [] { return nullptr; };
-            fixture.services->insights = InsightsController::make(
-                InsightsFeeds::from(fixture.models, false), fixture.settings, false, nullptr,
-                environment);
+            fixture.services->insights =
+                InsightsController::make(InsightsFeeds::from(fixture.models, false),
+                                         fixture.settings, false, nullptr, environment);
         }
         auto session = fixture.makeSession();
         {

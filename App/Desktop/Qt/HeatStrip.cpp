@@ -46,7 +46,8 @@ void HeatStrip::setValues(std::vector<float> values, std::optional<std::vector<C
     const double legendBefore = legendHeight();
     values_ = std::move(values);
     kinds_ = std::move(kinds);
-    AccessibleElement::setDescription(
+    // The averages move with every reading: read when asked, not sent.
+    AccessibleElement::setLiveDescription(
         *this, QString::fromStdString(HeatStripLayout::spokenSummary(values_, kinds_)));
     if (legendHeight() != legendBefore) {
         updateGeometry();

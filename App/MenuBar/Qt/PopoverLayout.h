@@ -75,8 +75,8 @@ public:
     TopList* list() const { return list_; }
     QPushButton* openWindowButton() const { return openWindow_; }
 
-    // The controls Tab reaches, in the order shown: the notice, the list's
-    // rows, "Open in Window".
+    // The controls Tab reaches, in the order shown: the notice, the list
+    // (its row with the keyboard place), "Open in Window".
     std::vector<QWidget*> controls() const;
     // Makes Tab follow `controls()`, after rows or slots came and went.
     void chainControls() const;

@@ -34,6 +34,7 @@
 #include "App/Pages/Qt/ProcessTableItemModel.h"
 #include "App/Pages/Qt/ProcessTableView.h"
 #include "App/Pages/Qt/ProcessesFooter.h"
+#include "App/SharedViews/Qt/AccessibleElement.h"
 #include "App/SharedViews/Qt/CardBackground.h"
 #include "App/SharedViews/Qt/DialogTitle.h"
 #include "App/SharedViews/Qt/PopoverText.h"
@@ -372,19 +373,25 @@ void ProcessesPage::updateState() {
 
 void ProcessesPage::updateFooter() {
     const auto& state = session_->processList->value();
+    // Both figures move with every listing, once a second: a screen reader
+    // reads them when it asks and is not sent each one.
+    const auto show = [](QLabel& label, const QString& text) {
+        AccessibleElement::setLiveName(label, text);
+        label.setText(text);
+    };
     // Before the first listing there is no figure to show, only its placeholder.
-    otherCPU_->setText(QStringLiteral("Kernel and unlisted processes: ") +
-                       (state.isLoaded
-                            ? QLocale().toString(state.otherCPU, 'f', 1) + QStringLiteral("% CPU")
-                            : PopoverText::text(std::string(DisplayValue::placeholderText))));
+    show(*otherCPU_,
+         QStringLiteral("Kernel and unlisted processes: ") +
+             (state.isLoaded ? QLocale().toString(state.otherCPU, 'f', 1) + QStringLiteral("% CPU")
+                             : PopoverText::text(std::string(DisplayValue::placeholderText))));
     // Every user's processes are read here; what is not listed is a process
     // that ended between the listing of /proc and the read of its details,
     // or one that /proc hides from this user.
     unreadable_->setVisible(state.unreadableCount >= 1);
-    unreadable_->setText(state.unreadableCount == 1
-                             ? QStringLiteral("1 process ended or could not be read")
-                             : QString::number(state.unreadableCount) +
-                                   QStringLiteral(" processes ended or could not be read"));
+    show(*unreadable_, state.unreadableCount == 1
+                           ? QStringLiteral("1 process ended or could not be read")
+                           : QString::number(state.unreadableCount) +
+                                 QStringLiteral(" processes ended or could not be read"));
     static_cast<ProcessesFooter*>(footer_)->relayout();
 }
 

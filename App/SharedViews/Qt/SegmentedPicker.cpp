@@ -42,6 +42,18 @@ public:
         state.checked = segment_->isChecked();
         return state;
     }
+    // The picker labels its choices, so a screen reader names the group as
+    // the keyboard comes into it.
+    QList<QPair<QAccessibleInterface*, QAccessible::Relation>> relations(
+        QAccessible::Relation match) const override {
+        auto related = QAccessibleWidget::relations(match);
+        if ((match & QAccessible::Label) != 0) {
+            if (QAccessibleInterface* group = parent()) {
+                related.append({group, QAccessible::Label});
+            }
+        }
+        return related;
+    }
     QStringList actionNames() const override {
         return QStringList{pressAction()} + QAccessibleWidget::actionNames();
     }
@@ -58,9 +70,16 @@ private:
 };
 
 QAccessibleInterface* segmentAccessibleFactory(const QString& className, QObject* object) {
-    if (className == QLatin1String(Segment::staticMetaObject.className()) &&
-        object->isWidgetType()) {
+    if (!object->isWidgetType()) {
+        return nullptr;
+    }
+    if (className == QLatin1String(Segment::staticMetaObject.className())) {
         return new SegmentAccessible(static_cast<Segment*>(object));
+    }
+    // The segments' group, named by the picker's label: a screen reader
+    // says which of how many choices the keyboard is on.
+    if (className == QLatin1String(SegmentedPicker::staticMetaObject.className())) {
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Grouping);
     }
     return nullptr;
 }

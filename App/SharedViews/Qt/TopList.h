@@ -10,29 +10,32 @@
 #include <vector>
 
 #include "App/Models/PopoverSpec.h"
-#include "App/SharedViews/Qt/AccessibleElement.h"
 
 class QVBoxLayout;
 
 namespace quillmere {
 
-// A short ranked list ("Top Processes"): its section label, one row per
-// entry (icon, name shortened in the middle, value on the right) and blank
-// rows up to `placeholderRows`, so the list keeps its height as entries come
-// and go; without entries the first line can say why. A row with an action
-// is a button: it runs the action when clicked, or on Return or Space once
-// Tab has reached it; the list's action hint is its tooltip.
+// A short ranked list ("Top Processes"): its section label and the list
+// itself, one row per entry (icon, name shortened in the middle, value on
+// the right) and blank rows up to `placeholderRows`, so the list keeps its
+// height as entries come and go; without entries the first line can say
+// why. A row with an action runs it when clicked, or on Return or Space;
+// the list's action hint is its tooltip.
+//
+// The list is one stop of Tab, as a list view is, while one of its rows
+// has an action: Tab comes to the row with the list's keyboard place (the
+// first at first), Up and Down (Home, End) move between the rows, Tab and
+// Shift+Tab leave the list. Assistive tools read it as a list and each
+// entry as one of its items, so a screen reader can say where the row
+// stands ("2 of 5").
 //
 // Each entry keeps its row widget from one refill to the next, found by its
-// id, so the keyboard focus, the pointer and assistive tools stay with the
-// entry as the ranking changes.
-//
-// When the entry with the focus leaves the list, the list itself takes the
-// focus and keeps its place: a screen reader hears the list's name (an
-// untitled list's is the one around it, "Top Processes" on its card), not
-// an entry nobody went to, and Tab goes on to the row now in that place,
-// Shift+Tab back to the one above it, as if the entry had never been there.
-class TopList final : public QWidget, public AccessibleElement::LiveNamed {
+// id, so the keyboard, the pointer and assistive tools stay with the entry
+// as the ranking changes. When the entry with the keyboard leaves, the
+// keyboard stays on the list in its place, on the row now there (the last
+// one when the list grew shorter; the list itself, read by its name, when
+// no entry is left).
+class TopList final : public QWidget {
     Q_OBJECT
 
 public:
@@ -48,9 +51,9 @@ public:
     TopList(std::string title, std::vector<Row> rows, int placeholderRows, bool showsIcons,
             std::string actionHint, QWidget* parent = nullptr);
 
-    // Refills the list in place with new entries. The focus stays on the
-    // entry that holds it while that entry is listed; when it goes, or no
-    // longer takes the focus, the list holds it in the entry's place.
+    // Refills the list in place with new entries. The keyboard stays on the
+    // entry that holds it while that entry is listed; when it goes, on the
+    // row now in its place.
     void setRows(std::vector<Row> rows);
     // What the first line says while the list has no entries, in the
     // secondary tone ("Reading processes…"); empty leaves it blank.
@@ -73,28 +76,31 @@ public:
     // The theme's icon of that name at `pixels`, none when it has none.
     static std::optional<QImage> themeIcon(const std::string& name, int pixels);
 
-    // The rows that Tab reaches, in the order shown.
+    // The row Tab reaches, the list's one stop; none while no row has an
+    // action or the list is empty.
     std::vector<QWidget*> controls() const;
-
-    const AccessibleElement::LiveName& liveName() const override { return name_; }
+    // The rows of entries, in the order shown.
+    std::vector<QWidget*> entries() const;
 
 protected:
     bool focusNextPrevChild(bool next) override;
-    void focusInEvent(QFocusEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     void restack();
-    void chainControls() const;
-    // Takes the focus from the row at `place` whose entry went.
-    void holdFocusAt(std::size_t place);
-    // The first control outside the list that Tab (Shift+Tab) reaches after
-    // (before) the list's rows; none when there is none.
-    QWidget* pastTheRows(bool next) const;
+    void chainLines() const;
+    // Makes `line` (none: no entry is left) the row with the list's keyboard
+    // place: the one row Tab reaches.
+    void setCurrent(QWidget* line);
+    // Up, Down, Home or End pressed on the row `from`; whether it moved.
+    bool step(QWidget* from, int key);
+    // The row `line` took the keyboard.
+    void tookKeyboard(QWidget* line);
+    // Whether Tab stops on the list: one of its rows has an action.
+    bool takesTab() const;
 
     QString title_;
-    AccessibleElement::LiveName name_;
-    std::size_t heldPlace_ = 0;  // the place the list keeps while it holds the focus
+    QWidget* element_;            // the list to assistive tools, holding the rows
+    QWidget* current_ = nullptr;  // the row with the keyboard place
     int placeholderRows_;
     std::string emptyText_;
     bool showsIcons_;
