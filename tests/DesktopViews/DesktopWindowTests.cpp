@@ -580,9 +580,11 @@ TEST(DesktopRootViewTests, DensityChangeRestylesTheOpenPage) {
     f.makeRoot();
     QPointer<QWidget> before = f.root->page();
     f.settings->setDensity(Theme::Density::compact);
+    QApplication::processEvents();
     EXPECT_TRUE(before.isNull()) << "the page was rebuilt";
     EXPECT_EQ(viewEnvironment(f.root->page()).density, Theme::Density::compact);
     f.settings->setChartPalette(Theme::ChartPalette::monochrome);
+    QApplication::processEvents();
     EXPECT_EQ(viewEnvironment(f.root->page()).chartPalette, Theme::ChartPalette::monochrome);
 }
 

@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <optional>
+#include <utility>
 
 #include "App/Desktop/DesktopServices.h"
 #include "App/Desktop/DesktopSession.h"
@@ -169,7 +170,7 @@ DesktopRootView::DesktopRootView(std::shared_ptr<DesktopSession> session, PageFa
         for (auto property : {AppSettings::Property::density, AppSettings::Property::chartPalette}) {
             tokens_.push_back(settings->observe(property, self_, [](DesktopRootView*& view) {
                 view->applyEnvironment();
-                view->rebuildPage();
+                view->scheduleRebuild();
             }));
         }
     }
@@ -215,6 +216,19 @@ void DesktopRootView::showPage() {
     if (replacePage()) {
         focusPage(Qt::OtherFocusReason);
     }
+}
+
+void DesktopRootView::scheduleRebuild() {
+    if (std::exchange(rebuildScheduled_, true)) {
+        return;
+    }
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            rebuildScheduled_ = false;
+            rebuildPage();
+        },
+        Qt::QueuedConnection);
 }
 
 void DesktopRootView::rebuildPage() {

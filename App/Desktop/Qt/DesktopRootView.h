@@ -70,7 +70,10 @@ private:
     void applyEnvironment();
     // Shows the selected section's page; the keyboard goes with it.
     void showPage();
-    // Makes the open page anew for a new environment, keeping the place.
+    // Makes the open page anew for a new environment, keeping the place, once
+    // the event that changed it is done: a control on the page (the density
+    // picker, inside its click) may set it, and must outlive that click.
+    void scheduleRebuild();
     void rebuildPage();
     // Puts the selected section's page in place of the old one; whether the
     // keyboard was on the old one.
@@ -100,6 +103,7 @@ private:
     bool keyboardOnPage_ = false;
     bool searchedInPalette_ = false;
     bool animatesPalette_ = true;
+    bool rebuildScheduled_ = false;
     Qt::FocusReason focusReason_ = Qt::OtherFocusReason;
 };
 
