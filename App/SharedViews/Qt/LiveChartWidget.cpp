@@ -5,6 +5,7 @@
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QLinearGradient>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -128,7 +129,10 @@ void LiveChartWidget::stroke(QPainter& p, const QPainterPath& path, QPen pen) {
     // reading; an opaque one it fills on its own. So a translucent line is
     // drawn opaque into a layer, and the layer laid down at the colour's
     // opacity, which gives the same pixels.
-    const qreal ratio = devicePixelRatioF();
+    // At the pixel ratio of what is painted on: the screen, or an image the
+    // chart is rendered into.
+    const QPaintDevice* target = p.paintEngine() ? p.paintEngine()->paintDevice() : p.device();
+    const qreal ratio = target ? target->devicePixelRatioF() : devicePixelRatioF();
     const QSize pixels = (QSizeF(size()) * ratio).toSize();
     if (layer_.size() != pixels) {
         layer_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
