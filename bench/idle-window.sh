@@ -13,7 +13,8 @@
 # "none" measures the app with its window closed (with no tray on the display
 # the app opens its window at start, the Overview); "tray" starts lxqt-panel
 # with only its status notifier tray first and measures the app in it, its
-# window never opened; "htop" measures Debian's htop
+# window never opened; "xfce-tray" the same in xfce4-panel's notification
+# area; "htop" measures Debian's htop
 # in a pseudo terminal of its own as a baseline (BINARY is then ignored).
 # CPUS pins the measured program with taskset. Everything it starts is ended
 # by its pid.
@@ -136,6 +137,44 @@ if [[ $page == tray ]]; then
     done
 fi
 
+if [[ $page == xfce-tray ]]; then
+    # One Xfce panel along the top with only its notification area, which
+    # also watches StatusNotifier items; xfconfd serves its configuration.
+    channels=$work/config/xfce4/xfconf/xfce-perchannel-xml
+    mkdir -p "$channels"
+    cat >"$channels/xfce4-panel.xml" <<'XML'
+<?xml version="1.0" encoding="UTF-8"?>
+<channel name="xfce4-panel" version="1.0">
+  <property name="configver" type="int" value="2"/>
+  <property name="panels" type="array">
+    <value type="int" value="1"/>
+    <property name="panel-1" type="empty">
+      <property name="position" type="string" value="p=6;x=640;y=16"/>
+      <property name="length" type="uint" value="100"/>
+      <property name="position-locked" type="bool" value="true"/>
+      <property name="size" type="uint" value="32"/>
+      <property name="plugin-ids" type="array">
+        <value type="int" value="1"/>
+      </property>
+    </property>
+  </property>
+  <property name="plugins" type="empty">
+    <property name="plugin-1" type="string" value="systray"/>
+  </property>
+</channel>
+XML
+    /usr/lib/x86_64-linux-gnu/xfce4/xfconf/xfconfd >"$work/xfconfd.log" 2>&1 &
+    pids+=($!)
+    XDG_CURRENT_DESKTOP=XFCE xfce4-panel --disable-wm-check >"$work/panel.log" 2>&1 &
+    pids+=($!)
+    for _ in $(seq 200); do
+        dbus-send --session --print-reply --dest=org.freedesktop.DBus / \
+            org.freedesktop.DBus.NameHasOwner string:org.kde.StatusNotifierWatcher 2>/dev/null |
+            grep -q true && break
+        sleep 0.1
+    done
+fi
+
 "${pin[@]}" "$binary" >"$work/log" 2>&1 &
 app=$!
 pids+=($app)
@@ -144,7 +183,7 @@ for _ in $(seq 300); do
     sleep 0.1
 done
 grep -q "Quillmere launched" "$work/log" || { cat "$work/log" >&2; exit 1; }
-if [[ $page != none && $page != tray ]]; then
+if [[ $page != none && $page != tray && $page != xfce-tray ]]; then
     "$binary" intent page "$page" >/dev/null
 fi
 measure "$app" "$page"
