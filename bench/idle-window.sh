@@ -85,7 +85,8 @@ if [[ $page == htop ]]; then
     sleep 2
     # This run's htop, not another one on the machine: the one under its
     # script.
-    htop_pid=$(pgrep -x htop -s "$(ps -o sid= -p "$(pgrep -P "${pids[0]}" | head -1)")" | head -1)
+    session=$(ps -o sid= -p "$(pgrep -P "${pids[0]}" | head -1)" | tr -d ' ')
+    htop_pid=$(pgrep -x htop -s "$session" | head -1)
     measure "$htop_pid" "htop"
     exit 0
 fi
