@@ -27,7 +27,7 @@ struct TimerSource::State : std::enable_shared_from_this<State> {
     std::chrono::steady_clock::time_point deadline;
 
     void waitLocked() {
-        timer.expires_at(deadline);
+        timer.expires_at(TimerSource::alignedDeadline(deadline, leeway));
         timer.async_wait(asio::bind_executor(
             queue->strand(), [self = shared_from_this(), gen = generation](std::error_code error) {
                 self->fired(gen, error);
@@ -86,6 +86,21 @@ bool TimerSource::isArmed() const {
     return state_->armed;
 }
 
+std::chrono::steady_clock::time_point TimerSource::alignedDeadline(
+    std::chrono::steady_clock::time_point deadline, std::chrono::nanoseconds leeway) {
+    using std::chrono::milliseconds;
+    static constexpr milliseconds steps[] = {
+        milliseconds(1000), milliseconds(500), milliseconds(250),
+        milliseconds(100),  milliseconds(50),  milliseconds(25),
+        milliseconds(10),   milliseconds(5),   milliseconds(1)};
+    for (const milliseconds step : steps) {
+        if (step <= leeway) {
+            const auto past = deadline.time_since_epoch() % step;
+            return past == past.zero() ? deadline : deadline + (step - past);
+        }
+    }
+    return deadline;
+}
 
 std::chrono::nanoseconds TimerSource::leeway() const {
     std::lock_guard lock(state_->mutex);

@@ -14,8 +14,13 @@ namespace quillmere {
 //   call, later ticks repeat from the previous deadline. Arming again restarts
 //   the period from now.
 // - `cancel` is idempotent; no tick starts after it returns. Destruction cancels.
-// - The leeway is kept for the record: Linux timer slack is per thread and the
-//   pool threads are shared, so ticks are simply not coalesced.
+// - The leeway lets a tick come late, by at most that much, so that ticks of
+//   different timers come together: each one waits for the first instant
+//   after its deadline on a grid shared by every timer of the process, as
+//   fine as the leeway allows (see alignedDeadline). Timers of the same
+//   interval armed in the same step of that grid then wake the pool once,
+//   not once each. Linux timer slack would not do it: it is per thread and
+//   the pool threads are shared.
 class TimerSource {
 public:
     TimerSource(std::shared_ptr<SerialQueue> queue, std::function<void()> handler);
@@ -29,6 +34,12 @@ public:
 
     bool isArmed() const;
     std::chrono::nanoseconds leeway() const;
+
+    // When a tick due at `deadline` comes: the first multiple, on the steady
+    // clock, of the coarsest step of 1 s, 500, 250, 100, 50, 25, 10, 5 or
+    // 1 ms that fits in `leeway`; the deadline itself with less leeway.
+    static std::chrono::steady_clock::time_point alignedDeadline(
+        std::chrono::steady_clock::time_point deadline, std::chrono::nanoseconds leeway);
 
 private:
     struct State;

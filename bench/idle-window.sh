@@ -10,7 +10,11 @@
 #   bench/idle-window.sh build/default/App/quillmere cpu 60 15 6,7
 #
 # PAGE is what `quillmere intent page` takes (overview, cpu, memory, disk...);
-# "none" measures the app with its window closed; "htop" measures Debian's htop
+# "none" measures the app with its window closed (with no tray on the display
+# the app opens its window at start, the Overview); "tray" starts lxqt-panel
+# with only its status notifier tray first and measures the app in it, its
+# window never opened; "xfce-tray" the same in xfce4-panel's notification
+# area; "htop" measures Debian's htop
 # in a pseudo terminal of its own as a baseline (BINARY is then ignored).
 # CPUS pins the measured program with taskset. Everything it starts is ended
 # by its pid.
@@ -79,7 +83,10 @@ if [[ $page == htop ]]; then
     pids+=($!)
     exec 3>"$work/input"
     sleep 2
-    htop_pid=$(pgrep -n -x htop)
+    # This run's htop, not another one on the machine: the one under its
+    # script.
+    session=$(ps -o sid= -p "$(pgrep -P "${pids[0]}" | head -1)" | tr -d ' ')
+    htop_pid=$(pgrep -x htop -s "$session" | head -1)
     measure "$htop_pid" "htop"
     exit 0
 fi
@@ -116,6 +123,59 @@ export XDG_CACHE_HOME=$work/cache XDG_STATE_HOME=$work/state XDG_RUNTIME_DIR=$wo
 export DBUS_SESSION_BUS_ADDRESS=unix:path=$work/bus DBUS_SYSTEM_BUS_ADDRESS=unix:path=$work/nobus
 export DISPLAY=:$display QT_QPA_PLATFORM=xcb LANG=C.UTF-8 QUILLMERE_LOG_LEVEL=info
 
+if [[ $page == tray ]]; then
+    # One panel along the top holding only its status notifier tray.
+    mkdir -p "$work/config/lxqt"
+    printf '[General]\npanels=panel1\n\n[panel1]\nalignment=0\nposition=Top\npanelSize=32\niconSize=22\nlineCount=1\nplugins=statusnotifier\n\n[statusnotifier]\ntype=statusnotifier\n' \
+        >"$work/config/lxqt/panel.conf"
+    XDG_CURRENT_DESKTOP=LXQt lxqt-panel >"$work/panel.log" 2>&1 &
+    pids+=($!)
+    for _ in $(seq 100); do
+        dbus-send --session --print-reply --dest=org.freedesktop.DBus / \
+            org.freedesktop.DBus.NameHasOwner string:org.kde.StatusNotifierWatcher 2>/dev/null |
+            grep -q true && break
+        sleep 0.1
+    done
+fi
+
+if [[ $page == xfce-tray ]]; then
+    # One Xfce panel along the top with only its notification area, which
+    # also watches StatusNotifier items; xfconfd serves its configuration.
+    channels=$work/config/xfce4/xfconf/xfce-perchannel-xml
+    mkdir -p "$channels"
+    cat >"$channels/xfce4-panel.xml" <<'XML'
+<?xml version="1.0" encoding="UTF-8"?>
+<channel name="xfce4-panel" version="1.0">
+  <property name="configver" type="int" value="2"/>
+  <property name="panels" type="array">
+    <value type="int" value="1"/>
+    <property name="panel-1" type="empty">
+      <property name="position" type="string" value="p=6;x=640;y=16"/>
+      <property name="length" type="uint" value="100"/>
+      <property name="position-locked" type="bool" value="true"/>
+      <property name="size" type="uint" value="32"/>
+      <property name="plugin-ids" type="array">
+        <value type="int" value="1"/>
+      </property>
+    </property>
+  </property>
+  <property name="plugins" type="empty">
+    <property name="plugin-1" type="string" value="systray"/>
+  </property>
+</channel>
+XML
+    /usr/lib/x86_64-linux-gnu/xfce4/xfconf/xfconfd >"$work/xfconfd.log" 2>&1 &
+    pids+=($!)
+    XDG_CURRENT_DESKTOP=XFCE xfce4-panel --disable-wm-check >"$work/panel.log" 2>&1 &
+    pids+=($!)
+    for _ in $(seq 200); do
+        dbus-send --session --print-reply --dest=org.freedesktop.DBus / \
+            org.freedesktop.DBus.NameHasOwner string:org.kde.StatusNotifierWatcher 2>/dev/null |
+            grep -q true && break
+        sleep 0.1
+    done
+fi
+
 "${pin[@]}" "$binary" >"$work/log" 2>&1 &
 app=$!
 pids+=($app)
@@ -124,7 +184,7 @@ for _ in $(seq 300); do
     sleep 0.1
 done
 grep -q "Quillmere launched" "$work/log" || { cat "$work/log" >&2; exit 1; }
-if [[ $page != none ]]; then
+if [[ $page != none && $page != tray && $page != xfce-tray ]]; then
     "$binary" intent page "$page" >/dev/null
 fi
 measure "$app" "$page"

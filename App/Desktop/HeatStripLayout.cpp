@@ -88,6 +88,28 @@ Cells layoutCells(const std::vector<float>& values,
     return result;
 }
 
+std::optional<std::vector<LayoutRect>> changedAreas(const Cells& before, const Cells& after) {
+    if (before.cells.size() != after.cells.size() || before.cornerRadius != after.cornerRadius) {
+        return std::nullopt;
+    }
+    std::vector<LayoutRect> areas;
+    for (std::size_t i = 0; i < after.cells.size(); ++i) {
+        const Cell& old = before.cells[i];
+        const Cell& now = after.cells[i];
+        if (!(old.track == now.track)) {
+            return std::nullopt;
+        }
+        if (old.fill == now.fill && old.fillOpacity == now.fillOpacity) {
+            continue;
+        }
+        // Fills rise from the track's bottom, so the taller one holds both.
+        const double top = std::max(old.fill ? old.fill->maxY() : now.track.minY(),
+                                    now.fill ? now.fill->maxY() : now.track.minY());
+        areas.push_back({now.track.x, now.track.y, now.track.width, top - now.track.y});
+    }
+    return areas;
+}
+
 std::vector<LegendEntry> legend(const std::vector<float>& values,
                                 const std::optional<std::vector<CoreKind>>& givenKinds) {
     std::vector<LegendEntry> entries;

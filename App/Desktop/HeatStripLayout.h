@@ -56,6 +56,12 @@ struct Cells {
 Cells layoutCells(const std::vector<float>& values,
                   const std::optional<std::vector<CoreKind>>& kinds, double width, double height);
 
+// Where the canvas looks different once `after` is drawn in place of
+// `before`: for each cell whose fill changed in height or opacity, the union of
+// its old and new fills. None when nothing changed; absent when the cells
+// themselves moved (another count, width or grouping), so all of it changed.
+std::optional<std::vector<LayoutRect>> changedAreas(const Cells& before, const Cells& after);
+
 struct LegendEntry {
     CoreKind kind;
     std::string text;  // "Performance Cores"

@@ -116,6 +116,53 @@ TEST(HeatStripLayoutTests, FillsRiseFromTheBottomWithTheirOpacity) {
     }
 }
 
+// What a new reading changes on a 4-core strip 49 x 40 (cells 10 wide, 3
+// apart): the cells whose fill moved, from the bottom to the taller of the two
+// fills (the opacity follows the load, so all of the fill), and nothing else.
+TEST(HeatStripLayoutTests, ChangedAreasHoldOnlyTheCellsWhoseFillMoved) {
+    const std::vector<float> idle{0.1f, 0.1f, 0.1f, 0.1f};
+    struct Case {
+        const char* what;
+        std::vector<float> after;
+        Kinds kindsAfter;
+        std::optional<std::vector<LayoutRect>> areas;
+    };
+    const Case cases[] = {
+        {"the same loads", idle, std::nullopt, std::vector<LayoutRect>{}},
+        {"one core busier", {0.1f, 0.5f, 0.1f, 0.1f}, std::nullopt,
+         std::vector<LayoutRect>{{13, 0, 10, 20}}},
+        {"one core quieter keeps its old fill's height",
+         {0.1f, 0.1f, 0.1f, 0.05f},
+         std::nullopt,
+         std::vector<LayoutRect>{{39, 0, 10, 4}}},
+        {"a core gone idle", {0, 0.1f, 0.1f, 0.1f}, std::nullopt,
+         std::vector<LayoutRect>{{0, 0, 10, 4}}},
+        {"a core leaving idle", {0.1f, 0.1f, 0.25f, 0.1f}, std::nullopt,
+         std::vector<LayoutRect>{{26, 0, 10, 10}}},
+        {"another core count", {0.1f, 0.1f}, std::nullopt, std::nullopt},
+        {"kinds that group the cells", idle,
+         Kinds{std::vector{CoreKind::performance, CoreKind::performance, CoreKind::efficiency,
+                           CoreKind::efficiency}},
+         std::nullopt},
+    };
+    const Cells before = layoutCells(idle, std::nullopt, 49, 40);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto areas = changedAreas(before, layoutCells(c.after, c.kindsAfter, 49, 40));
+        ASSERT_EQ(areas.has_value(), c.areas.has_value());
+        if (!areas) {
+            continue;
+        }
+        ASSERT_EQ(areas->size(), c.areas->size());
+        for (std::size_t i = 0; i < areas->size(); ++i) {
+            EXPECT_DOUBLE_EQ((*areas)[i].x, (*c.areas)[i].x);
+            EXPECT_DOUBLE_EQ((*areas)[i].y, (*c.areas)[i].y);
+            EXPECT_DOUBLE_EQ((*areas)[i].width, (*c.areas)[i].width);
+            EXPECT_NEAR((*areas)[i].height, (*c.areas)[i].height, 1e-4);
+        }
+    }
+}
+
 TEST(HeatStripLayoutTests, NoValuesDrawNothing) {
     const Cells cells = layoutCells({}, std::vector<CoreKind>{}, 100, 30);
     EXPECT_TRUE(cells.cells.empty());

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QPaintEvent>
+#include <QRegion>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -250,15 +252,19 @@ TEST(PageViewsTests, SpokenSummaries) {
     EXPECT_EQ(untitled.accessibleDescription(), "");
 }
 
-// Counts the paints a widget gets.
+// Counts the paints a widget gets, and the region they cover.
 class PaintCounter final : public QObject {
 public:
     explicit PaintCounter(QWidget& widget) { widget.installEventFilter(this); }
     int paints = 0;
+    QRegion painted;
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override {
-        paints += event->type() == QEvent::Paint ? 1 : 0;
+        if (event->type() == QEvent::Paint) {
+            ++paints;
+            painted += static_cast<QPaintEvent*>(event)->region();
+        }
         return false;
     }
 };
@@ -295,6 +301,23 @@ TEST(PageViewsTests, AHeatStripDrawsOnlyWhenTheLoadsChange) {
     }
     EXPECT_EQ(strip.accessibleDescription().toStdString(),
               HeatStripLayout::spokenSummary({0.5f, 0.75f}, std::nullopt));
+}
+
+// A new reading draws again only the cells whose load changed, from the
+// bottom to the taller fill: a paint as tall as the strip costs the painter's
+// helper threads a wakeup each, and idle cores change only their foot.
+TEST(PageViewsTests, AHeatStripDrawsOnlyTheCellsWhoseLoadChanged) {
+    HeatStrip strip({0.1f, 0.1f, 0.1f, 0.1f}, std::nullopt, Theme::Metric::cpu);
+    strip.resize(49, 40);  // cells 10 wide, 3 apart
+    strip.show();
+    QApplication::processEvents();
+    PaintCounter counter(strip);
+    strip.setValues({0.1f, 0.25f, 0.1f, 0.1f}, std::nullopt);
+    QApplication::processEvents();
+    ASSERT_EQ(counter.paints, 1);
+    // The second cell's columns and its fill's 10 points at the bottom, with
+    // a pixel round them for the antialiased edge, within the strip.
+    EXPECT_EQ(counter.painted.boundingRect(), QRect(12, 29, 12, 11));
 }
 
 // The pressure indicator and the ring gauge are shown again at every refresh

@@ -117,6 +117,40 @@ TEST(SerialQueueTests, ATaskThatThrowsKillsNoPoolThread) {
 }
 
 // Real timers on a real queue; the test waits for ticks, never measures them.
+// A tick waits for the next step of a grid every timer shares, as coarse as
+// its leeway allows, so that timers armed a little apart tick together; it
+// never comes early, nor later than the leeway.
+TEST(TimerSourceTests, ATickWaitsForTheSharedGridWithinItsLeeway) {
+    using Point = std::chrono::steady_clock::time_point;
+    const Point second(7s);
+    struct Case {
+        const char* what;
+        Point deadline;
+        std::chrono::nanoseconds leeway;
+        Point tick;
+    };
+    const Case cases[] = {
+        {"150 ms of leeway: the next tenth of a second", second + 1234us, 150ms, second + 100ms},
+        {"already on that step", second + 300ms, 150ms, second + 300ms},
+        {"a whole second of leeway: the next second", second + 1ms, 1s, second + 1s},
+        {"300 ms of leeway: the next quarter second", second + 260ms, 300ms, second + 500ms},
+        {"2 ms of leeway: the next millisecond", second + 1500us, 2ms, second + 2ms},
+        {"under a millisecond: the deadline itself", second + 1500us, 300us, second + 1500us},
+        {"no leeway", second + 1500us, 0ns, second + 1500us},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Point tick = TimerSource::alignedDeadline(c.deadline, c.leeway);
+        EXPECT_EQ(tick, c.tick);
+        EXPECT_GE(tick, c.deadline);
+        EXPECT_LE(tick, c.deadline + c.leeway);
+    }
+    // Two timers armed 3 ms apart with the scheduler's 15 % of a second tick
+    // at the same instant.
+    EXPECT_EQ(TimerSource::alignedDeadline(second + 10ms, 150ms),
+              TimerSource::alignedDeadline(second + 13ms, 150ms));
+}
+
 TEST(TimerSourceTests, TicksOnItsQueueUntilCancelledAndRearmsAfterwards) {
     auto queue = SerialQueue::make("com.kestrova.quillmere.test-timer");
     std::mutex mutex;

@@ -3,7 +3,9 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRegion>
 
+#include <algorithm>
 #include <cmath>
 
 #include "App/Desktop/HeatStripLayout.h"
@@ -26,6 +28,14 @@ QColor withOpacity(QColor color, double opacity) {
     return color;
 }
 
+// What `ink` makes painted over the opaque `surface`: an opaque colour.
+QColor over(const QColor& ink, const QColor& surface) {
+    const float a = ink.alphaF();
+    const auto mix = [a](float top, float bottom) { return top * a + bottom * (1 - a); };
+    return QColor::fromRgbF(mix(ink.redF(), surface.redF()), mix(ink.greenF(), surface.greenF()),
+                            mix(ink.blueF(), surface.blueF()));
+}
+
 }  // namespace
 
 HeatStrip::HeatStrip(std::vector<float> values, std::optional<std::vector<CoreKind>> kinds,
@@ -44,6 +54,8 @@ void HeatStrip::setValues(std::vector<float> values, std::optional<std::vector<C
         return;
     }
     const double legendBefore = legendHeight();
+    const double canvasBefore = canvasHeight();
+    const auto before = HeatStripLayout::layoutCells(values_, kinds_, width(), canvasBefore);
     values_ = std::move(values);
     kinds_ = std::move(kinds);
     // The averages move with every reading: read when asked, not sent.
@@ -51,8 +63,31 @@ void HeatStrip::setValues(std::vector<float> values, std::optional<std::vector<C
         *this, QString::fromStdString(HeatStripLayout::spokenSummary(values_, kinds_)));
     if (legendHeight() != legendBefore) {
         updateGeometry();
+        update();
+        return;
     }
-    update();
+    // Only the cells whose fill changed are drawn again, and the card only
+    // behind them: on a quiet machine that is the foot of a few cells.
+    const auto areas = HeatStripLayout::changedAreas(
+        before, HeatStripLayout::layoutCells(values_, kinds_, width(), canvasBefore));
+    if (!areas) {
+        update();
+        return;
+    }
+    QRegion region;
+    for (const LayoutRect& area : *areas) {
+        // A pixel round each for the antialiased edges.
+        region += QRectF(area.x, canvasBefore - area.maxY(), area.width, area.height)
+                      .toAlignedRect()
+                      .adjusted(-1, -1, 1, 1);
+    }
+    if (!region.isEmpty()) {
+        update(region);
+    }
+}
+
+double HeatStrip::canvasHeight() const {
+    return std::max(0.0, height() - legendHeight());
 }
 
 double HeatStrip::legendHeight() const {
@@ -74,12 +109,18 @@ void HeatStrip::paintEvent(QPaintEvent*) {
     const Appearance appearance = ApplicationAppearance::current();
     const Theme::ChartPalette palette = viewEnvironment(this).chartPalette;
     const QColor hue = toQColor(Theme::hue(palette, hue_), appearance);
-    const QColor track = toQColor(Theme::Surface::track(), appearance);
+    // The strip lies on a card. Its translucent track, and the fills over it,
+    // are painted as the opaque colours they make there, which gives the same
+    // pixels: the painter fills opaque colours on its own thread, while a
+    // translucent fill as tall as a cell wakes its helper threads at every
+    // reading.
+    const QColor track = over(toQColor(Theme::Surface::track(), appearance),
+                              toQColor(Theme::Surface::card(), appearance));
 
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
-    const double canvasHeight = std::max(0.0, height() - legendHeight());
+    const double canvasHeight = this->canvasHeight();
     const auto cells = HeatStripLayout::layoutCells(values_, kinds_, width(), canvasHeight);
     // Layout y grows upwards from the canvas's bottom edge.
     auto toRect = [canvasHeight](const LayoutRect& r) {
@@ -92,7 +133,7 @@ void HeatStrip::paintEvent(QPaintEvent*) {
         if (cell.fill) {
             QPainterPath fillPath;
             fillPath.addRoundedRect(toRect(*cell.fill), cells.cornerRadius, cells.cornerRadius);
-            p.fillPath(fillPath, withOpacity(hue, cell.fillOpacity));
+            p.fillPath(fillPath, over(withOpacity(hue, cell.fillOpacity), track));
         }
     }
 

@@ -32,6 +32,7 @@ protected:
 
 private:
     double legendHeight() const;
+    double canvasHeight() const;  // of the cells, above the legend
 
     std::vector<float> values_;
     std::optional<std::vector<CoreKind>> kinds_;

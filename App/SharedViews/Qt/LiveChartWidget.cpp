@@ -5,6 +5,7 @@
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QLinearGradient>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -117,6 +118,41 @@ void LiveChartWidget::changeEvent(QEvent* event) {
     }
 }
 
+void LiveChartWidget::stroke(QPainter& p, const QPainterPath& path, QPen pen) {
+    const QColor color = pen.color();
+    if (color.alpha() == 255) {
+        p.strokePath(path, pen);
+        return;
+    }
+    // Qt's raster painter hands a translucent fill of many spans, such as a
+    // line across the chart, to its pooled threads, waking them at every
+    // reading; an opaque one it fills on its own. So a translucent line is
+    // drawn opaque into a layer, and the layer laid down at the colour's
+    // opacity, which gives the same pixels.
+    // At the pixel ratio of what is painted on: the screen, or an image the
+    // chart is rendered into.
+    const QPaintDevice* target = p.paintEngine() ? p.paintEngine()->paintDevice() : p.device();
+    const qreal ratio = target ? target->devicePixelRatioF() : devicePixelRatioF();
+    const QSize pixels = (QSizeF(size()) * ratio).toSize();
+    if (layer_.size() != pixels) {
+        layer_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    }
+    layer_.setDevicePixelRatio(ratio);
+    layer_.fill(Qt::transparent);
+    {
+        QPainter layer(&layer_);
+        layer.setRenderHints(p.renderHints());
+        QColor solid = color;
+        solid.setAlpha(255);
+        pen.setColor(solid);
+        layer.strokePath(path, pen);
+    }
+    p.save();
+    p.setOpacity(p.opacity() * color.alphaF());
+    p.drawImage(QPointF(0, 0), layer_);
+    p.restore();
+}
+
 void LiveChartWidget::paintEvent(QPaintEvent*) {
     if (!frame_.hasArea) {
         return;
@@ -144,10 +180,12 @@ void LiveChartWidget::paintEvent(QPaintEvent*) {
         // Qt measures dashes in pen widths; the pen is one point wide.
         pen.setDashPattern({Theme::Chart::thresholdDash[0], Theme::Chart::thresholdDash[1]});
         pen.setCapStyle(Qt::FlatCap);
-        p.setPen(pen);
+        QPainterPath lines;
         for (const double y : frame_.thresholdYs) {
-            p.drawLine(QPointF(plot.minX(), h - y), QPointF(plot.maxX(), h - y));
+            lines.moveTo(QPointF(plot.minX(), h - y));
+            lines.lineTo(QPointF(plot.maxX(), h - y));
         }
+        stroke(p, lines, pen);
     }
 
     // Fill under the primary series: each segment closed down to the bottom,
@@ -183,15 +221,14 @@ void LiveChartWidget::paintEvent(QPaintEvent*) {
             }
             pen.setDashPattern(pattern);
         }
-        p.setPen(pen);
-        p.setBrush(Qt::NoBrush);
+        QPainterPath path;
         for (const auto& segment : line.paths.segments) {
-            QPainterPath path(flipped(segment.front(), h));
+            path.moveTo(flipped(segment.front(), h));
             for (std::size_t i = 1; i < segment.size(); ++i) {
                 path.lineTo(flipped(segment[i], h));
             }
-            p.drawPath(path);
         }
+        stroke(p, path, pen);
     }
 
     // The end dot and its value label.

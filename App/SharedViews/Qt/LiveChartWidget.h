@@ -1,9 +1,14 @@
 #pragma once
 
 #include <QFont>
+#include <QImage>
+#include <QPen>
 #include <QWidget>
 
 #include "App/Models/LiveChartGeometry.h"
+
+class QPainter;
+class QPainterPath;
 
 namespace quillmere {
 
@@ -44,11 +49,15 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    // Strokes `path` with `pen`, a translucent pen through layer_.
+    void stroke(QPainter& p, const QPainterPath& path, QPen pen);
+
     LiveChart::Settings settings_;
     float automaticMaximum_ = 0;
     LiveChart::Frame frame_;
     QFont labelFont_;
     QFont hintFont_;
+    QImage layer_;  // kept between paints: it is the chart's size
 };
 
 }  // namespace quillmere
