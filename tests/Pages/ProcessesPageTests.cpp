@@ -108,6 +108,23 @@ TEST(ProcessesPageTests, TheFooterCountsProcessesThatEndedOrCouldNotBeRead) {
     }
 }
 
+TEST(ProcessesPageTests, TheFooterCountsRowsWhoseDiskFiguresCouldNotBeRead) {
+    ProcessesPageHarness h;
+    auto rows = sampleProcessRows(4);
+    rows[1].diskReadPerSecond = std::nullopt;
+    rows[1].diskWritePerSecond = std::nullopt;
+    h.deliver(rows, 0.183f, 2);
+    QStringList shown;
+    for (QLabel* label : h.page->footer()->findChildren<QLabel*>()) {
+        if (label->isVisibleTo(h.page)) {
+            shown << label->text();
+        }
+    }
+    EXPECT_TRUE(shown.contains(
+        "2 processes ended or could not be read; disk figures of 1 other could not be read"))
+        << shown.join(QLatin1Char('|')).toStdString();
+}
+
 TEST(ProcessesPageTests, SubtitleCountsEveryRowWhateverTheSearch) {
     ProcessesPageHarness h;
     EXPECT_EQ(h.page->subtitle(), "Reading processes…");
@@ -355,6 +372,12 @@ TEST(ProcessesPageTests, RowAccessibilityLabelReadsEveryCellInOrder) {
     // shown: nothing of energy is read out.
     EXPECT_EQ(ProcessTableItemModel::accessibilityLabel(row, false).toStdString(),
               "Mail, CPU 2.5%, Memory 180 MB, Disk Read 12.0 KB/s, Disk Write 0 B/s, PID 812");
+    // Another user's process: its disk figures were not read, and read out
+    // as the placeholder, never as 0 B/s.
+    row.diskRead = std::nullopt;
+    row.diskWrite = std::nullopt;
+    EXPECT_EQ(ProcessTableItemModel::accessibilityLabel(row, false).toStdString(),
+              "Mail, CPU 2.5%, Memory 180 MB, Disk Read \u2013, Disk Write \u2013, PID 812");
 }
 
 TEST(ProcessesPageTests, WithoutEnergyMeasurementsThereIsNoEnergyColumnAndNoNote) {
