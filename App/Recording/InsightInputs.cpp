@@ -61,8 +61,11 @@ ProcessesObservation InsightInputs::processes(const ProcessListing& listing, dou
         });
     }
     observation.unreadableCPU = static_cast<double>(listing.otherCPU);
-    observation.endedPerMinute =
-        processesEndedPerMinute(listing.endedCount, listing.elapsedSeconds);
+    // The provider's count over the minute before the listing, the same the
+    // top lists carry to the explanation of what is unusual.
+    observation.endedPerMinute = std::isfinite(listing.endedPerMinute) && listing.endedPerMinute > 0
+                                     ? listing.endedPerMinute
+                                     : 0;
     observation.hidesProcesses = listing.hidesProcesses;
     if (std::isfinite(listing.machineCPU)) {
         observation.machineCPU = static_cast<double>(listing.machineCPU);
