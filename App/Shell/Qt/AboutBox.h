@@ -19,6 +19,11 @@ public:
     // The width a title bar needs to show `title` whole: the text in the
     // headline font, room for the window manager's buttons and its margins.
     static int titleBarWidth(const QString& title);
+
+    // This build's version (QUILLMERE_APP_VERSION, the project's version
+    // unless a distribution sets another): the box shows it, --version
+    // prints it and the application object carries it.
+    static QString aboutVersion();
 };
 
 }  // namespace quillmere
