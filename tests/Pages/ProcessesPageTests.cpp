@@ -109,20 +109,36 @@ TEST(ProcessesPageTests, TheFooterCountsProcessesThatEndedOrCouldNotBeRead) {
 }
 
 TEST(ProcessesPageTests, TheFooterCountsRowsWhoseDiskFiguresCouldNotBeRead) {
-    ProcessesPageHarness h;
-    auto rows = sampleProcessRows(4);
-    rows[1].diskReadPerSecond = std::nullopt;
-    rows[1].diskWritePerSecond = std::nullopt;
-    h.deliver(rows, 0.183f, 2);
-    QStringList shown;
-    for (QLabel* label : h.page->footer()->findChildren<QLabel*>()) {
-        if (label->isVisibleTo(h.page)) {
-            shown << label->text();
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        ApplicationAppearance::apply(dark ? Appearance::dark() : Appearance::light());
+        ProcessesPageHarness h;
+        // Other users' processes: their io files are closed to us.
+        auto rows = sampleProcessRows(30);
+        for (const std::size_t i : {1u, 4u, 7u}) {
+            rows[i].diskReadPerSecond = std::nullopt;
+            rows[i].diskWritePerSecond = std::nullopt;
         }
+        h.deliver(rows, 0.183f, 2);
+        QApplication::processEvents();
+        QStringList shown;
+        for (QLabel* label : h.page->footer()->findChildren<QLabel*>()) {
+            if (label->isVisibleTo(h.page) && !label->text().isEmpty()) {
+                shown << label->text();
+                EXPECT_GE(label->width(), label->sizeHint().width()) << "not cut";
+            }
+        }
+        EXPECT_TRUE(shown.contains(
+            "2 processes ended or could not be read; disk figures of 3 others could not be read"))
+            << shown.join(QLatin1Char('|')).toStdString();
+        testing::saveScreenshot(
+            testing::renderWidget(h, 1.0,
+                                  toQColor(SystemColors::of(dark ? Appearance::dark()
+                                                                 : Appearance::light())
+                                               .windowBackground)),
+            dark ? "Pages/processes-unread-disk-dark" : "Pages/processes-unread-disk-light");
     }
-    EXPECT_TRUE(shown.contains(
-        "2 processes ended or could not be read; disk figures of 1 other could not be read"))
-        << shown.join(QLatin1Char('|')).toStdString();
+    ApplicationAppearance::apply(Appearance::light());
 }
 
 TEST(ProcessesPageTests, SubtitleCountsEveryRowWhateverTheSearch) {
