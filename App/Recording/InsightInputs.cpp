@@ -47,7 +47,8 @@ SystemUpdate InsightInputs::fans(const SensorsSample& sample) {
     return SystemUpdate::fans(maximum);
 }
 
-ProcessesObservation InsightInputs::processes(const ProcessListing& listing, double time) {
+ProcessesObservation InsightInputs::processes(const ProcessListing& listing, double time,
+                                              bool measuresEnergy) {
     ProcessesObservation observation;
     observation.time = time;
     observation.processes.reserve(listing.rows.size());
@@ -57,7 +58,7 @@ ProcessesObservation InsightInputs::processes(const ProcessListing& listing, dou
             .name = row.name,
             .cpu = static_cast<double>(row.cpu),
             .footprint = static_cast<double>(row.footprint),
-            .watts = static_cast<double>(row.watts),
+            .watts = measuresEnergy ? std::optional<double>(row.watts) : std::nullopt,
         });
     }
     observation.unreadableCPU = static_cast<double>(listing.otherCPU);

@@ -89,7 +89,7 @@ TEST(InsightInputsTests, ProcessListingKeepsEveryRowInOrder) {
     listing.endedPerMinute = 4;  // the minute's count, not the pair's rate of 6
     listing.hidesProcesses = true;
 
-    const ProcessesObservation observation = InsightInputs::processes(listing, 1234.5);
+    const ProcessesObservation observation = InsightInputs::processes(listing, 1234.5, true);
     EXPECT_EQ(observation.time, 1234.5);
     ASSERT_EQ(observation.processes.size(), 2u);
     EXPECT_EQ(observation.processes[0],
@@ -99,6 +99,14 @@ TEST(InsightInputsTests, ProcessListingKeepsEveryRowInOrder) {
     EXPECT_EQ(observation.endedPerMinute, 4);
     EXPECT_EQ(observation.machineCPU, 1.75);
     EXPECT_TRUE(observation.hidesProcesses);
+
+    // Where no process's energy is measured, its watts are no reading: no
+    // culprit may carry 0 W as if it had been measured.
+    const ProcessesObservation unmeasured = InsightInputs::processes(listing, 1234.5, false);
+    ASSERT_EQ(unmeasured.processes.size(), 2u);
+    EXPECT_EQ(unmeasured.processes[0].watts, std::nullopt);
+    EXPECT_EQ(unmeasured.processes[1].watts, std::nullopt);
+    EXPECT_EQ(unmeasured.processes[0].cpu, 0.25) << "the measured figures stay";
 }
 
 TEST(InsightInputsTests, ProcessListingEdgeValues) {
