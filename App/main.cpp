@@ -26,6 +26,7 @@
 #include "App/Shell/AppDelegate.h"
 #include "App/Shell/CommandLine.h"
 #include "App/Shell/LaunchEnvironment.h"
+#include "App/Shell/Qt/AboutBox.h"
 #include "App/Shell/Qt/AppAssembly.h"
 #include "App/Shell/Qt/SingleInstance.h"
 #include "DesignSystem/Qt/ApplicationIcon.h"
@@ -99,6 +100,7 @@ int runApp(int argc, char* argv[]) {
 
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quillmere"));
+    QApplication::setApplicationVersion(AboutBox::aboutVersion());
     QApplication::setDesktopFileName(QStringLiteral("com.kestrova.quillmere"));
     // Every window carries the app's icon; the window class (WM_CLASS
     // "quillmere", "Quillmere", from the program and application names) is

@@ -51,9 +51,9 @@ struct Reading {
     std::optional<double> machineCPU;                  // the machine's share, in process units
     double meaningfulCPU;  // the share from which a process counts as busy
     double majorityShare;  // the part of machineCPU that makes the named ones "mostly"
-    // Processes that ended between the two readings of the process table
-    // behind unattributedCPU, per minute, and whether /proc hid processes
-    // then (0 and false when no process sample is known).
+    // Processes that ended in the minute before the reading of the process
+    // table behind unattributedCPU, and whether /proc hid processes then (0
+    // and false when no process sample is known).
     double endedPerMinute = 0;
     bool hidesProcesses = false;
 

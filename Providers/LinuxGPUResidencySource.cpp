@@ -138,14 +138,26 @@ std::optional<IOReportDelta> LinuxGPUResidencySource::sample() {
     const auto clamp = [&](std::uint64_t ns) {
         return static_cast<std::int64_t>(std::min(ns, interval));
     };
+    // The GPU's state is judged on its own counter alone; the Neural
+    // Engine's channel cannot stand in for it, since without a GPU channel
+    // there is no GPU sample, and the reason given would then be that of a
+    // machine with no counter at all. An idle counter that stood still would
+    // claim the GPU was on all the time; it cannot tell that from a counter
+    // that stopped (RC6 off, a suspended device), so it measured nothing. A
+    // counter that was read but has no growth yet (it restarted, or came
+    // back after a failed read) took its baseline. A still busy counter is
+    // an idle Neural Engine, a reading like any other.
+    if (gpu_ && gpu_->previous) {
+        if (!gpu_->growth) {
+            return std::nullopt;
+        }
+        if (*gpu_->growth == 0) {
+            throw MetricError::unavailable(notUpdatingReason);
+        }
+    }
     IOReportDelta delta;
     delta.intervalNanoseconds = interval;
-    // An idle counter that stood still would claim the GPU was on all the
-    // time; it cannot tell that from a counter that stopped (RC6 off, a
-    // suspended device), so it measured nothing. A still busy counter is an
-    // idle Neural Engine, a reading like any other.
-    const bool gpuStoodStill = gpu_ && gpu_->growth && *gpu_->growth == 0;
-    if (gpu_ && gpu_->growth && !gpuStoodStill) {
+    if (gpu_ && gpu_->growth) {
         const std::int64_t idle = clamp(*gpu_->growth);
         delta.channels.push_back(gpuChannel_);
         delta.values.push_back(idle);
@@ -158,9 +170,6 @@ std::optional<IOReportDelta> LinuxGPUResidencySource::sample() {
         delta.values.push_back(static_cast<std::int64_t>(interval) - busy);
     }
     if (delta.channels.empty()) {
-        if (gpuStoodStill) {
-            throw MetricError::unavailable(notUpdatingReason);
-        }
         // Every readable counter restarted or came back from a failed read:
         // this call was their baseline.
         return std::nullopt;

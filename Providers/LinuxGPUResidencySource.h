@@ -35,14 +35,17 @@ namespace quillmere {
 // tile's GT (gt0) is read. amdgpu has no such counter: its card gives no
 // channel here and is read by the accelerator source instead.
 //
-// An idle counter that does not move over an interval is no reading: its
-// channel is left out, and with nothing else to give the sample is
-// unavailable as not updating, never 100 % active. That is a reason of its
-// own: the counter is there, so "no driver reports here" would be false.
+// An idle counter that does not move over an interval is no reading: the
+// sample is unavailable as not updating, never 100 % active, whatever the
+// Neural Engine's counter did (with no GPU channel there is no GPU sample to
+// carry it). That is a reason of its own: the counter is there, so "no
+// driver reports here" would be false.
 //
 // The first sample only takes the baseline. A counter that cannot be read
 // leaves its channel out of that delta and needs one more read to count
 // again; a counter that went back (a driver reload) is taken as restarted.
+// A GPU counter's baseline is the whole sample's: a delta without it would
+// read as a machine without one.
 class LinuxGPUResidencySource final : public IOReportSource {
 public:
     using Clock = std::function<std::uint64_t()>;
@@ -58,7 +61,7 @@ public:
     // A delta over the time since the previous call, or none when this call
     // only took a baseline; throws MetricError::unavailable when there is no
     // counter at all or none could be read, and with `notUpdatingReason` when
-    // the GPU's idle counter stood still and nothing else moved.
+    // the GPU's idle counter stood still.
     std::optional<IOReportDelta> sample() override;
 
     bool hasGPU() const { return gpu_.has_value(); }

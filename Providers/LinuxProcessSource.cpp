@@ -139,14 +139,17 @@ void LinuxProcessSource::read(ProcessTable& table) {
         const std::uint64_t footprint = (ProcText::keyedValue(text_, "RssAnon").value_or(0) +
                                          ProcText::keyedValue(text_, "VmSwap").value_or(0)) *
                                         1024;
-        std::uint64_t read = 0, written = 0;
+        std::uint64_t read = ProcessTable::unreadCounter;
+        std::uint64_t written = ProcessTable::unreadCounter;
         if (ProcFile::readAt(directory.get(), "io", text_) == 0) {
-            read = ProcText::keyedValue(text_, "read_bytes").value_or(0);
-            written = ProcText::keyedValue(text_, "write_bytes").value_or(0);
+            read = ProcText::keyedValue(text_, "read_bytes").value_or(ProcessTable::unreadCounter);
+            written =
+                ProcText::keyedValue(text_, "write_bytes").value_or(ProcessTable::unreadCounter);
         } else if (ProcFile::readAt(directory.get(), "stat", text_) != 0) {
             // The io file is closed to other users' processes, or missing
             // from kernels without I/O accounting: such a process keeps its
-            // row with no disk counts. Only one that is gone now is unreadable.
+            // row with its disk counts unread, never 0, since it may well
+            // be writing. Only one that is gone now is unreadable.
             ++table.unreadableCount;
             continue;
         }

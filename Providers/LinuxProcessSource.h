@@ -25,7 +25,8 @@ namespace quillmere {
 //   footprints           status RssAnon + VmSwap: the memory only this process
 //                        holds, wherever it now sits (0 for kernel threads)
 //   energy               0: Linux keeps no per-process energy counter
-//   diskRead             io read_bytes  (0 when the io file is closed to us)
+//   diskRead             io read_bytes  (unreadCounter when the io file is
+//                        closed to us: another user's process)
 //   diskWritten          io write_bytes (same)
 //   unreadableCount      listed pids whose stat or status could not be read
 //                        (the process exited, or is hidden from us)

@@ -1,6 +1,7 @@
 #include "Providers/ProcessCalculator.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "Core/MetricError.h"
 #include "Providers/TopList.h"
@@ -14,9 +15,12 @@ namespace {
 struct Rates {
     double cpu = 0;
     double watts = 0;
-    double diskRead = 0;
-    double diskWrite = 0;
+    // None when either reading's counter was not read.
+    std::optional<double> diskRead = 0;
+    std::optional<double> diskWrite = 0;
 };
+
+constexpr std::uint64_t unread = ProcessTable::unreadCounter;
 
 // One pass over two pid-sorted tables: for each current process, its rates
 // and whether the previous table held the same process (pid and start).
@@ -48,16 +52,30 @@ public:
             ++matched_;
             rates.cpu = difference(c_.cpuNanos[i], p_.cpuNanos[cursor_]) / elapsed_;
             rates.watts = difference(c_.energy[i], p_.energy[cursor_]) / elapsed_;
-            rates.diskRead = difference(c_.diskRead[i], p_.diskRead[cursor_]) / seconds_;
-            rates.diskWrite = difference(c_.diskWritten[i], p_.diskWritten[cursor_]) / seconds_;
+            rates.diskRead = diskRate(c_.diskRead[i], p_.diskRead[cursor_]);
+            rates.diskWrite = diskRate(c_.diskWritten[i], p_.diskWritten[cursor_]);
         } else if (p_.machTime != 0 && p_.machTime < c_.starts[i]) {
             // Started after the previous table: everything it used is new.
             rates.cpu = static_cast<double>(c_.cpuNanos[i]) / elapsed_;
             rates.watts = static_cast<double>(c_.energy[i]) / elapsed_;
-            rates.diskRead = static_cast<double>(c_.diskRead[i]) / seconds_;
-            rates.diskWrite = static_cast<double>(c_.diskWritten[i]) / seconds_;
+            rates.diskRead = diskRate(c_.diskRead[i], 0);
+            rates.diskWrite = diskRate(c_.diskWritten[i], 0);
+        } else {
+            // Started before the previous table yet first seen now (it was
+            // unreadable then): its rates are 0, but an unread counter is
+            // still no figure.
+            rates.diskRead = diskRate(c_.diskRead[i], c_.diskRead[i]);
+            rates.diskWrite = diskRate(c_.diskWritten[i], c_.diskWritten[i]);
         }
         return rates;
+    }
+
+    // Bytes per second between two counters; none when either was not read.
+    std::optional<double> diskRate(std::uint64_t now, std::uint64_t before) const {
+        if (now == unread || before == unread) {
+            return std::nullopt;
+        }
+        return static_cast<double>(now >= before ? now - before : 0) / seconds_;
     }
 
     // Machine CPU in cores from the host ticks.
@@ -159,8 +177,24 @@ ProcessListing ProcessCalculator::listing(const ProcessTable& previous, const Pr
     listing.coreCount = current.coreCount;
     listing.endedCount = matcher.ended();
     listing.elapsedSeconds = matcher.elapsedSeconds();
+    listing.endedPerMinute = processesEndedPerMinute(listing.endedCount, listing.elapsedSeconds);
     listing.hidesProcesses = current.hidesProcesses;
     return listing;
+}
+
+int ProcessCalculator::endedCount(const ProcessTable& previous, const ProcessTable& current) {
+    int matched = 0;
+    std::size_t j = 0;
+    for (std::size_t i = 0; i < previous.pids.size() && i < previous.starts.size(); ++i) {
+        while (j < current.pids.size() && current.pids[j] < previous.pids[i]) {
+            ++j;
+        }
+        if (j < current.pids.size() && j < current.starts.size() &&
+            current.pids[j] == previous.pids[i] && current.starts[j] == previous.starts[i]) {
+            ++matched;
+        }
+    }
+    return static_cast<int>(previous.pids.size()) - matched;
 }
 
 }  // namespace quillmere

@@ -18,6 +18,9 @@ struct ProcessCalculator {
                                     int limit, const NameFunction& name);
     static ProcessListing listing(const ProcessTable& previous, const ProcessTable& current,
                                   const NameFunction& name);
+    // The previous table's processes with no match (same pid and start) in
+    // the current one.
+    static int endedCount(const ProcessTable& previous, const ProcessTable& current);
 };
 
 }  // namespace quillmere

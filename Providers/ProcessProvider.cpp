@@ -57,6 +57,13 @@ ProcessSample ProcessProvider::sample() {
             if (demand_->isClaimed()) {
                 sample.listing = ProcessCalculator::listing(previous, current, name);
             }
+            endedMinute_.record(current.timestamp,
+                                ProcessCalculator::endedCount(previous, current));
+            const double ended = endedMinute_.count(current.timestamp);
+            sample.top.endedPerMinute = ended;
+            if (sample.listing) {
+                sample.listing->endedPerMinute = ended;
+            }
             if (++samplesSincePrune_ >= 10) {
                 samplesSincePrune_ = 0;
                 for (auto it = nameCache_.begin(); it != nameCache_.end();) {

@@ -7,6 +7,7 @@
 
 #include "Core/MetricID.h"
 #include "Core/Signpost.h"
+#include "Providers/EndedProcessesMinute.h"
 #include "Providers/PairedReadings.h"
 #include "Providers/ProcessListDemand.h"
 #include "Providers/ProcessSample.h"
@@ -16,8 +17,10 @@
 namespace quillmere {
 
 // The sampler of the metric "processes": top lists every tick, the full
-// listing while it is claimed. Tables are refilled in place and swapped;
-// names are read once per process life and cached.
+// listing while it is claimed. Both say how many processes ended in the
+// minute before the reading, whichever of them was asked for. Tables are
+// refilled in place and swapped; names are read once per process life and
+// cached.
 class ProcessProvider {
 public:
     using Sample = ProcessSample;
@@ -46,6 +49,8 @@ private:
     PairedReadings<ProcessTable> tables_;
     std::unordered_map<std::int32_t, CachedName> nameCache_;
     int samplesSincePrune_ = 0;
+    // Every pair of readings counts, for the top lists and the listing alike.
+    EndedProcessesMinute endedMinute_;
     Signpost signpost_;
 };
 

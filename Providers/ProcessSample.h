@@ -33,8 +33,10 @@ struct ProcessSnapshot {
     int unreadableCount = 0;
     int coreCount = 0;
     // What otherCPU may also hold besides the kernel's own work: processes
-    // that ended between the two readings, per minute (0 without time
-    // between them), and whether /proc hides processes (see ProcessTable).
+    // that ended per minute, and whether /proc hides processes (see
+    // ProcessTable). The calculator gives the rate between its two readings
+    // (0 without time between them); the provider gives the count over the
+    // minute before the reading (see EndedProcessesMinute).
     double endedPerMinute = 0;
     bool hidesProcesses = false;
 
@@ -62,8 +64,9 @@ struct ProcessRow {
     float cpu = 0;
     std::uint64_t footprint = 0;
     float watts = 0;
-    double diskReadPerSecond = 0;
-    double diskWritePerSecond = 0;
+    // None when the counters could not be read (another user's process).
+    std::optional<double> diskReadPerSecond = 0;
+    std::optional<double> diskWritePerSecond = 0;
 
     ProcessRowID id() const { return {pid, start}; }
 
@@ -79,6 +82,8 @@ struct ProcessListing {
     int coreCount = 0;
     int endedCount = 0;  // previous processes without a match now
     double elapsedSeconds = 0;
+    // Processes that ended per minute, as ProcessSnapshot::endedPerMinute.
+    double endedPerMinute = 0;
     // Some processes are hidden from the reader (see ProcessTable), so
     // otherCPU is partly theirs.
     bool hidesProcesses = false;

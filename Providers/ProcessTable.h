@@ -21,12 +21,20 @@ struct ProcessTable {
     std::vector<std::uint64_t> cpuNanos;
     std::vector<std::uint64_t> footprints;   // bytes
     std::vector<std::uint64_t> energy;       // nanojoules
-    std::vector<std::uint64_t> diskRead;     // bytes
-    std::vector<std::uint64_t> diskWritten;  // bytes
+    // Bytes, or `unreadCounter` where the counter could not be read (another
+    // user's process: its io file is closed to us). Such a process has a
+    // row, with no disk rates.
+    std::vector<std::uint64_t> diskRead;
+    std::vector<std::uint64_t> diskWritten;
     int unreadableCount = 0;
     // Some processes are kept from this reader altogether: their CPU is in
     // the host's ticks but in no row and no count.
     bool hidesProcesses = false;
+
+    // A counter that was not read. No process reads or writes 2^64 - 1
+    // bytes, and the value keeps the stored tables' shape: an array of
+    // numbers, read back as it was written.
+    static constexpr std::uint64_t unreadCounter = UINT64_MAX;
 
     std::size_t count() const { return pids.size(); }
 

@@ -36,7 +36,7 @@ bool HistoryJanitor::runUpkeep() {
                          error.found());
             return !location_.corruptCopies().empty();
         }
-        logger_.error("Upkeep failed: {} {}", error.summary(), Private{error.description()});
+        logger_.error("Upkeep failed: {}", error.logText());
         return location_.hasHistory();
     }
 }

@@ -192,6 +192,9 @@ private:
 
     void startIsolated();
     void stopIsolated(bool pausing);
+    // Whether closed buckets, process minutes or changed events still wait
+    // for a write (after a stop: whether its final write failed).
+    bool holdsUnwrittenData() const;
     StoreOutcome deleteAllIsolated();
     void setRecordsProcessesIsolated(bool on);
     StoreOutcome eraseProcessHistoryIsolated();

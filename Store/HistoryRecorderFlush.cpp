@@ -95,8 +95,7 @@ void HistoryRecorder::openDatabase(bool announce) {
                           error.found());
             setState(HistoryState::readOnly(error.found(), error.supported()));
         } else {
-            logger_.error("Cannot open history: {} {}", error.summary(),
-                          Private{error.description()});
+            logger_.error("Cannot open history: {}", error.logText());
             setState(HistoryState::failed("History cannot be saved (" + error.summary() + ")."));
         }
     }
@@ -163,8 +162,7 @@ void HistoryRecorder::commit(bool final) {
             writer_.reset();
             setState(HistoryState::failed("The history file is damaged and will be replaced."));
         } else {
-            logger_.error("History flush failed: {} {}", error.summary(),
-                          Private{error.description()});
+            logger_.error("History flush failed: {}", error.logText());
             if (static_cast<std::int64_t>(accumulator_.closed.size()) > closedLimit_) {
                 dropOverflowBuckets();
             }
@@ -289,7 +287,7 @@ void HistoryRecorder::cleanUp(std::int64_t deleted, Connection& db, double now) 
             db.execute("PRAGMA incremental_vacuum; PRAGMA wal_checkpoint(TRUNCATE);");
         }
     } catch (const StoreError& error) {
-        logger_.error("Cleanup failed: {} {}", error.summary(), Private{error.description()});
+        logger_.error("Cleanup failed: {}", error.logText());
     }
 }
 

@@ -1,4 +1,5 @@
 // Starting, stopping, quitting, deleting and erasing.
+#include <algorithm>
 #include <condition_variable>
 #include <limits>
 #include <mutex>
@@ -15,25 +16,37 @@ const char* const walKeptLine =
 
 constexpr double everything = std::numeric_limits<double>::infinity();
 
-// A one-shot signal the quitting thread waits on with a deadline.
+// A one-shot signal the quitting thread waits on with a deadline. Whether
+// the wait gave up first is decided under the lock, so exactly one side
+// says how the flush ended: the waiter when it finished in time, the flush
+// itself when it finished after the waiter had gone.
 class Latch {
 public:
-    void signal() {
+    // Whether the waiter had already given up.
+    bool signal() {
+        bool late = false;
         {
             std::lock_guard lock(mutex_);
             done_ = true;
+            late = abandoned_;
         }
         changed_.notify_all();
+        return late;
     }
     bool waitFor(std::chrono::milliseconds limit) {
         std::unique_lock lock(mutex_);
-        return changed_.wait_for(lock, limit, [this] { return done_; });
+        if (changed_.wait_for(lock, limit, [this] { return done_; })) {
+            return true;
+        }
+        abandoned_ = true;
+        return false;
     }
 
 private:
     std::mutex mutex_;
     std::condition_variable changed_;
     bool done_ = false;
+    bool abandoned_ = false;
 };
 
 }  // namespace
@@ -117,14 +130,34 @@ void HistoryRecorder::stopIsolated(bool pausing) {
 void HistoryRecorder::flushAtQuit(int milliseconds) {
     auto stopped = std::make_shared<Latch>();
     // The posted work holds the recorder: after a time-out the stop still
-    // runs to its end on the recorder's queue with everything it touches.
+    // runs to its end on the recorder's queue with everything it touches,
+    // and the app waits for the shared queues before it exits. So a time-out
+    // only means the quit went on without waiting; whether the data was
+    // written is said when the stop ends.
     enqueue([stopped](HistoryRecorder& self) {
         self.stopIsolated(false);
-        stopped->signal();
+        const bool unwritten = self.holdsUnwrittenData();
+        if (!stopped->signal()) {
+            return;
+        }
+        if (unwritten) {
+            self.logger_.error(
+                "History flush at quit finished after the wait; some data could not be written");
+        } else {
+            self.logger_.info(
+                "History flush at quit finished after the wait; everything was written");
+        }
     });
     if (!stopped->waitFor(std::chrono::milliseconds(std::max(milliseconds, 0)))) {
-        logger_.error("History flush at quit timed out");
+        logger_.info(
+            "History flush at quit is taking more than {} ms; quitting goes on while it finishes",
+            std::max(milliseconds, 0));
     }
+}
+
+bool HistoryRecorder::holdsUnwrittenData() const {
+    return !accumulator_.closed.empty() || !processes_.closed.empty() ||
+           std::any_of(events_.begin(), events_.end(), [](const auto& e) { return e.dirty; });
 }
 
 void HistoryRecorder::deleteAll(Reply<StoreOutcome> done) {

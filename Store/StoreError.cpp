@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include "Platform/Logger.h"
+
 #include <utility>
 
 namespace quillmere {
@@ -78,6 +80,19 @@ std::string StoreError::description() const {
             return "corrupt";
     }
     return "corrupt";
+}
+
+std::string StoreError::logText() const {
+    switch (kind_) {
+        case Kind::sqlite:
+            return fmt::format("sqlite({}) {}", code_, quoted(text_));
+        case Kind::io:
+            return fmt::format("io {}", Private{quoted(text_)});
+        case Kind::newerSchema:
+        case Kind::corrupt:
+            break;
+    }
+    return summary();
 }
 
 }  // namespace quillmere

@@ -11,8 +11,11 @@ namespace quillmere {
 // operation with a whole sentence, or a damaged database.
 //
 // `summary` is short and safe to log as public text; `description` carries the
-// SQLite message or the file sentence (which may name paths) and is logged as
-// private text.
+// SQLite message or the file sentence. A store error goes into the log as
+// `logText`: SQLite's own message is public, since it names at most a table,
+// a column or a statement we wrote (every value is bound, and SQLite's
+// messages carry no file path); the file sentence may name paths and stays
+// private.
 class StoreError : public std::exception {
 public:
     enum class Kind { sqlite, newerSchema, io, corrupt };
@@ -40,6 +43,10 @@ public:
     // The case with its labelled values, strings quoted:
     // sqlite(code: 19, message: "UNIQUE constraint failed: t.a").
     std::string description() const;
+
+    // The log's text: sqlite(13) "database or disk is full"; io <private>
+    // (the sentence when private values are logged); the summary otherwise.
+    std::string logText() const;
 
     // The summary: what() never carries private text.
     const char* what() const noexcept override { return summary_.c_str(); }

@@ -305,14 +305,17 @@ std::optional<DiskPageState::DiskImageSummary> DiskPageState::diskImages() const
 std::vector<ProcessesPageState::Row> DiskPageState::topDiskProcesses(
     const std::vector<ProcessesPageState::Row>& rows, int limit) {
     std::vector<ProcessesPageState::Row> busy;
+    // A process whose counters could not be read may be the busiest of all,
+    // but has no figure to rank by: it is left out, never taken as idle
+    // and never shown with a figure it does not have.
     for (const auto& row : rows) {
-        if (row.diskRead + row.diskWrite > 0) {
+        if (!row.hasUnreadFigure() && *row.diskRead + *row.diskWrite > 0) {
             busy.push_back(row);
         }
     }
     std::sort(busy.begin(), busy.end(), [](const auto& a, const auto& b) {
-        const double totalA = a.diskRead + a.diskWrite;
-        const double totalB = b.diskRead + b.diskWrite;
+        const double totalA = *a.diskRead + *a.diskWrite;
+        const double totalB = *b.diskRead + *b.diskWrite;
         if (totalA != totalB) {
             return totalA > totalB;
         }

@@ -260,20 +260,36 @@ std::vector<HistoryPoint> downsampleHistoryPoints(std::vector<HistoryPoint> poin
 
 std::vector<HistoryPlotPoint> historyPlotPoints(std::vector<HistoryPoint> points, double width,
                                                 double gapLimit) {
-    const auto merged = downsampleHistoryPoints(std::move(points), width);
+    std::stable_sort(points.begin(), points.end(),
+                     [](const HistoryPoint& a, const HistoryPoint& b) { return a.time < b.time; });
+    // Gaps are found between the recorded points, before they are merged:
+    // merging moves each point to its bucket's middle, which can bring the
+    // two sides of a gap closer than the limit (a 46 s gap between 5 s
+    // buckets can become 45 s), and a bucket must never join both sides. So
+    // each run between gaps is merged on its own, and the same downtime is a
+    // gap in every range with the same limit.
     std::vector<HistoryPlotPoint> out;
-    out.reserve(merged.size());
+    out.reserve(points.size());
     int segment = 0;
-    for (std::size_t i = 0; i < merged.size(); ++i) {
-        const auto& p = merged[i];
-        if (i > 0 && p.time - merged[i - 1].time > gapLimit) {
-            ++segment;
+    std::size_t begin = 0;
+    while (begin < points.size()) {
+        std::size_t end = begin + 1;
+        while (end < points.size() && !(points[end].time - points[end - 1].time > gapLimit)) {
+            ++end;
         }
-        const auto date = HistoryPlotPoint::Date(std::chrono::duration_cast<
-                                                 HistoryPlotPoint::Date::duration>(
-            std::chrono::duration<double>(p.time)));
-        out.push_back(HistoryPlotPoint{static_cast<int>(i), date, p.avg,
-                                       p.min, p.max, segment});
+        const auto merged = downsampleHistoryPoints(
+            std::vector<HistoryPoint>(points.begin() + static_cast<std::ptrdiff_t>(begin),
+                                      points.begin() + static_cast<std::ptrdiff_t>(end)),
+            width);
+        for (const HistoryPoint& p : merged) {
+            const auto date =
+                HistoryPlotPoint::Date(std::chrono::duration_cast<HistoryPlotPoint::Date::duration>(
+                    std::chrono::duration<double>(p.time)));
+            out.push_back(
+                HistoryPlotPoint{static_cast<int>(out.size()), date, p.avg, p.min, p.max, segment});
+        }
+        ++segment;
+        begin = end;
     }
     return out;
 }

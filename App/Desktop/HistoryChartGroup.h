@@ -111,8 +111,9 @@ struct HistoryChartData {
 // mean is weighted by the sample counts. A width of 0 or less changes nothing.
 std::vector<HistoryPoint> downsampleHistoryPoints(std::vector<HistoryPoint> points, double width);
 
-// Merges at `width`, then numbers the points and starts a new segment after
-// every step longer than `gapLimit` seconds.
+// Starts a new segment at every step between recorded points longer than
+// `gapLimit` seconds, merges each segment's points at `width` on its own (no
+// bucket joins the two sides of a gap), then numbers the points.
 std::vector<HistoryPlotPoint> historyPlotPoints(std::vector<HistoryPoint> points, double width,
                                                 double gapLimit);
 

@@ -65,13 +65,25 @@ int compareColumn(const ProcessesPageState::Row& a, const ProcessesPageState::Ro
         case ProcessColumn::watts:
             return compareValues(a.watts, b.watts);
         case ProcessColumn::diskRead:
-            return compareValues(a.diskRead, b.diskRead);
+            return compareValues(a.diskRead.value_or(0), b.diskRead.value_or(0));
         case ProcessColumn::diskWrite:
-            return compareValues(a.diskWrite, b.diskWrite);
+            return compareValues(a.diskWrite.value_or(0), b.diskWrite.value_or(0));
         case ProcessColumn::pid:
             return compareValues(a.pid, b.pid);
     }
     return 0;
+}
+
+// Whether the row's figure in the column could not be read.
+bool isUnread(const ProcessesPageState::Row& row, ProcessColumn column) {
+    switch (column) {
+        case ProcessColumn::diskRead:
+            return !row.diskRead;
+        case ProcessColumn::diskWrite:
+            return !row.diskWrite;
+        default:
+            return false;
+    }
 }
 
 struct RowIDHash {
@@ -97,6 +109,17 @@ int compareProcessNames(std::string_view a, std::string_view b) {
 void sortProcessRows(std::vector<ProcessesPageState::Row>& rows, const ProcessSortOrder& order) {
     std::stable_sort(rows.begin(), rows.end(), [&](const auto& a, const auto& b) {
         for (const ProcessSortKey& key : order) {
+            // A figure that was not read is no smaller or larger than any
+            // other: it goes after every measured one, whichever the
+            // direction, and unread rows keep their order among themselves.
+            const bool unreadA = isUnread(a, key.column);
+            const bool unreadB = isUnread(b, key.column);
+            if (unreadA != unreadB) {
+                return unreadB;
+            }
+            if (unreadA) {
+                continue;
+            }
             const int c = compareColumn(a, b, key.column);
             if (c != 0) {
                 return key.descending ? c > 0 : c < 0;

@@ -192,7 +192,7 @@ void HistoryController::setProcessAttribution(bool enabled) {
              eraseQueue = eraseQueue_](WorkChain::Done done) {
         auto finish = [weak, logger, done](StoreOutcome outcome) {
             if (outcome) {
-                logger.error("Cannot erase process history: {}", Private{outcome->description()});
+                logger.error("Cannot erase process history: {}", outcome->logText());
             } else {
                 logger.info("Process history erased");
             }
@@ -229,8 +229,7 @@ void HistoryController::deleteHistory(std::function<void()> completion) {
         auto finish = [weak, recorder, logger, main, completion, done](StoreOutcome outcome) {
             auto self = weak.lock();
             if (outcome) {
-                logger.error("Cannot delete history: {} {}", outcome->summary(),
-                             Private{outcome->description()});
+                logger.error("Cannot delete history: {}", outcome->logText());
             } else {
                 if (!recorder && self) {
                     self->cancelUpkeepTimer();  // no files remain

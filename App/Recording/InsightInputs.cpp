@@ -47,7 +47,8 @@ SystemUpdate InsightInputs::fans(const SensorsSample& sample) {
     return SystemUpdate::fans(maximum);
 }
 
-ProcessesObservation InsightInputs::processes(const ProcessListing& listing, double time) {
+ProcessesObservation InsightInputs::processes(const ProcessListing& listing, double time,
+                                              bool measuresEnergy) {
     ProcessesObservation observation;
     observation.time = time;
     observation.processes.reserve(listing.rows.size());
@@ -57,12 +58,15 @@ ProcessesObservation InsightInputs::processes(const ProcessListing& listing, dou
             .name = row.name,
             .cpu = static_cast<double>(row.cpu),
             .footprint = static_cast<double>(row.footprint),
-            .watts = static_cast<double>(row.watts),
+            .watts = measuresEnergy ? std::optional<double>(row.watts) : std::nullopt,
         });
     }
     observation.unreadableCPU = static_cast<double>(listing.otherCPU);
-    observation.endedPerMinute =
-        processesEndedPerMinute(listing.endedCount, listing.elapsedSeconds);
+    // The provider's count over the minute before the listing, the same the
+    // top lists carry to the explanation of what is unusual.
+    observation.endedPerMinute = std::isfinite(listing.endedPerMinute) && listing.endedPerMinute > 0
+                                     ? listing.endedPerMinute
+                                     : 0;
     observation.hidesProcesses = listing.hidesProcesses;
     if (std::isfinite(listing.machineCPU)) {
         observation.machineCPU = static_cast<double>(listing.machineCPU);

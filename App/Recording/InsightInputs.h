@@ -5,6 +5,7 @@
 #include "Insights/ProcessesObservation.h"
 #include "Insights/SystemUpdate.h"
 #include "Providers/CPUClusterSample.h"
+#include "Providers/LinuxProcessSource.h"
 #include "Providers/ProcessSample.h"
 #include "Providers/SensorsSample.h"
 
@@ -22,7 +23,11 @@ struct InsightInputs {
     static SystemUpdate fans(const SensorsSample& sample);
 
     // One observation per row, in row order, at `time` (monotonic seconds).
-    static ProcessesObservation processes(const ProcessListing& listing, double time);
+    // Without per-process energy measurements (never on Linux) the rows'
+    // watts are no reading, so no observation carries one: 0 W would be a
+    // figure the machine does not have.
+    static ProcessesObservation processes(const ProcessListing& listing, double time,
+                                          bool measuresEnergy = LinuxProcessSource::measuresEnergy);
 };
 
 }  // namespace quillmere

@@ -58,7 +58,7 @@ void BM_RefreshThousandRowsFiftyChanged(benchmark::State& state) {
     for (auto _ : state) {
         ++round;
         for (int i = 0; i < 1000; i += 20) {
-            current[static_cast<std::size_t>(i)].diskWrite += round;
+            *current[static_cast<std::size_t>(i)].diskWrite += round;
         }
         model.update(current);
         benchmark::DoNotOptimize(items.setRows(model.displayedRows("")));

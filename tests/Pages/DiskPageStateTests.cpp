@@ -339,7 +339,7 @@ TEST(DiskPageStateTests, DrivesAreRankedByKindThenByDeviceNameAsRead) {
 }
 
 TEST(DiskPageStateTests, TopDiskProcessesAreTheBusiestWithTrafficOnly) {
-    auto row = [](std::int32_t pid, double read, double write) {
+    auto row = [](std::int32_t pid, std::optional<double> read, std::optional<double> write) {
         ProcessesPageState::Row r;
         r.id = {pid, 1};
         r.pid = pid;
@@ -366,6 +366,10 @@ TEST(DiskPageStateTests, TopDiskProcessesAreTheBusiestWithTrafficOnly) {
         {"a limit of zero", {row(1, 1, 0)}, 0, {}},
         {"a negative limit is none", {row(1, 1, 0)}, -3, {}},
         {"nothing busy", {row(1, 0, 0)}, 5, {}},
+        {"unread counters rank nowhere, not even last",
+         {row(1, std::nullopt, std::nullopt), row(2, 0, 9)},
+         5,
+         {2}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);

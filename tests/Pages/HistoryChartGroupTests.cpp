@@ -161,6 +161,40 @@ TEST(HistoryChartGroupTests, SegmentsBreakOnlyAfterStepsLongerThanTheGapLimit) {
     }
 }
 
+// A restart leaves no samples for a while (42 s down; the recorded step
+// over it is 46 s). Every range that plots the recorder's samples shows it
+// as a gap, wherever it falls against the range's merge buckets: merging to
+// bucket middles must not pull the two sides within the limit, and no
+// bucket may hold samples from both sides.
+TEST(HistoryChartGroupTests, ARestartsDowntimeIsAGapInEveryRangeWhateverItsPhase) {
+    for (const HistoryRange range : allHistoryRanges) {
+        const auto& t = traits(range);
+        if (t.readsStoredBuckets) {
+            continue;  // stored 10 s buckets, with gap limits of their own
+        }
+        for (double phase = 0; phase < 5; phase += 0.25) {
+            SCOPED_TRACE(std::string(t.title) + ", last sample " + std::to_string(phase) +
+                         " s into a 5 s bucket");
+            std::vector<HistoryPoint> points;
+            const double lastBefore = 1000 + phase;
+            for (double time = lastBefore - 30; time <= lastBefore; time += 1) {
+                points.push_back(HistoryPoint::single(time, 0.25f));
+            }
+            const double firstAfter = lastBefore + 46;
+            for (double time = firstAfter; time <= firstAfter + 30; time += 1) {
+                points.push_back(HistoryPoint::single(time, 0.75f));
+            }
+            const auto plot = historyPlotPoints(points, t.plotMergeWidth, t.gapLimit);
+            ASSERT_FALSE(plot.empty());
+            EXPECT_EQ(plot.back().segment, 1) << "one gap, two segments";
+            for (const auto& p : plot) {
+                EXPECT_EQ(p.value, p.segment == 0 ? 0.25f : 0.75f)
+                    << "a point mixes both sides of the gap at " << seconds(p.date);
+            }
+        }
+    }
+}
+
 TEST(HistoryChartGroupTests, PointAtATimeFallsBackToTheNearestEarlierOrTheFirst) {
     HistoryLineData line{HistoryChartGroup::groups(false)[0].lines[0], {}};
     EXPECT_FALSE(line.point(at(5)));

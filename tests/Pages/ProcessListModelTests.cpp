@@ -87,6 +87,9 @@ TEST_F(ProcessListModelTests, RowsCopyTheListingInOrderWithPercentsOfOneCore) {
     shell.diskWritePerSecond = 200;
     ProcessRow browser = row(20, 7, "firefox-esr");
     browser.cpu = 2.5f;  // two and a half cores
+    // Another user's process: its io file is closed to us.
+    browser.diskReadPerSecond = std::nullopt;
+    browser.diskWritePerSecond = std::nullopt;
     ProcessListing listing = listingOf({shell, browser});
     listing.otherCPU = 0.125f;
     listing.unreadableCount = 3;
@@ -102,6 +105,10 @@ TEST_F(ProcessListModelTests, RowsCopyTheListingInOrderWithPercentsOfOneCore) {
               (ProcessesPageState::Row{{10, 5}, 10, "bash", 25, 4096, 1.5, 100, 200}));
     EXPECT_EQ(state.rows[1].name, "Firefox");
     EXPECT_EQ(state.rows[1].cpu, 250);
+    EXPECT_EQ(state.rows[1].diskRead, std::nullopt) << "not read is no 0 B/s";
+    EXPECT_EQ(state.rows[1].diskWrite, std::nullopt);
+    EXPECT_EQ(state.unreadText(),
+              "3 processes ended or could not be read; disk figures of 1 other could not be read");
     EXPECT_EQ(model->icon({20, 7}), IconRef{"firefox-esr"});
     EXPECT_EQ(model->icon({10, 5}), std::nullopt);
     EXPECT_EQ(model->icon({30, 1}), std::nullopt);  // never built

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -73,6 +74,78 @@ TEST(ProcessTableModelTests, SortsByEachColumnStablyAndBreaksTiesWithLaterKeys) 
         model.update(rows);
         EXPECT_EQ(pids(model.displayedRows("")), c.expected);
         EXPECT_EQ(pids(model.rows()), pids(rows)) << "rows are never sorted in place";
+    }
+}
+
+// Another user's process has no disk figures: they sort after every
+// measured one in both directions, a silent process (0 B/s) among the
+// measured, and the unread keep their delivered order.
+TEST(ProcessTableModelTests, UnreadDiskFiguresSortAfterEveryMeasuredOneInBothDirections) {
+    auto make = [](std::int32_t pid, std::optional<double> rate) {
+        Row r = row(pid, 1);
+        r.diskRead = rate;
+        r.diskWrite = rate;
+        return r;
+    };
+    const std::vector<Row> rows = {
+        make(10, std::nullopt), make(20, 4.7e6), make(30, 0), make(40, std::nullopt), make(50, 100),
+    };
+    struct Case {
+        const char* label;
+        ProcessSortOrder order;
+        std::vector<std::int32_t> expected;
+    };
+    const Case cases[] = {
+        {"read descending", {{ProcessColumn::diskRead, true}}, {20, 50, 30, 10, 40}},
+        {"read ascending", {{ProcessColumn::diskRead, false}}, {30, 50, 20, 10, 40}},
+        {"write descending", {{ProcessColumn::diskWrite, true}}, {20, 50, 30, 10, 40}},
+        {"write ascending, then pid descending among the unread",
+         {{ProcessColumn::diskWrite, false}, {ProcessColumn::pid, true}},
+         {30, 50, 20, 40, 10}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        ProcessTableModel model;
+        model.setSortOrder(c.order);
+        model.update(rows);
+        EXPECT_EQ(pids(model.displayedRows("")), c.expected);
+    }
+}
+
+// The footer counts a row whose figures could not be read, beside the
+// processes with no row at all.
+TEST(ProcessTableModelTests, TheUnreadTextCountsRowsWithUnreadFigures) {
+    auto state = [](int unreadable, int partly, int whole) {
+        ProcessesPageState s;
+        s.unreadableCount = unreadable;
+        for (int i = 0; i < partly + whole; ++i) {
+            Row r = row(i + 1, 0);
+            if (i < partly) {
+                r.diskRead = std::nullopt;
+                r.diskWrite = std::nullopt;
+            }
+            s.rows.push_back(r);
+        }
+        return s;
+    };
+    const struct {
+        int unreadable, partly;
+        std::string text;
+    } cases[] = {
+        {0, 0, ""},
+        {1, 0, "1 process ended or could not be read"},
+        {57, 0, "57 processes ended or could not be read"},
+        {0, 1, "Disk figures of 1 process could not be read"},
+        {0, 41, "Disk figures of 41 processes could not be read"},
+        {2, 1, "2 processes ended or could not be read; disk figures of 1 other could not be read"},
+        {1, 41,
+         "1 process ended or could not be read; disk figures of 41 others could not be read"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const ProcessesPageState s = state(c.unreadable, c.partly, 3);
+        EXPECT_EQ(s.partlyUnreadCount(), c.partly);
+        EXPECT_EQ(s.unreadText(), c.text);
     }
 }
 

@@ -157,6 +157,39 @@ TEST(ProcessesPageTests, TheFooterTellsAScreenReaderNothingAsItsFiguresMove) {
     EXPECT_EQ(renamed(), 0u) << heard.told();
 }
 
+TEST(ProcessesPageTests, TheFooterCountsRowsWhoseDiskFiguresCouldNotBeRead) {
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        ApplicationAppearance::apply(dark ? Appearance::dark() : Appearance::light());
+        ProcessesPageHarness h;
+        // Other users' processes: their io files are closed to us.
+        auto rows = sampleProcessRows(30);
+        for (const std::size_t i : {1u, 4u, 7u}) {
+            rows[i].diskReadPerSecond = std::nullopt;
+            rows[i].diskWritePerSecond = std::nullopt;
+        }
+        h.deliver(rows, 0.183f, 2);
+        QApplication::processEvents();
+        QStringList shown;
+        for (QLabel* label : h.page->footer()->findChildren<QLabel*>()) {
+            if (label->isVisibleTo(h.page) && !label->text().isEmpty()) {
+                shown << label->text();
+                EXPECT_GE(label->width(), label->sizeHint().width()) << "not cut";
+            }
+        }
+        EXPECT_TRUE(shown.contains(
+            "2 processes ended or could not be read; disk figures of 3 others could not be read"))
+            << shown.join(QLatin1Char('|')).toStdString();
+        testing::saveScreenshot(
+            testing::renderWidget(h, 1.0,
+                                  toQColor(SystemColors::of(dark ? Appearance::dark()
+                                                                 : Appearance::light())
+                                               .windowBackground)),
+            dark ? "Pages/processes-unread-disk-dark" : "Pages/processes-unread-disk-light");
+    }
+    ApplicationAppearance::apply(Appearance::light());
+}
+
 TEST(ProcessesPageTests, SubtitleCountsEveryRowWhateverTheSearch) {
     ProcessesPageHarness h;
     EXPECT_EQ(h.page->subtitle(), "Reading processes…");
@@ -410,6 +443,12 @@ TEST(ProcessesPageTests, RowAccessibilityLabelReadsEveryCellInOrder) {
     // shown: nothing of energy is read out.
     EXPECT_EQ(ProcessTableItemModel::accessibilityLabel(row, false).toStdString(),
               "Mail, CPU 2.5%, Memory 180 MB, Disk Read 12.0 KB/s, Disk Write 0 B/s, PID 812");
+    // Another user's process: its disk figures were not read, and read out
+    // as the placeholder, never as 0 B/s.
+    row.diskRead = std::nullopt;
+    row.diskWrite = std::nullopt;
+    EXPECT_EQ(ProcessTableItemModel::accessibilityLabel(row, false).toStdString(),
+              "Mail, CPU 2.5%, Memory 180 MB, Disk Read \u2013, Disk Write \u2013, PID 812");
 }
 
 TEST(ProcessesPageTests, WithoutEnergyMeasurementsThereIsNoEnergyColumnAndNoNote) {

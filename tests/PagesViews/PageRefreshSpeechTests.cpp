@@ -188,8 +188,8 @@ DiskPageState movingDisk(int second) {
 ProcessesPageState movingProcesses(int second) {
     auto state = fixtures::busyProcesses();
     for (auto& row : state.rows) {
-        row.diskRead += second * 211'000.0;
-        row.diskWrite += second * 97'000.0;
+        *row.diskRead += second * 211'000.0;
+        *row.diskWrite += second * 97'000.0;
     }
     return state;
 }

@@ -376,6 +376,24 @@ TEST(GPUProviderTests, AnIntelLaptopReportsResidencyAndTheNPU) {
     EXPECT_EQ(s.accelerator, std::nullopt);
 }
 
+// The laptop's NPU counter keeps moving while the GPU's idle counter stands
+// still: the GPU's reason is that its counter is not updating, not that no
+// driver reports here.
+TEST(GPUProviderTests, AStillGPUOnALaptopWithAnNPUSaysItsCounterIsNotUpdating) {
+    testing::TempTree tree(fixtures + "/laptop");
+    auto now = std::make_shared<std::uint64_t>(1'000'000'000);
+    const auto clock = [now] { return *now; };
+    GPUProvider provider(
+        std::make_unique<LinuxGPUResidencySource>(SystemRoot(tree.root()), SysfsReader(), clock),
+        std::make_unique<LinuxGPUAcceleratorSource>(SystemRoot(tree.root()), SysfsReader(), clock),
+        {});
+    EXPECT_TRUE(failureOf(provider).isNotReady());
+    *now += 4'000'000'000;
+    tree.write("/sys/devices/pci0000:00/0000:00:0b.0/npu_busy_time_us", "53340000\n");
+    EXPECT_EQ(failureOf(provider),
+              MetricError::unavailable(LinuxGPUResidencySource::notUpdatingReason));
+}
+
 TEST(GPUProviderTests, AnAMDDesktopReportsTheDriverUtilization) {
     GPUProvider provider(
         std::make_unique<LinuxGPUResidencySource>(SystemRoot(fixtures + "/amd-desktop")),

@@ -152,7 +152,8 @@ TEST(LinuxGPUResidencySourceTests, MachinesWithoutACounterAreUnavailable) {
     }
 }
 
-// An idle counter that does not move is no reading, whatever came before; a
+// An idle counter that does not move is no reading, whatever came before and
+// whatever the Neural Engine did: the GPU is judged on its own counter. A
 // busy counter that does not move is an idle Neural Engine.
 TEST(LinuxGPUResidencySourceTests, AStillIdleCounterIsNoReading) {
     testing::TempTree tree(fixtures + "/laptop");
@@ -164,22 +165,34 @@ TEST(LinuxGPUResidencySourceTests, AStillIdleCounterIsNoReading) {
         const char* rc6;  // ms, from 81234567
         const char* npu;  // µs, from 52340000
         std::optional<std::vector<std::int64_t>> gpu, ane;
-        bool unavailable;
+        bool notUpdating;
     };
     const Step steps[] = {
-        {"both still", "81234567", "52340000", std::nullopt,
-         std::vector<std::int64_t>{0, 1'000'000'000}, false},
-        {"the GPU idle half the time", "81235067", "52340000",
+        {"both still", "81234567", "52340000", std::nullopt, std::nullopt, true},
+        {"the GPU idle half the time, the NPU still", "81235067", "52340000",
          std::vector<std::int64_t>{500'000'000, 500'000'000},
          std::vector<std::int64_t>{0, 1'000'000'000}, false},
-        {"the GPU still after moving", "81235067", "52840000", std::nullopt,
-         std::vector<std::int64_t>{500'000'000, 500'000'000}, false},
+        {"the GPU still after moving, the NPU busy half the time", "81235067", "52840000",
+         std::nullopt, std::nullopt, true},
+        {"the GPU moving again", "81235567", "52840000",
+         std::vector<std::int64_t>{500'000'000, 500'000'000},
+         std::vector<std::int64_t>{0, 1'000'000'000}, false},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
         tree.write(rc6, step.rc6);
         tree.write(npu, step.npu);
         *clock.now += 1'000'000'000;
+        if (step.notUpdating) {
+            try {
+                source.sample();
+                ADD_FAILURE() << "a still GPU counter gave a reading";
+            } catch (const MetricError& error) {
+                EXPECT_EQ(error.reason(), LinuxGPUResidencySource::notUpdatingReason)
+                    << "the NPU's channel must not hide the GPU's own reason";
+            }
+            continue;
+        }
         const auto delta = source.sample();
         ASSERT_TRUE(delta.has_value());
         const auto of = [&](std::string_view channel) {
@@ -231,8 +244,9 @@ TEST(LinuxGPUResidencySourceTests, AnUnreadableCounterLeavesItsChannelOutUntilIt
     EXPECT_FALSE(delta->index("GPUPH").has_value());
     EXPECT_TRUE(delta->index("ANE0").has_value());
     *failing = 0;
-    delta = tick();  // the GPU counter's baseline again
-    EXPECT_FALSE(delta->index("GPUPH").has_value());
+    // The GPU counter's baseline again is the sample's: an NPU-only delta
+    // would read as a machine with no GPU counter.
+    EXPECT_EQ(tick(), std::nullopt);
     tree.write(rc6, "81234999\n");
     delta = tick();
     EXPECT_TRUE(delta->index("GPUPH").has_value());

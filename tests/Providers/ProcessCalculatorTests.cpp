@@ -36,13 +36,13 @@ TEST(ProcessCalculatorTests, MatchesByPidAndStartTime) {
     const ProcessListing listing = ProcessCalculator::listing(previous, current, nameOf);
     ASSERT_EQ(listing.rows.size(), 4u);
     EXPECT_FLOAT_EQ(listing.rows[0].cpu, 0.5f);
-    EXPECT_DOUBLE_EQ(listing.rows[0].diskReadPerSecond, 100);
-    EXPECT_DOUBLE_EQ(listing.rows[0].diskWritePerSecond, 200);
+    EXPECT_EQ(listing.rows[0].diskReadPerSecond, std::optional<double>(100));
+    EXPECT_EQ(listing.rows[0].diskWritePerSecond, std::optional<double>(200));
     EXPECT_FLOAT_EQ(listing.rows[1].cpu, 0.5f);    // its whole CPU time over the interval
     EXPECT_FLOAT_EQ(listing.rows[1].watts, 2.0f);  // nanojoules per nanosecond
     EXPECT_EQ(listing.rows[1].start, 1100u);
     EXPECT_FLOAT_EQ(listing.rows[2].cpu, 0.0f);
-    EXPECT_DOUBLE_EQ(listing.rows[3].diskReadPerSecond, 0);
+    EXPECT_EQ(listing.rows[3].diskReadPerSecond, std::optional<double>(0));
     EXPECT_EQ(listing.endedCount, 2);  // pid 5 and the old pid 7
     EXPECT_DOUBLE_EQ(listing.elapsedSeconds, 2.0);
     EXPECT_EQ(listing.unreadableCount, 2);
@@ -59,6 +59,43 @@ TEST(ProcessCalculatorTests, MatchesByPidAndStartTime) {
     EXPECT_FLOAT_EQ(snapshot.otherCPU, 1.0f);
     EXPECT_DOUBLE_EQ(snapshot.endedPerMinute, 60);  // 2 in 2 s
     EXPECT_TRUE(snapshot.hidesProcesses);
+}
+
+// A disk counter that was not read (another user's process) gives no rate,
+// never 0: in either table, for a process seen before or new.
+TEST(ProcessCalculatorTests, AnUnreadDiskCounterGivesNoRate) {
+    constexpr std::uint64_t unread = ProcessTable::unreadCounter;
+    struct Case {
+        const char* name;
+        std::uint64_t before, now;  // the read counter in each table
+        bool seenBefore;
+        std::optional<double> rate;
+    };
+    const Case cases[] = {
+        {"both read", 1000, 5000, true, 2000},
+        {"unread in both", unread, unread, true, std::nullopt},
+        {"unread now", 1000, unread, true, std::nullopt},
+        {"read now, unread before", unread, 5000, true, std::nullopt},
+        {"new, read", 0, 5000, false, 2500},
+        {"new, unread", 0, unread, false, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<testing::ProcessRowSpec> before{{1, 1, 0}};
+        if (c.seenBefore) {
+            before.push_back({4, 40, 0, 0, 0, c.before, c.before});
+        }
+        const ProcessTable previous = processTable(10 * second, 1000, 0, 0, before);
+        const ProcessTable current =
+            processTable(12 * second, 1200, 0, 0,
+                         {{1, 1, 0}, {4, c.seenBefore ? 40u : 1100u, 0, 0, 0, c.now, c.now}});
+        const ProcessListing listing = ProcessCalculator::listing(previous, current, nameOf);
+        ASSERT_EQ(listing.rows.size(), 2u);
+        EXPECT_EQ(listing.rows[1].diskReadPerSecond, c.rate);
+        EXPECT_EQ(listing.rows[1].diskWritePerSecond, c.rate);
+        EXPECT_EQ(listing.rows[0].diskReadPerSecond, std::optional<double>(0))
+            << "its neighbour keeps its figure";
+    }
 }
 
 TEST(ProcessCalculatorTests, AgainstTheEmptyTableEveryRateIsZero) {

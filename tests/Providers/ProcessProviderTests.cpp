@@ -84,6 +84,54 @@ TEST(ProcessProviderTests, ListingOnlyWhileClaimed) {
     EXPECT_FALSE(provider.sample().listing.has_value());
 }
 
+// One short command (pid 50, then pid 51) ends now and then while the
+// table is read every second: a pair of readings would say 60 a minute each
+// time one ends, and 0 in between. Over the minute before each reading the
+// count is the same whether the listing is claimed or not, and an ended
+// process leaves the count a minute after the reading that saw it go.
+TEST(ProcessProviderTests, EndedProcessesAreCountedOverTheMinuteBeforeTheReading) {
+    struct Step {
+        const char* name;
+        std::uint64_t at;  // seconds
+        std::vector<testing::ProcessRowSpec> rows;
+        bool claimed;
+        double endedPerMinute;
+    };
+    const std::vector<testing::ProcessRowSpec> alone{{1, 1, 0}};
+    const std::vector<testing::ProcessRowSpec> withShort{{1, 1, 0}, {50, 3, 0}};
+    const std::vector<testing::ProcessRowSpec> withOther{{1, 1, 0}, {51, 40, 0}};
+    const Step steps[] = {
+        {"the command runs", 2, withShort, false, 0},
+        {"it ended a second ago: once, not 60 a minute", 3, alone, false, 1},
+        {"a reading later the minute still holds it", 4, alone, true, 1},
+        {"another run of it starts", 40, withOther, false, 1},
+        {"and ends", 41, alone, true, 2},
+        {"the first run's end is a minute old", 63, alone, false, 1},
+        {"the second's too", 101, alone, true, 0},
+    };
+    Harness h;
+    h.tables->then(processTable(1 * second, 1, 0, 0, alone));
+    for (const Step& step : steps) {
+        h.tables->then(processTable(step.at * second, step.at, 0, 0, step.rows));
+    }
+    ProcessProvider provider = h.make();
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        std::shared_ptr<ProcessListDemand::Claim> claim;
+        if (step.claimed) {
+            claim = h.demand->claim();
+        }
+        const ProcessSample sample = provider.sample();
+        EXPECT_EQ(sample.top.endedPerMinute, step.endedPerMinute);
+        if (step.claimed) {
+            ASSERT_TRUE(sample.listing.has_value());
+            EXPECT_EQ(sample.listing->endedPerMinute, step.endedPerMinute)
+                << "the insights hear the same minute";
+            claim->release();
+        }
+    }
+}
+
 TEST(ProcessProviderTests, NamesAreCachedPerProcessLifeAndSubstituted) {
     Harness h;
     h.tables->then(processTable(1 * second, 1, 0, 0, {{10, 1, 0}, {11, 1, 0}}))

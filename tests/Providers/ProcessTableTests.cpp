@@ -28,7 +28,10 @@ TEST(LinuxProcessSourceTests, LaptopTableIsSortedAndCountsUnreadableProcesses) {
     EXPECT_EQ(table.footprints[2], (250000u + 1024u) * 1024);
     EXPECT_EQ(table.diskRead[2], 4096u);
     EXPECT_EQ(table.diskWritten[2], 8192u);
-    EXPECT_EQ(table.diskRead[3], 0u);  // no io file: the row stays, without disk counts
+    // No io file (another user's process): the row stays, its disk counters
+    // unread, not 0.
+    EXPECT_EQ(table.diskRead[3], ProcessTable::unreadCounter);
+    EXPECT_EQ(table.diskWritten[3], ProcessTable::unreadCounter);
     EXPECT_EQ(table.energy, std::vector<std::uint64_t>(6, 0));
     // /proc/stat "cpu": busy and total wrap at 2^32
     EXPECT_EQ(table.hostBusyTicks, 4074u);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 #include <vector>
 
@@ -85,46 +86,54 @@ TEST(InsightInputsTests, ProcessListingKeepsEveryRowInOrder) {
     listing.otherCPU = 0.125f;
     listing.endedCount = 3;
     listing.elapsedSeconds = 30;
+    listing.endedPerMinute = 4;  // the minute's count, not the pair's rate of 6
     listing.hidesProcesses = true;
 
-    const ProcessesObservation observation = InsightInputs::processes(listing, 1234.5);
+    const ProcessesObservation observation = InsightInputs::processes(listing, 1234.5, true);
     EXPECT_EQ(observation.time, 1234.5);
     ASSERT_EQ(observation.processes.size(), 2u);
     EXPECT_EQ(observation.processes[0],
               (ProcessObservation{{40, 7}, "zsh", 0.25, 1'000'000.0, 0.0}));
     EXPECT_EQ(observation.processes[1], (ProcessObservation{{12, 3}, "pid 12", 1.5, 0.0, 2.5}));
     EXPECT_EQ(observation.unreadableCPU, 0.125);
-    EXPECT_EQ(observation.endedPerMinute, 6);
+    EXPECT_EQ(observation.endedPerMinute, 4);
     EXPECT_EQ(observation.machineCPU, 1.75);
     EXPECT_TRUE(observation.hidesProcesses);
+
+    // Where no process's energy is measured, its watts are no reading: no
+    // culprit may carry 0 W as if it had been measured.
+    const ProcessesObservation unmeasured = InsightInputs::processes(listing, 1234.5, false);
+    ASSERT_EQ(unmeasured.processes.size(), 2u);
+    EXPECT_EQ(unmeasured.processes[0].watts, std::nullopt);
+    EXPECT_EQ(unmeasured.processes[1].watts, std::nullopt);
+    EXPECT_EQ(unmeasured.processes[0].cpu, 0.25) << "the measured figures stay";
 }
 
 TEST(InsightInputsTests, ProcessListingEdgeValues) {
     struct Case {
         const char* name;
-        int ended;
-        double elapsed;
-        float machineCPU;
         double endedPerMinute;
+        float machineCPU;
+        double observed;
         std::optional<double> machine;
     };
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
     const std::vector<Case> cases = {
-        {"first listing has no elapsed time", 5, 0, 0.5f, 0, 0.5},
-        {"negative elapsed time counts as none", 5, -1, 0.5f, 0, 0.5},
-        {"not-a-number CPU is absent", 0, 10, nan, 0, std::nullopt},
-        {"infinite CPU is absent", 0, 10, inf, 0, std::nullopt},
-        {"one ended in two seconds", 1, 2, 0, 30, 0.0},
+        {"nothing ended", 0, 0.5f, 0, 0.5},
+        {"a negative count counts as none", -1, 0.5f, 0, 0.5},
+        {"a count that is no number counts as none", std::nan(""), 0.5f, 0, 0.5},
+        {"not-a-number CPU is absent", 0, nan, 0, std::nullopt},
+        {"infinite CPU is absent", 0, inf, 0, std::nullopt},
+        {"the minute's count passes as it is", 30, 0, 30, 0.0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ProcessListing listing;
-        listing.endedCount = c.ended;
-        listing.elapsedSeconds = c.elapsed;
+        listing.endedPerMinute = c.endedPerMinute;
         listing.machineCPU = c.machineCPU;
         const ProcessesObservation observation = InsightInputs::processes(listing, 0);
-        EXPECT_EQ(observation.endedPerMinute, c.endedPerMinute);
+        EXPECT_EQ(observation.endedPerMinute, c.observed);
         EXPECT_EQ(observation.machineCPU, c.machine);
         EXPECT_TRUE(observation.processes.empty());
     }

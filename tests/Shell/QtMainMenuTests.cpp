@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "App/SharedViews/Qt/DialogTitle.h"
+#include "App/Shell/CommandLine.h"
 #include "App/Shell/Qt/AboutBox.h"
 #include "App/Shell/Qt/QtMainMenu.h"
 #include "DesignSystem/Qt/Typography.h"
@@ -196,6 +197,15 @@ TEST_F(QtMainMenuTests, TheAboutBoxIsWideEnoughForItsTitleInATitleBar) {
     ASSERT_NE(name, nullptr);
     EXPECT_EQ(name->text(), "Quillmere");
     EXPECT_LE(name->fontMetrics().horizontalAdvance(name->text()), name->width()) << "not cut";
+    // The version is the one --version prints, whatever the application
+    // object was told.
+    auto* version = about->findChild<QLabel*>("aboutVersion");
+    ASSERT_NE(version, nullptr) << "the build carries a version";
+    const std::string printed = CommandLine::parse({"--version"}).output;
+    EXPECT_EQ(
+        "quillmere " + version->text().mid(QStringLiteral("Version ").size()).toStdString() + "\n",
+        printed);
+    EXPECT_TRUE(version->text().startsWith("Version ")) << version->text().toStdString();
     testing::saveScreenshot(testing::renderWidget(*about), "Shell/about");
 
     QTest::keyClick(about, Qt::Key_Return);

@@ -4,6 +4,7 @@
 #include <limits>
 #include <string>
 
+#include "Platform/Logger.h"
 #include "Store/ClampedInt64.h"
 #include "Store/EventKind.h"
 #include "Store/EventPayload.h"
@@ -184,6 +185,19 @@ TEST(StoreErrorTests, SummaryIsPublicAndDescriptionCarriesTheDetail) {
     EXPECT_EQ(StoreError::corrupt(), StoreError::corrupt());
     EXPECT_NE(StoreError::sqlite(5, "a"), StoreError::sqlite(5, "b"));
     EXPECT_NE(StoreError::io("a"), StoreError::sqlite(0, "a"));
+}
+
+// SQLite's own message names no user data and is logged; a file sentence may
+// name paths and stays private unless private values are logged.
+TEST(StoreErrorTests, TheLogTextGivesSQLitesMessageAndKeepsPathsPrivate) {
+    EXPECT_EQ(StoreError::sqlite(13, "database or disk is full").logText(),
+              R"(sqlite(13) "database or disk is full")");
+    EXPECT_EQ(StoreError::sqlite(1, "a\nb").logText(), R"(sqlite(1) "a\nb")");
+    EXPECT_EQ(StoreError::newerSchema(3, 2).logText(), "newerSchema(3, 2)");
+    EXPECT_EQ(StoreError::corrupt().logText(), "corrupt");
+    if (!logPrivateValues()) {
+        EXPECT_EQ(StoreError::io("Cannot remove /home/someone/x: gone").logText(), "io <private>");
+    }
 }
 
 TEST(HistoryStateTests, EqualityComparesCaseAndValues) {

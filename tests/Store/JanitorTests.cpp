@@ -153,7 +153,8 @@ TEST_F(JanitorTests, FailuresAreLoggedAndCountTheFilesThatRemain) {
     testing::inspect(location.databaseURL())->execute("DROP TABLE event");
     LogCapture logs;
     EXPECT_TRUE(upkeep());
-    EXPECT_TRUE(logs.contains(LogLevel::error, "Upkeep failed: sqlite(1) <private>"));
+    EXPECT_TRUE(
+        logs.contains(LogLevel::error, "Upkeep failed: sqlite(1) \"no such table: event\""));
 }
 
 TEST_F(JanitorTests, DeleteHistoryRemovesEverything) {

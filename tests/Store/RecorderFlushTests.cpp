@@ -174,7 +174,8 @@ TEST_F(FlushTests, AFailedPruneKeepsEverythingAndPrunesAgain) {
     breakThePrune();
     LogCapture logs;
     flush();
-    EXPECT_TRUE(logs.contains(LogLevel::error, "History flush failed: sqlite(1) <private>"));
+    EXPECT_TRUE(logs.contains(LogLevel::error,
+                              "History flush failed: sqlite(1) \"no such table: process_minute\""));
     EXPECT_EQ(query("SELECT COUNT(*) FROM rollup_10s"), 0);
     EXPECT_EQ(state(), HistoryState::failed("History cannot be saved (sqlite(1))."));
 
@@ -354,7 +355,10 @@ TEST_F(FlushTests, AFullDiskAtOpenFailsAndRecoversAtALaterFlush) {
 TEST_F(FlushTests, AFileThatCannotBeOpenedFails) {
     FaultVFS vfs;
     FaultVFS::setCannotOpen(true);
+    LogCapture logs;
     start();
+    EXPECT_TRUE(logs.contains(LogLevel::error,
+                              "Cannot open history: sqlite(14) \"unable to open database file\""));
     EXPECT_EQ(state(), HistoryState::failed("History cannot be saved (sqlite(14))."));
     FaultVFS::setCannotOpen(false);
     flush();
@@ -371,7 +375,9 @@ TEST_F(FlushTests, AFullDiskAtFlushKeepsEverythingForTheNextFlush) {
     FaultVFS::setDiskFull(true);
     LogCapture logs;
     flush();
-    EXPECT_TRUE(logs.contains(LogLevel::error, "History flush failed: sqlite(13) <private>"));
+    // SQLite's own message names no user data, so it is logged as it is.
+    EXPECT_TRUE(logs.contains(LogLevel::error,
+                              "History flush failed: sqlite(13) \"database or disk is full\""));
     EXPECT_EQ(pendingEvents().size(), 1u);
     // Nothing is saved while the disk is full, and the history page says so.
     EXPECT_EQ(state(), HistoryState::failed("History cannot be saved (sqlite(13))."));

@@ -205,7 +205,10 @@ TEST_F(FlushAtQuitTests, WritesTheLastDataWithinTheLimit) {
     recordSomething();
     LogCapture logs;
     recorder->flushAtQuit(5000);
-    EXPECT_FALSE(logs.contains(LogLevel::error, "History flush at quit timed out"));
+    drain();
+    for (const auto& line : logs.lines()) {
+        EXPECT_FALSE(line.message.starts_with("History flush at quit")) << line.message;
+    }
     auto db = testing::inspect(location.databaseURL());
     EXPECT_EQ(testing::count(*db, "SELECT COUNT(*) FROM rollup_10s"), 1);
     EXPECT_EQ(testing::count(*db, "SELECT COUNT(*) FROM session WHERE ended_at IS NULL"), 0);
@@ -223,7 +226,11 @@ TEST_F(FlushAtQuitTests, ATimeOutReturnsAndTheStopStillFinishesSafely) {
 
     LogCapture logs;
     recorder->flushAtQuit(0);
-    EXPECT_TRUE(logs.contains(LogLevel::error, "History flush at quit timed out"));
+    // The wait ended, the flush did not fail: nothing is said of its outcome
+    // yet, and nothing at error level.
+    EXPECT_TRUE(logs.contains(
+        LogLevel::info,
+        "History flush at quit is taking more than 0 ms; quitting goes on while it finishes"));
     // The app lets go of its recorder while the stop still waits to run.
     std::weak_ptr<HistoryRecorder> weak = recorder;
     recorder.reset();
@@ -237,6 +244,12 @@ TEST_F(FlushAtQuitTests, ATimeOutReturnsAndTheStopStillFinishesSafely) {
     auto db = testing::inspect(location.databaseURL());
     EXPECT_EQ(testing::count(*db, "SELECT COUNT(*) FROM rollup_10s"), 1);
     EXPECT_EQ(testing::count(*db, "SELECT COUNT(*) FROM event WHERE kind = 3"), 1);
+    // The late stop says how it ended: everything was written.
+    EXPECT_TRUE(logs.contains(
+        LogLevel::info, "History flush at quit finished after the wait; everything was written"));
+    for (const auto& line : logs.lines()) {
+        EXPECT_NE(line.level, LogLevel::error) << line.message;
+    }
 }
 
 }  // namespace

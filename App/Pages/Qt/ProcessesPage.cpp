@@ -387,11 +387,11 @@ void ProcessesPage::updateFooter() {
     // Every user's processes are read here; what is not listed is a process
     // that ended between the listing of /proc and the read of its details,
     // or one that /proc hides from this user.
-    unreadable_->setVisible(state.unreadableCount >= 1);
-    show(*unreadable_, state.unreadableCount == 1
-                           ? QStringLiteral("1 process ended or could not be read")
-                           : QString::number(state.unreadableCount) +
-                                 QStringLiteral(" processes ended or could not be read"));
+    // Another user's processes are listed, but their disk counters are
+    // closed to us: those rows count too.
+    const std::string unread = state.unreadText();
+    unreadable_->setVisible(!unread.empty());
+    show(*unreadable_, QString::fromStdString(unread));
     static_cast<ProcessesFooter*>(footer_)->relayout();
 }
 

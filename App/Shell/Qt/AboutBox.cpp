@@ -1,6 +1,5 @@
 #include "App/Shell/Qt/AboutBox.h"
 
-#include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QIcon>
 #include <QLabel>
@@ -9,9 +8,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 
 #include "App/SharedViews/Qt/DialogTitle.h"
 #include "App/SharedViews/Qt/PopoverText.h"
+#include "App/Shell/UpdateConfiguration.h"
 #include "DesignSystem/Qt/ApplicationIcon.h"
 #include "DesignSystem/Qt/Typography.h"
 #include "DesignSystem/Theme.h"
@@ -54,7 +55,9 @@ AboutBox::AboutBox(QWidget* parent) : QDialog(parent) {
     auto* title = centredLabel(name, Theme::Typography::title(), this);
     title->setObjectName(QStringLiteral("aboutName"));
     stack->addWidget(title);
-    if (const QString version = QCoreApplication::applicationVersion(); !version.isEmpty()) {
+    // The build's version, the one `quillmere --version` prints and the
+    // application object carries.
+    if (const QString version = aboutVersion(); !version.isEmpty()) {
         auto* line =
             centredLabel(QStringLiteral("Version ") + version, Theme::Typography::body(), this);
         line->setObjectName(QStringLiteral("aboutVersion"));
@@ -72,6 +75,11 @@ AboutBox::AboutBox(QWidget* parent) : QDialog(parent) {
     // Never narrower than its title needs in a title bar, nor than a popover.
     setMinimumWidth(
         std::max(DialogTitle::barWidth(windowTitle()), px(Theme::Layout::popoverWidth)));
+}
+
+QString AboutBox::aboutVersion() {
+    const std::string_view version = UpdateConfiguration::buildAppVersion();
+    return QString::fromUtf8(version.data(), static_cast<qsizetype>(version.size()));
 }
 
 }  // namespace quillmere

@@ -15,6 +15,11 @@ class AboutBox final : public QDialog {
 
 public:
     explicit AboutBox(QWidget* parent = nullptr);
+
+    // This build's version (QUILLMERE_APP_VERSION, the project's version
+    // unless a distribution sets another): the box shows it, --version
+    // prints it and the application object carries it.
+    static QString aboutVersion();
 };
 
 }  // namespace quillmere
