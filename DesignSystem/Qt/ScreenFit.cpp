@@ -20,9 +20,13 @@ namespace quillmere::ScreenFit {
 
 namespace {
 
-// How long a window waits beside Sway for its answer; the window is shown
-// meanwhile, as X sees the screen.
-constexpr std::chrono::milliseconds swayPatience{500};
+// How long a window waits beside Sway for its answer and for Sway to show
+// it; the window is shown meanwhile, as X sees the screen, so the wait costs
+// the app nothing. Long enough for a busy Sway, which answers and maps a
+// window late but does: given up after half a second, a window Sway showed
+// later stayed where Sway had put it, its title bar under the bar; the
+// limit is there for a Sway that hangs.
+constexpr std::chrono::milliseconds swayPatience{3000};
 
 ScreenRect screenRect(const QRect& r) {
     return {r.x(), r.y(), r.width(), r.height()};

@@ -19,6 +19,8 @@
 #include <sqlite3.h>
 
 #include <fstream>
+#include <string>
+#include <system_error>
 
 #include "tests/Publishing/LoopbackClient.h"
 #include "tests/SupportQt/EventLoopWaits.h"
@@ -69,6 +71,48 @@ std::string httpGet(std::uint16_t port, const std::string& path) {
     client.send("GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
                 "\r\nConnection: close\r\n\r\n");
     return client.readAll();
+}
+
+namespace {
+
+// How many inotify instances the processes we may look into hold: an
+// instance is a descriptor linked to anon_inode:inotify. Those are the
+// user's own processes, or every one for root.
+int inotifyInstancesTaken() {
+    int taken = 0;
+    std::error_code error;
+    for (const fs::directory_entry& process : fs::directory_iterator("/proc", error)) {
+        const std::string pid = process.path().filename().string();
+        if (pid.find_first_not_of("0123456789") != std::string::npos) {
+            continue;
+        }
+        std::error_code unreadable;
+        for (const fs::directory_entry& descriptor :
+             fs::directory_iterator(process.path() / "fd", unreadable)) {
+            std::error_code gone;
+            if (fs::read_symlink(descriptor.path(), gone) == "anon_inode:inotify") {
+                ++taken;
+            }
+        }
+    }
+    return taken;
+}
+
+}  // namespace
+
+std::string whyNoDesktop(const testing::PrivateSessionBus& bus) {
+    if (!bus.outOfInotifyInstances()) {
+        return {};
+    }
+    std::ifstream limitFile("/proc/sys/fs/inotify/max_user_instances");
+    std::string limit = "its limit";
+    limitFile >> limit;
+    return "the desktop cannot start: this user has no inotify instance left (" +
+           std::to_string(inotifyInstancesTaken()) + " taken of " + limit +
+           ", fs.inotify.max_user_instances), so its private bus could not watch its folders "
+           "and its programs would come up without theirs. Too many desktops or other "
+           "programs run at once: run fewer journeys side by side (ctest's resource "
+           "\"desktops\", from the test preset) or raise the limit.";
 }
 
 // --- Xvfb ---
@@ -222,6 +266,13 @@ void Desktop::SetUp() {
         GTEST_SKIP() << "xdotool is not installed (scripts/install-deps --for-tests)";
     }
     ASSERT_TRUE(logind.publishOn(systemBus.connect(QStringLiteral("acceptance-logind"))));
+    // Both buses have answered a connection: what they said as they
+    // started is in their output.
+    for (const testing::PrivateSessionBus* bus : {&sessionBus, &systemBus}) {
+        if (const std::string why = whyNoDesktop(*bus); !why.empty()) {
+            FAIL() << why;
+        }
+    }
     port = freeLoopbackPort();
     ASSERT_NE(port, 0);
     writeSettings("");

@@ -128,6 +128,13 @@ private:
     bool started_ = false;
 };
 
+// Why no desktop session can come up beside `bus` now, as a sentence for a
+// failure; empty when nothing says so. A bus started when the user had no
+// inotify instance left works, but the programs a desktop starts beside it
+// (a settings daemon, a panel, a screen reader's bus) come up short of them
+// too, and a journey would fail later on something they did not do.
+std::string whyNoDesktop(const testing::PrivateSessionBus& bus);
+
 // The windows in the output of xdotool's `getwindowgeometry --shell`, in
 // root coordinates, one for each block it prints.
 std::vector<QRect> windowGeometries(const QString& xdotoolShellOutput);

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <QFile>
 #include <QImage>
 #include <QProcess>
@@ -139,6 +141,24 @@ TEST_F(KeyboardJourney, TheSelfMonitorClosesOnCtrlWAndOnEscape) {
         focusTheWindow();
     }
     EXPECT_TRUE(app->running());
+    quit(*app);
+}
+
+// Ctrl+Alt+K brings the palette's debug commands however late the app reads
+// the chord: here only once its keys are up again, as on a busy machine.
+TEST_F(KeyboardJourney, CtrlAltKReadLateStillOffersTheDebugCommands) {
+    auto app = launchWithTheWindow();
+    ASSERT_TRUE(app && app->running());
+    ASSERT_TRUE(waitForFocusedTitle(QStringLiteral("Overview")))
+        << "focused: " << focusedWindowTitle().toStdString();
+    ASSERT_EQ(::kill(app->pid(), SIGSTOP), 0);
+    key(QStringLiteral("ctrl+alt+k"));
+    ASSERT_EQ(::kill(app->pid(), SIGCONT), 0);
+    ASSERT_TRUE(paletteField(QStringLiteral("Command Palette"))) << "no palette shows";
+    type(QStringLiteral("self-monitor"));
+    EXPECT_TRUE(
+        tree.find(QStringLiteral("Show Self-Monitor"), {}, QStringLiteral("Overview"), 15000))
+        << "the palette opened without its debug commands";
     quit(*app);
 }
 

@@ -236,6 +236,11 @@ void TrayHostDesktop::SetUp() {
     systemBus = std::make_unique<testing::PrivateSessionBus>(options);
     reader =
         std::make_unique<testing::TestHost>(sessionBus->connect(QStringLiteral("host-reader")));
+    // The session bus has answered a connection: what it said as it started
+    // is in its output. The system bus started a moment after it.
+    if (const std::string why = whyNoDesktop(*sessionBus); !why.empty()) {
+        FAIL() << why;
+    }
     // Watched from the start: a host reads the app's menus as the items come.
     trayCalls = std::make_unique<TrayCalls>(sessionBus->address(), home.path() / "tray-calls.log");
     ASSERT_TRUE(trayCalls->watching())

@@ -103,6 +103,18 @@ TEST_F(ScreenFitTests, AWindowFitsWhatSwaysBarsLeaveOnceSwayAnswers) {
     }
 }
 
+// A busy Sway answers late, and shows the window late, but does: the window
+// still fits what the bars leave then.
+TEST_F(ScreenFitTests, AWindowFitsWhatSwaysBarsLeaveWhenABusySwayAnswersLate) {
+    FakeSway sway(
+        FakeSway::answeringAfter(std::chrono::milliseconds(1500), workspaceReply(barsLeave)));
+    open(std::make_shared<SwayCompositor>(sway.path()));
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(testing::waitUntil([&] { return sway.requests().size() == 2; }, 5000))
+        << "the window was not moved once Sway answered";
+    EXPECT_TRUE(barsLeave.contains(frameOf(*window)));
+}
+
 // Sway tiles a plain window and will not move it: asked once, it is not
 // asked again, though the conversation would allow it.
 TEST_F(ScreenFitTests, AWindowSwayWillNotMoveIsNotAskedAgain) {

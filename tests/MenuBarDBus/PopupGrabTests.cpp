@@ -135,8 +135,10 @@ TEST(PopupGrabTest, HoldsThePointerAndThePopupsKeyboardUntilLetGo) {
 }
 
 // A press anywhere but in the popup is delivered anew, without the grab, to
-// what it was aimed at; the keyboard goes with it, and the owner hears where
-// the press was after the event, not in the middle of its dispatch.
+// what it was aimed at; the keyboard is let go before it, so that a program
+// answering the press with a grab of its own (a panel's menu) finds the
+// keyboard free however soon it answers; and the owner hears where the press
+// was after the event, not in the middle of its dispatch.
 TEST(PopupGrabTest, APressOutsideGoesOnWithTheKeyboardAndTellsTheOwnerWhere) {
     struct Row {
         const char* name;
@@ -161,7 +163,7 @@ TEST(PopupGrabTest, APressOutsideGoesOnWithTheKeyboardAndTellsTheOwnerWhere) {
         f.display->taken();
 
         EXPECT_TRUE(row.press(f)) << "the press was not kept from the app";
-        EXPECT_EQ(f.display->taken(), (Calls{"replay pointer", "ungrab keyboard"}));
+        EXPECT_EQ(f.display->taken(), (Calls{"ungrab keyboard", "replay pointer"}));
         EXPECT_FALSE(f.grab->holds());
         EXPECT_TRUE(f.pressesOutside.empty());
         f.clock->runUntilIdle();

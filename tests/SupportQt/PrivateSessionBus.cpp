@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -192,6 +193,8 @@ PrivateSessionBus::PrivateSessionBus(const Options& options) {
     }
     environment.push_back(nullptr);
 
+    output_ = options.output.value_or(folder_ / "daemon.log");
+
     // The address comes back on descriptor 3; dup2 clears close-on-exec there
     // only, so the daemon inherits nothing else of ours.
     Pipe pipe;
@@ -213,11 +216,9 @@ PrivateSessionBus::PrivateSessionBus(const Options& options) {
         if (::getppid() != parent || !moved) {
             ::_exit(127);
         }
-        if (options.output) {
-            const int out = ::open(options.output->c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-            if (out < 0 || ::dup2(out, 1) != 1 || ::dup2(out, 2) != 2) {
-                ::_exit(127);
-            }
+        const int out = ::open(output_.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+        if (out < 0 || ::dup2(out, 1) != 1 || ::dup2(out, 2) != 2) {
+            ::_exit(127);
         }
         ::execvpe(program.c_str(), arguments, environment.data());
         ::_exit(127);
@@ -233,13 +234,26 @@ PrivateSessionBus::PrivateSessionBus(const Options& options) {
 
     const std::string address = readAddress(pipe.read);
     if (address.empty()) {
+        const std::string said = output();
         stop();
-        throw std::runtime_error("dbus-daemon did not report its address");
+        throw std::runtime_error("dbus-daemon did not report its address" +
+                                 (said.empty() ? std::string() : ": " + said));
     }
     address_ = QString::fromStdString(address);
 }
 
 PrivateSessionBus::~PrivateSessionBus() { stop(); }
+
+std::string PrivateSessionBus::output() const {
+    std::ifstream file(output_);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+bool PrivateSessionBus::outOfInotifyInstances() const {
+    // dbus-daemon's words when inotify_init fails with EMFILE: the user's
+    // limit of instances (or, far less likely, the daemon's of descriptors).
+    return output().find("Cannot initialize inotify: Too many open files") != std::string::npos;
+}
 
 QDBusConnection PrivateSessionBus::connect(const QString& name) {
     // Connection names are shared by the whole process; the folder's name keeps

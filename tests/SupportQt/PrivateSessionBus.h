@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace quillmere::testing {
@@ -33,7 +34,7 @@ public:
         // session bus) updated by UpdateActivationEnvironment calls.
         std::vector<std::filesystem::path> serviceDirectories;
         // Where the daemon's output goes, and with it that of every service it
-        // starts; the test's own output when absent.
+        // starts; a file in the bus's folder when absent.
         std::optional<std::filesystem::path> output;
         // Whether programs of other users may connect too (a desktop that
         // refuses to run as root runs as another user); its folder is then
@@ -52,6 +53,16 @@ public:
     pid_t pid() const { return pid_; }
     const std::filesystem::path& folder() const { return folder_; }
 
+    // What the daemon and the services it started have written so far. The
+    // daemon says what went wrong as it started before it answers anyone,
+    // so once a connection has been made (connect waits for the daemon's
+    // answer to its Hello), this holds that too.
+    std::string output() const;
+    // Whether the daemon said it could not watch its folders because the
+    // user has no inotify instance left: the bus works, but every program
+    // a desktop starts beside it is short of them too.
+    bool outOfInotifyInstances() const;
+
     // A new connection to this bus, under a name unique in this process
     // (QDBusConnection's connection name, not a bus name). Each connection has
     // its own unique bus name, as separate peers would.
@@ -61,6 +72,7 @@ private:
     void stop();
 
     std::filesystem::path folder_;
+    std::filesystem::path output_;
     QString address_;
     pid_t pid_ = -1;
     std::vector<QString> connections_;

@@ -258,16 +258,21 @@ bool PopupGrab::nativeEventFilter(const QByteArray& eventType, void* message, qi
     // held.
     held_ = false;
     retry_.cancel();
-    display_->replayPointer();
     if (inside) {
+        display_->replayPointer();
         pressedInside_ = button->button;
         return true;
     }
     // A press elsewhere goes to the window manager if it holds that button
-    // on the window under the pointer, else to the window; the keyboard
-    // goes too, before that window's program answers the press (with a menu
-    // that takes the keyboard, say).
+    // on the window under the pointer, else to the window. The keyboard is
+    // let go first: the server takes our requests in order, so it is free
+    // before the press reaches that window's program, which may answer with
+    // a menu that grabs the keyboard and gives up when it cannot (GTK's
+    // do). Let go after the replay, the keyboard was still ours whenever
+    // that program answered before the app's next request was sent, as on
+    // a busy machine.
     display_->ungrabKeyboard();
+    display_->replayPointer();
     // Told after this event: the owner closes the window, which is no work
     // for the middle of Qt's event dispatch.
     const QPoint where(static_cast<int>(button->rootX / scale),

@@ -614,8 +614,11 @@ void AppAssembly::installMainMenu(QtDesktopWindow& made) {
                                           ? std::optional<std::string>(data.toString().toStdString())
                                           : std::nullopt);
             } else if (action == "showCommandPalette:") {
+                // Alt as the key or click that chose it had it, not as the
+                // keyboard has it now: on a busy machine the keys of
+                // Ctrl+Alt+K are up again before the app reads the chord.
                 delegate->showCommandPalette(
-                    QGuiApplication::queryKeyboardModifiers().testFlag(Qt::AltModifier));
+                    QGuiApplication::keyboardModifiers().testFlag(Qt::AltModifier));
             } else if (action == "showWelcome:") {
                 delegate->showWelcome();
             } else if (action == "checkForUpdates:") {
