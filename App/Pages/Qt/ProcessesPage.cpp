@@ -389,9 +389,12 @@ void ProcessesPage::updateFooter() {
     // or one that /proc hides from this user.
     // Another user's processes are listed, but their disk counters are
     // closed to us: those rows count too.
+    // A line that goes keeps its last words, which nobody hears.
     const std::string unread = state.unreadText();
     unreadable_->setVisible(!unread.empty());
-    show(*unreadable_, QString::fromStdString(unread));
+    if (!unread.empty()) {
+        show(*unreadable_, QString::fromStdString(unread));
+    }
     static_cast<ProcessesFooter*>(footer_)->relayout();
 }
 
