@@ -8,10 +8,13 @@
 
 #include <algorithm>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "App/MenuBar/Qt/PopoverViews.h"
 #include "App/MenuBar/Qt/QtPopoverHost.h"
+#include "Platform/Logger.h"
 #include "Platform/Qt/SwayCompositor.h"
 #include "tests/SupportQt/EventLoopWaits.h"
 #include "tests/SupportQt/FakeSway.h"
@@ -108,16 +111,18 @@ TEST_F(SwayPopoverTests, SwayMovesThePopoverBelowItsBarOnceItAnswers) {
         });
     };
     // Grown before Sway answers, and again once the showing's questions are
-    // over: Sway is asked for its workspaces once a showing.
+    // over: Sway is asked for its workspaces once a showing. Each move is a
+    // conversation of its own, which hangs up once its time is up.
+    const auto allOver = [&] { return sway.hangUps() == sway.connections(); };
     showWith(sway);
     grow();
     ASSERT_TRUE(testing::waitUntil([&] { return asked(MessageType::runCommand) >= 1; }));
-    // The showing's conversation ends, its time up, and hangs up.
-    ASSERT_TRUE(testing::waitUntil([&] { return sway.hangUps() == 1; }));
+    ASSERT_TRUE(testing::waitUntil(allOver));
     const auto movesInShowing = asked(MessageType::runCommand);
+    const int conversations = sway.connections();
     grow();
-    // Its own conversation, over in turn.
-    ASSERT_TRUE(testing::waitUntil([&] { return sway.hangUps() == 2; }));
+    ASSERT_TRUE(testing::waitUntil([&] { return sway.connections() > conversations; }));
+    ASSERT_TRUE(testing::waitUntil(allOver));
     EXPECT_GT(asked(MessageType::runCommand), movesInShowing);
     ASSERT_TRUE(host.isShown());
     EXPECT_EQ(asked(MessageType::getWorkspaces), 1);
@@ -129,6 +134,50 @@ TEST_F(SwayPopoverTests, SwayMovesThePopoverBelowItsBarOnceItAnswers) {
         sway_ipc::request(MessageType::runCommand,
                           sway_ipc::moveCommand(static_cast<std::uint32_t>(host.winId()), place)));
     host.performClose();
+}
+
+// The popover's log lines, as they are written.
+class PopoverLog final : public LogSink {
+public:
+    void write(const LogRecord& record) override {
+        if (record.category == "popover") {
+            std::lock_guard lock(mutex_);
+            lines_.emplace_back(record.message);
+        }
+    }
+    int count(const std::string& part) const {
+        std::lock_guard lock(mutex_);
+        return static_cast<int>(std::count_if(lines_.begin(), lines_.end(), [&](const auto& line) {
+            return line.find(part) != std::string::npos;
+        }));
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<std::string> lines_;
+};
+
+// A move Sway answers in time is never logged as unanswered: the popover
+// grows soon after showing, when little of the showing's patience is left.
+TEST_F(SwayPopoverTests, AMoveSwayAnswersIsNeverLoggedAsUnanswered) {
+    const auto log = std::make_shared<PopoverLog>();
+    LogBackend::addSink(log);
+    FakeSway sway(FakeSway::answeringWhenReleased(workspacesBelowABar(screen)));
+    showWith(sway);
+    sway.release();  // the workspaces
+    sway.release();  // the first move
+    ASSERT_TRUE(testing::waitUntil([&] { return log->count("placed by Sway") == 1; }));
+    const int conversations = sway.connections();
+    grow();
+    ASSERT_TRUE(testing::waitUntil([&] { return sway.requests().size() >= 3; }));
+    // The move is asked in a conversation of its own, with all of its
+    // patience, not in what little is left of the showing's.
+    EXPECT_EQ(sway.connections(), conversations + 1);
+    sway.release();  // the move after growing
+    EXPECT_TRUE(testing::waitUntil([&] { return log->count("placed by Sway") == 2; }));
+    EXPECT_EQ(log->count("did not answer"), 0);
+    host.performClose();
+    LogBackend::removeSink(log);
 }
 
 }  // namespace

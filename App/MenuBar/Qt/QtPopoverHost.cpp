@@ -80,7 +80,8 @@ void logMove(SwayConversation::Move move, LayoutPoint placedAt, bool placementOv
             logger().notice("Sway would not move the popover to its place");
             return;
         case SwayConversation::Move::noAnswer:
-            logger().notice("Sway did not answer; the popover stays where Sway put it");
+            logger().notice("Sway did not answer the move of the popover to {},{} in time",
+                            static_cast<int>(placedAt.x), static_cast<int>(placedAt.y));
             return;
     }
 }
@@ -367,11 +368,11 @@ void QtPopoverHost::moveInCompositor() {
     if (!movedByCompositor() || !shown_ || !workspaces_) {
         return;
     }
-    // A move after the showing's conversation is over (the content resized)
-    // is a placement of its own.
-    if (!compositorTalk_ || compositorTalk_->isOver()) {
-        compositorTalk_ = compositor_->converse(compositorPatience);
-    }
+    // Each move is a conversation of its own, with all of its patience: one
+    // asked late in an earlier conversation (the content resized soon after
+    // showing) would be cut off by that one's end and taken for a Sway that
+    // did not answer. A move still waiting in the earlier one goes with it.
+    compositorTalk_ = compositor_->converse(compositorPatience);
     compositorTalk_->moveWindowOnceShown(
         static_cast<std::uint32_t>(winId()),
         [this] {
