@@ -9,6 +9,8 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include <string_view>
+
 #include "App/Foundation/Qt/QtMainExecutor.h"
 #include "App/MenuBar/PopoverPlacement.h"
 #include "App/MenuBar/Qt/DesktopPanels.h"
@@ -27,6 +29,8 @@ namespace {
 // How long a placement may take Sway: its questions, the waiting for the
 // window and the moves.
 constexpr std::chrono::milliseconds compositorPatience{500};
+// What the popover's X11 roles are made of (sway_ipc::placeRole).
+constexpr std::string_view popoverRole = "quillmere-popover";
 // How long a key window's keyboard must stay elsewhere before it closes: as
 // windows come and go the window manager may hand the keyboard on and back
 // (Sway does, when one popover closes as the next one opens).
@@ -189,6 +193,12 @@ void QtPopoverHost::show(std::optional<PopoverAnchor> anchor) {
         events_.willShow();
     }
     shown_ = true;
+    if (movedByCompositor() && testAttribute(Qt::WA_WState_Created)) {
+        // Sway runs its rules for a window once in the window's life
+        // (placeOnMapInCompositor): each showing is a new X window, which
+        // meets the rule for its place anew.
+        destroy();
+    }
     if (kind_ == Kind::keyWindow && !testAttribute(Qt::WA_WState_Created)) {
         // The window type reaches the X window only once it exists: set
         // before, Qt's own typing from the window flags replaces it.
@@ -202,6 +212,7 @@ void QtPopoverHost::show(std::optional<PopoverAnchor> anchor) {
     closingClick_.reset();
     pointerLeftAt_.reset();
     closeTheOthers();
+    placeOnMapInCompositor();
     QWidget::show();
     // A key window must take the keyboard, or Escape and the closing on a
     // click elsewhere have nothing to go by. A popup has the keyboard by its
@@ -209,8 +220,13 @@ void QtPopoverHost::show(std::optional<PopoverAnchor> anchor) {
     // window manager moves the focus (xfwm4 did, just after the panel took
     // new items).
     if (kind_ == Kind::keyWindow) {
-        raise();
-        activateWindow();
+        // Sway puts a window it maps on top, and answers any request of the
+        // window's own to configure it, a raise included, by centring it
+        // on the output again.
+        if (!movedByCompositor()) {
+            raise();
+            activateWindow();
+        }
     } else {
         grab_->take();
     }
@@ -254,7 +270,7 @@ std::optional<QPoint> QtPopoverHost::placeFor(QSize size) {
     // Sway knows where its bars are, once it has answered; X knows its docks
     // and work area.
     const std::vector<sway_ipc::ShownWorkspace> workspaces =
-        workspaces_.value_or(std::vector<sway_ipc::ShownWorkspace>{});
+        knownWorkspaces().value_or(std::vector<sway_ipc::ShownWorkspace>{});
     const auto centreOf = [](const ScreenRect& rect) {
         return QPoint(static_cast<int>(rect.midX()), static_cast<int>(rect.midY()));
     };
@@ -345,41 +361,77 @@ bool QtPopoverHost::movedByCompositor() const {
     return compositor_ && kind_ == Kind::keyWindow;
 }
 
+void QtPopoverHost::setCompositor(std::shared_ptr<const SwayCompositor> compositor) {
+    compositor_ = std::move(compositor);
+    workspaces_.reset();
+    // Where the bars are, known before the first showing places the popover.
+    askCompositor();
+}
+
 void QtPopoverHost::askCompositor() {
     if (!compositor_) {
         return;
     }
-    // The popover stands where X put it until Sway says where its bars are;
-    // it is asked once a showing.
-    compositorTalk_ = compositor_->converse(compositorPatience);
+    // The popover is placed by what Sway said last until it says again where
+    // its bars are; it is asked once a showing, after what the showing asked
+    // already.
+    if (!compositorTalk_ || compositorTalk_->isOver()) {
+        compositorTalk_ = compositor_->converse(compositorPatience);
+    }
     compositorTalk_->askWorkspaces(
         [this](std::optional<std::vector<sway_ipc::ShownWorkspace>> workspaces) {
-            if (!workspaces || !shown_) {
+            if (!workspaces) {
                 return;  // no answer: the popover stays where it is
             }
+            compositor_->rememberWorkspaces(*workspaces);
             workspaces_ = std::move(*workspaces);
-            place();
+            if (shown_) {
+                place();
+            }
         });
+}
+
+std::optional<std::vector<sway_ipc::ShownWorkspace>> QtPopoverHost::knownWorkspaces() const {
+    if (workspaces_ || !compositor_) {
+        return workspaces_;
+    }
+    return compositor_->lastWorkspaces();
+}
+
+void QtPopoverHost::placeOnMapInCompositor() {
+    if (!movedByCompositor()) {
+        return;
+    }
+    // Sway draws a window it maps in the middle of the output, and a move
+    // asked once it is mapped comes a few frames late: its rule for the
+    // role the window bears as it maps moves it before Sway first draws it.
+    // The rule goes first on the socket the showing's questions follow.
+    const sway_ipc::Point at{placedAt_.x, placedAt_.y};
+    setWindowRole(QString::fromStdString(sway_ipc::placeRole(popoverRole, at)));
+    if (!compositorTalk_ || compositorTalk_->isOver()) {
+        compositorTalk_ = compositor_->converse(compositorPatience);
+    }
+    compositorTalk_->runCommand(sway_ipc::placedOnMapCommand(popoverRole, at));
 }
 
 void QtPopoverHost::moveInCompositor() {
     // Until Sway has said where its bars are there is no place to move to;
     // a Sway that did not answer is not asked to move.
-    if (!movedByCompositor() || !shown_ || !workspaces_) {
+    if (!movedByCompositor() || !shown_ || !knownWorkspaces()) {
         return;
     }
     // Each move is a conversation of its own, with all of its patience: one
-    // asked late in an earlier conversation (the content resized soon after
-    // showing) would be cut off by that one's end and taken for a Sway that
-    // did not answer. A move still waiting in the earlier one goes with it.
-    compositorTalk_ = compositor_->converse(compositorPatience);
-    compositorTalk_->moveWindowOnceShown(
+    // asked late in the showing's conversation (the content resized soon
+    // after showing) would be cut off by that one's end and taken for a Sway
+    // that did not answer. A move still waiting in the last one goes with it.
+    moveTalk_ = compositor_->converse(compositorPatience);
+    moveTalk_->moveWindowOnceShown(
         static_cast<std::uint32_t>(winId()),
         [this] {
             return sway_ipc::Point{placedAt_.x, placedAt_.y};
         },
         [this](SwayConversation::Move move) {
-            logMove(move, placedAt_, compositorTalk_ && compositorTalk_->isOver());
+            logMove(move, placedAt_, moveTalk_ && moveTalk_->isOver());
         });
 }
 
@@ -480,9 +532,10 @@ void QtPopoverHost::keyPressEvent(QKeyEvent* event) {
 void QtPopoverHost::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
     // The grab, if any, has let go as the window hid.
-    // Sway's answer was this showing's; the next one asks again.
+    // The next showing asks Sway again, and is placed meanwhile by what Sway
+    // said last.
     compositorTalk_.reset();
-    workspaces_.reset();
+    moveTalk_.reset();
     keyboardGone_.cancel();
     hasKeyboard_ = false;
     moveOnceResized_ = false;
