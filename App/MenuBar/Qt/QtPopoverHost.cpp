@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include <algorithm>
 #include <string_view>
 
 #include "App/Foundation/Qt/QtMainExecutor.h"
@@ -225,8 +226,8 @@ void QtPopoverHost::show(std::optional<PopoverAnchor> anchor) {
         // on the output again.
         if (!movedByCompositor()) {
             raise();
-            activateWindow();
         }
+        activateWindow();
     } else {
         grab_->take();
     }
@@ -407,6 +408,20 @@ void QtPopoverHost::placeOnMapInCompositor() {
     // role the window bears as it maps moves it before Sway first draws it.
     // The rule goes first on the socket the showing's questions follow.
     const sway_ipc::Point at{placedAt_.x, placedAt_.y};
+    // Only on the output Sway has focused: Sway gives the keyboard to a
+    // window it maps there, and not to one it maps on another output, which
+    // it then does not give the keyboard to when asked as it maps. There the
+    // popover maps in the middle of the focused output and is moved later.
+    const std::optional<std::vector<sway_ipc::ShownWorkspace>> workspaces = knownWorkspaces();
+    const bool onTheFocusedOutput =
+        workspaces && std::any_of(workspaces->begin(), workspaces->end(), [&](const auto& w) {
+            return w.focused && at.x >= w.area.x && at.x < w.area.right() && at.y >= w.area.y &&
+                   at.y < w.area.bottom();
+        });
+    if (!onTheFocusedOutput) {
+        setWindowRole(QString::fromLatin1(popoverRole.data(), popoverRole.size()));
+        return;
+    }
     setWindowRole(QString::fromStdString(sway_ipc::placeRole(popoverRole, at)));
     if (!compositorTalk_ || compositorTalk_->isOver()) {
         compositorTalk_ = compositor_->converse(compositorPatience);
