@@ -190,4 +190,14 @@ std::string moveCommand(std::uint32_t x11Window, Point topLeft) {
                        std::lround(topLeft.y));
 }
 
+std::string placeRole(std::string_view name, Point topLeft) {
+    return fmt::format("{}-at-{}-{}", name, std::lround(topLeft.x), std::lround(topLeft.y));
+}
+
+std::string placedOnMapCommand(std::string_view name, Point topLeft) {
+    // The role is a pattern to Sway: every character of it stands for itself.
+    return fmt::format("for_window [window_role=\"^{}$\"] move absolute position {} {}",
+                       placeRole(name, topLeft), std::lround(topLeft.x), std::lround(topLeft.y));
+}
+
 }  // namespace quillmere::sway_ipc

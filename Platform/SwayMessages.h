@@ -111,4 +111,15 @@ CommandOutcome commandOutcome(std::string_view reply);
 // top-left corner is at `topLeft` in the layout's coordinates.
 std::string moveCommand(std::uint32_t x11Window, Point topLeft);
 
+// Sway shows a window it manages first where it likes (a floating one in the
+// middle of its output) and moves it only when asked, a moment after it has
+// drawn it there. Its rules for windows (for_window) run as it maps a window,
+// before it draws it: a window whose X11 role is `placeRole(name, topLeft)`
+// is mapped at `topLeft` under the rule placedOnMapCommand(name, topLeft)
+// makes. Sway keeps a rule until its configuration is reloaded, and adds none
+// for one it has already; so the roles are one for each place, not for each
+// showing. `name` is made of letters, digits and dashes.
+std::string placeRole(std::string_view name, Point topLeft);
+std::string placedOnMapCommand(std::string_view name, Point topLeft);
+
 }  // namespace quillmere::sway_ipc

@@ -46,7 +46,8 @@ struct PopoverPlacement {
     static constexpr double pointerReach = 8;
     // How far from the screen's edge a click may lie and still be taken, when
     // no panel is known, for one on a panel along that edge: the middle of a
-    // panel up to 96 pixels across.
+    // panel up to 96 pixels across. The popover then keeps clear of a panel
+    // that deep, wherever in it the click was.
     static constexpr double edgeReach = 48;
 
     // The click's place on the screen: the tray's `point` (none for 0,0)

@@ -24,6 +24,18 @@ constexpr std::chrono::milliseconds moveAgainAfter{10};
 
 SwayCompositor::SwayCompositor(std::string socketPath) : socketPath_(std::move(socketPath)) {}
 
+SwayCompositor::~SwayCompositor() = default;
+
+void SwayCompositor::learnWorkspaces(std::chrono::milliseconds patience) {
+    learning_ = converse(patience);
+    learning_->askWorkspaces([this](std::optional<std::vector<sway_ipc::ShownWorkspace>> shown) {
+        if (shown) {
+            rememberWorkspaces(std::move(*shown));
+        }
+        learning_.reset();  // answered once, whatever the answer
+    });
+}
+
 std::shared_ptr<SwayCompositor> SwayCompositor::fromEnvironment() {
     const char* path = std::getenv("SWAYSOCK");
     if (path == nullptr || *path == '\0') {
@@ -105,6 +117,17 @@ void SwayConversation::askWorkspaces(WorkspacesAnswer answer) {
                 return;
             }
             answer(sway_ipc::shownWorkspaces(*reply));
+        });
+}
+
+void SwayConversation::runCommand(
+    const std::string& command,
+    std::function<void(std::optional<sway_ipc::CommandOutcome>)> answer) {
+    ask(sway_ipc::MessageType::runCommand, command,
+        [answer = std::move(answer)](std::optional<std::string> reply) {
+            if (answer) {
+                answer(reply ? std::optional(sway_ipc::commandOutcome(*reply)) : std::nullopt);
+            }
         });
 }
 

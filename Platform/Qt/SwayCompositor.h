@@ -29,6 +29,7 @@ class SwayConversation;
 class SwayCompositor {
 public:
     explicit SwayCompositor(std::string socketPath);
+    ~SwayCompositor();
 
     // The one the program runs under ($SWAYSOCK), or none.
     static std::shared_ptr<SwayCompositor> fromEnvironment();
@@ -36,8 +37,23 @@ public:
     // A conversation that is over `patience` from now.
     std::unique_ptr<SwayConversation> converse(std::chrono::milliseconds patience) const;
 
+    // What Sway said last of the workspaces it shows, to anyone asking
+    // through this compositor (rememberWorkspaces); none before it first
+    // answers. Main thread only, as the conversations are.
+    const std::optional<std::vector<sway_ipc::ShownWorkspace>>& lastWorkspaces() const {
+        return lastWorkspaces_;
+    }
+    void rememberWorkspaces(std::vector<sway_ipc::ShownWorkspace> workspaces) const {
+        lastWorkspaces_ = std::move(workspaces);
+    }
+    // Asks Sway for its workspaces now and remembers the answer, so that a
+    // window placed later knows where the bars are before it shows.
+    void learnWorkspaces(std::chrono::milliseconds patience);
+
 private:
     std::string socketPath_;
+    mutable std::optional<std::vector<sway_ipc::ShownWorkspace>> lastWorkspaces_;
+    std::unique_ptr<SwayConversation> learning_;
 };
 
 // Questions to Sway on one connection, answered in the order asked, in the
@@ -77,6 +93,11 @@ public:
     // is answered `notShownYet`.
     void moveWindowOnceShown(std::uint32_t x11Window, std::function<sway_ipc::Point()> topLeft,
                              std::function<void(Move)> answer = {});
+
+    // Runs commands of Sway's (sway_ipc's); the answer says whether each
+    // ran, none when Sway did not answer.
+    void runCommand(const std::string& command,
+                    std::function<void(std::optional<sway_ipc::CommandOutcome>)> answer = {});
 
     bool isOver() const { return over_; }
 

@@ -11,11 +11,15 @@
 #include <QStandardPaths>
 
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
+#include <set>
 
 #include "tests/SupportQt/EventLoopWaits.h"
 
@@ -142,6 +146,84 @@ QRect rectOf(const QJsonValue& rect) {
 }
 
 }  // namespace
+
+struct SwayDesktop::PlacesWatch {
+    explicit PlacesWatch(const QString& display)
+        : connection(xcb_connect(display.toLocal8Bit().constData(), nullptr)) {}
+    ~PlacesWatch() { xcb_disconnect(connection); }
+    PlacesWatch(const PlacesWatch&) = delete;
+    PlacesWatch& operator=(const PlacesWatch&) = delete;
+
+    // Takes the events X has sent so far.
+    void read() {
+        while (xcb_generic_event_t* event = xcb_poll_for_event(connection)) {
+            switch (event->response_type & 0x7f) {
+                case XCB_MAP_NOTIFY: {
+                    const auto window = reinterpret_cast<xcb_map_notify_event_t*>(event)->window;
+                    mapped.insert(window);
+                    if (const auto known = last.find(window); known != last.end()) {
+                        note(known->second);
+                    }
+                    break;
+                }
+                case XCB_UNMAP_NOTIFY:
+                    mapped.erase(reinterpret_cast<xcb_unmap_notify_event_t*>(event)->window);
+                    break;
+                case XCB_CONFIGURE_NOTIFY: {
+                    const auto* configure = reinterpret_cast<xcb_configure_notify_event_t*>(event);
+                    const QRect place(configure->x, configure->y, configure->width,
+                                      configure->height);
+                    last[configure->window] = place;
+                    if (mapped.count(configure->window) != 0) {
+                        note(place);
+                    }
+                    break;
+                }
+                default:
+                    break;
+            }
+            std::free(event);
+        }
+    }
+    void note(const QRect& place) {
+        if (place.width() > 100 && place.height() > 100) {
+            seen.push_back(place);
+        }
+    }
+
+    xcb_connection_t* connection;
+    std::set<xcb_window_t> mapped;
+    std::map<xcb_window_t, QRect> last;
+    std::vector<QRect> seen;
+};
+
+void SwayDesktop::watchWindowPlaces() {
+    placesWatch_ = std::make_shared<PlacesWatch>(xwaylandDisplay_);
+    if (xcb_connection_has_error(placesWatch_->connection) != 0) {
+        ADD_FAILURE() << "cannot watch Sway's Xwayland " << xwaylandDisplay_.toStdString();
+        placesWatch_.reset();
+        return;
+    }
+    const xcb_screen_t* screen =
+        xcb_setup_roots_iterator(xcb_get_setup(placesWatch_->connection)).data;
+    const std::uint32_t events = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+    xcb_change_window_attributes(placesWatch_->connection, screen->root, XCB_CW_EVENT_MASK,
+                                 &events);
+    xcb_flush(placesWatch_->connection);
+}
+
+std::vector<QRect> SwayDesktop::windowPlacesSinceMapped() {
+    // A popover on an output Sway has not focused is mapped in the middle of
+    // the focused one first, and moved later: not asked about here.
+    if (!placesWatch_ || (twoOutputs && !focusFollowsMouse)) {
+        return {};
+    }
+    // What reached the server before now, asked for by a round trip.
+    free(xcb_get_input_focus_reply(placesWatch_->connection,
+                                   xcb_get_input_focus(placesWatch_->connection), nullptr));
+    placesWatch_->read();
+    return placesWatch_->seen;
+}
 
 std::unique_ptr<AppProcess> SwayDesktop::launchWidgets() {
     QProcessEnvironment e = sessionEnvironment();

@@ -46,6 +46,10 @@ protected:
         return QStringLiteral("popover placed by Sway at (\\d+),(\\d+)");
     }
     bool hostMovesThePopover() const override { return true; }
+    // From X's events on Sway's Xwayland: what the app sees is what Sway
+    // shows, as Sway configures a window where it draws it.
+    void watchWindowPlaces() override;
+    std::vector<QRect> windowPlacesSinceMapped() override;
     QString popoverNotPlacedLine() const override {
         return QStringLiteral("Sway (did not|would not)[^\\n]*popover[^\\n]*");
     }
@@ -91,6 +95,10 @@ private:
     // The program line that runs `program` as the host's user.
     QStringList asHost(const QString& program, const QStringList& arguments) const;
 
+    // The watch of watchWindowPlaces: its connection, the windows mapped,
+    // the last place of each window, and the places seen once mapped.
+    struct PlacesWatch;
+    std::shared_ptr<PlacesWatch> placesWatch_;
     QString xwaylandDisplay_;
     QString swaySocket_;
     int barHeight_ = 0;

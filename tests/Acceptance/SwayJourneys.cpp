@@ -6,6 +6,7 @@
 #include <QProcessEnvironment>
 
 #include <algorithm>
+#include <iostream>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -87,6 +88,7 @@ TEST_F(WaybarJourney, TheNextItemOrAClickOnTheDesktopClosesThePopover) {
 
     const std::optional<QString> opened = openPopover(*app, first.center());
     ASSERT_TRUE(opened) << app->log().toStdString();
+    watchWindowPlaces();
     const std::optional<QString> next = openPopover(*app, second.center());
     ASSERT_TRUE(next) << app->log().toStdString();
     ASSERT_NE(*next, *opened);
@@ -114,6 +116,18 @@ TEST_F(WaybarJourney, TheNextItemOrAClickOnTheDesktopClosesThePopover) {
             // Its content grew with the first readings: Sway, which centres
             // a window that resizes itself, has moved it back below the item.
             EXPECT_LT(w.top(), second.bottom() + 40) << "the popover left its item as it grew";
+            // And it was first seen there, not in the middle of the output.
+            // (A popover that grows once shown is centred by Sway until it
+            // is moved back: the places it was seen at since are listed.)
+            const std::vector<QRect> seen = windowPlacesSinceMapped();
+            ASSERT_FALSE(seen.empty()) << "X never showed the next popover";
+            EXPECT_EQ(seen.front().topLeft(), w.topLeft())
+                << "the next popover was first seen at " << seen.front().x() << ","
+                << seen.front().y();
+            for (const QRect& place : seen) {
+                std::cout << "next popover seen at " << place.x() << "," << place.y() << " "
+                          << place.width() << "x" << place.height() << "\n";
+            }
         }
     }
     EXPECT_EQ(countOf(*app, (*next + QStringLiteral(" popover closed")).toUtf8()), 0)

@@ -1185,10 +1185,22 @@ void TrayHostDesktop::popoversOpenAtTheClickedItem() {
     QStringList opened;
     for (const QRect& item : drawn) {
         const qsizetype logFrom = app->log().size();
+        watchWindowPlaces();
         const std::optional<QString> module = openPopover(*app, item.center());
         ASSERT_TRUE(module) << app->log().toStdString();
         const std::optional<QRect> popover = popoverBesideThePanel(*app);
         EXPECT_TRUE(waitForPopoverPlaced(*app, logFrom)) << app->log().toStdString();
+        // Where the host moves it, it is seen nowhere but at its place: not
+        // where the host put it first, nor anywhere on its way.
+        if (popover) {
+            for (const QRect& seen : windowPlacesSinceMapped()) {
+                std::cout << module->toStdString() << "'s popover seen at " << seen.x() << ","
+                          << seen.y() << "\n";
+                EXPECT_EQ(seen.topLeft(), popover->topLeft())
+                    << module->toStdString() << "'s popover was seen at " << seen.x() << ","
+                    << seen.y() << " before it stood at " << popover->x() << "," << popover->y();
+            }
+        }
         screenshot(*module + QStringLiteral("-open"));
         ASSERT_TRUE(popover) << "no popover window shown for " << module->toStdString() << "\n"
                              << app->log().toStdString();

@@ -145,6 +145,11 @@ protected:
     // Whether the popover shown now stands where it was first seen
     // (`first`): it does not grow or move once it is shown.
     bool popoverStaysAt(AppProcess& app, const QRect& first);
+    // Where the host moves the popover itself: begins to note each place X
+    // reports the app's windows at once mapped, and says them since, those
+    // larger than 100x100, in order (none where the host places nothing).
+    virtual void watchWindowPlaces() {}
+    virtual std::vector<QRect> windowPlacesSinceMapped() { return {}; }
     // Waits until the host has read the properties of `read` of the app's
     // items (all `count` when not given) since the mark `callsFrom`
     // (callsSeen) and made its itemTakenCall on them, and draws at least

@@ -375,23 +375,23 @@ TEST(PopoverPlacementTests, APopoverOpensAtTheItemAwayFromItsPanel) {
          {820, 352}},
         // Nothing known of the panel the click came from (one that reserves
         // no space, or one whose usable area comes late): the popover stands
-        // off the strip along the edge as deep again as the click lies.
+        // off the deepest panel along that edge such a click can come from.
         {"no panel known, no strip, a click by the bottom edge",
          {1000, 790},
          {wholeScreen, wholeScreen, {}},
-         {830, 376}},
+         {830, 300}},
         {"no panel known, no strip, a click by the top edge",
          {1000, 16},
          {wholeScreen, wholeScreen, {}},
-         {830, 36}},
+         {830, 100}},
         {"no panel known, no strip, a click by the left edge",
          {20, 600},
          {wholeScreen, wholeScreen, {}},
-         {44, 400}},
+         {100, 400}},
         {"no panel known, only the top panel's strip, a click by the bottom edge",
          {1000, 784},
          {wholeScreen, {0, 28, 1280, 772}, {}},
-         {830, 364}},
+         {830, 300}},
         {"no panel known, a click inside the usable area's strip",
          {1000, 790},
          {wholeScreen, {0, 0, 1280, 740}, {}},
@@ -404,6 +404,57 @@ TEST(PopoverPlacementTests, APopoverOpensAtTheItemAwayFromItsPanel) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(PopoverPlacement::topLeft(c.click, 340, 400, c.screen), c.expected);
+    }
+}
+
+// With no panel known and a usable area that leaves nothing out, the click
+// says only that a panel runs along the edge it is near, not how deep that
+// panel is nor where in its depth the click was: the popover stands clear of
+// the deepest panel such a click can come from, wherever in it the click
+// was. A 1280x800 screen with a 32-pixel panel along one edge; the popover is
+// 340x400.
+TEST(PopoverPlacementTests, AClickAnywhereInAnUnknownPanelKeepsThePopoverOffIt) {
+    const ScreenRect wholeScreen{0, 0, 1280, 800};
+    const PopoverScreen nothingKnown{wholeScreen, wholeScreen, {}};
+    const ScreenRect top{0, 0, 1280, 32};
+    const ScreenRect bottom{0, 768, 1280, 32};
+    const ScreenRect left{0, 0, 32, 800};
+    struct Case {
+        const char* name;
+        PopoverAnchor click;
+        ScreenRect panel;
+    };
+    const Case cases[] = {
+        {"top panel, its outer edge", {1000, 0}, top},
+        {"top panel, near its outer edge", {1000, 3}, top},
+        {"top panel, a quarter down", {1000, 8}, top},
+        {"top panel, its middle", {1000, 16}, top},
+        {"top panel, its inner edge", {1000, 31}, top},
+        {"bottom panel, its outer edge", {1000, 799}, bottom},
+        {"bottom panel, near its outer edge", {1000, 796}, bottom},
+        {"bottom panel, its inner edge", {1000, 768}, bottom},
+        {"left panel, its outer edge", {0, 600}, left},
+        {"left panel, near its outer edge", {4, 600}, left},
+        {"left panel, its inner edge", {31, 600}, left},
+    };
+    const double deepest = 2 * PopoverPlacement::edgeReach;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const LayoutPoint at = PopoverPlacement::topLeft(c.click, 340, 400, nothingKnown);
+        const ScreenRect popover{static_cast<int>(at.x), static_cast<int>(at.y), 340, 400};
+        EXPECT_FALSE(popover.x < c.panel.right() && c.panel.x < popover.right() &&
+                     popover.y < c.panel.bottom() && c.panel.y < popover.bottom())
+            << "the popover at " << at.x << "," << at.y << " covers the panel";
+        // Beside the panel and at the click: no further from the edge than
+        // the deepest panel such a click can come from.
+        if (c.panel.width >= c.panel.height) {
+            const double fromEdge = c.panel.y == 0 ? at.y : 800 - (at.y + 400);
+            EXPECT_LE(fromEdge, deepest + PopoverPlacement::gap);
+            EXPECT_EQ(at.x, 1000 - 170);
+        } else {
+            EXPECT_LE(at.x, deepest + PopoverPlacement::gap);
+            EXPECT_EQ(at.y, 600 - 200);
+        }
     }
 }
 

@@ -45,6 +45,7 @@ public:
     void ungrabKeyboard() override { calls.push_back("ungrab keyboard"); }
     void continuePointer() override { calls.push_back("continue pointer"); }
     void replayPointer() override { calls.push_back("replay pointer"); }
+    bool isViewable(std::uint32_t) override { return viewable; }
 
     // The requests since the last look.
     Calls taken() { return std::exchange(calls, {}); }
@@ -52,6 +53,7 @@ public:
     std::uint8_t inputOpcode = 131;
     bool grantsPointer = true;
     bool grantsKeyboard = true;
+    bool viewable = true;  // the popup's window, as the server has it
     std::uint32_t keyboardWindow = 0;
     Calls calls;
 };
@@ -108,6 +110,19 @@ struct GrabFixture {
     }
     bool onPopup(bool press, std::uint32_t button, QPoint at) {
         return onAppWindow(press, button, windowId(), at);
+    }
+    // The server's word that `window` was unmapped.
+    bool unmapped(std::uint32_t window) {
+        xcb_unmap_notify_event_t event{};
+        event.response_type = XCB_UNMAP_NOTIFY;
+        event.event = window;
+        event.window = window;
+        return filter(&event);
+    }
+    // Another program unmaps the popup's window: Qt still counts it shown.
+    void unmappedByAnother() {
+        display->viewable = false;
+        EXPECT_FALSE(unmapped(windowId()));
     }
 
     std::shared_ptr<FakeDisplay> display = std::make_shared<FakeDisplay>();
@@ -295,6 +310,7 @@ TEST(PopupGrabTest, TheGrabGoesWithTheWindow) {
     const Row rows[] = {
         {"hidden", [](GrabFixture& f) { f.window->hide(); }},
         {"deleted", [](GrabFixture& f) { f.window.reset(); }},
+        {"unmapped by another program", [](GrabFixture& f) { f.unmappedByAnother(); }},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -333,6 +349,31 @@ TEST(PopupGrabTest, TheGrabGoesWithTheWindow) {
             f.clock->advance(2s);
             EXPECT_TRUE(f.display->taken().empty());
         }
+    }
+}
+
+// Only the popup's own unmapping counts, and only while the server has it
+// unmapped: one of the app's own hidings that Qt hears of once the popup
+// shows again is past.
+TEST(PopupGrabTest, AnUnmappingThatIsPastOrOfAnotherWindowLeavesTheGrab) {
+    struct Row {
+        const char* name;
+        bool viewable;
+        bool ofThePopup;
+    };
+    const Row rows[] = {
+        {"the popup's, shown again since", true, true},
+        {"another window's", false, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        GrabFixture f;
+        f.grab->take();
+        f.display->taken();
+        f.display->viewable = row.viewable;
+        EXPECT_FALSE(f.unmapped(row.ofThePopup ? f.windowId() : f.windowId() + 1));
+        EXPECT_TRUE(f.display->taken().empty());
+        EXPECT_TRUE(f.grab->holds());
     }
 }
 

@@ -8,10 +8,13 @@
 
 #include <algorithm>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "App/MenuBar/Qt/PopoverViews.h"
 #include "App/MenuBar/Qt/QtPopoverHost.h"
+#include "Platform/Logger.h"
 #include "Platform/Qt/SwayCompositor.h"
 #include "tests/SupportQt/EventLoopWaits.h"
 #include "tests/SupportQt/FakeSway.h"
@@ -50,6 +53,27 @@ protected:
     }
     // The content grows: the popover keeps its place beside the tray.
     void grow() { content->setFixedSize(content->width() + 20, content->height() + 40); }
+    // How many questions of `type` Sway was asked, and how many moves.
+    static int asked(const FakeSway& sway, MessageType type) {
+        const std::vector<std::string> requests = sway.requests();
+        return static_cast<int>(std::count_if(
+            requests.begin(), requests.end(),
+            [type](const std::string& r) { return sway_ipc::readHeader(r)->type == type; }));
+    }
+    static int movesAsked(const FakeSway& sway) {
+        const std::vector<std::string> requests = sway.requests();
+        return static_cast<int>(
+            std::count_if(requests.begin(), requests.end(), [](const std::string& r) {
+                return r.find("move absolute position") != std::string::npos &&
+                       r.find("for_window") == std::string::npos;
+            }));
+    }
+    // Where the popover stands at the bar's end, where its tray is, below
+    // it, as wide as it is now.
+    sway_ipc::Point belowTheBar() const {
+        return {static_cast<double>(screen.right() + 1 - host.width()),
+                static_cast<double>(screen.y() + 30 + 4)};
+    }
 
     QRect screen = QGuiApplication::primaryScreen()->geometry();
     QtPopoverHost host{QtPopoverHost::Kind::keyWindow};
@@ -84,15 +108,18 @@ TEST_F(SwayPopoverTests, ThePopoverShowsAndGrowsWithoutWaitingForSway) {
         grow();
         ASSERT_TRUE(host.isShown());
         EXPECT_EQ(sway.hangUps(), 0);
-        sway.release();  // the workspaces
-        sway.release();  // the move
         if (c.moved) {
-            ASSERT_TRUE(testing::waitUntil([&] { return sway.requests().size() >= 2; }));
-            EXPECT_EQ(sway_ipc::readHeader(sway.requests()[1])->type, MessageType::runCommand);
+            // Sway's answers, one at a time, until it is asked to move the
+            // popover.
+            ASSERT_TRUE(testing::waitUntil([&] {
+                sway.release();
+                return movesAsked(sway) >= 1;
+            }));
         } else {
+            sway.release();
             // Given up on: the conversation hangs up, the popover stays.
-            ASSERT_TRUE(testing::waitUntil([&] { return sway.hangUps() == 1; }));
-            EXPECT_EQ(sway.requests().size(), 1U);
+            ASSERT_TRUE(testing::waitUntil([&] { return sway.hangUps() == sway.connections(); }));
+            EXPECT_EQ(movesAsked(sway), 0);
         }
         EXPECT_TRUE(host.isShown());
         host.performClose();
@@ -101,34 +128,105 @@ TEST_F(SwayPopoverTests, ThePopoverShowsAndGrowsWithoutWaitingForSway) {
 
 TEST_F(SwayPopoverTests, SwayMovesThePopoverBelowItsBarOnceItAnswers) {
     FakeSway sway(FakeSway::answeringAfter(0ms, workspacesBelowABar(screen)));
-    const auto asked = [&](MessageType type) {
-        const std::vector<std::string> requests = sway.requests();
-        return std::count_if(requests.begin(), requests.end(), [type](const std::string& r) {
-            return sway_ipc::readHeader(r)->type == type;
-        });
-    };
     // Grown before Sway answers, and again once the showing's questions are
-    // over: Sway is asked for its workspaces once a showing.
+    // over: Sway is asked for its workspaces once before the first showing
+    // and once a showing. Each move is a conversation of its own, which
+    // hangs up once its time is up.
+    const auto allOver = [&] { return sway.hangUps() == sway.connections(); };
     showWith(sway);
     grow();
-    ASSERT_TRUE(testing::waitUntil([&] { return asked(MessageType::runCommand) >= 1; }));
-    // The showing's conversation ends, its time up, and hangs up.
-    ASSERT_TRUE(testing::waitUntil([&] { return sway.hangUps() == 1; }));
-    const auto movesInShowing = asked(MessageType::runCommand);
+    ASSERT_TRUE(testing::waitUntil([&] { return movesAsked(sway) >= 1; }));
+    ASSERT_TRUE(testing::waitUntil(allOver));
+    const int movesInShowing = movesAsked(sway);
+    const int conversations = sway.connections();
     grow();
-    // Its own conversation, over in turn.
-    ASSERT_TRUE(testing::waitUntil([&] { return sway.hangUps() == 2; }));
-    EXPECT_GT(asked(MessageType::runCommand), movesInShowing);
+    ASSERT_TRUE(testing::waitUntil([&] { return sway.connections() > conversations; }));
+    ASSERT_TRUE(testing::waitUntil(allOver));
+    EXPECT_GT(movesAsked(sway), movesInShowing);
     ASSERT_TRUE(host.isShown());
-    EXPECT_EQ(asked(MessageType::getWorkspaces), 1);
-    // At the bar's end, where its tray is, below it, as wide as it is now.
-    const sway_ipc::Point place{static_cast<double>(screen.right() + 1 - host.width()),
-                                static_cast<double>(screen.y() + 30 + 4)};
-    EXPECT_EQ(
-        sway.requests().back(),
-        sway_ipc::request(MessageType::runCommand,
-                          sway_ipc::moveCommand(static_cast<std::uint32_t>(host.winId()), place)));
+    EXPECT_EQ(asked(sway, MessageType::getWorkspaces), 2);
+    EXPECT_EQ(sway.requests().back(),
+              sway_ipc::request(
+                  MessageType::runCommand,
+                  sway_ipc::moveCommand(static_cast<std::uint32_t>(host.winId()), belowTheBar())));
     host.performClose();
+}
+
+// Sway draws a window it maps in the middle of the output and moves it only
+// a few frames later: the popover bears a role that names its place, under
+// Sway's rule for that role, asked for before the window maps, so that Sway
+// first draws it below the bar, where it last said the bar ends.
+TEST_F(SwayPopoverTests, SwayMapsThePopoverAtItsPlace) {
+    FakeSway sway(FakeSway::answeringAfter(0ms, workspacesBelowABar(screen)));
+    showWith(sway);
+    ASSERT_TRUE(testing::waitUntil([&] { return movesAsked(sway) >= 1; }));
+    host.performClose();
+    const std::size_t before = sway.requests().size();
+
+    host.show(std::nullopt);
+    const std::string role = sway_ipc::placeRole("quillmere-popover", belowTheBar());
+    EXPECT_EQ(host.windowRole().toStdString(), role);
+    ASSERT_TRUE(testing::waitUntil([&] { return sway.requests().size() > before; }));
+    EXPECT_EQ(sway.requests()[before],
+              sway_ipc::request(MessageType::runCommand,
+                                sway_ipc::placedOnMapCommand("quillmere-popover", belowTheBar())));
+    host.performClose();
+}
+
+// The popover's log lines, as they are written.
+class PopoverLog final : public LogSink {
+public:
+    void write(const LogRecord& record) override {
+        if (record.category == "popover") {
+            std::lock_guard lock(mutex_);
+            lines_.emplace_back(record.message);
+        }
+    }
+    int count(const std::string& part) const {
+        std::lock_guard lock(mutex_);
+        return static_cast<int>(std::count_if(lines_.begin(), lines_.end(), [&](const auto& line) {
+            return line.find(part) != std::string::npos;
+        }));
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<std::string> lines_;
+};
+
+// A move Sway answers in time is never logged as unanswered: the popover
+// grows soon after showing, when little of the showing's patience is left.
+TEST_F(SwayPopoverTests, AMoveSwayAnswersIsNeverLoggedAsUnanswered) {
+    const auto log = std::make_shared<PopoverLog>();
+    LogBackend::addSink(log);
+    FakeSway sway(FakeSway::answeringWhenReleased(workspacesBelowABar(screen)));
+    showWith(sway);
+    // Sway's answers, one at a time, until it has moved the popover.
+    const auto answeredUntil = [&](int placed) {
+        return testing::waitUntil([&] {
+            if (log->count("placed by Sway") >= placed) {
+                return true;
+            }
+            sway.release();
+            return false;
+        });
+    };
+    ASSERT_TRUE(answeredUntil(1));
+    const int placed = log->count("placed by Sway");
+    const int conversations = sway.connections();
+    const int moves = movesAsked(sway);
+    grow();
+    ASSERT_TRUE(testing::waitUntil([&] {
+        sway.release();
+        return movesAsked(sway) > moves;
+    }));
+    // The move is asked in a conversation of its own, with all of its
+    // patience, not in what little is left of the showing's.
+    EXPECT_GT(sway.connections(), conversations);
+    EXPECT_TRUE(answeredUntil(placed + 1));
+    EXPECT_EQ(log->count("did not answer"), 0);
+    host.performClose();
+    LogBackend::removeSink(log);
 }
 
 }  // namespace

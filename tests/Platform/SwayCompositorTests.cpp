@@ -51,6 +51,34 @@ TEST(SwayCompositorTests, TheShownWorkspacesAreAskedFor) {
               std::vector<std::string>{sway_ipc::request(MessageType::getWorkspaces)});
 }
 
+// What Sway says of its workspaces is remembered for windows placed later;
+// a Sway that says nothing leaves nothing, and one that answers later
+// replaces what it said before.
+TEST(SwayCompositorTests, TheWorkspacesLearntAreRemembered) {
+    const std::string below30 =
+        R"([{"visible":true,"focused":true,"rect":{"x":0,"y":30,"width":1280,"height":770}}])";
+    {
+        SCOPED_TRACE("answers");
+        FakeSway sway(answeringWith(FakeSway::reply(MessageType::getWorkspaces, below30)));
+        SwayCompositor compositor(sway.path());
+        EXPECT_FALSE(compositor.lastWorkspaces());
+        compositor.learnWorkspaces(patience);
+        ASSERT_TRUE(waitUntil([&] { return compositor.lastWorkspaces().has_value(); }));
+        EXPECT_EQ(*compositor.lastWorkspaces(), (Shown{{{0, 30, 1280, 770}, true}}));
+        compositor.rememberWorkspaces({{{0, 0, 1280, 770}, true}});
+        EXPECT_EQ(*compositor.lastWorkspaces(), (Shown{{{0, 0, 1280, 770}, true}}));
+    }
+    {
+        SCOPED_TRACE("never answers");
+        FakeSway sway(
+            [](MessageType, const std::string&) { return FakeSway::Answer{.silent = true}; });
+        SwayCompositor compositor(sway.path());
+        compositor.learnWorkspaces(100ms);  // then hangs up
+        ASSERT_TRUE(waitUntil([&] { return sway.hangUps() == 1; }));
+        EXPECT_FALSE(compositor.lastWorkspaces());
+    }
+}
+
 TEST(SwayCompositorTests, AMoveSaysWhetherSwayMovedTheWindow) {
     struct Case {
         const char* name;

@@ -181,5 +181,32 @@ TEST(SwayMessagesTests, AWindowIsMovedByItsX11WindowToWholePixels) {
     EXPECT_EQ(moveCommand(7, {-12.6, 0.4}), "[id=7] move absolute position -13 0");
 }
 
+// The rule that maps a window at its place names the role the window bears,
+// whole pixels and the sign included, anchored at both ends: a role for one
+// place never matches another's.
+TEST(SwayMessagesTests, AWindowIsMappedAtThePlaceItsRoleNames) {
+    struct Case {
+        Point at;
+        const char* role;
+        const char* rule;
+    };
+    const Case cases[] = {
+        {{938, 34},
+         "popover-at-938-34",
+         R"(for_window [window_role="^popover-at-938-34$"] move absolute position 938 34)"},
+        {{938, 3},
+         "popover-at-938-3",
+         R"(for_window [window_role="^popover-at-938-3$"] move absolute position 938 3)"},
+        {{-12.6, 0.4},
+         "popover-at--13-0",
+         R"(for_window [window_role="^popover-at--13-0$"] move absolute position -13 0)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.role);
+        EXPECT_EQ(placeRole("popover", c.at), c.role);
+        EXPECT_EQ(placedOnMapCommand("popover", c.at), c.rule);
+    }
+}
+
 }  // namespace
 }  // namespace quillmere::sway_ipc

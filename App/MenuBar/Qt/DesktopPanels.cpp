@@ -62,10 +62,12 @@ bool isDock(xcb_connection_t* connection, xcb_get_property_cookie_t typeCookie,
     return std::find(values, values + count, atoms.dock) != values + count;
 }
 
-// The windows a WINDOW-typed property of `window` names.
+// The windows a WINDOW-typed property of `window` names: its first 4,096,
+// which is more than a desktop's client list holds. Of a longer list the rest
+// is left out, and a dock named there is not found among the docks (the one a
+// click came from still is, by dockAt).
 std::vector<xcb_window_t> windowsIn(xcb_connection_t* connection, xcb_window_t window,
                                     xcb_atom_t property) {
-    // A client list of a few thousand windows is as long as it gets.
     const XcbReply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
         connection, xcb_get_property(connection, 0, window, property, XCB_ATOM_WINDOW, 0, 4096),
         nullptr));

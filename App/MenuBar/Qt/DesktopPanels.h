@@ -33,7 +33,8 @@ struct Dock {
 };
 
 // The viewable docks: with a window manager running, those of the windows
-// it manages (_NET_CLIENT_LIST); with none, the root's children.
+// it manages (_NET_CLIENT_LIST, its first 4,096 entries); with none, the
+// root's children.
 std::vector<Dock> docks(xcb_connection_t* connection, Window root);
 
 // The dock a click at `point` came from: the window shown there, or one of

@@ -87,6 +87,13 @@ public:
         xcb_flush(connection_);
     }
 
+    bool isViewable(std::uint32_t window) override {
+        const XcbReply<xcb_get_window_attributes_reply_t> attributes(
+            xcb_get_window_attributes_reply(
+                connection_, xcb_get_window_attributes(connection_, window), nullptr));
+        return attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+    }
+
 private:
     xcb_connection_t* connection_;
 };
@@ -225,11 +232,27 @@ bool PopupGrab::eventFilter(QObject* watched, QEvent* event) {
 }
 
 bool PopupGrab::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {
-    if (!holds() || eventType != "xcb_generic_event_t" || window_.isNull()) {
+    if (eventType != "xcb_generic_event_t" || window_.isNull() || !display_) {
         return false;
     }
-    const std::optional<ButtonEvent> button =
-        buttonEventOf(*static_cast<const xcb_generic_event_t*>(message), inputExtension_);
+    const auto& event = *static_cast<const xcb_generic_event_t*>(message);
+    if ((event.response_type & 0x7f) == XCB_UNMAP_NOTIFY) {
+        // Another program may unmap the window, and Qt hides no widget for
+        // that: the grab goes with the window all the same, and so do the
+        // tries to take it. An unmapping of the app's own that reaches Qt
+        // only once the window shows again is past: the server has it
+        // mapped.
+        const auto& unmap = reinterpret_cast<const xcb_unmap_notify_event_t&>(event);
+        const auto window = static_cast<std::uint32_t>(window_->winId());
+        if (unmap.window == window && !display_->isViewable(window)) {
+            release();
+        }
+        return false;
+    }
+    if (!holds()) {
+        return false;
+    }
+    const std::optional<ButtonEvent> button = buttonEventOf(event, inputExtension_);
     if (!button) {
         return false;
     }

@@ -41,8 +41,9 @@ namespace quillmere {
 // button is still down): the grab is tried again every few milliseconds for
 // about a second, then given up (and logged): the popup then closes only
 // through its owner. Both are let go as the window hides or goes, whoever
-// hides it. Without an X display (offscreen, Wayland) nothing is held.
-// Main thread only.
+// hides it: the app, or another program that unmaps it (Qt then still counts
+// it shown; its owner hears of nothing). Without an X display (offscreen,
+// Wayland) nothing is held. Main thread only.
 class PopupGrab final : public QObject, public QAbstractNativeEventFilter {
 public:
     // What the grab asks of the X server, one request each, sent at once:
@@ -66,6 +67,8 @@ public:
         // Delivers the press the pointer stopped at anew, as if nobody held
         // the pointer; that ends the pointer's grab.
         virtual void replayPointer() = 0;
+        // Whether `window` is mapped and viewable now, as the server says.
+        virtual bool isViewable(std::uint32_t window) = 0;
     };
     // The app's X display; none without one.
     static std::shared_ptr<Display> x11Display();

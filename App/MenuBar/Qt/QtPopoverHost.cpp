@@ -9,6 +9,9 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include <algorithm>
+#include <string_view>
+
 #include "App/Foundation/Qt/QtMainExecutor.h"
 #include "App/MenuBar/PopoverPlacement.h"
 #include "App/MenuBar/Qt/DesktopPanels.h"
@@ -28,6 +31,8 @@ namespace {
 // How long a placement may take Sway: its questions, the waiting for the
 // window and the moves.
 constexpr std::chrono::milliseconds compositorPatience{500};
+// What the popover's X11 roles are made of (sway_ipc::placeRole).
+constexpr std::string_view popoverRole = "quillmere-popover";
 // How long a key window's keyboard must stay elsewhere before it closes: as
 // windows come and go the window manager may hand the keyboard on and back
 // (Sway does, when one popover closes as the next one opens).
@@ -81,7 +86,8 @@ void logMove(SwayConversation::Move move, LayoutPoint placedAt, bool placementOv
             logger().notice("Sway would not move the popover to its place");
             return;
         case SwayConversation::Move::noAnswer:
-            logger().notice("Sway did not answer; the popover stays where Sway put it");
+            logger().notice("Sway did not answer the move of the popover to {},{} in time",
+                            static_cast<int>(placedAt.x), static_cast<int>(placedAt.y));
             return;
     }
 }
@@ -197,6 +203,12 @@ void QtPopoverHost::show(std::optional<PopoverAnchor> anchor) {
         events_.willShow();
     }
     shown_ = true;
+    if (movedByCompositor() && testAttribute(Qt::WA_WState_Created)) {
+        // Sway runs its rules for a window once in the window's life
+        // (placeOnMapInCompositor): each showing is a new X window, which
+        // meets the rule for its place anew.
+        destroy();
+    }
     if (kind_ == Kind::keyWindow && !testAttribute(Qt::WA_WState_Created)) {
         // The window type reaches the X window only once it exists: set
         // before, Qt's own typing from the window flags replaces it.
@@ -210,6 +222,7 @@ void QtPopoverHost::show(std::optional<PopoverAnchor> anchor) {
     closingClick_.reset();
     pointerLeftAt_.reset();
     closeTheOthers();
+    placeOnMapInCompositor();
     QWidget::show();
     // A key window must take the keyboard, or Escape and the closing on a
     // click elsewhere have nothing to go by. A popup has the keyboard by its
@@ -217,7 +230,12 @@ void QtPopoverHost::show(std::optional<PopoverAnchor> anchor) {
     // window manager moves the focus (xfwm4 did, just after the panel took
     // new items).
     if (kind_ == Kind::keyWindow) {
-        raise();
+        // Sway puts a window it maps on top, and answers any request of the
+        // window's own to configure it, a raise included, by centring it
+        // on the output again.
+        if (!movedByCompositor()) {
+            raise();
+        }
         activateWindow();
         pressWatch_->start();
     } else {
@@ -263,7 +281,7 @@ std::optional<QPoint> QtPopoverHost::placeFor(QSize size) {
     // Sway knows where its bars are, once it has answered; X knows its docks
     // and work area.
     const std::vector<sway_ipc::ShownWorkspace> workspaces =
-        workspaces_.value_or(std::vector<sway_ipc::ShownWorkspace>{});
+        knownWorkspaces().value_or(std::vector<sway_ipc::ShownWorkspace>{});
     const auto centreOf = [](const ScreenRect& rect) {
         return QPoint(static_cast<int>(rect.midX()), static_cast<int>(rect.midY()));
     };
@@ -354,41 +372,91 @@ bool QtPopoverHost::movedByCompositor() const {
     return compositor_ && kind_ == Kind::keyWindow;
 }
 
+void QtPopoverHost::setCompositor(std::shared_ptr<const SwayCompositor> compositor) {
+    compositor_ = std::move(compositor);
+    workspaces_.reset();
+    // Where the bars are, known before the first showing places the popover.
+    askCompositor();
+}
+
 void QtPopoverHost::askCompositor() {
     if (!compositor_) {
         return;
     }
-    // The popover stands where X put it until Sway says where its bars are;
-    // it is asked once a showing.
-    compositorTalk_ = compositor_->converse(compositorPatience);
+    // The popover is placed by what Sway said last until it says again where
+    // its bars are; it is asked once a showing, after what the showing asked
+    // already.
+    if (!compositorTalk_ || compositorTalk_->isOver()) {
+        compositorTalk_ = compositor_->converse(compositorPatience);
+    }
     compositorTalk_->askWorkspaces(
         [this](std::optional<std::vector<sway_ipc::ShownWorkspace>> workspaces) {
-            if (!workspaces || !shown_) {
+            if (!workspaces) {
                 return;  // no answer: the popover stays where it is
             }
+            compositor_->rememberWorkspaces(*workspaces);
             workspaces_ = std::move(*workspaces);
-            place();
+            if (shown_) {
+                place();
+            }
         });
+}
+
+std::optional<std::vector<sway_ipc::ShownWorkspace>> QtPopoverHost::knownWorkspaces() const {
+    if (workspaces_ || !compositor_) {
+        return workspaces_;
+    }
+    return compositor_->lastWorkspaces();
+}
+
+void QtPopoverHost::placeOnMapInCompositor() {
+    if (!movedByCompositor()) {
+        return;
+    }
+    // Sway draws a window it maps in the middle of the output, and a move
+    // asked once it is mapped comes a few frames late: its rule for the
+    // role the window bears as it maps moves it before Sway first draws it.
+    // The rule goes first on the socket the showing's questions follow.
+    const sway_ipc::Point at{placedAt_.x, placedAt_.y};
+    // Only on the output Sway has focused: Sway gives the keyboard to a
+    // window it maps there, and not to one it maps on another output, which
+    // it then does not give the keyboard to when asked as it maps. There the
+    // popover maps in the middle of the focused output and is moved later.
+    const std::optional<std::vector<sway_ipc::ShownWorkspace>> workspaces = knownWorkspaces();
+    const bool onTheFocusedOutput =
+        workspaces && std::any_of(workspaces->begin(), workspaces->end(), [&](const auto& w) {
+            return w.focused && at.x >= w.area.x && at.x < w.area.right() && at.y >= w.area.y &&
+                   at.y < w.area.bottom();
+        });
+    if (!onTheFocusedOutput) {
+        setWindowRole(QString::fromLatin1(popoverRole.data(), popoverRole.size()));
+        return;
+    }
+    setWindowRole(QString::fromStdString(sway_ipc::placeRole(popoverRole, at)));
+    if (!compositorTalk_ || compositorTalk_->isOver()) {
+        compositorTalk_ = compositor_->converse(compositorPatience);
+    }
+    compositorTalk_->runCommand(sway_ipc::placedOnMapCommand(popoverRole, at));
 }
 
 void QtPopoverHost::moveInCompositor() {
     // Until Sway has said where its bars are there is no place to move to;
     // a Sway that did not answer is not asked to move.
-    if (!movedByCompositor() || !shown_ || !workspaces_) {
+    if (!movedByCompositor() || !shown_ || !knownWorkspaces()) {
         return;
     }
-    // A move after the showing's conversation is over (the content resized)
-    // is a placement of its own.
-    if (!compositorTalk_ || compositorTalk_->isOver()) {
-        compositorTalk_ = compositor_->converse(compositorPatience);
-    }
-    compositorTalk_->moveWindowOnceShown(
+    // Each move is a conversation of its own, with all of its patience: one
+    // asked late in the showing's conversation (the content resized soon
+    // after showing) would be cut off by that one's end and taken for a Sway
+    // that did not answer. A move still waiting in the last one goes with it.
+    moveTalk_ = compositor_->converse(compositorPatience);
+    moveTalk_->moveWindowOnceShown(
         static_cast<std::uint32_t>(winId()),
         [this] {
             return sway_ipc::Point{placedAt_.x, placedAt_.y};
         },
         [this](SwayConversation::Move move) {
-            logMove(move, placedAt_, compositorTalk_ && compositorTalk_->isOver());
+            logMove(move, placedAt_, moveTalk_ && moveTalk_->isOver());
         });
 }
 
@@ -489,9 +557,10 @@ void QtPopoverHost::keyPressEvent(QKeyEvent* event) {
 void QtPopoverHost::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
     // The grab, if any, has let go as the window hid.
-    // Sway's answer was this showing's; the next one asks again.
+    // The next showing asks Sway again, and is placed meanwhile by what Sway
+    // said last.
     compositorTalk_.reset();
-    workspaces_.reset();
+    moveTalk_.reset();
     keyboardGone_.cancel();
     hasKeyboard_ = false;
     moveOnceResized_ = false;

@@ -47,9 +47,10 @@ class SwayConversation;
 //   It is an ordinary top-level of the utility type, stays on top and
 //   belongs to no other window: the app has none shown to belong to.
 //
-// Under Sway, which centres every window it manages, a key window is moved
-// to its place through the compositor once it shows and Sway has said where
-// its bars are; the app never waits for Sway meanwhile.
+// Under Sway, which centres every window it manages, a key window is mapped
+// at its place by a rule of Sway's for the role it bears, and moved there
+// again through the compositor once Sway has said anew where its bars are;
+// the app never waits for Sway meanwhile.
 //
 // Neither kind animates: the animation flag is kept and has no effect.
 class QtPopoverHost final : public QWidget, public PopoverHost {
@@ -71,10 +72,9 @@ public:
     // unless set).
     void setKeyboardGrace(std::chrono::milliseconds grace) { keyboardGrace_ = grace; }
     void setClock(std::shared_ptr<MainExecutor> clock) { clock_ = std::move(clock); }
-    // The compositor that places the app's windows itself, if it is Sway.
-    void setCompositor(std::shared_ptr<const SwayCompositor> compositor) {
-        compositor_ = std::move(compositor);
-    }
+    // The compositor that places the app's windows itself, if it is Sway;
+    // asked at once where its bars are.
+    void setCompositor(std::shared_ptr<const SwayCompositor> compositor);
 
     void setEvents(Events events) override;
     void setAnimates(bool animates) override { animates_ = animates; }
@@ -120,6 +120,10 @@ private:
     void placeAgainSoon();
     void followScreen(QScreen* screen);
     void askCompositor();
+    // What Sway said last of its workspaces, to this popover or another.
+    std::optional<std::vector<sway_ipc::ShownWorkspace>> knownWorkspaces() const;
+    // Has Sway map the window at its place.
+    void placeOnMapInCompositor();
     void moveInCompositor();
     void keyboardStayedAway();
     bool keyboardFollowedThePointer() const;
@@ -133,8 +137,11 @@ private:
     Kind kind_;
     KindSource kindNow_;
     std::shared_ptr<const SwayCompositor> compositor_;
-    std::unique_ptr<SwayConversation> compositorTalk_;  // this placement's
-    // What Sway answered this showing: the workspaces it shows.
+    // The showing's questions (and those before the first showing), and the
+    // last move's.
+    std::unique_ptr<SwayConversation> compositorTalk_;
+    std::unique_ptr<SwayConversation> moveTalk_;
+    // What Sway answered last: the workspaces it shows.
     std::optional<std::vector<sway_ipc::ShownWorkspace>> workspaces_;
     std::chrono::milliseconds keyboardGrace_;
     std::shared_ptr<MainExecutor> clock_;

@@ -1,5 +1,6 @@
 #include "App/MenuBar/Qt/StatusBarPopovers.h"
 
+#include <chrono>
 #include <memory>
 
 #include "App/MenuBar/Qt/PopoverViews.h"
@@ -11,7 +12,12 @@ namespace quillmere {
 StatusBarController::PopoverFactories statusBarPopovers(
     ModuleModels models, std::shared_ptr<const CurrentTrayHost> current) {
     StatusBarController::PopoverFactories factories;
-    factories.makeHost = [current, compositor = SwayCompositor::fromEnvironment()] {
+    // Where Sway's bars are, known before the first popover shows.
+    std::shared_ptr<SwayCompositor> compositor = SwayCompositor::fromEnvironment();
+    if (compositor) {
+        compositor->learnWorkspaces(std::chrono::seconds(2));
+    }
+    factories.makeHost = [current, compositor = std::move(compositor)] {
         auto kindNow = [current] { return trayHostProfile(current->get()).popoverKind; };
         auto host = std::make_unique<QtPopoverHost>(kindNow());
         host->setKindSource(std::move(kindNow));
