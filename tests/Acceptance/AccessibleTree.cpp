@@ -77,17 +77,25 @@ QRect extents(QDBusConnection& bus, const QString& service, const QString& path)
     return {x, y, width, height};
 }
 
-// AT-SPI's state set, two words of bits; "showing" is bit 25 of the first.
-bool shown(QDBusConnection& bus, const QString& service, const QString& path) {
-    constexpr unsigned showingBit = 1U << 25U;
+// AT-SPI's state set, two words of bits; none when the object is gone.
+QList<uint> states(QDBusConnection& bus, const QString& service, const QString& path) {
     const QDBusMessage reply =
         call(bus, service, path, accessibleInterface, QStringLiteral("GetState"));
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
-        return false;
+        return {};
     }
     const auto argument = reply.arguments().first().value<QDBusArgument>();
     QList<uint> words;
     argument >> words;
+    return words;
+}
+
+// "focused" is bit 12 of the first word, "showing" bit 25.
+constexpr unsigned focusedBit = 1U << 12U;
+constexpr unsigned showingBit = 1U << 25U;
+
+bool shown(QDBusConnection& bus, const QString& service, const QString& path) {
+    const QList<uint> words = states(bus, service, path);
     return !words.isEmpty() && (words.first() & showingBit) != 0;
 }
 
@@ -179,6 +187,8 @@ void AccessibleTree::walk(const QString& service, const QString& path, int depth
             node.role = role.arguments().first().toString();
         }
         node.extents = extents(bus_, childService, childPath);
+        const QList<uint> words = states(bus_, childService, childPath);
+        node.focused = !words.isEmpty() && (words.first() & focusedBit) != 0;
         // The app's children are its windows, named by their titles.
         if (depth == 0 && !window.isEmpty() && node.name != window) {
             continue;

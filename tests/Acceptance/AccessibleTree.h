@@ -57,8 +57,9 @@ public:
         QString path;
         QString name;
         QString description;
-        QString role;   // AT-SPI's role name: "check box", "push button", ...
-        QRect extents;  // on the screen
+        QString role;          // AT-SPI's role name: "check box", "push button", ...
+        QRect extents;         // on the screen
+        bool focused = false;  // has the keyboard
     };
 
     // How much of each app a walk reads: every object, or only those shown

@@ -5,7 +5,9 @@
 // hands the keyboard to the Processes search: from there the column header
 // sorts, Down selects a row and Ctrl+Alt+Q quits it. A window opened on a
 // page, and a page clicked, have the keyboard. On Insights & Alerts the
-// keyboard stays on the page when the control it is on goes.
+// keyboard stays on the page when the control it is on goes. Tab goes from
+// a page's own stop through every control of the CPU, Memory and Processes
+// pages, the Top Processes list one stop whose rows Down walks.
 
 #include <gtest/gtest.h>
 
@@ -380,6 +382,142 @@ TEST_F(InsightsKeyboardJourney, AnsweringTheNoticeKeepsTheKeyboardOnThePage) {
     app->terminate();
     ASSERT_TRUE(app->waitForExit(20000));
     EXPECT_EQ(app->exitCode(), 0) << app->log().toStdString();
+}
+
+// Tab goes through every control of a module page and of the Processes
+// page, from the page's own stop, the way the window shows them, and comes
+// back to the sections; on the CPU page the Top Processes list is one stop,
+// whose rows Down walks and which one Tab leaves.
+class PageTabJourney : public PointerDesktop {
+protected:
+    // The control with the keyboard in the window titled `window`, as an
+    // assistive tool reads it: the first named object in the focused state,
+    // leaving out the sidebar's row of the open page, which stays focused
+    // in its own list wherever the keyboard is. Its role says "top process"
+    // for a row of the Top Processes list, read in the same look, since the
+    // rows change places and entries from one listing to the next.
+    std::optional<AccessibleTree::Node> stop(const QString& window) {
+        bool inTopProcesses = false;
+        for (AccessibleTree::Node& node : tree.nodes(window)) {
+            if (node.role == QStringLiteral("list")) {
+                inTopProcesses = node.name == QStringLiteral("Top Processes");
+            }
+            if (node.focused && !node.name.isEmpty() &&
+                !(node.role == QStringLiteral("list item") && node.name == window)) {
+                if (inTopProcesses && node.role == QStringLiteral("list item")) {
+                    node.role = QStringLiteral("top process");
+                }
+                return node;
+            }
+        }
+        return std::nullopt;
+    }
+    // Presses `keys` and waits until the keyboard is on another stop than
+    // `from`; that stop.
+    std::optional<AccessibleTree::Node> press(const QString& keys, const QString& window,
+                                              const std::optional<AccessibleTree::Node>& from) {
+        key(keys);
+        std::optional<AccessibleTree::Node> to;
+        waitUntil(
+            [&] {
+                to = stop(window);
+                return to && (!from || to->path != from->path);
+            },
+            10000);
+        return to;
+    }
+    // Whether the window lists processes: rows its lists stop on.
+    bool listsProcesses(const QString& window) {
+        return waitUntil(
+            [&] {
+                for (const AccessibleTree::Node& node : tree.nodes(window)) {
+                    if (node.role == QStringLiteral("list item") &&
+                        node.name.contains(QStringLiteral(", "))) {
+                        return true;
+                    }
+                }
+                return false;
+            },
+            20000);
+    }
+    static QString describe(const std::optional<AccessibleTree::Node>& node) {
+        return node ? node->role + QStringLiteral(" | ") + node->name : QStringLiteral("nothing");
+    }
+};
+
+TEST_F(PageTabJourney, TabReachesTheTopProcessesRowsDownWalksThemAndTabLeaves) {
+    const QString page = QStringLiteral("CPU");
+    auto app = launchOnPage("cpu", page);
+    ASSERT_TRUE(app && app->running());
+    ASSERT_TRUE(listsProcesses(page)) << "the CPU page lists no processes";
+    const auto isRow = [](const std::optional<AccessibleTree::Node>& node) {
+        return node && node->role == QStringLiteral("top process");
+    };
+    // From the sections, Tab by Tab, to a row of the list.
+    auto at = press(QStringLiteral("shift+Tab"), page, stop(page));
+    ASSERT_EQ(describe(at), QStringLiteral("list | Sections"));
+    QStringList passed;
+    for (int stops = 0; stops < 10 && !isRow(at); ++stops) {
+        at = press(QStringLiteral("Tab"), page, at);
+        passed << describe(at);
+        if (!at || at->name == QStringLiteral("Sections")) {
+            break;
+        }
+    }
+    ASSERT_TRUE(isRow(at)) << "Tab went through "
+                           << passed.join(QStringLiteral("; ")).toStdString();
+    screenshot(QStringLiteral("row"));
+    // Down: another row of the list has the keyboard. Which one the
+    // ranking decides by the time it is read.
+    at = press(QStringLiteral("Down"), page, at);
+    EXPECT_TRUE(isRow(at)) << describe(at).toStdString();
+    // One Tab leaves the list: the page has nothing after it, so the
+    // keyboard is back in the sections.
+    at = press(QStringLiteral("Tab"), page, at);
+    EXPECT_EQ(describe(at), QStringLiteral("list | Sections"));
+    quit(*app);
+}
+
+// Each page's stops, from the sections round to them again.
+TEST_F(PageTabJourney, TabReachesEveryControlOfThePage) {
+    struct Case {
+        std::string section;
+        QString title;
+        QStringList stops;  // role and the name's start, in order
+    };
+    const QString row = QStringLiteral("top process | ");
+    for (const Case& c : {
+             Case{"cpu", QStringLiteral("CPU"), {QStringLiteral("filler | CPU"), row}},
+             Case{"memory", QStringLiteral("Memory"), {QStringLiteral("filler | Memory"), row}},
+             Case{"processes",
+                  QStringLiteral("Processes"),
+                  {QStringLiteral("text | Search by name or PID"),
+                   QStringLiteral("filler | Sort By"), QStringLiteral("list | Processes")}},
+         }) {
+        SCOPED_TRACE(c.section);
+        auto app = launchOnPage(c.section, c.title);
+        ASSERT_TRUE(app && app->running());
+        ASSERT_TRUE(listsProcesses(c.title)) << "no processes listed";
+        auto at = press(QStringLiteral("shift+Tab"), c.title, stop(c.title));
+        ASSERT_EQ(describe(at), QStringLiteral("list | Sections"));
+        QStringList reached;
+        for (int stops = 0; stops < 12; ++stops) {
+            at = press(QStringLiteral("Tab"), c.title, at);
+            if (!at || at->name == QStringLiteral("Sections")) {
+                break;
+            }
+            reached << describe(at);
+        }
+        EXPECT_EQ(reached.size(), c.stops.size())
+            << reached.join(QStringLiteral("; ")).toStdString();
+        for (int i = 0; i < std::min(reached.size(), c.stops.size()); ++i) {
+            EXPECT_TRUE(reached[i].startsWith(c.stops[i]))
+                << reached[i].toStdString() << " for " << c.stops[i].toStdString();
+        }
+        EXPECT_EQ(describe(at), QStringLiteral("list | Sections"))
+            << "Tab came back to the sections";
+        quit(*app);
+    }
 }
 
 }  // namespace

@@ -45,6 +45,7 @@
 #include "App/Pages/Qt/SensorsPage.h"
 #include "App/SharedViews/Qt/DialogTitle.h"
 #include "App/SharedViews/Qt/SegmentedPicker.h"
+#include "App/SharedViews/Qt/TopList.h"
 #include "App/Shell/Qt/SettingsPage.h"
 #include "App/Shell/Qt/WindowPages.h"
 #include "DesignSystem/Qt/QtColor.h"
@@ -330,6 +331,48 @@ TEST(DesktopRootViewTests, AClickOnAPagesBlankSpaceGivesItTheKeyboardWithoutTheR
         }
     }
     EXPECT_GT(pagesWithTheStop, 0);
+}
+
+// From a page's scroll area, clicked or tabbed to, Tab goes on to the
+// controls inside it: on the CPU and Memory pages to the Top Processes list,
+// one stop whose rows Down walks; one Tab leaves it for the sections, and
+// Shift+Tab comes back to the row it left.
+TEST(DesktopRootViewTests, TabGoesFromAPagesScrollAreaToTheTopProcessesAndOn) {
+    ProcessSnapshot listing;
+    listing.topCPU = {{2211, "firefox", 0.62f, 900ull << 20, 0},
+                      {1804, "gnome-shell", 0.21f, 400ull << 20, 0}};
+    listing.topMemory = listing.topCPU;
+    listing.processCount = 312;
+    listing.coreCount = 8;
+    for (DesktopSection section : {DesktopSection::cpu, DesktopSection::memory}) {
+        for (const bool clicked : {false, true}) {
+            SCOPED_TRACE(std::string(rawValue(section)) + (clicked ? " clicked" : " tabbed"));
+            RootFixture f;
+            f.showOn(section);
+            f.models.processes->feed().receive(
+                ProcessesModel::Feed::Reading::value(ProcessSample{listing, std::nullopt}, 1));
+            f.session->refreshFrame();
+            QApplication::processEvents();
+            auto* list = f.root->page()->findChild<TopList*>();
+            ASSERT_NE(list, nullptr);
+            ASSERT_GE(list->entries().size(), 2U);
+            QScrollArea* area = f.tabToScrollArea();
+            ASSERT_NE(area, nullptr);
+            if (clicked) {
+                f.root->sidebar()->setFocus(Qt::TabFocusReason);
+                QTest::mouseClick(area->viewport(), Qt::LeftButton, {}, QPoint(2, 2));
+                ASSERT_EQ(QApplication::focusWidget(), area);
+            }
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            EXPECT_EQ(QApplication::focusWidget(), list->entries()[0]);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+            EXPECT_EQ(QApplication::focusWidget(), list->entries()[1]);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            EXPECT_EQ(QApplication::focusWidget(), f.root->sidebar());
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+            EXPECT_EQ(QApplication::focusWidget(), list->entries()[1]);
+        }
+    }
 }
 
 // A click on a control that only Tab reaches (a segment of a picker) gives
