@@ -55,25 +55,30 @@ std::vector<ScreenRect> edgeStrips(const ScreenRect& bounds, const ScreenRect& a
 
 // The strip along the screen's edge that a click near it came from, when no
 // panel is known there. The click tells neither how deep its panel is nor
-// where in that depth it was (a tray's button may fill the panel's depth, and
-// a click on its outer edge counts), so the strip is as deep as the deepest
-// panel such a click can come from. None for a click further from every edge
-// than that panel's middle lies (one in a tray's own popup).
+// where in that depth it was: a tray draws its items across the middle of
+// its panel, so the panel reaches at least as far again beyond the click,
+// and a click near the outer edge (a tray's button may fill the panel's
+// depth) is on a panel at least as deep as a usual one. None for a click
+// further from every edge than the deepest panel's middle lies (one in a
+// tray's own popup).
 std::optional<ScreenRect> clickedStrip(const ScreenRect& bounds, PopoverAnchor click) {
     struct Edge {
         double away;
         ScreenRect strip;
     };
-    constexpr int deepest = static_cast<int>(2 * PopoverPlacement::edgeReach);
+    const auto across = [](double away) {
+        return std::max(static_cast<int>(std::ceil(2 * away)),
+                        static_cast<int>(PopoverPlacement::usualPanelDepth));
+    };
     const double top = click.y - bounds.y;
     const double bottom = bounds.bottom() - click.y;
     const double left = click.x - bounds.x;
     const double right = bounds.right() - click.x;
     const Edge edges[] = {
-        {top, {bounds.x, bounds.y, bounds.width, deepest}},
-        {bottom, {bounds.x, bounds.bottom() - deepest, bounds.width, deepest}},
-        {left, {bounds.x, bounds.y, deepest, bounds.height}},
-        {right, {bounds.right() - deepest, bounds.y, deepest, bounds.height}},
+        {top, {bounds.x, bounds.y, bounds.width, across(top)}},
+        {bottom, {bounds.x, bounds.bottom() - across(bottom), bounds.width, across(bottom)}},
+        {left, {bounds.x, bounds.y, across(left), bounds.height}},
+        {right, {bounds.right() - across(right), bounds.y, across(right), bounds.height}},
     };
     const Edge* nearest = &edges[0];
     for (const Edge& edge : edges) {

@@ -46,9 +46,12 @@ struct PopoverPlacement {
     static constexpr double pointerReach = 8;
     // How far from the screen's edge a click may lie and still be taken, when
     // no panel is known, for one on a panel along that edge: the middle of a
-    // panel up to 96 pixels across. The popover then keeps clear of a panel
-    // that deep, wherever in it the click was.
+    // panel up to 96 pixels across.
     static constexpr double edgeReach = 48;
+    // How deep a panel a click near the screen's edge is taken to be on at
+    // least, when no panel is known: a click on a panel's outer edge says
+    // nothing of its depth, and most panels are no deeper than this.
+    static constexpr double usualPanelDepth = 48;
 
     // The click's place on the screen: the tray's `point` (none for 0,0)
     // where it means one and the pointer is within reach of it, else the

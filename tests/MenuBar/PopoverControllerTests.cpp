@@ -375,23 +375,24 @@ TEST(PopoverPlacementTests, APopoverOpensAtTheItemAwayFromItsPanel) {
          {820, 352}},
         // Nothing known of the panel the click came from (one that reserves
         // no space, or one whose usable area comes late): the popover stands
-        // off the deepest panel along that edge such a click can come from.
+        // off a usual panel along that edge, or one twice as deep as the
+        // click lies, where that is deeper.
         {"no panel known, no strip, a click by the bottom edge",
          {1000, 790},
          {wholeScreen, wholeScreen, {}},
-         {830, 300}},
+         {830, 348}},
         {"no panel known, no strip, a click by the top edge",
          {1000, 16},
          {wholeScreen, wholeScreen, {}},
-         {830, 100}},
+         {830, 52}},
         {"no panel known, no strip, a click by the left edge",
          {20, 600},
          {wholeScreen, wholeScreen, {}},
-         {100, 400}},
+         {52, 400}},
         {"no panel known, only the top panel's strip, a click by the bottom edge",
          {1000, 784},
          {wholeScreen, {0, 28, 1280, 772}, {}},
-         {830, 300}},
+         {830, 348}},
         {"no panel known, a click inside the usable area's strip",
          {1000, 790},
          {wholeScreen, {0, 0, 1280, 740}, {}},
@@ -410,8 +411,8 @@ TEST(PopoverPlacementTests, APopoverOpensAtTheItemAwayFromItsPanel) {
 // With no panel known and a usable area that leaves nothing out, the click
 // says only that a panel runs along the edge it is near, not how deep that
 // panel is nor where in its depth the click was: the popover stands clear of
-// the deepest panel such a click can come from, wherever in it the click
-// was. A 1280x800 screen with a 32-pixel panel along one edge; the popover is
+// a usual panel's depth, or of twice the click's depth where that is more,
+// wherever in the panel the click was. A 1280x800 screen with a 32-pixel panel along one edge; the popover is
 // 340x400.
 TEST(PopoverPlacementTests, AClickAnywhereInAnUnknownPanelKeepsThePopoverOffIt) {
     const ScreenRect wholeScreen{0, 0, 1280, 800};
@@ -437,7 +438,6 @@ TEST(PopoverPlacementTests, AClickAnywhereInAnUnknownPanelKeepsThePopoverOffIt) 
         {"left panel, near its outer edge", {4, 600}, left},
         {"left panel, its inner edge", {31, 600}, left},
     };
-    const double deepest = 2 * PopoverPlacement::edgeReach;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const LayoutPoint at = PopoverPlacement::topLeft(c.click, 340, 400, nothingKnown);
@@ -445,8 +445,12 @@ TEST(PopoverPlacementTests, AClickAnywhereInAnUnknownPanelKeepsThePopoverOffIt) 
         EXPECT_FALSE(popover.x < c.panel.right() && c.panel.x < popover.right() &&
                      popover.y < c.panel.bottom() && c.panel.y < popover.bottom())
             << "the popover at " << at.x << "," << at.y << " covers the panel";
-        // Beside the panel and at the click: no further from the edge than
-        // the deepest panel such a click can come from.
+        // Beside the panel and at the click: no further from the edge than a
+        // usual panel's depth, or twice the click's, whichever is deeper.
+        const double clickDepth = c.panel.width >= c.panel.height
+                                      ? std::min(c.click.y, 800 - c.click.y)
+                                      : c.click.x;
+        const double deepest = std::max(PopoverPlacement::usualPanelDepth, 2 * clickDepth + 1);
         if (c.panel.width >= c.panel.height) {
             const double fromEdge = c.panel.y == 0 ? at.y : 800 - (at.y + 400);
             EXPECT_LE(fromEdge, deepest + PopoverPlacement::gap);
