@@ -181,13 +181,28 @@ void FakeSway::serve() {
                     break;
                 }
                 std::size_t written = 0;
+                bool peerGone = false;
                 while (written < answer.bytes.size()) {
                     const ssize_t w = ::send(client.fd, answer.bytes.data() + written,
                                              answer.bytes.size() - written, MSG_NOSIGNAL);
+                    if (w < 0 && errno == EINTR) {
+                        continue;
+                    }
                     if (w <= 0) {
+                        // The app hung up while the answer was held or on its
+                        // way (it gave up on it): its other questions are not
+                        // waited on for it.
+                        peerGone = true;
                         break;
                     }
                     written += static_cast<std::size_t>(w);
+                }
+                if (peerGone) {
+                    ::close(client.fd);
+                    client.fd = -1;
+                    std::lock_guard lock(mutex_);
+                    ++hangUps_;
+                    break;
                 }
                 if (answer.hangsUp) {
                     ::close(client.fd);
