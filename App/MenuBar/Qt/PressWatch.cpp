@@ -15,9 +15,9 @@ namespace quillmere {
 namespace {
 
 // The watch's requests on the app's connection to the X server.
-class XcbDisplay final : public PressWatch::Display {
+class XcbPressDisplay final : public PressWatch::Display {
 public:
-    explicit XcbDisplay(xcb_connection_t* connection)
+    explicit XcbPressDisplay(xcb_connection_t* connection)
         : connection_(connection),
           root_(xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root) {}
 
@@ -72,7 +72,7 @@ bool isRawPress(const xcb_generic_event_t& event, std::uint8_t inputExtension) {
 
 std::shared_ptr<PressWatch::Display> PressWatch::x11Display() {
     xcb_connection_t* connection = appX11Connection();
-    return connection != nullptr ? std::make_shared<XcbDisplay>(connection) : nullptr;
+    return connection != nullptr ? std::make_shared<XcbPressDisplay>(connection) : nullptr;
 }
 
 PressWatch::PressWatch(QWidget& window, std::function<void(QPoint)> pressedOutside,
