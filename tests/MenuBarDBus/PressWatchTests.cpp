@@ -28,7 +28,7 @@ using Calls = std::vector<std::string>;
 
 // The X server as the watch sees it: what it was asked, and where the
 // pointer is.
-class FakeDisplay final : public PressWatch::Display {
+class FakePressDisplay final : public PressWatch::Display {
 public:
     std::uint8_t inputExtension() override { return inputOpcode; }
     void watchRawPresses(bool on) override { calls.emplace_back(on ? "watch" : "unwatch"); }
@@ -65,7 +65,7 @@ struct WatchFixture {
         return watch->nativeEventFilter("xcb_generic_event_t", &event, nullptr);
     }
 
-    std::shared_ptr<FakeDisplay> display = std::make_shared<FakeDisplay>();
+    std::shared_ptr<FakePressDisplay> display = std::make_shared<FakePressDisplay>();
     std::shared_ptr<ManualExecutor> clock = std::make_shared<ManualExecutor>();
     std::unique_ptr<QWidget> window = std::make_unique<QWidget>();
     std::vector<QPoint> pressesOutside;
