@@ -26,9 +26,9 @@ for ((round = 1; round <= rounds; round++)); do
     read -r load _ </proc/loadavg
     echo "round $round (load $load)"
     runs=()
-    for spec in "$@"; do
-        label=${spec%%=*}
-        rest=${spec#*=}
+    for entry in "$@"; do
+        label=${entry%%=*}
+        rest=${entry#*=}
         binary=${rest%:*}
         page=${rest##*:}
         "$here/idle-window.sh" "$binary" "$page" "$seconds" >"$out/$round.$label" 2>&1 &
@@ -37,15 +37,15 @@ for ((round = 1; round <= rounds; round++)); do
     for run in "${runs[@]}"; do
         wait "$run" || true
     done
-    for spec in "$@"; do
-        label=${spec%%=*}
+    for entry in "$@"; do
+        label=${entry%%=*}
         sed "s/^[^ ]*:/$label:/" "$out/$round.$label"
     done
 done
 
 echo "medians of $rounds rounds, a minute each:"
-for spec in "$@"; do
-    label=${spec%%=*}
+for entry in "$@"; do
+    label=${entry%%=*}
     cat "$out"/*".$label" | awk -v label="$label" '
         function median(list,    n, a, i, j, t) {
             n = split(list, a, " ")
