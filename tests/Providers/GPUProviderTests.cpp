@@ -354,20 +354,35 @@ TEST(GPUProviderTests, SignpostsTheSampleAndTheAcceleratorRead) {
               (std::vector<std::string>{"gpu.sample", "gpu.accelerator"}));
 }
 
+// The laptop fixture's real sources on a clock the test moves: the first
+// reading only sets the baselines, and the clock then moves 4 s.
+struct LaptopFixture {
+    testing::TempTree tree{fixtures + "/laptop"};
+    std::shared_ptr<std::uint64_t> now = std::make_shared<std::uint64_t>(1'000'000'000);
+    GPUProvider provider = makeProvider();
+
+    LaptopFixture() {
+        EXPECT_TRUE(failureOf(provider).isNotReady());
+        *now += 4'000'000'000;
+    }
+
+private:
+    GPUProvider makeProvider() {
+        const auto clock = [now = now] { return *now; };
+        return GPUProvider(std::make_unique<LinuxGPUResidencySource>(SystemRoot(tree.root()),
+                                                                     SysfsReader(), clock),
+                           std::make_unique<LinuxGPUAcceleratorSource>(SystemRoot(tree.root()),
+                                                                       SysfsReader(), clock),
+                           {});
+    }
+};
+
 TEST(GPUProviderTests, AnIntelLaptopReportsResidencyAndTheNPU) {
-    testing::TempTree tree(fixtures + "/laptop");
-    auto now = std::make_shared<std::uint64_t>(1'000'000'000);
-    const auto clock = [now] { return *now; };
-    GPUProvider provider(
-        std::make_unique<LinuxGPUResidencySource>(SystemRoot(tree.root()), SysfsReader(), clock),
-        std::make_unique<LinuxGPUAcceleratorSource>(SystemRoot(tree.root()), SysfsReader(), clock),
-        {});
-    EXPECT_TRUE(failureOf(provider).isNotReady());
-    *now += 4'000'000'000;
-    tree.write("/sys/devices/pci0000:00/0000:00:02.0/drm/card0/gt/gt0/rc6_residency_ms",
-               "81237567\n");  // 3 s of 4 idle
-    tree.write("/sys/devices/pci0000:00/0000:00:0b.0/npu_busy_time_us", "53340000\n");  // 1 s
-    const GPUSample s = provider.sample();
+    LaptopFixture f;
+    f.tree.write("/sys/devices/pci0000:00/0000:00:02.0/drm/card0/gt/gt0/rc6_residency_ms",
+                 "81237567\n");  // 3 s of 4 idle
+    f.tree.write("/sys/devices/pci0000:00/0000:00:0b.0/npu_busy_time_us", "53340000\n");  // 1 s
+    const GPUSample s = f.provider.sample();
     EXPECT_EQ(s.activeResidency, 0.25);
     EXPECT_EQ(s.neuralEngineActive, 0.25);
     EXPECT_EQ(s.frequencyMHz, std::nullopt);
@@ -380,17 +395,9 @@ TEST(GPUProviderTests, AnIntelLaptopReportsResidencyAndTheNPU) {
 // still: the GPU's reason is that its counter is not updating, not that no
 // driver reports here.
 TEST(GPUProviderTests, AStillGPUOnALaptopWithAnNPUSaysItsCounterIsNotUpdating) {
-    testing::TempTree tree(fixtures + "/laptop");
-    auto now = std::make_shared<std::uint64_t>(1'000'000'000);
-    const auto clock = [now] { return *now; };
-    GPUProvider provider(
-        std::make_unique<LinuxGPUResidencySource>(SystemRoot(tree.root()), SysfsReader(), clock),
-        std::make_unique<LinuxGPUAcceleratorSource>(SystemRoot(tree.root()), SysfsReader(), clock),
-        {});
-    EXPECT_TRUE(failureOf(provider).isNotReady());
-    *now += 4'000'000'000;
-    tree.write("/sys/devices/pci0000:00/0000:00:0b.0/npu_busy_time_us", "53340000\n");
-    EXPECT_EQ(failureOf(provider),
+    LaptopFixture f;
+    f.tree.write("/sys/devices/pci0000:00/0000:00:0b.0/npu_busy_time_us", "53340000\n");
+    EXPECT_EQ(failureOf(f.provider),
               MetricError::unavailable(LinuxGPUResidencySource::notUpdatingReason));
 }
 
