@@ -1,5 +1,8 @@
 #include <functional>
 #include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
 
 #include "tests/Pages/ProcessesPageFixture.h"
 #include "tests/SupportQt/Gallery.h"
@@ -19,7 +22,18 @@ gallery::MakeSubject page(std::function<void(ProcessesPageHarness&)> arrange, in
     };
 }
 
-void thousand(ProcessesPageHarness& h) { h.deliver(testing::sampleProcessRows(1000)); }
+// A thousand rows, two of them another user's, whose disk figures are closed
+// to the app.
+void thousand(ProcessesPageHarness& h) {
+    std::vector<ProcessRow> rows = testing::sampleProcessRows(1000);
+    for (ProcessRow& row : rows) {
+        if (row.name == "systemd" || row.name == "kworker/u16:2") {
+            row.diskReadPerSecond = std::nullopt;
+            row.diskWritePerSecond = std::nullopt;
+        }
+    }
+    h.deliver(std::move(rows));
+}
 
 const gallery::Registration entries[] = {
     {"Processes", "processes-1000", page(thousand)},

@@ -46,19 +46,40 @@ ProcessRow processRow(std::int32_t pid, std::string name, float cpu = 0.01f) {
     return r;
 }
 
+// The footer's longest line, with processes that ended and others' disk
+// figures unread, is whole at every width the window gives the page: beside
+// the unlisted figure where there is room, else on a line of its own, and
+// wrapped there when the page is narrower still.
 TEST(ProcessesPageTests, FooterShowsAllItsTextsInFull) {
-    ProcessesPageHarness h;
-    h.show();
-    h.deliver(sampleProcessRows(30));
-    QApplication::processEvents();
-    for (QLabel* label : h.page->footer()->findChildren<QLabel*>()) {
-        if (label->text().isEmpty() || label->isHidden())
-            continue;
-        SCOPED_TRACE(label->text().toStdString());
-        EXPECT_GE(label->height(), label->sizeHint().height());
-        EXPECT_GE(label->width(), label->sizeHint().width());
+    for (const int width : {900, 560, 420}) {
+        SCOPED_TRACE(width);
+        ProcessesPageHarness h;
+        h.resize(width, 640);
+        auto rows = sampleProcessRows(30);
+        for (const std::size_t i : {1u, 4u}) {
+            rows[i].diskReadPerSecond = std::nullopt;
+            rows[i].diskWritePerSecond = std::nullopt;
+        }
+        h.deliver(rows);
+        QApplication::processEvents();
+        QWidget* footer = h.page->footer();
+        for (QLabel* label : footer->findChildren<QLabel*>()) {
+            if (label->text().isEmpty() || !label->isVisibleTo(footer))
+                continue;
+            SCOPED_TRACE(label->text().toStdString());
+            if (label->wordWrap()) {
+                EXPECT_GE(label->height(), label->heightForWidth(label->width()));
+            } else {
+                EXPECT_GE(label->height(), label->sizeHint().height());
+                EXPECT_GE(label->width(), label->sizeHint().width());
+            }
+            const QRect place(label->mapTo(footer, QPoint(0, 0)), label->size());
+            EXPECT_TRUE(footer->rect().contains(place))
+                << "at " << place.x() << "," << place.y() << " " << place.width() << "x"
+                << place.height() << " in " << footer->width() << "x" << footer->height();
+        }
+        EXPECT_LE(footer->mapTo(h.page, QPoint(0, footer->height())).y(), h.page->height());
     }
-    EXPECT_GE(h.page->footer()->height(), h.page->footer()->minimumSizeHint().height());
 }
 
 TEST(ProcessesPageTests, TheUnlistedFigureWaitsForTheFirstListing) {

@@ -5,20 +5,31 @@
 
 namespace quillmere {
 
+namespace {
+
+constexpr int gap = 12;
+
+// The width a label's text takes on one line, whether or not it may wrap.
+int oneLineWidth(const QLabel& label) {
+    return label.fontMetrics().horizontalAdvance(label.text()) + label.contentsMargins().left() +
+           label.contentsMargins().right();
+}
+
+}  // namespace
+
 ProcessesFooter::ProcessesFooter(QWidget* label, QLabel* count, QLabel* note, QWidget* parent)
     : QWidget(parent), label_(label), count_(count), note_(note) {
     grid_ = new QGridLayout(this);
     grid_->setContentsMargins(0, 0, 0, 0);
-    grid_->setHorizontalSpacing(12);
+    grid_->setHorizontalSpacing(gap);
     grid_->setVerticalSpacing(4);
     grid_->addWidget(label_, 0, 0);
-    grid_->addWidget(count_, 0, 1);
     grid_->setColumnStretch(2, 1);
-    place(true);
+    place({});
 }
 
 void ProcessesFooter::relayout() {
-    place(fitsInOneRow(width()));
+    place(linesFor(width()));
 }
 
 void ProcessesFooter::resizeEvent(QResizeEvent* event) {
@@ -26,34 +37,43 @@ void ProcessesFooter::resizeEvent(QResizeEvent* event) {
     relayout();
 }
 
-bool ProcessesFooter::fitsInOneRow(int width) const {
-    if (!note_) {
-        return true;
+ProcessesFooter::Lines ProcessesFooter::linesFor(int width) const {
+    const int label = label_->sizeHint().width();
+    const int count = count_->isHidden() ? 0 : gap + oneLineWidth(*count_);
+    const int note = note_ ? gap + oneLineWidth(*note_) : 0;
+    if (label + count + note <= width) {
+        return {0, 0};
     }
-    int needed = label_->sizeHint().width() + 12 + note_->sizeHint().width() + 12;
-    if (!count_->isHidden()) {
-        needed += count_->sizeHint().width() + 12;
+    if (label + count <= width) {
+        return {0, 1};
     }
-    return needed <= width;
+    return {1, 2};
 }
 
-void ProcessesFooter::place(bool wide) {
-    if (!note_) {
-        wide_ = true;  // nothing to move
+void ProcessesFooter::place(Lines lines) {
+    if (lines == lines_) {
         return;
     }
-    if (wide == wide_ && grid_->indexOf(note_) >= 0) {
-        return;
-    }
-    wide_ = wide;
-    grid_->removeWidget(note_);
-    if (wide) {
-        grid_->addWidget(note_, 0, 3, Qt::AlignRight | Qt::AlignVCenter);
+    lines_ = lines;
+    grid_->removeWidget(count_);
+    count_->setWordWrap(lines.count > 0);
+    if (lines.count == 0) {
+        grid_->addWidget(count_, 0, 1);
     } else {
-        grid_->addWidget(note_, 1, 0, 1, 4, Qt::AlignLeft | Qt::AlignVCenter);
+        // The whole line, with no alignment, so that it wraps at the page's
+        // edge and not at its own hint.
+        grid_->addWidget(count_, lines.count, 0, 1, 4);
     }
-    // The page's stack must make room for the second line now, not after a
-    // later pass.
+    if (note_) {
+        grid_->removeWidget(note_);
+        if (lines.note == 0) {
+            grid_->addWidget(note_, 0, 3, Qt::AlignRight | Qt::AlignVCenter);
+        } else {
+            grid_->addWidget(note_, lines.note, 0, 1, 4, Qt::AlignLeft | Qt::AlignVCenter);
+        }
+    }
+    // The page's stack must make room for a new line now, not after a later
+    // pass.
     updateGeometry();
     if (QWidget* parent = parentWidget(); parent && parent->layout()) {
         parent->layout()->activate();
