@@ -1,9 +1,8 @@
 // The app in GNOME Shell's top bar (headless on Wayland, with the
 // AppIndicator extension; the app on the shell's Xwayland): the items'
 // order, the quick menu as the extension keeps it, the popover closing on
-// Escape and (in the shell's X11 session) on a press on the desktop or the
-// top bar, and a quit while the shell is busy that changes nothing on the
-// way out. On GNOME a double click opens an item's popover; a click opens
+// Escape and on a press on the desktop or the top bar, and a quit while the shell is busy that
+// changes nothing on the way out. On GNOME a double click opens an item's popover; a click opens
 // the extension's menu. The top bar is black in either style: the journeys
 // run in the default style, the popover's in the dark one too.
 
@@ -55,12 +54,23 @@ protected:
     }
 };
 
+// A popover opened with a real double click on the first item, closed by a
+// real press on the empty desktop, and opened again and closed by one on
+// the top bar's clock.
+class GnomePressJourney : public GnomeDesktop {
+protected:
+    void pressesOutsideCloseThePopover();
+};
+
 // GNOME Shell's X11 session: the shell is the window manager of the app's
 // X server.
-class GnomeX11Journey : public GnomeDesktop {
+class GnomeX11Journey : public GnomePressJourney {
 protected:
     GnomeX11Journey() { onX11 = true; }
 };
+
+// The shell's Wayland session, the app on its Xwayland.
+class GnomeWaylandJourney : public GnomePressJourney {};
 
 class GnomeDarkJourney : public GnomeDesktop {
 protected:
@@ -72,6 +82,49 @@ class GnomeHostMenuJourney : public GnomeDesktop {
 protected:
     GnomeHostMenuJourney() { readsHostControls = true; }
 };
+
+void GnomePressJourney::pressesOutsideCloseThePopover() {
+    auto app = launch();
+    ASSERT_TRUE(app->waitForLog("Quillmere launched")) << app->log().toStdString();
+    ASSERT_TRUE(registeredItems(3).contains(QStringLiteral("CPU")));
+    const std::vector<QRect> drawn = waitForItemsDrawn(3);
+    ASSERT_FALSE(drawn.empty()) << "no item drawn in the top bar";
+    struct Press {
+        const char* name;
+        QPoint at;
+        bool opensAShellMenu;
+    };
+    const Press presses[] = {
+        {"the empty desktop", QPoint(200, 600), false},
+        {"the clock", QPoint(640, 15), true},
+    };
+    for (const Press& press : presses) {
+        SCOPED_TRACE(press.name);
+        const std::optional<QString> module = openPopover(*app, drawn.front().center());
+        ASSERT_TRUE(module) << app->log().toStdString();
+        const std::optional<QRect> popover = popoverBesideThePanel(*app);
+        ASSERT_TRUE(popover) << "no popover window shown";
+        ASSERT_FALSE(popover->contains(press.at)) << "the popover covers the place pressed";
+        const QByteArray closed = (*module + QStringLiteral(" popover closed")).toUtf8();
+        const int closedBefore = countOf(*app, closed);
+        click(press.at);
+        EXPECT_TRUE(testing::waitUntil([&] { return countOf(*app, closed) > closedBefore; }, 3000))
+            << "a press on " << press.name << " left the popover open";
+        EXPECT_TRUE(testing::waitUntil(
+            [&] {
+                const std::vector<QRect> windows = shownWindows(*app);
+                return std::find(windows.begin(), windows.end(), *popover) == windows.end();
+            },
+            3000))
+            << "the popover's window still shows after a press on " << press.name;
+        screenshot(QStringLiteral("pressed-") + QString::fromLatin1(press.name).replace(' ', '-'));
+        if (press.opensAShellMenu) {
+            key(QStringLiteral("Escape"));
+        }
+    }
+    app->terminate();
+    EXPECT_TRUE(app->waitForExit(15000));
+}
 
 // Memory leaves the top bar and comes back, and the app quits right after a
 // reading: the extension reads what an item announces a little later, and
@@ -146,39 +199,13 @@ TEST_F(GnomeJourney, TheQuickMenuFollowsPauseAStyleAndAModuleTurnedOff) {
 // (the clock opens the calendar, which Escape closes again). Under Wayland
 // the shell's own surfaces tell the app's X server of no press at all.
 TEST_F(GnomeX11Journey, APressOnTheDesktopOrTheClockClosesThePopover) {
-    auto app = launch();
-    ASSERT_TRUE(app->waitForLog("Quillmere launched")) << app->log().toStdString();
-    ASSERT_TRUE(registeredItems(3).contains(QStringLiteral("CPU")));
-    const std::vector<QRect> drawn = waitForItemsDrawn(3);
-    ASSERT_FALSE(drawn.empty()) << "no item drawn in the top bar";
-    struct Press {
-        const char* name;
-        QPoint at;
-        bool opensAShellMenu;
-    };
-    const Press presses[] = {
-        {"the empty desktop", QPoint(200, 600), false},
-        {"the clock", QPoint(640, 15), true},
-    };
-    for (const Press& press : presses) {
-        SCOPED_TRACE(press.name);
-        const std::optional<QString> module = openPopover(*app, drawn.front().center());
-        ASSERT_TRUE(module) << app->log().toStdString();
-        const std::optional<QRect> popover = popoverBesideThePanel(*app);
-        ASSERT_TRUE(popover) << "no popover window shown";
-        ASSERT_FALSE(popover->contains(press.at)) << "the popover covers the place pressed";
-        const QByteArray closed = (*module + QStringLiteral(" popover closed")).toUtf8();
-        const int closedBefore = countOf(*app, closed);
-        click(press.at);
-        EXPECT_TRUE(testing::waitUntil([&] { return countOf(*app, closed) > closedBefore; }, 3000))
-            << "a press on " << press.name << " left the popover open";
-        screenshot(QStringLiteral("pressed-") + QString::fromLatin1(press.name).replace(' ', '-'));
-        if (press.opensAShellMenu) {
-            key(QStringLiteral("Escape"));
-        }
-    }
-    app->terminate();
-    EXPECT_TRUE(app->waitForExit(15000));
+    pressesOutsideCloseThePopover();
+}
+
+// On Wayland the X server hears of neither press: the popover covers the
+// rest of the desktop while it shows.
+TEST_F(GnomeWaylandJourney, APressOnTheDesktopOrTheClockClosesThePopover) {
+    pressesOutsideCloseThePopover();
 }
 
 TEST_F(GnomeX11Journey, EscapeClosesThePopover) {
