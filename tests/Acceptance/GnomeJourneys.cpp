@@ -208,6 +208,39 @@ TEST_F(GnomeWaylandJourney, APressOnTheDesktopOrTheClockClosesThePopover) {
     pressesOutsideCloseThePopover();
 }
 
+// A double click on the item of the open popover closes it, as it opened
+// it: the press that closes it is the cover's, and so is the rest of the
+// double click, which reaching the item as a click would open the shell's
+// menu of the item.
+TEST_F(GnomeWaylandJourney, ADoubleClickOnTheOpenItemClosesItsPopoverAndOpensNoMenu) {
+    auto app = launch();
+    ASSERT_TRUE(app->waitForLog("Quillmere launched")) << app->log().toStdString();
+    ASSERT_TRUE(registeredItems(3).contains(QStringLiteral("CPU")));
+    const std::vector<QRect> drawn = waitForItemsDrawn(3);
+    ASSERT_FALSE(drawn.empty()) << "no item drawn in the top bar";
+    const QPoint item = drawn.front().center();
+    const std::optional<QString> module = openPopover(*app, item);
+    ASSERT_TRUE(module) << app->log().toStdString();
+    const std::optional<QRect> popover = popoverBesideThePanel(*app);
+    ASSERT_TRUE(popover) << "no popover window shown";
+    const QByteArray closed = (*module + QStringLiteral(" popover closed")).toUtf8();
+    const int closedBefore = countOf(*app, closed);
+    const std::size_t callsFrom = callsSeen();
+    click(item, 2);
+    ASSERT_TRUE(testing::waitUntil([&] { return countOf(*app, closed) > closedBefore; }, 3000))
+        << "a double click on the item left its popover open";
+    // Opened again: by then the shell has had the whole double click.
+    const std::size_t reopenFrom = callsSeen();
+    ASSERT_EQ(openPopover(*app, item), module) << app->log().toStdString();
+    EXPECT_EQ(hostCalls(QStringLiteral("Event"), QStringLiteral("opened"), callsFrom) -
+                  hostCalls(QStringLiteral("Event"), QStringLiteral("opened"), reopenFrom),
+              0)
+        << "the double click that closed the popover opened the shell's menu of the item";
+    screenshot(QStringLiteral("opened-again"));
+    app->terminate();
+    EXPECT_TRUE(app->waitForExit(15000));
+}
+
 TEST_F(GnomeX11Journey, EscapeClosesThePopover) {
     escapeClosesThePopover();
 }

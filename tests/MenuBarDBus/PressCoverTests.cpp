@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QWidget>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -106,21 +107,59 @@ TEST(PressCoverTest, OnlyAKeyWindowAskedToCoverTheDesktopDoesWhileItShows) {
 }
 
 // A press on the desktop or the top bar closes the popover once the press's
-// event is over, and the cover with it; the next showing covers again.
-TEST(PressCoverTest, APressOnTheCoverClosesThePopover) {
+// event is over. The cover then stays a double click's time at the press's
+// place only, and takes the rest of the double click there: on GNOME a
+// double click on the item closes its popover, and its second press would
+// otherwise reach the item as a click, which opens the shell's menu. The
+// next showing covers the desktop again.
+TEST(PressCoverTest, APressOnTheCoverClosesThePopoverAndTakesTheRestOfItsDoubleClick) {
     CoverFixture f(QtPopoverHost::Kind::keyWindow, true);
     for (const QPoint at : {onTheDesktop(), onTheClock()}) {
+        SCOPED_TRACE(at.y());
         f.host.show(belowTheTopBar());
         PressCover* cover = CoverFixture::shownCover();
         ASSERT_NE(cover, nullptr);
+        cover->setDoubleClickInterval(std::chrono::milliseconds(400));
         const int closedBefore = f.closings;
         QTest::mousePress(cover, Qt::LeftButton, {}, at - cover->pos());
         EXPECT_TRUE(f.host.isShown()) << "closed in the middle of the press's event";
         f.clock->runUntilIdle();
         EXPECT_FALSE(f.host.isShown());
         EXPECT_EQ(f.closings, closedBefore + 1);
-        EXPECT_EQ(CoverFixture::shownCover(), nullptr);
+
+        ASSERT_EQ(CoverFixture::shownCover(), cover) << "nothing takes the double click's rest";
+        EXPECT_FALSE(cover->covers());
+        const QRegion left = cover->mask().translated(cover->pos());
+        EXPECT_TRUE(left.contains(at + QPoint(3, -2)));
+        EXPECT_FALSE(left.contains(at + QPoint(40, 0))) << "presses elsewhere are taken too";
+        f.clock->advance(std::chrono::milliseconds(150));
+        QTest::mousePress(cover, Qt::LeftButton, {}, at + QPoint(3, -2) - cover->pos());
+        f.clock->runUntilIdle();
+        EXPECT_EQ(f.closings, closedBefore + 1);
+        f.clock->advance(std::chrono::milliseconds(250));
+        EXPECT_EQ(CoverFixture::shownCover(), nullptr) << "the cover outlived the double click";
     }
+}
+
+// The popover opens again while the rest of a double click is awaited: the
+// whole desktop is covered again, and stays covered after that time.
+TEST(PressCoverTest, APopoverOpenedDuringTheDoubleClickIsCoveredAgain) {
+    CoverFixture f(QtPopoverHost::Kind::keyWindow, true);
+    f.host.show(belowTheTopBar());
+    PressCover* cover = CoverFixture::shownCover();
+    ASSERT_NE(cover, nullptr);
+    cover->setDoubleClickInterval(std::chrono::milliseconds(400));
+    QTest::mousePress(cover, Qt::LeftButton, {}, onTheDesktop() - cover->pos());
+    f.clock->runUntilIdle();
+    ASSERT_FALSE(f.host.isShown());
+    f.host.show(belowTheTopBar());
+    f.clock->advance(std::chrono::milliseconds(400));
+    ASSERT_EQ(CoverFixture::shownCover(), cover);
+    EXPECT_TRUE(cover->covers());
+    EXPECT_TRUE(cover->mask().contains(onTheClock() - cover->pos()));
+    QTest::mousePress(cover, Qt::LeftButton, {}, onTheClock() - cover->pos());
+    f.clock->runUntilIdle();
+    EXPECT_FALSE(f.host.isShown());
 }
 
 // The popover's content grows while it shows: its new frame stays open.

@@ -4,8 +4,10 @@
 #include <QRect>
 #include <QWidget>
 
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "Platform/MainExecutor.h"
 
@@ -25,7 +27,13 @@ namespace quillmere {
 // desktop or the window pressed hears nothing of it, as with a Wayland
 // popup, which a press outside closes without passing it on. The cover
 // never takes the keyboard: the popover keeps it, and with it Escape.
-// Main thread only.
+//
+// A press outside may be the first of a double click, which is how the
+// shell's top bar opens a popover's item: the second press would reach the
+// item as a click, which opens the shell's menu of the item. So the cover
+// stays over the place of a press for a double click's time after it, as
+// a small square there only, and takes a press there for the rest of that
+// double click, telling nobody. Main thread only.
 class PressCover final : public QWidget {
     Q_OBJECT
 
@@ -40,9 +48,15 @@ public:
     // Covers the desktop apart from `open` (the popover's frame), or
     // follows a popover that moved or took another size.
     void cover(QRect open);
-    // Goes away; nothing when not shown.
+    // Goes away, or, for a double click's time after a press on it, shrinks
+    // to the press's place; nothing when not shown.
     void uncover();
-    bool covers() const { return isVisible(); }
+    // Whether it covers the desktop for a popover (not only the place of a
+    // press).
+    bool covers() const { return covering_; }
+    // How long after a press on it the cover stays at the press's place,
+    // unless set the desktop's double-click interval.
+    void setDoubleClickInterval(std::chrono::milliseconds interval) { doubleClick_ = interval; }
     // What the cover leaves open: the popover's frame.
     QRect open() const { return open_; }
 
@@ -50,9 +64,18 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
+    void stayAtThePress(QPoint where);
+    void doubleClickOver();
+
     std::function<void(QPoint)> pressedOutside_;
     std::shared_ptr<MainExecutor> clock_;
+    std::chrono::milliseconds doubleClick_;
     QRect open_;
+    bool covering_ = false;
+    // The last press on the cover, while a double click's time lasts after
+    // it.
+    std::optional<QPoint> lastPress_;
+    DelayedTaskHandle lastPressLasts_;
 };
 
 }  // namespace quillmere
