@@ -1,8 +1,9 @@
 // The app in GNOME Shell's top bar (headless on Wayland, with the
 // AppIndicator extension; the app on the shell's Xwayland): the items'
 // order, the quick menu as the extension keeps it, the popover closing on
-// Escape and on a press on the desktop or the top bar, and a quit while the shell is busy that
-// changes nothing on the way out. On GNOME a double click opens an item's popover; a click opens
+// Escape, on a press on the desktop or the top bar and on a double click on
+// its item, and a quit while the shell is busy that changes nothing on the
+// way out. On GNOME a double click opens an item's popover; a click opens
 // the extension's menu. The top bar is black in either style: the journeys
 // run in the default style, the popover's in the dark one too.
 
@@ -56,7 +57,8 @@ protected:
 
 // A popover opened with a real double click on the first item, closed by a
 // real press on the empty desktop, and opened again and closed by one on
-// the top bar's clock.
+// the top bar's clock (whose calendar, if the press reached it, Escape
+// closes again).
 class GnomePressJourney : public GnomeDesktop {
 protected:
     void pressesOutsideCloseThePopover();
@@ -92,7 +94,7 @@ void GnomePressJourney::pressesOutsideCloseThePopover() {
     struct Press {
         const char* name;
         QPoint at;
-        bool opensAShellMenu;
+        bool mayOpenAShellMenu;
     };
     const Press presses[] = {
         {"the empty desktop", QPoint(200, 600), false},
@@ -118,7 +120,7 @@ void GnomePressJourney::pressesOutsideCloseThePopover() {
             3000))
             << "the popover's window still shows after a press on " << press.name;
         screenshot(QStringLiteral("pressed-") + QString::fromLatin1(press.name).replace(' ', '-'));
-        if (press.opensAShellMenu) {
+        if (press.mayOpenAShellMenu) {
             key(QStringLiteral("Escape"));
         }
     }
@@ -196,14 +198,14 @@ TEST_F(GnomeJourney, TheQuickMenuFollowsPauseAStyleAndAModuleTurnedOff) {
 
 // The shell moves the keyboard for neither press, so the popover, which
 // holds it, closes on the press itself; the press still reaches the shell
-// (the clock opens the calendar, which Escape closes again). Under Wayland
-// the shell's own surfaces tell the app's X server of no press at all.
+// (the clock opens the calendar).
 TEST_F(GnomeX11Journey, APressOnTheDesktopOrTheClockClosesThePopover) {
     pressesOutsideCloseThePopover();
 }
 
 // On Wayland the X server hears of neither press: the popover covers the
-// rest of the desktop while it shows.
+// rest of the desktop while it shows, and the press goes no further (the
+// calendar does not open).
 TEST_F(GnomeWaylandJourney, APressOnTheDesktopOrTheClockClosesThePopover) {
     pressesOutsideCloseThePopover();
 }
