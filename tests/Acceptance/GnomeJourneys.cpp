@@ -17,10 +17,12 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <iostream>
 #include <vector>
 
 #include "Core/DisplayValue.h"
+#include "tests/Acceptance/OrcaSpeech.h"
 #include "tests/Acceptance/TrayHostDesktop.h"
 #include "tests/SupportQt/EventLoopWaits.h"
 
@@ -73,6 +75,13 @@ protected:
 
 // The shell's Wayland session, the app on its Xwayland.
 class GnomeWaylandJourney : public GnomePressJourney {};
+
+// The shell's Wayland session with a screen reader: Orca on the desktop's
+// accessibility bus.
+class GnomeReaderJourney : public GnomeWaylandJourney {
+protected:
+    GnomeReaderJourney() { readsHostControls = true; }
+};
 
 class GnomeDarkJourney : public GnomeDesktop {
 protected:
@@ -239,6 +248,47 @@ TEST_F(GnomeWaylandJourney, ADoubleClickOnTheOpenItemClosesItsPopoverAndOpensNoM
               0)
         << "the double click that closed the popover opened the shell's menu of the item";
     screenshot(QStringLiteral("opened-again"));
+    app->terminate();
+    EXPECT_TRUE(app->waitForExit(15000));
+}
+
+// The popover keeps the keyboard while the cover lies over the rest of the
+// desktop: Tab moves within it, as the screen reader is told, and Escape
+// still closes it. (Orca, told of the focus, says nothing of it here, with
+// or without the cover: the shell's top bar is the window it takes for
+// active after the double click.)
+TEST_F(GnomeReaderJourney, TabAndEscapeReachThePopoverWhileItCoversTheDesktop) {
+    if (const QString lacking = OrcaSpeech::missing(); !lacking.isEmpty()) {
+        GTEST_SKIP() << "Orca cannot run here, missing " << lacking.toStdString();
+    }
+    QProcessEnvironment environment = sessionEnvironment();
+    addDesktopVariables(environment);
+    // Orca asks the X server for the keyboard: the shell's Xwayland.
+    environment.insert(QStringLiteral("DISPLAY"), appDisplay());
+    environment.insert(QStringLiteral("XAUTHORITY"), appXAuthority());
+    OrcaSpeech orca(sessionBus->connect(QStringLiteral("acceptance-orca")), environment,
+                    home.path() / "orca",
+                    std::filesystem::path(QUILLMERE_ACCEPTANCE_SCREENSHOTS_DIR) /
+                        "GnomeReaderJourney-orca.log");
+    ASSERT_TRUE(orca.listening()) << orca.said();
+    auto app = launch();
+    ASSERT_TRUE(app->waitForLog("Quillmere launched")) << app->log().toStdString();
+    ASSERT_TRUE(registeredItems(3).contains(QStringLiteral("CPU")));
+    const std::vector<QRect> drawn = waitForItemsDrawn(3);
+    ASSERT_FALSE(drawn.empty()) << "no item drawn in the top bar";
+    const std::optional<QString> module = openPopover(*app, drawn.front().center());
+    ASSERT_TRUE(module) << app->log().toStdString();
+    ASSERT_TRUE(popoverBesideThePanel(*app)) << "no popover window shown";
+    const qsizetype focusedBefore = orca.focused().size();
+    key(QStringLiteral("Tab"));
+    EXPECT_TRUE(
+        orca.waitForFocus(QRegularExpression(QStringLiteral("Open in Window")), focusedBefore))
+        << orca.said();
+    const QByteArray closed = (*module + QStringLiteral(" popover closed")).toUtf8();
+    const int closedBefore = countOf(*app, closed);
+    key(QStringLiteral("Escape"));
+    EXPECT_TRUE(testing::waitUntil([&] { return countOf(*app, closed) > closedBefore; }, 3000))
+        << "Escape left the popover open";
     app->terminate();
     EXPECT_TRUE(app->waitForExit(15000));
 }
