@@ -14,7 +14,8 @@ enum class PopoverWindowKind {
     // A window that takes the keyboard when shown and closes once it loses
     // it, or on a press outside it that the X server reports (GNOME Shell
     // moves the keyboard for no click on its desktop or top bar; under
-    // Wayland those clicks reach no X client at all). GNOME Shell's top bar
+    // Wayland those clicks reach no X client at all, unless the popover
+    // covers the rest of the desktop while it shows). GNOME Shell's top bar
     // needs it: on Wayland a popup's grab never sees clicks or keys that go
     // to the shell, and on X11 it swallows the first click of the double
     // click that opens an item, so the shell takes the second as a single

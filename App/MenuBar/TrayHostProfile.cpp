@@ -42,6 +42,7 @@ constexpr std::array<TrayHostProfile, 8> profiles{{
         .presentation = StatusItemPresentation::iconAndLabel,
         .ink = PanelInkSource::gnomeTopBar,
         .popoverKind = PopoverWindowKind::keyWindow,
+        .coversTheDesktopOnWayland = true,
         .leavesOverviewFirst = true,
     },
     {
@@ -132,6 +133,22 @@ const TrayHostProfile& trayHostProfile(TrayHost host) {
         }
     }
     return profiles.back();
+}
+
+bool popoverCoversTheDesktop(
+    TrayHost host, const std::function<std::optional<std::string>(std::string_view)>& variable) {
+    const TrayHostProfile& profile = trayHostProfile(host);
+    if (profile.popoverKind != PopoverWindowKind::keyWindow || !profile.coversTheDesktopOnWayland) {
+        return false;
+    }
+    // The session's type decides where it is given; a Wayland display the
+    // app can reach tells otherwise.
+    const std::optional<std::string> sessionType = variable("XDG_SESSION_TYPE");
+    if (sessionType && !sessionType->empty()) {
+        return *sessionType == "wayland";
+    }
+    const std::optional<std::string> waylandDisplay = variable("WAYLAND_DISPLAY");
+    return waylandDisplay && !waylandDisplay->empty();
 }
 
 }  // namespace quillmere

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <functional>
+#include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "App/MenuBar/PopoverPlacement.h"
@@ -52,12 +55,26 @@ struct TrayHostProfile {
     MenuKeyNames keyNames = MenuKeyNames::keysym;
     ActivatePoint activatePoint = ActivatePoint::onScreen;
     PopoverWindowKind popoverKind = PopoverWindowKind::popup;
+    // Whether, with the app on a Wayland compositor's Xwayland, a key
+    // window covers the rest of the desktop while it shows, to hear a press
+    // outside it: GNOME Shell tells the X server of no press on its top bar,
+    // its desktop or a Wayland window, and moves the keyboard for none of
+    // the first two.
+    bool coversTheDesktopOnWayland = false;
     // Whether a click first leaves the desktop's overview, which covers
     // every window (GNOME Shell's).
     bool leavesOverviewFirst = false;
 };
 
 const TrayHostProfile& trayHostProfile(TrayHost host);
+
+// Whether a popover shown for `host`'s tray covers the rest of the desktop
+// while it shows (coversTheDesktopOnWayland), in a session whose variables
+// `variable` reads: the app is on a Wayland compositor's Xwayland when
+// XDG_SESSION_TYPE says "wayland", or, where it is not set, when
+// WAYLAND_DISPLAY names a display.
+bool popoverCoversTheDesktop(
+    TrayHost host, const std::function<std::optional<std::string>(std::string_view)>& variable);
 
 // Every record, `other` last.
 std::span<const TrayHostProfile> trayHostProfiles();

@@ -1,8 +1,8 @@
 // The app in GNOME Shell's top bar (headless on Wayland, with the
 // AppIndicator extension; the app on the shell's Xwayland): the items'
 // order, the quick menu as the extension keeps it, the popover closing on
-// Escape and (in the shell's X11 session) on a press on the desktop or the
-// top bar, and a quit while the shell is busy that changes nothing on the
+// Escape, on a press on the desktop or the top bar and on a double click on
+// its item, and a quit while the shell is busy that changes nothing on the
 // way out. On GNOME a double click opens an item's popover; a click opens
 // the extension's menu. The top bar is black in either style: the journeys
 // run in the default style, the popover's in the dark one too.
@@ -17,10 +17,12 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <iostream>
 #include <vector>
 
 #include "Core/DisplayValue.h"
+#include "tests/Acceptance/OrcaSpeech.h"
 #include "tests/Acceptance/TrayHostDesktop.h"
 #include "tests/SupportQt/EventLoopWaits.h"
 
@@ -55,11 +57,30 @@ protected:
     }
 };
 
+// A popover opened with a real double click on the first item, closed by a
+// real press on the empty desktop, and opened again and closed by one on
+// the top bar's clock (whose calendar, if the press reached it, Escape
+// closes again).
+class GnomePressJourney : public GnomeDesktop {
+protected:
+    void pressesOutsideCloseThePopover();
+};
+
 // GNOME Shell's X11 session: the shell is the window manager of the app's
 // X server.
-class GnomeX11Journey : public GnomeDesktop {
+class GnomeX11Journey : public GnomePressJourney {
 protected:
     GnomeX11Journey() { onX11 = true; }
+};
+
+// The shell's Wayland session, the app on its Xwayland.
+class GnomeWaylandJourney : public GnomePressJourney {};
+
+// The shell's Wayland session with a screen reader: Orca on the desktop's
+// accessibility bus.
+class GnomeReaderJourney : public GnomeWaylandJourney {
+protected:
+    GnomeReaderJourney() { readsHostControls = true; }
 };
 
 class GnomeDarkJourney : public GnomeDesktop {
@@ -72,6 +93,49 @@ class GnomeHostMenuJourney : public GnomeDesktop {
 protected:
     GnomeHostMenuJourney() { readsHostControls = true; }
 };
+
+void GnomePressJourney::pressesOutsideCloseThePopover() {
+    auto app = launch();
+    ASSERT_TRUE(app->waitForLog("Quillmere launched")) << app->log().toStdString();
+    ASSERT_TRUE(registeredItems(3).contains(QStringLiteral("CPU")));
+    const std::vector<QRect> drawn = waitForItemsDrawn(3);
+    ASSERT_FALSE(drawn.empty()) << "no item drawn in the top bar";
+    struct Press {
+        const char* name;
+        QPoint at;
+        bool mayOpenAShellMenu;
+    };
+    const Press presses[] = {
+        {"the empty desktop", QPoint(200, 600), false},
+        {"the clock", QPoint(640, 15), true},
+    };
+    for (const Press& press : presses) {
+        SCOPED_TRACE(press.name);
+        const std::optional<QString> module = openPopover(*app, drawn.front().center());
+        ASSERT_TRUE(module) << app->log().toStdString();
+        const std::optional<QRect> popover = popoverBesideThePanel(*app);
+        ASSERT_TRUE(popover) << "no popover window shown";
+        ASSERT_FALSE(popover->contains(press.at)) << "the popover covers the place pressed";
+        const QByteArray closed = (*module + QStringLiteral(" popover closed")).toUtf8();
+        const int closedBefore = countOf(*app, closed);
+        click(press.at);
+        EXPECT_TRUE(testing::waitUntil([&] { return countOf(*app, closed) > closedBefore; }, 3000))
+            << "a press on " << press.name << " left the popover open";
+        EXPECT_TRUE(testing::waitUntil(
+            [&] {
+                const std::vector<QRect> windows = shownWindows(*app);
+                return std::find(windows.begin(), windows.end(), *popover) == windows.end();
+            },
+            3000))
+            << "the popover's window still shows after a press on " << press.name;
+        screenshot(QStringLiteral("pressed-") + QString::fromLatin1(press.name).replace(' ', '-'));
+        if (press.mayOpenAShellMenu) {
+            key(QStringLiteral("Escape"));
+        }
+    }
+    app->terminate();
+    EXPECT_TRUE(app->waitForExit(15000));
+}
 
 // Memory leaves the top bar and comes back, and the app quits right after a
 // reading: the extension reads what an item announces a little later, and
@@ -143,40 +207,88 @@ TEST_F(GnomeJourney, TheQuickMenuFollowsPauseAStyleAndAModuleTurnedOff) {
 
 // The shell moves the keyboard for neither press, so the popover, which
 // holds it, closes on the press itself; the press still reaches the shell
-// (the clock opens the calendar, which Escape closes again). Under Wayland
-// the shell's own surfaces tell the app's X server of no press at all.
+// (the clock opens the calendar).
 TEST_F(GnomeX11Journey, APressOnTheDesktopOrTheClockClosesThePopover) {
+    pressesOutsideCloseThePopover();
+}
+
+// On Wayland the X server hears of neither press: the popover covers the
+// rest of the desktop while it shows, and the press goes no further (the
+// calendar does not open).
+TEST_F(GnomeWaylandJourney, APressOnTheDesktopOrTheClockClosesThePopover) {
+    pressesOutsideCloseThePopover();
+}
+
+// A double click on the item of the open popover closes it, as it opened
+// it: the press that closes it is the cover's, and so is the rest of the
+// double click, which reaching the item as a click would open the shell's
+// menu of the item.
+TEST_F(GnomeWaylandJourney, ADoubleClickOnTheOpenItemClosesItsPopoverAndOpensNoMenu) {
     auto app = launch();
     ASSERT_TRUE(app->waitForLog("Quillmere launched")) << app->log().toStdString();
     ASSERT_TRUE(registeredItems(3).contains(QStringLiteral("CPU")));
     const std::vector<QRect> drawn = waitForItemsDrawn(3);
     ASSERT_FALSE(drawn.empty()) << "no item drawn in the top bar";
-    struct Press {
-        const char* name;
-        QPoint at;
-        bool opensAShellMenu;
-    };
-    const Press presses[] = {
-        {"the empty desktop", QPoint(200, 600), false},
-        {"the clock", QPoint(640, 15), true},
-    };
-    for (const Press& press : presses) {
-        SCOPED_TRACE(press.name);
-        const std::optional<QString> module = openPopover(*app, drawn.front().center());
-        ASSERT_TRUE(module) << app->log().toStdString();
-        const std::optional<QRect> popover = popoverBesideThePanel(*app);
-        ASSERT_TRUE(popover) << "no popover window shown";
-        ASSERT_FALSE(popover->contains(press.at)) << "the popover covers the place pressed";
-        const QByteArray closed = (*module + QStringLiteral(" popover closed")).toUtf8();
-        const int closedBefore = countOf(*app, closed);
-        click(press.at);
-        EXPECT_TRUE(testing::waitUntil([&] { return countOf(*app, closed) > closedBefore; }, 3000))
-            << "a press on " << press.name << " left the popover open";
-        screenshot(QStringLiteral("pressed-") + QString::fromLatin1(press.name).replace(' ', '-'));
-        if (press.opensAShellMenu) {
-            key(QStringLiteral("Escape"));
-        }
+    const QPoint item = drawn.front().center();
+    const std::optional<QString> module = openPopover(*app, item);
+    ASSERT_TRUE(module) << app->log().toStdString();
+    const std::optional<QRect> popover = popoverBesideThePanel(*app);
+    ASSERT_TRUE(popover) << "no popover window shown";
+    const QByteArray closed = (*module + QStringLiteral(" popover closed")).toUtf8();
+    const int closedBefore = countOf(*app, closed);
+    const std::size_t callsFrom = callsSeen();
+    click(item, 2);
+    ASSERT_TRUE(testing::waitUntil([&] { return countOf(*app, closed) > closedBefore; }, 3000))
+        << "a double click on the item left its popover open";
+    // Opened again: by then the shell has had the whole double click.
+    const std::size_t reopenFrom = callsSeen();
+    ASSERT_EQ(openPopover(*app, item), module) << app->log().toStdString();
+    EXPECT_EQ(hostCalls(QStringLiteral("Event"), QStringLiteral("opened"), callsFrom) -
+                  hostCalls(QStringLiteral("Event"), QStringLiteral("opened"), reopenFrom),
+              0)
+        << "the double click that closed the popover opened the shell's menu of the item";
+    screenshot(QStringLiteral("opened-again"));
+    app->terminate();
+    EXPECT_TRUE(app->waitForExit(15000));
+}
+
+// The popover keeps the keyboard while the cover lies over the rest of the
+// desktop: Tab moves within it, as the screen reader is told, and Escape
+// still closes it. (Orca, told of the focus, says nothing of it here, with
+// or without the cover: the shell's top bar is the window it takes for
+// active after the double click.)
+TEST_F(GnomeReaderJourney, TabAndEscapeReachThePopoverWhileItCoversTheDesktop) {
+    if (const QString lacking = OrcaSpeech::missing(); !lacking.isEmpty()) {
+        GTEST_SKIP() << "Orca cannot run here, missing " << lacking.toStdString();
     }
+    QProcessEnvironment environment = sessionEnvironment();
+    addDesktopVariables(environment);
+    // Orca asks the X server for the keyboard: the shell's Xwayland.
+    environment.insert(QStringLiteral("DISPLAY"), appDisplay());
+    environment.insert(QStringLiteral("XAUTHORITY"), appXAuthority());
+    OrcaSpeech orca(sessionBus->connect(QStringLiteral("acceptance-orca")), environment,
+                    home.path() / "orca",
+                    std::filesystem::path(QUILLMERE_ACCEPTANCE_SCREENSHOTS_DIR) /
+                        "GnomeReaderJourney-orca.log");
+    ASSERT_TRUE(orca.listening()) << orca.said();
+    auto app = launch();
+    ASSERT_TRUE(app->waitForLog("Quillmere launched")) << app->log().toStdString();
+    ASSERT_TRUE(registeredItems(3).contains(QStringLiteral("CPU")));
+    const std::vector<QRect> drawn = waitForItemsDrawn(3);
+    ASSERT_FALSE(drawn.empty()) << "no item drawn in the top bar";
+    const std::optional<QString> module = openPopover(*app, drawn.front().center());
+    ASSERT_TRUE(module) << app->log().toStdString();
+    ASSERT_TRUE(popoverBesideThePanel(*app)) << "no popover window shown";
+    const qsizetype focusedBefore = orca.focused().size();
+    key(QStringLiteral("Tab"));
+    EXPECT_TRUE(
+        orca.waitForFocus(QRegularExpression(QStringLiteral("Open in Window")), focusedBefore))
+        << orca.said();
+    const QByteArray closed = (*module + QStringLiteral(" popover closed")).toUtf8();
+    const int closedBefore = countOf(*app, closed);
+    key(QStringLiteral("Escape"));
+    EXPECT_TRUE(testing::waitUntil([&] { return countOf(*app, closed) > closedBefore; }, 3000))
+        << "Escape left the popover open";
     app->terminate();
     EXPECT_TRUE(app->waitForExit(15000));
 }

@@ -671,7 +671,14 @@ std::vector<QRect> TrayHostDesktop::shownWindows(AppProcess& app) {
         run.waitForFinished(1000);
         return windows;
     }
-    return windowGeometries(QString::fromUtf8(run.readAllStandardOutput()));
+    windows = windowGeometries(QString::fromUtf8(run.readAllStandardOutput()));
+    // Not the cover a popover on GNOME's Wayland lays over the desktop while
+    // it shows: it is no window anybody sees, and lies over the panel too.
+    const QRect bar = panel();
+    windows.erase(std::remove_if(windows.begin(), windows.end(),
+                                 [&](const QRect& w) { return w.contains(bar); }),
+                  windows.end());
+    return windows;
 }
 
 QString TrayHostDesktop::firstInstalled(std::initializer_list<const char*> paths) {

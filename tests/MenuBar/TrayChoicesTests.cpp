@@ -92,5 +92,50 @@ TEST(TrayChoicesTests, GnomePlasmaAndSwayGetAPopoverThatTakesTheKeyboard) {
     }
 }
 
+// Only GNOME Shell's popover covers the desktop, and only with the app on
+// the shell's Xwayland: there no press on the top bar, the desktop or a
+// Wayland window reaches the X server. In the shell's X11 session the X
+// server hears them all; Sway's and Plasma's key windows close by the
+// keyboard, and a popup holds the pointer.
+TEST(TrayChoicesTests, OnlyGnomeShellOnWaylandCoversTheDesktopUnderAPopover) {
+    struct Row {
+        const char* name;
+        TrayHost host;
+        const char* sessionType;     // XDG_SESSION_TYPE; empty for unset
+        const char* waylandDisplay;  // WAYLAND_DISPLAY; empty for unset
+        bool covers;
+    };
+    const Row rows[] = {
+        {"GNOME on Wayland", TrayHost::gnomeShell, "wayland", "wayland-0", true},
+        {"GNOME on Wayland, no display named", TrayHost::gnomeShell, "wayland", "", true},
+        {"GNOME on Wayland, no session type", TrayHost::gnomeShell, "", "wayland-0", true},
+        {"GNOME on X11", TrayHost::gnomeShell, "x11", "", false},
+        {"GNOME on X11 beside a Wayland display", TrayHost::gnomeShell, "x11", "wayland-1", false},
+        {"GNOME, nothing said", TrayHost::gnomeShell, "", "", false},
+        {"waybar on Sway", TrayHost::waybar, "wayland", "wayland-1", false},
+        {"swaybar on Sway", TrayHost::swaybar, "wayland", "wayland-1", false},
+        {"Plasma on Wayland", TrayHost::plasma, "wayland", "wayland-0", false},
+        {"xfce4-panel", TrayHost::xfcePanel, "x11", "", false},
+        {"lxqt-panel", TrayHost::lxqtPanel, "x11", "", false},
+        {"MATE", TrayHost::mateNotificationArea, "x11", "", false},
+        {"another tray on Wayland", TrayHost::other, "wayland", "wayland-0", false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::map<std::string, std::string> values;
+        if (*row.sessionType != '\0') {
+            values["XDG_SESSION_TYPE"] = row.sessionType;
+        }
+        if (*row.waylandDisplay != '\0') {
+            values["WAYLAND_DISPLAY"] = row.waylandDisplay;
+        }
+        const auto variable = [&](std::string_view name) -> std::optional<std::string> {
+            const auto found = values.find(std::string(name));
+            return found == values.end() ? std::nullopt : std::optional<std::string>(found->second);
+        };
+        EXPECT_EQ(popoverCoversTheDesktop(row.host, variable), row.covers);
+    }
+}
+
 }  // namespace
 }  // namespace quillmere

@@ -17,6 +17,7 @@
 #include "App/MenuBar/Qt/DesktopPanels.h"
 #include "App/MenuBar/Qt/PopoverViews.h"
 #include "App/MenuBar/Qt/PopupGrab.h"
+#include "App/MenuBar/Qt/PressCover.h"
 #include "App/MenuBar/Qt/PressWatch.h"
 #include "Core/LogSubsystem.h"
 #include "DesignSystem/Qt/QtColor.h"
@@ -160,6 +161,7 @@ QtPopoverHost::~QtPopoverHost() {
     events_ = {};
     keyHandler_ = nullptr;
     keyboardGone_.cancel();
+    cover_.reset();
 }
 
 void QtPopoverHost::setEvents(Events events) {
@@ -238,6 +240,7 @@ void QtPopoverHost::show(std::optional<PopoverAnchor> anchor) {
         }
         activateWindow();
         pressWatch_->start();
+        coverTheDesktop();
     } else {
         grab_->take();
     }
@@ -470,8 +473,23 @@ bool QtPopoverHost::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
+void QtPopoverHost::coverTheDesktop() {
+    if (!coversNow_ || !coversNow_()) {
+        return;
+    }
+    if (!cover_) {
+        cover_ =
+            std::make_unique<PressCover>([this](QPoint where) { closedByAPressAt(where); }, clock_);
+    }
+    cover_->cover(frameGeometry());
+}
+
 bool QtPopoverHost::event(QEvent* event) {
     const bool handled = QWidget::event(event);
+    if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) && shown_ && cover_ &&
+        cover_->covers()) {
+        cover_->cover(frameGeometry());  // the popover's frame stays open
+    }
     if (event->type() == QEvent::LayoutRequest && shown_) {
         fit();  // the content may ask for another size: stay beside the anchor
     }
@@ -564,6 +582,9 @@ void QtPopoverHost::hideEvent(QHideEvent* event) {
     keyboardGone_.cancel();
     hasKeyboard_ = false;
     moveOnceResized_ = false;
+    if (cover_) {
+        cover_->uncover();
+    }
     if (!shown_) {
         return;
     }

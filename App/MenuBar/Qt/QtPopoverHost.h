@@ -21,6 +21,7 @@ namespace quillmere {
 
 class DesktopPanels;
 class PopupGrab;
+class PressCover;
 class PressWatch;
 class SwayCompositor;
 class SwayConversation;
@@ -45,7 +46,10 @@ class SwayConversation;
 //   closes on a press outside it that the X server reports (PressWatch):
 //   GNOME Shell moves the keyboard for no click on its desktop or top bar.
 //   It is an ordinary top-level of the utility type, stays on top and
-//   belongs to no other window: the app has none shown to belong to.
+//   belongs to no other window: the app has none shown to belong to. Where
+//   the X server hears of neither (GNOME Shell on Wayland), the rest of the
+//   desktop is covered while it shows, and a press on the cover closes it
+//   (PressCover).
 //
 // Under Sway, which centres every window it manages, a key window is mapped
 // at its place by a rule of Sway's for the role it bears, and moved there
@@ -67,6 +71,11 @@ public:
     // for again before each showing.
     using KindSource = std::function<Kind()>;
     void setKindSource(KindSource kindNow) { kindNow_ = std::move(kindNow); }
+    // Whether a key window covers the rest of the desktop while it shows
+    // (popoverCoversTheDesktop), asked before each showing; never unless
+    // set.
+    using CoverSource = std::function<bool()>;
+    void setCoverSource(CoverSource coversNow) { coversNow_ = std::move(coversNow); }
     // How long a key window's keyboard must stay elsewhere before it closes
     // (a quarter of a second unless set), timed on `clock` (the event loop's
     // unless set).
@@ -130,6 +139,9 @@ private:
     void closeTheOthers();
     // A press outside the popover, heard by its grab or its watch.
     void closedByAPressAt(QPoint where);
+    // Covers the rest of the desktop where the X server hears no press
+    // outside (coversNow_).
+    void coverTheDesktop();
     bool movedByCompositor() const;
     void focusWindowChanged(QWindow* now);
     void becomeKind(Kind kind);
@@ -148,6 +160,8 @@ private:
     DelayedTaskHandle keyboardGone_;
     std::unique_ptr<PopupGrab> grab_;         // a popup's, while shown
     std::unique_ptr<PressWatch> pressWatch_;  // a key window's, while shown
+    CoverSource coversNow_;
+    std::unique_ptr<PressCover> cover_;  // a key window's where it covers, while shown
     std::unique_ptr<DesktopPanels> panels_;
     bool placingAgain_ = false;     // placeAgainSoon's call is on its way
     bool moveOnceResized_ = false;  // Sway moves it once the new size is the window's

@@ -1,7 +1,12 @@
 #include "App/MenuBar/Qt/StatusBarPopovers.h"
 
+#include <QByteArray>
+
 #include <chrono>
 #include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
 
 #include "App/MenuBar/Qt/PopoverViews.h"
 #include "App/MenuBar/Qt/QtPopoverHost.h"
@@ -21,6 +26,14 @@ StatusBarController::PopoverFactories statusBarPopovers(
         auto kindNow = [current] { return trayHostProfile(current->get()).popoverKind; };
         auto host = std::make_unique<QtPopoverHost>(kindNow());
         host->setKindSource(std::move(kindNow));
+        host->setCoverSource([current] {
+            return popoverCoversTheDesktop(
+                current->get(), [](std::string_view name) -> std::optional<std::string> {
+                    const QByteArray value = qgetenv(std::string(name).c_str());
+                    return value.isNull() ? std::nullopt
+                                          : std::optional<std::string>(value.toStdString());
+                });
+        });
         host->setCompositor(compositor);
         return host;
     };
