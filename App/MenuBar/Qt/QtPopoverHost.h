@@ -48,9 +48,10 @@ class SwayConversation;
 //   belongs to no other window: the app has none shown to belong to.
 //
 // Under Sway, which centres every window it manages, a key window is mapped
-// at its place by a rule of Sway's for the role it bears, and moved there
-// again through the compositor once Sway has said anew where its bars are;
-// the app never waits for Sway meanwhile.
+// at its place by Sway's rules for the role it bears, and moved there again
+// through the compositor once Sway has said anew where its bars are; a new
+// size once shown is Sway's to give too. The app never waits for Sway
+// meanwhile.
 //
 // Neither kind animates: the animation flag is kept and has no effect.
 class QtPopoverHost final : public QWidget, public PopoverHost {
@@ -125,6 +126,9 @@ private:
     // Has Sway map the window at its place.
     void placeOnMapInCompositor();
     void moveInCompositor();
+    // Has Sway give the shown popover `size` with the place that goes with
+    // it: a window that resizes itself is centred by Sway.
+    void resizeInCompositor(QSize size);
     void keyboardStayedAway();
     bool keyboardFollowedThePointer() const;
     void closeTheOthers();
@@ -151,6 +155,8 @@ private:
     std::unique_ptr<DesktopPanels> panels_;
     bool placingAgain_ = false;     // placeAgainSoon's call is on its way
     bool moveOnceResized_ = false;  // Sway moves it once the new size is the window's
+    // The size Sway is to give the shown window, until the window has it.
+    std::optional<QSize> resizingTo_;
     // The last press outside that closed a popup: when, and where.
     struct ClosingClick {
         std::chrono::steady_clock::time_point at;
