@@ -186,7 +186,6 @@ TEST_F(SwayPopoverTests, AShownPopoverGetsItsNewSizeFromSwayWithItsPlace) {
                          resize) != requests.end();
     }));
     // The fake Sway gives no size: the window has kept its own.
-    testing::settle(50);
     EXPECT_EQ(host.size(), before);
     EXPECT_TRUE(host.isShown());
     host.performClose();
@@ -240,6 +239,30 @@ TEST_F(SwayPopoverTests, SwayMapsThePopoverAtItsPlaceByTheSameRules) {
             // Wider, and so at another place, the next time.
             grow();
         }
+    }
+}
+
+// Sway follows a new X window's properties only from a moment after it is
+// made, and reads its role as it maps it only if it has followed the role
+// being given: the window each showing maps in was made when the last
+// showing ended (or when Sway became known), not as it shows, and bears the
+// role for its place.
+TEST_F(SwayPopoverTests, EachShowingMapsAWindowMadeBeforeIt) {
+    FakeSway sway(FakeSway::answeringAfter(0ms, workspacesBelowABar(screen)));
+    showPlacedBy(sway);
+    WId last = host.winId();
+    host.performClose();
+    for (int showing = 1; showing <= 3; ++showing) {
+        SCOPED_TRACE(showing);
+        // The next window is made once the closing is over.
+        ASSERT_TRUE(testing::waitUntil([&] { return host.winId() != last; }));
+        const WId madeBefore = host.winId();
+        host.show(std::nullopt);
+        EXPECT_EQ(host.winId(), madeBefore);
+        EXPECT_EQ(host.windowRole().toStdString(),
+                  sway_ipc::placeRole("quillmere-popover", belowTheBar()).value_or("none"));
+        last = madeBefore;
+        host.performClose();
     }
 }
 

@@ -203,26 +203,28 @@ void QtPopoverHost::show(std::optional<PopoverAnchor> anchor) {
         events_.willShow();
     }
     shown_ = true;
-    if (movedByCompositor() && testAttribute(Qt::WA_WState_Created)) {
+    if (movedByCompositor() && testAttribute(Qt::WA_WState_Created) && !windowUnshown_) {
         // Sway runs its rules for a window once in the window's life
         // (placeOnMapInCompositor): each showing is a new X window, which
-        // meets the rule for its place anew.
+        // meets the rules anew. It is made as the last showing ends
+        // (makeNextWindow); this one comes too soon after it.
         destroy();
     }
+    windowUnshown_ = false;
     if (kind_ == Kind::keyWindow && !testAttribute(Qt::WA_WState_Created)) {
-        // The window type reaches the X window only once it exists: set
-        // before, Qt's own typing from the window flags replaces it.
-        winId();
-        setAttribute(Qt::WA_X11NetWmWindowTypeUtility, false);
-        setAttribute(Qt::WA_X11NetWmWindowTypeUtility);
+        makeWindow();
     }
+    // The role once the window is made: on a window made before the showing
+    // it reaches Sway, which follows the window's properties from a moment
+    // after it is made (a role given before that it learns of at all only
+    // with a later one).
+    placeOnMapInCompositor();
     if (windowHandle() != nullptr) {
         windowHandle()->installEventFilter(this);  // Qt keeps it once however often
     }
     closingClick_.reset();
     pointerLeftAt_.reset();
     closeTheOthers();
-    placeOnMapInCompositor();
     QWidget::show();
     // A key window must take the keyboard, or Escape and the closing on a
     // click elsewhere have nothing to go by. A popup has the keyboard by its
@@ -380,9 +382,30 @@ bool QtPopoverHost::movedByCompositor() const {
     return compositor_ && kind_ == Kind::keyWindow;
 }
 
+void QtPopoverHost::makeWindow() {
+    // The window type reaches the X window only once it exists: set before,
+    // Qt's own typing from the window flags replaces it.
+    winId();
+    setAttribute(Qt::WA_X11NetWmWindowTypeUtility, false);
+    setAttribute(Qt::WA_X11NetWmWindowTypeUtility);
+}
+
+void QtPopoverHost::makeNextWindow() {
+    if (shown_ || !movedByCompositor() || windowUnshown_) {
+        return;
+    }
+    if (testAttribute(Qt::WA_WState_Created)) {
+        destroy();
+    }
+    makeWindow();
+    windowUnshown_ = true;
+}
+
 void QtPopoverHost::setCompositor(std::shared_ptr<const SwayCompositor> compositor) {
     compositor_ = std::move(compositor);
     workspaces_.reset();
+    // The first showing's window, made well before it.
+    makeNextWindow();
     // Where the bars are, known before the first showing places the popover.
     askCompositor();
 }
@@ -615,6 +638,9 @@ void QtPopoverHost::hideEvent(QHideEvent* event) {
         return;
     }
     shown_ = false;
+    // The next showing's window, made once this one is gone.
+    QMetaObject::invokeMethod(
+        this, [this] { makeNextWindow(); }, Qt::QueuedConnection);
     if (events_.didClose) {
         auto didClose = events_.didClose;
         didClose();

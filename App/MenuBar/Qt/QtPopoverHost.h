@@ -125,6 +125,11 @@ private:
     std::optional<std::vector<sway_ipc::ShownWorkspace>> knownWorkspaces() const;
     // Has Sway map the window at its place.
     void placeOnMapInCompositor();
+    // The X window of a key window, typed. Under Sway the next showing's is
+    // made while hidden, so that Sway follows its properties well before it
+    // maps it (makeNextWindow).
+    void makeWindow();
+    void makeNextWindow();
     void moveInCompositor();
     // Has Sway give the shown popover `size` with the place that goes with
     // it: a window that resizes itself is centred by Sway.
@@ -157,6 +162,8 @@ private:
     bool moveOnceResized_ = false;  // Sway moves it once the new size is the window's
     // The size Sway is to give the shown window, until the window has it.
     std::optional<QSize> resizingTo_;
+    // The X window was made while hidden and has not been shown yet.
+    bool windowUnshown_ = false;
     // The last press outside that closed a popup: when, and where.
     struct ClosingClick {
         std::chrono::steady_clock::time_point at;
