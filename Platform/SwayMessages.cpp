@@ -190,14 +190,56 @@ std::string moveCommand(std::uint32_t x11Window, Point topLeft) {
                        std::lround(topLeft.y));
 }
 
-std::string placeRole(std::string_view name, Point topLeft) {
-    return fmt::format("{}-at-{}-{}", name, std::lround(topLeft.x), std::lround(topLeft.y));
+std::string resizeAndMoveCommand(std::uint32_t x11Window, const ScreenRect& frame) {
+    // One list for one window: Sway shows the outcome of the whole list.
+    return fmt::format("[id={}] resize set width {} px height {} px, move absolute position {} {}",
+                       x11Window, frame.width, frame.height, frame.x, frame.y);
 }
 
-std::string placedOnMapCommand(std::string_view name, Point topLeft) {
-    // The role is a pattern to Sway: every character of it stands for itself.
-    return fmt::format("for_window [window_role=\"^{}$\"] move absolute position {} {}",
-                       placeRole(name, topLeft), std::lround(topLeft.x), std::lround(topLeft.y));
+namespace {
+
+// X's coordinates run from -2^15 to 2^15 - 1: a coordinate is held as its
+// distance from the lowest, in placeBits bits.
+constexpr long lowestCoordinate = -(1L << (placeBits - 1));
+
+std::string bitsOf(long offset) {
+    std::string bits(placeBits, '0');
+    for (int bit = 0; bit < placeBits; ++bit) {
+        if ((offset >> bit) & 1) {
+            bits[placeBits - 1 - bit] = '1';
+        }
+    }
+    return bits;
+}
+
+}  // namespace
+
+std::optional<std::string> placeRole(std::string_view name, Point topLeft) {
+    const long x = std::lround(topLeft.x) - lowestCoordinate;
+    const long y = std::lround(topLeft.y) - lowestCoordinate;
+    const long limit = 1L << placeBits;
+    if (x < 0 || x >= limit || y < 0 || y >= limit) {
+        return std::nullopt;
+    }
+    return fmt::format("{}-x{}-y{}", name, bitsOf(x), bitsOf(y));
+}
+
+std::string placingRules(std::string_view name) {
+    // Each pattern is anchored at the role's start, and the name holds no
+    // character a pattern reads otherwise.
+    const std::string any = fmt::format("[01]{{{}}}", placeBits);
+    const std::string everyPlace = fmt::format("^{}-x{}-y{}$", name, any, any);
+    std::string rules = fmt::format(R"(for_window [window_role="{}"] move absolute position {} {})",
+                                    everyPlace, lowestCoordinate, lowestCoordinate);
+    for (int bit = 0; bit < placeBits; ++bit) {
+        // The bit's digit, counted from the right of its coordinate's.
+        const int before = placeBits - 1 - bit;
+        rules += fmt::format(R"(; for_window [window_role="^{}-x[01]{{{}}}1"] move right {} px)",
+                             name, before, 1L << bit);
+        rules += fmt::format(R"(; for_window [window_role="^{}-x{}-y[01]{{{}}}1"] move down {} px)",
+                             name, any, before, 1L << bit);
+    }
+    return rules + fmt::format(R"(; for_window [window_role="{}"] focus)", everyPlace);
 }
 
 }  // namespace quillmere::sway_ipc

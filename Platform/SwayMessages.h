@@ -110,16 +110,33 @@ CommandOutcome commandOutcome(std::string_view reply);
 // Moves the floating window whose X11 window is `x11Window` so that its
 // top-left corner is at `topLeft` in the layout's coordinates.
 std::string moveCommand(std::uint32_t x11Window, Point topLeft);
+// Gives the floating window whose X11 window is `x11Window` the size and the
+// place of `frame` in one command. Sway answers a floating X11 window's own
+// request to resize by centring it on its output again, where it stays
+// until moved: the size asked of Sway comes with the place instead, and both
+// reach the window (and the screen) together.
+std::string resizeAndMoveCommand(std::uint32_t x11Window, const ScreenRect& frame);
 
 // Sway shows a window it manages first where it likes (a floating one in the
-// middle of its output) and moves it only when asked, a moment after it has
-// drawn it there. Its rules for windows (for_window) run as it maps a window,
-// before it draws it: a window whose X11 role is `placeRole(name, topLeft)`
-// is mapped at `topLeft` under the rule placedOnMapCommand(name, topLeft)
-// makes. Sway keeps a rule until its configuration is reloaded, and adds none
-// for one it has already; so the roles are one for each place, not for each
-// showing. `name` is made of letters, digits and dashes.
-std::string placeRole(std::string_view name, Point topLeft);
-std::string placedOnMapCommand(std::string_view name, Point topLeft);
+// middle of the focused output) and moves it only when asked, a moment after
+// it has drawn it there. Its rules for windows (for_window) run as it maps a
+// window, before it draws it, every rule whose pattern the window matches in
+// the order the rules were given. Sway keeps a rule until its configuration
+// is reloaded, has no way to remove one, and adds none it has already.
+//
+// So the place goes into the window's X11 role, `placeRole(name, topLeft)`,
+// bit by bit, and placingRules(name) are the same few rules for every place:
+// one moves the window to the corner of X's coordinates, one for each bit
+// of either coordinate moves it on by that bit's worth where the role has
+// the bit, and the last gives it the keyboard, which Sway gives a window
+// only where it maps it on the output it has focused. Any number of places
+// then needs no more rules than the first did.
+//
+// X places a window within 16-bit coordinates: a place beyond them has no
+// role (none). `name` is made of letters, digits and dashes.
+inline constexpr int placeBits = 16;
+std::optional<std::string> placeRole(std::string_view name, Point topLeft);
+// The rules, as one list of Sway's commands, first to last.
+std::string placingRules(std::string_view name);
 
 }  // namespace quillmere::sway_ipc

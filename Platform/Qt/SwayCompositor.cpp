@@ -133,7 +133,11 @@ void SwayConversation::runCommand(
 
 void SwayConversation::moveWindow(std::uint32_t x11Window, sway_ipc::Point topLeft,
                                   std::function<void(Move)> answer) {
-    ask(sway_ipc::MessageType::runCommand, sway_ipc::moveCommand(x11Window, topLeft),
+    runForWindow(sway_ipc::moveCommand(x11Window, topLeft), std::move(answer));
+}
+
+void SwayConversation::runForWindow(const std::string& command, std::function<void(Move)> answer) {
+    ask(sway_ipc::MessageType::runCommand, command,
         [answer = std::move(answer)](std::optional<std::string> reply) {
             if (!reply) {
                 answer(Move::noAnswer);
@@ -156,23 +160,38 @@ void SwayConversation::moveWindow(std::uint32_t x11Window, sway_ipc::Point topLe
 void SwayConversation::moveWindowOnceShown(std::uint32_t x11Window,
                                            std::function<sway_ipc::Point()> topLeft,
                                            std::function<void(Move)> answer) {
+    runOnceShown([x11Window, topLeft = std::move(
+                                 topLeft)] { return sway_ipc::moveCommand(x11Window, topLeft()); },
+                 std::move(answer));
+}
+
+void SwayConversation::placeWindowOnceShown(std::uint32_t x11Window,
+                                            std::function<ScreenRect()> frame,
+                                            std::function<void(Move)> answer) {
+    runOnceShown(
+        [x11Window, frame = std::move(frame)] {
+            return sway_ipc::resizeAndMoveCommand(x11Window, frame());
+        },
+        std::move(answer));
+}
+
+void SwayConversation::runOnceShown(WindowCommand command, std::function<void(Move)> answer) {
     std::weak_ptr<bool> alive = alive_;
     dropWaitingMove();
     if (alive.expired()) {
         return;
     }
     const unsigned move = ++latestMove_;
-    const sway_ipc::Point place = topLeft();
-    moveWindow(x11Window, place,
-               [this, move, x11Window, topLeft = std::move(topLeft),
-                answer = std::move(answer)](Move outcome) mutable {
-                   if (outcome == Move::notShownYet && move == latestMove_ && !over_) {
-                       waitingMove_ = WaitingMove{x11Window, std::move(topLeft), std::move(answer)};
-                       moveAgain_->start();
-                   } else if (answer) {
-                       answer(outcome);
-                   }
-               });
+    const std::string now = command();
+    runForWindow(now, [this, move, command = std::move(command),
+                       answer = std::move(answer)](Move outcome) mutable {
+        if (outcome == Move::notShownYet && move == latestMove_ && !over_) {
+            waitingMove_ = WaitingMove{std::move(command), std::move(answer)};
+            moveAgain_->start();
+        } else if (answer) {
+            answer(outcome);
+        }
+    });
 }
 
 void SwayConversation::askMoveAgain() {
@@ -181,7 +200,7 @@ void SwayConversation::askMoveAgain() {
     }
     WaitingMove move = std::move(*waitingMove_);
     waitingMove_.reset();
-    moveWindowOnceShown(move.x11Window, std::move(move.topLeft), std::move(move.answer));
+    runOnceShown(std::move(move.command), std::move(move.answer));
 }
 
 void SwayConversation::dropWaitingMove() {

@@ -93,6 +93,11 @@ public:
     // is answered `notShownYet`.
     void moveWindowOnceShown(std::uint32_t x11Window, std::function<sway_ipc::Point()> topLeft,
                              std::function<void(Move)> answer = {});
+    // The same with a new size: the window takes `frame`'s size and place
+    // from Sway at once (sway_ipc::resizeAndMoveCommand). It takes over from
+    // a move still waiting, as a move does from it.
+    void placeWindowOnceShown(std::uint32_t x11Window, std::function<ScreenRect()> frame,
+                              std::function<void(Move)> answer = {});
 
     // Runs commands of Sway's (sway_ipc's); the answer says whether each
     // ran, none when Sway did not answer.
@@ -107,11 +112,15 @@ private:
         sway_ipc::MessageType type;
         Answer answer;
     };
+    // A command for one window: made anew at each ask, from the window's
+    // latest place.
+    using WindowCommand = std::function<std::string()>;
     struct WaitingMove {
-        std::uint32_t x11Window;
-        std::function<sway_ipc::Point()> topLeft;
+        WindowCommand command;
         std::function<void(Move)> answer;
     };
+    void runForWindow(const std::string& command, std::function<void(Move)> answer);
+    void runOnceShown(WindowCommand command, std::function<void(Move)> answer);
     void ask(sway_ipc::MessageType type, const std::string& payload, Answer answer);
     void connectTo(const std::string& socketPath);
     void flush();

@@ -244,4 +244,15 @@ std::optional<QRect> PlasmaDesktop::expander(const QImage& screen) const {
     return *(clock - 1);
 }
 
+void PlasmaDesktop::watchWindowPlaces() {
+    places_ = std::make_unique<ShownWindowPlaces>(screenDisplay(), QByteArrayLiteral("quillmere"));
+    if (!places_->watching()) {
+        ADD_FAILURE() << "cannot watch the screen " << screenDisplay().toStdString();
+    }
+}
+
+std::vector<QRect> PlasmaDesktop::windowPlacesSinceMapped() {
+    return places_ ? places_->seen() : std::vector<QRect>{};
+}
+
 }  // namespace quillmere::acceptance

@@ -17,9 +17,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
+#include "tests/Acceptance/ShownWindowPlaces.h"
 #include "tests/Acceptance/TrayHostDesktop.h"
 
 namespace quillmere::acceptance {
@@ -48,6 +50,12 @@ protected:
     // The windows plasmashell shows on the screen.
     std::vector<QRect> shellWindows();
 
+    // From X's events: where KWin's frame of the popover stands from the
+    // moment it is mapped, which is where it is seen once KWin draws it,
+    // with compositing or without.
+    void watchWindowPlaces() override;
+    std::vector<QRect> windowPlacesSinceMapped() override;
+
     // The Ids of the items the user set to "Always hidden" in the tray's
     // settings. Set before SetUp.
     QStringList hiddenItems;
@@ -58,6 +66,7 @@ private:
     void writeLayout() const;
 
     QRect panel_;
+    std::unique_ptr<ShownWindowPlaces> places_;
 };
 
 }  // namespace quillmere::acceptance

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -67,6 +68,47 @@ std::optional<QPoint> firstNewTile(const QImage& before, const QImage& after, QR
         }
     }
     return QPoint(static_cast<int>(sumX / count), static_cast<int>(sumY / count));
+}
+
+class PlasmaJourney : public PlasmaDesktop {};
+
+// The popover opens above the bottom panel at the item clicked, and KWin maps
+// it there: X reports its frame nowhere else once mapped.
+TEST_F(PlasmaJourney, ThePopoverIsMappedAboveThePanelAtTheItem) {
+    popoversOpenAtTheClickedItem();
+}
+
+// The same item's popover, opened again: its window, made once, is mapped
+// anew each time, and KWin makes it a new frame each time, which stands at
+// the popover's place once mapped. (The window itself stands at 0,0 in its
+// frame, where X reports it to those who read its own coordinates.)
+TEST_F(PlasmaJourney, AnItemsPopoverIsMappedAtItsPlaceEachTimeItOpens) {
+    std::unique_ptr<AppProcess> app;
+    const std::vector<QRect> drawn = launchAmongThePanelsOwn(app);
+    ASSERT_FALSE(drawn.empty());
+    for (int opening = 1; opening <= 3; ++opening) {
+        SCOPED_TRACE(opening);
+        watchWindowPlaces();
+        const std::optional<QString> module = openPopover(*app, drawn.front().center());
+        ASSERT_TRUE(module) << app->log().toStdString();
+        const std::optional<QRect> popover = popoverBesideThePanel(*app);
+        ASSERT_TRUE(popover) << "no popover window shown";
+        const std::vector<QRect> seen = windowPlacesSinceMapped();
+        EXPECT_FALSE(seen.empty()) << "X never reported the popover mapped";
+        for (const QRect& place : seen) {
+            std::cout << "opening " << opening << ": seen at " << place.x() << "," << place.y()
+                      << "\n";
+            EXPECT_EQ(place.topLeft(), popover->topLeft())
+                << "the popover was seen at " << place.x() << "," << place.y()
+                << " before it stood at " << popover->x() << "," << popover->y();
+        }
+        const int closed = countOf(*app, " popover closed");
+        key(QStringLiteral("Escape"));
+        ASSERT_TRUE(waitUntil([&] { return countOf(*app, " popover closed") > closed; }, 3000))
+            << "Escape did not close the popover";
+    }
+    app->terminate();
+    EXPECT_TRUE(app->waitForExit(15000));
 }
 
 class PlasmaHiddenItemJourney : public PlasmaDesktop {
@@ -168,6 +210,7 @@ TEST_F(PlasmaHiddenItemJourney, AHiddenItemOpensItsPopoverAboveThePanelByTheTray
               << popup->y() << " " << popup->width() << "x" << popup->height()
               << ", the hidden item at " << tile->x() << "," << tile->y() << "\n";
 
+    watchWindowPlaces();
     const std::optional<QString> module = openPopover(*app, *tile);
     ASSERT_TRUE(module) << app->log().toStdString();
     EXPECT_EQ(module->toStdString(), "cpu");
@@ -180,6 +223,15 @@ TEST_F(PlasmaHiddenItemJourney, AHiddenItemOpensItsPopoverAboveThePanelByTheTray
     ASSERT_NE(popover, windows.end()) << "no popover window shown";
     std::cout << "popover at " << popover->x() << "," << popover->y() << " " << popover->width()
               << "x" << popover->height() << "\n";
+    // Mapped at its place: KWin's frame of it stood nowhere else once mapped.
+    const std::vector<QRect> seen = windowPlacesSinceMapped();
+    EXPECT_FALSE(seen.empty()) << "X never reported the popover mapped";
+    for (const QRect& place : seen) {
+        std::cout << "popover seen at " << place.x() << "," << place.y() << "\n";
+        EXPECT_EQ(place.topLeft(), popover->topLeft())
+            << "the popover was seen at " << place.x() << "," << place.y() << " before it stood at "
+            << popover->x() << "," << popover->y();
+    }
     // Above the bottom panel, at its edge.
     EXPECT_FALSE(popover->intersects(bar))
         << "the popover (top " << popover->top() << ", bottom " << popover->bottom()

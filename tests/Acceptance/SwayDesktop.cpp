@@ -213,9 +213,7 @@ void SwayDesktop::watchWindowPlaces() {
 }
 
 std::vector<QRect> SwayDesktop::windowPlacesSinceMapped() {
-    // A popover on an output Sway has not focused is mapped in the middle of
-    // the focused one first, and moved later: not asked about here.
-    if (!placesWatch_ || (twoOutputs && !focusFollowsMouse)) {
+    if (!placesWatch_) {
         return {};
     }
     // What reached the server before now, asked for by a round trip.

@@ -113,20 +113,23 @@ TEST_F(WaybarJourney, TheNextItemOrAClickOnTheDesktopClosesThePopover) {
         if (w.width() > 100 && w.height() > 100) {
             EXPECT_FALSE(holdsADarkBox(shown, w.adjusted(0, 0, 0, -w.height() / 2)))
                 << "waybar's tool tip shows over the open popover";
-            // Its content grew with the first readings: Sway, which centres
-            // a window that resizes itself, has moved it back below the item.
+            // Its content grew with the first readings, and it stayed below
+            // the item as it grew.
             EXPECT_LT(w.top(), second.bottom() + 40) << "the popover left its item as it grew";
-            // And it was first seen there, not in the middle of the output.
-            // (A popover that grows once shown is centred by Sway until it
-            // is moved back: the places it was seen at since are listed.)
+            // It was first seen there, not in the middle of the output, and
+            // seen nowhere else as it grew (Sway centres a window that
+            // resizes itself): every place X reported since it was mapped
+            // is its own for its size then, below the bar at the bar's end,
+            // where the tray is.
             const std::vector<QRect> seen = windowPlacesSinceMapped();
             ASSERT_FALSE(seen.empty()) << "X never showed the next popover";
-            EXPECT_EQ(seen.front().topLeft(), w.topLeft())
-                << "the next popover was first seen at " << seen.front().x() << ","
-                << seen.front().y();
             for (const QRect& place : seen) {
                 std::cout << "next popover seen at " << place.x() << "," << place.y() << " "
                           << place.width() << "x" << place.height() << "\n";
+                EXPECT_TRUE(place.top() == w.top() && place.right() == w.right())
+                    << "the next popover was seen at " << place.x() << "," << place.y() << " "
+                    << place.width() << "x" << place.height() << ", away from its place at "
+                    << w.x() << "," << w.y() << " " << w.width() << "x" << w.height();
             }
         }
     }

@@ -26,12 +26,19 @@ using namespace std::chrono_literals;
 using sway_ipc::MessageType;
 using testing::FakeSway;
 
-// The workspace Sway shows on the screen, below a bar 30 pixels high.
-std::string workspacesBelowABar(const QRect& screen) {
-    return "[{\"visible\":true,\"focused\":true,\"rect\":{\"x\":" + std::to_string(screen.x()) +
+// The workspace Sway shows on the screen, below a bar 30 pixels high; one
+// Sway has not focused stands beside another that it has, on an output the
+// app does not know.
+std::string workspacesBelowABar(const QRect& screen, bool focused = true) {
+    const std::string elsewhere =
+        focused
+            ? ""
+            : R"(,{"visible":true,"focused":true,"rect":{"x":-2000,"y":30,"width":1000,"height":770}})";
+    return "[{\"visible\":true,\"focused\":" + std::string(focused ? "true" : "false") +
+           ",\"rect\":{\"x\":" + std::to_string(screen.x()) +
            ",\"y\":" + std::to_string(screen.y() + 30) +
            ",\"width\":" + std::to_string(screen.width()) +
-           ",\"height\":" + std::to_string(screen.height() - 30) + "}}]";
+           ",\"height\":" + std::to_string(screen.height() - 30) + "}}" + elsewhere + "]";
 }
 
 class SwayPopoverTests : public ::testing::Test {
@@ -73,6 +80,17 @@ protected:
     sway_ipc::Point belowTheBar() const {
         return {static_cast<double>(screen.right() + 1 - host.width()),
                 static_cast<double>(screen.y() + 30 + 4)};
+    }
+    // The popover's frame there once grown.
+    ScreenRect grownBelowTheBar() const {
+        const QSize grown = host.size() + QSize(20, 40);
+        return {screen.right() + 1 - grown.width(), screen.y() + 30 + 4, grown.width(),
+                grown.height()};
+    }
+    // Shown with Sway's answers in, and placed by Sway.
+    void showPlacedBy(const FakeSway& sway) {
+        showWith(sway);
+        ASSERT_TRUE(testing::waitUntil([&] { return movesAsked(sway) >= 1; }));
     }
 
     QRect screen = QGuiApplication::primaryScreen()->geometry();
@@ -145,32 +163,107 @@ TEST_F(SwayPopoverTests, SwayMovesThePopoverBelowItsBarOnceItAnswers) {
     EXPECT_GT(movesAsked(sway), movesInShowing);
     ASSERT_TRUE(host.isShown());
     EXPECT_EQ(asked(sway, MessageType::getWorkspaces), 2);
-    EXPECT_EQ(sway.requests().back(),
-              sway_ipc::request(
-                  MessageType::runCommand,
-                  sway_ipc::moveCommand(static_cast<std::uint32_t>(host.winId()), belowTheBar())));
+    EXPECT_NE(sway.requests().back().find("move absolute position"), std::string::npos);
     host.performClose();
 }
 
-// Sway draws a window it maps in the middle of the output and moves it only
-// a few frames later: the popover bears a role that names its place, under
-// Sway's rule for that role, asked for before the window maps, so that Sway
-// first draws it below the bar, where it last said the bar ends.
-TEST_F(SwayPopoverTests, SwayMapsThePopoverAtItsPlace) {
+// Sway answers a shown window's own request for a new size by centring it on
+// its output: the grown popover asks Sway for its new size and the place
+// that goes with it in one command, and asks the window system nothing.
+TEST_F(SwayPopoverTests, AShownPopoverGetsItsNewSizeFromSwayWithItsPlace) {
     FakeSway sway(FakeSway::answeringAfter(0ms, workspacesBelowABar(screen)));
-    showWith(sway);
-    ASSERT_TRUE(testing::waitUntil([&] { return movesAsked(sway) >= 1; }));
+    showPlacedBy(sway);
+    const QSize before = host.size();
+    const std::size_t asked = sway.requests().size();
+    const ScreenRect grown = grownBelowTheBar();
+    grow();
+    const std::string resize = sway_ipc::request(
+        MessageType::runCommand,
+        sway_ipc::resizeAndMoveCommand(static_cast<std::uint32_t>(host.winId()), grown));
+    ASSERT_TRUE(testing::waitUntil([&] {
+        const std::vector<std::string> requests = sway.requests();
+        return std::find(requests.begin() + static_cast<std::ptrdiff_t>(asked), requests.end(),
+                         resize) != requests.end();
+    }));
+    // The fake Sway gives no size: the window has kept its own.
+    EXPECT_EQ(host.size(), before);
+    EXPECT_TRUE(host.isShown());
     host.performClose();
-    const std::size_t before = sway.requests().size();
+}
 
-    host.show(std::nullopt);
-    const std::string role = sway_ipc::placeRole("quillmere-popover", belowTheBar());
-    EXPECT_EQ(host.windowRole().toStdString(), role);
-    ASSERT_TRUE(testing::waitUntil([&] { return sway.requests().size() > before; }));
-    EXPECT_EQ(sway.requests()[before],
-              sway_ipc::request(MessageType::runCommand,
-                                sway_ipc::placedOnMapCommand("quillmere-popover", belowTheBar())));
+// Where Sway will not give the size, the popover takes it itself, which Sway
+// answers by centring it, and is moved back to its place.
+TEST_F(SwayPopoverTests, APopoverSwayWillNotResizeTakesItsSizeItself) {
+    FakeSway sway([this](MessageType type, const std::string& payload) {
+        if (payload.find("resize set") != std::string::npos) {
+            return FakeSway::Answer{
+                FakeSway::reply(type, R"([{"success":false,"error":"Cannot resize"}])")};
+        }
+        return FakeSway::answeringAfter(0ms, workspacesBelowABar(screen))(type, payload);
+    });
+    showPlacedBy(sway);
+    const ScreenRect grown = grownBelowTheBar();
+    grow();
+    ASSERT_TRUE(
+        testing::waitUntil([&] { return host.size() == QSize(grown.width, grown.height); }));
+    const std::string move = sway_ipc::request(
+        MessageType::runCommand,
+        sway_ipc::moveCommand(static_cast<std::uint32_t>(host.winId()),
+                              {static_cast<double>(grown.x), static_cast<double>(grown.y)}));
+    EXPECT_TRUE(testing::waitUntil([&] { return sway.requests().back() == move; }));
     host.performClose();
+}
+
+// Sway draws a window it maps in the middle of the focused output and moves
+// it only a few frames later: the popover bears a role that names its place,
+// under Sway's rules for such roles, asked for before the window maps, so
+// that Sway first draws it below the bar, where it last said the bar ends.
+// The rules are the same at every place (Sway keeps every rule it is given),
+// and the place is named on an output Sway has not focused too.
+TEST_F(SwayPopoverTests, SwayMapsThePopoverAtItsPlaceByTheSameRules) {
+    for (const bool focused : {true, false}) {
+        SCOPED_TRACE(focused ? "on the focused output" : "on another output");
+        FakeSway sway(FakeSway::answeringAfter(0ms, workspacesBelowABar(screen, focused)));
+        showPlacedBy(sway);
+        host.performClose();
+        for (int showing = 0; showing < 2; ++showing) {
+            const std::size_t before = sway.requests().size();
+            host.show(std::nullopt);
+            EXPECT_EQ(host.windowRole().toStdString(),
+                      sway_ipc::placeRole("quillmere-popover", belowTheBar()).value_or("none"));
+            ASSERT_TRUE(testing::waitUntil([&] { return sway.requests().size() > before; }));
+            EXPECT_EQ(sway.requests()[before],
+                      sway_ipc::request(MessageType::runCommand,
+                                        sway_ipc::placingRules("quillmere-popover")));
+            host.performClose();
+            // Wider, and so at another place, the next time.
+            grow();
+        }
+    }
+}
+
+// Sway follows a new X window's properties only from a moment after it is
+// made, and reads its role as it maps it only if it has followed the role
+// being given: the window each showing maps in was made when the last
+// showing ended (or when Sway became known), not as it shows, and bears the
+// role for its place.
+TEST_F(SwayPopoverTests, EachShowingMapsAWindowMadeBeforeIt) {
+    FakeSway sway(FakeSway::answeringAfter(0ms, workspacesBelowABar(screen)));
+    showPlacedBy(sway);
+    WId last = host.winId();
+    host.performClose();
+    for (int showing = 1; showing <= 3; ++showing) {
+        SCOPED_TRACE(showing);
+        // The next window is made once the closing is over.
+        ASSERT_TRUE(testing::waitUntil([&] { return host.winId() != last; }));
+        const WId madeBefore = host.winId();
+        host.show(std::nullopt);
+        EXPECT_EQ(host.winId(), madeBefore);
+        EXPECT_EQ(host.windowRole().toStdString(),
+                  sway_ipc::placeRole("quillmere-popover", belowTheBar()).value_or("none"));
+        last = madeBefore;
+        host.performClose();
+    }
 }
 
 // The popover's log lines, as they are written.

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <optional>
+#include <regex>
 #include <string>
 
 namespace quillmere::sway_ipc {
@@ -181,30 +185,83 @@ TEST(SwayMessagesTests, AWindowIsMovedByItsX11WindowToWholePixels) {
     EXPECT_EQ(moveCommand(7, {-12.6, 0.4}), "[id=7] move absolute position -13 0");
 }
 
-// The rule that maps a window at its place names the role the window bears,
-// whole pixels and the sign included, anchored at both ends: a role for one
-// place never matches another's.
-TEST(SwayMessagesTests, AWindowIsMappedAtThePlaceItsRoleNames) {
-    struct Case {
-        Point at;
-        const char* role;
-        const char* rule;
+TEST(SwayMessagesTests, AWindowIsResizedAndMovedInOneCommand) {
+    EXPECT_EQ(resizeAndMoveCommand(4194310, {938, 34, 342, 436}),
+              "[id=4194310] resize set width 342 px height 436 px, move absolute position 938 34");
+}
+
+// A window as Sway's rules for windows leave it: every rule whose pattern
+// the window's role matches runs, in the order given, as Sway runs them as
+// it maps the window (a pattern is searched for, as PCRE does).
+struct MappedWindow {
+    Point at;  // where it maps, no rule applied
+    bool focused = false;
+};
+MappedWindow mapped(const std::string& rules, const std::string& role) {
+    MappedWindow window{{-1, -1}};
+    static const std::regex rule(R"re(^for_window \[window_role="([^"]*)"\] (.*)$)re");
+    static const std::regex absolute(R"(^move absolute position (-?\d+) (-?\d+)$)");
+    static const std::regex relative(R"(^move (right|down) (\d+) px$)");
+    std::size_t from = 0;
+    while (from <= rules.size()) {
+        const std::size_t end = std::min(rules.find("; ", from), rules.size());
+        const std::string text = rules.substr(from, end - from);
+        from = end + 2;
+        std::smatch parts;
+        if (!std::regex_match(text, parts, rule)) {
+            ADD_FAILURE() << "not a rule: " << text;
+            continue;
+        }
+        if (!std::regex_search(role, std::regex(parts[1].str()))) {
+            continue;
+        }
+        const std::string command = parts[2];
+        std::smatch amounts;
+        if (std::regex_match(command, amounts, absolute)) {
+            window.at = {std::stod(amounts[1]), std::stod(amounts[2])};
+        } else if (std::regex_match(command, amounts, relative)) {
+            (amounts[1] == "right" ? window.at.x : window.at.y) += std::stod(amounts[2]);
+        } else if (command == "focus") {
+            window.focused = true;
+        } else {
+            ADD_FAILURE() << "not a command of the rules: " << command;
+        }
+    }
+    return window;
+}
+
+// The rules are the same whatever the place: Sway, which keeps every rule
+// it is given, holds no more of them however many places the popover takes.
+// The role alone brings the window to its place, and to the keyboard.
+TEST(SwayMessagesTests, TheSameRulesMapAWindowAtThePlaceItsRoleNames) {
+    const std::string rules = placingRules("popover");
+    const Point places[] = {
+        {938, 34},  {938, 3},         {0, 0},         {1279, 799},  {-640, 1234},
+        {2560, 30}, {-32768, -32768}, {32767, 32767}, {-12.6, 0.4},
     };
-    const Case cases[] = {
-        {{938, 34},
-         "popover-at-938-34",
-         R"(for_window [window_role="^popover-at-938-34$"] move absolute position 938 34)"},
-        {{938, 3},
-         "popover-at-938-3",
-         R"(for_window [window_role="^popover-at-938-3$"] move absolute position 938 3)"},
-        {{-12.6, 0.4},
-         "popover-at--13-0",
-         R"(for_window [window_role="^popover-at--13-0$"] move absolute position -13 0)"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.role);
-        EXPECT_EQ(placeRole("popover", c.at), c.role);
-        EXPECT_EQ(placedOnMapCommand("popover", c.at), c.rule);
+    for (const Point& at : places) {
+        SCOPED_TRACE(::testing::Message() << at.x << "," << at.y);
+        const std::optional<std::string> role = placeRole("popover", at);
+        ASSERT_TRUE(role);
+        const MappedWindow window = mapped(rules, *role);
+        EXPECT_EQ(window.at, (Point{std::round(at.x), std::round(at.y)}));
+        EXPECT_TRUE(window.focused);
+    }
+}
+
+// A place X cannot name has no role; a window of another name's role, or of
+// the bare name, meets none of the rules.
+TEST(SwayMessagesTests, OnlyAPlaceXCanNameHasARole) {
+    EXPECT_FALSE(placeRole("popover", {32768, 0}));
+    EXPECT_FALSE(placeRole("popover", {0, -32769}));
+    EXPECT_FALSE(placeRole("popover", {1e12, 0}));
+    const std::string rules = placingRules("popover");
+    for (const std::string& role : {*placeRole("gallery", {938, 34}), std::string("popover"),
+                                    "x" + *placeRole("popover", {938, 34})}) {
+        SCOPED_TRACE(role);
+        const MappedWindow window = mapped(rules, role);
+        EXPECT_EQ(window.at, (Point{-1, -1}));
+        EXPECT_FALSE(window.focused);
     }
 }
 

@@ -205,26 +205,28 @@ void QtPopoverHost::show(std::optional<PopoverAnchor> anchor) {
         events_.willShow();
     }
     shown_ = true;
-    if (movedByCompositor() && testAttribute(Qt::WA_WState_Created)) {
+    if (movedByCompositor() && testAttribute(Qt::WA_WState_Created) && !windowUnshown_) {
         // Sway runs its rules for a window once in the window's life
         // (placeOnMapInCompositor): each showing is a new X window, which
-        // meets the rule for its place anew.
+        // meets the rules anew. It is made as the last showing ends
+        // (makeNextWindow); this one comes too soon after it.
         destroy();
     }
+    windowUnshown_ = false;
     if (kind_ == Kind::keyWindow && !testAttribute(Qt::WA_WState_Created)) {
-        // The window type reaches the X window only once it exists: set
-        // before, Qt's own typing from the window flags replaces it.
-        winId();
-        setAttribute(Qt::WA_X11NetWmWindowTypeUtility, false);
-        setAttribute(Qt::WA_X11NetWmWindowTypeUtility);
+        makeWindow();
     }
+    // The role once the window is made: on a window made before the showing
+    // it reaches Sway, which follows the window's properties from a moment
+    // after it is made (a role given before that it learns of at all only
+    // with a later one).
+    placeOnMapInCompositor();
     if (windowHandle() != nullptr) {
         windowHandle()->installEventFilter(this);  // Qt keeps it once however often
     }
     closingClick_.reset();
     pointerLeftAt_.reset();
     closeTheOthers();
-    placeOnMapInCompositor();
     QWidget::show();
     // A key window must take the keyboard, or Escape and the closing on a
     // click elsewhere have nothing to go by. A popup has the keyboard by its
@@ -334,6 +336,10 @@ bool QtPopoverHost::movesItself() const {
 }
 
 void QtPopoverHost::place() {
+    if (resizingTo_) {
+        resizeInCompositor(*resizingTo_);  // at the place for the new size
+        return;
+    }
     const std::optional<QPoint> topLeft = placeFor(size());
     if (topLeft && movesItself()) {
         move(*topLeft);
@@ -344,8 +350,12 @@ void QtPopoverHost::place() {
 void QtPopoverHost::fit() {
     ensurePolished();  // the content's style decides its size
     const QSize wanted = layout()->totalSizeHint();
-    if (shown_ && wanted == size()) {
+    if (shown_ && (resizingTo_ ? wanted == *resizingTo_ : wanted == size())) {
         return;  // most of the layout requests a shown popover gets
+    }
+    if (shown_ && movedByCompositor() && knownWorkspaces()) {
+        resizeInCompositor(wanted);
+        return;
     }
     const std::optional<QPoint> topLeft = placeFor(wanted);
     // The size and the place go to the window system in one request: a
@@ -375,9 +385,30 @@ bool QtPopoverHost::movedByCompositor() const {
     return compositor_ && kind_ == Kind::keyWindow;
 }
 
+void QtPopoverHost::makeWindow() {
+    // The window type reaches the X window only once it exists: set before,
+    // Qt's own typing from the window flags replaces it.
+    winId();
+    setAttribute(Qt::WA_X11NetWmWindowTypeUtility, false);
+    setAttribute(Qt::WA_X11NetWmWindowTypeUtility);
+}
+
+void QtPopoverHost::makeNextWindow() {
+    if (shown_ || !movedByCompositor() || windowUnshown_) {
+        return;
+    }
+    if (testAttribute(Qt::WA_WState_Created)) {
+        destroy();
+    }
+    makeWindow();
+    windowUnshown_ = true;
+}
+
 void QtPopoverHost::setCompositor(std::shared_ptr<const SwayCompositor> compositor) {
     compositor_ = std::move(compositor);
     workspaces_.reset();
+    // The first showing's window, made well before it.
+    makeNextWindow();
     // Where the bars are, known before the first showing places the popover.
     askCompositor();
 }
@@ -416,30 +447,61 @@ void QtPopoverHost::placeOnMapInCompositor() {
     if (!movedByCompositor()) {
         return;
     }
-    // Sway draws a window it maps in the middle of the output, and a move
-    // asked once it is mapped comes a few frames late: its rule for the
-    // role the window bears as it maps moves it before Sway first draws it.
-    // The rule goes first on the socket the showing's questions follow.
-    const sway_ipc::Point at{placedAt_.x, placedAt_.y};
-    // Only on the output Sway has focused: Sway gives the keyboard to a
-    // window it maps there, and not to one it maps on another output, which
-    // it then does not give the keyboard to when asked as it maps. There the
-    // popover maps in the middle of the focused output and is moved later.
-    const std::optional<std::vector<sway_ipc::ShownWorkspace>> workspaces = knownWorkspaces();
-    const bool onTheFocusedOutput =
-        workspaces && std::any_of(workspaces->begin(), workspaces->end(), [&](const auto& w) {
-            return w.focused && at.x >= w.area.x && at.x < w.area.right() && at.y >= w.area.y &&
-                   at.y < w.area.bottom();
-        });
-    if (!onTheFocusedOutput) {
+    // Sway draws a window it maps in the middle of the focused output, and
+    // a move asked once it is mapped comes a few frames late: its rules for
+    // the role the window bears as it maps move it before Sway first draws
+    // it, on whichever output, and give it the keyboard there. The rules,
+    // the same for every place, go first on the socket the showing's
+    // questions follow; Sway keeps one of each.
+    const std::optional<std::string> role =
+        knownWorkspaces() ? sway_ipc::placeRole(popoverRole, {placedAt_.x, placedAt_.y})
+                          : std::nullopt;
+    if (!role) {
+        // No place known yet, or none X can name: Sway centres it, and it
+        // is moved once Sway shows it.
         setWindowRole(QString::fromLatin1(popoverRole.data(), popoverRole.size()));
         return;
     }
-    setWindowRole(QString::fromStdString(sway_ipc::placeRole(popoverRole, at)));
+    setWindowRole(QString::fromStdString(*role));
     if (!compositorTalk_ || compositorTalk_->isOver()) {
         compositorTalk_ = compositor_->converse(compositorPatience);
     }
-    compositorTalk_->runCommand(sway_ipc::placedOnMapCommand(popoverRole, at));
+    compositorTalk_->runCommand(sway_ipc::placingRules(popoverRole));
+}
+
+void QtPopoverHost::resizeInCompositor(QSize size) {
+    // Sway answers a shown window's own request for a new size by centring
+    // it on its output, where it is seen until moved back: Sway is asked to
+    // give the size together with the place for it instead. The window's
+    // bounds take in both sizes meanwhile (hints alone, no request to
+    // configure it); the content is laid out anew once the size arrives.
+    const std::optional<QPoint> topLeft = placeFor(size);
+    if (!topLeft) {
+        return;
+    }
+    resizingTo_ = size;
+    moveOnceResized_ = false;
+    setMinimumSize(minimumSize().boundedTo(size));
+    setMaximumSize(maximumSize().expandedTo(size));
+    moveTalk_ = compositor_->converse(compositorPatience);
+    moveTalk_->placeWindowOnceShown(
+        static_cast<std::uint32_t>(winId()),
+        [this, size] {
+            return ScreenRect{static_cast<int>(placedAt_.x), static_cast<int>(placedAt_.y),
+                              size.width(), size.height()};
+        },
+        [this](SwayConversation::Move move) {
+            logMove(move, placedAt_, moveTalk_ && moveTalk_->isOver());
+            if (move == SwayConversation::Move::done || !resizingTo_) {
+                return;
+            }
+            // Sway did not give it: the window takes the size itself, is
+            // centred by Sway, and is moved back once it has the size.
+            const QSize wanted = *resizingTo_;
+            resizingTo_.reset();
+            moveOnceResized_ = true;
+            resize(wanted);
+        });
 }
 
 void QtPopoverHost::moveInCompositor() {
@@ -489,6 +551,13 @@ bool QtPopoverHost::event(QEvent* event) {
     if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) && shown_ && cover_ &&
         cover_->covers()) {
         cover_->cover(frameGeometry());  // the popover's frame stays open
+    }
+    if (event->type() == QEvent::Resize && resizingTo_ && size() == *resizingTo_) {
+        // Sway gave the size it was asked for: the bounds hold it alone
+        // again, which asks nothing of the window system at this size.
+        resizingTo_.reset();
+        setMinimumSize(size());
+        setMaximumSize(size());
     }
     if (event->type() == QEvent::LayoutRequest && shown_) {
         fit();  // the content may ask for another size: stay beside the anchor
@@ -582,6 +651,7 @@ void QtPopoverHost::hideEvent(QHideEvent* event) {
     keyboardGone_.cancel();
     hasKeyboard_ = false;
     moveOnceResized_ = false;
+    resizingTo_.reset();
     if (cover_) {
         cover_->uncover();
     }
@@ -589,6 +659,9 @@ void QtPopoverHost::hideEvent(QHideEvent* event) {
         return;
     }
     shown_ = false;
+    // The next showing's window, made once this one is gone.
+    QMetaObject::invokeMethod(
+        this, [this] { makeNextWindow(); }, Qt::QueuedConnection);
     if (events_.didClose) {
         auto didClose = events_.didClose;
         didClose();

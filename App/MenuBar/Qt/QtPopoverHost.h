@@ -52,9 +52,10 @@ class SwayConversation;
 //   (PressCover).
 //
 // Under Sway, which centres every window it manages, a key window is mapped
-// at its place by a rule of Sway's for the role it bears, and moved there
-// again through the compositor once Sway has said anew where its bars are;
-// the app never waits for Sway meanwhile.
+// at its place by Sway's rules for the role it bears, and moved there again
+// through the compositor once Sway has said anew where its bars are; a new
+// size once shown is Sway's to give too. The app never waits for Sway
+// meanwhile.
 //
 // Neither kind animates: the animation flag is kept and has no effect.
 class QtPopoverHost final : public QWidget, public PopoverHost {
@@ -133,7 +134,15 @@ private:
     std::optional<std::vector<sway_ipc::ShownWorkspace>> knownWorkspaces() const;
     // Has Sway map the window at its place.
     void placeOnMapInCompositor();
+    // The X window of a key window, typed. Under Sway the next showing's is
+    // made while hidden, so that Sway follows its properties well before it
+    // maps it (makeNextWindow).
+    void makeWindow();
+    void makeNextWindow();
     void moveInCompositor();
+    // Has Sway give the shown popover `size` with the place that goes with
+    // it: a window that resizes itself is centred by Sway.
+    void resizeInCompositor(QSize size);
     void keyboardStayedAway();
     bool keyboardFollowedThePointer() const;
     void closeTheOthers();
@@ -165,6 +174,10 @@ private:
     std::unique_ptr<DesktopPanels> panels_;
     bool placingAgain_ = false;     // placeAgainSoon's call is on its way
     bool moveOnceResized_ = false;  // Sway moves it once the new size is the window's
+    // The size Sway is to give the shown window, until the window has it.
+    std::optional<QSize> resizingTo_;
+    // The X window was made while hidden and has not been shown yet.
+    bool windowUnshown_ = false;
     // The last press outside that closed a popup: when, and where.
     struct ClosingClick {
         std::chrono::steady_clock::time_point at;
