@@ -14,7 +14,7 @@
 namespace quillmere {
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using SteadyClock = std::chrono::steady_clock;
 
 // Every timer of a pool waits on this one asio timer. The ticks due at the
 // same instant run in one round, on the thread that woke for it, one after
@@ -26,7 +26,7 @@ class TimerGrid {
 public:
     using Tick = std::function<void()>;
     // The instant, then the order of enrolment among ticks of one instant.
-    using Key = std::pair<Clock::time_point, std::uint64_t>;
+    using Key = std::pair<SteadyClock::time_point, std::uint64_t>;
 
     // The grid of the pool that runs `context`, made on first use and kept
     // for the process's life, as the pools' contexts are.
@@ -41,7 +41,7 @@ public:
         return *grid;
     }
 
-    Key enroll(Clock::time_point when, Tick tick) {
+    Key enroll(SteadyClock::time_point when, Tick tick) {
         std::lock_guard lock(mutex_);
         const Key key{when, nextOrder_++};
         waiting_.emplace(key, std::move(tick));
@@ -62,7 +62,7 @@ public:
 private:
     explicit TimerGrid(asio::io_context& context) : timer_(context) {}
 
-    void armLocked(Clock::time_point when) {
+    void armLocked(SteadyClock::time_point when) {
         armedFor_ = when;
         ++waitGeneration_;
         timer_.expires_at(when);
@@ -80,7 +80,7 @@ private:
             }
             armedFor_.reset();
             inRound_ = true;
-            const auto now = Clock::now();
+            const auto now = SteadyClock::now();
             auto it = waiting_.begin();
             for (; it != waiting_.end() && it->first.first <= now; ++it) {
                 due.push_back(std::move(it->second));
@@ -105,7 +105,7 @@ private:
     std::map<Key, Tick> waiting_;
     std::uint64_t nextOrder_ = 0;
     std::uint64_t waitGeneration_ = 0;
-    std::optional<Clock::time_point> armedFor_;
+    std::optional<SteadyClock::time_point> armedFor_;
     bool inRound_ = false;
 };
 
