@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "Platform/Executor.h"
+#include "Platform/PostBatch.h"
 
 namespace quillmere {
 
@@ -199,7 +200,9 @@ void LatestChannel<T>::postDrainLocked() {
         return;
     }
     drainPosted_ = true;
-    executor->post([self = this->shared_from_this()] { self->drain(); });
+    // Within a round of sampling ticks the drain goes out with the round's
+    // others, once per executor.
+    PostBatch::post(executor, [self = this->shared_from_this()] { self->drain(); });
 }
 
 template <class T>

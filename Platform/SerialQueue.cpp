@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <asio/defer.hpp>
 #include <asio/post.hpp>
 #include <cstdlib>
 #include <mutex>
@@ -108,7 +109,15 @@ SerialQueue::SerialQueue(std::string label, QueuePriority priority)
       strand_(asio::make_strand(sharedContext(priority).get_executor())) {}
 
 void SerialQueue::post(Task task) {
-    asio::post(strand_, std::move(task));
+    // From a thread of the same pool the task follows the one running there,
+    // on that thread, once it is done: a post would wake another pool thread
+    // for it (or the one waiting for the pool's timers), only for this one
+    // to go idle a moment later.
+    if (strand_.get_inner_executor().running_in_this_thread()) {
+        asio::defer(strand_, std::move(task));
+    } else {
+        asio::post(strand_, std::move(task));
+    }
 }
 
 bool SerialQueue::isCurrent() const {

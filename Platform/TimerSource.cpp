@@ -1,48 +1,168 @@
 #include "Platform/TimerSource.h"
 
-#include <asio/bind_executor.hpp>
+#include <asio/dispatch.hpp>
 #include <asio/steady_timer.hpp>
 #include <cstdint>
+#include <map>
 #include <mutex>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "Platform/PostBatch.h"
 
 namespace quillmere {
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+
+// Every timer of a pool waits on this one asio timer. The ticks due at the
+// same instant run in one round, on the thread that woke for it, one after
+// the other, each on its own queue (dispatched, so inline when that queue is
+// idle), with their hand-offs batched. A separate asio timer per source woke
+// one pool thread per tick, and asio woke yet another one for each further
+// handler the same expiry made ready.
+class TimerGrid {
+public:
+    using Tick = std::function<void()>;
+    // The instant, then the order of enrolment among ticks of one instant.
+    using Key = std::pair<SteadyClock::time_point, std::uint64_t>;
+
+    // The grid of the pool that runs `context`, made on first use and kept
+    // for the process's life, as the pools' contexts are.
+    static TimerGrid& of(asio::io_context& context) {
+        static std::mutex mutex;
+        static auto* grids = new std::map<asio::io_context*, TimerGrid*>();
+        std::lock_guard lock(mutex);
+        TimerGrid*& grid = (*grids)[&context];
+        if (grid == nullptr) {
+            grid = new TimerGrid(context);
+        }
+        return *grid;
+    }
+
+    Key enroll(SteadyClock::time_point when, Tick tick) {
+        std::lock_guard lock(mutex_);
+        const Key key{when, nextOrder_++};
+        waiting_.emplace(key, std::move(tick));
+        // A round in progress arms for its next instant once it is done.
+        if (!inRound_ && (!armedFor_ || when < *armedFor_)) {
+            armLocked(when);
+        }
+        return key;
+    }
+
+    // A tick withdrawn leaves the wait it shared armed: it ends with no round
+    // if nothing else is due then.
+    void withdraw(const Key& key) {
+        std::lock_guard lock(mutex_);
+        waiting_.erase(key);
+    }
+
+private:
+    explicit TimerGrid(asio::io_context& context) : timer_(context) {}
+
+    void armLocked(SteadyClock::time_point when) {
+        armedFor_ = when;
+        ++waitGeneration_;
+        timer_.expires_at(when);
+        timer_.async_wait([this, generation = waitGeneration_](std::error_code error) {
+            expired(generation, error);
+        });
+    }
+
+    void expired(std::uint64_t generation, std::error_code error) {
+        std::vector<Tick> due;
+        {
+            std::lock_guard lock(mutex_);
+            if (error || generation != waitGeneration_) {
+                return;  // superseded by an earlier instant
+            }
+            armedFor_.reset();
+            inRound_ = true;
+            const auto now = SteadyClock::now();
+            auto it = waiting_.begin();
+            for (; it != waiting_.end() && it->first.first <= now; ++it) {
+                due.push_back(std::move(it->second));
+            }
+            waiting_.erase(waiting_.begin(), it);
+        }
+        {
+            PostBatch batch;
+            for (const Tick& tick : due) {
+                tick();
+            }
+        }
+        std::lock_guard lock(mutex_);
+        inRound_ = false;
+        if (!waiting_.empty() && !armedFor_) {
+            armLocked(waiting_.begin()->first.first);
+        }
+    }
+
+    std::mutex mutex_;  // guards everything below; asio timers are not thread-safe
+    asio::steady_timer timer_;
+    std::map<Key, Tick> waiting_;
+    std::uint64_t nextOrder_ = 0;
+    std::uint64_t waitGeneration_ = 0;
+    std::optional<SteadyClock::time_point> armedFor_;
+    bool inRound_ = false;
+};
+
+}  // namespace
 
 struct TimerSource::State : std::enable_shared_from_this<State> {
     State(std::shared_ptr<SerialQueue> q, std::function<void()> h)
-        : queue(std::move(q)), handler(std::move(h)), timer(queue->strand()) {}
+        : queue(std::move(q)),
+          handler(std::move(h)),
+          grid(TimerGrid::of(queue->strand().get_inner_executor().context())) {}
 
     std::shared_ptr<SerialQueue> queue;
     const std::function<void()> handler;
+    TimerGrid& grid;
 
-    // Guards everything below. Asio timers are not safe for concurrent use, so
-    // every touch of `timer` happens under this lock.
+    // Guards everything below; taken before the grid's own lock, never after.
     mutable std::mutex mutex;
-    asio::steady_timer timer;
     bool armed = false;
-    // Bumped by every arm and cancel; a wait that completes for an older
+    // Bumped by every arm and cancel; a tick enrolled for an older
     // generation was superseded and does nothing.
     std::uint64_t generation = 0;
     std::chrono::nanoseconds interval{0};
     std::chrono::nanoseconds leeway{0};
     std::chrono::steady_clock::time_point deadline;
+    std::chrono::steady_clock::time_point tick;  // when the enrolled tick comes
+    std::optional<TimerGrid::Key> enrolled;
 
     void waitLocked() {
-        timer.expires_at(TimerSource::alignedDeadline(deadline, leeway));
-        timer.async_wait(asio::bind_executor(
-            queue->strand(), [self = shared_from_this(), gen = generation](std::error_code error) {
-                self->fired(gen, error);
-            }));
-    }
-
-    void fired(std::uint64_t gen, std::error_code error) {
-        {
-            std::lock_guard lock(mutex);
-            if (error || !armed || gen != generation) {
+        withdrawLocked();
+        tick = TimerSource::tickAt(deadline, leeway, interval);
+        std::weak_ptr<State> weak = shared_from_this();
+        enrolled = grid.enroll(tick, [weak, gen = generation] {
+            auto self = weak.lock();
+            if (!self) {
                 return;
             }
+            asio::dispatch(self->queue->strand(), [self, gen] { self->fired(gen); });
+        });
+    }
+
+    void withdrawLocked() {
+        if (enrolled) {
+            grid.withdraw(*enrolled);
+            enrolled.reset();
+        }
+    }
+
+    void fired(std::uint64_t gen) {
+        {
+            std::lock_guard lock(mutex);
+            if (!armed || gen != generation) {
+                return;
+            }
+            enrolled.reset();  // the grid let go of it when the round began
             // Ticks missed while the queue was busy collapse into this one.
             const auto now = std::chrono::steady_clock::now();
-            deadline += interval;
+            deadline = (TimerSource::repeatsFromTick(interval) ? tick : deadline) + interval;
             if (deadline <= now) {
                 const auto behind = now - deadline;
                 deadline += (behind / interval + 1) * interval;
@@ -67,7 +187,6 @@ void TimerSource::schedule(std::chrono::nanoseconds interval, std::chrono::nanos
     state_->armed = true;
     ++state_->generation;
     state_->deadline = std::chrono::steady_clock::now() + state_->interval;
-    state_->timer.cancel();
     state_->waitLocked();
 }
 
@@ -78,7 +197,7 @@ void TimerSource::cancel() {
     }
     state_->armed = false;
     ++state_->generation;
-    state_->timer.cancel();
+    state_->withdrawLocked();
 }
 
 bool TimerSource::isArmed() const {
@@ -100,6 +219,36 @@ std::chrono::steady_clock::time_point TimerSource::alignedDeadline(
         }
     }
     return deadline;
+}
+
+bool TimerSource::repeatsFromTick(std::chrono::nanoseconds interval) {
+    return interval > interval.zero() && interval % std::chrono::seconds(1) == interval.zero();
+}
+
+std::chrono::steady_clock::time_point TimerSource::tickAt(
+    std::chrono::steady_clock::time_point deadline, std::chrono::nanoseconds leeway,
+    std::chrono::nanoseconds interval) {
+    const auto aligned = alignedDeadline(deadline, leeway);
+    if (!repeatsFromTick(interval)) {
+        return aligned;
+    }
+    const auto latest = deadline + leeway;
+    const auto whole = alignedDeadline(deadline, std::chrono::seconds(1));
+    if (whole <= latest) {
+        return whole;
+    }
+    // The latest multiple of the step alignedDeadline takes; none under a
+    // millisecond of leeway.
+    using std::chrono::milliseconds;
+    static constexpr milliseconds steps[] = {
+        milliseconds(500), milliseconds(250), milliseconds(100), milliseconds(50),
+        milliseconds(25),  milliseconds(10),  milliseconds(5),   milliseconds(1)};
+    for (const milliseconds step : steps) {
+        if (step <= leeway) {
+            return latest - latest.time_since_epoch() % step;
+        }
+    }
+    return aligned;
 }
 
 std::chrono::nanoseconds TimerSource::leeway() const {

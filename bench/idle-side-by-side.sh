@@ -43,7 +43,7 @@ for ((round = 1; round <= rounds; round++)); do
     done
 done
 
-echo "medians of $rounds rounds, a minute each:"
+echo "medians of $rounds rounds of $seconds s each, per minute:"
 for entry in "$@"; do
     label=${entry%%=*}
     cat "$out"/*".$label" | awk -v label="$label" '

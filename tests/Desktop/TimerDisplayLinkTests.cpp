@@ -41,6 +41,42 @@ TEST(TimerDisplayLinkTests, RunsAtThirtyFramesOnlyWhileTheClockHasWork) {
     EXPECT_FALSE(link->timer().isActive());
 }
 
+// A reading that dirties the window after a rest is drawn as soon as the
+// event loop is idle, not one interval later, which woke the GUI thread a
+// second time for each reading; the link still never ticks twice within an
+// interval.
+TEST(TimerDisplayLinkTests, TheFirstTickAfterARestComesAtOnceAndTheRateStaysCapped) {
+    using namespace std::chrono_literals;
+    auto now = std::chrono::steady_clock::time_point(100s);
+    int ticks = 0;
+    TimerDisplayLink link([&] { ++ticks; }, FrameRateRange{1, 30, 30}, [&] { return now; });
+
+    struct Case {
+        const char* what;
+        std::chrono::milliseconds sinceLastTick;
+        int wait;
+    };
+    const Case cases[] = {
+        {"a second after the last tick: at once", 1000ms, 0},
+        {"exactly an interval after: at once", 34ms, 0},
+        {"10 ms after: the rest of the interval", 10ms, 24},
+        {"right after: the whole interval", 0ms, 34},
+    };
+    link.setPaused(false);
+    EXPECT_EQ(link.timer().interval(), 0) << "never ticked: at once";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        expire(link);  // a tick, then nothing left to draw
+        EXPECT_EQ(link.timer().interval(), 34) << "ticking on: at the rate";
+        link.setPaused(true);
+        now += c.sinceLastTick;
+        link.setPaused(false);
+        EXPECT_EQ(link.timer().interval(), c.wait);
+    }
+    EXPECT_EQ(ticks, 4);
+    EXPECT_EQ(link.intervalMilliseconds(), 34);
+}
+
 TEST(TimerDisplayLinkTests, AnInvalidatedLinkNeverTicksNorRestarts) {
     int ticks = 0;
     TimerDisplayLink link([&] { ++ticks; }, FrameRateRange{1, 30, 30});

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "Platform/LatestChannel.h"
 #include "Platform/ManualExecutor.h"
 #include "Platform/RecordingSinks.h"
 #include "Platform/SerialQueue.h"
@@ -149,6 +150,115 @@ TEST(TimerSourceTests, ATickWaitsForTheSharedGridWithinItsLeeway) {
     // at the same instant.
     EXPECT_EQ(TimerSource::alignedDeadline(second + 10ms, 150ms),
               TimerSource::alignedDeadline(second + 13ms, 150ms));
+}
+
+// An executor that counts the tasks handed to it, each one a wake of the
+// thread behind it.
+class CountingExecutor final : public Executor {
+public:
+    explicit CountingExecutor(std::shared_ptr<ManualExecutor> inner) : inner_(std::move(inner)) {}
+    void post(Task task) override {
+        ++posts;
+        inner_->post(std::move(task));
+    }
+    bool isCurrent() const override { return inner_->isCurrent(); }
+    std::atomic<int> posts{0};
+
+private:
+    std::shared_ptr<ManualExecutor> inner_;
+};
+
+// Real timers on real queues; the test waits for ticks, never measures them.
+// Timers of one pool that fall due at the same instant are one round: one
+// pool thread runs both ticks, and the readings they hand on reach the
+// receiving executor as one task.
+TEST(TimerSourceTests, TimersDueTogetherTickInOneRoundAndHandOnOnce) {
+    auto main = std::make_shared<ManualExecutor>();
+    auto counted = std::make_shared<CountingExecutor>(main);
+    auto cpuQueue = SerialQueue::make("com.kestrova.quillmere.test-round.cpu");
+    auto clustersQueue = SerialQueue::make("com.kestrova.quillmere.test-round.clusters");
+    auto cpu = LatestChannel<std::thread::id>::make();
+    auto clusters = LatestChannel<std::thread::id>::make();
+    std::vector<std::thread::id> tickedOn;
+    int postsForBoth = 0;
+    const auto received = [&](std::thread::id id) {
+        tickedOn.push_back(id);
+        if (tickedOn.size() == 2) {
+            postsForBoth = counted->posts;
+        }
+    };
+    cpu->consume(counted, received);
+    clusters->consume(counted, received);
+    TimerSource cpuTimer(cpuQueue, [&] { cpu->yield(std::this_thread::get_id()); });
+    TimerSource clustersTimer(clustersQueue, [&] { clusters->yield(std::this_thread::get_id()); });
+
+    // The scheduler's leeway for a one-second feed puts both on a tenth of a
+    // second; armed within one such step they share its instant.
+    constexpr auto interval = 300ms;
+    constexpr auto leeway = 150ms;
+    for (;;) {
+        const auto before = std::chrono::steady_clock::now();
+        cpuTimer.schedule(interval, leeway);
+        clustersTimer.schedule(interval, leeway);
+        const auto after = std::chrono::steady_clock::now();
+        if (TimerSource::alignedDeadline(before + interval, leeway) ==
+            TimerSource::alignedDeadline(after + interval, leeway)) {
+            break;  // otherwise armed across a step: arm both again
+        }
+    }
+    ASSERT_TRUE(main->runUntil([&] { return tickedOn.size() >= 2; }, 30s));
+    cpuTimer.cancel();
+    clustersTimer.cancel();
+    EXPECT_EQ(postsForBoth, 1);
+    ASSERT_GE(tickedOn.size(), 2u);
+    EXPECT_EQ(tickedOn[0], tickedOn[1]);
+    cpu->cancel();
+    clusters->cancel();
+}
+
+// Whole-second timers are drawn to whole seconds, within their leeway, so
+// that feeds armed at different moments end up ticking in the same rounds.
+TEST(TimerSourceTests, WholeSecondTimersMoveOntoWholeSecondsWithinTheirLeeway) {
+    using Point = std::chrono::steady_clock::time_point;
+    const Point second(7s);
+    struct Case {
+        const char* what;
+        Point deadline;
+        std::chrono::nanoseconds leeway;
+        std::chrono::nanoseconds interval;
+        Point tick;
+    };
+    const Case cases[] = {
+        {"a whole second within the leeway", second + 900ms, 150ms, 1s, second + 1s},
+        {"none: the latest tenth within it", second + 700ms, 150ms, 1s, second + 800ms},
+        {"on a tenth already: still the latest", second + 800ms, 150ms, 1s, second + 900ms},
+        {"three seconds, 450 ms of leeway", second + 750ms, 450ms, 3s, second + 1s},
+        {"ten seconds: the first whole second", second + 1ms, 1500ms, 10s, second + 1s},
+        {"on a whole second: stays", second, 150ms, 1s, second},
+        {"half a second: as alignedDeadline", second + 730ms, 75ms, 500ms, second + 750ms},
+        {"under a millisecond of leeway", second + 1500us, 300us, 1s, second + 1500us},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(TimerSource::tickAt(c.deadline, c.leeway, c.interval), c.tick);
+    }
+
+    // A one-second feed armed at any phase reaches whole seconds and stays
+    // there; no period is shorter than the interval or longer than interval
+    // and leeway.
+    for (auto phase = 0ms; phase < 1000ms; phase += 50ms) {
+        SCOPED_TRACE(phase.count());
+        Point tick = TimerSource::tickAt(second + phase, 150ms, 1s);
+        int ticks = 1;
+        for (; tick.time_since_epoch() % 1s != 0s && ticks < 20; ++ticks) {
+            const Point next = TimerSource::tickAt(tick + 1s, 150ms, 1s);
+            EXPECT_GE(next - tick, 1s);
+            EXPECT_LE(next - tick, 1150ms);
+            tick = next;
+        }
+        EXPECT_LE(ticks, 11);
+        EXPECT_EQ(TimerSource::tickAt(tick + 1s, 150ms, 1s), tick + 1s);
+    }
 }
 
 TEST(TimerSourceTests, TicksOnItsQueueUntilCancelledAndRearmsAfterwards) {
