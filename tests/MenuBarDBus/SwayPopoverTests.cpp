@@ -231,10 +231,26 @@ TEST_F(SwayPopoverTests, SwayMapsThePopoverAtItsPlaceByTheSameRules) {
             host.show(std::nullopt);
             EXPECT_EQ(host.windowRole().toStdString(),
                       sway_ipc::placeRole("quillmere-popover", belowTheBar()).value_or("none"));
-            ASSERT_TRUE(testing::waitUntil([&] { return sway.requests().size() > before; }));
-            EXPECT_EQ(sway.requests()[before],
-                      sway_ipc::request(MessageType::runCommand,
-                                        sway_ipc::placingRules("quillmere-popover")));
+            // The last showing's talk may still come in meanwhile: what
+            // counts is that the rules come before any command for this
+            // showing's window.
+            const std::string rules = sway_ipc::request(
+                MessageType::runCommand, sway_ipc::placingRules("quillmere-popover"));
+            const auto since = [&](const std::vector<std::string>& requests) {
+                return requests.begin() + static_cast<std::ptrdiff_t>(before);
+            };
+            ASSERT_TRUE(testing::waitUntil([&] {
+                const std::vector<std::string> requests = sway.requests();
+                return std::find(since(requests), requests.end(), rules) != requests.end();
+            }));
+            const std::vector<std::string> requests = sway.requests();
+            const std::string thisWindow = "[id=" + std::to_string(host.winId()) + "]";
+            EXPECT_TRUE(std::none_of(since(requests),
+                                     std::find(since(requests), requests.end(), rules),
+                                     [&](const std::string& request) {
+                                         return request.find(thisWindow) != std::string::npos;
+                                     }))
+                << "a command for the window came before the rules";
             host.performClose();
             // Wider, and so at another place, the next time.
             grow();
