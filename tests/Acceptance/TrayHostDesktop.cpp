@@ -1547,15 +1547,15 @@ void XfceDesktop::aClickOutsideReachesWhatItAimedAt(QPoint menuButton) {
     EXPECT_TRUE(app->waitForExit(15000));
 }
 
-void XfceDesktop::aClickInAnotherWindowFocusesIt(const QStringList& windowManager) {
-    QProcessEnvironment e = sessionEnvironment();
-    addDesktopVariables(e);
-    e.insert("DISPLAY", appDisplay());
+void XfceDesktop::startWindowManager(const QStringList& windowManager) {
     if (!windowManager.isEmpty()) {
         if (QStandardPaths::findExecutable(windowManager.first()).isEmpty()) {
             GTEST_SKIP() << windowManager.first().toStdString()
                          << " is not installed (scripts/install-deps --for-tests)";
         }
+        QProcessEnvironment e = sessionEnvironment();
+        addDesktopVariables(e);
+        e.insert("DISPLAY", appDisplay());
         hostProcesses.push_back(std::make_unique<HostProcess>(
             windowManager.first(), windowManager.mid(1), e, home.path() / "host-wm.log"));
     }
@@ -1567,6 +1567,16 @@ void XfceDesktop::aClickInAnotherWindowFocusesIt(const QStringList& windowManage
         },
         10000))
         << "no window manager runs";
+}
+
+void XfceDesktop::aClickInAnotherWindowFocusesIt(const QStringList& windowManager) {
+    startWindowManager(windowManager);
+    if (HasFatalFailure() || IsSkipped()) {
+        return;
+    }
+    QProcessEnvironment e = sessionEnvironment();
+    addDesktopVariables(e);
+    e.insert("DISPLAY", appDisplay());
     // Two windows of another program, below the popovers' reach: xev, which
     // writes the keys it gets to a file of the journey's.
     struct Window {
@@ -1673,23 +1683,13 @@ void XfceDesktop::aClickInAnotherWindowFocusesIt(const QStringList& windowManage
 }
 
 void XfceDesktop::aWindowRaisedFromOutsideTakesTheKeyboard(const QStringList& windowManager) {
-    if (QStandardPaths::findExecutable(windowManager.first()).isEmpty()) {
-        GTEST_SKIP() << windowManager.first().toStdString()
-                     << " is not installed (scripts/install-deps --for-tests)";
+    startWindowManager(windowManager);
+    if (HasFatalFailure() || IsSkipped()) {
+        return;
     }
     QProcessEnvironment e = sessionEnvironment();
     addDesktopVariables(e);
     e.insert("DISPLAY", appDisplay());
-    hostProcesses.push_back(std::make_unique<HostProcess>(
-        windowManager.first(), windowManager.mid(1), e, home.path() / "host-wm.log"));
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            return onDisplay(QStringLiteral("xprop"),
-                             {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
-                .contains(QLatin1String("window id"));
-        },
-        10000))
-        << "no window manager runs";
     // Another program's window, for Alt+Tab to move to.
     const QString otherName = QStringLiteral("quillmere-journey-other");
     hostProcesses.push_back(std::make_unique<HostProcess>(

@@ -371,12 +371,18 @@ protected:
     // it. A click on the popover's own Open in Window still opens the
     // window, closes the popover and leaves the window the keyboard.
     void aClickInAnotherWindowFocusesIt(const QStringList& windowManager = {});
-    // Under the desktop's window manager (`windowManager`, started here), with
-    // a popover open, each way the window is raised from outside (a second
-    // launch, the intent command) closes the popover first and leaves the
-    // window the keyboard: Ctrl+W typed next closes the window, and the
-    // window manager's Alt+Tab moves to another program's window.
-    void aWindowRaisedFromOutsideTakesTheKeyboard(const QStringList& windowManager);
+    // Under the desktop's window manager (`windowManager`, started here when
+    // the host does not run one), with a popover open, each way the window
+    // is raised from outside (a second launch, the intent command) closes
+    // the popover first and leaves the window the keyboard: Ctrl+W typed
+    // next closes the window, and the window manager's Alt+Tab moves to
+    // another program's window.
+    void aWindowRaisedFromOutsideTakesTheKeyboard(const QStringList& windowManager = {});
+    // Starts `windowManager` (its program, then its arguments) on the app's
+    // display, unless empty, and waits until a window manager runs; skips
+    // the journey when that program is not installed, fails it when none
+    // runs.
+    void startWindowManager(const QStringList& windowManager);
 
     Xvfb display;
     bool bottomPanel = false;  // set before SetUp

@@ -314,5 +314,12 @@ TEST_F(XfceDefaultLayoutJourney, AClickInAnotherWindowFocusesIt) {
     aClickInAnotherWindowFocusesIt();
 }
 
+// A popover open as the window is raised from outside (a second launch, the
+// intent command): the popover closes and lets go of the keyboard, which
+// the window and xfwm4 have again.
+TEST_F(XfceDefaultLayoutJourney, AWindowRaisedFromOutsideClosesThePopoverAndTakesTheKeyboard) {
+    aWindowRaisedFromOutsideTakesTheKeyboard();
+}
+
 }  // namespace
 }  // namespace quillmere::acceptance
