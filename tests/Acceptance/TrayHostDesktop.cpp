@@ -182,7 +182,7 @@ bool TrayCalls::watching() {
             QFile file(path(output_));
             return file.open(QIODevice::ReadOnly) && file.readAll().contains("member=NameLost");
         },
-        5000);
+        hostStartsWithin);
 }
 
 std::vector<TrayCalls::Call> TrayCalls::calls() const {
@@ -718,14 +718,20 @@ QStringList TrayHostDesktop::itemsLeftToRight(AppProcess& app, const QString& st
     itemPlaces.clear();
     for (const QRect& item : drawn) {
         const QString name = openPopover(app, item.center()).value_or(QString());
-        // Closed again before the next, with Escape or, where Escape does
-        // not reach it, by activating the item once more.
+        // Closed again before the next, with Escape or, where Escape may not
+        // reach it, by activating the item once more. Where Escape reaches
+        // it, its close is waited for: taken for lost under load, a late
+        // close let the click open the popover again, and the next item's
+        // click found that one's open line.
         const int closed = countOf(app, " popover closed");
+        const auto closedAgain = [&] { return countOf(app, " popover closed") > closed; };
         key(QStringLiteral("Escape"));
-        if (!name.isEmpty() &&
-            !waitUntil([&] { return countOf(app, " popover closed") > closed; }, 1000)) {
+        if (!name.isEmpty() && escapeReachesThePopover()) {
+            EXPECT_TRUE(waitUntil(closedAgain, 5000))
+                << "Escape did not close " << name.toStdString() << "'s popover";
+        } else if (!name.isEmpty() && !waitUntil(closedAgain, 1000)) {
             click(item.center(), clicksToOpen());
-            waitUntil([&] { return countOf(app, " popover closed") > closed; }, 2000);
+            waitUntil(closedAgain, 2000);
         }
         if (!name.isEmpty() && (names.isEmpty() || names.constLast() != name)) {
             names << name;
@@ -1288,6 +1294,14 @@ int XfceDesktop::itemPitch() const {
     return iconSize > 0 ? iconSize : 22;
 }
 
+bool XfceDesktop::escapeReachesThePopover() const {
+    // Plasma's and Sway's desktops, run on this one's tools, keep their
+    // popovers their own way.
+    const QString program = hostProgram();
+    return program == XfceDesktop::hostProgram() || program == QLatin1String("mate-panel") ||
+           program == QLatin1String("lxqt-panel");
+}
+
 QString XfceDesktop::onDisplay(const QString& program, const QStringList& arguments) {
     QProcess run;
     QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
@@ -1315,7 +1329,7 @@ bool XfceDesktop::startLxqtPanel() {
                     ->isServiceRegistered(QStringLiteral("org.kde.StatusNotifierWatcher"))
                     .value();
             },
-            20000)) {
+            hostStartsWithin)) {
         ADD_FAILURE() << "lxqt-panel took no StatusNotifier watcher";
         return false;
     }
@@ -1424,7 +1438,8 @@ bool XfceDesktop::startHost() {
     QDBusConnection bus = sessionBus->connect(QStringLiteral("xfce-names"));
     hostProcesses.push_back(
         std::make_unique<HostProcess>(xfconfd, QStringList{}, e, home.path() / "host-xfconfd.log"));
-    if (!waitUntil([&] { return nameOwned(bus, QStringLiteral("org.xfce.Xfconf")); }, 10000)) {
+    if (!waitUntil([&] { return nameOwned(bus, QStringLiteral("org.xfce.Xfconf")); },
+                   hostStartsWithin)) {
         ADD_FAILURE() << "xfconfd did not take its name";
         return false;
     }
@@ -1441,7 +1456,7 @@ bool XfceDesktop::startHost() {
         QStringLiteral("xfce4-panel"), QStringList{QStringLiteral("--disable-wm-check")}, e,
         home.path() / "host-panel.log"));
     if (!waitUntil([&] { return nameOwned(bus, QStringLiteral("org.kde.StatusNotifierWatcher")); },
-                   20000)) {
+                   hostStartsWithin)) {
         ADD_FAILURE() << "xfce4-panel took no StatusNotifier watcher";
         return false;
     }

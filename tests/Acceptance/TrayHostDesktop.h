@@ -46,6 +46,13 @@
 
 namespace quillmere::acceptance {
 
+// How long, in milliseconds, a program of the host's session (a panel, its
+// applets, its settings service, the bus monitor) may take to come up: the
+// bound on the wait for it to take its name on the bus. Beside busy loops on
+// two cores xfce4-panel, loading the plugins of Xfce's own layout, took its
+// watcher more than 20 s after it started.
+inline constexpr int hostStartsWithin = 60000;
+
 // A program of the host's session (a panel, a shell, its settings daemon),
 // in a process group of its own so that it is ended with whatever it starts
 // (GNOME Shell's Xwayland); its output goes to a file. Ended by its group's
@@ -160,6 +167,9 @@ protected:
                                          std::optional<int> read = std::nullopt);
     // How many clicks open an item's popover on this host.
     virtual int clicksToOpen() const { return 1; }
+    // Whether Escape always reaches an open popover on this host (it has
+    // the keyboard as soon as it shows).
+    virtual bool escapeReachesThePopover() const { return false; }
     // Whether the host, when busy, may take the two clicks of a double click
     // as two single clicks and open its own menu of the item instead of
     // activating it (GNOME's AppIndicator extension does).
@@ -345,6 +355,9 @@ protected:
     std::optional<QPoint> firstHostMenuEntry(const QString& label) override;
     void hover(QPoint at) override;
     MenuRules menuRules() const override { return MenuRules::libdbusmenu; }
+    // Under the X panels (Xfce's, MATE's, LXQt's) the popover takes the
+    // keyboard with its grab.
+    bool escapeReachesThePopover() const override;
     // Runs an X tool on the journey's display; its output.
     QString onDisplay(const QString& program, const QStringList& arguments);
     QString xdotool(const QStringList& arguments);
