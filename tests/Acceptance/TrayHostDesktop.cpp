@@ -725,6 +725,19 @@ QStringList TrayHostDesktop::itemsLeftToRight(AppProcess& app, const QString& st
         // click found that one's open line.
         const int closed = countOf(app, " popover closed");
         const auto closedAgain = [&] { return countOf(app, " popover closed") > closed; };
+        if (!name.isEmpty() && escapeReachesThePopover()) {
+            // A person presses Escape on a popover they see: it has the
+            // keyboard once shown, a moment after it says it opened.
+            EXPECT_TRUE(waitUntil(
+                [&] {
+                    const std::vector<QRect> windows = shownWindows(app);
+                    return std::any_of(windows.begin(), windows.end(), [](const QRect& w) {
+                        return w.width() > 100 && w.height() > 100;
+                    });
+                },
+                5000))
+                << name.toStdString() << "'s popover did not show";
+        }
         key(QStringLiteral("Escape"));
         if (!name.isEmpty() && escapeReachesThePopover()) {
             EXPECT_TRUE(waitUntil(closedAgain, 5000))
