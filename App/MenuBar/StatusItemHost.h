@@ -110,8 +110,9 @@ public:
     // from there. By default the accessibility label says it all.
     virtual void setAccessibilityName(const std::string& name) { (void)name; }
 
-    // The item's popover opened or closed. A tray that shows a tool tip over
-    // the item is kept from showing it over the open popover.
+    // The item's popover opened or closed. A tray that shows tool tips below
+    // the panel is kept from showing one over the open popover: this item's,
+    // or that of another item the pointer rests on.
     virtual void setPopoverShown(bool shown) { (void)shown; }
 
     // Shows `menu` under the item now, and returns once it closed (or at

@@ -113,6 +113,13 @@ TEST_F(LxqtDefaultPanelJourney, AClickInAnotherWindowFocusesIt) {
     aClickInAnotherWindowFocusesIt({QStringLiteral("openbox")});
 }
 
+// A popover open as the window is raised from outside (a second launch, the
+// intent command): the popover closes and lets go of the keyboard, which
+// the window and Openbox have again.
+TEST_F(LxqtDefaultPanelJourney, AWindowRaisedFromOutsideClosesThePopoverAndTakesTheKeyboard) {
+    aWindowRaisedFromOutsideTakesTheKeyboard({QStringLiteral("openbox")});
+}
+
 // A click on CPU and on Memory opens that item's popover above the panel,
 // off it, over the item.
 TEST_F(LxqtNoSpaceReservedJourney, ThePopoverOpensAboveAPanelThatReservesNoSpace) {

@@ -122,7 +122,7 @@ bool MateDesktop::startHost() {
             std::make_unique<HostProcess>(QStringLiteral("mate-settings-daemon"), QStringList{}, e,
                                           home.path() / "host-settings-daemon.log"));
         if (!waitUntil([&] { return nameOwned(bus, QStringLiteral("org.mate.SettingsDaemon")); },
-                       10000)) {
+                       hostStartsWithin)) {
             ADD_FAILURE() << "MATE's settings daemon did not start (package mate-settings-daemon)";
             return false;
         }
@@ -140,7 +140,7 @@ bool MateDesktop::startHost() {
                     return nameOwned(bus, QStringLiteral("org.mate.panel.applet.") +
                                               QLatin1String(applet.factory));
                 },
-                10000)) {
+                hostStartsWithin)) {
             ADD_FAILURE() << applet.program << " did not take its name";
             return false;
         }
@@ -148,7 +148,7 @@ bool MateDesktop::startHost() {
     hostProcesses.push_back(std::make_unique<HostProcess>(
         QStringLiteral("mate-panel"), QStringList{}, e, home.path() / "host-panel.log"));
     if (!waitUntil([&] { return nameOwned(bus, QStringLiteral("org.kde.StatusNotifierWatcher")); },
-                   20000)) {
+                   hostStartsWithin)) {
         ADD_FAILURE() << "MATE's notification area took no StatusNotifier watcher";
         return false;
     }

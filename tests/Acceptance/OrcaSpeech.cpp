@@ -85,7 +85,7 @@ constexpr const char* settings = R"({
 // The object that took the focus: "object:state-changed:focused for [role |
 // name] in [application | app] (1, ...".
 const QRegularExpression focusLine(QStringLiteral(
-    R"(EVENT MANAGER: object:state-changed:focused for \[[^|\]]*\| (.*)\] in \[application \| .*\] \(1, )"));
+    R"(EVENT MANAGER: object:state-changed:focused for \[([^|\]]*) \| (.*)\] in \[application \| .*\] \(1, )"));
 
 // "SPEECH OUTPUT: 'text'" followed by the voice Orca chose.
 const QRegularExpression speechLine(
@@ -211,7 +211,8 @@ void OrcaSpeech::read() {
             } else if (const QRegularExpressionMatch focus = focusLine.match(line);
                        focus.hasMatch()) {
                 const std::lock_guard lock(mutex_);
-                focused_ << focus.captured(1);
+                focusedRoles_ << focus.captured(1);
+                focused_ << focus.captured(2);
             }
         }
     }
@@ -234,6 +235,10 @@ QStringList OrcaSpeech::utterances() const {
 
 QStringList OrcaSpeech::focused() const {
     return entries(&OrcaSpeech::focused_);
+}
+
+QStringList OrcaSpeech::focusedRoles() const {
+    return entries(&OrcaSpeech::focusedRoles_);
 }
 
 std::optional<qsizetype> OrcaSpeech::waitFor(const QRegularExpression& expected, qsizetype from,
@@ -324,21 +329,65 @@ std::unique_ptr<AppProcess> ScreenReaderDesktop::launchRead(const std::string& s
 }
 
 std::optional<qsizetype> ScreenReaderDesktop::tabTo(const QRegularExpression& reached) {
-    const QRegularExpression stop(QStringLiteral("^(?!Sections$)"));
+    const QRegularExpression anyStop(QStringLiteral("^"));
     const qsizetype said = orca->utterances().size();
-    qsizetype next = orca->focused().size();
-    for (int stops = 0; stops < 40; ++stops) {
+    const qsizetype first = orca->focused().size();
+    qsizetype next = first;
+    int tabs = 0;
+    // Why the walk ended short of `reached`, where the keyboard stopped, and
+    // what Orca heard meanwhile.
+    const auto stopShort = [&](const std::string& why) -> std::optional<qsizetype> {
+        const QStringList focused = orca->focused();
+        std::ostringstream message;
+        message << "Tab did not take the keyboard to \"" << reached.pattern().toStdString()
+                << "\": " << why << ". After " << tabs << " Tab" << (tabs == 1 ? "" : "s")
+                << " the keyboard stopped at "
+                << (focused.size() > first ? "\"" + focused.back().toStdString() + "\""
+                                           : std::string("the control it was on"))
+                << ". The stops Orca was told of, in turn:";
+        for (qsizetype i = first; i < focused.size(); ++i) {
+            message << "\n  " << focused[i].toStdString();
+        }
+        if (focused.size() == first) {
+            message << " none";
+        }
+        message << "\n" << orca->said(said);
+        ADD_FAILURE() << message.str();
+        return std::nullopt;
+    };
+    const auto isSectionsList = [&](qsizetype at) {
+        return orca->focused()[at] == QLatin1String("Sections") &&
+               orca->focusedRoles()[at] == QLatin1String("list");
+    };
+    for (tabs = 1; tabs <= 40; ++tabs) {
+        // Where the keyboard was: an entry of the sidebar, whose list the
+        // Tab passes through on its way to the page.
+        const bool fromTheSidebar =
+            next > 0 && orca->focusedRoles()[next - 1] == QLatin1String("list item");
         key(QStringLiteral("Tab"));
-        const auto at = orca->waitForFocus(stop, next);
+        auto at = orca->waitForFocus(anyStop, next);
+        if (at && isSectionsList(*at)) {
+            if (!fromTheSidebar) {
+                next = *at + 1;
+                return stopShort("it came round to the sections without reaching it");
+            }
+            at = orca->waitForFocus(anyStop, *at + 1);
+        }
         if (!at) {
-            return std::nullopt;
+            return stopShort("Orca was told of no stop after the last Tab");
         }
         next = *at + 1;
-        if (reached.match(orca->focused()[*at]).hasMatch()) {
-            return orca->waitFor(reached, said);
+        const QString name = orca->focused()[*at];
+        if (reached.match(name).hasMatch()) {
+            if (const auto heard = orca->waitFor(reached, said)) {
+                return heard;
+            }
+            return stopShort("the keyboard reached \"" + name.toStdString() +
+                             "\", which Orca never said");
         }
     }
-    return std::nullopt;
+    --tabs;
+    return stopShort("it was not among the stops");
 }
 
 void ScreenReaderDesktop::TearDown() {

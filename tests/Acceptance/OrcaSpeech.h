@@ -72,6 +72,9 @@ public:
     // after the first `from`; its place in `focused`.
     std::optional<qsizetype> waitForFocus(const QRegularExpression& expected, qsizetype from = 0,
                                           int milliseconds = 20000);
+    // The role of each of those objects as Orca names it ("list", "list
+    // item", "check box"), in the same order.
+    QStringList focusedRoles() const;
     // The utterances after the first `from`, one a line, and where Orca's
     // debug output is: for a failure's message.
     std::string said(qsizetype from = 0) const;
@@ -94,6 +97,7 @@ private:
     mutable std::mutex mutex_;
     QStringList utterances_;
     QStringList focused_;
+    QStringList focusedRoles_;
     std::unique_ptr<AppProcess> registry_;
     std::unique_ptr<AppProcess> orca_;
 };
@@ -121,8 +125,13 @@ protected:
     // pressed before Orca has taken the last move has it pass over that
     // stop unread. Leaving an entry of the sidebar tells the sidebar's list
     // "Sections" first, on the way to the next stop, so that one is passed
-    // over.
-    std::optional<qsizetype> tabTo(const QRegularExpression& reached);
+    // over; reached from the page, the list is a stop, and the walk has come
+    // round without finding the control. Where the walk ends short (come
+    // round, a Tab that moves the keyboard nowhere Orca is told of, the
+    // control reached but never said, forty stops without it), the journey
+    // fails with where the keyboard stopped, each stop on the way and what
+    // Orca said, and nothing is returned.
+    [[nodiscard]] std::optional<qsizetype> tabTo(const QRegularExpression& reached);
 
     std::unique_ptr<OrcaSpeech> orca;
 

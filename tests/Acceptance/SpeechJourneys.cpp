@@ -66,7 +66,7 @@ TEST_F(SpeechJourney, OrcaReadsTheWindowTheAppOpens) {
 TEST_F(SpeechJourney, ThePickerIsHeardWithItsLabelAndValueAndItsChange) {
     auto app = launchOn("insights", QStringLiteral("Insights & Alerts"));
     const auto label = tabTo(QRegularExpression(QStringLiteral("^CPU Above duration")));
-    ASSERT_TRUE(label) << orca->said();
+    ASSERT_TRUE(label);  // tabTo says where it stopped
     // Orca reads the label and the value as two utterances, one after the
     // other.
     EXPECT_TRUE(orca->waitFor(QRegularExpression(QStringLiteral("^for 5 minutes")), *label + 1))
@@ -92,7 +92,7 @@ TEST_F(SpeechJourney, TheSettingsPickersAreHeardWithTheirLabelAndValue) {
     auto app = launchOn("settings", QStringLiteral("Settings"),
                         "menuBar.cpu.enabled=true\nmenuBar.cpu.style=glyphValue");
     const auto label = tabTo(QRegularExpression(QStringLiteral("^CPU style")));
-    ASSERT_TRUE(label) << orca->said();
+    ASSERT_TRUE(label);  // tabTo says where it stopped
     EXPECT_TRUE(orca->waitFor(QRegularExpression(QStringLiteral("^Icon and Value")), *label + 1))
         << orca->said(*label);
     quit(*app);
@@ -139,7 +139,7 @@ TEST_F(SpeechJourney, ANewSortOrderIsSpoken) {
 TEST_F(SpeechJourney, AMovedTileIsSpoken) {
     const QString title = QStringLiteral("Overview");
     auto app = launchOn("overview", title);
-    ASSERT_TRUE(tabTo(QRegularExpression(QStringLiteral("^CPU")))) << orca->said();
+    ASSERT_TRUE(tabTo(QRegularExpression(QStringLiteral("^CPU"))));
     const qsizetype before = orca->utterances().size();
     key(QStringLiteral("ctrl+alt+Right"));
     EXPECT_TRUE(orca->waitFor(QRegularExpression(QStringLiteral("CPU moved to position 2 of \\d+")),

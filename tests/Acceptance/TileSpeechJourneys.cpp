@@ -36,7 +36,7 @@ TEST_F(TileSpeechJourney, APowerTileWithoutReadingsSaysWhy) {
     // Tab goes from where the window put the keyboard, in the page, to the
     // power tile.
     const auto heard = tabTo(QRegularExpression(QStringLiteral("^Power, ")));
-    ASSERT_TRUE(heard) << orca->said();
+    ASSERT_TRUE(heard);  // tabTo says where it stopped
     // With a reading it says the figure; without one, never the bare
     // placeholder: the sentence the tile shows in its place.
     const QString tile = orca->utterances()[*heard];

@@ -182,7 +182,7 @@ bool TrayCalls::watching() {
             QFile file(path(output_));
             return file.open(QIODevice::ReadOnly) && file.readAll().contains("member=NameLost");
         },
-        5000);
+        hostStartsWithin);
 }
 
 std::vector<TrayCalls::Call> TrayCalls::calls() const {
@@ -725,14 +725,33 @@ QStringList TrayHostDesktop::itemsLeftToRight(AppProcess& app, const QString& st
     itemPlaces.clear();
     for (const QRect& item : drawn) {
         const QString name = openPopover(app, item.center()).value_or(QString());
-        // Closed again before the next, with Escape or, where Escape does
-        // not reach it, by activating the item once more.
+        // Closed again before the next, with Escape or, where Escape may not
+        // reach it, by activating the item once more. Where Escape reaches
+        // it, its close is waited for: taken for lost under load, a late
+        // close let the click open the popover again, and the next item's
+        // click found that one's open line.
         const int closed = countOf(app, " popover closed");
+        const auto closedAgain = [&] { return countOf(app, " popover closed") > closed; };
+        if (!name.isEmpty() && escapeReachesThePopover()) {
+            // A person presses Escape on a popover they see: it has the
+            // keyboard once shown, a moment after it says it opened.
+            EXPECT_TRUE(waitUntil(
+                [&] {
+                    const std::vector<QRect> windows = shownWindows(app);
+                    return std::any_of(windows.begin(), windows.end(), [](const QRect& w) {
+                        return w.width() > 100 && w.height() > 100;
+                    });
+                },
+                5000))
+                << name.toStdString() << "'s popover did not show";
+        }
         key(QStringLiteral("Escape"));
-        if (!name.isEmpty() &&
-            !waitUntil([&] { return countOf(app, " popover closed") > closed; }, 1000)) {
+        if (!name.isEmpty() && escapeReachesThePopover()) {
+            EXPECT_TRUE(waitUntil(closedAgain, 5000))
+                << "Escape did not close " << name.toStdString() << "'s popover";
+        } else if (!name.isEmpty() && !waitUntil(closedAgain, 1000)) {
             click(item.center(), clicksToOpen());
-            waitUntil([&] { return countOf(app, " popover closed") > closed; }, 2000);
+            waitUntil(closedAgain, 2000);
         }
         if (!name.isEmpty() && (names.isEmpty() || names.constLast() != name)) {
             names << name;
@@ -1295,6 +1314,14 @@ int XfceDesktop::itemPitch() const {
     return iconSize > 0 ? iconSize : 22;
 }
 
+bool XfceDesktop::escapeReachesThePopover() const {
+    // Plasma's and Sway's desktops, run on this one's tools, keep their
+    // popovers their own way.
+    const QString program = hostProgram();
+    return program == XfceDesktop::hostProgram() || program == QLatin1String("mate-panel") ||
+           program == QLatin1String("lxqt-panel");
+}
+
 QString XfceDesktop::onDisplay(const QString& program, const QStringList& arguments) {
     QProcess run;
     QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
@@ -1322,7 +1349,7 @@ bool XfceDesktop::startLxqtPanel() {
                     ->isServiceRegistered(QStringLiteral("org.kde.StatusNotifierWatcher"))
                     .value();
             },
-            20000)) {
+            hostStartsWithin)) {
         ADD_FAILURE() << "lxqt-panel took no StatusNotifier watcher";
         return false;
     }
@@ -1431,7 +1458,8 @@ bool XfceDesktop::startHost() {
     QDBusConnection bus = sessionBus->connect(QStringLiteral("xfce-names"));
     hostProcesses.push_back(
         std::make_unique<HostProcess>(xfconfd, QStringList{}, e, home.path() / "host-xfconfd.log"));
-    if (!waitUntil([&] { return nameOwned(bus, QStringLiteral("org.xfce.Xfconf")); }, 10000)) {
+    if (!waitUntil([&] { return nameOwned(bus, QStringLiteral("org.xfce.Xfconf")); },
+                   hostStartsWithin)) {
         ADD_FAILURE() << "xfconfd did not take its name";
         return false;
     }
@@ -1448,7 +1476,7 @@ bool XfceDesktop::startHost() {
         QStringLiteral("xfce4-panel"), QStringList{QStringLiteral("--disable-wm-check")}, e,
         home.path() / "host-panel.log"));
     if (!waitUntil([&] { return nameOwned(bus, QStringLiteral("org.kde.StatusNotifierWatcher")); },
-                   20000)) {
+                   hostStartsWithin)) {
         ADD_FAILURE() << "xfce4-panel took no StatusNotifier watcher";
         return false;
     }
@@ -1554,15 +1582,15 @@ void XfceDesktop::aClickOutsideReachesWhatItAimedAt(QPoint menuButton) {
     EXPECT_TRUE(app->waitForExit(15000));
 }
 
-void XfceDesktop::aClickInAnotherWindowFocusesIt(const QStringList& windowManager) {
-    QProcessEnvironment e = sessionEnvironment();
-    addDesktopVariables(e);
-    e.insert("DISPLAY", appDisplay());
+void XfceDesktop::startWindowManager(const QStringList& windowManager) {
     if (!windowManager.isEmpty()) {
         if (QStandardPaths::findExecutable(windowManager.first()).isEmpty()) {
             GTEST_SKIP() << windowManager.first().toStdString()
                          << " is not installed (scripts/install-deps --for-tests)";
         }
+        QProcessEnvironment e = sessionEnvironment();
+        addDesktopVariables(e);
+        e.insert("DISPLAY", appDisplay());
         hostProcesses.push_back(std::make_unique<HostProcess>(
             windowManager.first(), windowManager.mid(1), e, home.path() / "host-wm.log"));
     }
@@ -1574,6 +1602,16 @@ void XfceDesktop::aClickInAnotherWindowFocusesIt(const QStringList& windowManage
         },
         10000))
         << "no window manager runs";
+}
+
+void XfceDesktop::aClickInAnotherWindowFocusesIt(const QStringList& windowManager) {
+    startWindowManager(windowManager);
+    if (HasFatalFailure() || IsSkipped()) {
+        return;
+    }
+    QProcessEnvironment e = sessionEnvironment();
+    addDesktopVariables(e);
+    e.insert("DISPLAY", appDisplay());
     // Two windows of another program, below the popovers' reach: xev, which
     // writes the keys it gets to a file of the journey's.
     struct Window {
@@ -1680,23 +1718,13 @@ void XfceDesktop::aClickInAnotherWindowFocusesIt(const QStringList& windowManage
 }
 
 void XfceDesktop::aWindowRaisedFromOutsideTakesTheKeyboard(const QStringList& windowManager) {
-    if (QStandardPaths::findExecutable(windowManager.first()).isEmpty()) {
-        GTEST_SKIP() << windowManager.first().toStdString()
-                     << " is not installed (scripts/install-deps --for-tests)";
+    startWindowManager(windowManager);
+    if (HasFatalFailure() || IsSkipped()) {
+        return;
     }
     QProcessEnvironment e = sessionEnvironment();
     addDesktopVariables(e);
     e.insert("DISPLAY", appDisplay());
-    hostProcesses.push_back(std::make_unique<HostProcess>(
-        windowManager.first(), windowManager.mid(1), e, home.path() / "host-wm.log"));
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            return onDisplay(QStringLiteral("xprop"),
-                             {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
-                .contains(QLatin1String("window id"));
-        },
-        10000))
-        << "no window manager runs";
     // Another program's window, for Alt+Tab to move to.
     const QString otherName = QStringLiteral("quillmere-journey-other");
     hostProcesses.push_back(std::make_unique<HostProcess>(

@@ -46,6 +46,13 @@
 
 namespace quillmere::acceptance {
 
+// How long, in milliseconds, a program of the host's session (a panel, its
+// applets, its settings service, the bus monitor) may take to come up: the
+// bound on the wait for it to take its name on the bus. Beside busy loops on
+// two cores xfce4-panel, loading the plugins of Xfce's own layout, took its
+// watcher more than 20 s after it started.
+inline constexpr int hostStartsWithin = 60000;
+
 // A program of the host's session (a panel, a shell, its settings daemon),
 // in a process group of its own so that it is ended with whatever it starts
 // (GNOME Shell's Xwayland); its output goes to a file. Ended by its group's
@@ -160,6 +167,9 @@ protected:
                                          std::optional<int> read = std::nullopt);
     // How many clicks open an item's popover on this host.
     virtual int clicksToOpen() const { return 1; }
+    // Whether Escape always reaches an open popover on this host (it has
+    // the keyboard as soon as it shows).
+    virtual bool escapeReachesThePopover() const { return false; }
     // Whether the host, when busy, may take the two clicks of a double click
     // as two single clicks and open its own menu of the item instead of
     // activating it (GNOME's AppIndicator extension does).
@@ -345,6 +355,9 @@ protected:
     std::optional<QPoint> firstHostMenuEntry(const QString& label) override;
     void hover(QPoint at) override;
     MenuRules menuRules() const override { return MenuRules::libdbusmenu; }
+    // Under the X panels (Xfce's, MATE's, LXQt's) the popover takes the
+    // keyboard with its grab.
+    bool escapeReachesThePopover() const override;
     // Runs an X tool on the journey's display; its output.
     QString onDisplay(const QString& program, const QStringList& arguments);
     QString xdotool(const QStringList& arguments);
@@ -371,12 +384,18 @@ protected:
     // it. A click on the popover's own Open in Window still opens the
     // window, closes the popover and leaves the window the keyboard.
     void aClickInAnotherWindowFocusesIt(const QStringList& windowManager = {});
-    // Under the desktop's window manager (`windowManager`, started here), with
-    // a popover open, each way the window is raised from outside (a second
-    // launch, the intent command) closes the popover first and leaves the
-    // window the keyboard: Ctrl+W typed next closes the window, and the
-    // window manager's Alt+Tab moves to another program's window.
-    void aWindowRaisedFromOutsideTakesTheKeyboard(const QStringList& windowManager);
+    // Under the desktop's window manager (`windowManager`, started here when
+    // the host does not run one), with a popover open, each way the window
+    // is raised from outside (a second launch, the intent command) closes
+    // the popover first and leaves the window the keyboard: Ctrl+W typed
+    // next closes the window, and the window manager's Alt+Tab moves to
+    // another program's window.
+    void aWindowRaisedFromOutsideTakesTheKeyboard(const QStringList& windowManager = {});
+    // Starts `windowManager` (its program, then its arguments) on the app's
+    // display, unless empty, and waits until a window manager runs; skips
+    // the journey when that program is not installed, fails it when none
+    // runs.
+    void startWindowManager(const QStringList& windowManager);
 
     Xvfb display;
     bool bottomPanel = false;  // set before SetUp

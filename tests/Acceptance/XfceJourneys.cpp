@@ -8,6 +8,7 @@
 #include <QDBusPendingCall>
 #include <QElapsedTimer>
 
+#include <algorithm>
 #include <cstdlib>
 #include <iostream>
 #include <string>
@@ -241,43 +242,76 @@ TEST_F(XfceJourney, PauseSamplingChosenInTheHostsMenuPausesTheApp) {
     hostMenuPausesSampling();
 }
 
-// Xfce shows an item's tool tip under the pointer, which rests on the item
-// after the click that opens its popover: over the popover's top. The
-// popover's grab sends the panel a leave, and the panel asks for the tool
-// tip again; it shows the item's Title and description where the item offers
-// no tool tip. While the popover is open the item offers none of the three;
-// they come back once it closes. The click comes as soon as the items are
+// Xfce shows the tool tip of the item under the pointer below the panel: over
+// the top of a popover open beneath it. The pointer rests on the item after
+// the click that opens its popover; the popover's grab sends the panel a
+// leave, and the panel asks for the tool tip again on every reading of any
+// item. It shows an item's Title and description where the item offers no
+// tool tip. While a popover is open no item offers any of the three: not the
+// one whose popover it is, nor the one the pointer moves to on its way to
+// open the next (or that comes in under the pointer as the items arrive).
+// They come back once it closes. The click comes as soon as the items are
 // drawn: a popover opened then used to close by itself half a second later.
 TEST_F(XfceJourney, TheToolTipStaysOffTheOpenPopover) {
     auto app = launch();
     ASSERT_TRUE(app->waitForLog("Quillmere launched")) << app->log().toStdString();
-    const QString cpu = registeredItems(3).value(QStringLiteral("CPU"));
-    ASSERT_FALSE(cpu.isEmpty());
+    const QHash<QString, QString> items = registeredItems(3);
+    ASSERT_EQ(items.size(), 3) << QStringList(items.keys()).join(' ').toStdString();
     std::vector<QRect> drawn;
     ASSERT_TRUE(testing::waitUntil(
-        [&] { return !(drawn = drawnItems(screenshot(QStringLiteral("items")))).empty(); }, 8000))
-        << "no item drawn in the tray";
-    const QPoint item = drawn.front().center();
-
-    // A click on the item, the pointer coming from elsewhere.
-    ASSERT_TRUE(openPopover(*app, item)) << app->log().toStdString();
-    // Readings come every 2 s; each would bring the tool tip back.
-    bool covered = false;
-    QElapsedTimer open;
-    open.start();
-    while (open.elapsed() < 5000 && !covered) {
-        covered = shownToolTip().has_value();
-        if (covered) {
-            std::cout << "a tool tip showed " << open.elapsed()
-                      << " ms after the popover opened; the item's reads \""
-                      << reader->toolTip(cpu).text.toStdString() << "\", its Title \""
-                      << reader->itemProperty(cpu, QStringLiteral("Title")).toString().toStdString()
-                      << "\"\n";
+        [&] { return (drawn = drawnItems(screenshot(QStringLiteral("items")))).size() >= 3; },
+        8000))
+        << "the items are not all drawn in the tray";
+    // Whether the panel shows a tool tip before our items have changed three
+    // times more: on each change of an item (a reading that changes its
+    // picture or its text) the panel reads it, twice, and asks for the tool
+    // tip of the item under the pointer again, which it shows half a second
+    // later. Readings that change nothing are not read: where none changes
+    // for a while the panel has had no occasion to show one.
+    const auto toolTipShowsWhileRead = [&] {
+        const std::size_t callsFrom = callsSeen();
+        const auto reads = [&] {
+            const auto calls = hostCallsSince(callsFrom, QStringLiteral("GetAll"));
+            return std::count_if(calls.begin(), calls.end(), [&](const auto& call) {
+                return std::find(items.begin(), items.end(), call.destination) != items.end();
+            });
+        };
+        bool shown = false;
+        const bool read = testing::waitUntil(
+            [&] {
+                shown = shownToolTip().has_value();
+                return shown || reads() >= 6;
+            },
+            15000);
+        if (!read) {
+            std::cout << "the panel read our items " << reads()
+                      << " times meanwhile: their readings changed little\n";
         }
-        testing::settle(200);
-    }
+        if (shown) {
+            const QString service = items.value(QStringLiteral("CPU"));
+            std::cout
+                << "a tool tip showed; CPU's item offers \""
+                << reader->toolTip(service).text.toStdString() << "\", its Title \""
+                << reader->itemProperty(service, QStringLiteral("Title")).toString().toStdString()
+                << "\"\n";
+        }
+        return shown;
+    };
+
+    // A click on the first item, the pointer coming from elsewhere.
+    const std::optional<QString> first = openPopover(*app, drawn[0].center());
+    ASSERT_TRUE(first) << app->log().toStdString();
+    EXPECT_FALSE(toolTipShowsWhileRead()) << "the item's tool tip showed over its open popover";
     screenshot(QStringLiteral("popover-open"));
-    EXPECT_FALSE(covered) << "the item's tool tip showed over its open popover";
+
+    // One click on the next item switches popovers; the pointer goes back to
+    // the first, whose tool tip would stand over the next one's popover.
+    const std::optional<QString> next = openPopover(*app, drawn[1].center());
+    ASSERT_TRUE(next) << app->log().toStdString();
+    ASSERT_NE(*next, *first);
+    hover(drawn[0].center());
+    EXPECT_FALSE(toolTipShowsWhileRead()) << "another item's tool tip showed over the open popover";
+    screenshot(QStringLiteral("pointer-on-another-item"));
 
     const int closed = countOf(*app, " popover closed");
     key(QStringLiteral("Escape"));
@@ -285,7 +319,7 @@ TEST_F(XfceJourney, TheToolTipStaysOffTheOpenPopover) {
         testing::waitUntil([&] { return countOf(*app, " popover closed") > closed; }, 3000));
     hover(QPoint(640, 500));
     testing::settle(500);
-    hover(item);
+    hover(drawn[0].center());
     // The panel shows the item's tool tip again (and at all).
     EXPECT_TRUE(testing::waitUntil([&] { return shownToolTip().has_value(); }, 8000))
         << "the tool tip did not come back after the popover closed";
@@ -312,6 +346,13 @@ TEST_F(XfceDefaultLayoutJourney, AClickOutsideThePopoverReachesWhatItWasAimedAt)
 // keyboard through xfwm4, as with none open.
 TEST_F(XfceDefaultLayoutJourney, AClickInAnotherWindowFocusesIt) {
     aClickInAnotherWindowFocusesIt();
+}
+
+// A popover open as the window is raised from outside (a second launch, the
+// intent command): the popover closes and lets go of the keyboard, which
+// the window and xfwm4 have again.
+TEST_F(XfceDefaultLayoutJourney, AWindowRaisedFromOutsideClosesThePopoverAndTakesTheKeyboard) {
+    aWindowRaisedFromOutsideTakesTheKeyboard();
 }
 
 }  // namespace

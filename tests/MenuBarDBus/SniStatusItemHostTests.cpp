@@ -431,6 +431,64 @@ TEST_F(SniStatusItemHostTests, ThePicturesDescriptionSaysTheValueOnlyWhereThePic
     }
 }
 
+// A tray shows the tool tip of the item under the pointer below the panel,
+// where a popover stands; Xfce's asks for it again on every reading, also
+// while a popover holds the pointer. The pointer may rest on another item
+// than the one whose popover is open: moved onto the next item to switch
+// popovers, or the next item came in under it as the items arrived. So
+// while any item's popover is open no item offers a tool tip, and each
+// offers its own again once the last one has closed; switching from one
+// popover to the next offers none between.
+TEST_F(SniStatusItemHostTests, WhileAnyPopoverIsOpenNoItemOffersAToolTip) {
+    SniStatusBarHost tray(bus.address(), StatusItemPresentation::squareValue, PanelInk{});
+    std::vector<std::unique_ptr<SniStatusItemHost>> items;
+    std::vector<QString> services;
+    for (const MenuBarModule module : {MenuBarModule::cpu, MenuBarModule::memory}) {
+        std::unique_ptr<StatusItemHost> made =
+            tray.addItem({std::string(rawValue(module)), std::string(title(module))});
+        items.emplace_back(static_cast<SniStatusItemHost*>(made.release()));
+        items.back()->setEvents(events);
+        items.back()->setRenderer(rendererSpec(module), ItemStyle::glyphValue);
+        items.back()->setAccessibilityLabel(std::string(title(module)) + " 42 percent");
+        ASSERT_TRUE(waitFor([&] { return items.back()->item().isRegistered(); }));
+        services.push_back(items.back()->item().serviceName());
+    }
+    TestHost listener(bus.connect(QStringLiteral("listener")));
+    for (const QString& service : services) {
+        listener.listen(service);
+    }
+    const auto toolTips = [&] {
+        QStringList read;
+        for (const QString& service : services) {
+            read << host.toolTip(service).text;
+        }
+        return read;
+    };
+    const QStringList offered{QStringLiteral("CPU 42 percent"),
+                              QStringLiteral("Memory 42 percent")};
+    const QStringList none{QString(), QString()};
+    ASSERT_EQ(toolTips(), offered);
+
+    // Each item is told, for a tray that reads a tool tip only then.
+    const auto toldBoth = [&](int from) {
+        return waitFor(
+            [&] { return listener.signalCount(QStringLiteral("NewToolTip")) >= from + 2; });
+    };
+    int told = listener.signalCount(QStringLiteral("NewToolTip"));
+    items[0]->setPopoverShown(true);
+    EXPECT_TRUE(toldBoth(told));
+    EXPECT_EQ(toolTips(), none) << "CPU's popover open";
+    // Memory's opens in the turn that closes CPU's.
+    items[0]->setPopoverShown(false);
+    items[1]->setPopoverShown(true);
+    EXPECT_EQ(toolTips(), none) << "Memory's popover open";
+
+    told = listener.signalCount(QStringLiteral("NewToolTip"));
+    items[1]->setPopoverShown(false);
+    EXPECT_TRUE(toldBoth(told));
+    EXPECT_EQ(toolTips(), offered) << "every popover closed";
+}
+
 TEST_F(SniStatusItemHostTests, ClicksBecomeButtonsWithTheTraysPointWhenItGivesOne) {
     auto item = makeItem(StatusItemPresentation::squareValue);
     ASSERT_TRUE(waitFor([&] { return item->item().isRegistered(); }));

@@ -354,8 +354,8 @@ void SniStatusItemHost::checkShown() {
 
 void SniStatusItemHost::setPopoverShown(bool shown) {
     // The tray shows the tool tip under the pointer, which rests on the item
-    // the popover opened from: over the popover's top.
-    item_->setToolTipHidden(shown);
+    // the popover opened from, or on another of ours: over the popover's top.
+    tray_->setPopoverShown(identity_.id, shown);
 }
 
 void SniStatusItemHost::setVisible(bool visible) {

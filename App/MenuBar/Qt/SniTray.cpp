@@ -122,6 +122,7 @@ void SniTray::add(const std::string& id, SniStatusItem& item) {
     items_[id] = &item;
     titles_[id] = item.title();
     order_.add(id);
+    item.setToolTipHidden(!popoversShown_.empty());
 }
 
 void SniTray::remove(const std::string& id) {
@@ -132,6 +133,24 @@ void SniTray::remove(const std::string& id) {
     items_.erase(id);
     titles_.erase(id);
     placings_.erase(id);
+    if (popoversShown_.erase(id) > 0) {
+        hideToolTipsWhilePopoversShow();
+    }
+}
+
+void SniTray::setPopoverShown(const std::string& id, bool shown) {
+    if (shown) {
+        popoversShown_.insert(id);
+    } else {
+        popoversShown_.erase(id);
+    }
+    hideToolTipsWhilePopoversShow();
+}
+
+void SniTray::hideToolTipsWhilePopoversShow() {
+    for (const auto& [id, item] : items_) {
+        item->setToolTipHidden(!popoversShown_.empty());
+    }
 }
 
 void SniTray::setShown(const std::string& id, bool shown) {

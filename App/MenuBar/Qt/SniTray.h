@@ -101,6 +101,12 @@ public:
     bool shows(const std::string& id) const;
     // After any change of what shows() says, of any item.
     std::function<void()> onShowingChanged;
+    // The item's popover opened or closed. A tray shows the tool tip of the
+    // item under the pointer below the panel, where a popover stands, and
+    // the pointer may rest on another item than the one whose popover is
+    // open (moved onto the next item, or the next item came in under it):
+    // while any popover is open, no item offers a tool tip.
+    void setPopoverShown(const std::string& id, bool shown);
 
     // Keeps an item taken away for good until it has left the bus.
     void depart(std::unique_ptr<SniStatusItem> item);
@@ -148,6 +154,9 @@ private:
     void updateShowing(bool roundOver);
     bool departing() const;
     void departed();
+    // Hides every item's tool tip while a popover is open, shows it again
+    // once none is.
+    void hideToolTipsWhilePopoversShow();
 
     QString busAddress_;
     TrayWatcherProcess::Reader processOf_;
@@ -168,9 +177,10 @@ private:
     std::unique_ptr<ShellOverview> overview_;
     std::map<std::string, unsigned> placings_;  // the latest placement of each item
     std::unique_ptr<TrayHostPresence> hostPresence_;
-    std::set<std::string> taken_;    // by the current watcher, since last shown
-    std::set<std::string> read_;     // by a host of the current watcher, since last shown
-    std::set<std::string> showing_;  // what shows() says
+    std::set<std::string> taken_;          // by the current watcher, since last shown
+    std::set<std::string> read_;           // by a host of the current watcher, since last shown
+    std::set<std::string> showing_;        // what shows() says
+    std::set<std::string> popoversShown_;  // the items whose popover is open
     std::vector<std::unique_ptr<SniStatusItem>> departing_;
     std::function<void()> allDeparted_;  // while finishLeaving waits
     bool stepQueued_ = false;
