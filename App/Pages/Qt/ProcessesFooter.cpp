@@ -7,7 +7,7 @@ namespace quillmere {
 
 namespace {
 
-constexpr int gap = 12;
+constexpr int spaceBetweenParts = 12;
 
 // The width a label's text takes on one line, whether or not it may wrap.
 int oneLineWidth(const QLabel& label) {
@@ -21,7 +21,7 @@ ProcessesFooter::ProcessesFooter(QWidget* label, QLabel* count, QLabel* note, QW
     : QWidget(parent), label_(label), count_(count), note_(note) {
     grid_ = new QGridLayout(this);
     grid_->setContentsMargins(0, 0, 0, 0);
-    grid_->setHorizontalSpacing(gap);
+    grid_->setHorizontalSpacing(spaceBetweenParts);
     grid_->setVerticalSpacing(4);
     grid_->addWidget(label_, 0, 0);
     grid_->setColumnStretch(2, 1);
@@ -39,8 +39,8 @@ void ProcessesFooter::resizeEvent(QResizeEvent* event) {
 
 ProcessesFooter::Lines ProcessesFooter::linesFor(int width) const {
     const int label = label_->sizeHint().width();
-    const int count = count_->isHidden() ? 0 : gap + oneLineWidth(*count_);
-    const int note = note_ ? gap + oneLineWidth(*note_) : 0;
+    const int count = count_->isHidden() ? 0 : spaceBetweenParts + oneLineWidth(*count_);
+    const int note = note_ ? spaceBetweenParts + oneLineWidth(*note_) : 0;
     if (label + count + note <= width) {
         return {0, 0};
     }
