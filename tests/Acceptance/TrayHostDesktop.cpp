@@ -2154,11 +2154,22 @@ void GnomeDesktop::click(QPoint at, int count) {
 
 void GnomeDesktop::key(const QString& name) {
     // By the key's evdev code, as a keyboard sends it.
-    static const QMap<QString, uint> keycodes = {
-        {QStringLiteral("Escape"), 1u},     // KEY_ESC
-        {QStringLiteral("Return"), 28u},    // KEY_ENTER
-        {QStringLiteral("Shift_L"), 42u}};  // KEY_LEFTSHIFT
-    const uint keycode = keycodes.value(name);
+    static const QMap<QString, uint> keycodes = {{QStringLiteral("Escape"), 1u},    // KEY_ESC
+                                                 {QStringLiteral("Tab"), 15u},      // KEY_TAB
+                                                 {QStringLiteral("Return"), 28u},   // KEY_ENTER
+                                                 {QStringLiteral("Shift_L"), 42u},  // KEY_LEFTSHIFT
+                                                 {QStringLiteral("Up"), 103u},      // KEY_UP
+                                                 {QStringLiteral("Left"), 105u},    // KEY_LEFT
+                                                 {QStringLiteral("Right"), 106u},   // KEY_RIGHT
+                                                 {QStringLiteral("Down"), 108u}};   // KEY_DOWN
+    // A name left out here would press no key at all (the shell warns of
+    // key 0 and does nothing), and the journey would go on as if it had.
+    const auto found = keycodes.find(name);
+    if (found == keycodes.end()) {
+        ADD_FAILURE() << "no key code for \"" << name.toStdString() << "\"";
+        return;
+    }
+    const uint keycode = *found;
     remoteCall(QStringLiteral("NotifyKeyboardKeycode"), {keycode, true});
     settle(50);
     remoteCall(QStringLiteral("NotifyKeyboardKeycode"), {keycode, false});

@@ -352,6 +352,20 @@ TEST_F(PopoverViewsTests, AKeyWindowPopoverTakesTheKeyboardAndClosesWhenTheUserG
               (std::vector<std::string>{"acquire", "release", "acquire", "release"}));
 }
 
+// The popover's window is named after its module: a screen reader says the
+// name as the window opens, before the control with the keyboard. Unnamed,
+// it says only the control, which could be any popover's.
+TEST_F(PopoverViewsTests, APopoversWindowIsNamedAfterItsModule) {
+    fixture.feedMinute();
+    testing::HeardAccessibility heard;
+    QtPopoverHost* host = nullptr;
+    auto controller = keyWindowPopover(std::chrono::milliseconds(250), host);
+    controller->toggle(PopoverAnchor{600, 10});
+    ASSERT_NE(host, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(host));
+    EXPECT_EQ(testing::spokenName(host), QStringLiteral("CPU"));
+}
+
 // A window manager may hand the keyboard on and back as windows come and go
 // (Sway does, when one popover closes as the next one opens): a keyboard that
 // comes back within the grace keeps the popover open.

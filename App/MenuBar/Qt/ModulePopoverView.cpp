@@ -93,6 +93,9 @@ void ModulePopoverView::build(PopoverSpec spec) {
     }
     frame_ = new PopoverLayout(std::move(content), this);
     stack_->addWidget(frame_);
+    // The popover's window takes this name, which a screen reader says as
+    // the window opens.
+    setAccessibleName(frame_->accessibleName());
     if (available) {
         chart_->redraw();
     }
