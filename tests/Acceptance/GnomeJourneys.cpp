@@ -252,38 +252,81 @@ TEST_F(GnomeWaylandJourney, ADoubleClickOnTheOpenItemClosesItsPopoverAndOpensNoM
     EXPECT_TRUE(app->waitForExit(15000));
 }
 
-// The popover keeps the keyboard while the cover lies over the rest of the
-// desktop: Tab moves within it, as the screen reader is told, and Escape
-// still closes it. (Orca, told of the focus, says nothing of it here, with
-// or without the cover: the shell's top bar is the window it takes for
-// active after the double click.)
-TEST_F(GnomeReaderJourney, TabAndEscapeReachThePopoverWhileItCoversTheDesktop) {
+// What a person who cannot see the screen hears as the popover opens with a
+// real double click on its item: the popover's name, then the control with
+// the keyboard. Tab, once the list has rows, reaches the list, heard with
+// its number of rows and the row; Down the next row. The cover over the
+// rest of the desktop leaves the keyboard to the popover: Escape closes it.
+// (Orca lags the app under the shell's own events: a journey that closes
+// the popover before Orca has caught up hears only "panel.", the shell's
+// top bar that the double click went to.)
+TEST_F(GnomeReaderJourney, OrcaReadsThePopoverAsItOpensAndAsTabMovesWithinIt) {
     if (const QString lacking = OrcaSpeech::missing(); !lacking.isEmpty()) {
         GTEST_SKIP() << "Orca cannot run here, missing " << lacking.toStdString();
     }
     QProcessEnvironment environment = sessionEnvironment();
     addDesktopVariables(environment);
-    // Orca asks the X server for the keyboard: the shell's Xwayland.
     environment.insert(QStringLiteral("DISPLAY"), appDisplay());
     environment.insert(QStringLiteral("XAUTHORITY"), appXAuthority());
     OrcaSpeech orca(sessionBus->connect(QStringLiteral("acceptance-orca")), environment,
                     home.path() / "orca",
                     std::filesystem::path(QUILLMERE_ACCEPTANCE_SCREENSHOTS_DIR) /
-                        "GnomeReaderJourney-orca.log");
+                        "GnomeReaderJourney-opening-orca.log");
     ASSERT_TRUE(orca.listening()) << orca.said();
     auto app = launch();
     ASSERT_TRUE(app->waitForLog("Quillmere launched")) << app->log().toStdString();
     ASSERT_TRUE(registeredItems(3).contains(QStringLiteral("CPU")));
     const std::vector<QRect> drawn = waitForItemsDrawn(3);
     ASSERT_FALSE(drawn.empty()) << "no item drawn in the top bar";
+    const qsizetype saidBefore = orca.utterances().size();
     const std::optional<QString> module = openPopover(*app, drawn.front().center());
-    ASSERT_TRUE(module) << app->log().toStdString();
-    ASSERT_TRUE(popoverBesideThePanel(*app)) << "no popover window shown";
+    ASSERT_EQ(module, QStringLiteral("cpu")) << app->log().toStdString();
+    const std::optional<QRect> popover = popoverBesideThePanel(*app);
+    ASSERT_TRUE(popover) << "no popover window shown";
+    const std::optional<qsizetype> named =
+        orca.waitFor(QRegularExpression(QStringLiteral("^CPU\\b")), saidBefore);
+    EXPECT_TRUE(named) << "Orca did not say the popover's name\n" << orca.said(saidBefore);
+    EXPECT_TRUE(orca.waitFor(QRegularExpression(QStringLiteral("^Open in Window push button")),
+                             named.value_or(saidBefore)))
+        << orca.said(saidBefore);
+    screenshot(QStringLiteral("opened"));
+    // Until the first listing the list is no stop, and Tab has nowhere else
+    // to go.
+    ASSERT_TRUE(testing::waitUntil(
+        [&] {
+            const std::vector<AccessibleTree::Node> nodes = hostControls->nodes();
+            return std::any_of(nodes.begin(), nodes.end(), [&](const AccessibleTree::Node& node) {
+                return node.role == QLatin1String("list item") && popover->intersects(node.extents);
+            });
+        },
+        20000))
+        << "the popover's list has no rows";
+    const qsizetype saidAtTab = orca.utterances().size();
     const qsizetype focusedBefore = orca.focused().size();
     key(QStringLiteral("Tab"));
-    EXPECT_TRUE(
-        orca.waitForFocus(QRegularExpression(QStringLiteral("Open in Window")), focusedBefore))
-        << orca.said();
+    const std::optional<qsizetype> stop =
+        orca.waitForFocus(QRegularExpression(QStringLiteral(".")), focusedBefore);
+    ASSERT_TRUE(stop) << "Tab moved the keyboard nowhere Orca was told of\n"
+                      << orca.said(saidAtTab);
+    const QString row = orca.focused()[*stop];
+    EXPECT_EQ(orca.focusedRoles()[*stop], QStringLiteral("list item"))
+        << "Tab reached \"" << row.toStdString() << "\", not a row of the list";
+    EXPECT_TRUE(orca.waitFor(QRegularExpression(QRegularExpression::escape(row)), saidAtTab))
+        << "Tab reached \"" << row.toStdString() << "\", which Orca did not say\n"
+        << orca.said(saidAtTab);
+    // Down walks the list: the next row, as Orca is told and says it.
+    const qsizetype saidAtDown = orca.utterances().size();
+    key(QStringLiteral("Down"));
+    const std::optional<qsizetype> below =
+        orca.waitForFocus(QRegularExpression(QStringLiteral(".")), *stop + 1);
+    ASSERT_TRUE(below) << "Down moved the keyboard nowhere Orca was told of\n"
+                       << orca.said(saidAtDown);
+    const QString next = orca.focused()[*below];
+    EXPECT_EQ(orca.focusedRoles()[*below], QStringLiteral("list item")) << next.toStdString();
+    EXPECT_TRUE(orca.waitFor(QRegularExpression(QRegularExpression::escape(next)), saidAtDown))
+        << "Down reached \"" << next.toStdString() << "\", which Orca did not say\n"
+        << orca.said(saidAtDown);
+    std::cout << orca.said(saidBefore) << "\n";
     const QByteArray closed = (*module + QStringLiteral(" popover closed")).toUtf8();
     const int closedBefore = countOf(*app, closed);
     key(QStringLiteral("Escape"));

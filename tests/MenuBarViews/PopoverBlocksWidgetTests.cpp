@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include <iterator>
+#include <map>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -505,6 +506,31 @@ TEST_F(TopListKeyboard, AssistiveToolsReadTheRowsAsItemsOfTheList) {
     EXPECT_EQ(element->child(0)->text(QAccessible::Name),
               QStringLiteral("Reading processes\u2026"));
     EXPECT_TRUE(element->state().focused) << "the list itself holds the keyboard";
+}
+
+// An object keeps its role for as long as assistive tools know it: they
+// ask an object's role once and keep it (AT-SPI has no word for a new
+// one). A row that turns from the empty list's words into an entry, or
+// back, is a new object to them; else Orca took the entries for text, said
+// "List with 1 item" of a list of five, and gave no row its place.
+TEST_F(TopListKeyboard, ARowThatChangesRoleIsANewObjectToAssistiveTools) {
+    testing::HeardAccessibility heard;
+    list->setEmptyText("Reading processes\u2026");
+    std::map<QAccessible::Id, QAccessible::Role> known;
+    for (const char* listing : {"", "1 2 3 rest", "1", "", "4 5"}) {
+        SCOPED_TRACE(listing);
+        list_(listing);
+        for (QWidget* row : list->findChildren<QWidget*>()) {
+            QAccessibleInterface* object = QAccessible::queryAccessibleInterface(row);
+            if (object == nullptr) {
+                continue;
+            }
+            const QAccessible::Id id = QAccessible::uniqueId(object);
+            const auto [at, first] = known.emplace(id, object->role());
+            EXPECT_EQ(at->second, object->role())
+                << row->objectName().toStdString() << " changed role under the same id";
+        }
+    }
 }
 
 // What a screen reader is told as the keyboard moves and the rows change:

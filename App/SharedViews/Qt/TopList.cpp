@@ -94,6 +94,9 @@ public:
                           row.icon.has_value() == row_.icon.has_value() &&
                           (!row.icon || row.icon->cacheKey() == row_.icon->cacheKey());
         const bool hadAction = !blank_ && row_.action;
+        if (blank_) {
+            forgetAccessibleObject();  // text, now an item
+        }
         row_ = std::move(row);
         blank_ = false;
         setObjectName(PopoverText::text(row_.id));
@@ -113,6 +116,9 @@ public:
     // that says why the list is empty.
     void setBlank(const std::string& text = {}) {
         const bool same = blank_ && text == blankText_;
+        if (!blank_) {
+            forgetAccessibleObject();  // an item, now text
+        }
         blank_ = true;
         blankText_ = text;
         row_ = {};
@@ -128,6 +134,18 @@ public:
     }
 
     bool blank() const { return blank_; }
+    // Drops the row's object as assistive tools know it, for one with its
+    // new role: they ask an object's role once and keep it, and AT-SPI has
+    // no word for a role that changed. The next who asks gets a new object
+    // (a new path on the bus) and reads its role afresh.
+    void forgetAccessibleObject() {
+        if (!QAccessible::isActive()) {
+            return;  // nobody reads it: none is kept
+        }
+        if (QAccessibleInterface* object = QAccessible::queryAccessibleInterface(this)) {
+            QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(object));
+        }
+    }
     // Whether an assistive tool reads the line: an entry, or the words of
     // an empty list.
     bool readable() const { return !blank_ || !blankText_.empty(); }
