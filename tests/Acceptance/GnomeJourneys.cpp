@@ -81,6 +81,13 @@ class GnomeWaylandJourney : public GnomePressJourney {};
 class GnomeReaderJourney : public GnomeWaylandJourney {
 protected:
     GnomeReaderJourney() { readsHostControls = true; }
+    void popoverIsHeardAsItOpensAndAsTheKeyboardMoves();
+};
+
+// The same on the shell's X11 session.
+class GnomeX11ReaderJourney : public GnomeReaderJourney {
+protected:
+    GnomeX11ReaderJourney() { onX11 = true; }
 };
 
 class GnomeDarkJourney : public GnomeDesktop {
@@ -253,14 +260,14 @@ TEST_F(GnomeWaylandJourney, ADoubleClickOnTheOpenItemClosesItsPopoverAndOpensNoM
 }
 
 // What a person who cannot see the screen hears as the popover opens with a
-// real double click on its item: the popover's name, then the control with
-// the keyboard. Tab, once the list has rows, reaches the list, heard with
+// real double click on its item: the popover's name (on Wayland), then the
+// control with the keyboard. Tab, once the list has rows, reaches the list, heard with
 // its number of rows and the row; Down the next row. The cover over the
 // rest of the desktop leaves the keyboard to the popover: Escape closes it.
 // (Orca lags the app under the shell's own events: a journey that closes
 // the popover before Orca has caught up hears only "panel.", the shell's
 // top bar that the double click went to.)
-TEST_F(GnomeReaderJourney, OrcaReadsThePopoverAsItOpensAndAsTabMovesWithinIt) {
+void GnomeReaderJourney::popoverIsHeardAsItOpensAndAsTheKeyboardMoves() {
     if (const QString lacking = OrcaSpeech::missing(); !lacking.isEmpty()) {
         GTEST_SKIP() << "Orca cannot run here, missing " << lacking.toStdString();
     }
@@ -268,10 +275,12 @@ TEST_F(GnomeReaderJourney, OrcaReadsThePopoverAsItOpensAndAsTabMovesWithinIt) {
     addDesktopVariables(environment);
     environment.insert(QStringLiteral("DISPLAY"), appDisplay());
     environment.insert(QStringLiteral("XAUTHORITY"), appXAuthority());
-    OrcaSpeech orca(sessionBus->connect(QStringLiteral("acceptance-orca")), environment,
-                    home.path() / "orca",
-                    std::filesystem::path(QUILLMERE_ACCEPTANCE_SCREENSHOTS_DIR) /
-                        "GnomeReaderJourney-opening-orca.log");
+    OrcaSpeech orca(
+        sessionBus->connect(QStringLiteral("acceptance-orca")), environment, home.path() / "orca",
+        std::filesystem::path(QUILLMERE_ACCEPTANCE_SCREENSHOTS_DIR) /
+            (std::string(
+                 ::testing::UnitTest::GetInstance()->current_test_info()->test_suite_name()) +
+             "-orca.log"));
     ASSERT_TRUE(orca.listening()) << orca.said();
     auto app = launch();
     ASSERT_TRUE(app->waitForLog("Quillmere launched")) << app->log().toStdString();
@@ -283,9 +292,14 @@ TEST_F(GnomeReaderJourney, OrcaReadsThePopoverAsItOpensAndAsTabMovesWithinIt) {
     ASSERT_EQ(module, QStringLiteral("cpu")) << app->log().toStdString();
     const std::optional<QRect> popover = popoverBesideThePanel(*app);
     ASSERT_TRUE(popover) << "no popover window shown";
-    const std::optional<qsizetype> named =
-        orca.waitFor(QRegularExpression(QStringLiteral("^CPU\\b")), saidBefore);
-    EXPECT_TRUE(named) << "Orca did not say the popover's name\n" << orca.said(saidBefore);
+    // On X11 Orca hears the press itself, takes the window under the
+    // pointer for where the user is, silently, and says only the control
+    // with the keyboard as the window activates.
+    std::optional<qsizetype> named;
+    if (!onX11) {
+        named = orca.waitFor(QRegularExpression(QStringLiteral("^CPU\\b")), saidBefore);
+        EXPECT_TRUE(named) << "Orca did not say the popover's name\n" << orca.said(saidBefore);
+    }
     EXPECT_TRUE(orca.waitFor(QRegularExpression(QStringLiteral("^Open in Window push button")),
                              named.value_or(saidBefore)))
         << orca.said(saidBefore);
@@ -334,6 +348,14 @@ TEST_F(GnomeReaderJourney, OrcaReadsThePopoverAsItOpensAndAsTabMovesWithinIt) {
         << "Escape left the popover open";
     app->terminate();
     EXPECT_TRUE(app->waitForExit(15000));
+}
+
+TEST_F(GnomeReaderJourney, OrcaReadsThePopoverAsItOpensAndAsTheKeyboardMoves) {
+    popoverIsHeardAsItOpensAndAsTheKeyboardMoves();
+}
+
+TEST_F(GnomeX11ReaderJourney, OrcaReadsThePopoverAsItOpensAndAsTheKeyboardMoves) {
+    popoverIsHeardAsItOpensAndAsTheKeyboardMoves();
 }
 
 TEST_F(GnomeX11Journey, EscapeClosesThePopover) {
