@@ -71,11 +71,13 @@ class SpeechServer(speechserver.SpeechServer):
 )";
 
 // Speech through the backend above; no echo of the keys the journey
-// presses, and no braille display to look for.
+// presses, and no braille display to look for. %1: whether Orca says where
+// an item stands in its list or group ("2 of 5"), which a person turns on
+// in Orca's preferences.
 constexpr const char* settings = R"({
   "general": {"enableSpeech": true, "speechServerFactory": "quillmere_silent_speech",
               "speechServerInfo": null, "enableKeyEcho": false, "enableBraille": false,
-              "enableBrailleMonitor": false},
+              "enableBrailleMonitor": false, "enablePositionSpeaking": %1},
   "profiles": {"default": {"profile": ["Default", "default"], "pronunciations": {},
                            "keybindings": {}}},
   "pronunciations": {}, "keybindings": {}
@@ -108,12 +110,17 @@ QString OrcaSpeech::missing() {
 }
 
 OrcaSpeech::OrcaSpeech(QDBusConnection bus, QProcessEnvironment environment, const fs::path& folder,
-                       const fs::path& debugLog)
+                       const fs::path& debugLog, Positions positions)
     : debugLog_(debugLog), log_(debugLog) {
     fs::create_directories(folder / "settings");
     writeFile(folder / "launch_orca.py", launcher);
     writeFile(folder / "quillmere_silent_speech.py", silentSpeech);
-    writeFile(folder / "settings/user-settings.conf", settings);
+    writeFile(
+        folder / "settings/user-settings.conf",
+        QString::fromLatin1(settings)
+            .arg(positions == Positions::spoken ? QStringLiteral("true") : QStringLiteral("false"))
+            .toStdString()
+            .c_str());
 
     // Orca writes its debug output to a file it opens itself, buffered in
     // blocks, which would hold an utterance back until more follows; to a
@@ -314,7 +321,8 @@ void ScreenReaderDesktop::SetUp() {
     QString log = screenshotFile(QStringLiteral("orca"));
     log.replace(QStringLiteral(".png"), QStringLiteral(".log"));
     orca = std::make_unique<OrcaSpeech>(sessionBus.connect(QStringLiteral("acceptance-orca")),
-                                        environment(), home.path() / "orca", log.toStdString());
+                                        environment(), home.path() / "orca", log.toStdString(),
+                                        positions);
     ASSERT_TRUE(orca->listening()) << orca->said();
 }
 

@@ -47,8 +47,13 @@ public:
     // display and session bus, which is the accessibility bus that the
     // desktop's AccessibilityBus names), with `bus` a connection to that
     // bus. Orca's settings go to `folder`.
+    // Whether Orca says where an item stands among its siblings ("2 of
+    // 5"): off by default, as Orca comes.
+    enum class Positions { unspoken, spoken };
+
     OrcaSpeech(QDBusConnection bus, QProcessEnvironment environment,
-               const std::filesystem::path& folder, const std::filesystem::path& debugLog);
+               const std::filesystem::path& folder, const std::filesystem::path& debugLog,
+               Positions positions = Positions::unspoken);
     ~OrcaSpeech();
     OrcaSpeech(const OrcaSpeech&) = delete;
     OrcaSpeech& operator=(const OrcaSpeech&) = delete;
@@ -134,6 +139,8 @@ protected:
     [[nodiscard]] std::optional<qsizetype> tabTo(const QRegularExpression& reached);
 
     std::unique_ptr<OrcaSpeech> orca;
+    // Set before SetUp: whether Orca says where an item stands.
+    OrcaSpeech::Positions positions = OrcaSpeech::Positions::unspoken;
 
 private:
     // LSAN_OPTIONS as the journey found it (absent: not set), once set up.

@@ -92,8 +92,8 @@ TEST(HistoryPageTests, TheRangeChoicesReadAsARadioGroup) {
     };
     EXPECT_EQ(checked(), QStringList{range->segment(range->selected())->text()});
 
-    // The choices stand in one group named "Range", which labels each, so a
-    // screen reader names the group and says which of how many it is on.
+    // The choices stand in one group named "Range", so a screen reader
+    // names the group and says which of how many it is on.
     QAccessibleInterface* first = QAccessible::queryAccessibleInterface(range->segment(0));
     QAccessibleInterface* group = first->parent();
     ASSERT_TRUE(group);
@@ -104,9 +104,6 @@ TEST(HistoryPageTests, TheRangeChoicesReadAsARadioGroup) {
         QAccessibleInterface* choice =
             QAccessible::queryAccessibleInterface(range->segment(choices));
         EXPECT_EQ(group->indexOfChild(choice), choices);
-        const auto labels = choice->relations(QAccessible::Label);
-        EXPECT_TRUE(std::any_of(labels.begin(), labels.end(),
-                                [group](const auto& label) { return label.first == group; }));
     }
     EXPECT_EQ(group->childCount(), choices);
 

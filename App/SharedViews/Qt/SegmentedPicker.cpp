@@ -42,18 +42,6 @@ public:
         state.checked = segment_->isChecked();
         return state;
     }
-    // The picker labels its choices, so a screen reader names the group as
-    // the keyboard comes into it.
-    QList<QPair<QAccessibleInterface*, QAccessible::Relation>> relations(
-        QAccessible::Relation match) const override {
-        auto related = QAccessibleWidget::relations(match);
-        if ((match & QAccessible::Label) != 0) {
-            if (QAccessibleInterface* group = parent()) {
-                related.append({group, QAccessible::Label});
-            }
-        }
-        return related;
-    }
     QStringList actionNames() const override {
         return QStringList{pressAction()} + QAccessibleWidget::actionNames();
     }
@@ -77,7 +65,10 @@ QAccessibleInterface* segmentAccessibleFactory(const QString& className, QObject
         return new SegmentAccessible(static_cast<Segment*>(object));
     }
     // The segments' group, named by the picker's label: a screen reader
-    // says which of how many choices the keyboard is on.
+    // names it as the keyboard comes into it, and says which of how many
+    // choices the keyboard is on. (Not a label of each choice too: Orca,
+    // which knows a radio button's group only by a relation Qt cannot give,
+    // then said the group's name again at every choice.)
     if (className == QLatin1String(SegmentedPicker::staticMetaObject.className())) {
         return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Grouping);
     }
