@@ -81,7 +81,6 @@ class GnomeWaylandJourney : public GnomePressJourney {};
 class GnomeReaderJourney : public GnomeWaylandJourney {
 protected:
     GnomeReaderJourney() { readsHostControls = true; }
-    void popoverIsHeardAsItOpensAndAsTheKeyboardMoves();
 };
 
 // The same on the shell's X11 session.
@@ -259,103 +258,18 @@ TEST_F(GnomeWaylandJourney, ADoubleClickOnTheOpenItemClosesItsPopoverAndOpensNoM
     EXPECT_TRUE(app->waitForExit(15000));
 }
 
-// What a person who cannot see the screen hears as the popover opens with a
-// real double click on its item: the popover's name (on Wayland), then the
-// control with the keyboard. Tab, once the list has rows, reaches the list, heard with
-// its number of rows and the row; Down the next row. The cover over the
-// rest of the desktop leaves the keyboard to the popover: Escape closes it.
 // (Orca lags the app under the shell's own events: a journey that closes
 // the popover before Orca has caught up hears only "panel.", the shell's
 // top bar that the double click went to.)
-void GnomeReaderJourney::popoverIsHeardAsItOpensAndAsTheKeyboardMoves() {
-    if (const QString lacking = OrcaSpeech::missing(); !lacking.isEmpty()) {
-        GTEST_SKIP() << "Orca cannot run here, missing " << lacking.toStdString();
-    }
-    QProcessEnvironment environment = sessionEnvironment();
-    addDesktopVariables(environment);
-    environment.insert(QStringLiteral("DISPLAY"), appDisplay());
-    environment.insert(QStringLiteral("XAUTHORITY"), appXAuthority());
-    OrcaSpeech orca(
-        sessionBus->connect(QStringLiteral("acceptance-orca")), environment, home.path() / "orca",
-        std::filesystem::path(QUILLMERE_ACCEPTANCE_SCREENSHOTS_DIR) /
-            (std::string(
-                 ::testing::UnitTest::GetInstance()->current_test_info()->test_suite_name()) +
-             "-orca.log"));
-    ASSERT_TRUE(orca.listening()) << orca.said();
-    auto app = launch();
-    ASSERT_TRUE(app->waitForLog("Quillmere launched")) << app->log().toStdString();
-    ASSERT_TRUE(registeredItems(3).contains(QStringLiteral("CPU")));
-    const std::vector<QRect> drawn = waitForItemsDrawn(3);
-    ASSERT_FALSE(drawn.empty()) << "no item drawn in the top bar";
-    const qsizetype saidBefore = orca.utterances().size();
-    const std::optional<QString> module = openPopover(*app, drawn.front().center());
-    ASSERT_EQ(module, QStringLiteral("cpu")) << app->log().toStdString();
-    const std::optional<QRect> popover = popoverBesideThePanel(*app);
-    ASSERT_TRUE(popover) << "no popover window shown";
-    // On X11 Orca hears the press itself, takes the window under the
-    // pointer for where the user is, silently, and says only the control
-    // with the keyboard as the window activates.
-    std::optional<qsizetype> named;
-    if (!onX11) {
-        named = orca.waitFor(QRegularExpression(QStringLiteral("^CPU\\b")), saidBefore);
-        EXPECT_TRUE(named) << "Orca did not say the popover's name\n" << orca.said(saidBefore);
-    }
-    EXPECT_TRUE(orca.waitFor(QRegularExpression(QStringLiteral("^Open in Window push button")),
-                             named.value_or(saidBefore)))
-        << orca.said(saidBefore);
-    screenshot(QStringLiteral("opened"));
-    // Until the first listing the list is no stop, and Tab has nowhere else
-    // to go.
-    ASSERT_TRUE(testing::waitUntil(
-        [&] {
-            const std::vector<AccessibleTree::Node> nodes = hostControls->nodes();
-            return std::any_of(nodes.begin(), nodes.end(), [&](const AccessibleTree::Node& node) {
-                return node.role == QLatin1String("list item") && popover->intersects(node.extents);
-            });
-        },
-        20000))
-        << "the popover's list has no rows";
-    const qsizetype saidAtTab = orca.utterances().size();
-    const qsizetype focusedBefore = orca.focused().size();
-    key(QStringLiteral("Tab"));
-    const std::optional<qsizetype> stop =
-        orca.waitForFocus(QRegularExpression(QStringLiteral(".")), focusedBefore);
-    ASSERT_TRUE(stop) << "Tab moved the keyboard nowhere Orca was told of\n"
-                      << orca.said(saidAtTab);
-    const QString row = orca.focused()[*stop];
-    EXPECT_EQ(orca.focusedRoles()[*stop], QStringLiteral("list item"))
-        << "Tab reached \"" << row.toStdString() << "\", not a row of the list";
-    EXPECT_TRUE(orca.waitFor(QRegularExpression(QRegularExpression::escape(row)), saidAtTab))
-        << "Tab reached \"" << row.toStdString() << "\", which Orca did not say\n"
-        << orca.said(saidAtTab);
-    // Down walks the list: the next row, as Orca is told and says it.
-    const qsizetype saidAtDown = orca.utterances().size();
-    key(QStringLiteral("Down"));
-    const std::optional<qsizetype> below =
-        orca.waitForFocus(QRegularExpression(QStringLiteral(".")), *stop + 1);
-    ASSERT_TRUE(below) << "Down moved the keyboard nowhere Orca was told of\n"
-                       << orca.said(saidAtDown);
-    const QString next = orca.focused()[*below];
-    EXPECT_EQ(orca.focusedRoles()[*below], QStringLiteral("list item")) << next.toStdString();
-    EXPECT_TRUE(orca.waitFor(QRegularExpression(QRegularExpression::escape(next)), saidAtDown))
-        << "Down reached \"" << next.toStdString() << "\", which Orca did not say\n"
-        << orca.said(saidAtDown);
-    std::cout << orca.said(saidBefore) << "\n";
-    const QByteArray closed = (*module + QStringLiteral(" popover closed")).toUtf8();
-    const int closedBefore = countOf(*app, closed);
-    key(QStringLiteral("Escape"));
-    EXPECT_TRUE(testing::waitUntil([&] { return countOf(*app, closed) > closedBefore; }, 3000))
-        << "Escape left the popover open";
-    app->terminate();
-    EXPECT_TRUE(app->waitForExit(15000));
-}
-
 TEST_F(GnomeReaderJourney, OrcaReadsThePopoverAsItOpensAndAsTheKeyboardMoves) {
-    popoverIsHeardAsItOpensAndAsTheKeyboardMoves();
+    popoverIsHeardAsItOpensAndAsTheKeyboardMoves(true);
 }
 
+// On X11 Orca hears the press itself, takes the window under the pointer
+// for where the user is, silently, and says only the control with the
+// keyboard as the window activates.
 TEST_F(GnomeX11ReaderJourney, OrcaReadsThePopoverAsItOpensAndAsTheKeyboardMoves) {
-    popoverIsHeardAsItOpensAndAsTheKeyboardMoves();
+    popoverIsHeardAsItOpensAndAsTheKeyboardMoves(false);
 }
 
 TEST_F(GnomeX11Journey, EscapeClosesThePopover) {

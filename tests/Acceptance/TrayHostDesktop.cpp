@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iostream>
@@ -26,6 +27,7 @@
 #include <string>
 
 #include "App/Models/MenuBarModule.h"
+#include "tests/Acceptance/OrcaSpeech.h"
 #include "tests/SupportQt/EventLoopWaits.h"
 
 namespace quillmere::acceptance {
@@ -778,6 +780,86 @@ std::optional<QString> popoverOpenedIn(const QByteArray& log) {
 }
 
 }  // namespace
+
+void TrayHostDesktop::popoverIsHeardAsItOpensAndAsTheKeyboardMoves(bool namedAsItOpens) {
+    if (const QString lacking = OrcaSpeech::missing(); !lacking.isEmpty()) {
+        GTEST_SKIP() << "Orca cannot run here, missing " << lacking.toStdString();
+    }
+    QProcessEnvironment environment = sessionEnvironment();
+    addDesktopVariables(environment);
+    environment.insert(QStringLiteral("DISPLAY"), appDisplay());
+    environment.insert(QStringLiteral("XAUTHORITY"), appXAuthority());
+    OrcaSpeech orca(
+        sessionBus->connect(QStringLiteral("acceptance-orca")), environment, home.path() / "orca",
+        std::filesystem::path(QUILLMERE_ACCEPTANCE_SCREENSHOTS_DIR) /
+            (std::string(
+                 ::testing::UnitTest::GetInstance()->current_test_info()->test_suite_name()) +
+             "-orca.log"));
+    ASSERT_TRUE(orca.listening()) << orca.said();
+    auto app = launch();
+    ASSERT_TRUE(app->waitForLog("Quillmere launched")) << app->log().toStdString();
+    ASSERT_TRUE(registeredItems(3).contains(QStringLiteral("CPU")));
+    const std::vector<QRect> drawn = waitForItemsDrawn(3);
+    ASSERT_FALSE(drawn.empty()) << "no item drawn in the panel";
+    const qsizetype saidBefore = orca.utterances().size();
+    const std::optional<QString> module = openPopover(*app, drawn.front().center());
+    ASSERT_EQ(module, QStringLiteral("cpu")) << app->log().toStdString();
+    const std::optional<QRect> popover = popoverBesideThePanel(*app);
+    ASSERT_TRUE(popover) << "no popover window shown";
+    std::optional<qsizetype> named;
+    if (namedAsItOpens) {
+        named = orca.waitFor(QRegularExpression(QStringLiteral("^CPU\\b")), saidBefore);
+        EXPECT_TRUE(named) << "Orca did not say the popover's name\n" << orca.said(saidBefore);
+    }
+    EXPECT_TRUE(orca.waitFor(QRegularExpression(QStringLiteral("^Open in Window push button")),
+                             named.value_or(saidBefore)))
+        << orca.said(saidBefore);
+    screenshot(QStringLiteral("opened"));
+    // Until the first listing the list is no stop, and Tab has nowhere else
+    // to go.
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const std::vector<AccessibleTree::Node> nodes = hostControls->nodes();
+            return std::any_of(nodes.begin(), nodes.end(), [&](const AccessibleTree::Node& node) {
+                return node.role == QLatin1String("list item") && popover->intersects(node.extents);
+            });
+        },
+        20000))
+        << "the popover's list has no rows";
+    const qsizetype saidAtTab = orca.utterances().size();
+    const qsizetype focusedBefore = orca.focused().size();
+    key(QStringLiteral("Tab"));
+    const std::optional<qsizetype> stop =
+        orca.waitForFocus(QRegularExpression(QStringLiteral(".")), focusedBefore);
+    ASSERT_TRUE(stop) << "Tab moved the keyboard nowhere Orca was told of\n"
+                      << orca.said(saidAtTab);
+    const QString row = orca.focused()[*stop];
+    EXPECT_EQ(orca.focusedRoles()[*stop], QStringLiteral("list item"))
+        << "Tab reached \"" << row.toStdString() << "\", not a row of the list";
+    EXPECT_TRUE(orca.waitFor(QRegularExpression(QRegularExpression::escape(row)), saidAtTab))
+        << "Tab reached \"" << row.toStdString() << "\", which Orca did not say\n"
+        << orca.said(saidAtTab);
+    // Down walks the list: the next row, as Orca is told and says it.
+    const qsizetype saidAtDown = orca.utterances().size();
+    key(QStringLiteral("Down"));
+    const std::optional<qsizetype> below =
+        orca.waitForFocus(QRegularExpression(QStringLiteral(".")), *stop + 1);
+    ASSERT_TRUE(below) << "Down moved the keyboard nowhere Orca was told of\n"
+                       << orca.said(saidAtDown);
+    const QString next = orca.focused()[*below];
+    EXPECT_EQ(orca.focusedRoles()[*below], QStringLiteral("list item")) << next.toStdString();
+    EXPECT_TRUE(orca.waitFor(QRegularExpression(QRegularExpression::escape(next)), saidAtDown))
+        << "Down reached \"" << next.toStdString() << "\", which Orca did not say\n"
+        << orca.said(saidAtDown);
+    std::cout << orca.said(saidBefore) << "\n";
+    const QByteArray closed = (*module + QStringLiteral(" popover closed")).toUtf8();
+    const int closedBefore = countOf(*app, closed);
+    key(QStringLiteral("Escape"));
+    EXPECT_TRUE(waitUntil([&] { return countOf(*app, closed) > closedBefore; }, 3000))
+        << "Escape left the popover open";
+    app->terminate();
+    EXPECT_TRUE(app->waitForExit(15000));
+}
 
 std::optional<QString> TrayHostDesktop::openPopover(AppProcess& app, QPoint at) {
     const std::string where = std::to_string(at.x()) + "," + std::to_string(at.y());

@@ -295,6 +295,13 @@ protected:
     // Pause Sampling chosen with the pointer in the host's own menu of an
     // item pauses the app, and the menu then offers Resume Sampling.
     void hostMenuPausesSampling();
+    // What a person who cannot see the screen hears, Orca reading the
+    // desktop, as the CPU popover opens with a real click on its item: the
+    // popover's name (when `namedAsItOpens`), then the control with the
+    // keyboard. Tab, once the list has rows, reaches the list, heard with
+    // its number of rows and the row; Down the next row; Escape closes the
+    // popover. Needs readsHostControls.
+    void popoverIsHeardAsItOpensAndAsTheKeyboardMoves(bool namedAsItOpens);
 
     QString hostOutput(const char* name) const;
 

@@ -23,6 +23,13 @@ namespace {
 
 class XfceJourney : public XfceDesktop {};
 
+// Xfce's panel with a screen reader: Orca on the desktop's accessibility
+// bus.
+class XfceReaderJourney : public XfceDesktop {
+protected:
+    XfceReaderJourney() { readsHostControls = true; }
+};
+
 // Xfce's panels as Xfce ships them: the tray near the top panel's end,
 // between the pager and the clock.
 class XfceDefaultLayoutJourney : public XfceDesktop {
@@ -170,6 +177,10 @@ TEST_F(XfceJourney, TheQuickMenuFollowsPauseAStyleAndAModuleTurnedOff) {
 
 TEST_F(XfceJourney, EscapeClosesThePopover) {
     escapeClosesThePopover();
+}
+
+TEST_F(XfceReaderJourney, OrcaReadsThePopoverAsItOpensAndAsTheKeyboardMoves) {
+    popoverIsHeardAsItOpensAndAsTheKeyboardMoves(true);
 }
 
 // The popover opens above a panel at the screen's bottom.
