@@ -134,48 +134,59 @@ TEST(ProcessesPageTests, TheFooterCountsProcessesThatEndedOrCouldNotBeRead) {
 
 // The footer's figures move with every listing, once a second. A screen
 // reader reads the newest when it asks and is not sent each one: nothing
-// is told while the words stay, nor as the figures move; the count's line
-// coming and going is.
+// is told while the words stay, nor as the figures move, also where the
+// count stands on a line of its own and wraps; the count's line coming and
+// going is.
 TEST(ProcessesPageTests, TheFooterTellsAScreenReaderNothingAsItsFiguresMove) {
-    ProcessesPageHarness h;
-    h.deliver(sampleProcessRows(3), 0.183f, 57);
-    const auto footerLine = [&](const QString& start) -> QLabel* {
-        for (QLabel* label : h.page->footer()->findChildren<QLabel*>()) {
-            if (label->text().startsWith(start)) {
-                return label;
+    // Wide, the count beside the unlisted figure; narrow, on a line of its
+    // own, wrapped.
+    for (const int width : {900, 420}) {
+        SCOPED_TRACE(width);
+        ProcessesPageHarness h;
+        h.resize(width, 640);
+        h.deliver(sampleProcessRows(3), 0.183f, 57);
+        QApplication::processEvents();
+        const auto footerLine = [&](const QString& start) -> QLabel* {
+            for (QLabel* label : h.page->footer()->findChildren<QLabel*>()) {
+                if (label->text().startsWith(start)) {
+                    return label;
+                }
             }
-        }
-        return nullptr;
-    };
-    QLabel* unreadable = footerLine(QStringLiteral("57 processes"));
-    QLabel* unlisted = footerLine(QStringLiteral("Kernel and unlisted"));
-    ASSERT_TRUE(unreadable && unlisted);
+            return nullptr;
+        };
+        QLabel* unreadable = footerLine(QStringLiteral("57 processes"));
+        QLabel* unlisted = footerLine(QStringLiteral("Kernel and unlisted"));
+        ASSERT_TRUE(unreadable && unlisted);
+        ASSERT_EQ(unreadable->wordWrap(), width < 900) << "the count on a line of its own";
 
-    testing::HeardAccessibility heard;
-    const auto renamed = [&] {
-        std::size_t count = 0;
-        for (QLabel* label : {unreadable, unlisted}) {
-            count += heard.about(label, QAccessible::NameChanged).size();
-            count += heard.about(label, QAccessible::DescriptionChanged).size();
+        testing::HeardAccessibility heard;
+        const auto renamed = [&] {
+            std::size_t count = 0;
+            for (QLabel* label : {unreadable, unlisted}) {
+                for (const auto type : {QAccessible::NameChanged, QAccessible::DescriptionChanged,
+                                        QAccessible::ObjectShow, QAccessible::ObjectHide}) {
+                    count += heard.about(label, type).size();
+                }
+            }
+            return count;
+        };
+        h.deliver(sampleProcessRows(3), 0.183f, 57);
+        h.deliver(sampleProcessRows(3), 0.183f, 57);
+        EXPECT_EQ(renamed(), 0u) << heard.told();
+        for (int i = 0; i < 6; ++i) {
+            h.deliver(sampleProcessRows(3), 0.183f + 0.01f * static_cast<float>(i), 57 + i);
         }
-        return count;
-    };
-    h.deliver(sampleProcessRows(3), 0.183f, 57);
-    h.deliver(sampleProcessRows(3), 0.183f, 57);
-    EXPECT_EQ(renamed(), 0u) << heard.told();
-    for (int i = 0; i < 6; ++i) {
-        h.deliver(sampleProcessRows(3), 0.183f + 0.01f * static_cast<float>(i), 57 + i);
+        EXPECT_EQ(renamed(), 0u) << heard.told();
+        EXPECT_EQ(testing::spokenName(unreadable),
+                  QStringLiteral("62 processes ended or could not be read"));
+        EXPECT_EQ(testing::spokenName(unlisted),
+                  QStringLiteral("Kernel and unlisted processes: 23.3% CPU"));
+
+        heard.clear();
+        h.deliver(sampleProcessRows(3), 0.183f, 0);
+        EXPECT_EQ(heard.about(unreadable, QAccessible::ObjectHide).size(), 1u) << heard.told();
+        EXPECT_EQ(heard.about(unreadable, QAccessible::NameChanged).size(), 0u) << heard.told();
     }
-    EXPECT_EQ(renamed(), 0u) << heard.told();
-    EXPECT_EQ(testing::spokenName(unreadable),
-              QStringLiteral("62 processes ended or could not be read"));
-    EXPECT_EQ(testing::spokenName(unlisted),
-              QStringLiteral("Kernel and unlisted processes: 23.3% CPU"));
-
-    heard.clear();
-    h.deliver(sampleProcessRows(3), 0.183f, 0);
-    EXPECT_EQ(heard.about(unreadable, QAccessible::ObjectHide).size(), 1u) << heard.told();
-    EXPECT_EQ(renamed(), 0u) << heard.told();
 }
 
 TEST(ProcessesPageTests, TheFooterCountsRowsWhoseDiskFiguresCouldNotBeRead) {
@@ -202,10 +213,10 @@ TEST(ProcessesPageTests, TheFooterCountsRowsWhoseDiskFiguresCouldNotBeRead) {
             "2 processes ended or could not be read; disk figures of 3 others could not be read"))
             << shown.join(QLatin1Char('|')).toStdString();
         testing::saveScreenshot(
-            testing::renderWidget(h, 1.0,
-                                  toQColor(SystemColors::of(dark ? Appearance::dark()
-                                                                 : Appearance::light())
-                                               .windowBackground)),
+            testing::renderWidget(
+                h, 1.0,
+                toQColor(SystemColors::of(dark ? Appearance::dark() : Appearance::light())
+                             .windowBackground)),
             dark ? "Pages/processes-unread-disk-dark" : "Pages/processes-unread-disk-light");
     }
     ApplicationAppearance::apply(Appearance::light());
