@@ -17,12 +17,10 @@
 #include <signal.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <iostream>
 #include <vector>
 
 #include "Core/DisplayValue.h"
-#include "tests/Acceptance/OrcaSpeech.h"
 #include "tests/Acceptance/TrayHostDesktop.h"
 #include "tests/SupportQt/EventLoopWaits.h"
 
