@@ -4,7 +4,11 @@
 #include <QAccessibleWidget>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPushButton>
+
+#include <algorithm>
+#include <functional>
 
 #include "DesignSystem/Qt/QtColor.h"
 #include "DesignSystem/Qt/Typography.h"
@@ -14,12 +18,37 @@ namespace quillmere {
 
 namespace {
 
-// One choice of the picker: a button drawn as a segment.
+// One choice of the picker: a button drawn as a segment. The arrow keys,
+// Home and End move the keyboard along the choices, as in a group of radio
+// buttons, and at either end stay on it; a button would hand them on to the
+// next control, as Tab does.
 class Segment final : public QPushButton {
     Q_OBJECT
 
 public:
     Segment(const QString& title, QWidget* parent) : QPushButton(title, parent) {}
+
+    std::function<void(int key)> onStep;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        switch (event->key()) {
+            case Qt::Key_Left:
+            case Qt::Key_Right:
+            case Qt::Key_Up:
+            case Qt::Key_Down:
+            case Qt::Key_Home:
+            case Qt::Key_End:
+                if (event->modifiers() == Qt::NoModifier && onStep) {
+                    onStep(event->key());
+                    return;
+                }
+                break;
+            default:
+                break;
+        }
+        QPushButton::keyPressEvent(event);
+    }
 };
 
 // A segment to a screen reader: one choice of several, a radio button that
@@ -98,6 +127,7 @@ SegmentedPicker::SegmentedPicker(std::string label, const std::vector<std::strin
             button->setFont(Theme::Typography::caption());
         }
         const int index = static_cast<int>(i);
+        button->onStep = [this, index](int key) { step(index, key); };
         connect(button, &QPushButton::clicked, this, [this, index] {
             // The model decides: the button shows what it holds.
             setSelected(selected_);
@@ -118,6 +148,39 @@ void SegmentedPicker::setSelected(int index) {
         segments_[i]->setChecked(static_cast<int>(i) == index);
     }
     paintSegments();
+}
+
+void SegmentedPicker::step(int from, int key) {
+    const int last = static_cast<int>(segments_.size()) - 1;
+    const bool mirrored = layoutDirection() == Qt::RightToLeft;
+    int to = from;
+    switch (key) {
+        case Qt::Key_Left:
+            to = mirrored ? from + 1 : from - 1;
+            break;
+        case Qt::Key_Right:
+            to = mirrored ? from - 1 : from + 1;
+            break;
+        case Qt::Key_Up:
+            to = from - 1;
+            break;
+        case Qt::Key_Down:
+            to = from + 1;
+            break;
+        case Qt::Key_Home:
+            to = 0;
+            break;
+        case Qt::Key_End:
+            to = last;
+            break;
+        default:
+            return;
+    }
+    to = std::clamp(to, 0, last);
+    if (to != from) {
+        segments_[static_cast<std::size_t>(to)]->setFocus(to > from ? Qt::TabFocusReason
+                                                                    : Qt::BacktabFocusReason);
+    }
 }
 
 void SegmentedPicker::paintSegments() {

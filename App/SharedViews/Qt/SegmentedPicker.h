@@ -34,6 +34,9 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    // Moves the keyboard from the segment at `from` as `key` asks, staying
+    // within the picker.
+    void step(int from, int key);
     // The chosen segment in the selection colours, so it stands out in dark
     // appearances too, where the style's pressed shade barely differs.
     void paintSegments();
