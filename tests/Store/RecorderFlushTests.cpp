@@ -84,7 +84,7 @@ TEST_F(FlushTests, ReadingsWaitForTheNextTaskOnTheQueueAndAllOfThemAreWritten) {
         start();
         // Thirty readings, one a second: 0.00, 0.01, ... 0.29 of the CPU.
         for (int i = 0; i < 30; ++i) {
-            recorder->record({{SeriesHandle{0}, i / 100.0}}, now());
+            recorder->record({{SeriesHandle{0}, static_cast<float>(i / 100.0)}}, now());
             EXPECT_EQ(executor->readyCount(), 0u) << "reading " << i;
             pass(1);
         }
