@@ -1,6 +1,9 @@
 #include "Platform/PostBatch.h"
 
 #include <exception>
+#include <map>
+#include <mutex>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -12,10 +15,37 @@ struct Held {
     std::vector<Task> tasks;
 };
 
+// What a thread holds. Its lock is taken by that thread and, rarely, by
+// one releasing a stuck thread's hand-offs.
 struct OpenBatch {
-    int depth = 0;
+    OpenBatch();
+    ~OpenBatch();
+
+    std::mutex mutex;        // guards held
+    int depth = 0;           // touched by its thread only
     std::vector<Held> held;  // in the order each executor was first posted to
 };
+
+struct Registry {
+    std::mutex mutex;
+    std::map<std::thread::id, OpenBatch*> batches;
+};
+
+// Leaked: threads may end after the statics are gone.
+Registry& registry() {
+    static Registry* batches = new Registry();
+    return *batches;
+}
+
+OpenBatch::OpenBatch() {
+    std::lock_guard lock(registry().mutex);
+    registry().batches[std::this_thread::get_id()] = this;
+}
+
+OpenBatch::~OpenBatch() {
+    std::lock_guard lock(registry().mutex);
+    registry().batches.erase(std::this_thread::get_id());
+}
 
 thread_local OpenBatch openBatch;
 
@@ -38,6 +68,16 @@ void runAll(std::vector<Task>& tasks) {
     }
 }
 
+void handOn(std::vector<Held>& held) {
+    for (Held& group : held) {
+        if (group.tasks.size() == 1) {
+            group.executor->post(std::move(group.tasks.front()));
+        } else {
+            group.executor->post([tasks = std::move(group.tasks)]() mutable { runAll(tasks); });
+        }
+    }
+}
+
 }  // namespace
 
 PostBatch::PostBatch() {
@@ -49,15 +89,27 @@ PostBatch::~PostBatch() {
         return;
     }
     // Taken first: a task posted while handing these on goes out at once.
-    std::vector<Held> held = std::move(openBatch.held);
-    openBatch.held.clear();
-    for (Held& group : held) {
-        if (group.tasks.size() == 1) {
-            group.executor->post(std::move(group.tasks.front()));
-        } else {
-            group.executor->post([tasks = std::move(group.tasks)]() mutable { runAll(tasks); });
-        }
+    std::vector<Held> held;
+    {
+        std::lock_guard lock(openBatch.mutex);
+        held.swap(openBatch.held);
     }
+    handOn(held);
+}
+
+void PostBatch::releaseOn(std::thread::id thread) {
+    std::vector<Held> held;
+    {
+        // Under the registry's lock the thread cannot end (and its batch go).
+        std::lock_guard lock(registry().mutex);
+        const auto found = registry().batches.find(thread);
+        if (found == registry().batches.end()) {
+            return;
+        }
+        std::lock_guard batchLock(found->second->mutex);
+        held.swap(found->second->held);
+    }
+    handOn(held);
 }
 
 void PostBatch::post(const std::shared_ptr<Executor>& executor, Task task) {
@@ -65,6 +117,7 @@ void PostBatch::post(const std::shared_ptr<Executor>& executor, Task task) {
         executor->post(std::move(task));
         return;
     }
+    std::lock_guard lock(openBatch.mutex);
     for (Held& group : openBatch.held) {
         if (group.executor == executor) {
             group.tasks.push_back(std::move(task));

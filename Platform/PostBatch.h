@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <thread>
 
 #include "Platform/Executor.h"
 
@@ -32,6 +33,12 @@ public:
 
     // Whether a batch is open on the calling thread.
     static bool isOpen();
+
+    // Hands on at once what the batch open on thread `thread` holds so far,
+    // from any thread; its later hand-offs are held again. For a worker stuck
+    // in a round: the readings it took before stay held while it is stuck,
+    // and a stream whose drain is held sends nothing more meanwhile.
+    static void releaseOn(std::thread::id thread);
 };
 
 }  // namespace quillmere

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "Platform/PostBatch.h"
 #include "Platform/WorkerPool.h"
 
 namespace quillmere {
@@ -89,9 +90,14 @@ asio::io_context& SerialQueue::sharedContext(QueuePriority priority) {
             // A main that stops the pools itself makes it a no-op.
             std::atexit([] { stopPools(SerialQueue::exitStopLimit, PoolStopLog::quiet); });
         }
-        const unsigned threads = pools.stopped ? 0 : background ? 2 : utilityThreadCount();
-        pool = background ? new WorkerPool("qm-background", threads, 10)
-                          : new WorkerPool("qm-sampling", threads, 0);
+        // One worker each, and another only while the ones there are stuck
+        // in a task (see WorkerPool::Growth): the threads of a pool used to
+        // wake one another for every round of timers.
+        WorkerPool::Growth growth;
+        growth.largestCount = pools.stopped ? 0 : background ? 2 : utilityThreadCount();
+        growth.stuck = [](std::thread::id worker) { PostBatch::releaseOn(worker); };
+        pool = background ? new WorkerPool("qm-background", std::move(growth), 10)
+                          : new WorkerPool("qm-sampling", std::move(growth), 0);
     }
     return pool->context();
 }
@@ -108,15 +114,24 @@ SerialQueue::SerialQueue(std::string label, QueuePriority priority)
     : label_(std::move(label)),
       strand_(asio::make_strand(sharedContext(priority).get_executor())) {}
 
+SerialQueue::SerialQueue(std::string label, asio::io_context& context)
+    : label_(std::move(label)), strand_(asio::make_strand(context.get_executor())) {}
+
 void SerialQueue::post(Task task) {
     // From a thread of the same pool the task follows the one running there,
     // on that thread, once it is done: a post would wake another pool thread
     // for it (or the one waiting for the pool's timers), only for this one
     // to go idle a moment later.
+    // Each task is one Busy scope, so that one stuck in a sampler lets
+    // another worker start for the other queues.
+    auto scoped = [task = std::move(task)]() mutable {
+        WorkerPool::Busy busy;
+        task();
+    };
     if (strand_.get_inner_executor().running_in_this_thread()) {
-        asio::defer(strand_, std::move(task));
+        asio::defer(strand_, std::move(scoped));
     } else {
-        asio::post(strand_, std::move(task));
+        asio::post(strand_, std::move(scoped));
     }
 }
 

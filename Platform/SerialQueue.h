@@ -25,6 +25,10 @@ public:
                                              QueuePriority priority = QueuePriority::utility);
 
     SerialQueue(std::string label, QueuePriority priority);
+    // A queue on a pool of the caller's; the pool's context must outlive
+    // every timer made on the queue (the timers' grid of a context is kept
+    // for the process's life).
+    SerialQueue(std::string label, asio::io_context& context);
 
     void post(Task task) override;
     bool isCurrent() const override;

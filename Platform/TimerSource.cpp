@@ -1,5 +1,6 @@
 #include "Platform/TimerSource.h"
 
+#include <algorithm>
 #include <asio/dispatch.hpp>
 #include <asio/steady_timer.hpp>
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "Platform/PostBatch.h"
+#include "Platform/WorkerPool.h"
 
 namespace quillmere {
 namespace {
@@ -45,8 +47,7 @@ public:
         std::lock_guard lock(mutex_);
         const Key key{when, nextOrder_++};
         waiting_.emplace(key, std::move(tick));
-        // A round in progress arms for its next instant once it is done.
-        if (!inRound_ && (!armedFor_ || when < *armedFor_)) {
+        if (!armedFor_ || when < *armedFor_) {
             armLocked(when);
         }
         return key;
@@ -71,32 +72,41 @@ private:
         });
     }
 
+    // A round takes its ticks one at a time and arms for the next instant
+    // before running the first: should a tick get stuck (a sampler in a hung
+    // statvfs), the pool starts another worker, later rounds run there, and
+    // the first of them also runs what this round left. Taking the whole
+    // round at once and arming only after it left every timer of the pool
+    // waiting behind the stuck one for good.
     void expired(std::uint64_t generation, std::error_code error) {
-        std::vector<Tick> due;
+        SteadyClock::time_point now;
         {
             std::lock_guard lock(mutex_);
             if (error || generation != waitGeneration_) {
                 return;  // superseded by an earlier instant
             }
             armedFor_.reset();
-            inRound_ = true;
-            const auto now = SteadyClock::now();
-            auto it = waiting_.begin();
-            for (; it != waiting_.end() && it->first.first <= now; ++it) {
-                due.push_back(std::move(it->second));
-            }
-            waiting_.erase(waiting_.begin(), it);
-        }
-        {
-            PostBatch batch;
-            for (const Tick& tick : due) {
-                tick();
+            now = SteadyClock::now();
+            const auto next =
+                std::find_if(waiting_.begin(), waiting_.end(),
+                             [&](const auto& entry) { return entry.first.first > now; });
+            if (next != waiting_.end()) {
+                armLocked(next->first.first);
             }
         }
-        std::lock_guard lock(mutex_);
-        inRound_ = false;
-        if (!waiting_.empty() && !armedFor_) {
-            armLocked(waiting_.begin()->first.first);
+        WorkerPool::Busy busy;
+        PostBatch batch;
+        for (;;) {
+            Tick tick;
+            {
+                std::lock_guard lock(mutex_);
+                if (waiting_.empty() || waiting_.begin()->first.first > now) {
+                    break;
+                }
+                tick = std::move(waiting_.begin()->second);
+                waiting_.erase(waiting_.begin());
+            }
+            tick();
         }
     }
 
@@ -106,7 +116,6 @@ private:
     std::uint64_t nextOrder_ = 0;
     std::uint64_t waitGeneration_ = 0;
     std::optional<SteadyClock::time_point> armedFor_;
-    bool inRound_ = false;
 };
 
 }  // namespace
@@ -142,7 +151,10 @@ struct TimerSource::State : std::enable_shared_from_this<State> {
             if (!self) {
                 return;
             }
-            asio::dispatch(self->queue->strand(), [self, gen] { self->fired(gen); });
+            asio::dispatch(self->queue->strand(), [self, gen] {
+                WorkerPool::Busy busy;  // also when it runs later, on its own
+                self->fired(gen);
+            });
         });
     }
 

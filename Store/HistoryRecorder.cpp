@@ -119,19 +119,18 @@ void HistoryRecorder::notifyChanges() {
     }
 }
 
-namespace {
-
 // Registers a new stream with the recorder and forgets it when it ends. The
 // termination handler holds the recorder weakly and only posts, so it is
 // safe from any thread, including the recorder's own destruction.
 template <class T, class Map>
-LatestReceiver<T> subscribe(const std::shared_ptr<HistoryRecorder>& recorder,
-                            const std::shared_ptr<Executor>& executor, std::uint64_t id,
-                            Map HistoryRecorder::*map) {
+LatestReceiver<T> HistoryRecorder::subscribeStream(const std::shared_ptr<HistoryRecorder>& recorder,
+                                                   std::uint64_t id, Map HistoryRecorder::*map) {
     auto channel = LatestChannel<T>::make();
+    const auto executor = recorder->executor_;
     executor->post([recorder, channel, id, map] {
         if (!channel->isTerminated()) {
             ((*recorder).*map)[id] = channel;
+            recorder->followersChanged();
         }
     });
     std::weak_ptr<HistoryRecorder> weak = recorder;
@@ -139,22 +138,50 @@ LatestReceiver<T> subscribe(const std::shared_ptr<HistoryRecorder>& recorder,
         executor->post([weak, id, map] {
             if (auto self = weak.lock()) {
                 ((*self).*map).erase(id);
+                self->followersChanged();
             }
         });
     });
     return LatestReceiver<T>(std::move(channel));
 }
 
-}  // namespace
-
 LatestReceiver<HistoryRecorder::Change> HistoryRecorder::changes() {
-    return subscribe<Change>(shared_from_this(), executor_, nextStreamID_++,
-                             &HistoryRecorder::continuations_);
+    return subscribeStream<Change>(shared_from_this(), nextStreamID_++,
+                                   &HistoryRecorder::continuations_);
 }
 
 LatestReceiver<HistoryState> HistoryRecorder::states() {
-    return subscribe<HistoryState>(shared_from_this(), executor_, nextStreamID_++,
-                                   &HistoryRecorder::stateContinuations_);
+    return subscribeStream<HistoryState>(shared_from_this(), nextStreamID_++,
+                                         &HistoryRecorder::stateContinuations_);
+}
+
+void HistoryRecorder::keep(Work work) {
+    bool post = false;
+    {
+        std::lock_guard lock(inboxMutex_);
+        inbox_.push_back(Kept{posted_, std::move(work)});
+        post = (prompt_ && inbox_.size() == 1) || inbox_.size() == inboxLimit;
+    }
+    if (post) {
+        enqueue([](HistoryRecorder&) {});  // the task takes the inbox
+    }
+}
+
+void HistoryRecorder::takeInbox(std::optional<std::uint64_t> ticket) {
+    // Work kept after the task `ticket` was posted waits for a later one:
+    // a switch or an event posted before a value comes before it.
+    const std::uint64_t before = ticket ? *ticket : ran_ + 1;
+    std::vector<Kept> taken;
+    {
+        std::lock_guard lock(inboxMutex_);
+        const auto end = std::find_if(inbox_.begin(), inbox_.end(),
+                                      [&](const Kept& kept) { return kept.after >= before; });
+        taken.assign(std::make_move_iterator(inbox_.begin()), std::make_move_iterator(end));
+        inbox_.erase(inbox_.begin(), end);
+    }
+    for (Kept& kept : taken) {
+        kept.work(*this);
+    }
 }
 
 double HistoryRecorder::wallTime(std::uint64_t monotonic) const {

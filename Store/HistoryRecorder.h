@@ -7,6 +7,7 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <variant>
@@ -53,6 +54,15 @@ namespace quillmere {
 // touched only there. Results come back through replies on the caller's
 // executor. Recording, events and flushes never throw: failures are logged
 // and lasting trouble shows in `state`.
+//
+// Values and process lists are the exception: `record` and
+// `recordProcesses` leave them in an inbox under a lock of its own, and the
+// next task that runs on the queue takes them first, in the order they came
+// (every call, the periodic flush, a clock change, a stop and the quit). A
+// window that samples every second hands the recording loops a reading every
+// second, and a post for each woke the history's pool every second for work
+// that waits for the flush anyway. While someone follows `changes` the
+// inbox is taken at once, so a shown history still moves with the readings.
 class HistoryRecorder : public std::enable_shared_from_this<HistoryRecorder> {
 public:
     static constexpr const char* queueLabel = "com.kestrova.quillmere.history";
@@ -175,14 +185,40 @@ private:
         double start;
     };
 
+    using Work = std::function<void(HistoryRecorder&)>;
+
     // Posts `work` to the recorder's queue. The task holds the recorder
-    // until it ran, as an awaited actor call does.
-    template <class Work>
-    void enqueue(Work work) const {
+    // until it ran, as an awaited actor call does, and takes the inbox
+    // first, so that `work` comes after every value recorded before it.
+    template <class Task>
+    void enqueue(Task work) const {
         auto self = std::const_pointer_cast<HistoryRecorder>(shared_from_this());
-        executor_->post(
-            [self = std::move(self), work = std::move(work)]() mutable { work(*self); });
+        std::uint64_t ticket = 0;
+        {
+            std::lock_guard lock(inboxMutex_);
+            ticket = ++self->posted_;
+        }
+        executor_->post([self = std::move(self), work = std::move(work), ticket]() mutable {
+            self->takeInbox(ticket);
+            work(*self);
+            self->ran_ = ticket;
+        });
     }
+
+    // Leaves `work` in the inbox; posts a task only while someone follows
+    // the changes (for the first work of an empty inbox) or when the inbox
+    // reached its limit.
+    void keep(Work work);
+    // On the queue: runs, in the order it came, the inbox's work left after
+    // every task posted before the one with `ticket` (none: before every
+    // task that ran so far, for the tasks the timer and the clock post).
+    void takeInbox(std::optional<std::uint64_t> ticket = std::nullopt);
+    // On the queue, after the change streams changed.
+    void followersChanged() { prompt_ = !continuations_.empty(); }
+
+    template <class T, class Map>
+    static LatestReceiver<T> subscribeStream(const std::shared_ptr<HistoryRecorder>& recorder,
+                                             std::uint64_t id, Map HistoryRecorder::*map);
 
     // Everything below runs on the recorder's queue.
     void setState(HistoryState state);
@@ -244,6 +280,23 @@ private:
     const Logger logger_;
     const Signpost signpost_;
     std::atomic<std::uint64_t> nextStreamID_{1};
+
+    // Work waiting for the next task on the queue; see keep. The limit bounds
+    // what waits when nothing runs on the queue for long (a stopped
+    // recorder has no flush timer).
+    static constexpr std::size_t inboxLimit = 1024;
+    struct Kept {
+        // How many tasks were posted before it: it runs after them.
+        std::uint64_t after;
+        Work work;
+    };
+    mutable std::mutex inboxMutex_;  // guards inbox_ and posted_
+    std::vector<Kept> inbox_;
+    std::uint64_t posted_ = 0;
+    // The ticket of the last posted task that ran; touched on the queue.
+    std::uint64_t ran_ = 0;
+    // Whether a change stream is followed: its work is taken at once.
+    std::atomic<bool> prompt_{false};
 
     // Touched only on the recorder's queue.
     HistoryState state_ = HistoryState::stopped();

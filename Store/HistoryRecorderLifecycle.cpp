@@ -76,6 +76,7 @@ void HistoryRecorder::startIsolated() {
     timer_ = timerFactory_->makeTimer("history.flush", [weak, executor] {
         executor->post([weak] {
             if (auto self = weak.lock()) {
+                self->takeInbox();
                 self->commit(false);
             }
         });
@@ -84,6 +85,8 @@ void HistoryRecorder::startIsolated() {
     clockObserver_ = clockChanges_->observe([weak, executor] {
         executor->post([weak] {
             if (auto self = weak.lock()) {
+                // Values read before the step belong to the old anchor.
+                self->takeInbox();
                 self->checkClock();
             }
         });

@@ -7,7 +7,7 @@
 namespace quillmere {
 
 void HistoryRecorder::record(std::vector<SeriesValue> values, std::uint64_t at) {
-    enqueue([values = std::move(values), at](HistoryRecorder& self) {
+    keep([values = std::move(values), at](HistoryRecorder& self) {
         self.recordIsolated(values, at);
     });
 }
@@ -50,7 +50,7 @@ void HistoryRecorder::dropOverflowBuckets() {
 }
 
 void HistoryRecorder::recordProcesses(std::vector<ProcessActivity> processes, std::uint64_t at) {
-    enqueue([processes = std::move(processes), at](HistoryRecorder& self) {
+    keep([processes = std::move(processes), at](HistoryRecorder& self) {
         self.recordProcessesIsolated(processes, at);
     });
 }

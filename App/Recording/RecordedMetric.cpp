@@ -49,9 +49,12 @@ std::vector<SeriesKey> RecordedMetric::joinedKeys(const std::vector<RecordedMetr
 
 std::shared_ptr<Executor> RecordedMetric::recordingQueue() {
     // Made once and kept for the life of the process: loops hold it only
-    // weakly through their streams.
+    // weakly through their streams. On the sampling pool: a loop's work is a
+    // few values handed to the recorder's inbox, and the readings come from
+    // that pool, so they are taken on the thread that read them, after its
+    // round, instead of waking the history's pool for each.
     static const std::shared_ptr<Executor> queue =
-        SerialQueue::make("com.kestrova.quillmere.recording", QueuePriority::background);
+        SerialQueue::make("com.kestrova.quillmere.recording", QueuePriority::utility);
     return queue;
 }
 

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -109,6 +111,50 @@ TEST_F(PostBatchTest, AnotherThreadsHandOffsAreNotHeld) {
     PostBatch round;
     std::thread([&] { cpu->yield(1); }).join();
     EXPECT_EQ(window->readyCount(), 1u);
+}
+
+// A worker stuck in a round (a sampler in a hung statvfs) holds what it took
+// before; the pool hands it on for it, and a stream held so would otherwise
+// send nothing more. What the round hands on afterwards is held again.
+TEST_F(PostBatchTest, WhatAStuckThreadHoldsCanBeHandedOnByAnother) {
+    auto cpu = consumedOn(window, "cpu");
+    auto memory = consumedOn(window, "memory");
+    std::mutex mutex;
+    std::condition_variable step;
+    int stage = 0;
+    const auto waitFor = [&](int wanted) {
+        std::unique_lock lock(mutex);
+        step.wait(lock, [&] { return stage >= wanted; });
+    };
+    const auto moveTo = [&](int next) {
+        std::lock_guard lock(mutex);
+        stage = next;
+        step.notify_all();
+    };
+    std::thread stuck([&] {
+        PostBatch round;
+        cpu->yield(1);
+        moveTo(1);
+        waitFor(2);
+        memory->yield(2);
+        moveTo(3);
+        waitFor(4);
+    });
+    std::thread::id stuckID = stuck.get_id();
+    waitFor(1);
+    EXPECT_EQ(window->readyCount(), 0u);
+    PostBatch::releaseOn(stuckID);
+    window->runUntilIdle();
+    EXPECT_EQ(received, (std::vector<std::string>{"cpu=1"}));
+
+    moveTo(2);
+    waitFor(3);
+    EXPECT_EQ(window->readyCount(), 0u) << "held again after the release";
+    moveTo(4);
+    stuck.join();
+    window->runUntilIdle();
+    EXPECT_EQ(received, (std::vector<std::string>{"cpu=1", "memory=2"}));
+    PostBatch::releaseOn(stuckID);  // a thread that ended: nothing to do
 }
 
 }  // namespace

@@ -7,13 +7,17 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "Platform/LongTaskWatch.h"
 #include "Platform/RecordingSinks.h"
 #include "Platform/SerialQueue.h"
+#include "Platform/TimerSource.h"
 #include "Platform/WorkerPool.h"
 
 namespace quillmere {
@@ -32,6 +36,14 @@ public:
     void wait() {
         std::unique_lock lock(mutex_);
         opened_.wait(lock, [this] { return open_; });
+    }
+    bool waitFor(std::chrono::seconds limit) {
+        std::unique_lock lock(mutex_);
+        return opened_.wait_for(lock, limit, [this] { return open_; });
+    }
+    bool isOpen() {
+        std::lock_guard lock(mutex_);
+        return open_;
     }
 
 private:
@@ -79,6 +91,174 @@ TEST(WorkerPoolTests, AnIdlePoolStopsAndJoinsEveryWorker) {
     done.wait();
     EXPECT_TRUE(pool.stop(30s));
     EXPECT_EQ(ran, 1);
+}
+
+// --- A pool that grows while a task is stuck. ---
+
+// The long-task alarm on virtual time: a wait ends once the test moved the
+// time past the armed instant.
+class FakeWatch final : public LongTaskWatch {
+public:
+    Clock::time_point now() const override {
+        std::lock_guard lock(mutex_);
+        return now_;
+    }
+    void arm(Clock::time_point when) override {
+        std::lock_guard lock(mutex_);
+        armed_ = when;
+        changed_.notify_all();
+    }
+    void disarm() override {
+        std::lock_guard lock(mutex_);
+        armed_.reset();
+    }
+    bool wait() override {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return closed_ || (armed_ && *armed_ <= now_); });
+        armed_.reset();
+        return !closed_;
+    }
+    void close() override {
+        std::lock_guard lock(mutex_);
+        closed_ = true;
+        changed_.notify_all();
+    }
+    void advance(std::chrono::milliseconds by) {
+        std::lock_guard lock(mutex_);
+        now_ += by;
+        changed_.notify_all();
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    Clock::time_point now_{std::chrono::hours(1)};
+    std::optional<Clock::time_point> armed_;
+    bool closed_ = false;
+};
+
+// Waits for a gate, or fails after a real minute rather than hang.
+bool opened(Gate& gate) {
+    return gate.waitFor(60s);
+}
+
+struct GrowingPool {
+    explicit GrowingPool(unsigned largest) {
+        auto owned = std::make_unique<FakeWatch>();
+        watch = owned.get();
+        WorkerPool::Growth growth;
+        growth.largestCount = largest;
+        growth.longAfter = 1000ms;
+        growth.watch = std::move(owned);
+        growth.stuck = [this](std::thread::id id) {
+            std::lock_guard lock(mutex);
+            stuck.push_back(id);
+        };
+        // Leaked: timers made on its queues keep a grid on its context for
+        // the process's life. Its threads end with the test.
+        pool = new WorkerPool("qm-test", std::move(growth));
+    }
+    ~GrowingPool() { EXPECT_TRUE(pool->stop(60s)); }
+
+    std::vector<std::thread::id> stuckWorkers() {
+        std::lock_guard lock(mutex);
+        return stuck;
+    }
+
+    WorkerPool* pool;
+    FakeWatch* watch;
+    std::mutex mutex;
+    std::vector<std::thread::id> stuck;
+};
+
+TEST(GrowingPoolTests, AStuckTaskLetsASecondWorkerRunTheOtherQueuesUntilItEnds) {
+    GrowingPool fixture(4);
+    WorkerPool& pool = *fixture.pool;
+    auto hung = std::make_shared<SerialQueue>("hung", pool.context());
+    auto other = std::make_shared<SerialQueue>("other", pool.context());
+    Gate started, release, otherRan, laterRan;
+    std::thread::id hungWorker;
+    hung->post([&] {
+        hungWorker = std::this_thread::get_id();
+        started.open();
+        release.wait();  // a statvfs on a hung mount
+    });
+    ASSERT_TRUE(opened(started));
+    other->post([&] { otherRan.open(); });
+
+    // Within the limit one worker is all there is, and it is stuck.
+    fixture.watch->advance(999ms);
+    EXPECT_EQ(pool.workingCount(), 1u);
+    EXPECT_FALSE(otherRan.isOpen());
+
+    fixture.watch->advance(1ms);
+    ASSERT_TRUE(opened(otherRan));
+    EXPECT_EQ(pool.workingCount(), 2u);
+    EXPECT_EQ(fixture.stuckWorkers(), std::vector<std::thread::id>{hungWorker});
+
+    // Once the task ends, one of the two leaves again.
+    release.open();
+    EXPECT_TRUE(pool.waitForWorkingCount(1, 60s));
+    hung->post([&] { laterRan.open(); });
+    EXPECT_TRUE(opened(laterRan)) << "the stuck queue goes on";
+}
+
+TEST(GrowingPoolTests, EveryStuckWorkerAddsOneUpToTheLargestCount) {
+    GrowingPool fixture(2);
+    WorkerPool& pool = *fixture.pool;
+    Gate firstStarted, secondStarted, release, thirdRan;
+    auto first = std::make_shared<SerialQueue>("first", pool.context());
+    auto second = std::make_shared<SerialQueue>("second", pool.context());
+    auto third = std::make_shared<SerialQueue>("third", pool.context());
+    first->post([&] {
+        firstStarted.open();
+        release.wait();
+    });
+    ASSERT_TRUE(opened(firstStarted));
+    second->post([&] {
+        secondStarted.open();
+        release.wait();
+    });
+    fixture.watch->advance(1000ms);
+    ASSERT_TRUE(opened(secondStarted));
+    third->post([&] { thirdRan.open(); });
+    fixture.watch->advance(1000ms);
+    EXPECT_EQ(pool.workingCount(), 2u) << "two is the largest count";
+    EXPECT_FALSE(thirdRan.isOpen());
+    release.open();
+    EXPECT_TRUE(opened(thirdRan));
+}
+
+// A sampler stuck in its tick held the whole round, and the timers' grid
+// armed again only once the round was over: every timer of the pool stopped.
+TEST(GrowingPoolTests, AStuckTickStopsOnlyItsOwnTimer) {
+    GrowingPool fixture(4);
+    auto hungQueue = std::make_shared<SerialQueue>("hung", fixture.pool->context());
+    auto otherQueue = std::make_shared<SerialQueue>("other", fixture.pool->context());
+    Gate started, release, othersGoOn;
+    std::atomic<bool> first{true};
+    std::atomic<int> otherTicks{0};
+    std::atomic<int> ticksWhenStuck{0};
+    TimerSource hung(hungQueue, [&] {
+        if (first.exchange(false)) {
+            started.open();
+            release.wait();
+        }
+    });
+    TimerSource other(otherQueue, [&] {
+        if (++otherTicks >= ticksWhenStuck + 3 && started.isOpen()) {
+            othersGoOn.open();
+        }
+    });
+    other.schedule(5ms, 0ms);
+    hung.schedule(5ms, 0ms);
+    ASSERT_TRUE(opened(started));
+    ticksWhenStuck = otherTicks.load();
+    fixture.watch->advance(1000ms);
+    EXPECT_TRUE(opened(othersGoOn));
+    hung.cancel();
+    other.cancel();
+    release.open();
 }
 
 // --- The shared pools at the end of the process. ---

@@ -198,11 +198,11 @@ TEST_F(RecordingTests, OverflowingBucketsDropTheOldestWithOneLine) {
     executor->runUntilIdle();
     LogCapture logs;
     recorder->record({{SeriesHandle{0}, 99}}, now() + 33 * 10'000'000'000ULL);
-    executor->runUntilIdle();
-    EXPECT_EQ(logs.messages("recorder"),
-              std::vector<std::string>{"Dropping 1 unwritten history buckets"});
+    // Nobody follows this recorder's changes: the values wait for its next task.
     const auto points = await<std::vector<HistoryPoint>>(
         executor, [&](auto reply) { recorder->pendingPoints(SeriesHandle{0}, 0, reply); });
+    EXPECT_EQ(logs.messages("recorder"),
+              std::vector<std::string>{"Dropping 1 unwritten history buckets"});
     ASSERT_EQ(points.size(), 33u);  // 32 closed (the oldest went) + the open one
     EXPECT_EQ(points.front().time, startTime + 10);
 }
@@ -290,11 +290,11 @@ TEST_F(RecordingTests, ProcessMinutesBeyondThirtyAreDropped) {
         recorder->recordProcesses({mail},
                                   now() + static_cast<std::uint64_t>(minute) * 60'000'000'000);
     }
-    executor->runUntilIdle();
-    EXPECT_EQ(logs.messages("recorder"),
-              std::vector<std::string>{"Dropping 1 unwritten process minutes"});
+    // Nobody follows this recorder's changes: the lists wait for its next task.
     const auto summary = await<ProcessWindowSummary>(
         executor, [&](auto reply) { recorder->pendingProcessSummary(0, 1e12, reply); });
+    EXPECT_EQ(logs.messages("recorder"),
+              std::vector<std::string>{"Dropping 1 unwritten process minutes"});
     EXPECT_EQ(summary.minutes, 31);  // 30 closed + the open one
 }
 

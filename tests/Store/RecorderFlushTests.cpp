@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "Platform/RecordingSinks.h"
 #include "Store/HistorySchema.h"
@@ -58,6 +59,52 @@ TEST_F(FlushTests, TheTimerFlushesEveryFortyFiveSeconds) {
     EXPECT_EQ(query("SELECT COUNT(*) FROM rollup_10s"), 8);
     EXPECT_EQ(query("SELECT ended_at FROM session"), static_cast<std::int64_t>(startTime + 45));
     EXPECT_FALSE(timer->isArmed());
+}
+
+// Nobody follows the changes (the history page is closed): a reading a
+// second wakes nothing on the recorder's queue, and whatever ends the wait
+// writes every reading taken meanwhile, in its bucket.
+TEST_F(FlushTests, ReadingsWaitForTheNextTaskOnTheQueueAndAllOfThemAreWritten) {
+    enum class End { periodicFlush, flushBeforeSleep, stop };
+    const struct {
+        const char* name;
+        End end;
+    } cases[] = {
+        {"the periodic flush", End::periodicFlush},
+        {"a flush before sleep", End::flushBeforeSleep},
+        {"a stop", End::stop},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        recorder.reset();
+        executor->runUntilIdle();
+        std::filesystem::remove_all(root / "Quillmere");
+        clock = std::make_shared<testing::FakeWallClock>(startTime);
+        recorder = makeRecorder({cpu, memory});
+        start();
+        // Thirty readings, one a second: 0.00, 0.01, ... 0.29 of the CPU.
+        for (int i = 0; i < 30; ++i) {
+            recorder->record({{SeriesHandle{0}, static_cast<float>(i / 100.0)}}, now());
+            EXPECT_EQ(executor->readyCount(), 0u) << "reading " << i;
+            pass(1);
+        }
+        switch (c.end) {
+            case End::periodicFlush:
+                pass(15);
+                break;
+            case End::flushBeforeSleep:
+                pass(12);
+                flush();
+                break;
+            case End::stop:
+                stop();
+                break;
+        }
+        EXPECT_EQ(query("SELECT COUNT(*) FROM rollup_10s"), 3);
+        EXPECT_EQ(query("SELECT SUM(count) FROM rollup_10s"), 30);
+        // 0.045, 0.145 and 0.245 at a resolution of 0.0001.
+        EXPECT_EQ(query("SELECT SUM(avg) FROM rollup_10s"), 450 + 1450 + 2450);
+    }
 }
 
 TEST_F(FlushTests, AnIdleFlushTouchesNoDatabase) {
