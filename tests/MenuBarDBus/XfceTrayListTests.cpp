@@ -873,6 +873,13 @@ TEST(XfceTrayListXfconfdTests, APanelSaveThatCrossesOursLosesNeitherItem) {
                     break;
                 case PanelSave::reset:
                     xfconfd.reset(plugin6Known);
+                    // Heard as a reset before our write goes out: xfconfd
+                    // announces a change with the list it holds by then, and
+                    // one announced after our write lands reads as our list.
+                    if (step == XfceTrayList::Step::read) {
+                        EXPECT_TRUE(waitUntil([&] { return announcements.lists.size() > before; }))
+                            << "xfconfd did not announce the reset";
+                    }
                     break;
             }
         });
