@@ -914,6 +914,18 @@ QString shownFor(testing::HostMenuClient& menu, testing::TestHost& reader, const
     return shown;
 }
 
+// The app's lines about the tray and its saved list: why an item stands
+// where it does, for a journey that finds it elsewhere.
+std::string trayLines(const QByteArray& log) {
+    std::string lines;
+    for (const QByteArray& line : log.split('\n')) {
+        if (line.contains("tray") || line.contains("saved list") || line.contains("xfconfd")) {
+            lines += line.toStdString() + '\n';
+        }
+    }
+    return lines;
+}
+
 QStringList inCanonicalOrder(QStringList names) {
     std::stable_sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
         const auto rank = [](const QString& n) {
@@ -942,7 +954,8 @@ void TrayHostDesktop::itemsKeepTheirOrder() {
             << module << " not found in the tray: " << atLaunch.join(' ').toStdString();
     }
     EXPECT_EQ(atLaunch.join(' ').toStdString(), inCanonicalOrder(atLaunch).join(' ').toStdString())
-        << "at launch, left to right";
+        << "at launch, left to right; the app said:\n"
+        << trayLines(app->log());
 
     // Memory off and on again from the quick menu.
     ASSERT_TRUE(choose(items.value(QStringLiteral("CPU")), QStringLiteral("Memory")));
@@ -964,7 +977,8 @@ void TrayHostDesktop::itemsKeepTheirOrder() {
     }
     EXPECT_EQ(afterwards.join(' ').toStdString(),
               inCanonicalOrder(afterwards).join(' ').toStdString())
-        << "after Memory off and on";
+        << "after Memory off and on; the app said:\n"
+        << trayLines(app->log());
 
     // The quit comes the moment an item has announced a change (its pause),
     // before a tray that reads a little later has read it.
