@@ -1848,10 +1848,14 @@ bool XfceDesktop::grabScreen(const QString& file) {
     e.insert("DISPLAY", screenDisplay());
     run.setProcessEnvironment(e);
     run.start(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), file});
-    if (!run.waitForFinished(10000)) {
+    // The X server of a busy desktop (Plasma's, drawing in software) hands
+    // out the screen's image after many seconds; a grab cut short and
+    // started again never gets it.
+    if (!run.waitForFinished(hostStartsWithin)) {
         run.kill();
         run.waitForFinished(1000);
-        std::cout << "import took more than 10 s for " << file.toStdString() << "\n";
+        std::cout << "import took more than " << hostStartsWithin / 1000 << " s for "
+                  << file.toStdString() << "\n";
         return false;
     }
     if (run.exitCode() != 0) {
