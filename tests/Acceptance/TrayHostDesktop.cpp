@@ -996,6 +996,18 @@ QString shownFor(testing::HostMenuClient& menu, testing::TestHost& reader, const
     return shown;
 }
 
+// The app's lines about the tray and its saved list: why an item stands
+// where it does, for a journey that finds it elsewhere.
+std::string trayLines(const QByteArray& log) {
+    std::string lines;
+    for (const QByteArray& line : log.split('\n')) {
+        if (line.contains("tray") || line.contains("saved list") || line.contains("xfconfd")) {
+            lines += line.toStdString() + '\n';
+        }
+    }
+    return lines;
+}
+
 QStringList inCanonicalOrder(QStringList names) {
     std::stable_sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
         const auto rank = [](const QString& n) {
@@ -1024,7 +1036,8 @@ void TrayHostDesktop::itemsKeepTheirOrder() {
             << module << " not found in the tray: " << atLaunch.join(' ').toStdString();
     }
     EXPECT_EQ(atLaunch.join(' ').toStdString(), inCanonicalOrder(atLaunch).join(' ').toStdString())
-        << "at launch, left to right";
+        << "at launch, left to right; the app said:\n"
+        << trayLines(app->log());
 
     // Memory off and on again from the quick menu.
     ASSERT_TRUE(choose(items.value(QStringLiteral("CPU")), QStringLiteral("Memory")));
@@ -1046,7 +1059,8 @@ void TrayHostDesktop::itemsKeepTheirOrder() {
     }
     EXPECT_EQ(afterwards.join(' ').toStdString(),
               inCanonicalOrder(afterwards).join(' ').toStdString())
-        << "after Memory off and on";
+        << "after Memory off and on; the app said:\n"
+        << trayLines(app->log());
 
     // The quit comes the moment an item has announced a change (its pause),
     // before a tray that reads a little later has read it.
@@ -1246,23 +1260,38 @@ std::vector<QRect> TrayHostDesktop::launchAmongThePanelsOwn(std::unique_ptr<AppP
     hover(QPoint(640, 400));
     QImage bare;
     const QRect bar = panel();
+    // What each look found, for a journey that waits in vain.
+    int looks = 0;
+    int unread = 0;
+    int unpainted = 0;
     const bool painted = waitUntil(
         [&] {
             settle(300);
+            ++looks;
             const QImage before = bare;
             bare = screenshot(QStringLiteral("bare"));
+            if (bare.isNull()) {
+                ++unread;
+                return false;
+            }
             // A stretch the panel has not painted yet is black.
             int black = 0;
             for (int x = bar.left(); x <= bar.right(); ++x) {
                 black = (bare.pixel(x, bar.center().y()) & 0xffffff) == 0 ? black + 1 : 0;
                 if (black >= 40) {
+                    ++unpainted;
                     return false;
                 }
             }
             return !before.isNull() && before.copy(bar) == bare.copy(bar);
         },
-        15000);
-    EXPECT_TRUE(painted) << "the panel was not painted";
+        // A busy machine's Plasma paints its panel's applets one by one for
+        // tens of seconds: the panel is part of the desktop coming up.
+        hostStartsWithin);
+    EXPECT_TRUE(painted) << "the desktop did not come up: its panel was still being painted "
+                         << hostStartsWithin / 1000 << " s after it took its tray (" << looks
+                         << " looks: " << unread << " screenshots failed, " << unpainted
+                         << " with a stretch unpainted, the others unlike the look before)";
     if (!painted) {
         return {};
     }
@@ -1404,13 +1433,13 @@ bool XfceDesktop::escapeReachesThePopover() const {
            program == QLatin1String("lxqt-panel");
 }
 
-QString XfceDesktop::onDisplay(const QString& program, const QStringList& arguments) {
+QString XfceDesktop::onDisplay(const QString& program, const QStringList& arguments, int withinMs) {
     QProcess run;
     QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
     e.insert("DISPLAY", screenDisplay());
     run.setProcessEnvironment(e);
     run.start(program, arguments);
-    if (!run.waitForFinished(5000)) {
+    if (!run.waitForFinished(withinMs)) {
         run.kill();
         run.waitForFinished(1000);
         return {};
@@ -1440,6 +1469,17 @@ bool XfceDesktop::startLxqtPanel() {
 
 QString XfceDesktop::xdotool(const QStringList& arguments) {
     return onDisplay(QStringLiteral("xdotool"), arguments);
+}
+
+QString XfceDesktop::shownWindowNamed(const QString& name) {
+    // xdotool's --sync waits for the window itself: a busy machine maps a
+    // new program's window many seconds after it started.
+    return onDisplay(
+               QStringLiteral("xdotool"),
+               {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
+                QStringLiteral("--name"), QLatin1Char('^') + name + QLatin1Char('$')},
+               hostStartsWithin)
+        .section(QLatin1Char('\n'), 0, 0);
 }
 
 bool XfceDesktop::startHost() {
@@ -1711,11 +1751,9 @@ void XfceDesktop::aClickInAnotherWindowFocusesIt(const QStringList& windowManage
             QStringLiteral("xev"),
             QStringList{QStringLiteral("-name"), name, QStringLiteral("-geometry"), geometry}, e,
             keys));
-        const QString id = xdotool({QStringLiteral("search"), QStringLiteral("--sync"),
-                                    QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                                    QLatin1Char('^') + name + QLatin1Char('$')})
-                               .section(QLatin1Char('\n'), 0, 0);
-        ASSERT_FALSE(id.isEmpty()) << name.toStdString() << " did not show";
+        const QString id = shownWindowNamed(name);
+        ASSERT_FALSE(id.isEmpty())
+            << name.toStdString() << " did not show within " << hostStartsWithin / 1000 << " s";
         const std::vector<QRect> placed = windowGeometries(
             xdotool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), id}));
         ASSERT_EQ(placed.size(), 1U);
@@ -1814,11 +1852,9 @@ void XfceDesktop::aWindowRaisedFromOutsideTakesTheKeyboard(const QStringList& wi
         QStringList{QStringLiteral("-name"), otherName, QStringLiteral("-geometry"),
                     QStringLiteral("300x150+60+560")},
         e, home.path() / "xev-other.log"));
-    const QString other = xdotool({QStringLiteral("search"), QStringLiteral("--sync"),
-                                   QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                                   QLatin1Char('^') + otherName + QLatin1Char('$')})
-                              .section(QLatin1Char('\n'), 0, 0);
-    ASSERT_FALSE(other.isEmpty()) << otherName.toStdString() << " did not show";
+    const QString other = shownWindowNamed(otherName);
+    ASSERT_FALSE(other.isEmpty()) << otherName.toStdString() << " did not show within "
+                                  << hostStartsWithin / 1000 << " s";
 
     std::unique_ptr<AppProcess> app;
     const std::vector<QRect> drawn = launchAmongThePanelsOwn(app);
@@ -1868,7 +1904,10 @@ void XfceDesktop::aWindowRaisedFromOutsideTakesTheKeyboard(const QStringList& wi
             [&] { return xdotool({QStringLiteral("getactivewindow")}).trimmed() == other; }, 5000))
             << "Alt+Tab did not reach the window manager";
         key(QStringLiteral("alt+Tab"));
-        EXPECT_TRUE(waitUntil(activeIsTheApps, 5000)) << "Alt+Tab did not come back";
+        EXPECT_TRUE(waitUntil(activeIsTheApps, 5000))
+            << "Alt+Tab did not come back: the active window is "
+            << xdotool({QStringLiteral("getactivewindow"), QStringLiteral("getwindowname")})
+                   .toStdString();
         // The window has the keyboard: Ctrl+W closes it.
         key(QStringLiteral("ctrl+w"));
         EXPECT_TRUE(
@@ -1891,10 +1930,18 @@ bool XfceDesktop::grabScreen(const QString& file) {
     e.insert("DISPLAY", screenDisplay());
     run.setProcessEnvironment(e);
     run.start(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), file});
-    if (!run.waitForFinished(10000)) {
+    // The X server of a busy desktop (Plasma's, drawing in software) hands
+    // out the screen's image after many seconds; a grab cut short and
+    // started again never gets it.
+    if (!run.waitForFinished(hostStartsWithin)) {
         run.kill();
         run.waitForFinished(1000);
+        std::cout << "import took more than " << hostStartsWithin / 1000 << " s for "
+                  << file.toStdString() << "\n";
         return false;
+    }
+    if (run.exitCode() != 0) {
+        std::cout << "import failed: " << run.readAllStandardError().toStdString() << "\n";
     }
     return run.exitCode() == 0;
 }

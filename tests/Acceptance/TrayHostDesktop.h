@@ -365,9 +365,14 @@ protected:
     // Under the X panels (Xfce's, MATE's, LXQt's) the popover takes the
     // keyboard with its grab.
     bool escapeReachesThePopover() const override;
-    // Runs an X tool on the journey's display; its output.
-    QString onDisplay(const QString& program, const QStringList& arguments);
+    // Runs an X tool on the journey's display; its output, none when it
+    // has not finished within `withinMs`.
+    QString onDisplay(const QString& program, const QStringList& arguments, int withinMs = 5000);
     QString xdotool(const QStringList& arguments);
+    // The id of the visible window named `name` once it shows, waited for
+    // as long as a program of the desktop may take to come up; empty when
+    // it never showed.
+    QString shownWindowNamed(const QString& name);
     // The menu window shown on the screen (typed a popup menu), if any.
     std::optional<QRect> shownPopupMenu();
     // The tool tip window shown on the screen, if any.

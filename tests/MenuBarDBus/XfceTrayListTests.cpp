@@ -113,6 +113,13 @@ public:
         }
         heldSets.clear();
     }
+    // Answers the readings of all properties held so far, with the
+    // properties as they are now.
+    void releaseReadings() {
+        for (const QDBusMessage& call : std::exchange(heldReadings, {})) {
+            answerReading(allProperties(call));
+        }
+    }
     // Sends the announcements held so far, oldest first.
     void releaseNotices() {
         for (const QDBusMessage& notice : std::exchange(heldNotices, {})) {
@@ -122,30 +129,25 @@ public:
 
     QVariantMap properties;  // of the channel xfce4-panel
     QStringList* events = nullptr;
-    bool answers = true;
     Announce announce = Announce::atOnce;
     // Changes are made at once but answered only when released.
     bool holdsSets = false;
     std::vector<QDBusMessage> heldSets;
     std::vector<QDBusMessage> heldNotices;
+    // Readings of all properties are answered only when released.
+    bool holdsReadings = false;
+    std::vector<QDBusMessage> heldReadings;
     int reads = 0;
 
 public Q_SLOTS:
-    Q_SCRIPTABLE QVariantMap GetAllProperties(const QString& channel, const QString& base) {
+    Q_SCRIPTABLE QVariantMap GetAllProperties(const QString&, const QString&) {
         ++reads;
         setDelayedReply(true);
-        if (!answers) {
-            return {};
+        if (holdsReadings) {
+            heldReadings.push_back(message());
+        } else {
+            answerReading(allProperties(message()));
         }
-        QVariantMap found;
-        if (channel == QLatin1String("xfce4-panel")) {
-            for (auto it = properties.constBegin(); it != properties.constEnd(); ++it) {
-                if (it.key().startsWith(base + QLatin1Char('/'))) {
-                    found.insert(it.key(), it.value());
-                }
-            }
-        }
-        answerReading(message().createReply(QVariant::fromValue(found)));
         return {};
     }
     Q_SCRIPTABLE QDBusVariant GetProperty(const QString& channel, const QString& property) {
@@ -191,6 +193,19 @@ public Q_SLOTS:
     }
 
 private:
+    QDBusMessage allProperties(const QDBusMessage& call) const {
+        const QString channel = call.arguments().value(0).toString();
+        const QString base = call.arguments().value(1).toString();
+        QVariantMap found;
+        if (channel == QLatin1String("xfce4-panel")) {
+            for (auto it = properties.constBegin(); it != properties.constEnd(); ++it) {
+                if (it.key().startsWith(base + QLatin1Char('/'))) {
+                    found.insert(it.key(), it.value());
+                }
+            }
+        }
+        return call.createReply(QVariant::fromValue(found));
+    }
     void notify(const QDBusMessage& notice) {
         if (announce == Announce::atOnce) {
             connection_.send(notice);
@@ -331,16 +346,21 @@ TEST_F(XfceTrayListTests, AnItemTheListKnowsLeavesItAsItIs) {
     EXPECT_EQ(xfconf->reads, 1);
 }
 
-// Without xfconfd the item registers all the same, at once; with one that
-// does not answer, within the wait; and not at all once the list is gone.
-TEST_F(XfceTrayListTests, WithoutXfconfdOrWithASilentOneTheItemGoesOnAlone) {
-    // Why the item went on alone says whether it waited: the bus's own
-    // answer that nobody serves xfconfd's name, or the wait running out.
+// Without xfconfd the item registers all the same, at once. An xfconfd
+// slow to answer, as on a busy machine, is waited for, however long it
+// takes: the item is in the list before it registers, or the panel would
+// put it first and save that order as the user's. One that leaves the bus
+// without answering lets the item go on alone; and nothing goes on once the
+// list is gone.
+TEST_F(XfceTrayListTests, TheItemWaitsForXfconfdsAnswerOrItsLeaving) {
+    // Why the item went on alone: the bus's own answer that nobody serves
+    // xfconfd's name, or that xfconfd left without answering.
     const auto wentOnAlone = [](const LogCapture& log, const char* because) {
         return log.contains(LogLevel::info,
                             std::string("The tray's saved list could not be read (") + because +
                                 "): quillmere-cpu registers as new");
     };
+    const QString known = QStringLiteral("/plugins/plugin-1/known-items");
     xfconf.reset();
     {
         LogCapture log;
@@ -349,27 +369,49 @@ TEST_F(XfceTrayListTests, WithoutXfconfdOrWithASilentOneTheItemGoesOnAlone) {
         EXPECT_TRUE(wentOnAlone(log, "org.freedesktop.DBus.Error.NameHasNoOwner"))
             << ::testing::PrintToString(log.messages());
     }
-    xfconf.emplace(bus.connect(QStringLiteral("silent-xfconfd")));
+    const QString slow = bus.connect(QStringLiteral("slow-xfconfd")).name();
+    xfconf.emplace(QDBusConnection(slow));
     xfconf->properties[QStringLiteral("/plugins/plugin-1")] = QStringLiteral("systray");
-    xfconf->answers = false;
+    xfconf->holdsReadings = true;
+    {
+        XfceTrayList list(appConnection.name());
+        int done = 0;
+        list.place("quillmere-cpu", ranked, [&done] { ++done; });
+        ASSERT_TRUE(waitFor([&] { return !xfconf->heldReadings.empty(); }));
+        // Longer than the app ever gave xfconfd before.
+        settle(2500);
+        EXPECT_EQ(done, 0) << "went on before xfconfd answered";
+        xfconf->releaseReadings();
+        ASSERT_TRUE(waitFor([&] { return done == 1; }));
+        EXPECT_EQ(xfconf->list(known), QStringList{QStringLiteral("quillmere-cpu")});
+    }
     {
         LogCapture log;
         XfceTrayList list(appConnection.name());
         int done = 0;
-        list.place("quillmere-cpu", ranked, [&done] { ++done; });
+        list.place("quillmere-memory", ranked, [&done] { ++done; });
+        ASSERT_TRUE(waitFor([&] { return !xfconf->heldReadings.empty(); }));
+        xfconf.reset();
+        QDBusConnection::disconnectFromBus(slow);
         EXPECT_TRUE(waitFor([&] { return done == 1; }));
-        EXPECT_TRUE(wentOnAlone(log, "org.freedesktop.DBus.Error.NoReply"))
+        EXPECT_TRUE(log.contains(LogLevel::info,
+                                 "The tray's saved list could not be read "
+                                 "(org.freedesktop.DBus.Error.NoReply): quillmere-memory "
+                                 "registers as new"))
             << ::testing::PrintToString(log.messages());
-        settle(50);
-        EXPECT_EQ(done, 1);
     }
+    xfconf.emplace(bus.connect(QStringLiteral("xfconfd-again")));
+    xfconf->properties[QStringLiteral("/plugins/plugin-1")] = QStringLiteral("systray");
+    xfconf->holdsReadings = true;
     {
         int done = 0;
         {
             XfceTrayList list(appConnection.name());
             list.place("quillmere-cpu", ranked, [&done] { ++done; });
+            ASSERT_TRUE(waitFor([&] { return !xfconf->heldReadings.empty(); }));
         }
-        settle(XfceTrayList::answerWaitMs + 200);
+        xfconf->releaseReadings();
+        settle(200);
         EXPECT_EQ(done, 0);
     }
 }
@@ -831,6 +873,13 @@ TEST(XfceTrayListXfconfdTests, APanelSaveThatCrossesOursLosesNeitherItem) {
                     break;
                 case PanelSave::reset:
                     xfconfd.reset(plugin6Known);
+                    // Heard as a reset before our write goes out: xfconfd
+                    // announces a change with the list it holds by then, and
+                    // one announced after our write lands reads as our list.
+                    if (step == XfceTrayList::Step::read) {
+                        EXPECT_TRUE(waitUntil([&] { return announcements.lists.size() > before; }))
+                            << "xfconfd did not announce the reset";
+                    }
                     break;
             }
         });

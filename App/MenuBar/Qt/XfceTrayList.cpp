@@ -270,7 +270,7 @@ void XfceTrayList::place(const std::string& id, const std::vector<std::string>& 
             }
             readPlugins(id, ranked, plugin, done);
         },
-        processOf_, answerWaitMs);
+        processOf_);
 }
 
 void XfceTrayList::readPlugins(const std::string& id, const std::vector<std::string>& ranked,
@@ -282,7 +282,7 @@ void XfceTrayList::readPlugins(const std::string& id, const std::vector<std::str
         QDBusConnection(connectionName_)
             .asyncCall(xfconfCall(QStringLiteral("GetAllProperties"),
                                   {QString::fromLatin1(channel), QStringLiteral("/plugins")}),
-                       answerWaitMs),
+                       untilAnswered),
         this);
     connect(
         reading, &QDBusPendingCallWatcher::finished, this,
@@ -362,7 +362,7 @@ void XfceTrayList::write(const std::shared_ptr<XfceTrayListUpdate>& update,
             .asyncCall(xfconfCall(QStringLiteral("SetProperty"),
                                   {QString::fromLatin1(channel), update->property,
                                    QVariant::fromValue(QDBusVariant(listValue(*list)))}),
-                       answerWaitMs),
+                       untilAnswered),
         this);
     connect(writing, &QDBusPendingCallWatcher::finished, this,
             [this, update, round](QDBusPendingCallWatcher* finished) {
@@ -381,14 +381,14 @@ void XfceTrayList::write(const std::shared_ptr<XfceTrayListUpdate>& update,
                 if (stepObserver_) {
                     stepObserver_(Step::written, update->property);
                 }
-                // The announcement is awaited no longer than an answer.
-                QTimer::singleShot(answerWaitMs, this, [this, weak = std::weak_ptr(update), round] {
-                    const auto late = weak.lock();
-                    if (late && !late->finished && late->round == round) {
-                        late->waited = true;
-                        judge(late);
-                    }
-                });
+                QTimer::singleShot(announcementWaitMs, this,
+                                   [this, weak = std::weak_ptr(update), round] {
+                                       const auto late = weak.lock();
+                                       if (late && !late->finished && late->round == round) {
+                                           late->waited = true;
+                                           judge(late);
+                                       }
+                                   });
                 reread(update);
             });
 }
@@ -399,7 +399,7 @@ void XfceTrayList::readList(const QString& property,
         QDBusConnection(connectionName_)
             .asyncCall(
                 xfconfCall(QStringLiteral("GetProperty"), {QString::fromLatin1(channel), property}),
-                answerWaitMs),
+                untilAnswered),
         this);
     connect(reading, &QDBusPendingCallWatcher::finished, this,
             [answered = std::move(answered)](QDBusPendingCallWatcher* finished) {
@@ -469,7 +469,7 @@ void XfceTrayCellReader::read() {
             .asyncCall(xfconfCall(QStringLiteral("GetAllProperties"),
                                   {QString::fromLatin1(XfceTrayList::channel),
                                    QStringLiteral("/plugins")}),
-                       XfceTrayList::answerWaitMs),
+                       XfceTrayList::untilAnswered),
         this);
     connect(reading, &QDBusPendingCallWatcher::finished, this,
             [this](QDBusPendingCallWatcher* finished) {

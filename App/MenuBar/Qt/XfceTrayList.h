@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -57,9 +58,16 @@ public:
     static constexpr const char* channel = "xfce4-panel";
     // xfconfd's answer to a reading of a property it does not hold.
     static constexpr const char* propertyNotFound = "org.xfce.Xfconf.Error.PropertyNotFound";
-    // How long xfconfd has to answer each call before the item registers
-    // without it.
-    static constexpr int answerWaitMs = 1000;
+    // Each call to xfconfd waits for its answer, however busy the machine:
+    // an item that registers before the list holds it is put first by the
+    // panel, which then saves that order as the user's. xfconfd answers every
+    // call, and should it leave the bus first, the bus answers for it
+    // (NoReply); the item then registers without the list.
+    static constexpr int untilAnswered = std::numeric_limits<int>::max();
+    // How long our write's announcement is awaited before the list read
+    // again is judged without it (xfconfd announces a change with the list
+    // it holds by then, so a save just after ours may carry both).
+    static constexpr int announcementWaitMs = 1000;
     // At most this many writes to a list for one item.
     static constexpr int rounds = 4;
 
@@ -80,9 +88,9 @@ public:
     // list. An Id already in the list is never moved, and no other program's
     // is touched. The list is the serving tray plugin's; where that cannot be
     // told (a panel that runs its tray itself), every tray plugin's. Without
-    // xfconfd, or when it fails or is slow, `done` is called all the same:
-    // the item registers where the panel puts it. Never called once this
-    // object is gone.
+    // xfconfd, or when it fails or leaves the bus, `done` is called all the
+    // same: the item registers where the panel puts it. Never called once
+    // this object is gone.
     void place(const std::string& id, const std::vector<std::string>& ranked,
                std::function<void()> done);
     // The item of `id` is no longer shown: a list that loses it keeps it so.
