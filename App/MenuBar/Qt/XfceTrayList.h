@@ -5,7 +5,6 @@
 #include <QString>
 
 #include <functional>
-#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -62,8 +61,10 @@ public:
     // an item that registers before the list holds it is put first by the
     // panel, which then saves that order as the user's. xfconfd answers every
     // call, and should it leave the bus first, the bus answers for it
-    // (NoReply); the item then registers without the list.
-    static constexpr int untilAnswered = std::numeric_limits<int>::max();
+    // (NoReply); the item then registers without the list. Only an xfconfd
+    // that neither answers nor leaves meets the bus's own limit for a call
+    // (25 s), after which the item registers all the same rather than never.
+    static constexpr int untilAnswered = -1;
     // How long our write's announcement is awaited before the list read
     // again is judged without it (xfconfd announces a change with the list
     // it holds by then, so a save just after ours may carry both).
