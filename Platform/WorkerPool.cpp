@@ -146,24 +146,33 @@ bool WorkerPool::stop(std::chrono::milliseconds limit, PoolStopLog log) {
     return finished;
 }
 
+namespace {
+
+// Runs `run`, logging what it throws unless `quiet`; whether it returned.
+template <typename Run>
+bool ranWithoutThrowing(Run&& run, const std::atomic<bool>& quiet) {
+    try {
+        run();
+        return true;
+    } catch (const std::exception& error) {
+        if (!quiet) {
+            poolLog().error("A queued task failed: {}", Private{std::string_view(error.what())});
+        }
+    } catch (...) {
+        if (!quiet) {
+            poolLog().error("A queued task failed: {}",
+                            Private{std::string_view("an exception of an unknown type")});
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
 // Asio lets run() resume after a handler threw, and a strand whose handler
 // threw goes on with its next one. run() returns for good once stopped.
 void WorkerPool::runCatchingEverything() {
-    for (;;) {
-        try {
-            context_.run();
-            return;
-        } catch (const std::exception& error) {
-            if (!quiet_) {
-                poolLog().error("A queued task failed: {}",
-                                Private{std::string_view(error.what())});
-            }
-        } catch (...) {
-            if (!quiet_) {
-                poolLog().error("A queued task failed: {}",
-                                Private{std::string_view("an exception of an unknown type")});
-            }
-        }
+    while (!ranWithoutThrowing([this] { context_.run(); }, quiet_)) {
     }
 }
 
@@ -182,19 +191,7 @@ void WorkerPool::runGrowing(std::size_t slot) {
                 return;
             }
         }
-        try {
-            context_.run_one();
-        } catch (const std::exception& error) {
-            if (!quiet_) {
-                poolLog().error("A queued task failed: {}",
-                                Private{std::string_view(error.what())});
-            }
-        } catch (...) {
-            if (!quiet_) {
-                poolLog().error("A queued task failed: {}",
-                                Private{std::string_view("an exception of an unknown type")});
-            }
-        }
+        ranWithoutThrowing([this] { context_.run_one(); }, quiet_);
         if (context_.stopped()) {
             return;
         }
