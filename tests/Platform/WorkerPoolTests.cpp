@@ -154,9 +154,16 @@ struct GrowingPool {
             std::lock_guard lock(mutex);
             stuck.push_back(id);
         };
-        // Leaked: timers made on its queues keep a grid on its context for
-        // the process's life. Its threads end with the test.
-        pool = new WorkerPool("qm-test", std::move(growth));
+        // Kept for the process's life, as the app's pools are: timers made on
+        // its queues keep a grid on its context until then. Its threads end
+        // with the test.
+        pool = keptPools()
+                   .emplace_back(std::make_unique<WorkerPool>("qm-test", std::move(growth)))
+                   .get();
+    }
+    static std::vector<std::unique_ptr<WorkerPool>>& keptPools() {
+        static auto* pools = new std::vector<std::unique_ptr<WorkerPool>>;
+        return *pools;
     }
     ~GrowingPool() { EXPECT_TRUE(pool->stop(60s)); }
 
