@@ -20,10 +20,6 @@ const Logger& poolLog() {
     return *logger;
 }
 
-}  // namespace
-
-namespace {
-
 // The growing pool and scope a worker thread runs in; none elsewhere.
 thread_local WorkerPool* currentPool = nullptr;
 thread_local std::size_t currentSlot = 0;
@@ -67,6 +63,18 @@ WorkerPool::WorkerPool(std::string threadName, Growth growth, int niceness)
     }
 }
 
+void WorkerPool::releaseGrowing() {
+    if (!grows_) {
+        return;
+    }
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+        called_.notify_all();
+    }
+    growth_.watch->close();
+}
+
 void WorkerPool::startWorkerLocked(std::size_t slot) {
     ++running_;
     threads_.emplace_back([this, slot] {
@@ -90,14 +98,7 @@ void WorkerPool::startWorkerLocked(std::size_t slot) {
 
 WorkerPool::~WorkerPool() {
     context_.stop();
-    if (grows_) {
-        {
-            std::lock_guard lock(mutex_);
-            stopping_ = true;
-            called_.notify_all();
-        }
-        growth_.watch->close();
-    }
+    releaseGrowing();
     std::unique_lock lock(mutex_);
     finished_.wait(lock, [this] { return running_ == 0; });
     for (auto& thread : threads_) {
@@ -116,16 +117,9 @@ bool WorkerPool::stop(std::chrono::milliseconds limit, PoolStopLog log) {
         quiet_ = true;
     }
     context_.stop();
-    if (grows_) {
-        {
-            std::lock_guard lock(mutex_);
-            stopping_ = true;
-            called_.notify_all();
-        }
-        growth_.watch->close();
-        if (watcher_.joinable()) {
-            watcher_.join();  // it runs no task: it ends at once
-        }
+    releaseGrowing();
+    if (watcher_.joinable()) {
+        watcher_.join();  // it runs no task: it ends at once
     }
     std::unique_lock lock(mutex_);
     const bool finished = finished_.wait_for(lock, limit, [this] { return running_ == 0; });

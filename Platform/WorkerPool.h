@@ -110,6 +110,8 @@ private:
     void began();
     void ended();
     void rearmLocked();
+    // A growing pool's parked workers and its watcher end their waits.
+    void releaseGrowing();
     unsigned freeCountLocked() const;
 
     const std::string threadName_;
